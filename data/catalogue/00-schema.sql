@@ -1,0 +1,1 @@
+CREATE TABLE Validation (AttributeName TEXT);

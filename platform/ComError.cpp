@@ -1,0 +1,38 @@
+#include "platform/ComError.h"
+
+namespace kestrium {
+
+ComError::ComError(int32_t number, std::string source, std::string description)
+    : std::runtime_error(description), number_(number), source_(std::move(source)),
+      description_(std::move(description)) {}
+
+const char* runtimeErrorText(RuntimeError error) {
+    switch (error) {
+    case RuntimeError::InvalidArgument: return "Invalid procedure call or argument";
+    case RuntimeError::Overflow: return "Overflow";
+    case RuntimeError::SubscriptOutOfRange: return "Subscript out of range";
+    case RuntimeError::TypeMismatch: return "Type mismatch";
+    case RuntimeError::FileNotFound: return "File not found";
+    case RuntimeError::FileAlreadyExists: return "File already exists";
+    case RuntimeError::PermissionDenied: return "Permission denied";
+    case RuntimeError::PathFileAccess: return "Path/File access error";
+    case RuntimeError::PathNotFound: return "Path not found";
+    case RuntimeError::ObjectNotSet: return "Object variable or With block variable not set";
+    case RuntimeError::InvalidUseOfNull: return "Invalid use of Null";
+    case RuntimeError::ObjectDoesNotSupport: return "Object doesn't support this property or method";
+    case RuntimeError::DuplicateKey: return "This key is already associated with an element of this collection";
+    }
+    return "Application-defined or object-defined error";
+}
+
+void raiseRuntime(RuntimeError error, const std::string& detail) {
+    std::string text = runtimeErrorText(error);
+    if (!detail.empty()) text += ": " + detail;
+    throw ComError(static_cast<int32_t>(error), kRuntimeSource, text);
+}
+
+void raiseComError(int32_t number, const std::string& source, const std::string& description) {
+    throw ComError(number, source, description);
+}
+
+}  // namespace kestrium

@@ -1,0 +1,56 @@
+// The error that every operation of the object model raises to its host: a number, a source and a
+// description, as the component runtime's error object carried them. Runtime errors (type
+// mismatch, overflow, ...) use their small numbers; the system's own messages use 0x80040000 + N.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace kestrium {
+
+class ComError : public std::runtime_error {
+public:
+    ComError(int32_t number, std::string source, std::string description);
+
+    int32_t number() const { return number_; }
+    const std::string& source() const { return source_; }
+    const std::string& description() const { return description_; }
+
+private:
+    int32_t number_;
+    std::string source_;
+    std::string description_;
+};
+
+// The runtime's own errors, with their fixed English descriptions.
+enum class RuntimeError : int32_t {
+    InvalidArgument = 5,
+    Overflow = 6,
+    SubscriptOutOfRange = 9,
+    TypeMismatch = 13,
+    FileNotFound = 53,
+    FileAlreadyExists = 58,
+    PermissionDenied = 70,
+    PathFileAccess = 75,
+    PathNotFound = 76,
+    ObjectNotSet = 91,
+    InvalidUseOfNull = 94,
+    ObjectDoesNotSupport = 438,
+    DuplicateKey = 457,
+};
+
+inline constexpr const char* kRuntimeSource = "Kestrium";
+
+const char* runtimeErrorText(RuntimeError error);
+
+// Raises a runtime error; `detail`, when given, follows the fixed text after ": ".
+[[noreturn]] void raiseRuntime(RuntimeError error, const std::string& detail = {});
+
+// Raises any error as it stands (used to pass an error on under a number or source of one's own).
+[[noreturn]] void raiseComError(int32_t number, const std::string& source, const std::string& description);
+
+// The COM range for errors that an object defines.
+inline constexpr int32_t kObjectErrorBase = static_cast<int32_t>(0x80040000u);
+
+}  // namespace kestrium

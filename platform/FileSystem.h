@@ -1,0 +1,68 @@
+// The file and folder operations that the system uses, in place of the Windows file-system object.
+// Paths are native ("/" on Linux). Where a path text is taken apart, both "\" and "/" count as
+// separators, so that paths written on Windows ("$STYLE$\Title.txt") still resolve. A file or
+// folder looked up for reading that does not exist under its exact name is found by a match
+// without regard to case, level by level; writing always uses the exact name.
+//
+// Failures raise the runtime's file errors (53 file not found, 58 file already exists,
+// 70 permission denied, 75 path/file access error, 76 path not found) with the path as detail.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrium::fs {
+
+inline constexpr char kSeparator = '/';
+
+// Folder and name joined by one separator (none added when the folder already ends with one,
+// and the name alone when the folder is empty).
+std::string join(std::string_view folder, std::string_view name);
+// The text before the last separator ("\" or "/"), "" when there is none.
+std::string parentFolder(std::string_view path);
+// The last component of the path.
+std::string fileName(std::string_view path);
+// The last component without its extension.
+std::string baseName(std::string_view path);
+// The text after the last full stop of the last component, "" when there is none.
+std::string extension(std::string_view path);
+// The absolute, normalised form (relative paths against the working folder; "." and ".." resolved).
+std::string absolutePath(std::string_view path);
+// True when `name` may be a single folder level or file name: not empty, no separator, not "."
+// or "..".
+bool isSingleLevelName(std::string_view name);
+
+// The path as it exists on disk: the exact path when it exists, else the first match found
+// without regard to case, level by level; nullopt when there is none.
+std::optional<std::string> resolve(std::string_view path);
+bool fileExists(std::string_view path);
+bool folderExists(std::string_view path);
+
+// One level; the parent must exist (76) and the folder must not (58).
+void createFolder(std::string_view path);
+// Every missing level; existing levels are fine.
+void createFolders(std::string_view path);
+void copyFile(std::string_view source, std::string_view destination, bool overwrite = true);
+// Copies a folder with everything in it; the destination is created.
+void copyFolder(std::string_view source, std::string_view destination);
+// Renames or moves a file or folder; an existing destination file is replaced.
+void rename(std::string_view source, std::string_view destination);
+// `force` removes a read-only file too; without it such a file raises 70.
+void deleteFile(std::string_view path, bool force = false);
+void deleteFolder(std::string_view path, bool force = false);
+bool isReadOnly(std::string_view path);
+void setReadOnly(std::string_view path, bool readOnly);
+// A fresh file name (not a path) of the form "radXXXXX.tmp".
+std::string temporaryName();
+
+// The whole file as bytes (53 when missing).
+std::string readFile(std::string_view path);
+// Replaces the file with `bytes` through a temporary file in the same folder and a rename, so a
+// failure or a kill leaves any old file whole. Raises 76 when the folder is missing, 70 when it
+// cannot be written.
+void writeFileAtomic(std::string_view path, std::string_view bytes);
+// Appends bytes, creating the file when missing.
+void appendFile(std::string_view path, std::string_view bytes);
+
+}  // namespace kestrium::fs

@@ -1,0 +1,79 @@
+#include "platform/Locale.h"
+
+#include "platform/ComError.h"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+namespace kestrium {
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::optional<double> parse(std::string_view text, const std::string& decimal, const std::string& group) {
+    size_t i = 0;
+    auto skipBlanks = [&] {
+        while (i < text.size() && text[i] == ' ') ++i;
+    };
+    skipBlanks();
+    std::string number;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        if (text[i] == '-') number += '-';
+        ++i;
+    }
+    bool digits = false;
+    bool point = false;
+    while (i < text.size()) {
+        if (isDigit(text[i])) {
+            number += text[i++];
+            digits = true;
+        } else if (!point && text.compare(i, decimal.size(), decimal) == 0) {
+            number += '.';
+            point = true;
+            i += decimal.size();
+        } else if (!point && !group.empty() && digits && text.compare(i, group.size(), group) == 0) {
+            i += group.size();
+        } else {
+            break;
+        }
+    }
+    if (!digits) return std::nullopt;
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+        number += 'e';
+        ++i;
+        if (i < text.size() && (text[i] == '-' || text[i] == '+')) number += text[i++];
+        bool exponentDigits = false;
+        while (i < text.size() && isDigit(text[i])) {
+            number += text[i++];
+            exponentDigits = true;
+        }
+        if (!exponentDigits) return std::nullopt;
+    }
+    skipBlanks();
+    if (i != text.size()) return std::nullopt;
+    double value = 0;
+    bool negative = number[0] == '-';
+    auto [end, error] = std::from_chars(number.data() + negative, number.data() + number.size(), value);
+    (void)end;
+    if (error == std::errc::result_out_of_range && std::abs(value) > 1) raiseRuntime(RuntimeError::Overflow);
+    if (error != std::errc()) value = 0;
+    return negative ? -value : value;
+}
+
+}  // namespace
+
+Locale& Locale::current() {
+    thread_local Locale locale;
+    return locale;
+}
+
+double Locale::parseNumber(std::string_view text) const {
+    auto value = parse(text, decimal_, group_);
+    if (!value) raiseRuntime(RuntimeError::TypeMismatch);
+    return *value;
+}
+
+bool Locale::isNumber(std::string_view text) const { return parse(text, decimal_, group_).has_value(); }
+
+}  // namespace kestrium

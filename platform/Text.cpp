@@ -1,0 +1,307 @@
+#include "platform/Text.h"
+
+#include "platform/ComError.h"
+
+#include <charconv>
+#include <cfenv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace kestrium::text {
+namespace {
+
+bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Byte length of the UTF-8 sequence that starts with `lead` (1 for stray continuation bytes).
+size_t sequenceLength(unsigned char lead) {
+    if (lead < 0xC0) return 1;
+    if (lead < 0xE0) return 2;
+    if (lead < 0xF0) return 3;
+    return 4;
+}
+
+// Byte offset of the character with 0-based index `index`, or text.size() past the end.
+size_t byteOffset(std::string_view text, size_t index) {
+    size_t offset = 0;
+    while (index > 0 && offset < text.size()) {
+        offset += sequenceLength(static_cast<unsigned char>(text[offset]));
+        --index;
+    }
+    return offset < text.size() ? offset : text.size();
+}
+
+// Latin-1 letters live in U+00C0..U+00FE, encoded C3 80..C3 BE; the two halves differ by 0x20 in
+// the second byte, except the multiplication and division signs.
+std::string foldCase(std::string_view text, bool toUpper) {
+    std::string out(text);
+    for (size_t i = 0; i < out.size(); ++i) {
+        auto c = static_cast<unsigned char>(out[i]);
+        if (c < 0x80) {
+            if (toUpper && c >= 'a' && c <= 'z') out[i] = static_cast<char>(c - 32);
+            if (!toUpper && c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c + 32);
+            continue;
+        }
+        if (c == 0xC3 && i + 1 < out.size()) {
+            auto d = static_cast<unsigned char>(out[i + 1]);
+            if (toUpper && d >= 0xA0 && d <= 0xBE && d != 0xB7) out[i + 1] = static_cast<char>(d - 0x20);
+            if (!toUpper && d >= 0x80 && d <= 0x9E && d != 0x97) out[i + 1] = static_cast<char>(d + 0x20);
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::string formatFloating(double value, int maxDigits, bool single, std::string_view separator) {
+    if (value == 0) return "0";
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+    char buffer[64];
+    int precision = 1;
+    for (; precision < maxDigits; ++precision) {
+        std::snprintf(buffer, sizeof buffer, "%.*e", precision - 1, value);
+        double back = std::strtod(buffer, nullptr);
+        if (single ? static_cast<float>(back) == static_cast<float>(value) : back == value) break;
+    }
+    std::snprintf(buffer, sizeof buffer, "%.*e", precision - 1, value);
+    // buffer: [-]d[.ddd]e(+|-)xx
+    std::string_view form(buffer);
+    bool negative = form.front() == '-';
+    if (negative) form.remove_prefix(1);
+    size_t ePos = form.find('e');
+    std::string digits;
+    for (char c : form.substr(0, ePos))
+        if (isDigit(c)) digits += c;
+    int exponent = std::atoi(std::string(form.substr(ePos + 1)).c_str());
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+    std::string out = negative ? "-" : "";
+    if (exponent >= maxDigits || exponent < -4) {
+        out += digits[0];
+        if (digits.size() > 1) {
+            out += separator;
+            out += digits.substr(1);
+        }
+        out += exponent < 0 ? "E-" : "E+";
+        int magnitude = std::abs(exponent);
+        if (magnitude < 10) out += '0';
+        out += std::to_string(magnitude);
+        return out;
+    }
+    if (exponent < 0) {
+        out += "0";
+        out += separator;
+        out += std::string(static_cast<size_t>(-exponent - 1), '0');
+        out += digits;
+        return out;
+    }
+    auto integerDigits = static_cast<size_t>(exponent) + 1;
+    if (digits.size() <= integerDigits) {
+        out += digits + std::string(integerDigits - digits.size(), '0');
+        return out;
+    }
+    out += digits.substr(0, integerDigits);
+    out += separator;
+    out += digits.substr(integerDigits);
+    return out;
+}
+
+}  // namespace
+
+double valueOf(std::string_view text) {
+    std::string number;
+    size_t i = 0;
+    auto skipBlanks = [&] {
+        while (i < text.size() && isBlankOrTab(text[i])) ++i;
+    };
+    skipBlanks();
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        if (text[i] == '-') number += '-';
+        ++i;
+    }
+    bool seenDigit = false;
+    bool seenPoint = false;
+    for (; i < text.size(); ++i) {
+        char c = text[i];
+        if (isBlankOrTab(c)) continue;
+        if (isDigit(c)) {
+            number += c;
+            seenDigit = true;
+        } else if (c == '.' && !seenPoint) {
+            number += c;
+            seenPoint = true;
+        } else {
+            break;
+        }
+    }
+    if (!seenDigit) return 0;
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+        std::string exponent = "e";
+        ++i;
+        skipBlanks();
+        if (i < text.size() && (text[i] == '-' || text[i] == '+')) exponent += text[i++];
+        bool exponentDigits = false;
+        for (; i < text.size(); ++i) {
+            if (isBlankOrTab(text[i])) continue;
+            if (!isDigit(text[i])) break;
+            exponent += text[i];
+            exponentDigits = true;
+        }
+        if (exponentDigits) number += exponent;
+    }
+    double value = 0;
+    const char* begin = number.data();
+    if (*begin == '-') ++begin;  // from_chars takes no sign of its own in front of '.5'
+    auto [end, error] = std::from_chars(begin, number.data() + number.size(), value);
+    (void)end;
+    if (error == std::errc::result_out_of_range) {
+        if (std::abs(value) > 1) raiseRuntime(RuntimeError::Overflow);
+        value = 0;
+    }
+    return number[0] == '-' ? -value : value;
+}
+
+int16_t toInteger(double value) {
+    double rounded = std::nearbyint(value);
+    if (!(rounded >= -32768.0 && rounded <= 32767.0)) raiseRuntime(RuntimeError::Overflow);
+    return static_cast<int16_t>(rounded);
+}
+
+int32_t toLong(double value) {
+    double rounded = std::nearbyint(value);
+    if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) raiseRuntime(RuntimeError::Overflow);
+    return static_cast<int32_t>(rounded);
+}
+
+float toSingle(double value) {
+    if (std::isfinite(value) && std::abs(value) > std::numeric_limits<float>::max())
+        raiseRuntime(RuntimeError::Overflow);
+    return static_cast<float>(value);
+}
+
+double roundHalfEven(double value, int decimals) {
+    if (!std::isfinite(value)) return value;
+    if (decimals < 0) decimals = 0;
+    // printf rounds on the exact binary value with ties to even, which is the rule wanted here.
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals > 300 ? 300 : decimals, value);
+    double rounded = 0;
+    std::from_chars(buffer + (buffer[0] == '-'), buffer + std::char_traits<char>::length(buffer), rounded);
+    return buffer[0] == '-' ? -rounded : rounded;
+}
+
+std::string formatSingle(float value, std::string_view decimalSeparator) {
+    return formatFloating(value, 7, true, decimalSeparator);
+}
+
+std::string formatDouble(double value, std::string_view decimalSeparator) {
+    return formatFloating(value, 15, false, decimalSeparator);
+}
+
+std::string trimLeft(std::string_view text) {
+    size_t start = text.find_first_not_of(' ');
+    return start == std::string_view::npos ? std::string() : std::string(text.substr(start));
+}
+
+std::string trimRight(std::string_view text) {
+    size_t end = text.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
+}
+
+std::string trim(std::string_view text) { return trimLeft(trimRight(text)); }
+
+std::vector<std::string> split(std::string_view text, std::string_view separator) {
+    std::vector<std::string> parts;
+    if (text.empty()) return parts;
+    if (separator.empty()) return {std::string(text)};
+    size_t start = 0;
+    for (size_t found; (found = text.find(separator, start)) != std::string_view::npos;
+         start = found + separator.size())
+        parts.emplace_back(text.substr(start, found - start));
+    parts.emplace_back(text.substr(start));
+    return parts;
+}
+
+std::string join(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string out;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) out += separator;
+        out += parts[i];
+    }
+    return out;
+}
+
+std::string replaceAll(std::string_view text, std::string_view find, std::string_view with) {
+    if (find.empty()) return std::string(text);
+    std::string out;
+    size_t start = 0;
+    for (size_t found; (found = text.find(find, start)) != std::string_view::npos; start = found + find.size()) {
+        out += text.substr(start, found - start);
+        out += with;
+    }
+    out += text.substr(start);
+    return out;
+}
+
+std::string upper(std::string_view text) { return foldCase(text, true); }
+std::string lower(std::string_view text) { return foldCase(text, false); }
+
+bool iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i]) continue;
+        // Only letters differ between the cases; compare the folded forms of the rest.
+        return upper(a) == upper(b);
+    }
+    return true;
+}
+
+bool istartsWith(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && iequals(text.substr(0, prefix.size()), prefix);
+}
+
+bool icontains(std::string_view text, std::string_view part) {
+    return upper(text).find(upper(part)) != std::string::npos;
+}
+
+size_t length(std::string_view text) {
+    size_t count = 0;
+    for (size_t i = 0; i < text.size(); i += sequenceLength(static_cast<unsigned char>(text[i]))) ++count;
+    return count;
+}
+
+std::string left(std::string_view text, size_t count) {
+    return std::string(text.substr(0, byteOffset(text, count)));
+}
+
+std::string right(std::string_view text, size_t count) {
+    size_t total = length(text);
+    if (count >= total) return std::string(text);
+    return std::string(text.substr(byteOffset(text, total - count)));
+}
+
+std::string mid(std::string_view text, size_t start, size_t count) {
+    if (start == 0) raiseRuntime(RuntimeError::InvalidArgument);
+    size_t from = byteOffset(text, start - 1);
+    if (count == std::string_view::npos) return std::string(text.substr(from));
+    size_t to = from + byteOffset(text.substr(from), count);
+    return std::string(text.substr(from, to - from));
+}
+
+std::string padRight(std::string_view text, size_t width) {
+    size_t have = length(text);
+    if (have >= width) return left(text, width);
+    return std::string(text) + std::string(width - have, ' ');
+}
+
+std::string padLeft(std::string_view text, size_t width) {
+    size_t have = length(text);
+    if (have >= width) return left(text, width);
+    return std::string(width - have, ' ') + std::string(text);
+}
+
+std::string formatInteger(int64_t value) { return std::to_string(value); }
+
+}  // namespace kestrium::text

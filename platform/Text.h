@@ -1,0 +1,65 @@
+// Text and number rules of the component runtime that the system's behaviour depends on:
+// the value of a text, half-even rounding, the text forms of numbers, blank trimming, splitting
+// and case folding. Strings are UTF-8; positions and lengths count characters, never bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrium::text {
+
+// The number at the start of a text: optional sign, digits, one full stop, optional exponent
+// ("E" or "D"); blanks and tabs are skipped anywhere inside. Never depends on the locale; a text
+// that does not start with a number is 0.
+double valueOf(std::string_view text);
+
+// Conversions of a number to the 16-bit and 32-bit integer types: halves to even, overflow (6)
+// outside the type's range.
+int16_t toInteger(double value);
+int32_t toLong(double value);
+// A double narrowed to a 32-bit float; overflow (6) when it does not fit.
+float toSingle(double value);
+
+// Rounds to `decimals` places, halves to even on the exact binary value (0.125 -> 0.12).
+double roundHalfEven(double value, int decimals);
+
+// Default text forms: shortest text with at most 7 (Single) or 15 (Double) significant digits,
+// no trailing zeros, exponent form for very large or small magnitudes ("1E+20", "1E-05").
+std::string formatSingle(float value, std::string_view decimalSeparator = ".");
+std::string formatDouble(double value, std::string_view decimalSeparator = ".");
+
+// Removes blanks (never tabs) from both ends, or from one end.
+std::string trim(std::string_view text);
+std::string trimLeft(std::string_view text);
+std::string trimRight(std::string_view text);
+
+// Splits at every separator; empty parts stay, an empty text gives no parts.
+std::vector<std::string> split(std::string_view text, std::string_view separator);
+std::string join(const std::vector<std::string>& parts, std::string_view separator);
+
+// Replaces every occurrence of `find` (exact case) by `with`.
+std::string replaceAll(std::string_view text, std::string_view find, std::string_view with);
+
+// Case folding of ASCII and Latin-1 letters.
+std::string upper(std::string_view text);
+std::string lower(std::string_view text);
+bool iequals(std::string_view a, std::string_view b);
+bool istartsWith(std::string_view text, std::string_view prefix);
+bool icontains(std::string_view text, std::string_view part);
+
+// Character-based access (UTF-8 code points).
+size_t length(std::string_view text);
+std::string left(std::string_view text, size_t count);
+std::string right(std::string_view text, size_t count);
+// `start` is 1-based as in the runtime; npos takes the rest.
+std::string mid(std::string_view text, size_t start, size_t count = std::string_view::npos);
+// A text of `count` blanks, or the text padded with blanks / cut to `width` characters.
+std::string padRight(std::string_view text, size_t width);
+std::string padLeft(std::string_view text, size_t width);
+
+// Decimal digits with a leading minus when negative.
+std::string formatInteger(int64_t value);
+
+}  // namespace kestrium::text

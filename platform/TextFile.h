@@ -1,0 +1,61 @@
+// The one way to write and read the text files that the drawing generator reads or writes (option
+// switches, definition files, texts, file list, font file, override file, legacy style files,
+// logs): single-byte Windows-1252, every line ending with CR LF, the last one included. A
+// character without a Windows-1252 byte is written as "?". Reading accepts CR LF, LF or CR.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrium {
+
+namespace textfile {
+std::string toWindows1252(std::string_view utf8);
+std::string fromWindows1252(std::string_view bytes);
+}  // namespace textfile
+
+class TextFileWriter {
+public:
+    enum class Mode { Replace, Append };
+
+    explicit TextFileWriter(std::string path, Mode mode = Mode::Replace);
+    ~TextFileWriter();
+    TextFileWriter(const TextFileWriter&) = delete;
+    TextFileWriter& operator=(const TextFileWriter&) = delete;
+
+    // One line; CR LF is added.
+    void writeLine(std::string_view line = {});
+    // Text written as it stands (no line ending added); line breaks inside it become CR LF.
+    void write(std::string_view text);
+    // Writes the file: Replace swaps in the new file atomically, Append adds to the end. Raises the
+    // runtime's file error on failure. A writer destroyed without close() writes nothing.
+    void close();
+
+    static void writeAllLines(const std::string& path, const std::vector<std::string>& lines);
+
+private:
+    std::string path_;
+    Mode mode_;
+    std::string bytes_;
+    bool closed_ = false;
+};
+
+class TextFileReader {
+public:
+    // Reads the whole file (53 when it does not exist; found without regard to case).
+    explicit TextFileReader(const std::string& path);
+
+    bool atEnd() const { return next_ >= lines_.size(); }
+    // The next line without its line ending; "" past the end.
+    std::string readLine();
+    const std::vector<std::string>& lines() const { return lines_; }
+
+    static std::vector<std::string> readAllLines(const std::string& path);
+
+private:
+    std::vector<std::string> lines_;
+    size_t next_ = 0;
+};
+
+}  // namespace kestrium
