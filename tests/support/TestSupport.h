@@ -1,0 +1,55 @@
+// Helpers shared by every test suite: temporary folders, scoped environment variables, byte-exact
+// file access and small catalogues built from SQL in a temporary folder.
+#pragma once
+
+#include "platform/ComError.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrium::test {
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    // path() joined with a relative name.
+    std::string operator/(std::string_view name) const;
+
+private:
+    std::string path_;
+};
+
+// Sets (or, with nullopt, unsets) an environment variable for the scope and restores it after.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, std::optional<std::string> value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+// Raw bytes of a file, and writing raw bytes (creating missing folders).
+std::string readBytes(const std::string& path);
+void writeBytes(const std::string& path, std::string_view bytes);
+
+// Creates an SQLite catalogue at `path` with the catalogue schema and then runs `sql` (rows).
+void createCatalogue(const std::string& path, std::string_view sql = {});
+
+// Runs `action` and returns the ComError it raised; fails the test when it raises none.
+ComError expectComError(const std::function<void()>& action);
+
+}  // namespace kestrium::test
