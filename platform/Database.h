@@ -23,8 +23,8 @@ public:
 
     // Rows visible under the current filter.
     size_t RecordCount() const;
-    bool BOF() const;
-    bool EOF() const;
+    bool isBOF() const;
+    bool isEOF() const;  // "EOF" is a macro of the C library
     // MoveFirst on an empty set, MoveNext past the end, and field access off a row raise 3021.
     void MoveFirst();
     void MoveNext();

@@ -1,0 +1,38 @@
+// The root object a host creates to reach the object model. Reading IsometricDirs runs the
+// start-up until one run has succeeded: registry values, font and application-data folders, the
+// catalogue with its indexes, and the list of isometric directories with everything below them.
+#pragma once
+
+#include "platform/Dispatch.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kestrium {
+
+class IsometricDirs;
+class Registry;
+
+class Kestrium : public Dispatch {
+public:
+    Kestrium() = default;
+    // Closes the apartment's catalogue connection.
+    ~Kestrium() override;
+
+    const ClassInfo& classInfo() const override;
+
+    // Runs the start-up when no run has succeeded yet, then returns the collection.
+    std::shared_ptr<kestrium::IsometricDirs> IsometricDirs();
+
+    // Internal: the start-up, and the steps a test may call on their own.
+    void Initialise();
+    void OpenSysConfig(const std::string& folder);
+    static std::string GetRegString(const Registry& key, const std::string& valueName);
+
+private:
+    std::shared_ptr<kestrium::IsometricDirs> isometricDirs_;
+    bool initialised_ = false;
+};
+
+}  // namespace kestrium

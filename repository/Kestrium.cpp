@@ -1,0 +1,135 @@
+#include "kestrium/Kestrium.h"
+
+#include "catalogue/Globals.h"
+#include "catalogue/Messages.h"
+#include "kestrium/IsometricDirs.h"
+#include "platform/Environment.h"
+#include "platform/FileSystem.h"
+#include "platform/Registry.h"
+
+#include <array>
+#include <utility>
+
+namespace kestrium {
+namespace {
+
+constexpr const char* kDataFolder = "Data";
+constexpr const char* kCatalogueFileName = "SysConfig.mdb";
+
+// The machine-wide folder under which the application-data folder lies.
+std::string applicationDataBase(const std::string& componentFolder) {
+    std::string base = env::get("ALLUSERSPROFILE");
+    if (base.empty()) {
+        std::string profile = env::get("USERPROFILE");
+        base = profile.empty() ? componentFolder : fs::join(fs::parentFolder(profile), "All Users");
+    }
+    if (!fs::folderExists(base)) base = componentFolder;
+    return base;
+}
+
+// Steps of the start-up that a failure turns into 22145.
+template <class Step>
+void reportAsStartupError(Step&& step) {
+    try {
+        step();
+    } catch (const ComError& error) {
+        raiseMessage(22145, "Kestrium", error.description());
+    } catch (const std::exception& error) {
+        raiseMessage(22145, "Kestrium", error.what());
+    }
+}
+
+KeyedList<db::Recordset::Bookmark> indexRows(db::Recordset& rows, std::string_view keyColumn) {
+    KeyedList<db::Recordset::Bookmark> index;
+    if (rows.isBOF() && rows.isEOF()) return index;
+    for (rows.MoveFirst(); !rows.isEOF(); rows.MoveNext())
+        index.add(rows.bookmark(), rows.field(keyColumn).toString());
+    return index;
+}
+
+}  // namespace
+
+Kestrium::~Kestrium() {
+    isometricDirs_.reset();
+    auto& state = apartment();
+    if (state.connection) {
+        state.connection->close();
+        state.connection.reset();
+    }
+}
+
+const ClassInfo& Kestrium::classInfo() const {
+    static const ClassInfo info = ClassInfo::build<Kestrium>("Kestrium", [](auto& c) {
+        c.readOnly("IsometricDirs", &Kestrium::IsometricDirs);
+    });
+    return info;
+}
+
+std::shared_ptr<IsometricDirs> Kestrium::IsometricDirs() {
+    if (!initialised_) Initialise();
+    return isometricDirs_;
+}
+
+std::string Kestrium::GetRegString(const Registry& key, const std::string& valueName) {
+    auto value = key.queryValue(valueName);
+    if (!value) return "";
+    return *value + fs::kSeparator;
+}
+
+void Kestrium::Initialise() {
+    auto& state = apartment();
+    const std::string componentFolder = env::componentFolder();
+
+    std::string databaseFolder;
+    state.fontPath.clear();
+    if (auto key = Registry::openKestriumKey()) {
+        databaseFolder = GetRegString(*key, "SysConfigPath");
+        state.fontPath = GetRegString(*key, "FontPath");
+    }
+    if (databaseFolder.empty()) databaseFolder = fs::join(componentFolder, kDataFolder);
+    if (state.fontPath.empty()) state.fontPath = fs::join(componentFolder, kDataFolder);
+
+    reportAsStartupError([&] {
+        std::string base = applicationDataBase(componentFolder);
+        std::string applicationData = fs::join(base, "Application Data");
+        state.appDataPath = fs::join(applicationData, "Morvane");
+        if (!fs::folderExists(applicationData)) fs::createFolder(applicationData);
+        if (!fs::folderExists(state.appDataPath)) fs::createFolder(state.appDataPath);
+
+        isometricDirs_ = std::make_shared<kestrium::IsometricDirs>();
+        OpenSysConfig(databaseFolder);
+        isometricDirs_->ReadIsoDirList();
+    });
+    initialised_ = true;
+}
+
+void Kestrium::OpenSysConfig(const std::string& folder) {
+    // The folder from the registry already ends with a separator; the doubled separator that
+    // follows is harmless, as it was on the original platform.
+    const std::string path = folder + fs::kSeparator + kCatalogueFileName;
+    if (!fs::fileExists(path)) raiseMessage(22146, "Kestrium", "DB = " + path);
+
+    auto& state = apartment();
+    try {
+        state.connection = std::make_shared<db::Connection>();
+        state.catalogueFile = path;
+        state.connection->open(fs::resolve(path).value_or(path));
+        const std::array<std::pair<std::shared_ptr<db::Recordset>*, const char*>, 6> tables{{
+            {&state.validation, "Select * from Validation"},
+            {&state.atextDefaults, "Select * from AtextDefaults"},
+            {&state.definitionList, "Select * from DefinitionList"},
+            {&state.attMapValidation, "Select * from AttMapValidation"},
+            {&state.supplementaryFiles, "Select * from SupplementaryFiles"},
+            {&state.formats, "Select * from Formats"},
+        }};
+        for (const auto& [member, statement] : tables) *member = state.connection->execute(statement);
+        state.validationIndex = indexRows(*state.validation, "AttributeName");
+        state.attMapIndex = indexRows(*state.attMapValidation, "VortanAttributeName");
+    } catch (const ComError& error) {
+        raiseMessage(22147, "Kestrium", error.description());
+    } catch (const std::exception& error) {
+        raiseMessage(22147, "Kestrium", error.what());
+    }
+}
+
+}  // namespace kestrium

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds in Release and runs the main job on the sample data in data/.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/common.sh
+install_missing_packages
+
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKESTRIUM_TESTS=OFF >/dev/null
+cmake --build build/release -j "$(build_jobs)" >/dev/null
+
+# A scratch application-data folder, so the sample never touches the user's own directory list.
+scratch="build/release/scratch"
+rm -rf "$scratch"
+mkdir -p "$scratch"
+kestrium=(build/release/kestrium --appdata "$scratch")
+
+"${kestrium[@]}" info

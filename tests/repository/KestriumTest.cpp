@@ -1,0 +1,133 @@
+#include "kestrium/Kestrium.h"
+
+#include "catalogue/Globals.h"
+#include "kestrium/IsometricDirs.h"
+#include "support/TestInstall.h"
+
+#include <filesystem>
+
+namespace kestrium {
+namespace {
+
+using test::expectComError;
+using test::TestInstall;
+
+constexpr int32_t kStartupError = static_cast<int32_t>(0x80040000u + 22145);
+
+class KestriumStartup : public ::testing::Test {
+protected:
+    TestInstall install;
+};
+
+TEST_F(KestriumStartup, MissingCatalogueIsReportedAndAReadAfterItIsPutInPlaceSucceeds) {
+    auto root = std::make_shared<Kestrium>();
+    auto error = expectComError([&] { root->IsometricDirs(); });
+    EXPECT_EQ(error.number(), kStartupError);
+    EXPECT_EQ(error.source(), "Kestrium");
+    EXPECT_EQ(error.description(), "Error creating Kestrium\r\nInstallation problem : sysconfig.mdb not found\r\n"
+                                   "DB = " + install.dataFolder() + "/SysConfig.mdb");
+
+    install.writeCatalogue();
+    EXPECT_NE(root->IsometricDirs(), nullptr);
+}
+
+TEST_F(KestriumStartup, NamesDifferingOnlyInCaseMakeTheCatalogueUnusable) {
+    install.writeCatalogue(
+        "INSERT INTO Validation (AttributeName) VALUES ('Drawing.Visible');"
+        "INSERT INTO Validation (AttributeName) VALUES ('DRAWING.VISIBLE');");
+    auto error = expectComError([] { std::make_shared<Kestrium>()->IsometricDirs(); });
+    EXPECT_EQ(error.number(), kStartupError);
+    EXPECT_EQ(error.description().rfind("Error creating Kestrium\r\nError initialising Kestrium from sysconfig.mdb\r\n", 0),
+              0u)
+        << error.description();
+}
+
+TEST_F(KestriumStartup, UnreadableCatalogueIsReportedWithTheEnginesText) {
+    test::writeBytes(install.catalogueFile(), "not a database at all");
+    auto error = expectComError([] { std::make_shared<Kestrium>()->IsometricDirs(); });
+    EXPECT_EQ(error.number(), kStartupError);
+    EXPECT_NE(error.description().find("Error initialising Kestrium from sysconfig.mdb\r\n"), std::string::npos);
+}
+
+TEST_F(KestriumStartup, RegistryValuesAreHonouredWithASeparatorAppended) {
+    auto other = install.dir() / "cfg";
+    test::createCatalogue(other + "/SysConfig.mdb");
+    install.writeRegistry("SysConfigPath=" + other + "\nFontPath=/fonts\n");
+    std::make_shared<Kestrium>()->IsometricDirs();
+    EXPECT_EQ(apartment().catalogueFile, other + "//SysConfig.mdb");
+    EXPECT_EQ(apartment().fontPath, "/fonts/");
+}
+
+TEST_F(KestriumStartup, WithoutRegistryTheComponentDataFolderIsUsed) {
+    install.writeCatalogue();
+    std::make_shared<Kestrium>()->IsometricDirs();
+    EXPECT_EQ(apartment().catalogueFile, install.dataFolder() + "/SysConfig.mdb");
+    EXPECT_EQ(apartment().fontPath, install.dataFolder());
+}
+
+TEST_F(KestriumStartup, EmptyRegistryValueIsNotReplacedByTheDefault) {
+    install.writeCatalogue();
+    install.writeRegistry("SysConfigPath=\n");
+    auto error = expectComError([] { std::make_shared<Kestrium>()->IsometricDirs(); });
+    EXPECT_EQ(error.description(),
+              "Error creating Kestrium\r\nInstallation problem : sysconfig.mdb not found\r\nDB = //SysConfig.mdb");
+}
+
+TEST_F(KestriumStartup, ApplicationDataFolderIsCreatedUnderTheBase) {
+    install.writeCatalogue();
+    std::make_shared<Kestrium>()->IsometricDirs();
+    EXPECT_EQ(apartment().appDataPath, install.appDataFolder());
+    EXPECT_TRUE(std::filesystem::is_directory(install.appDataFolder()));
+}
+
+TEST_F(KestriumStartup, WithoutAllUsersProfileTheUsersProfileSiblingIsTheBase) {
+    install.writeCatalogue();
+    std::filesystem::create_directories(install.dir() / "Users/All Users");
+    test::ScopedEnv allUsers("ALLUSERSPROFILE", std::nullopt);
+    test::ScopedEnv profile("USERPROFILE", install.dir() / "Users/ann");
+    std::make_shared<Kestrium>()->IsometricDirs();
+    EXPECT_EQ(apartment().appDataPath, install.dir() / "Users/All Users/Application Data/Morvane");
+    EXPECT_TRUE(std::filesystem::is_directory(apartment().appDataPath));
+}
+
+TEST_F(KestriumStartup, MissingBaseFolderFallsBackToTheComponentFolder) {
+    install.writeCatalogue();
+    test::ScopedEnv allUsers("ALLUSERSPROFILE", install.dir() / "no-such-folder");
+    std::make_shared<Kestrium>()->IsometricDirs();
+    EXPECT_EQ(apartment().appDataPath, install.componentFolder() + "/Application Data/Morvane");
+    EXPECT_FALSE(std::filesystem::exists(install.dir() / "no-such-folder"));
+}
+
+TEST_F(KestriumStartup, SecondReadReturnsTheSameCollectionWithoutTouchingFiles) {
+    install.writeCatalogue();
+    auto root = std::make_shared<Kestrium>();
+    auto first = root->IsometricDirs();
+    std::filesystem::remove(install.catalogueFile());
+    EXPECT_EQ(root->IsometricDirs(), first);
+}
+
+TEST_F(KestriumStartup, CatalogueTablesAreLoadedAndIndexedWithoutRegardToCase) {
+    install.writeCatalogue(
+        "INSERT INTO Validation (AttributeName) VALUES ('Drawing.Controls.OutputFormat');"
+        "INSERT INTO AttMapValidation (VortanAttributeName) VALUES ('ATTRIBUTE1');");
+    std::make_shared<Kestrium>()->IsometricDirs();
+    const auto& state = apartment();
+    EXPECT_EQ(state.validation->RecordCount(), 1u);
+    EXPECT_NE(state.validationIndex.find("drawing.controls.outputformat"), nullptr);
+    EXPECT_NE(state.attMapIndex.find("attribute1"), nullptr);
+    EXPECT_EQ(state.formats->RecordCount(), 0u);
+}
+
+TEST_F(KestriumStartup, EndOfTheRootClosesTheCatalogueConnection) {
+    install.writeCatalogue();
+    {
+        auto root = std::make_shared<Kestrium>();
+        root->IsometricDirs();
+        ASSERT_TRUE(apartment().connection);
+    }
+    EXPECT_FALSE(apartment().connection);
+    EXPECT_TRUE(apartment().validation);
+}
+
+}  // namespace
+}  // namespace kestrium
