@@ -58,6 +58,7 @@ public:
         if (!value) raiseRuntime(RuntimeError::InvalidArgument, std::string(key));
         return *value;
     }
+    const T& item(std::string_view key) const { return const_cast<KeyedList*>(this)->item(key); }
     const std::string& keyAt(size_t position) const { return entries_.at(checkedIndex(position)).key; }
 
     void remove(size_t position) {

@@ -1,9 +1,8 @@
 #include "platform/Locale.h"
 
 #include "platform/ComError.h"
+#include "platform/Text.h"
 
-#include <charconv>
-#include <cmath>
 #include <optional>
 
 namespace kestrium {
@@ -52,13 +51,7 @@ std::optional<double> parse(std::string_view text, const std::string& decimal, c
     }
     skipBlanks();
     if (i != text.size()) return std::nullopt;
-    double value = 0;
-    bool negative = number[0] == '-';
-    auto [end, error] = std::from_chars(number.data() + negative, number.data() + number.size(), value);
-    (void)end;
-    if (error == std::errc::result_out_of_range && std::abs(value) > 1) raiseRuntime(RuntimeError::Overflow);
-    if (error != std::errc()) value = 0;
-    return negative ? -value : value;
+    return text::plainNumberValue(number);
 }
 
 }  // namespace

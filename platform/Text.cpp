@@ -2,6 +2,7 @@
 
 #include "platform/ComError.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cfenv>
 #include <cmath>
@@ -108,6 +109,30 @@ std::string formatFloating(double value, int maxDigits, bool single, std::string
     return out;
 }
 
+// from_chars leaves the value untouched when it is out of range, so whether the number is too
+// large or too small comes from its decimal magnitude: the place of the first significant digit
+// moved by the exponent. Out of range and at least 1 can only mean too large. The sign in front
+// shifts the digit and the point alike, so it does not change the magnitude.
+bool isBeyondOne(std::string_view number) {
+    size_t exponentAt = number.find('e');
+    std::string_view mantissa = number.substr(0, exponentAt);
+    size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string_view::npos) return false;
+    size_t point = std::min(mantissa.find('.'), mantissa.size());
+    int64_t magnitude = first < point ? static_cast<int64_t>(point - first - 1)
+                                      : -static_cast<int64_t>(first - point);
+    if (exponentAt == std::string_view::npos) return magnitude >= 0;
+    std::string_view exponentText = number.substr(exponentAt + 1);
+    bool negativeExponent = !exponentText.empty() && exponentText.front() == '-';
+    if (!exponentText.empty() && (exponentText.front() == '-' || exponentText.front() == '+'))
+        exponentText.remove_prefix(1);
+    int64_t exponent = 0;
+    auto [end, error] = std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
+    (void)end;
+    if (error == std::errc::result_out_of_range) return !negativeExponent;
+    return negativeExponent ? magnitude >= exponent : magnitude >= -exponent;
+}
+
 }  // namespace
 
 double valueOf(std::string_view text) {
@@ -151,16 +176,16 @@ double valueOf(std::string_view text) {
         }
         if (exponentDigits) number += exponent;
     }
+    return plainNumberValue(number);
+}
+
+double plainNumberValue(std::string_view number) {
     double value = 0;
-    const char* begin = number.data();
-    if (*begin == '-') ++begin;  // from_chars takes no sign of its own in front of '.5'
-    auto [end, error] = std::from_chars(begin, number.data() + number.size(), value);
+    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
     (void)end;
-    if (error == std::errc::result_out_of_range) {
-        if (std::abs(value) > 1) raiseRuntime(RuntimeError::Overflow);
-        value = 0;
-    }
-    return number[0] == '-' ? -value : value;
+    if (error != std::errc::result_out_of_range) return value;
+    if (isBeyondOne(number)) raiseRuntime(RuntimeError::Overflow);
+    return 0;
 }
 
 int16_t toInteger(double value) {

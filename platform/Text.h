@@ -15,6 +15,10 @@ namespace kestrium::text {
 // that does not start with a number is 0.
 double valueOf(std::string_view text);
 
+// The value of a number already reduced to the plain form "[-]digits[.digits][e[+|-]digits]", as
+// the readers of numbers build it: overflow (6) beyond a Double, 0 when too small to hold.
+double plainNumberValue(std::string_view number);
+
 // Conversions of a number to the 16-bit and 32-bit integer types: halves to even, overflow (6)
 // outside the type's range.
 int16_t toInteger(double value);

@@ -1,5 +1,218 @@
 #include "platform/Text.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
-TEST(Text, Placeholder) { EXPECT_EQ(kestrium::text::valueOf("-8 1"), -81); }
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace kestrium::text {
+namespace {
+
+using test::expectRuntimeError;
+
+struct ValueCase {
+    const char* text;
+    double value;
+};
+
+TEST(ValueOf, ReadsTheLeadingNumberAndSkipsBlanksAndTabs) {
+    const ValueCase cases[] = {
+        {"-8 1", -81},      {"  12.5abc", 12.5}, {"1e3", 1000},     {"1 e 3", 1000},  {"1e 3", 1000},
+        {"abc", 0},         {"", 0},             {".5", 0.5},       {"-.5", -0.5},    {"5.", 5},
+        {"1.2.3", 1.2},     {"+7", 7},           {"\t-\t4\t2", -42}, {"1e", 1},       {"1e+", 1},
+        {"1D2", 100},       {"1d-2", 0.01},      {"2E-1x", 0.2},    {"- 5", -5},      {"--5", 0},
+        {"+-5", 0},         {"1.e2", 100},       {".", 0},            {"-", 0},          {"e5", 0},        {"0012", 12},
+        {"12,5", 12},       {"1e-400", 0},       {"\n5", 0},        {"  ", 0},        {"3 . 5", 3.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("text \"") + c.text + "\"");
+        EXPECT_DOUBLE_EQ(valueOf(c.text), c.value);
+    }
+}
+
+TEST(ValueOf, NeverFollowsTheLocale) {
+    test::ScopedLocale locale(",", ".");
+    EXPECT_EQ(valueOf("1,5"), 1);
+    EXPECT_EQ(valueOf("1.5"), 1.5);
+    EXPECT_EQ(valueOf("1.234,5"), 1.234);
+}
+
+TEST(ValueOf, RaisesOverflowBeyondADouble) {
+    for (const char* text : {"1e400", "-1e400", "1e99999999999999999999", "1.8e308", "0.001e312", "10e9223372036854775807"}) {
+        SCOPED_TRACE(text);
+        expectRuntimeError([&] { valueOf(text); }, RuntimeError::Overflow);
+    }
+    EXPECT_EQ(valueOf("1e-99999999999999999999"), 0);
+    EXPECT_EQ(valueOf("100e-330"), 0);
+    EXPECT_EQ(valueOf("1.7e308"), 1.7e308);
+    EXPECT_EQ(valueOf("0.001e311"), 1e308);
+    EXPECT_EQ(valueOf(std::string(400, '0') + "1"), 1);
+}
+
+struct IntegerCase {
+    double value;
+    int32_t expected;
+};
+
+TEST(IntegerConversion, RoundsHalvesToEven) {
+    const IntegerCase cases[] = {
+        {2.5, 2},       {3.5, 4},       {-2.5, -2},         {-3.5, -4},    {0.5, 0},    {-0.5, 0},
+        {1.5, 2},       {2.4999, 2},    {2.5001, 3},        {32767.4, 32767}, {-32768.5, -32768},
+        {32766.5, 32766}, {-32767.5, -32768},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(toInteger(c.value), c.expected);
+    }
+}
+
+TEST(IntegerConversion, RaisesOverflowOutsideSixteenBits) {
+    for (double value : {32767.5, 32768.0, -32768.6, -32769.0, 1e10, std::nan(""), HUGE_VAL}) {
+        SCOPED_TRACE(value);
+        expectRuntimeError([&] { toInteger(value); }, RuntimeError::Overflow);
+    }
+}
+
+TEST(LongConversion, RoundsHalvesToEvenUpToThirtyTwoBits) {
+    const IntegerCase cases[] = {
+        {2147483647.0, 2147483647},  {2147483646.5, 2147483646}, {-2147483648.0, -2147483647 - 1},
+        {-2147483648.5, -2147483647 - 1}, {70000.5, 70000}, {-70001.5, -70002},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(toLong(c.value), c.expected);
+    }
+    for (double value : {2147483647.5, 2147483648.0, -2147483648.6, std::nan("")}) {
+        SCOPED_TRACE(value);
+        expectRuntimeError([&] { toLong(value); }, RuntimeError::Overflow);
+    }
+}
+
+TEST(SingleConversion, RaisesOverflowBeyondAFloat) {
+    EXPECT_EQ(toSingle(1.5), 1.5f);
+    EXPECT_EQ(toSingle(3.4e38), 3.4e38f);
+    expectRuntimeError([] { toSingle(3.5e38); }, RuntimeError::Overflow);
+    expectRuntimeError([] { toSingle(-1e39); }, RuntimeError::Overflow);
+}
+
+struct RoundCase {
+    double value;
+    int decimals;
+    double expected;
+};
+
+TEST(RoundHalfEven, RoundsTheExactBinaryValue) {
+    const RoundCase cases[] = {
+        {0.125, 2, 0.12},   {0.375, 2, 0.38},     {2.675, 2, 2.67},   {-0.125, 2, -0.12}, {-0.375, 2, -0.38},
+        {2.5, 0, 2},        {3.5, 0, 4},          {-2.5, 0, -2},      {1.005, 2, 1.0},    {0.0625, 3, 0.062},
+        {1234.5678, 2, 1234.57}, {7, 3, 7},      {1e20, 2, 1e20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " to " << c.decimals);
+        EXPECT_EQ(roundHalfEven(c.value, c.decimals), c.expected);
+    }
+}
+
+struct FormatCase {
+    double value;
+    const char* text;
+};
+
+TEST(FormatSingle, GivesTheShortestTextOfSevenDigitsAtMost) {
+    const FormatCase cases[] = {
+        {0.1, "0.1"},          {1e20, "1E+20"},        {0.00001, "1E-05"},    {0.0001, "0.0001"},
+        {1234567, "1234567"},  {12345678, "1.234568E+07"}, {1234567.5, "1234568"}, {-2.5, "-2.5"},
+        {0, "0"},              {100, "100"},           {1.5e-20, "1.5E-20"},  {3.4e38, "3.4E+38"},
+        {1.0 / 3, "0.3333333"}, {123.456, "123.456"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(formatSingle(static_cast<float>(c.value)), c.text);
+    }
+    EXPECT_EQ(formatSingle(1.5e20f, ","), "1,5E+20");
+    EXPECT_EQ(formatSingle(-0.25f, ","), "-0,25");
+}
+
+TEST(FormatDouble, GivesTheShortestTextOfFifteenDigitsAtMost) {
+    const FormatCase cases[] = {
+        {0.1, "0.1"},           {0.1 + 0.2, "0.3"},            {1.0 / 3, "0.333333333333333"},
+        {1e15, "1E+15"},        {999999999999999, "999999999999999"}, {123456789012345678.0, "1.23456789012346E+17"},
+        {0.00001, "1E-05"},     {-1234.5, "-1234.5"},          {0.1f, "0.100000001490116"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(formatDouble(c.value), c.text);
+    }
+    EXPECT_EQ(formatDouble(2.5, ","), "2,5");
+    EXPECT_EQ(formatInteger(-5), "-5");
+    EXPECT_EQ(formatInteger(0), "0");
+}
+
+TEST(Trim, RemovesBlanksButNeverTabs) {
+    EXPECT_EQ(trim("  a b  "), "a b");
+    EXPECT_EQ(trim("\ta\t"), "\ta\t");
+    EXPECT_EQ(trim(" \t a \t "), "\t a \t");
+    EXPECT_EQ(trim("   "), "");
+    EXPECT_EQ(trimLeft("  a  "), "a  ");
+    EXPECT_EQ(trimRight("  a  "), "  a");
+}
+
+TEST(Split, KeepsEmptyParts) {
+    EXPECT_EQ(split("A\\\\B\\", "\\"), (std::vector<std::string>{"A", "", "B", ""}));
+    EXPECT_EQ(split("\\A", "\\"), (std::vector<std::string>{"", "A"}));
+    EXPECT_EQ(split("A", "\\"), (std::vector<std::string>{"A"}));
+    EXPECT_EQ(split("a::b", "::"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(split("", "\\").empty());
+    EXPECT_EQ(join({"A", "", "B"}, "\\"), "A\\\\B");
+    EXPECT_EQ(replaceAll("a.b.c", ".", ".."), "a..b..c");
+    EXPECT_EQ(replaceAll("abc", "", "x"), "abc");
+}
+
+TEST(CaseFolding, FoldsAsciiAndLatin1LettersOnly) {
+    EXPECT_EQ(upper("abc é ø ÿ"), "ABC É Ø ÿ");
+    EXPECT_EQ(lower("ABC É Ø"), "abc é ø");
+    EXPECT_EQ(upper("ß ÷ µ ą"), "ß ÷ µ ą");
+    EXPECT_EQ(lower("× Ą"), "× Ą");
+    EXPECT_TRUE(iequals("Ødegård", "øDEGÅRD"));
+    EXPECT_TRUE(iequals("é", "É"));
+    EXPECT_FALSE(iequals("÷", "×"));
+    EXPECT_FALSE(iequals("ß", "SS"));
+    EXPECT_FALSE(iequals("a", "ab"));
+    EXPECT_TRUE(istartsWith("Økonomi", "øK"));
+    EXPECT_FALSE(istartsWith("Ø", "Øk"));
+    EXPECT_TRUE(icontains("Style.OptionSwitchOverride", "switchover"));
+    EXPECT_FALSE(icontains("abc", "abd"));
+}
+
+TEST(CharacterAccess, CountsCharactersNotBytes) {
+    const std::string name = "Ødegård";
+    EXPECT_EQ(length(name), 7u);
+    EXPECT_EQ(length(""), 0u);
+    EXPECT_EQ(length("€1"), 2u);
+    EXPECT_EQ(left(name, 2), "Ød");
+    EXPECT_EQ(left(name, 20), name);
+    EXPECT_EQ(right(name, 3), "ård");
+    EXPECT_EQ(right(name, 7), name);
+    EXPECT_EQ(right(name, 0), "");
+    EXPECT_EQ(mid(name, 1, 1), "Ø");
+    EXPECT_EQ(mid(name, 5, 2), "år");
+    EXPECT_EQ(mid(name, 6), "rd");
+    EXPECT_EQ(mid(name, 8), "");
+    EXPECT_EQ(mid(name, 20, 2), "");
+    expectRuntimeError([&] { mid(name, 0); }, RuntimeError::InvalidArgument);
+}
+
+TEST(CharacterAccess, PadsOrCutsToAWidthInCharacters) {
+    EXPECT_EQ(padRight("Ød", 4), "Ød  ");
+    EXPECT_EQ(padLeft("Ød", 4), "  Ød");
+    EXPECT_EQ(padRight("Ødegård", 3), "Øde");
+    EXPECT_EQ(padLeft("Ødegård", 3), "Øde");
+    EXPECT_EQ(padRight("", 2), "  ");
+    EXPECT_EQ(padLeft("abc", 3), "abc");
+}
+
+}  // namespace
+}  // namespace kestrium::text

@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "platform/Locale.h"
+
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -80,6 +82,31 @@ ComError expectComError(const std::function<void()>& action) {
     }
     ADD_FAILURE() << "expected a ComError";
     return ComError(0, "", "");
+}
+
+void expectRuntimeError(const std::function<void()>& action, RuntimeError error, std::string_view detail) {
+    std::string text = runtimeErrorText(error);
+    if (!detail.empty()) text += ": " + std::string(detail);
+    try {
+        action();
+    } catch (const ComError& raised) {
+        EXPECT_EQ(raised.number(), static_cast<int32_t>(error));
+        EXPECT_EQ(raised.source(), kRuntimeSource);
+        EXPECT_EQ(raised.description(), text);
+        return;
+    }
+    ADD_FAILURE() << "expected error " << static_cast<int32_t>(error) << " (" << text << ")";
+}
+
+ScopedLocale::ScopedLocale(std::string decimal, std::string group)
+    : oldDecimal_(Locale::current().decimalSeparator()), oldGroup_(Locale::current().groupSeparator()) {
+    Locale::current().setDecimalSeparator(std::move(decimal));
+    Locale::current().setGroupSeparator(std::move(group));
+}
+
+ScopedLocale::~ScopedLocale() {
+    Locale::current().setDecimalSeparator(oldDecimal_);
+    Locale::current().setGroupSeparator(oldGroup_);
 }
 
 }  // namespace kestrium::test

@@ -52,4 +52,21 @@ void createCatalogue(const std::string& path, std::string_view sql = {});
 // Runs `action` and returns the ComError it raised; fails the test when it raises none.
 ComError expectComError(const std::function<void()>& action);
 
+// Runs `action` and checks that it raised the runtime's error `error` under the runtime's source,
+// with the fixed text followed by ": " and `detail` when a detail is given.
+void expectRuntimeError(const std::function<void()>& action, RuntimeError error, std::string_view detail = {});
+
+// Sets the thread's locale separators for the scope and restores the previous ones after.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(std::string decimal, std::string group = {});
+    ~ScopedLocale();
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+
+private:
+    std::string oldDecimal_;
+    std::string oldGroup_;
+};
+
 }  // namespace kestrium::test
