@@ -4,6 +4,10 @@
 // attribute names that come from data are checked before they are created.
 //
 // Never paste a value into an XPath text: compare values in code, or pass them as variables.
+//
+// Handles stay valid as long as their node is in the tree: removing a node (removeChild,
+// removeChildren, setText) ends every handle to it and to what it held. Loading, clearing or
+// making a new root gives the Document a fresh tree; handles taken before keep the old one alive.
 #pragma once
 
 #include "platform/Variant.h"
@@ -18,6 +22,7 @@
 namespace pugi {
 class xml_document;
 class xml_node;
+struct xml_node_struct;
 }  // namespace pugi
 
 namespace kestrium::xml {
@@ -35,7 +40,7 @@ bool isValidName(std::string_view name);
 class Document;
 
 // A handle to one node (usually an element) of a document; cheap to copy. An empty handle is
-// "no node" and converts to false; reading from it gives empty results.
+// "no node" and converts to false; reading from it gives empty results, and changing it raises 91.
 class Element {
 public:
     Element() = default;
@@ -61,50 +66,68 @@ public:
 
     // Element children, all or those with the given local name, in document order.
     std::vector<Element> children(std::string_view localName = {}) const;
+    // Every child node (elements, text, comments, ...) in document order, for copying content as
+    // it stands.
+    std::vector<Element> childNodes() const;
     Element child(std::string_view localName) const;  // the first, or no node
     Element parent() const;
     Element nextSibling() const;  // next element sibling
 
-    // Appends a new element; an invalid name raises 5.
+    // Appends a new element; an invalid name raises 5, and so does a node that cannot hold it
+    // (a text node, or a document that already has its element).
     Element appendChild(std::string_view name);
-    // Appends a deep copy of a node of any document (this one or another).
+    // Appends a deep copy of a node of any document (this one or another); 5 where the copy
+    // cannot go, 91 when the source is no node.
     Element appendCopy(const Element& source);
+    // Removes a child node (5 when it is not a child of this node).
     void removeChild(const Element& child);
+    // Removes every child node: elements, text and comments.
     void removeChildren();
 
-    // Text content of the element (concatenated text children) and replacing it.
+    // Text content of the element (its text and CDATA children, concatenated) and replacing all
+    // its children by one text node.
     std::string text() const;
     void setText(std::string_view value);
 
-    // XPath 1.0 relative to this node. `variables` are bound as $name string variables.
+    // XPath 1.0 relative to this node. `variables` are bound as $name string variables. Only
+    // element nodes are returned: attributes and text that a path selects are left out, since
+    // every caller walks elements. An invalid path raises 5 with the parser's reason.
     std::vector<Element> selectNodes(std::string_view xpath,
                                      const std::map<std::string, std::string>& variables = {}) const;
     Element selectSingleNode(std::string_view xpath, const std::map<std::string, std::string>& variables = {}) const;
 
     // The node serialised as it is held (no indentation).
     std::string xml() const;
+    // The child nodes serialised one after the other: the content without the node's own tags.
+    std::string innerXml() const;
 
 private:
     friend class Document;
-    struct Handle;
     Element(std::shared_ptr<pugi::xml_document> owner, const pugi::xml_node& node);
     pugi::xml_node node() const;
+    // The node, or 91 when there is none.
+    pugi::xml_node requireNode() const;
+    Element wrap(const pugi::xml_node& node) const;
 
     std::shared_ptr<pugi::xml_document> owner_;  // keeps the document alive
-    void* node_ = nullptr;                        // pugi::xml_node_struct*
+    pugi::xml_node_struct* node_ = nullptr;
 };
 
+// A document; copies share its tree until one of them loads, clears or makes a new root.
 class Document {
 public:
     Document();
 
     // Replaces the content from a file or a text. On failure the result is false, the document is
-    // empty and `error` (when given) tells why. Whitespace-only text is dropped unless asked to keep.
+    // empty and `error` (when given) tells why; a missing or unreadable file is such a failure, as
+    // is a text without an element. Whitespace-only text is dropped unless asked to keep. A file's
+    // encoding comes from its byte-order mark or declaration (UTF-8 otherwise); a text is UTF-8.
     bool load(std::string_view path, ParseError* error = nullptr, bool keepWhitespace = false);
     bool loadXml(std::string_view text, ParseError* error = nullptr, bool keepWhitespace = false);
 
     // Saves atomically (a temporary file and a rename), UTF-8, no declaration added, no
-    // indentation; raises the runtime's file error on failure.
+    // indentation; raises the runtime's file error on failure. A document whose own declaration
+    // names ISO-8859-1 is written in that encoding, so that it reads back as it was.
     void save(std::string_view path) const;
     std::string xml() const;
 
@@ -117,6 +140,8 @@ public:
     void clear();
 
 private:
+    bool parse(std::string_view bytes, bool fromFile, ParseError* error, bool keepWhitespace);
+
     std::shared_ptr<pugi::xml_document> doc_;
 };
 

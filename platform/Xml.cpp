@@ -1,0 +1,447 @@
+#include "platform/Xml.h"
+
+#include "platform/ComError.h"
+#include "platform/FileSystem.h"
+#include "platform/Text.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <iterator>
+
+namespace kestrium::xml {
+namespace {
+
+// Comments and a declaration are part of what a file holds and must come back when it is saved.
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration | pugi::parse_comments;
+// The document is written as held: the generator and older readers of these files expect no
+// declaration of ours and no indentation.
+constexpr unsigned kWriteFormat = pugi::format_raw | pugi::format_no_declaration;
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+constexpr const char* kOneDocumentElement = "a document holds only one top-level element";
+constexpr const char* kCannotHoldChild = "this node cannot hold that child";
+constexpr const char* kNotAChild = "the node is not a child of this node";
+
+// ---- Names -----------------------------------------------------------------------------------
+
+struct CodeRange {
+    char32_t first;
+    char32_t last;
+};
+
+constexpr CodeRange kNameStartChars[] = {
+    {'A', 'Z'},       {'_', '_'},         {'a', 'z'},         {0xC0, 0xD6},     {0xD8, 0xF6},
+    {0xF8, 0x2FF},    {0x370, 0x37D},     {0x37F, 0x1FFF},    {0x200C, 0x200D}, {0x2070, 0x218F},
+    {0x2C00, 0x2FEF}, {0x3001, 0xD7FF},   {0xF900, 0xFDCF},   {0xFDF0, 0xFFFD}, {0x10000, 0xEFFFF},
+};
+constexpr CodeRange kOtherNameChars[] = {
+    {'-', '-'}, {'.', '.'}, {'0', '9'}, {0xB7, 0xB7}, {0x300, 0x36F}, {0x203F, 0x2040},
+};
+
+template <size_t N>
+bool inRanges(char32_t c, const CodeRange (&ranges)[N]) {
+    return std::any_of(std::begin(ranges), std::end(ranges),
+                       [c](const CodeRange& range) { return c >= range.first && c <= range.last; });
+}
+
+// Decodes one code point of strict UTF-8 at `pos`: its byte length, or 0 for a malformed,
+// overlong or truncated sequence.
+size_t decodeUtf8(std::string_view text, size_t pos, char32_t& codePoint) {
+    auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    }
+    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || lead > 0xF4 || pos + length > text.size()) return 0;
+    codePoint = lead & (0x3F >> (length - 1));
+    for (size_t i = 1; i < length; ++i) {
+        auto next = static_cast<unsigned char>(text[pos + i]);
+        if ((next & 0xC0) != 0x80) return 0;
+        codePoint = (codePoint << 6) | (next & 0x3F);
+    }
+    constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+    if (codePoint < kSmallest[length] || codePoint > 0x10FFFF || surrogate) return 0;
+    return length;
+}
+
+// A name without a prefix: a name-start character, then name characters, no colon.
+bool isNcName(std::string_view name) {
+    if (name.empty()) return false;
+    for (size_t pos = 0; pos < name.size();) {
+        char32_t c = 0;
+        size_t length = decodeUtf8(name, pos, c);
+        if (length == 0) return false;
+        bool allowed = inRanges(c, kNameStartChars) || (pos > 0 && inRanges(c, kOtherNameChars));
+        if (!allowed) return false;
+        pos += length;
+    }
+    return true;
+}
+
+void requireValidName(std::string_view name) {
+    if (!isValidName(name)) raiseRuntime(RuntimeError::InvalidArgument, std::string(name));
+}
+
+std::string_view localNameOf(std::string_view name) {
+    size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+bool isElementNamed(const pugi::xml_node& node, std::string_view localName) {
+    if (node.type() != pugi::node_element) return false;
+    return localName.empty() || localNameOf(node.name()) == localName;
+}
+
+bool hasElementChild(const pugi::xml_node& node) {
+    return std::any_of(node.begin(), node.end(),
+                       [](const pugi::xml_node& child) { return child.type() == pugi::node_element; });
+}
+
+// A well-formed document has one top-level element; the library would take a second one.
+void requireRoomFor(const pugi::xml_node& parent, pugi::xml_node_type childType) {
+    if (parent.type() == pugi::node_document && childType == pugi::node_element && hasElementChild(parent))
+        raiseRuntime(RuntimeError::InvalidArgument, kOneDocumentElement);
+}
+
+// ---- Attribute values ------------------------------------------------------------------------
+
+// Numbers are written with a full stop whatever the user's locale, so that a file reads back the
+// same on every machine; everything else takes the runtime's text form (Null raises 94).
+std::string attributeValueText(const Variant& value) {
+    switch (value.type()) {
+    case Variant::Type::Single: return text::formatSingle(value.toSingle());
+    case Variant::Type::Double: return text::formatDouble(value.toDouble());
+    default: return value.toString();
+    }
+}
+
+// ---- Serialising -----------------------------------------------------------------------------
+
+class StringWriter final : public pugi::xml_writer {
+public:
+    void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+    std::string text;
+};
+
+std::string serialise(const pugi::xml_node& node) {
+    StringWriter writer;
+    node.print(writer, "", kWriteFormat, pugi::encoding_utf8);
+    return writer.text;
+}
+
+// The library reads a file as Latin-1 when its declaration says so (these two names, any case);
+// saving such a document in UTF-8 would garble every accented letter on the next load.
+bool declaresLatin1(const pugi::xml_document& doc) {
+    pugi::xml_node first = doc.first_child();
+    if (first.type() != pugi::node_declaration) return false;
+    std::string_view encoding = first.attribute("encoding").value();
+    return text::iequals(encoding, "ISO-8859-1") || text::iequals(encoding, "latin1");
+}
+
+// Characters beyond Latin-1 become character references, which any reader turns back into the
+// character (inside text and attribute values, where data lives).
+std::string utf8ToLatin1(std::string_view utf8) {
+    std::string latin1;
+    latin1.reserve(utf8.size());
+    for (size_t pos = 0; pos < utf8.size();) {
+        char32_t c = 0;
+        size_t length = decodeUtf8(utf8, pos, c);
+        if (length == 0) {
+            latin1 += utf8[pos++];
+            continue;
+        }
+        if (c <= 0xFF)
+            latin1 += static_cast<char>(c);
+        else
+            latin1 += "&#" + text::formatInteger(c) + ";";
+        pos += length;
+    }
+    return latin1;
+}
+
+std::string latin1ToUtf8(std::string_view latin1) {
+    std::string utf8;
+    utf8.reserve(latin1.size());
+    for (char byte : latin1) {
+        auto c = static_cast<unsigned char>(byte);
+        if (c < 0x80) {
+            utf8 += byte;
+            continue;
+        }
+        utf8 += static_cast<char>(0xC0 | (c >> 6));
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return utf8;
+}
+
+// ---- Parse errors ----------------------------------------------------------------------------
+
+bool isLineBreakAt(std::string_view text, size_t pos) {
+    if (text[pos] == '\n') return true;
+    return text[pos] == '\r' && (pos + 1 >= text.size() || text[pos + 1] != '\n');
+}
+
+// Line, column (both from 1, the column in characters) and the text of the line in which
+// `offset` lies; a byte-order mark is not part of the first line.
+void locateError(std::string_view text, size_t offset, ParseError& error) {
+    size_t lineStart = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    offset = std::clamp(offset, lineStart, text.size());
+    long line = 1;
+    for (size_t pos = lineStart; pos < offset; ++pos) {
+        if (!isLineBreakAt(text, pos)) continue;
+        ++line;
+        lineStart = pos + 1;
+    }
+    size_t lineEnd = std::min(text.find_first_of("\r\n", lineStart), text.size());
+    error.line = line;
+    error.column = static_cast<long>(text::length(text.substr(lineStart, offset - lineStart))) + 1;
+    error.sourceText = std::string(text.substr(lineStart, lineEnd - lineStart));
+}
+
+// The library counts its offset in the text after any conversion to UTF-8; the place is found
+// for UTF-8 and Latin-1 sources, and for other encodings only the reason is given.
+ParseError describeFailure(std::string_view bytes, const pugi::xml_parse_result& result) {
+    ParseError error;
+    error.reason = result.description();
+    auto offset = static_cast<size_t>(std::max<ptrdiff_t>(result.offset, 0));
+    if (result.encoding == pugi::encoding_utf8) locateError(bytes, offset, error);
+    if (result.encoding == pugi::encoding_latin1) locateError(latin1ToUtf8(bytes), offset, error);
+    return error;
+}
+
+// ---- XPath -----------------------------------------------------------------------------------
+
+pugi::xpath_node_set evaluate(const pugi::xml_node& context, std::string_view xpath,
+                              const std::map<std::string, std::string>& variables) {
+    pugi::xpath_variable_set bound;
+    for (const auto& [name, value] : variables) bound.set(name.c_str(), value.c_str());
+    try {
+        pugi::xpath_query query(std::string(xpath).c_str(), &bound);
+        pugi::xpath_node_set found = query.evaluate_node_set(context);
+        found.sort();
+        return found;
+    } catch (const pugi::xpath_exception& failure) {
+        raiseRuntime(RuntimeError::InvalidArgument, failure.result().description());
+    }
+}
+
+}  // namespace
+
+bool isValidName(std::string_view name) {
+    size_t colon = name.find(':');
+    if (colon == std::string_view::npos) return isNcName(name);
+    return isNcName(name.substr(0, colon)) && isNcName(name.substr(colon + 1));
+}
+
+// ---- Element ---------------------------------------------------------------------------------
+
+Element::Element(std::shared_ptr<pugi::xml_document> owner, const pugi::xml_node& node)
+    : owner_(node ? std::move(owner) : nullptr), node_(node.internal_object()) {}
+
+pugi::xml_node Element::node() const { return pugi::xml_node(node_); }
+
+pugi::xml_node Element::requireNode() const {
+    if (!node_) raiseRuntime(RuntimeError::ObjectNotSet);
+    return node();
+}
+
+Element Element::wrap(const pugi::xml_node& node) const { return Element(owner_, node); }
+
+Element::operator bool() const { return node_ != nullptr; }
+
+bool Element::operator==(const Element& other) const { return node_ == other.node_; }
+
+std::string Element::name() const { return node().name(); }
+
+std::string Element::localName() const { return std::string(localNameOf(node().name())); }
+
+Variant Element::attribute(std::string_view name) const {
+    pugi::xml_attribute found = node().attribute(std::string(name).c_str());
+    if (!found) return Variant::null();
+    return Variant(std::string(found.value()));
+}
+
+bool Element::hasAttribute(std::string_view name) const {
+    return static_cast<bool>(node().attribute(std::string(name).c_str()));
+}
+
+std::string Element::attributeText(std::string_view name) const {
+    return node().attribute(std::string(name).c_str()).value();
+}
+
+std::vector<std::pair<std::string, std::string>> Element::attributes() const {
+    std::vector<std::pair<std::string, std::string>> all;
+    for (const pugi::xml_attribute& item : node().attributes()) all.emplace_back(item.name(), item.value());
+    return all;
+}
+
+void Element::setAttribute(std::string_view name, const Variant& value) {
+    pugi::xml_node target = requireNode();
+    requireValidName(name);
+    std::string valueText = attributeValueText(value);
+    std::string key(name);
+    pugi::xml_attribute item = target.attribute(key.c_str());
+    if (!item) item = target.append_attribute(key.c_str());
+    if (!item) raiseRuntime(RuntimeError::InvalidArgument, kCannotHoldChild);
+    item.set_value(valueText.c_str());
+}
+
+void Element::removeAttribute(std::string_view name) {
+    requireNode().remove_attribute(std::string(name).c_str());
+}
+
+void Element::removeAttributes() { requireNode().remove_attributes(); }
+
+std::vector<Element> Element::children(std::string_view localName) const {
+    std::vector<Element> found;
+    for (const pugi::xml_node& item : node().children())
+        if (isElementNamed(item, localName)) found.push_back(wrap(item));
+    return found;
+}
+
+std::vector<Element> Element::childNodes() const {
+    std::vector<Element> all;
+    for (const pugi::xml_node& item : node().children()) all.push_back(wrap(item));
+    return all;
+}
+
+Element Element::child(std::string_view localName) const {
+    for (const pugi::xml_node& item : node().children())
+        if (isElementNamed(item, localName)) return wrap(item);
+    return {};
+}
+
+Element Element::parent() const { return wrap(node().parent()); }
+
+Element Element::nextSibling() const {
+    for (pugi::xml_node item = node().next_sibling(); item; item = item.next_sibling())
+        if (item.type() == pugi::node_element) return wrap(item);
+    return {};
+}
+
+Element Element::appendChild(std::string_view name) {
+    pugi::xml_node target = requireNode();
+    requireValidName(name);
+    requireRoomFor(target, pugi::node_element);
+    pugi::xml_node created = target.append_child(std::string(name).c_str());
+    if (!created) raiseRuntime(RuntimeError::InvalidArgument, kCannotHoldChild);
+    return wrap(created);
+}
+
+Element Element::appendCopy(const Element& source) {
+    pugi::xml_node target = requireNode();
+    pugi::xml_node original = source.requireNode();
+    requireRoomFor(target, original.type());
+    pugi::xml_node copy = target.append_copy(original);
+    if (!copy) raiseRuntime(RuntimeError::InvalidArgument, kCannotHoldChild);
+    return wrap(copy);
+}
+
+void Element::removeChild(const Element& child) {
+    pugi::xml_node target = requireNode();
+    pugi::xml_node doomed = child.requireNode();
+    if (doomed.parent() != target) raiseRuntime(RuntimeError::InvalidArgument, kNotAChild);
+    target.remove_child(doomed);
+}
+
+void Element::removeChildren() { requireNode().remove_children(); }
+
+std::string Element::text() const {
+    std::string content;
+    for (const pugi::xml_node& item : node().children())
+        if (item.type() == pugi::node_pcdata || item.type() == pugi::node_cdata) content += item.value();
+    return content;
+}
+
+void Element::setText(std::string_view value) {
+    pugi::xml_node target = requireNode();
+    if (target.type() != pugi::node_element) raiseRuntime(RuntimeError::InvalidArgument, kCannotHoldChild);
+    target.remove_children();
+    if (value.empty()) return;
+    target.append_child(pugi::node_pcdata).set_value(std::string(value).c_str());
+}
+
+std::vector<Element> Element::selectNodes(std::string_view xpath,
+                                          const std::map<std::string, std::string>& variables) const {
+    if (!node_) return {};
+    std::vector<Element> elements;
+    for (const pugi::xpath_node& item : evaluate(node(), xpath, variables))
+        if (!item.attribute() && item.node().type() == pugi::node_element) elements.push_back(wrap(item.node()));
+    return elements;
+}
+
+Element Element::selectSingleNode(std::string_view xpath,
+                                  const std::map<std::string, std::string>& variables) const {
+    std::vector<Element> elements = selectNodes(xpath, variables);
+    return elements.empty() ? Element() : elements.front();
+}
+
+std::string Element::xml() const { return node_ ? serialise(node()) : std::string(); }
+
+std::string Element::innerXml() const {
+    std::string content;
+    for (const pugi::xml_node& item : node().children()) content += serialise(item);
+    return content;
+}
+
+// ---- Document --------------------------------------------------------------------------------
+
+Document::Document() : doc_(std::make_shared<pugi::xml_document>()) {}
+
+bool Document::load(std::string_view path, ParseError* error, bool keepWhitespace) {
+    std::string bytes;
+    try {
+        bytes = fs::readFile(path);
+    } catch (const ComError& failure) {
+        clear();
+        if (error) *error = ParseError{failure.description(), {}, 0, 0};
+        return false;
+    }
+    return parse(bytes, true, error, keepWhitespace);
+}
+
+bool Document::loadXml(std::string_view text, ParseError* error, bool keepWhitespace) {
+    return parse(text, false, error, keepWhitespace);
+}
+
+// Parses into a fresh tree, so that handles into the old content stay valid and a failure
+// leaves nothing half-read behind.
+bool Document::parse(std::string_view bytes, bool fromFile, ParseError* error, bool keepWhitespace) {
+    auto fresh = std::make_shared<pugi::xml_document>();
+    unsigned options = kParseOptions | (keepWhitespace ? pugi::parse_ws_pcdata : 0u);
+    pugi::xml_encoding encoding = fromFile ? pugi::encoding_auto : pugi::encoding_utf8;
+    pugi::xml_parse_result result = fresh->load_buffer(bytes.data(), bytes.size(), options, encoding);
+    if (result) {
+        doc_ = std::move(fresh);
+        return true;
+    }
+    clear();
+    if (error) *error = describeFailure(bytes, result);
+    return false;
+}
+
+void Document::save(std::string_view path) const {
+    std::string bytes = serialise(*doc_);
+    if (declaresLatin1(*doc_)) bytes = utf8ToLatin1(bytes);
+    fs::writeFileAtomic(path, bytes);
+}
+
+std::string Document::xml() const { return serialise(*doc_); }
+
+Element Document::root() const { return Element(doc_, doc_->document_element()); }
+
+Element Document::createRoot(std::string_view name) {
+    requireValidName(name);
+    clear();
+    return Element(doc_, doc_->append_child(std::string(name).c_str()));
+}
+
+Element Document::documentNode() const { return Element(doc_, *doc_); }
+
+void Document::clear() { doc_ = std::make_shared<pugi::xml_document>(); }
+
+}  // namespace kestrium::xml
