@@ -2,73 +2,118 @@
 // SQLite database) read-only; Execute returns a client-side Recordset whose rows are held in
 // memory, with the cursor, bookmark, filter and sort operations that the system uses. Filters are
 // evaluated in memory, never as SQL.
+//
+// Errors. The recordset raises the numbers and texts that the system's callers know from ADO,
+// with the source kRuntimeSource:
+//   3001 kBadArguments    "Arguments are of the wrong type, are out of acceptable range, or are in
+//                          conflict with one another." (a malformed filter or sort)
+//   3021 kNoCurrentRecord "Either BOF or EOF is True, or the current record has been deleted.
+//                          Requested operation requires a current record."
+//   3265 kItemNotFound    "Item cannot be found in the collection corresponding to the requested
+//                          name or ordinal." (an unknown column)
+//   3704 kObjectClosed    "Operation is not allowed when the object is closed."
+// The connection raises kEngineError (0x80004005 as a signed number) with the source kEngineSource
+// and a description that names what failed: the engine's message followed by the statement or path
+// in parentheses, or a sentence of our own for a file that cannot be read or is no catalogue.
 #pragma once
 
 #include "platform/Variant.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
 
 namespace kestrium::db {
 
+inline constexpr int32_t kBadArguments = 3001;
+inline constexpr int32_t kNoCurrentRecord = 3021;
+inline constexpr int32_t kItemNotFound = 3265;
+inline constexpr int32_t kObjectClosed = 3704;
+inline constexpr int32_t kEngineError = static_cast<int32_t>(0x80004005u);
+inline constexpr const char* kEngineSource = "Database";
+
 class Recordset {
 public:
     using Bookmark = size_t;  // the row's position in the unfiltered, unsorted result
 
+    // Every row holds one value per column; a row of another length is an invalid argument (5).
     Recordset(std::vector<std::string> columns, std::vector<std::vector<Variant>> rows);
 
     // Rows visible under the current filter.
     size_t RecordCount() const;
+    // BOF and EOF as ADO has them; the names differ because EOF is a macro of the C library.
+    // An empty view is at both; otherwise the cursor is on a row until MoveNext passes the last.
     bool isBOF() const;
-    bool isEOF() const;  // "EOF" is a macro of the C library
-    // MoveFirst on an empty set, MoveNext past the end, and field access off a row raise 3021.
+    bool isEOF() const;
+    // MoveFirst on an empty set, MoveNext at EOF, and field access off a row raise 3021.
     void MoveFirst();
     void MoveNext();
 
+    // The current row's bookmark (3021 off a row).
     Bookmark bookmark() const;
-    // Positions the cursor on the row; raises 3021 for a bookmark that names no row.
+    // Positions the cursor on the row. The filter stays as it is: a bookmark that names no row,
+    // or a row that the filter hides, raises 3021. Constant time, so a lookup by index is cheap.
     void setBookmark(Bookmark bookmark);
 
-    // Criteria of the form `col = value`, `col = True`, `col Like '*text*'`, joined by AND. Text
-    // compares without regard to case; quotes inside a quoted value are doubled. "" clears the
-    // filter. The cursor moves to the first visible row. A malformed criteria raises 3001.
+    // Criteria of the form `col = value` or `col Like 'pattern'`, joined by AND. A value is a
+    // quoted text ('' for a quote inside), a number or True/False; a column may be [bracketed].
+    // Text compares without regard to case; a number compares by value with a number column and
+    // with a text that is a number; True/False and a Boolean column compare as truth values, any
+    // non-zero number being True; Null never matches. Like takes * (any run) and ? (one
+    // character) anywhere in the pattern. "" clears the filter. The cursor moves to the first
+    // visible row. A malformed criteria raises 3001 and an unknown column 3265; either leaves
+    // the previous filter in place.
     void setFilter(std::string_view criteria);
     void clearFilter() { setFilter(""); }
     const std::string& filter() const { return filter_; }
 
-    // "col [ASC|DESC], ..."; "" restores the original order. The cursor moves to the first row.
+    // "col [ASC|DESC], ...": a stable sort, text without regard to case, Null first, numbers
+    // before texts. "" restores the original order. The cursor moves to the first visible row.
     void setSort(std::string_view spec);
+    const std::string& sort() const { return sort_; }
 
-    // The current row's field; an unknown column raises 3265.
+    // The current row's field; an unknown column raises 3265, no current row 3021.
     Variant field(std::string_view name) const;
     bool hasField(std::string_view name) const;
     const std::vector<std::string>& fieldNames() const { return columns_; }
 
+    // Drops the rows; every later use raises 3704.
     void close();
 
 private:
-    size_t columnIndex(std::string_view name) const;  // raises 3265
-    void applyView();
-
-    std::vector<std::string> columns_;
-    std::vector<std::vector<Variant>> rows_;
-    std::vector<size_t> view_;  // visible rows (indexes into rows_), in sort order
-    size_t cursor_ = 0;         // index into view_; view_.size() is EOF
-    bool beforeFirst_ = false;
-    std::string filter_;
-    std::string sort_;
-    // Parsed filter terms.
     struct Term {
         size_t column;
         bool like;
-        Variant value;
+        Variant value;       // String, Double or Boolean
+        std::string folded;  // upper-cased text of a String value (the pattern for Like)
     };
+    struct SortKey {
+        size_t column;
+        bool descending;
+    };
+
+    size_t columnIndex(std::string_view name) const;  // raises 3265
+    void requireOpen() const;                         // raises 3704
+    void requireRow() const;                          // raises 3704 or 3021
+    bool isVisible(const std::vector<Variant>& row) const;
+    void applyView();
+
+    std::vector<std::string> columns_;
+    std::unordered_map<std::string, size_t> columnIndexes_;  // upper-cased name -> index
+    std::vector<std::vector<Variant>> rows_;
+    std::vector<size_t> order_;          // every row (indexes into rows_), in sort order
+    std::vector<size_t> view_;           // visible rows, in sort order
+    std::vector<size_t> viewPositions_;  // per row: its index in view_, or kHidden
+    size_t cursor_ = 0;                  // index into view_; view_.size() is EOF
+    bool open_ = true;
+    std::string filter_;
+    std::string sort_;
     std::vector<Term> terms_;
-    std::vector<std::pair<size_t, bool>> sortKeys_;  // column, descending
 };
 
 class Connection {
@@ -78,21 +123,28 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Opens the catalogue file read-only; raises with the engine's text when it cannot.
+    // Opens the catalogue file read-only (closing any file open before). The file must start with
+    // the SQLite signature; a missing or unreadable file, or any other file, is refused.
     void open(const std::string& path);
     bool isOpen() const { return db_ != nullptr; }
     void close();
 
-    // Runs a SELECT and returns its rows. Values come back by the column's declared type:
-    // BOOLEAN/YESNO/BIT as Boolean, SMALLINT as Integer, INTEGER/LONG as Long, SINGLE/REAL as
-    // Single, DOUBLE/FLOAT as Double, anything else as text; NULL as Null. Raises with the
-    // engine's text on failure.
+    // Runs one SELECT and returns its rows, the cursor on the first (or at EOF). The words True
+    // and False outside quotes become 1 and 0, as the catalogue stores Booleans. Values come back
+    // by the column's declared type: BOOLEAN/YESNO/BIT/BOOL as Boolean (any non-zero is True),
+    // SMALLINT/SHORT as Integer, INTEGER/INT/LONG as Long, SINGLE/REAL as Single,
+    // DOUBLE/FLOAT/NUMERIC as Double, anything else as text; NULL as Null. A number that does not
+    // fit its type comes back in a wider one rather than being cut. A column without a declared
+    // type (an expression) follows the value's storage class.
     std::shared_ptr<Recordset> execute(std::string_view sql);
 
-    // The table's column names, to check a column name taken from data before a statement uses it.
+    // The column names of a table or view (the name compared without regard to case), to check a
+    // column name taken from data before a statement uses it. An unknown table gives no names.
     std::vector<std::string> columns(std::string_view table);
 
 private:
+    void requireOpen() const;
+
     sqlite3* db_ = nullptr;
 };
 

@@ -59,19 +59,24 @@ void writeBytes(const std::string& path, std::string_view bytes) {
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-void createCatalogue(const std::string& path, std::string_view sql) {
+void createDatabase(const std::string& path, std::string_view sql) {
     std::filesystem::remove(path);
     sqlite3* db = nullptr;
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot create " + path);
-    std::string script = readBytes(KESTRIUM_SCHEMA_SQL);
-    script += "\n";
-    script += sql;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw std::runtime_error("cannot create " + path);
+    }
+    std::string script(sql);
     char* error = nullptr;
     int rc = sqlite3_exec(db, script.c_str(), nullptr, nullptr, &error);
     std::string message = error ? error : "";
     sqlite3_free(error);
     sqlite3_close(db);
-    if (rc != SQLITE_OK) throw std::runtime_error("catalogue SQL failed: " + message);
+    if (rc != SQLITE_OK) throw std::runtime_error("database SQL failed: " + message);
+}
+
+void createCatalogue(const std::string& path, std::string_view sql) {
+    createDatabase(path, readBytes(KESTRIUM_SCHEMA_SQL) + "\n" + std::string(sql));
 }
 
 ComError expectComError(const std::function<void()>& action) {

@@ -46,6 +46,9 @@ private:
 std::string readBytes(const std::string& path);
 void writeBytes(const std::string& path, std::string_view bytes);
 
+// Creates (or replaces) an SQLite database at `path` and runs `sql` in it; no schema of its own.
+void createDatabase(const std::string& path, std::string_view sql);
+
 // Creates an SQLite catalogue at `path` with the catalogue schema and then runs `sql` (rows).
 void createCatalogue(const std::string& path, std::string_view sql = {});
 

@@ -1,0 +1,747 @@
+#include "platform/Database.h"
+
+#include "platform/ComError.h"
+#include "platform/Locale.h"
+#include "platform/Text.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <numeric>
+#include <optional>
+#include <unistd.h>
+
+namespace kestrium::db {
+namespace {
+
+constexpr size_t kHidden = std::numeric_limits<size_t>::max();
+
+constexpr const char* kBadArgumentsText =
+    "Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another.";
+constexpr const char* kNoCurrentRecordText =
+    "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current "
+    "record.";
+constexpr const char* kItemNotFoundText =
+    "Item cannot be found in the collection corresponding to the requested name or ordinal.";
+constexpr const char* kObjectClosedText = "Operation is not allowed when the object is closed.";
+
+[[noreturn]] void raiseBadArguments() { raiseComError(kBadArguments, kRuntimeSource, kBadArgumentsText); }
+[[noreturn]] void raiseNoCurrentRecord() { raiseComError(kNoCurrentRecord, kRuntimeSource, kNoCurrentRecordText); }
+[[noreturn]] void raiseItemNotFound() { raiseComError(kItemNotFound, kRuntimeSource, kItemNotFoundText); }
+
+[[noreturn]] void raiseEngine(const std::string& message, std::string_view what) {
+    raiseComError(kEngineError, kEngineSource, message + " (" + std::string(what) + ")");
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+// Letters, digits, the underscore and every byte of a non-ASCII character make up a name.
+bool isNameChar(char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 || isDigit(c) || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+size_t sequenceLength(unsigned char lead) {
+    if (lead < 0xC0) return 1;
+    if (lead < 0xE0) return 2;
+    if (lead < 0xF0) return 3;
+    return 4;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Comparing values in filters and sorts
+
+// A text read as a number the same way on every machine: the filter's own numbers never follow
+// the user's decimal separator, so neither do the texts they are compared with.
+std::optional<double> numberInText(std::string_view digits) {
+    static const Locale kPlain;
+    try {
+        if (kPlain.isNumber(digits)) return kPlain.parseNumber(digits);
+    } catch (const ComError&) {
+        // Too large for a Double: no number that a filter can name.
+    }
+    return std::nullopt;
+}
+
+std::optional<double> numberOf(const Variant& value) {
+    if (value.isNumeric()) return value.toDouble();
+    if (value.isString()) return numberInText(value.toString());
+    return std::nullopt;
+}
+
+// The truth of a value: a Boolean, a number (non-zero is True), or a text that says True/False or
+// holds a number.
+std::optional<bool> truthOf(const Variant& value) {
+    if (value.isString()) {
+        std::string textValue = text::trim(value.toString());
+        if (text::iequals(textValue, "True")) return true;
+        if (text::iequals(textValue, "False")) return false;
+    }
+    auto number = numberOf(value);
+    if (!number) return std::nullopt;
+    return *number != 0;
+}
+
+bool equalsValue(const Variant& cell, const Variant& value, const std::string& folded) {
+    if (cell.isNull() || cell.isEmpty()) return false;
+    if (cell.type() == Variant::Type::Boolean || value.type() == Variant::Type::Boolean) {
+        auto left = truthOf(cell);
+        auto right = truthOf(value);
+        return left && right && *left == *right;
+    }
+    if (cell.isString() && value.isString()) return text::iequals(cell.toString(), folded);
+    auto left = numberOf(cell);
+    auto right = numberOf(value);
+    return left && right && *left == *right;
+}
+
+// `*` matches any run of characters and `?` one character; both texts are already upper-cased.
+// Backtracks only to the last `*`, so the cost stays linear in practice.
+bool wildcardMatch(std::string_view textValue, std::string_view pattern) {
+    size_t t = 0;
+    size_t p = 0;
+    size_t starPattern = std::string_view::npos;
+    size_t starText = 0;
+    auto characterAt = [&](size_t at) {
+        return std::min(sequenceLength(static_cast<unsigned char>(textValue[at])), textValue.size() - at);
+    };
+    while (t < textValue.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starPattern = ++p;
+            starText = t;
+            continue;
+        }
+        if (p < pattern.size() && pattern[p] == '?') {
+            t += characterAt(t);
+            ++p;
+            continue;
+        }
+        if (p < pattern.size() && pattern[p] == textValue[t]) {
+            ++p;
+            ++t;
+            continue;
+        }
+        if (starPattern == std::string_view::npos) return false;
+        p = starPattern;
+        starText += characterAt(starText);
+        t = starText;
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+bool likeValue(const Variant& cell, const std::string& pattern) {
+    if (cell.isNull() || cell.isEmpty()) return false;
+    return wildcardMatch(text::upper(cell.toString()), pattern);
+}
+
+// A sort key of one field: Null first, then numbers, then texts without regard to case.
+struct SortValue {
+    int rank = 0;
+    double number = 0;
+    std::string folded;
+
+    static SortValue of(const Variant& value) {
+        if (value.isNull() || value.isEmpty()) return {};
+        if (value.isNumeric()) return {1, value.toDouble(), {}};
+        return {2, 0, text::upper(value.toString())};
+    }
+
+    int compare(const SortValue& other) const {
+        if (rank != other.rank) return rank < other.rank ? -1 : 1;
+        if (rank == 1 && number != other.number) return number < other.number ? -1 : 1;
+        if (rank != 2) return 0;
+        int order = folded.compare(other.folded);
+        return (order > 0) - (order < 0);
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Reading filter criteria and sort specifications
+
+struct ParsedTerm {
+    std::string column;
+    bool like = false;
+    Variant value;
+};
+
+struct ParsedSortKey {
+    std::string column;
+    bool descending = false;
+};
+
+// A small scanner over the Jet subset that filters and sorts use. Every fault of form raises 3001.
+class CriteriaReader {
+public:
+    explicit CriteriaReader(std::string_view source) : source_(source) {}
+
+    std::vector<ParsedTerm> terms() {
+        std::vector<ParsedTerm> result;
+        do {
+            result.push_back(term());
+        } while (keyword("AND"));
+        expectEnd();
+        return result;
+    }
+
+    std::vector<ParsedSortKey> sortKeys() {
+        std::vector<ParsedSortKey> result;
+        do {
+            ParsedSortKey key{columnName(), false};
+            if (keyword("DESC"))
+                key.descending = true;
+            else
+                keyword("ASC");
+            result.push_back(std::move(key));
+        } while (symbol(','));
+        expectEnd();
+        return result;
+    }
+
+private:
+    ParsedTerm term() {
+        ParsedTerm result;
+        result.column = columnName();
+        if (keyword("LIKE")) {
+            result.like = true;
+            skipBlanks();
+            if (!atQuote()) raiseBadArguments();
+            result.value = quotedText();
+            return result;
+        }
+        if (!symbol('=')) raiseBadArguments();
+        result.value = value();
+        return result;
+    }
+
+    std::string columnName() {
+        skipBlanks();
+        if (at_ < source_.size() && source_[at_] == '[') {
+            size_t close = source_.find(']', at_ + 1);
+            if (close == std::string_view::npos || close == at_ + 1) raiseBadArguments();
+            std::string name(source_.substr(at_ + 1, close - at_ - 1));
+            at_ = close + 1;
+            return name;
+        }
+        std::string name = word();
+        if (name.empty()) raiseBadArguments();
+        return name;
+    }
+
+    Variant value() {
+        skipBlanks();
+        if (atQuote()) return quotedText();
+        if (keyword("TRUE")) return true;
+        if (keyword("FALSE")) return false;
+        return number();
+    }
+
+    // 'text' with '' standing for one quote.
+    Variant quotedText() {
+        std::string result;
+        ++at_;
+        while (at_ < source_.size()) {
+            char c = source_[at_++];
+            if (c != '\'') {
+                result += c;
+                continue;
+            }
+            if (at_ < source_.size() && source_[at_] == '\'') {
+                result += '\'';
+                ++at_;
+                continue;
+            }
+            return result;
+        }
+        raiseBadArguments();
+    }
+
+    // Optional sign, digits with at most one full stop, and a word boundary after them.
+    Variant number() {
+        size_t start = at_;
+        if (at_ < source_.size() && (source_[at_] == '-' || source_[at_] == '+')) ++at_;
+        size_t digits = 0;
+        bool point = false;
+        for (; at_ < source_.size(); ++at_) {
+            if (isDigit(source_[at_])) {
+                ++digits;
+            } else if (source_[at_] == '.' && !point) {
+                point = true;
+            } else {
+                break;
+            }
+        }
+        if (digits == 0 || (at_ < source_.size() && isNameChar(source_[at_]))) raiseBadArguments();
+        auto parsed = numberInText(source_.substr(start, at_ - start));
+        if (!parsed) raiseBadArguments();
+        return *parsed;
+    }
+
+    std::string word() {
+        size_t start = at_;
+        while (at_ < source_.size() && isNameChar(source_[at_])) ++at_;
+        return std::string(source_.substr(start, at_ - start));
+    }
+
+    // Consumes the keyword (any case) when it stands next as a whole word.
+    bool keyword(std::string_view name) {
+        skipBlanks();
+        size_t start = at_;
+        if (text::iequals(word(), name)) return true;
+        at_ = start;
+        return false;
+    }
+
+    bool symbol(char c) {
+        skipBlanks();
+        if (at_ >= source_.size() || source_[at_] != c) return false;
+        ++at_;
+        return true;
+    }
+
+    bool atQuote() const { return at_ < source_.size() && source_[at_] == '\''; }
+
+    void expectEnd() {
+        skipBlanks();
+        if (at_ != source_.size()) raiseBadArguments();
+    }
+
+    void skipBlanks() {
+        while (at_ < source_.size() && isBlank(source_[at_])) ++at_;
+    }
+
+    std::string_view source_;
+    size_t at_ = 0;
+};
+
+bool isBlankText(std::string_view textValue) {
+    return std::all_of(textValue.begin(), textValue.end(), isBlank);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The engine
+
+// Jet SQL writes Boolean constants as True and False; the catalogue stores them as 1 and 0. The
+// words are replaced wherever they stand outside quoted texts, quoted names and comments.
+std::string rewriteBooleans(std::string_view sql) {
+    std::string out;
+    out.reserve(sql.size());
+    size_t i = 0;
+    auto copyUntil = [&](std::string_view terminator) {
+        size_t end = sql.find(terminator, i);
+        end = end == std::string_view::npos ? sql.size() : end + terminator.size();
+        out.append(sql.substr(i, end - i));
+        i = end;
+    };
+    while (i < sql.size()) {
+        char c = sql[i];
+        if (c == '\'' || c == '"' || c == '`') {
+            out += c;
+            ++i;
+            copyUntil(std::string_view(&c, 1));  // a doubled quote simply closes and reopens
+        } else if (c == '[') {
+            copyUntil("]");
+        } else if (sql.compare(i, 2, "--") == 0) {
+            copyUntil("\n");
+        } else if (sql.compare(i, 2, "/*") == 0) {
+            copyUntil("*/");
+        } else if (isNameChar(c)) {
+            size_t start = i;
+            while (i < sql.size() && (isNameChar(sql[i]) || sql[i] == '$')) ++i;
+            std::string_view name = sql.substr(start, i - start);
+            if (text::iequals(name, "True"))
+                out += '1';
+            else if (text::iequals(name, "False"))
+                out += '0';
+            else
+                out.append(name);
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+enum class ColumnKind { Boolean, Integer, Long, Single, Double, Text, Untyped };
+
+// The kind of a column from its declared type; only the first word counts ("DOUBLE PRECISION",
+// "VARCHAR(50)").
+ColumnKind kindOfDeclared(const char* declared) {
+    if (!declared) return ColumnKind::Untyped;
+    std::string_view full(declared);
+    size_t end = 0;
+    while (end < full.size() && std::isalpha(static_cast<unsigned char>(full[end]))) ++end;
+    std::string name = text::upper(full.substr(0, end));
+    if (name == "BOOLEAN" || name == "BOOL" || name == "YESNO" || name == "BIT") return ColumnKind::Boolean;
+    if (name == "SMALLINT" || name == "SHORT") return ColumnKind::Integer;
+    if (name == "INTEGER" || name == "INT" || name == "LONG") return ColumnKind::Long;
+    if (name == "SINGLE" || name == "REAL") return ColumnKind::Single;
+    if (name == "DOUBLE" || name == "FLOAT" || name == "NUMERIC") return ColumnKind::Double;
+    return ColumnKind::Text;
+}
+
+Variant integerValue(int64_t value, ColumnKind kind) {
+    if (kind == ColumnKind::Integer && value >= INT16_MIN && value <= INT16_MAX) return static_cast<int16_t>(value);
+    if (value >= INT32_MIN && value <= INT32_MAX) return static_cast<int32_t>(value);
+    return static_cast<double>(value);
+}
+
+Variant realValue(double value, ColumnKind kind) {
+    if (kind == ColumnKind::Single && std::abs(value) <= std::numeric_limits<float>::max())
+        return static_cast<float>(value);
+    return value;
+}
+
+// Owns one prepared statement; every engine failure names the statement as the caller wrote it.
+class Statement {
+public:
+    Statement(sqlite3* db, std::string_view sql, std::string_view shown) : db_(db), shown_(shown) {
+        const char* tail = nullptr;
+        sqlite3_stmt* prepared = nullptr;
+        int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &prepared, &tail);
+        stmt_.reset(prepared);
+        if (rc != SQLITE_OK) fail();
+        if (!stmt_) raiseEngine("no statement to run", shown_);
+        refuseSecondStatement(tail, sql.data() + sql.size());
+    }
+
+    void bind(int index, std::string_view value) {
+        if (sqlite3_bind_text(stmt_.get(), index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT) !=
+            SQLITE_OK)
+            fail();
+    }
+
+    // True while there is a row to read.
+    bool step() {
+        int rc = sqlite3_step(stmt_.get());
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        fail();
+    }
+
+    int columnCount() const { return sqlite3_column_count(stmt_.get()); }
+    std::string columnName(int column) const {
+        const char* name = sqlite3_column_name(stmt_.get(), column);
+        return name ? name : "";
+    }
+    ColumnKind columnKind(int column) const { return kindOfDeclared(sqlite3_column_decltype(stmt_.get(), column)); }
+
+    std::string text(int column) const {
+        auto bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), column));
+        if (!bytes) return {};
+        return std::string(bytes, static_cast<size_t>(sqlite3_column_bytes(stmt_.get(), column)));
+    }
+
+    Variant value(int column, ColumnKind kind) const {
+        switch (sqlite3_column_type(stmt_.get(), column)) {
+        case SQLITE_NULL: return Variant::null();
+        case SQLITE_INTEGER: return integerCell(sqlite3_column_int64(stmt_.get(), column), column, kind);
+        case SQLITE_FLOAT: return realCell(sqlite3_column_double(stmt_.get(), column), column, kind);
+        default: return textCell(text(column), kind);
+        }
+    }
+
+private:
+    Variant integerCell(int64_t value, int column, ColumnKind kind) const {
+        switch (kind) {
+        case ColumnKind::Boolean: return value != 0;
+        case ColumnKind::Single:
+        case ColumnKind::Double: return realValue(static_cast<double>(value), kind);
+        case ColumnKind::Text: return text(column);
+        default: return integerValue(value, kind);
+        }
+    }
+
+    Variant realCell(double value, int column, ColumnKind kind) const {
+        if (kind == ColumnKind::Boolean) return value != 0;
+        if (kind == ColumnKind::Text) return text(column);
+        return realValue(value, kind);
+    }
+
+    // A text stored in a Boolean column may still say True or False.
+    static Variant textCell(std::string value, ColumnKind kind) {
+        if (kind == ColumnKind::Boolean) {
+            if (text::iequals(value, "True")) return true;
+            if (text::iequals(value, "False")) return false;
+        }
+        return value;
+    }
+
+    // Only one statement runs per call, so a text with a second one is refused rather than
+    // partly run.
+    void refuseSecondStatement(const char* tail, const char* end) {
+        if (!tail || tail >= end) return;
+        sqlite3_stmt* next = nullptr;
+        int rc = sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &next, nullptr);
+        sqlite3_finalize(next);
+        if (rc != SQLITE_OK || next) raiseEngine("only one statement may run at a time", shown_);
+    }
+
+    [[noreturn]] void fail() const { raiseEngine(sqlite3_errmsg(db_), shown_); }
+
+    struct Finalize {
+        void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+    };
+
+    sqlite3* db_;
+    std::string_view shown_;
+    std::unique_ptr<sqlite3_stmt, Finalize> stmt_;
+};
+
+// The first bytes of every SQLite database file.
+constexpr std::string_view kSqliteSignature{"SQLite format 3\0", 16};
+
+void checkSignature(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        raiseComError(kEngineError, kEngineSource,
+                      "Cannot open the catalogue database " + path + ": " + std::strerror(errno));
+    }
+    char head[16] = {};
+    ssize_t got = ::read(fd, head, sizeof head);
+    int readError = errno;
+    ::close(fd);
+    if (got < 0) {
+        raiseComError(kEngineError, kEngineSource,
+                      "Cannot read the catalogue database " + path + ": " + std::strerror(readError));
+    }
+    if (std::string_view(head, static_cast<size_t>(got)) != kSqliteSignature) {
+        raiseComError(kEngineError, kEngineSource,
+                      path + " is not a catalogue database the engine can read");
+    }
+}
+
+// The engine takes a name that starts with "file:" as a URI with options of its own; a relative
+// name is therefore always handed over as "./name", so the path is only ever a path.
+std::string enginePath(const std::string& path) {
+    if (path.empty() || path.front() == '/') return path;
+    return "./" + path;
+}
+
+}  // namespace
+
+// =============================================================================================
+// Recordset
+
+Recordset::Recordset(std::vector<std::string> columns, std::vector<std::vector<Variant>> rows)
+    : columns_(std::move(columns)), rows_(std::move(rows)) {
+    for (const auto& row : rows_) {
+        if (row.size() != columns_.size()) raiseRuntime(RuntimeError::InvalidArgument, "row length");
+    }
+    for (size_t i = 0; i < columns_.size(); ++i) columnIndexes_.emplace(text::upper(columns_[i]), i);
+    order_.resize(rows_.size());
+    std::iota(order_.begin(), order_.end(), size_t{0});
+    applyView();
+}
+
+size_t Recordset::RecordCount() const {
+    requireOpen();
+    return view_.size();
+}
+
+bool Recordset::isBOF() const {
+    requireOpen();
+    return view_.empty();
+}
+
+bool Recordset::isEOF() const {
+    requireOpen();
+    return cursor_ >= view_.size();
+}
+
+void Recordset::MoveFirst() {
+    requireOpen();
+    if (view_.empty()) raiseNoCurrentRecord();
+    cursor_ = 0;
+}
+
+void Recordset::MoveNext() {
+    requireRow();
+    ++cursor_;
+}
+
+Recordset::Bookmark Recordset::bookmark() const {
+    requireRow();
+    return view_[cursor_];
+}
+
+void Recordset::setBookmark(Bookmark bookmark) {
+    requireOpen();
+    if (bookmark >= rows_.size() || viewPositions_[bookmark] == kHidden) raiseNoCurrentRecord();
+    cursor_ = viewPositions_[bookmark];
+}
+
+void Recordset::setFilter(std::string_view criteria) {
+    requireOpen();
+    std::vector<Term> terms;
+    if (!isBlankText(criteria)) {
+        for (auto& parsed : CriteriaReader(criteria).terms()) {
+            std::string folded = parsed.value.isString() ? text::upper(parsed.value.toString()) : std::string();
+            terms.push_back(Term{columnIndex(parsed.column), parsed.like, std::move(parsed.value), std::move(folded)});
+        }
+    }
+    terms_ = std::move(terms);
+    filter_ = std::string(criteria);
+    applyView();
+}
+
+void Recordset::setSort(std::string_view spec) {
+    requireOpen();
+    std::vector<SortKey> keys;
+    if (!isBlankText(spec)) {
+        for (const auto& parsed : CriteriaReader(spec).sortKeys())
+            keys.push_back(SortKey{columnIndex(parsed.column), parsed.descending});
+    }
+    // The keys of every row are folded once, not at each comparison.
+    std::vector<std::vector<SortValue>> values(rows_.size());
+    for (size_t row = 0; row < rows_.size(); ++row) {
+        for (const auto& key : keys) values[row].push_back(SortValue::of(rows_[row][key.column]));
+    }
+    std::iota(order_.begin(), order_.end(), size_t{0});
+    std::stable_sort(order_.begin(), order_.end(), [&](size_t a, size_t b) {
+        for (size_t k = 0; k < keys.size(); ++k) {
+            int order = values[a][k].compare(values[b][k]);
+            if (order != 0) return keys[k].descending ? order > 0 : order < 0;
+        }
+        return false;
+    });
+    sort_ = std::string(spec);
+    applyView();
+}
+
+Variant Recordset::field(std::string_view name) const {
+    requireOpen();
+    size_t column = columnIndex(name);
+    requireRow();
+    return rows_[view_[cursor_]][column];
+}
+
+bool Recordset::hasField(std::string_view name) const {
+    return columnIndexes_.count(text::upper(name)) != 0;
+}
+
+void Recordset::close() {
+    open_ = false;
+    columns_.clear();
+    columnIndexes_.clear();
+    rows_.clear();
+    order_.clear();
+    view_.clear();
+    viewPositions_.clear();
+    terms_.clear();
+    cursor_ = 0;
+}
+
+size_t Recordset::columnIndex(std::string_view name) const {
+    auto found = columnIndexes_.find(text::upper(name));
+    if (found == columnIndexes_.end()) raiseItemNotFound();
+    return found->second;
+}
+
+void Recordset::requireOpen() const {
+    if (!open_) raiseComError(kObjectClosed, kRuntimeSource, kObjectClosedText);
+}
+
+void Recordset::requireRow() const {
+    requireOpen();
+    if (cursor_ >= view_.size()) raiseNoCurrentRecord();
+}
+
+bool Recordset::isVisible(const std::vector<Variant>& row) const {
+    return std::all_of(terms_.begin(), terms_.end(), [&](const Term& term) {
+        const Variant& cell = row[term.column];
+        return term.like ? likeValue(cell, term.folded) : equalsValue(cell, term.value, term.folded);
+    });
+}
+
+void Recordset::applyView() {
+    view_.clear();
+    viewPositions_.assign(rows_.size(), kHidden);
+    for (size_t row : order_) {
+        if (!isVisible(rows_[row])) continue;
+        viewPositions_[row] = view_.size();
+        view_.push_back(row);
+    }
+    cursor_ = 0;
+}
+
+// =============================================================================================
+// Connection
+
+Connection::~Connection() { close(); }
+
+void Connection::open(const std::string& path) {
+    close();
+    checkSignature(path);
+    sqlite3* handle = nullptr;
+    int rc = sqlite3_open_v2(enginePath(path).c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
+        sqlite3_close(handle);
+        raiseEngine(message, path);
+    }
+    db_ = handle;
+    // The engine reads the file only when asked; asking now reports a damaged file at open.
+    try {
+        Statement probe(db_, "SELECT count(*) FROM sqlite_master", path);
+        probe.step();
+    } catch (const ComError&) {
+        close();
+        throw;
+    }
+}
+
+void Connection::close() {
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+std::shared_ptr<Recordset> Connection::execute(std::string_view sql) {
+    requireOpen();
+    std::string rewritten = rewriteBooleans(sql);
+    Statement statement(db_, rewritten, sql);
+    std::vector<std::string> names;
+    std::vector<ColumnKind> kinds;
+    for (int column = 0; column < statement.columnCount(); ++column) {
+        names.push_back(statement.columnName(column));
+        kinds.push_back(statement.columnKind(column));
+    }
+    std::vector<std::vector<Variant>> rows;
+    while (statement.step()) {
+        std::vector<Variant> row;
+        row.reserve(kinds.size());
+        for (size_t column = 0; column < kinds.size(); ++column)
+            row.push_back(statement.value(static_cast<int>(column), kinds[column]));
+        rows.push_back(std::move(row));
+    }
+    return std::make_shared<Recordset>(std::move(names), std::move(rows));
+}
+
+std::vector<std::string> Connection::columns(std::string_view table) {
+    requireOpen();
+    // The name reaches the engine only as a bound value, and only once it names a real table.
+    Statement lookup(db_, "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') AND name = ?1 COLLATE NOCASE",
+                     table);
+    lookup.bind(1, table);
+    if (!lookup.step()) return {};
+    std::string known = lookup.text(0);
+    Statement info(db_, "SELECT name FROM pragma_table_info(?1) ORDER BY cid", table);
+    info.bind(1, known);
+    std::vector<std::string> names;
+    while (info.step()) names.push_back(info.text(0));
+    return names;
+}
+
+void Connection::requireOpen() const {
+    if (!db_) raiseComError(kEngineError, kEngineSource, "The catalogue database is not open");
+}
+
+}  // namespace kestrium::db

@@ -1,0 +1,526 @@
+#include "platform/Database.h"
+
+#include "platform/Text.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrium::db {
+namespace {
+
+using test::expectComError;
+
+constexpr const char* kNoCurrentRecordText =
+    "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current "
+    "record.";
+constexpr const char* kItemNotFoundText =
+    "Item cannot be found in the collection corresponding to the requested name or ordinal.";
+constexpr const char* kBadArgumentsText =
+    "Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another.";
+
+void expectError(const std::function<void()>& action, int32_t number, const std::string& source,
+                 const std::string& description) {
+    ComError error = expectComError(action);
+    EXPECT_EQ(error.number(), number);
+    EXPECT_EQ(error.source(), source);
+    EXPECT_EQ(error.description(), description);
+}
+
+void expectNoCurrentRecord(const std::function<void()>& action) {
+    expectError(action, kNoCurrentRecord, kRuntimeSource, kNoCurrentRecordText);
+}
+
+// The values of one column over the visible rows, in view order; Null reads as "<Null>".
+std::vector<std::string> walk(Recordset& records, std::string_view column) {
+    std::vector<std::string> values;
+    if (records.isBOF() && records.isEOF()) return values;
+    for (records.MoveFirst(); !records.isEOF(); records.MoveNext()) {
+        Variant value = records.field(column);
+        values.push_back(value.isNull() ? "<Null>" : value.toString());
+    }
+    return values;
+}
+
+using Strings = std::vector<std::string>;
+
+// -------------------------------------------------------------------------------------------
+// Connection
+
+class DatabaseTest : public ::testing::Test {
+protected:
+    // Creates the database from `sql` and opens it.
+    void openWith(std::string_view sql) {
+        test::createDatabase(path_, sql);
+        connection_.open(path_);
+    }
+
+    test::TempDir dir_;
+    std::string path_ = dir_ / "SysConfig.mdb";
+    Connection connection_;
+};
+
+TEST_F(DatabaseTest, OpensReadOnly) {
+    openWith("CREATE TABLE Formats (TemplateFormat INTEGER); INSERT INTO Formats VALUES (4);");
+    EXPECT_TRUE(connection_.isOpen());
+    expectError([&] { connection_.execute("INSERT INTO Formats VALUES (5)"); }, kEngineError, kEngineSource,
+                "attempt to write a readonly database (INSERT INTO Formats VALUES (5))");
+    EXPECT_EQ(connection_.execute("Select * from Formats")->RecordCount(), 1u);
+}
+
+TEST_F(DatabaseTest, RefusesFileThatIsNoCatalogueDatabase) {
+    const std::string contents[] = {
+        std::string("\x00\x01\x00\x00Standard Jet DB\x00", 20),  // another engine's file
+        "",                                                      // empty
+        "SQLite format",                                         // cut short
+        "<?xml version=\"1.0\"?><STYLE/>",
+    };
+    for (const auto& bytes : contents) {
+        test::writeBytes(path_, bytes);
+        expectError([&] { connection_.open(path_); }, kEngineError, kEngineSource,
+                    path_ + " is not a catalogue database the engine can read");
+        EXPECT_FALSE(connection_.isOpen());
+    }
+}
+
+TEST_F(DatabaseTest, RefusesMissingFileAndFolder) {
+    expectError([&] { connection_.open(path_); }, kEngineError, kEngineSource,
+                "Cannot open the catalogue database " + path_ + ": No such file or directory");
+    expectError([&] { connection_.open(dir_.path()); }, kEngineError, kEngineSource,
+                "Cannot read the catalogue database " + dir_.path() + ": Is a directory");
+    EXPECT_FALSE(connection_.isOpen());
+}
+
+TEST_F(DatabaseTest, ReportsDamagedFileAtOpen) {
+    test::writeBytes(path_, std::string("SQLite format 3\0", 16) + std::string(200, '\x7f'));
+    ComError error = expectComError([&] { connection_.open(path_); });
+    EXPECT_EQ(error.number(), kEngineError);
+    EXPECT_EQ(error.source(), kEngineSource);
+    EXPECT_NE(error.description().find("(" + path_ + ")"), std::string::npos) << error.description();
+    EXPECT_FALSE(connection_.isOpen());
+}
+
+TEST_F(DatabaseTest, ReportsEngineFailureWithStatement) {
+    openWith("CREATE TABLE Validation (AttributeName TEXT);");
+    expectError([&] { connection_.execute("Select * from Missing"); }, kEngineError, kEngineSource,
+                "no such table: Missing (Select * from Missing)");
+    expectError([&] { connection_.execute("Select * from Validation; Select 1"); }, kEngineError, kEngineSource,
+                "only one statement may run at a time (Select * from Validation; Select 1)");
+    expectError([&] { connection_.execute("  "); }, kEngineError, kEngineSource, "no statement to run (  )");
+    connection_.close();
+    expectError([&] { connection_.execute("Select * from Validation"); }, kEngineError, kEngineSource,
+                "The catalogue database is not open");
+}
+
+TEST_F(DatabaseTest, ReadsValuesByDeclaredType) {
+    openWith(R"(
+        CREATE TABLE Typed (B BOOLEAN, Y YESNO, S SMALLINT, I INTEGER, L LONG, F SINGLE, R REAL,
+                            D DOUBLE, P DOUBLE PRECISION, N NUMERIC, T TEXT, V VARCHAR(50), M MEMO);
+        INSERT INTO Typed VALUES (1, -1, 12, 70000, -210, 0.5, 1.25, 2.5, 3.5, 7, 'abc', 'x', 5);
+        INSERT INTO Typed VALUES (0, 0, 70000, NULL, 3000000000, 1e300, 2, 4, NULL, NULL, NULL, NULL, NULL);
+    )");
+    auto rows = connection_.execute("Select * from Typed");
+    struct Case {
+        const char* column;
+        Variant first;
+        Variant second;
+    };
+    const Case cases[] = {
+        {"B", true, false},
+        {"Y", true, false},
+        {"S", int16_t{12}, int32_t{70000}},  // too wide for Integer: Long rather than cut
+        {"I", int32_t{70000}, Variant::null()},
+        {"L", int32_t{-210}, 3000000000.0},
+        {"F", 0.5f, 1e300},
+        {"R", 1.25f, 2.0f},
+        {"D", 2.5, 4.0},
+        {"P", 3.5, Variant::null()},
+        {"N", 7.0, Variant::null()},
+        {"T", "abc", Variant::null()},
+        {"V", "x", Variant::null()},
+        {"M", "5", Variant::null()},
+    };
+    for (const auto& c : cases) {
+        rows->MoveFirst();
+        EXPECT_EQ(rows->field(c.column), c.first) << c.column << " " << rows->field(c.column).typeName();
+        rows->MoveNext();
+        EXPECT_EQ(rows->field(c.column), c.second) << c.column << " " << rows->field(c.column).typeName();
+    }
+}
+
+TEST_F(DatabaseTest, ReadsExpressionsByStorageClass) {
+    openWith("CREATE TABLE Dummy (X INTEGER);");
+    auto rows = connection_.execute("SELECT 1 + 1 AS Sum, 2.5 AS Half, 'a' AS Letter, NULL AS NoValue, "
+                                    "5000000000 AS Big");
+    EXPECT_EQ(rows->field("Sum"), Variant(int32_t{2}));
+    EXPECT_EQ(rows->field("Half"), Variant(2.5));
+    EXPECT_EQ(rows->field("Letter"), Variant("a"));
+    EXPECT_TRUE(rows->field("NoValue").isNull());
+    EXPECT_EQ(rows->field("Big"), Variant(5000000000.0));
+}
+
+TEST_F(DatabaseTest, ReadsJetStyleTrueAndFalseInStatements) {
+    openWith(R"(
+        CREATE TABLE AttMapValidation (VortanAttributeName TEXT, TextID INTEGER, DrawingFrame BOOLEAN,
+                                       TrueScale BOOLEAN);
+        INSERT INTO AttMapValidation VALUES ('True', 3, 0, 1);
+        INSERT INTO AttMapValidation VALUES ('Beta', 2, 1, 0);
+        INSERT INTO AttMapValidation VALUES ('Alpha', 1, 1, 1);
+        INSERT INTO AttMapValidation VALUES ('FALSE', 4, 0, 0);
+    )");
+    struct Case {
+        const char* sql;
+        Strings names;
+    };
+    const Case cases[] = {
+        {"SELECT * FROM AttMapValidation WHERE DrawingFrame = True ORDER BY TextID", {"Alpha", "Beta"}},
+        {"select * from AttMapValidation where DrawingFrame = false order by TextID", {"True", "FALSE"}},
+        {"Select VortanAttributeName, TextID from AttMapValidation Where DrawingFrame", {"Beta", "Alpha"}},
+        // Quoted texts and names that merely contain the words stay as they are.
+        {"SELECT * FROM AttMapValidation WHERE VortanAttributeName = 'True'", {"True"}},
+        {"SELECT * FROM AttMapValidation WHERE VortanAttributeName IN ('FALSE', 'it''s True')", {"FALSE"}},
+        {"SELECT * FROM AttMapValidation WHERE TrueScale = TRUE ORDER BY TextID", {"Alpha", "True"}},
+        {"SELECT * FROM AttMapValidation WHERE [TrueScale] = False AND \"DrawingFrame\" = True", {"Beta"}},
+            {"SELECT * FROM AttMapValidation WHERE DrawingFrame = True -- True\n ORDER BY TextID DESC",
+         {"Beta", "Alpha"}},
+    };
+    for (const auto& c : cases) {
+        auto rows = connection_.execute(c.sql);
+        EXPECT_EQ(walk(*rows, "vortanattributename"), c.names) << c.sql;
+    }
+}
+
+TEST_F(DatabaseTest, PutsCursorOnFirstRowAfterExecute) {
+    openWith(R"(
+        CREATE TABLE AtextDefaults (VORTANTextID INTEGER, DefaultText TEXT);
+        INSERT INTO AtextDefaults VALUES (-210, 'Spool');
+        INSERT INTO AtextDefaults VALUES (5, NULL);
+    )");
+    auto rows = connection_.execute("SELECT * FROM AtextDefaults ORDER BY VORTANTextID DESC");
+    EXPECT_FALSE(rows->isBOF());
+    EXPECT_FALSE(rows->isEOF());
+    EXPECT_EQ(rows->field("VORTANTextID"), Variant(int32_t{5}));
+    EXPECT_TRUE(rows->field("DefaultText").isNull());
+
+    auto none = connection_.execute("SELECT * FROM AtextDefaults WHERE VORTANTextID = 99");
+    EXPECT_TRUE(none->isBOF());
+    EXPECT_TRUE(none->isEOF());
+    EXPECT_EQ(none->fieldNames(), (Strings{"VORTANTextID", "DefaultText"}));
+}
+
+TEST_F(DatabaseTest, ListsColumnsOfKnownTablesOnly) {
+    openWith(R"(
+        CREATE TABLE Validation (AttributeName TEXT, OptionSwitch INTEGER, Position TEXT);
+        CREATE VIEW Switches AS SELECT OptionSwitch FROM Validation;
+    )");
+    EXPECT_EQ(connection_.columns("validation"), (Strings{"AttributeName", "OptionSwitch", "Position"}));
+    EXPECT_EQ(connection_.columns("Switches"), (Strings{"OptionSwitch"}));
+    EXPECT_TRUE(connection_.columns("Missing").empty());
+    EXPECT_TRUE(connection_.columns("Validation); DROP TABLE Validation; --").empty());
+    EXPECT_TRUE(connection_.columns("sqlite_master WHERE 1").empty());
+    EXPECT_EQ(connection_.columns("Validation").size(), 3u);
+}
+
+// -------------------------------------------------------------------------------------------
+// Recordset: cursor
+
+Recordset letters(std::initializer_list<const char*> names) {
+    std::vector<std::vector<Variant>> rows;
+    for (const char* name : names) rows.push_back({Variant(name)});
+    return Recordset({"Name"}, std::move(rows));
+}
+
+TEST(RecordsetTest, EmptySetIsAtBothEndsAndHasNoCurrentRecord) {
+    Recordset records = letters({});
+    EXPECT_TRUE(records.isBOF());
+    EXPECT_TRUE(records.isEOF());
+    EXPECT_EQ(records.RecordCount(), 0u);
+    expectNoCurrentRecord([&] { records.MoveFirst(); });
+    expectNoCurrentRecord([&] { records.MoveNext(); });
+    expectNoCurrentRecord([&] { records.field("Name"); });
+    expectNoCurrentRecord([&] { records.bookmark(); });
+}
+
+TEST(RecordsetTest, MovesThroughRowsToEof) {
+    Recordset records = letters({"a", "b"});
+    EXPECT_FALSE(records.isBOF());
+    EXPECT_EQ(records.field("Name"), Variant("a"));
+    records.MoveNext();
+    EXPECT_EQ(records.field("Name"), Variant("b"));
+    EXPECT_FALSE(records.isEOF());
+    records.MoveNext();
+    EXPECT_TRUE(records.isEOF());
+    EXPECT_FALSE(records.isBOF());
+    expectNoCurrentRecord([&] { records.field("Name"); });
+    expectNoCurrentRecord([&] { records.MoveNext(); });
+    records.MoveFirst();
+    EXPECT_FALSE(records.isEOF());
+    EXPECT_EQ(records.field("Name"), Variant("a"));
+}
+
+TEST(RecordsetTest, FindsColumnsWithoutRegardToCase) {
+    Recordset records({"AttributeName", "CanValidate"}, {{Variant("Drawing.Scale"), Variant(true)}});
+    EXPECT_EQ(records.field("attributename"), Variant("Drawing.Scale"));
+    EXPECT_EQ(records.field("CANVALIDATE"), Variant(true));
+    EXPECT_TRUE(records.hasField("canValidate"));
+    EXPECT_FALSE(records.hasField("Missing"));
+    expectError([&] { records.field("Missing"); }, kItemNotFound, kRuntimeSource, kItemNotFoundText);
+    records.MoveNext();
+    // The column is looked up before the row.
+    expectError([&] { records.field("Missing"); }, kItemNotFound, kRuntimeSource, kItemNotFoundText);
+}
+
+TEST(RecordsetTest, RefusesRowsOfWrongLength) {
+    ComError error = expectComError([] { Recordset({"A", "B"}, {{Variant("x")}}); });
+    EXPECT_EQ(error.number(), 5);
+}
+
+TEST(RecordsetTest, RefusesEveryUseOnceClosed) {
+    Recordset records = letters({"a"});
+    records.close();
+    const std::function<void()> uses[] = {
+        [&] { records.RecordCount(); },    [&] { records.isEOF(); },         [&] { records.MoveFirst(); },
+        [&] { records.field("Name"); },    [&] { records.setFilter(""); },   [&] { records.setSort("Name"); },
+        [&] { records.setBookmark(0); },   [&] { records.bookmark(); },
+    };
+    for (const auto& use : uses)
+        expectError(use, kObjectClosed, kRuntimeSource, "Operation is not allowed when the object is closed.");
+}
+
+// -------------------------------------------------------------------------------------------
+// Recordset: filters
+
+// A small supplementary-file table: Id, FLSName, DataFile, OptionSwitch, Position, Factor, Code.
+Recordset supplementaryFiles() {
+    auto row = [](int32_t id, Variant name, bool dataFile, Variant optionSwitch, Variant position, Variant factor,
+                  Variant code) {
+        return std::vector<Variant>{Variant(id), name, Variant(dataFile), optionSwitch, position, factor, code};
+    };
+    return Recordset({"Id", "FLSName", "DataFile", "OptionSwitch", "Position", "Factor", "Code"},
+                     {
+                         row(1, "Weld.dat", true, int32_t{12}, "4", 1.5, "10"),
+                         row(2, "O'Brien.txt", false, int32_t{12}, "14", Variant::null(), "abc"),
+                         row(3, "report.LST", true, int32_t{3}, "2", 0.25, Variant::null()),
+                         row(4, Variant::null(), false, int32_t{12}, Variant::null(), -210.0, "-210"),
+                     });
+}
+
+TEST(RecordsetTest, FiltersRowsByCriteria) {
+    struct Case {
+        const char* criteria;
+        Strings ids;
+    };
+    const Case cases[] = {
+        {"DataFile=True", {"1", "3"}},
+        {"DataFile = False", {"2", "4"}},
+        {"datafile = TRUE", {"1", "3"}},
+        {"DataFile = 1", {"1", "3"}},  // any non-zero is True
+        {"DataFile = -1", {"1", "3"}},
+        {"DataFile = 0", {"2", "4"}},
+        {"FLSName = 'O''Brien.txt'", {"2"}},
+        {"FLSName = 'WELD.DAT'", {"1"}},
+        {"[FLSName] = 'weld.dat'", {"1"}},
+        {"FLSName = 'weld'", {}},
+        {"OptionSwitch = 12", {"1", "2", "4"}},
+        {"OptionSwitch = '12'", {"1", "2", "4"}},
+        {"OptionSwitch = 12 AND Position Like '*4*'", {"1", "2"}},
+        {"OptionSwitch = 12 and Position LIKE '1*'", {"2"}},
+        {"Factor = -210", {"4"}},
+        {"Factor = 1.5", {"1"}},
+        {"Factor = +0.25 AND DataFile = True", {"3"}},
+        {"Code = 10", {"1"}},  // a text column holding a number
+        {"Code = 10.0", {"1"}},
+        {"Code = -210", {"4"}},
+        {"Code = 'ABC'", {"2"}},
+        {"Code = 0", {}},
+        {"FLSName Like '*'", {"1", "2", "3"}},  // Null never matches
+        {"Position Like '?'", {"1", "3"}},
+        {"  OptionSwitch=12   AND   DataFile=False  ", {"2", "4"}},
+        {"", {"1", "2", "3", "4"}},
+        {"   ", {"1", "2", "3", "4"}},
+    };
+    Recordset records = supplementaryFiles();
+    for (const auto& c : cases) {
+        records.setFilter(c.criteria);
+        EXPECT_EQ(walk(records, "Id"), c.ids) << c.criteria;
+        EXPECT_EQ(records.RecordCount(), c.ids.size()) << c.criteria;
+        EXPECT_EQ(records.filter(), c.criteria);
+    }
+}
+
+TEST(RecordsetTest, MatchesLikePatternsAnywhere) {
+    struct Case {
+        const char* text;
+        const char* pattern;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"MaterialList.FixedLayout.Title", "*FixedLayout*", true},
+        {"MaterialList.FixedLayout.Title", "material*", true},
+        {"MaterialList.FixedLayout.Title", "*title", true},
+        {"MaterialList.FixedLayout.Title", "M*List.*.T?tle", true},
+        {"MaterialList.FixedLayout.Title", "*Fixed", false},
+        {"abc", "abc", true},
+        {"abc", "ab", false},
+        {"abc", "a?c", true},
+        {"abc", "a??c", false},
+        {"ababc", "*abc", true},  // needs a step back after a false start
+        {"aaab", "*a*b", true},
+        {"", "*", true},
+        {"", "?", false},
+        {"Größe", "GR?SSE", false},
+        {"Größe", "GR??E", true},
+        {"Éa", "?A", true},  // ? is one character, not one byte
+        {"éa", "É*", true},
+        {"it's", "*'*", true},
+    };
+    for (const auto& c : cases) {
+        Recordset records({"Text"}, {{Variant(c.text)}});
+        std::string pattern = text::replaceAll(c.pattern, "'", "''");
+        records.setFilter("Text Like '" + pattern + "'");
+        EXPECT_EQ(records.RecordCount(), c.matches ? 1u : 0u) << c.text << " Like " << c.pattern;
+    }
+}
+
+TEST(RecordsetTest, RefusesMalformedOrUnknownCriteriaAndKeepsFilter) {
+    struct Case {
+        const char* criteria;
+        int32_t number;
+    };
+    const Case cases[] = {
+        {"Missing = 1", kItemNotFound},
+        {"[Data File] = True", kItemNotFound},
+        {"FLSName = 'open", kBadArguments},
+        {"FLSName 'x'", kBadArguments},
+        {"FLSName = x", kBadArguments},
+        {"FLSName = ", kBadArguments},
+        {"= 5", kBadArguments},
+        {"DataFile = True OR DataFile = False", kBadArguments},
+        {"DataFile = True AND", kBadArguments},
+        {"DataFile = True ANDOptionSwitch = 3", kBadArguments},
+        {"FLSName Like 5", kBadArguments},
+        {"Factor = 1.2.3", kBadArguments},
+        {"OptionSwitch = 12abc", kBadArguments},
+        {"OptionSwitch > 3", kBadArguments},
+        {"OptionSwitch = -", kBadArguments},
+        {"[FLSName = 'x'", kBadArguments},
+        {"Position = Null", kBadArguments},
+    };
+    Recordset records = supplementaryFiles();
+    records.setFilter("DataFile = True");
+    for (const auto& c : cases) {
+        ComError error = expectComError([&] { records.setFilter(c.criteria); });
+        EXPECT_EQ(error.number(), c.number) << c.criteria;
+        EXPECT_EQ(error.source(), kRuntimeSource);
+        EXPECT_EQ(error.description(), c.number == kItemNotFound ? kItemNotFoundText : kBadArgumentsText);
+        EXPECT_EQ(records.filter(), "DataFile = True");
+        EXPECT_EQ(records.RecordCount(), 2u);
+    }
+}
+
+TEST(RecordsetTest, FilterMovesToFirstVisibleRow) {
+    Recordset records = supplementaryFiles();
+    records.MoveNext();
+    records.MoveNext();
+    records.setFilter("OptionSwitch = 12");
+    EXPECT_EQ(records.field("Id"), Variant(int32_t{1}));
+    records.setFilter("Code = 'none'");
+    EXPECT_TRUE(records.isBOF());
+    EXPECT_TRUE(records.isEOF());
+    expectNoCurrentRecord([&] { records.MoveFirst(); });
+    records.clearFilter();
+    EXPECT_EQ(records.RecordCount(), 4u);
+    EXPECT_EQ(records.field("Id"), Variant(int32_t{1}));
+}
+
+// -------------------------------------------------------------------------------------------
+// Recordset: bookmarks
+
+TEST(RecordsetTest, BookmarkFindsRowUnderFilterAndSort) {
+    Recordset records = supplementaryFiles();
+    std::vector<Recordset::Bookmark> marks;
+    for (records.MoveFirst(); !records.isEOF(); records.MoveNext()) marks.push_back(records.bookmark());
+    ASSERT_EQ(marks.size(), 4u);
+
+    records.setSort("Id DESC");
+    records.setFilter("OptionSwitch = 12");
+    records.setBookmark(marks[1]);
+    EXPECT_EQ(records.field("Id"), Variant(int32_t{2}));
+    EXPECT_EQ(records.bookmark(), marks[1]);
+    // The cursor walks on from the bookmarked row in the view's order.
+    records.MoveNext();
+    EXPECT_EQ(records.field("Id"), Variant(int32_t{1}));
+
+    // A row hidden by the filter, or no row at all, is no current record; the cursor stays.
+    expectNoCurrentRecord([&] { records.setBookmark(marks[2]); });
+    expectNoCurrentRecord([&] { records.setBookmark(4); });
+    EXPECT_EQ(records.field("Id"), Variant(int32_t{1}));
+
+    records.clearFilter();
+    records.setBookmark(marks[2]);
+    EXPECT_EQ(records.field("Id"), Variant(int32_t{3}));
+}
+
+// -------------------------------------------------------------------------------------------
+// Recordset: sorting
+
+Recordset validationRows() {
+    auto row = [](const char* name, Variant optionSwitch, Variant position) {
+        return std::vector<Variant>{Variant(name), optionSwitch, position};
+    };
+    return Recordset({"AttributeName", "OptionSwitch", "Position"},
+                     {
+                         row("c", int32_t{12}, "4"),
+                         row("a", int32_t{3}, "B"),
+                         row("d", Variant::null(), "a"),
+                         row("b", int32_t{12}, "1"),
+                         row("e", int32_t{3}, Variant::null()),
+                         row("f", int32_t{12}, "4"),
+                     });
+}
+
+TEST(RecordsetTest, SortsStablyByColumns) {
+    struct Case {
+        const char* spec;
+        Strings names;
+    };
+    const Case cases[] = {
+        {"OptionSwitch,Position", {"d", "e", "a", "b", "c", "f"}},
+        {"OptionSwitch DESC, Position", {"b", "c", "f", "e", "a", "d"}},
+        {"[optionswitch] asc , position DESC", {"d", "a", "e", "c", "f", "b"}},
+        {"Position", {"e", "b", "c", "f", "d", "a"}},  // Null first, then texts without regard to case
+        {"OptionSwitch", {"d", "a", "e", "c", "b", "f"}},
+        {"", {"c", "a", "d", "b", "e", "f"}},
+    };
+    Recordset records = validationRows();
+    for (const auto& c : cases) {
+        records.setSort(c.spec);
+        EXPECT_EQ(records.sort(), c.spec);
+        EXPECT_EQ(walk(records, "AttributeName"), c.names) << c.spec;
+    }
+}
+
+TEST(RecordsetTest, SortKeepsFilterAndRefusesBadSpecs) {
+    Recordset records = validationRows();
+    records.setFilter("OptionSwitch = 12");
+    records.setSort("Position DESC");
+    EXPECT_EQ(walk(records, "AttributeName"), (Strings{"c", "f", "b"}));
+    records.setFilter("Position Like '4'");
+    EXPECT_EQ(walk(records, "AttributeName"), (Strings{"c", "f"}));
+
+    expectError([&] { records.setSort("Missing"); }, kItemNotFound, kRuntimeSource, kItemNotFoundText);
+    for (const char* spec : {"Position DOWN", "Position,", ",Position", "Position ASC DESC"})
+        expectError([&] { records.setSort(spec); }, kBadArguments, kRuntimeSource, kBadArgumentsText);
+    EXPECT_EQ(records.sort(), "Position DESC");
+}
+
+TEST(RecordsetTest, SortsNumbersBeforeTextsInMixedColumn) {
+    Recordset records({"Value"}, {{Variant("b")}, {Variant(int32_t{10})}, {Variant::null()}, {Variant(2.5)},
+                                  {Variant("A")}});
+    records.setSort("Value");
+    EXPECT_EQ(walk(records, "Value"), (Strings{"<Null>", "2.5", "10", "A", "b"}));
+    records.setSort("Value DESC");
+    EXPECT_EQ(walk(records, "Value"), (Strings{"b", "A", "10", "2.5", "<Null>"}));
+}
+
+}  // namespace
+}  // namespace kestrium::db
