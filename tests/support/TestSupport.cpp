@@ -82,4 +82,11 @@ ComError expectComError(const std::function<void()>& action) {
     return ComError(0, "", "");
 }
 
+void expectRuntimeError(const std::function<void()>& action, RuntimeError error, const std::string& detail) {
+    ComError raised = expectComError(action);
+    EXPECT_EQ(raised.number(), static_cast<int32_t>(error));
+    EXPECT_EQ(raised.source(), kRuntimeSource);
+    EXPECT_EQ(raised.description(), std::string(runtimeErrorText(error)) + ": " + detail);
+}
+
 }  // namespace kestrium::test

@@ -52,4 +52,8 @@ void createCatalogue(const std::string& path, std::string_view sql = {});
 // Runs `action` and returns the ComError it raised; fails the test when it raises none.
 ComError expectComError(const std::function<void()>& action);
 
+// Runs `action` and checks that it raised the runtime error `error` with source "Kestrium" and the
+// error's fixed text followed by ": " and `detail`.
+void expectRuntimeError(const std::function<void()>& action, RuntimeError error, const std::string& detail);
+
 }  // namespace kestrium::test
