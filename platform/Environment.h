@@ -11,7 +11,7 @@ namespace kestrium::env {
 std::string get(std::string_view name);
 
 // The folder that holds libkestrium.so, without a trailing separator; KESTRIUM_COMPONENT_DIR
-// overrides it.
+// overrides it (taken as an absolute path).
 std::string componentFolder();
 
 }  // namespace kestrium::env

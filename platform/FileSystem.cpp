@@ -1,23 +1,87 @@
+// File and folder operations over POSIX calls.
+//
+// Styles and files made on Windows name their files without regard to case ("STYLE\TITLE.TXT" for
+// "Style/Title.txt"), so every operation that acts on something that already exists (reading,
+// copying from, renaming, deleting, the read-only bit) finds it through resolve(); operations that
+// create something (folders, written files, copy and rename destinations) use the exact name.
+//
+// A file counts as read-only when its owner may not write it. The Windows runtime refuses to
+// overwrite or delete such a file unless forced; we refuse the same way in code, because a process
+// running as root would otherwise overwrite it silently.
 #include "platform/FileSystem.h"
 
 #include "platform/ComError.h"
+#include "platform/Text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
+#include <random>
 #include <sys/stat.h>
-#include <fstream>
-#include <sstream>
 #include <unistd.h>
+#include <vector>
 
 namespace kestrium::fs {
 namespace {
 
+namespace stdfs = std::filesystem;
+
+constexpr std::string_view kAnySeparator = "/\\";
+
 [[noreturn]] void raiseForErrno(int error, std::string_view path) {
     RuntimeError kind = RuntimeError::PathFileAccess;
-    if (error == ENOENT || error == ENOTDIR) kind = RuntimeError::PathNotFound;
-    if (error == EACCES || error == EPERM || error == EROFS) kind = RuntimeError::PermissionDenied;
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR: kind = RuntimeError::PathNotFound; break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: kind = RuntimeError::PermissionDenied; break;
+    case EEXIST:
+    case ENOTEMPTY: kind = RuntimeError::FileAlreadyExists; break;
+    default: break;
+    }
     raiseRuntime(kind, std::string(path));
+}
+
+std::optional<struct stat> statOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return info;
+}
+
+bool isFolder(const std::string& path) {
+    auto info = statOf(path);
+    return info && S_ISDIR(info->st_mode);
+}
+
+bool isFile(const std::string& path) {
+    auto info = statOf(path);
+    return info && S_ISREG(info->st_mode);
+}
+
+bool ownerMayWrite(mode_t mode) { return (mode & S_IWUSR) != 0; }
+
+// The existing file or folder that a caller names, or the error the Windows runtime gives for a
+// missing one of that kind.
+std::string existingFile(std::string_view path) {
+    auto found = resolve(path);
+    if (!found || !isFile(*found)) raiseRuntime(RuntimeError::FileNotFound, std::string(path));
+    return *found;
+}
+
+std::string existingFolder(std::string_view path) {
+    auto found = resolve(path);
+    if (!found || !isFolder(*found)) raiseRuntime(RuntimeError::PathNotFound, std::string(path));
+    return *found;
+}
+
+void refuseReadOnly(const std::string& target) {
+    auto info = statOf(target);
+    if (info && S_ISREG(info->st_mode) && !ownerMayWrite(info->st_mode))
+        raiseRuntime(RuntimeError::PermissionDenied, target);
 }
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -32,39 +96,347 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// The names in a folder (not "." or ".."), sorted so that every walk sees them in the same order.
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    stdfs::directory_iterator entries(folder.empty() ? "." : folder, error);
+    for (; !error && entries != stdfs::directory_iterator(); entries.increment(error))
+        names.push_back(entries->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The first name in `folder` equal to `name` without regard to case; a level inside the path
+// must be a folder to lead anywhere.
+std::optional<std::string> matchWithoutCase(const std::string& folder, std::string_view name, bool mustBeFolder) {
+    for (const std::string& candidate : namesIn(folder)) {
+        if (!text::iequals(candidate, name)) continue;
+        if (mustBeFolder && !isFolder(join(folder, candidate))) continue;
+        return candidate;
+    }
+    return std::nullopt;
+}
+
+// Creates the temporary file beside `target` with 0666 so that the process umask applies, exactly
+// as for a file created under its own name.
+int createTemporaryBeside(const std::string& target, std::string& temporary) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = target + "." + temporaryName();
+        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Makes the rename itself durable; a failure here leaves a complete file either way.
+void syncFolderOf(const std::string& target) {
+    std::string folder = parentFolder(target);
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Writes `bytes` to a temporary file in the target's folder and renames it over the target, so a
+// reader sees either the old file or the new one, never a part. The new file gets `mode` when
+// given; otherwise it keeps the old file's permission bits, or takes the umask's for a new file.
+void replaceAtomically(const std::string& target, std::string_view bytes, std::optional<mode_t> mode) {
+    refuseReadOnly(target);
+    if (auto old = statOf(target); !mode && old && S_ISREG(old->st_mode)) mode = old->st_mode & 07777;
+    std::string temporary;
+    int fd = createTemporaryBeside(target, temporary);
+    if (fd < 0) raiseForErrno(errno, target);
+    bool ok = writeAll(fd, bytes) && (!mode || ::fchmod(fd, *mode) == 0) && ::fsync(fd) == 0;
+    int error = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && std::rename(temporary.c_str(), target.c_str()) == 0) {
+        syncFolderOf(target);
+        return;
+    }
+    if (ok) error = errno;
+    ::unlink(temporary.c_str());
+    raiseForErrno(error, target);
+}
+
+void copyFolderContents(const std::string& from, const std::string& to) {
+    createFolders(to);
+    for (const std::string& name : namesIn(from)) {
+        std::string source = join(from, name);
+        std::string target = join(to, name);
+        struct stat link {};
+        if (::lstat(source.c_str(), &link) != 0) raiseForErrno(errno, source);
+        // Links to folders are not followed (they may loop); special files have nothing to copy.
+        if (S_ISDIR(link.st_mode))
+            copyFolderContents(source, target);
+        else if (isFile(source))
+            copyFile(source, target, true);
+    }
+}
+
+bool isInside(const std::string& path, const std::string& folder) {
+    if (path == folder) return true;
+    std::string prefix = folder == "/" ? folder : folder + "/";
+    return path.starts_with(prefix);
+}
+
+// Without force, a read-only entry anywhere inside stops the deletion before anything is removed,
+// so the folder is never left half deleted.
+std::optional<std::string> firstReadOnlyEntry(const std::string& folder) {
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) == 0 && !ownerMayWrite(info.st_mode)) return folder;
+    std::error_code error;
+    stdfs::recursive_directory_iterator entries(folder, error);
+    for (; !error && entries != stdfs::recursive_directory_iterator(); entries.increment(error)) {
+        std::string path = entries->path().string();
+        if (::lstat(path.c_str(), &info) != 0 || S_ISLNK(info.st_mode)) continue;
+        if (!ownerMayWrite(info.st_mode)) return path;
+    }
+    return std::nullopt;
+}
+
+// A folder whose owner may not write it keeps its entries; forcing the deletion lifts that first.
+void allowDeletionInside(const std::string& folder) {
+    std::error_code error;
+    stdfs::permissions(folder, stdfs::perms::owner_all, stdfs::perm_options::add, error);
+    stdfs::recursive_directory_iterator entries(folder, error);
+    for (; !error && entries != stdfs::recursive_directory_iterator(); entries.increment(error)) {
+        std::error_code ignored;
+        if (entries->is_directory(ignored) && !entries->is_symlink(ignored))
+            stdfs::permissions(entries->path(), stdfs::perms::owner_all, stdfs::perm_options::add, ignored);
+    }
+}
+
+void moveAcrossFileSystems(const std::string& from, const std::string& to, bool folder) {
+    if (folder) {
+        copyFolder(from, to);
+        deleteFolder(from, true);
+        return;
+    }
+    copyFile(from, to, true);
+    deleteFile(from, true);
+}
+
 }  // namespace
 
+std::string join(std::string_view folder, std::string_view name) {
+    if (folder.empty()) return std::string(name);
+    std::string path(folder);
+    if (path.back() != kSeparator) path += kSeparator;
+    path += name;
+    return path;
+}
+
+// A separator at the very start is the root ("/x" -> "/"), as "C:\x" gives "C:\" on Windows.
+std::string parentFolder(std::string_view path) {
+    size_t last = path.find_last_of(kAnySeparator);
+    if (last == std::string_view::npos) return {};
+    if (last == 0 && path.size() > 1) return std::string(path.substr(0, 1));
+    return std::string(path.substr(0, last));
+}
+
+std::string fileName(std::string_view path) {
+    size_t last = path.find_last_of(kAnySeparator);
+    return std::string(last == std::string_view::npos ? path : path.substr(last + 1));
+}
+
+std::string baseName(std::string_view path) {
+    std::string name = fileName(path);
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string extension(std::string_view path) {
+    std::string name = fileName(path);
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+std::string absolutePath(std::string_view path) {
+    std::error_code error;
+    stdfs::path full = path.empty() ? stdfs::current_path(error) : stdfs::absolute(stdfs::path(path), error);
+    if (error) raiseForErrno(error.value(), path);
+    std::string normal = full.lexically_normal().string();
+    while (normal.size() > 1 && normal.back() == kSeparator) normal.pop_back();
+    return normal;
+}
+
+bool isSingleLevelName(std::string_view name) {
+    return !name.empty() && name.find_first_of(kAnySeparator) == std::string_view::npos && name != "." &&
+           name != "..";
+}
+
+// Only "/" separates levels in the walk: on Linux a backslash is an ordinary character of a file
+// name, and callers turn Windows path texts into native ones before they look anything up.
+std::optional<std::string> resolve(std::string_view path) {
+    if (path.empty()) return std::nullopt;
+    std::string exact(path);
+    if (statOf(exact)) return exact;
+    std::vector<std::string> levels;
+    for (std::string& level : text::split(path, "/"))
+        if (!level.empty()) levels.push_back(std::move(level));
+    std::string current = path.front() == kSeparator ? "/" : "";
+    for (size_t i = 0; i < levels.size(); ++i) {
+        bool last = i + 1 == levels.size();
+        std::string next = join(current, levels[i]);
+        bool found = last ? statOf(next).has_value() : isFolder(next);
+        if (found || levels[i] == "." || levels[i] == "..") {
+            current = std::move(next);
+            continue;
+        }
+        auto match = matchWithoutCase(current, levels[i], !last);
+        if (!match) return std::nullopt;
+        current = join(current, *match);
+    }
+    if (!statOf(current)) return std::nullopt;
+    return current;
+}
+
+bool fileExists(std::string_view path) {
+    auto found = resolve(path);
+    return found && isFile(*found);
+}
+
+bool folderExists(std::string_view path) {
+    auto found = resolve(path);
+    return found && isFolder(*found);
+}
+
+void createFolder(std::string_view path) {
+    std::string target(path);
+    if (::mkdir(target.c_str(), 0777) != 0) raiseForErrno(errno, path);
+}
+
+void createFolders(std::string_view path) {
+    std::string target(path);
+    if (target.empty()) raiseRuntime(RuntimeError::PathNotFound);
+    size_t end = 0;
+    do {
+        end = target.find(kSeparator, end + 1);
+        std::string level = target.substr(0, end);
+        if (isFolder(level)) continue;
+        if (::mkdir(level.c_str(), 0777) != 0 && !(errno == EEXIST && isFolder(level))) raiseForErrno(errno, path);
+    } while (end != std::string::npos);
+}
+
+// The copy goes through the same temporary-and-rename path as a save, so a failed copy never
+// leaves a truncated destination; the copy keeps the source's permission bits.
+void copyFile(std::string_view source, std::string_view destination, bool overwrite) {
+    std::string from = existingFile(source);
+    std::string to(destination);
+    if (auto target = statOf(to)) {
+        if (S_ISDIR(target->st_mode)) raiseRuntime(RuntimeError::PermissionDenied, to);
+        if (!overwrite) raiseRuntime(RuntimeError::FileAlreadyExists, to);
+    }
+    auto mode = statOf(from)->st_mode & 07777;
+    replaceAtomically(to, readFile(from), mode);
+}
+
+// Copying a folder into itself would never end, so that is refused before anything is written.
+void copyFolder(std::string_view source, std::string_view destination) {
+    std::string from = existingFolder(source);
+    std::string to(destination);
+    if (isInside(absolutePath(to), absolutePath(from))) raiseRuntime(RuntimeError::PermissionDenied, to);
+    copyFolderContents(from, to);
+}
+
+// A folder never replaces or merges into an existing entry, and a file never replaces a folder,
+// whatever POSIX rename would allow.
+void rename(std::string_view source, std::string_view destination) {
+    auto from = resolve(source);
+    if (!from) raiseRuntime(RuntimeError::FileNotFound, std::string(source));
+    std::string to(destination);
+    bool folder = isFolder(*from);
+    if (auto target = statOf(to); target && (folder || S_ISDIR(target->st_mode)))
+        raiseRuntime(RuntimeError::FileAlreadyExists, to);
+    if (!folder) refuseReadOnly(to);
+    if (std::rename(from->c_str(), to.c_str()) == 0) return;
+    if (errno != EXDEV) raiseForErrno(errno, to);
+    moveAcrossFileSystems(*from, to, folder);
+}
+
+void deleteFile(std::string_view path, bool force) {
+    std::string found = existingFile(path);
+    if (!force) refuseReadOnly(found);
+    if (::unlink(found.c_str()) != 0) raiseForErrno(errno, path);
+}
+
+void deleteFolder(std::string_view path, bool force) {
+    std::string found = existingFolder(path);
+    if (!force) {
+        if (auto readOnly = firstReadOnlyEntry(found)) raiseRuntime(RuntimeError::PermissionDenied, *readOnly);
+    } else {
+        allowDeletionInside(found);
+    }
+    std::error_code error;
+    stdfs::remove_all(found, error);
+    if (error) raiseForErrno(error.value(), path);
+}
+
+bool isReadOnly(std::string_view path) {
+    auto found = resolve(path);
+    if (!found) raiseRuntime(RuntimeError::FileNotFound, std::string(path));
+    return !ownerMayWrite(statOf(*found)->st_mode);
+}
+
+// Marking read-only takes every write bit away, so that nobody may write the file; clearing it
+// gives the owner back the right to write.
+void setReadOnly(std::string_view path, bool readOnly) {
+    auto found = resolve(path);
+    if (!found) raiseRuntime(RuntimeError::FileNotFound, std::string(path));
+    mode_t mode = statOf(*found)->st_mode & 07777;
+    mode = readOnly ? mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR;
+    if (::chmod(found->c_str(), mode) != 0) raiseForErrno(errno, path);
+}
+
+std::string temporaryName() {
+    static constexpr std::string_view kDigits = "0123456789ABCDEF";
+    thread_local std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<size_t> digit(0, kDigits.size() - 1);
+    std::string name = "rad";
+    for (int i = 0; i < 5; ++i) name += kDigits[digit(generator)];
+    return name + ".tmp";
+}
+
 std::string readFile(std::string_view path) {
-    std::ifstream in{std::string(path), std::ios::binary};
-    if (!in) raiseRuntime(RuntimeError::FileNotFound, std::string(path));
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    std::string found = existingFile(path);
+    int fd = ::open(found.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) raiseForErrno(errno, path);
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0) break;
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            int error = errno;
+            ::close(fd);
+            raiseForErrno(error, path);
+        }
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return bytes;
 }
 
 void writeFileAtomic(std::string_view path, std::string_view bytes) {
-    std::string target(path);
-    std::string temporary = target + ".kestrium-XXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0) raiseForErrno(errno, path);
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    int error = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ::chmod(temporary.c_str(), 0644);
-    if (!ok || std::rename(temporary.c_str(), target.c_str()) != 0) {
-        if (ok) error = errno;
-        ::unlink(temporary.c_str());
-        raiseForErrno(error, path);
-    }
+    replaceAtomically(std::string(path), bytes, std::nullopt);
 }
 
 void appendFile(std::string_view path, std::string_view bytes) {
     std::string target(path);
-    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    refuseReadOnly(target);
+    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0) raiseForErrno(errno, path);
     bool ok = writeAll(fd, bytes);
     int error = errno;
-    ::close(fd);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
     if (!ok) raiseForErrno(error, path);
 }
 

@@ -2,7 +2,10 @@
 // Paths are native ("/" on Linux). Where a path text is taken apart, both "\" and "/" count as
 // separators, so that paths written on Windows ("$STYLE$\Title.txt") still resolve. A file or
 // folder looked up for reading that does not exist under its exact name is found by a match
-// without regard to case, level by level; writing always uses the exact name.
+// without regard to case, level by level: every operation on something that exists already (read,
+// copy source, rename source, delete, read-only bit) finds it that way; creating and writing
+// always use the exact name. A file is read-only when its owner may not write it; such a file is
+// never overwritten or deleted without force, whoever runs the process.
 //
 // Failures raise the runtime's file errors (53 file not found, 58 file already exists,
 // 70 permission denied, 75 path/file access error, 76 path not found) with the path as detail.
@@ -19,7 +22,8 @@ inline constexpr char kSeparator = '/';
 // Folder and name joined by one separator (none added when the folder already ends with one,
 // and the name alone when the folder is empty).
 std::string join(std::string_view folder, std::string_view name);
-// The text before the last separator ("\" or "/"), "" when there is none.
+// The text before the last separator ("\" or "/"), "" when there is none; a separator at the very
+// start is the root ("/x" gives "/", as "C:\x" gives "C:\" on Windows).
 std::string parentFolder(std::string_view path);
 // The last component of the path.
 std::string fileName(std::string_view path);
@@ -34,7 +38,8 @@ std::string absolutePath(std::string_view path);
 bool isSingleLevelName(std::string_view name);
 
 // The path as it exists on disk: the exact path when it exists, else the first match found
-// without regard to case, level by level; nullopt when there is none.
+// without regard to case, level by level (only "/" separates levels here; the first match in name
+// order is taken); nullopt when there is none.
 std::optional<std::string> resolve(std::string_view path);
 bool fileExists(std::string_view path);
 bool folderExists(std::string_view path);
@@ -44,12 +49,16 @@ void createFolder(std::string_view path);
 // Every missing level; existing levels are fine.
 void createFolders(std::string_view path);
 void copyFile(std::string_view source, std::string_view destination, bool overwrite = true);
-// Copies a folder with everything in it; the destination is created.
+// Copies a folder with everything in it; the destination is created (or merged into). Copying a
+// folder into itself is refused (70).
 void copyFolder(std::string_view source, std::string_view destination);
-// Renames or moves a file or folder; an existing destination file is replaced.
+// Renames or moves a file or folder; an existing destination file is replaced unless read-only
+// (70); a folder never replaces anything, nor a file a folder (58).
 void rename(std::string_view source, std::string_view destination);
 // `force` removes a read-only file too; without it such a file raises 70.
 void deleteFile(std::string_view path, bool force = false);
+// Deletes the folder with everything in it (76 when missing). Without `force`, a read-only entry
+// inside raises 70 before anything is deleted.
 void deleteFolder(std::string_view path, bool force = false);
 bool isReadOnly(std::string_view path);
 void setReadOnly(std::string_view path, bool readOnly);
@@ -59,8 +68,9 @@ std::string temporaryName();
 // The whole file as bytes (53 when missing).
 std::string readFile(std::string_view path);
 // Replaces the file with `bytes` through a temporary file in the same folder and a rename, so a
-// failure or a kill leaves any old file whole. Raises 76 when the folder is missing, 70 when it
-// cannot be written.
+// failure or a kill leaves any old file whole. The new file keeps the old one's permission bits
+// (0666 less the umask for a new file). Raises 76 when the folder is missing, 70 when it cannot be
+// written or the old file is read-only.
 void writeFileAtomic(std::string_view path, std::string_view bytes);
 // Appends bytes, creating the file when missing.
 void appendFile(std::string_view path, std::string_view bytes);

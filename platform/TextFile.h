@@ -29,7 +29,8 @@ public:
     // Text written as it stands (no line ending added); line breaks inside it become CR LF.
     void write(std::string_view text);
     // Writes the file: Replace swaps in the new file atomically, Append adds to the end. Raises the
-    // runtime's file error on failure. A writer destroyed without close() writes nothing.
+    // runtime's file error on failure. A writer destroyed without close() writes nothing; writing
+    // after close() raises 75, a second close() does nothing.
     void close();
 
     static void writeAllLines(const std::string& path, const std::vector<std::string>& lines);
@@ -37,7 +38,7 @@ public:
 private:
     std::string path_;
     Mode mode_;
-    std::string bytes_;
+    std::string text_;  // UTF-8 as written; converted once, on close
     bool closed_ = false;
 };
 

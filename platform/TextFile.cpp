@@ -1,0 +1,191 @@
+// The generator reads and writes single-byte Windows-1252 text, while every string in memory is
+// UTF-8. All conversion between the two happens here, through glibc's iconv, so that a character
+// the generator cannot hold turns into "?" the same way in every file.
+#include "platform/TextFile.h"
+
+#include "platform/ComError.h"
+#include "platform/FileSystem.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <iconv.h>
+
+namespace kestrium {
+namespace {
+
+constexpr char kReplacement = '?';
+
+// One conversion direction. Each thread keeps its own handles, since an iconv handle holds state
+// and the library starts no threads of its own.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : handle_(::iconv_open(to, from)) {}
+    ~Converter() {
+        if (handle_ != invalid()) ::iconv_close(handle_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Converts `input`; a sequence that the target cannot hold, or that is not valid in the
+    // source, becomes one "?" and the conversion goes on after `skipLength` of its bytes.
+    template <typename SkipLength>
+    std::string convert(std::string_view input, size_t outputPerInputByte, SkipLength skipLength) {
+        if (handle_ == invalid()) raiseRuntime(RuntimeError::InvalidArgument, "no Windows-1252 text conversion");
+        ::iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+        std::string output(input.size() * outputPerInputByte, '\0');
+        char* in = const_cast<char*>(input.data());
+        size_t inLeft = input.size();
+        size_t written = 0;
+        while (inLeft > 0) {
+            char* out = output.data() + written;
+            size_t outLeft = output.size() - written;
+            size_t result = ::iconv(handle_, &in, &inLeft, &out, &outLeft);
+            int error = errno;
+            written = output.size() - outLeft;
+            if (result != static_cast<size_t>(-1)) break;
+            if (error == E2BIG) {
+                output.resize(output.size() * 2 + 4);
+                continue;
+            }
+            size_t skip = std::min(std::max<size_t>(skipLength(std::string_view(in, inLeft)), 1), inLeft);
+            in += skip;
+            inLeft -= skip;
+            if (written == output.size()) output.resize(output.size() * 2 + 4);
+            output[written++] = kReplacement;
+        }
+        output.resize(written);
+        return output;
+    }
+
+private:
+    static iconv_t invalid() { return reinterpret_cast<iconv_t>(-1); }
+
+    iconv_t handle_;
+};
+
+// The length of the well-formed UTF-8 character at the start of `bytes`, 0 when it is not one
+// (stray continuation byte, overlong form, surrogate, beyond U+10FFFF, cut short).
+size_t characterLength(std::string_view bytes) {
+    struct Form {
+        unsigned char mask;
+        unsigned char lead;
+        size_t length;
+        uint32_t smallest;
+    };
+    static constexpr Form kForms[] = {{0x80, 0x00, 1, 0}, {0xE0, 0xC0, 2, 0x80}, {0xF0, 0xE0, 3, 0x800},
+                                      {0xF8, 0xF0, 4, 0x10000}};
+    auto first = static_cast<unsigned char>(bytes.front());
+    for (const Form& form : kForms) {
+        if ((first & form.mask) != form.lead) continue;
+        if (bytes.size() < form.length) return 0;
+        uint32_t code = first & static_cast<unsigned char>(~form.mask);
+        for (size_t i = 1; i < form.length; ++i) {
+            auto next = static_cast<unsigned char>(bytes[i]);
+            if ((next & 0xC0) != 0x80) return 0;
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+        return code < form.smallest || code > 0x10FFFF || surrogate ? 0 : form.length;
+    }
+    return 0;
+}
+
+// Every line break in the text (CR LF, a lone LF or a lone CR) as CR LF.
+std::string withCrLf(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c != '\r' && c != '\n') {
+            out += c;
+            continue;
+        }
+        out += "\r\n";
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+    return out;
+}
+
+// Lines end at CR LF, LF or CR; a last line without an ending is still a line.
+std::vector<std::string> splitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.emplace_back(text.substr(start));
+            break;
+        }
+        lines.emplace_back(text.substr(start, end - start));
+        bool crLf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+        start = end + (crLf ? 2 : 1);
+    }
+    return lines;
+}
+
+}  // namespace
+
+namespace textfile {
+
+// Each character becomes at most one byte, and each "?" stands for at least one input byte.
+std::string toWindows1252(std::string_view utf8) {
+    thread_local Converter converter("WINDOWS-1252", "UTF-8");
+    return converter.convert(utf8, 1, characterLength);
+}
+
+// Each byte becomes at most three UTF-8 bytes. The five bytes that Windows-1252 leaves undefined
+// (0x81, 0x8D, 0x8F, 0x90, 0x9D) read as "?".
+std::string fromWindows1252(std::string_view bytes) {
+    thread_local Converter converter("UTF-8", "WINDOWS-1252");
+    return converter.convert(bytes, 3, [](std::string_view) { return size_t{1}; });
+}
+
+}  // namespace textfile
+
+TextFileWriter::TextFileWriter(std::string path, Mode mode) : path_(std::move(path)), mode_(mode) {}
+
+// Nothing reaches the disk without close(): a writer abandoned by an error leaves the old file as
+// it was.
+TextFileWriter::~TextFileWriter() = default;
+
+void TextFileWriter::writeLine(std::string_view line) {
+    write(line);
+    text_ += "\r\n";
+}
+
+void TextFileWriter::write(std::string_view text) {
+    if (closed_) raiseRuntime(RuntimeError::PathFileAccess, path_);
+    text_ += text;
+}
+
+void TextFileWriter::close() {
+    if (closed_) return;
+    std::string bytes = textfile::toWindows1252(withCrLf(text_));
+    if (mode_ == Mode::Append)
+        fs::appendFile(path_, bytes);
+    else
+        fs::writeFileAtomic(path_, bytes);
+    closed_ = true;
+    text_.clear();
+}
+
+void TextFileWriter::writeAllLines(const std::string& path, const std::vector<std::string>& lines) {
+    TextFileWriter writer(path);
+    for (const std::string& line : lines) writer.writeLine(line);
+    writer.close();
+}
+
+TextFileReader::TextFileReader(const std::string& path)
+    : lines_(splitLines(textfile::fromWindows1252(fs::readFile(path)))) {}
+
+std::string TextFileReader::readLine() {
+    if (atEnd()) return {};
+    return lines_[next_++];
+}
+
+std::vector<std::string> TextFileReader::readAllLines(const std::string& path) {
+    return TextFileReader(path).lines();
+}
+
+}  // namespace kestrium

@@ -1,0 +1,531 @@
+#include "platform/FileSystem.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrium {
+namespace {
+
+using test::expectRuntimeError;
+using test::readBytes;
+using test::TempDir;
+using test::writeBytes;
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(old_); }
+
+private:
+    mode_t old_;
+};
+
+class ScopedCurrentFolder {
+public:
+    explicit ScopedCurrentFolder(const std::string& folder) : old_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~ScopedCurrentFolder() { std::filesystem::current_path(old_); }
+
+private:
+    std::filesystem::path old_;
+};
+
+bool runningAsRoot() { return ::geteuid() == 0; }
+
+// ---- Path texts ----
+
+struct PathParts {
+    const char* path;
+    const char* parent;
+    const char* file;
+    const char* base;
+    const char* extension;
+};
+
+TEST(FileSystemPathText, TakesPathsApartAtEitherSeparator) {
+    const PathParts cases[] = {
+        {"a/b/c.txt", "a/b", "c.txt", "c", "txt"},
+        {"$STYLE$\\Title.txt", "$STYLE$", "Title.txt", "Title", "txt"},
+        {"C:\\Styles\\Site A/file.tar.gz", "C:\\Styles\\Site A", "file.tar.gz", "file.tar", "gz"},
+        {"x/file.tar.gz", "x", "file.tar.gz", "file.tar", "gz"},
+        {"name", "", "name", "name", ""},
+        {"/x", "/", "x", "x", ""},
+        {"\\x", "\\", "x", "x", ""},
+        {"/", "", "", "", ""},
+        {"a.b/c", "a.b", "c", "c", ""},
+        {"a.b\\c", "a.b", "c", "c", ""},
+        {"$STYLE$\\DRAWINGS\\", "$STYLE$\\DRAWINGS", "", "", ""},
+        {"dir/.hidden", "dir", ".hidden", "", "hidden"},
+        {"trailing.", "", "trailing.", "trailing", ""},
+        {"", "", "", "", ""},
+    };
+    for (const PathParts& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(fs::parentFolder(c.path), c.parent);
+        EXPECT_EQ(fs::fileName(c.path), c.file);
+        EXPECT_EQ(fs::baseName(c.path), c.base);
+        EXPECT_EQ(fs::extension(c.path), c.extension);
+    }
+}
+
+TEST(FileSystemPathText, JoinsWithOneSlash) {
+    EXPECT_EQ(fs::join("a", "b.txt"), "a/b.txt");
+    EXPECT_EQ(fs::join("a/", "b.txt"), "a/b.txt");
+    EXPECT_EQ(fs::join("/", "b.txt"), "/b.txt");
+    EXPECT_EQ(fs::join("", "b.txt"), "b.txt");
+    EXPECT_EQ(fs::join("a", ""), "a/");
+}
+
+TEST(FileSystemPathText, SingleLevelNameHoldsNoSeparatorAndIsNoDotName) {
+    for (const char* good : {"Style", "a.b", "...", "with blank"}) EXPECT_TRUE(fs::isSingleLevelName(good)) << good;
+    for (const char* bad : {"", ".", "..", "a/b", "a\\b", "/", "\\"}) EXPECT_FALSE(fs::isSingleLevelName(bad)) << bad;
+}
+
+TEST(FileSystemPathText, AbsolutePathIsNormalisedWithoutTrailingSlash) {
+    EXPECT_EQ(fs::absolutePath("/a/b/../c/./d/"), "/a/c/d");
+    EXPECT_EQ(fs::absolutePath("/a//b"), "/a/b");
+    EXPECT_EQ(fs::absolutePath("/"), "/");
+    EXPECT_EQ(fs::absolutePath("/.."), "/");
+    TempDir dir;
+    std::string real = std::filesystem::canonical(dir.path()).string();
+    ScopedCurrentFolder inside(real);
+    EXPECT_EQ(fs::absolutePath("x/y/.."), real + "/x");
+    EXPECT_EQ(fs::absolutePath(""), real);
+    EXPECT_EQ(fs::absolutePath("."), real);
+}
+
+// ---- Finding files without regard to case ----
+
+TEST(FileSystemResolve, FindsFileUnderAnotherLetterCaseLevelByLevel) {
+    TempDir dir;
+    writeBytes(dir / "Style/Title.txt", "t");
+    EXPECT_EQ(fs::resolve(dir / "STYLE/TITLE.TXT"), dir / "Style/Title.txt");
+    EXPECT_EQ(fs::resolve(dir / "style/title.txt"), dir / "Style/Title.txt");
+    EXPECT_EQ(fs::resolve(dir / "style"), dir / "Style");
+    EXPECT_TRUE(fs::fileExists(dir / "STYLE/TITLE.TXT"));
+    EXPECT_TRUE(fs::folderExists(dir / "STYLE"));
+    EXPECT_FALSE(fs::resolve(dir / "STYLE/MISSING.TXT"));
+    EXPECT_FALSE(fs::resolve(dir / "OTHER/TITLE.TXT"));
+    EXPECT_FALSE(fs::resolve(""));
+}
+
+TEST(FileSystemResolve, PrefersExactNameThenFirstMatchByName) {
+    TempDir dir;
+    writeBytes(dir / "title.txt", "lower");
+    writeBytes(dir / "TITLE.TXT", "upper");
+    writeBytes(dir / "Title.txt", "mixed");
+    EXPECT_EQ(fs::resolve(dir / "title.txt"), dir / "title.txt");
+    EXPECT_EQ(fs::resolve(dir / "Title.txt"), dir / "Title.txt");
+    // Byte order puts upper-case letters first.
+    EXPECT_EQ(fs::resolve(dir / "tItLe.TxT"), dir / "TITLE.TXT");
+}
+
+TEST(FileSystemResolve, InnerLevelMustBeFolder) {
+    TempDir dir;
+    writeBytes(dir / "style", "a file, not the folder");
+    writeBytes(dir / "Style/x.txt", "x");
+    EXPECT_EQ(fs::resolve(dir / "STYLE/X.TXT"), dir / "Style/x.txt");
+    EXPECT_EQ(fs::resolve(dir / "style/X.TXT"), dir / "Style/x.txt");
+}
+
+TEST(FileSystemResolve, RelativePathStaysRelative) {
+    TempDir dir;
+    writeBytes(dir / "Style/Title.txt", "t");
+    ScopedCurrentFolder inside(dir.path());
+    EXPECT_EQ(fs::resolve("STYLE/TITLE.TXT"), "Style/Title.txt");
+    EXPECT_EQ(fs::resolve("./STYLE/../Style/TITLE.TXT"), "./Style/../Style/Title.txt");
+}
+
+TEST(FileSystemResolve, BackslashIsPartOfTheName) {
+    TempDir dir;
+    writeBytes(dir / "Style/Title.txt", "t");
+    EXPECT_FALSE(fs::resolve(dir / "STYLE\\TITLE.TXT"));
+    writeBytes(dir / "a\\b", "backslash in the name");
+    EXPECT_EQ(fs::resolve(dir / "A\\B"), dir / "a\\b");
+}
+
+TEST(FileSystemResolve, ExistenceChecksTheKind) {
+    TempDir dir;
+    writeBytes(dir / "Folder/file.txt", "f");
+    EXPECT_TRUE(fs::fileExists(dir / "FOLDER/FILE.TXT"));
+    EXPECT_FALSE(fs::folderExists(dir / "FOLDER/FILE.TXT"));
+    EXPECT_TRUE(fs::folderExists(dir / "folder"));
+    EXPECT_FALSE(fs::fileExists(dir / "folder"));
+    EXPECT_FALSE(fs::fileExists(dir / "nothing"));
+    EXPECT_FALSE(fs::folderExists(dir / "nothing"));
+}
+
+// ---- Folders ----
+
+TEST(FileSystemFolders, CreatesOneLevel) {
+    TempDir dir;
+    fs::createFolder(dir / "new");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "new"));
+    expectRuntimeError([&] { fs::createFolder(dir / "new"); }, RuntimeError::FileAlreadyExists, dir / "new");
+    expectRuntimeError([&] { fs::createFolder(dir / "missing/new"); }, RuntimeError::PathNotFound,
+                       dir / "missing/new");
+    writeBytes(dir / "file", "f");
+    expectRuntimeError([&] { fs::createFolder(dir / "file"); }, RuntimeError::FileAlreadyExists, dir / "file");
+}
+
+TEST(FileSystemFolders, CreatesEveryMissingLevel) {
+    TempDir dir;
+    fs::createFolders(dir / "a/b/c");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "a/b/c"));
+    fs::createFolders(dir / "a/b/c/");
+    fs::createFolders(dir / "a//b/d");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "a/b/d"));
+    writeBytes(dir / "file", "f");
+    expectRuntimeError([&] { fs::createFolders(dir / "file"); }, RuntimeError::FileAlreadyExists, dir / "file");
+    expectRuntimeError([&] { fs::createFolders(dir / "file/sub/deeper"); }, RuntimeError::FileAlreadyExists,
+                       dir / "file/sub/deeper");
+}
+
+TEST(FileSystemFolders, CopiesFolderWithEverythingInIt) {
+    TempDir dir;
+    writeBytes(dir / "src/top.txt", "top");
+    writeBytes(dir / "src/sub/inner.txt", "inner");
+    std::filesystem::create_directories(dir / "src/empty");
+    writeBytes(dir / "dst/old.txt", "stays");
+    fs::copyFolder(dir / "SRC", dir / "dst");
+    EXPECT_EQ(namesIn(dir / "dst"), (std::vector<std::string>{"empty", "old.txt", "sub", "top.txt"}));
+    EXPECT_EQ(readBytes(dir / "dst/top.txt"), "top");
+    EXPECT_EQ(readBytes(dir / "dst/sub/inner.txt"), "inner");
+    EXPECT_EQ(readBytes(dir / "dst/old.txt"), "stays");
+    fs::copyFolder(dir / "src", dir / "new/deep");
+    EXPECT_EQ(readBytes(dir / "new/deep/sub/inner.txt"), "inner");
+}
+
+TEST(FileSystemFolders, RefusesToCopyFolderIntoItself) {
+    TempDir dir;
+    writeBytes(dir / "src/a.txt", "a");
+    expectRuntimeError([&] { fs::copyFolder(dir / "src", dir / "src/copy"); }, RuntimeError::PermissionDenied,
+                       dir / "src/copy");
+    expectRuntimeError([&] { fs::copyFolder(dir / "src", dir / "src"); }, RuntimeError::PermissionDenied,
+                       dir / "src");
+    EXPECT_EQ(namesIn(dir / "src"), std::vector<std::string>{"a.txt"});
+    fs::copyFolder(dir / "src", dir / "src-copy");
+    EXPECT_EQ(readBytes(dir / "src-copy/a.txt"), "a");
+    expectRuntimeError([&] { fs::copyFolder(dir / "missing", dir / "x"); }, RuntimeError::PathNotFound,
+                       dir / "missing");
+}
+
+TEST(FileSystemFolders, DeletesFolderRecursively) {
+    TempDir dir;
+    writeBytes(dir / "Gone/sub/file.txt", "f");
+    fs::deleteFolder(dir / "GONE");
+    EXPECT_FALSE(std::filesystem::exists(dir / "Gone"));
+    expectRuntimeError([&] { fs::deleteFolder(dir / "Gone"); }, RuntimeError::PathNotFound, dir / "Gone");
+    writeBytes(dir / "file.txt", "f");
+    expectRuntimeError([&] { fs::deleteFolder(dir / "file.txt"); }, RuntimeError::PathNotFound, dir / "file.txt");
+}
+
+TEST(FileSystemFolders, ReadOnlyFileInsideStopsDeletionBeforeAnythingGoes) {
+    TempDir dir;
+    writeBytes(dir / "keep/a.txt", "a");
+    writeBytes(dir / "keep/sub/locked.txt", "locked");
+    writeBytes(dir / "keep/z.txt", "z");
+    fs::setReadOnly(dir / "keep/sub/locked.txt", true);
+    expectRuntimeError([&] { fs::deleteFolder(dir / "keep"); }, RuntimeError::PermissionDenied,
+                       dir / "keep/sub/locked.txt");
+    EXPECT_EQ(namesIn(dir / "keep"), (std::vector<std::string>{"a.txt", "sub", "z.txt"}));
+    EXPECT_EQ(readBytes(dir / "keep/sub/locked.txt"), "locked");
+    fs::deleteFolder(dir / "keep", true);
+    EXPECT_FALSE(std::filesystem::exists(dir / "keep"));
+}
+
+TEST(FileSystemFolders, ForcedDeletionRemovesReadOnlyFolders) {
+    TempDir dir;
+    writeBytes(dir / "keep/sub/file.txt", "f");
+    std::filesystem::permissions(dir / "keep/sub", std::filesystem::perms(0500));
+    expectRuntimeError([&] { fs::deleteFolder(dir / "keep"); }, RuntimeError::PermissionDenied, dir / "keep/sub");
+    EXPECT_TRUE(std::filesystem::exists(dir / "keep/sub/file.txt"));
+    fs::deleteFolder(dir / "keep", true);
+    EXPECT_FALSE(std::filesystem::exists(dir / "keep"));
+}
+
+// ---- Files ----
+
+TEST(FileSystemFiles, CopiesFileWithItsPermissionBits) {
+    TempDir dir;
+    writeBytes(dir / "Source.txt", "content");
+    std::filesystem::permissions(dir / "Source.txt", std::filesystem::perms(0640));
+    fs::copyFile(dir / "SOURCE.TXT", dir / "copy.txt");
+    EXPECT_EQ(readBytes(dir / "copy.txt"), "content");
+    EXPECT_EQ(modeOf(dir / "copy.txt"), 0640u);
+    writeBytes(dir / "Source.txt", "changed");
+    fs::copyFile(dir / "Source.txt", dir / "copy.txt", true);
+    EXPECT_EQ(readBytes(dir / "copy.txt"), "changed");
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"Source.txt", "copy.txt"}));
+}
+
+TEST(FileSystemFiles, CopyRefusals) {
+    TempDir dir;
+    writeBytes(dir / "source.txt", "new");
+    writeBytes(dir / "existing.txt", "old");
+    expectRuntimeError([&] { fs::copyFile(dir / "source.txt", dir / "existing.txt", false); },
+                       RuntimeError::FileAlreadyExists, dir / "existing.txt");
+    EXPECT_EQ(readBytes(dir / "existing.txt"), "old");
+    expectRuntimeError([&] { fs::copyFile(dir / "missing.txt", dir / "x.txt"); }, RuntimeError::FileNotFound,
+                       dir / "missing.txt");
+    std::filesystem::create_directories(dir / "folder");
+    expectRuntimeError([&] { fs::copyFile(dir / "folder", dir / "x.txt"); }, RuntimeError::FileNotFound,
+                       dir / "folder");
+    expectRuntimeError([&] { fs::copyFile(dir / "source.txt", dir / "folder"); }, RuntimeError::PermissionDenied,
+                       dir / "folder");
+    expectRuntimeError([&] { fs::copyFile(dir / "source.txt", dir / "nowhere/x.txt"); }, RuntimeError::PathNotFound,
+                       dir / "nowhere/x.txt");
+    fs::setReadOnly(dir / "existing.txt", true);
+    expectRuntimeError([&] { fs::copyFile(dir / "source.txt", dir / "existing.txt"); },
+                       RuntimeError::PermissionDenied, dir / "existing.txt");
+    EXPECT_EQ(readBytes(dir / "existing.txt"), "old");
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.txt"));
+}
+
+TEST(FileSystemFiles, RenamesFilesAndFolders) {
+    TempDir dir;
+    writeBytes(dir / "Old.txt", "a");
+    writeBytes(dir / "target.txt", "replaced");
+    fs::rename(dir / "OLD.TXT", dir / "target.txt");
+    EXPECT_EQ(readBytes(dir / "target.txt"), "a");
+    EXPECT_FALSE(std::filesystem::exists(dir / "Old.txt"));
+
+    writeBytes(dir / "Folder/inner.txt", "i");
+    fs::rename(dir / "folder", dir / "Moved");
+    EXPECT_EQ(readBytes(dir / "Moved/inner.txt"), "i");
+
+    std::filesystem::create_directories(dir / "empty");
+    expectRuntimeError([&] { fs::rename(dir / "Moved", dir / "empty"); }, RuntimeError::FileAlreadyExists,
+                       dir / "empty");
+    expectRuntimeError([&] { fs::rename(dir / "target.txt", dir / "empty"); }, RuntimeError::FileAlreadyExists,
+                       dir / "empty");
+    expectRuntimeError([&] { fs::rename(dir / "Moved", dir / "target.txt"); }, RuntimeError::FileAlreadyExists,
+                       dir / "target.txt");
+    expectRuntimeError([&] { fs::rename(dir / "missing", dir / "x"); }, RuntimeError::FileNotFound, dir / "missing");
+    expectRuntimeError([&] { fs::rename(dir / "target.txt", dir / "nowhere/x"); }, RuntimeError::PathNotFound,
+                       dir / "nowhere/x");
+    writeBytes(dir / "locked.txt", "locked");
+    fs::setReadOnly(dir / "locked.txt", true);
+    expectRuntimeError([&] { fs::rename(dir / "target.txt", dir / "locked.txt"); }, RuntimeError::PermissionDenied,
+                       dir / "locked.txt");
+    EXPECT_EQ(readBytes(dir / "Moved/inner.txt"), "i");
+    EXPECT_EQ(readBytes(dir / "target.txt"), "a");
+    EXPECT_EQ(readBytes(dir / "locked.txt"), "locked");
+}
+
+TEST(FileSystemFiles, MovesAcrossFileSystems) {
+    TempDir here;
+    std::optional<TempDir> there;
+    {
+        test::ScopedEnv shared("TMPDIR", "/dev/shm");
+        if (::access("/dev/shm", W_OK) == 0) there.emplace();
+    }
+    auto device = [](const TempDir& dir) {
+        struct stat info {};
+        ::stat(dir.path().c_str(), &info);
+        return info.st_dev;
+    };
+    if (!there || device(here) == device(*there))
+        GTEST_SKIP() << "no second file system to move to";
+    writeBytes(here / "file.txt", "f");
+    writeBytes(here / "folder/sub/inner.txt", "i");
+    fs::rename(here / "file.txt", *there / "file.txt");
+    fs::rename(here / "folder", *there / "folder");
+    EXPECT_EQ(readBytes(*there / "file.txt"), "f");
+    EXPECT_EQ(readBytes(*there / "folder/sub/inner.txt"), "i");
+    EXPECT_TRUE(namesIn(here.path()).empty());
+}
+
+TEST(FileSystemFiles, DeleteFileRespectsReadOnlyUnlessForced) {
+    TempDir dir;
+    writeBytes(dir / "Plain.txt", "p");
+    fs::deleteFile(dir / "PLAIN.TXT");
+    EXPECT_FALSE(std::filesystem::exists(dir / "Plain.txt"));
+    expectRuntimeError([&] { fs::deleteFile(dir / "Plain.txt"); }, RuntimeError::FileNotFound, dir / "Plain.txt");
+
+    writeBytes(dir / "locked.txt", "l");
+    fs::setReadOnly(dir / "locked.txt", true);
+    expectRuntimeError([&] { fs::deleteFile(dir / "locked.txt"); }, RuntimeError::PermissionDenied,
+                       dir / "locked.txt");
+    EXPECT_TRUE(std::filesystem::exists(dir / "locked.txt"));
+    fs::deleteFile(dir / "locked.txt", true);
+    EXPECT_FALSE(std::filesystem::exists(dir / "locked.txt"));
+
+    std::filesystem::create_directories(dir / "folder");
+    expectRuntimeError([&] { fs::deleteFile(dir / "folder"); }, RuntimeError::FileNotFound, dir / "folder");
+    EXPECT_TRUE(std::filesystem::exists(dir / "folder"));
+}
+
+TEST(FileSystemFiles, ReadOnlyIsTheOwnerWriteBit) {
+    TempDir dir;
+    writeBytes(dir / "File.txt", "f");
+    std::filesystem::permissions(dir / "File.txt", std::filesystem::perms(0664));
+    EXPECT_FALSE(fs::isReadOnly(dir / "file.txt"));
+    fs::setReadOnly(dir / "file.txt", true);
+    EXPECT_TRUE(fs::isReadOnly(dir / "File.txt"));
+    EXPECT_EQ(modeOf(dir / "File.txt"), 0444u);
+    fs::setReadOnly(dir / "File.txt", false);
+    EXPECT_FALSE(fs::isReadOnly(dir / "File.txt"));
+    EXPECT_EQ(modeOf(dir / "File.txt"), 0644u);
+    std::filesystem::permissions(dir / "File.txt", std::filesystem::perms(0466));
+    EXPECT_TRUE(fs::isReadOnly(dir / "File.txt"));
+    expectRuntimeError([&] { fs::isReadOnly(dir / "none"); }, RuntimeError::FileNotFound, dir / "none");
+    expectRuntimeError([&] { fs::setReadOnly(dir / "none", true); }, RuntimeError::FileNotFound, dir / "none");
+}
+
+TEST(FileSystemFiles, TemporaryNameIsFreshRadName) {
+    std::set<std::string> names;
+    for (int i = 0; i < 20; ++i) {
+        std::string name = fs::temporaryName();
+        EXPECT_TRUE(std::regex_match(name, std::regex("rad[0-9A-F]{5}\\.tmp"))) << name;
+        names.insert(name);
+    }
+    EXPECT_GT(names.size(), 1u);
+}
+
+TEST(FileSystemFiles, ReadsWholeFileFoundWithoutCase) {
+    TempDir dir;
+    std::string bytes("a\0b\r\n\xFF", 6);
+    writeBytes(dir / "Data/Bytes.bin", bytes);
+    EXPECT_EQ(fs::readFile(dir / "DATA/BYTES.BIN"), bytes);
+    writeBytes(dir / "empty", "");
+    EXPECT_EQ(fs::readFile(dir / "empty"), "");
+    expectRuntimeError([&] { fs::readFile(dir / "missing"); }, RuntimeError::FileNotFound, dir / "missing");
+    expectRuntimeError([&] { fs::readFile(dir / "Data"); }, RuntimeError::FileNotFound, dir / "Data");
+}
+
+TEST(FileSystemFiles, UnreadableFileIsPermissionDenied) {
+    if (runningAsRoot()) GTEST_SKIP() << "root reads any file";
+    TempDir dir;
+    writeBytes(dir / "secret", "s");
+    std::filesystem::permissions(dir / "secret", std::filesystem::perms::none);
+    expectRuntimeError([&] { fs::readFile(dir / "secret"); }, RuntimeError::PermissionDenied, dir / "secret");
+}
+
+TEST(FileSystemFiles, AppendsCreatingTheFile) {
+    TempDir dir;
+    fs::appendFile(dir / "log.txt", "one ");
+    fs::appendFile(dir / "log.txt", "two");
+    EXPECT_EQ(readBytes(dir / "log.txt"), "one two");
+    expectRuntimeError([&] { fs::appendFile(dir / "nowhere/log.txt", "x"); }, RuntimeError::PathNotFound,
+                       dir / "nowhere/log.txt");
+    fs::setReadOnly(dir / "log.txt", true);
+    expectRuntimeError([&] { fs::appendFile(dir / "log.txt", "x"); }, RuntimeError::PermissionDenied,
+                       dir / "log.txt");
+    EXPECT_EQ(readBytes(dir / "log.txt"), "one two");
+}
+
+// ---- Atomic save ----
+
+TEST(FileSystemAtomicSave, ReplacesContentAndKeepsPermissionBits) {
+    TempDir dir;
+    writeBytes(dir / "style.xml", "old and longer");
+    std::filesystem::permissions(dir / "style.xml", std::filesystem::perms(0640));
+    fs::writeFileAtomic(dir / "style.xml", "new");
+    EXPECT_EQ(readBytes(dir / "style.xml"), "new");
+    EXPECT_EQ(modeOf(dir / "style.xml"), 0640u);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"style.xml"});
+}
+
+TEST(FileSystemAtomicSave, NewFileFollowsTheUmask) {
+    TempDir dir;
+    {
+        ScopedUmask mask(022);
+        fs::writeFileAtomic(dir / "a", "a");
+    }
+    {
+        ScopedUmask mask(077);
+        fs::writeFileAtomic(dir / "b", "b");
+        fs::appendFile(dir / "c", "c");
+    }
+    EXPECT_EQ(modeOf(dir / "a"), 0644u);
+    EXPECT_EQ(modeOf(dir / "b"), 0600u);
+    EXPECT_EQ(modeOf(dir / "c"), 0600u);
+}
+
+TEST(FileSystemAtomicSave, MissingFolderCreatesNothing) {
+    TempDir dir;
+    expectRuntimeError([&] { fs::writeFileAtomic(dir / "missing/style.xml", "x"); }, RuntimeError::PathNotFound,
+                       dir / "missing/style.xml");
+    writeBytes(dir / "file", "f");
+    expectRuntimeError([&] { fs::writeFileAtomic(dir / "file/style.xml", "x"); }, RuntimeError::PathNotFound,
+                       dir / "file/style.xml");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"file"});
+}
+
+TEST(FileSystemAtomicSave, FailedRenameLeavesNoTemporaryFile) {
+    TempDir dir;
+    writeBytes(dir / "taken/inner.txt", "i");
+    expectRuntimeError([&] { fs::writeFileAtomic(dir / "taken", "x"); }, RuntimeError::PermissionDenied,
+                       dir / "taken");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"taken"});
+    EXPECT_EQ(readBytes(dir / "taken/inner.txt"), "i");
+}
+
+TEST(FileSystemAtomicSave, FailedWriteLeavesOldFileWhole) {
+    TempDir dir;
+    writeBytes(dir / "style.xml", "old content");
+    // A file size limit makes the write into the temporary file fail halfway.
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    ComError error = test::expectComError([&] { fs::writeFileAtomic(dir / "style.xml", std::string(10000, 'n')); });
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(error.number(), static_cast<int32_t>(RuntimeError::PathFileAccess));
+    EXPECT_EQ(error.description(), "Path/File access error: " + (dir / "style.xml"));
+    EXPECT_EQ(readBytes(dir / "style.xml"), "old content");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"style.xml"});
+}
+
+TEST(FileSystemAtomicSave, RefusesReadOnlyFile) {
+    TempDir dir;
+    writeBytes(dir / "style.xml", "old");
+    fs::setReadOnly(dir / "style.xml", true);
+    expectRuntimeError([&] { fs::writeFileAtomic(dir / "style.xml", "new"); }, RuntimeError::PermissionDenied,
+                       dir / "style.xml");
+    EXPECT_EQ(readBytes(dir / "style.xml"), "old");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"style.xml"});
+}
+
+TEST(FileSystemAtomicSave, UnwritableFolderIsPermissionDenied) {
+    if (runningAsRoot()) GTEST_SKIP() << "root writes any folder";
+    TempDir dir;
+    std::filesystem::create_directories(dir / "locked");
+    std::filesystem::permissions(dir / "locked", std::filesystem::perms(0555));
+    expectRuntimeError([&] { fs::writeFileAtomic(dir / "locked/a", "x"); }, RuntimeError::PermissionDenied,
+                       dir / "locked/a");
+    expectRuntimeError([&] { fs::createFolder(dir / "locked/sub"); }, RuntimeError::PermissionDenied,
+                       dir / "locked/sub");
+}
+
+}  // namespace
+}  // namespace kestrium

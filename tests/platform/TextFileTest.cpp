@@ -1,0 +1,161 @@
+#include "platform/TextFile.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace kestrium {
+namespace {
+
+using test::expectRuntimeError;
+using test::readBytes;
+using test::TempDir;
+using test::writeBytes;
+
+struct Conversion {
+    const char* name;
+    std::string from;
+    std::string to;
+};
+
+TEST(TextFileEncoding, WritesWindows1252WithQuestionMarkForTheRest) {
+    const Conversion cases[] = {
+        {"ascii", "Plain text 123", "Plain text 123"},
+        {"latin letters", "\xC3\x98 \xC3\xA9 \xC3\xBF", "\xD8 \xE9 \xFF"},
+        {"euro sign and quotes", "\xE2\x82\xAC \xE2\x80\x9C\xE2\x80\x9D", "\x80 \x93\x94"},
+        {"letter outside the code page", "\xC5\x81\xC3\xB3" "d\xC5\xBA", "?\xF3" "d?"},
+        {"four-byte character is one mark", "a\xF0\x9F\x98\x80" "b", "a?b"},
+        {"stray byte", "a\xFF" "b", "a?b"},
+        {"cut-short sequence at the end", "ab\xC3", "ab?"},
+        {"cut-short sequence inside", "a\xE2\x82" "b", "a??b"},
+        {"overlong form", "\xC0\xAF", "??"},
+        {"surrogate", "\xED\xA0\x80", "???"},
+        {"empty", "", ""},
+        {"nul byte kept", std::string("a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const Conversion& c : cases) EXPECT_EQ(textfile::toWindows1252(c.from), c.to) << c.name;
+}
+
+TEST(TextFileEncoding, ReadsWindows1252AsUtf8) {
+    const Conversion cases[] = {
+        {"ascii", "Plain", "Plain"},
+        {"latin letters", "\xD8\xE9\xFF", "\xC3\x98\xC3\xA9\xC3\xBF"},
+        {"euro sign and Y diaeresis", "\x80\x9F", "\xE2\x82\xAC\xC5\xB8"},
+        {"bytes without a character", "a\x81" "b\x8D\x8F\x90\x9D", "a?b????"},
+        {"empty", "", ""},
+    };
+    for (const Conversion& c : cases) EXPECT_EQ(textfile::fromWindows1252(c.from), c.to) << c.name;
+}
+
+TEST(TextFileWriter, EndsEveryLineWithCrLfIncludingTheLast) {
+    TempDir dir;
+    TextFileWriter writer(dir / "out.txt");
+    writer.writeLine("\xC3\x98 1");
+    writer.writeLine();
+    writer.writeLine("\xE2\x82\xAC \xC5\x81");
+    writer.close();
+    EXPECT_EQ(readBytes(dir / "out.txt"), "\xD8 1\r\n\r\n\x80 ?\r\n");
+}
+
+TEST(TextFileWriter, TurnsEveryLineBreakIntoCrLf) {
+    TempDir dir;
+    TextFileWriter writer(dir / "out.txt");
+    writer.write("a\r\nb\nc\rd");
+    writer.write("\r");
+    writer.write("\ne");
+    writer.writeLine("\nf");
+    writer.write("no ending");
+    writer.close();
+    EXPECT_EQ(readBytes(dir / "out.txt"), "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\nno ending");
+}
+
+TEST(TextFileWriter, WritesNothingUntilClosed) {
+    TempDir dir;
+    writeBytes(dir / "kept.txt", "old\r\n");
+    {
+        TextFileWriter writer(dir / "kept.txt");
+        writer.writeLine("new");
+        TextFileWriter other(dir / "never.txt");
+        other.writeLine("x");
+    }
+    EXPECT_EQ(readBytes(dir / "kept.txt"), "old\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "never.txt"));
+}
+
+TEST(TextFileWriter, ReplacesOrAppends) {
+    TempDir dir;
+    writeBytes(dir / "file.txt", "old line\r\n");
+    TextFileWriter::writeAllLines(dir / "file.txt", {"first"});
+    EXPECT_EQ(readBytes(dir / "file.txt"), "first\r\n");
+    TextFileWriter appender(dir / "file.txt", TextFileWriter::Mode::Append);
+    appender.writeLine("second");
+    appender.close();
+    TextFileWriter creator(dir / "log.txt", TextFileWriter::Mode::Append);
+    creator.writeLine("created");
+    creator.close();
+    EXPECT_EQ(readBytes(dir / "file.txt"), "first\r\nsecond\r\n");
+    EXPECT_EQ(readBytes(dir / "log.txt"), "created\r\n");
+}
+
+TEST(TextFileWriter, CloseReportsFailureAndWritingAfterCloseIsRefused) {
+    TempDir dir;
+    TextFileWriter lost(dir / "missing/out.txt");
+    lost.writeLine("x");
+    expectRuntimeError([&] { lost.close(); }, RuntimeError::PathNotFound, dir / "missing/out.txt");
+
+    TextFileWriter writer(dir / "out.txt");
+    writer.writeLine("once");
+    writer.close();
+    writer.close();
+    expectRuntimeError([&] { writer.writeLine("late"); }, RuntimeError::PathFileAccess, dir / "out.txt");
+    EXPECT_EQ(readBytes(dir / "out.txt"), "once\r\n");
+}
+
+struct LineSplit {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+TEST(TextFileReader, SplitsAtCrLfLfOrCr) {
+    const LineSplit cases[] = {
+        {"mixed endings", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+        {"ending after the last line", "a\r\n", {"a"}},
+        {"empty file", "", {}},
+        {"one empty line", "\r\n", {""}},
+        {"blank lines kept", "a\r\n\r\nb\r\n", {"a", "", "b"}},
+        {"LF then CR are two breaks", "a\n\rb", {"a", "", "b"}},
+        {"lone CRs", "\r\r", {"", ""}},
+        {"converted from Windows-1252", "\xD8\x80\r\n", {"\xC3\x98\xE2\x82\xAC"}},
+    };
+    TempDir dir;
+    for (const LineSplit& c : cases) {
+        writeBytes(dir / "in.txt", c.bytes);
+        EXPECT_EQ(TextFileReader::readAllLines(dir / "in.txt"), c.lines) << c.name;
+    }
+}
+
+TEST(TextFileReader, ReadsLineByLineFromFileFoundWithoutCase) {
+    TempDir dir;
+    writeBytes(dir / "Style/Title.txt", "one\r\ntwo");
+    TextFileReader reader(dir / "STYLE/TITLE.TXT");
+    EXPECT_FALSE(reader.atEnd());
+    EXPECT_EQ(reader.readLine(), "one");
+    EXPECT_EQ(reader.readLine(), "two");
+    EXPECT_TRUE(reader.atEnd());
+    EXPECT_EQ(reader.readLine(), "");
+    expectRuntimeError([&] { TextFileReader missing(dir / "none.txt"); }, RuntimeError::FileNotFound,
+                       dir / "none.txt");
+}
+
+TEST(TextFileReader, ReadsBackWhatTheWriterWrote) {
+    TempDir dir;
+    std::vector<std::string> lines = {"\xC3\x98 Title", "", "\xE2\x82\xAC 12,50", "tab\there"};
+    TextFileWriter::writeAllLines(dir / "round.txt", lines);
+    EXPECT_EQ(TextFileReader::readAllLines(dir / "round.txt"), lines);
+}
+
+}  // namespace
+}  // namespace kestrium
