@@ -1,0 +1,27 @@
+-- Sample data for demonstrating the library: fixed texts of the generator that a style may
+-- replace, by text number, with their default wording. The last one has no default wording.
+INSERT INTO AtextDefaults (VORTANTextID, DefaultText) VALUES
+(-200, 'FABRICATION MATERIALS'),
+(-201, 'ERECTION MATERIALS'),
+(-202, 'OFFSHORE MATERIALS'),
+(-203, 'PT NO'),
+(-204, 'COMPONENT DESCRIPTION'),
+(-205, 'N.S.'),
+(-206, 'QTY'),
+(-207, 'CUT PIPE LENGTHS'),
+(-208, 'PIECE NO'),
+(-209, 'CUT LENGTH'),
+(-210, 'SUPPORT'),
+(-211, 'WELD NO'),
+(-305, 'CONTINUED ON'),
+(-306, 'CONTINUED FROM'),
+(-400, 'SPOOL'),
+(-401, 'DRAWING'),
+(-402, 'SHEET'),
+(-403, 'OF'),
+(-500, 'NORTH'),
+(-501, 'FLOW'),
+(-800, 'SHOP WELD'),
+(-801, 'FIELD WELD'),
+(-802, 'OFFSHORE WELD'),
+(-899, NULL);
