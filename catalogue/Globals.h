@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace kestrium {
 
@@ -42,5 +43,15 @@ Apartment& apartment();
 
 // The object model's own Check, created on first use.
 std::shared_ptr<Check> globalCheck();
+// The apartment's font table, created on first use (which reads the font file in the font folder).
+std::shared_ptr<FontHandler> fontHandler();
+
+// The Validation recordset positioned on the attribute's row through the Validation index (the ID
+// compared without regard to case). Raises 91 before the start-up has loaded the catalogue and 5
+// for an ID that the index does not hold.
+db::Recordset& validationRow(std::string_view attributeID);
+
+// A catalogue value as text, "" for Null (and Empty).
+std::string textOrEmpty(const Variant& value);
 
 }  // namespace kestrium

@@ -59,8 +59,45 @@ void writeBytes(const std::string& path, std::string_view bytes) {
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+namespace {
+
+std::string sqlValue(const std::optional<std::string>& value) {
+    if (!value) return "NULL";
+    std::string quoted = "'";
+    for (char c : *value) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    return quoted + "'";
+}
+
+template <class Number>
+std::string sqlValue(const std::optional<Number>& value) {
+    if (!value) return "NULL";
+    std::ostringstream text;
+    text.precision(17);
+    text << *value;
+    return text.str();
+}
+
+}  // namespace
+
+std::string insertSql(const ValidationRow& row) {
+    const std::string values[] = {
+        sqlValue(std::optional<std::string>(row.AttributeName)), sqlValue(row.DataType), sqlValue(row.ValidValues),
+        sqlValue(row.MinValue), sqlValue(row.MaxValue),
+        row.CanValidate ? (*row.CanValidate ? "1" : "0") : "NULL",
+        sqlValue(row.OptionSwitch), sqlValue(row.Position), sqlValue(row.ValueMapping), sqlValue(row.Description),
+        sqlValue(row.HelpString), sqlValue(row.Factor), sqlValue(row.UnitsType),
+    };
+    std::string sql = "INSERT INTO Validation (AttributeName, DataType, ValidValues, MinValue, MaxValue, "
+                      "CanValidate, OptionSwitch, Position, ValueMapping, Description, HelpString, Factor, "
+                      "UnitsType) VALUES (";
+    for (size_t i = 0; i < std::size(values); ++i) sql += (i ? ", " : "") + values[i];
+    return sql + ");";
+}
+
 void createDatabase(const std::string& path, std::string_view sql) {
     std::filesystem::remove(path);
+    const auto folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder);
     sqlite3* db = nullptr;
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
         sqlite3_close(db);

@@ -46,11 +46,33 @@ private:
 std::string readBytes(const std::string& path);
 void writeBytes(const std::string& path, std::string_view bytes);
 
-// Creates (or replaces) an SQLite database at `path` and runs `sql` in it; no schema of its own.
+// Creates (or replaces) an SQLite database at `path` (and its missing folders) and runs `sql` in it;
+// no schema of its own.
 void createDatabase(const std::string& path, std::string_view sql);
 
 // Creates an SQLite catalogue at `path` with the catalogue schema and then runs `sql` (rows).
 void createCatalogue(const std::string& path, std::string_view sql = {});
+
+// One row of the catalogue's Validation table; a column left unset (nullopt) is Null. The defaults
+// make a tested text setting with equal bounds, so a row with only a name and a list is an option
+// list, and one with different bounds a range.
+struct ValidationRow {
+    std::string AttributeName;
+    std::optional<std::string> DataType = "String";
+    std::optional<std::string> ValidValues = {};
+    std::optional<double> MinValue = 0;
+    std::optional<double> MaxValue = 0;
+    std::optional<bool> CanValidate = true;
+    std::optional<int> OptionSwitch = 0;
+    std::optional<std::string> Position = {};
+    std::optional<std::string> ValueMapping = {};
+    std::optional<std::string> Description = {};
+    std::optional<std::string> HelpString = {};
+    std::optional<double> Factor = {};
+    std::optional<std::string> UnitsType = {};
+};
+// The INSERT statement of the row (texts quoted, quotes doubled), ending with ";".
+std::string insertSql(const ValidationRow& row);
 
 // Runs `action` and returns the ComError it raised; fails the test when it raises none.
 ComError expectComError(const std::function<void()>& action);
