@@ -1,24 +1,662 @@
 #include "kestrium/Check.h"
 
+#include "catalogue/FontHandler.h"
 #include "catalogue/Globals.h"
+#include "catalogue/Messages.h"
+#include "catalogue/OptionSwitch.h"
+#include "platform/Environment.h"
 #include "platform/FileSystem.h"
+#include "platform/Text.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace kestrium {
+namespace {
+
+constexpr const char* kClassName = "Check";
+constexpr const char* kListSeparator = "\\";
+constexpr const char* kStyleMacro = "$STYLE$";
+constexpr const char* kPropertyMacro = "$PROPERTY$";
+
+// The format conversions read the two format codes out of the switch that the generator gets them
+// in: the output format in digits 1 to 3 and the template format in digits 4 to 6.
+constexpr int16_t kFormatSwitch = 71;
+constexpr const char* kOutputFormatID = "Drawing.Controls.OutputFormat";
+constexpr const char* kTemplateFormatID = "DrawingFrame.TemplateFormat";
+// The output code of a frame without a template, and of a template extension that no format has.
+constexpr int32_t kOutputCodeWithoutTemplate = 4;
+
+// Kind words: the first entry of a value list that says what kind of value the setting holds.
+constexpr std::pair<const char*, ValidValuesReturn> kKindWords[] = {
+    {"Load Layers from Object", CfgValidLayers}, {"Existing File", CfgExistingFile},
+    {"FILE", CfgFile},                           {"Existing Folder", CfgExistingFolder},
+    {"Cell Library", CfgCellLibrary},            {"Rich Text", CfgRichText},
+    {"XML", CfgXML},                             {"Load File From Path", CfgLoadFromPath},
+};
+
+constexpr const char* kLoadDefinitionList = "Load DefinitionList Table";
+constexpr const char* kLoadAtextDefaults = "Load AtextDefaults Table";
+constexpr const char* kLoadDataFiles = "Load DataFile Table";
+constexpr const char* kLoadReportFiles = "Load ReportFile Table";
+constexpr const char* kLoadFontList = "Load FontList";
+// Followed by one separator character and the name of a domain column of AttMapValidation.
+constexpr const char* kLoadAttributes = "Load Attributes";
+constexpr size_t kAttributeColumnStart = 17;
+
+db::Recordset& require(const std::shared_ptr<db::Recordset>& rows) {
+    if (!rows) raiseRuntime(RuntimeError::ObjectNotSet);
+    return *rows;
+}
+
+db::Connection& catalogueConnection() {
+    auto& connection = apartment().connection;
+    if (!connection || !connection->isOpen()) raiseRuntime(RuntimeError::ObjectNotSet);
+    return *connection;
+}
+
+// A text as a quoted filter value.
+std::string quoted(const std::string& value) { return "'" + text::replaceAll(value, "'", "''") + "'"; }
+
+// Clears the Validation filter when the operation that set it ends, however it ends: the lookups
+// by bookmark that follow rely on every row being visible.
+class ValidationFilter {
+public:
+    ValidationFilter(db::Recordset& rows, std::string_view criteria) : rows_(rows) { rows_.setFilter(criteria); }
+    ~ValidationFilter() {
+        try {
+            rows_.clearFilter();
+        } catch (const ComError&) {
+            // A closed recordset has no filter left to clear.
+        }
+    }
+    ValidationFilter(const ValidationFilter&) = delete;
+    ValidationFilter& operator=(const ValidationFilter&) = delete;
+
+private:
+    db::Recordset& rows_;
+};
+
+// Every value of a column from the cursor's row to the end, joined.
+std::string joinColumn(db::Recordset& rows, std::string_view column, std::string_view separator) {
+    std::string joined;
+    if (rows.RecordCount() == 0) return joined;
+    bool first = true;
+    for (rows.MoveFirst(); !rows.isEOF(); rows.MoveNext()) {
+        if (!first) joined += separator;
+        joined += textOrEmpty(rows.field(column));
+        first = false;
+    }
+    return joined;
+}
+
+// A value as the texts of the error messages show it ("" for Null, like the runtime's "&").
+std::string displayText(const Variant& value) {
+    if (value.isNull() || value.isEmpty()) return {};
+    if (value.isObject()) return value.typeName();
+    return value.toString();
+}
+
+// The form of a numeric Factor column inside the type cache: always with a full stop, so that the
+// value-of-text rule reads the same number back whatever the locale.
+std::string factorText(const Variant& value) {
+    switch (value.type()) {
+    case Variant::Type::Null:
+    case Variant::Type::Empty: return {};
+    case Variant::Type::Single: return text::formatSingle(value.toSingle(), ".");
+    case Variant::Type::Double: return text::formatDouble(value.toDouble(), ".");
+    default: return value.toString();
+    }
+}
+
+// On Linux a backslash in a path text written on Windows is a separator for us, so a value such as
+// "$STYLE$\Title.txt" is tested as "<style folder>/Title.txt".
+std::string nativePath(const std::string& path) { return text::replaceAll(path, "\\", "/"); }
+
+// ---- value lists ----
+
+// "A\\B\" gives A, "", B: an empty entry between or before separators stays, a trailing separator
+// adds nothing.
+void appendListEntries(const std::string& listText, std::vector<std::string>& list) {
+    auto entries = text::split(listText, kListSeparator);
+    if (!entries.empty() && entries.back().empty()) entries.pop_back();
+    for (auto& entry : entries) list.push_back(std::move(entry));
+}
+
+// The list's first entry as the directive and kind-word tests see it. An empty list cannot be
+// tested: the value list is then unusable (22002).
+std::string leadingEntry(const std::vector<std::string>& list) {
+    if (list.empty()) raiseRuntime(RuntimeError::SubscriptOutOfRange);
+    return text::trim(list.front());
+}
+
+bool startsWithDirective(const std::vector<std::string>& list, std::string_view directive) {
+    return text::iequals(leadingEntry(list), directive);
+}
+
+void appendColumn(db::Recordset& rows, std::string_view column, std::vector<std::string>& list) {
+    for (; !rows.isEOF(); rows.MoveNext()) list.push_back(textOrEmpty(rows.field(column)));
+}
+
+void dropDirective(std::vector<std::string>& list) { list.erase(list.begin()); }
+
+void loadDefinitionList(std::vector<std::string>& list) {
+    auto& rows = require(apartment().definitionList);
+    rows.clearFilter();
+    rows.MoveFirst();
+    dropDirective(list);
+    appendColumn(rows, "AppliesTo", list);
+}
+
+// The whole column of a statement's result; a result without rows is a fault of the value list.
+void loadQueryColumn(const std::string& statement, std::string_view column, std::vector<std::string>& list) {
+    auto rows = catalogueConnection().execute(statement);
+    rows->MoveFirst();
+    dropDirective(list);
+    appendColumn(*rows, column, list);
+    rows->close();
+}
+
+// The file-list keywords of the data or report files. The filter stays set for the next user.
+void loadFileKeywords(std::string_view criteria, std::vector<std::string>& list) {
+    auto& rows = require(apartment().supplementaryFiles);
+    rows.setFilter(criteria);
+    dropDirective(list);
+    if (rows.RecordCount() == 0) return;
+    rows.MoveFirst();
+    appendColumn(rows, "FLSName", list);
+}
+
+// The domain column named after "Load Attributes", as the table spells it. The name comes from
+// catalogue data, so it goes into the statement only once the table is known to have the column.
+std::string attributeDomainColumn(const std::string& directive) {
+    const std::string wanted = text::mid(directive, kAttributeColumnStart);
+    for (const auto& column : catalogueConnection().columns("AttMapValidation"))
+        if (!wanted.empty() && text::iequals(column, wanted)) return column;
+    raiseRuntime(RuntimeError::InvalidArgument, wanted);
+}
+
+// Each directive is tested on the first entry as the steps before it left it. The loaded values are
+// appended, so the entries that followed a directive come to the front: a directive may be followed
+// by a kind word.
+void expandDirectives(std::vector<std::string>& list) {
+    if (startsWithDirective(list, kLoadDefinitionList)) loadDefinitionList(list);
+    if (startsWithDirective(list, kLoadAtextDefaults))
+        loadQueryColumn("SELECT * FROM AtextDefaults ORDER BY VORTANTextID DESC", "VORTANTextID", list);
+    if (startsWithDirective(list, kLoadDataFiles)) loadFileKeywords("DataFile=True", list);
+    if (startsWithDirective(list, kLoadReportFiles)) loadFileKeywords("ReportFile = True", list);
+    if (startsWithDirective(list, kLoadFontList)) fontHandler()->LoadFontList(list);
+    const std::string first = leadingEntry(list);
+    if (text::istartsWith(first, kLoadAttributes)) {
+        const std::string column = attributeDomainColumn(first);
+        loadQueryColumn("SELECT * FROM AttMapValidation WHERE [" + column + "] = True ORDER BY TextID",
+                        "VortanAttributeName", list);
+    }
+}
+
+// The kind that a kind word at the front of the list gives (the word is removed), if any.
+std::optional<ValidValuesReturn> takeKindWord(std::vector<std::string>& list) {
+    const std::string first = leadingEntry(list);
+    for (const auto& [word, kind] : kKindWords) {
+        if (!text::iequals(first, word)) continue;
+        dropDirective(list);
+        return kind;
+    }
+    return std::nullopt;
+}
+
+// Steps of ValidValues whose failures are catalogue faults (22002); nullopt when the list is an
+// option list to be checked for its length.
+std::optional<ValidValuesReturn> readValueRule(const std::string& id, Variant& min, Variant& max,
+                                               std::vector<std::string>& list, bool& canValidate) {
+    auto& row = validationRow(id);
+    const bool isBoolean = textOrEmpty(row.field("DataType")) == "Boolean";
+    const Variant tested = row.field("CanValidate");
+    canValidate = !tested.isNull() && tested.toBoolean();
+    // A Boolean setting gets its bounds and list even when it is not tested.
+    if (!isBoolean && !canValidate) return CfgNotValidatable;
+    min = row.field("MinValue");
+    max = row.field("MaxValue");
+    // An empty bound equals nothing, so a row with one is a range.
+    if (!max.equals(min)) return CfgMaxMinValues;
+    appendListEntries(row.field("ValidValues").toString(), list);
+    expandDirectives(list);
+    return takeKindWord(list);
+}
+
+// ---- type cache ----
+
+// "DataType\Factor\UnitsType" split into its three parts, as the cache's questions read it.
+std::array<std::string, 3> typeInfoOf(db::Recordset& rows) {
+    const std::string item = textOrEmpty(rows.field("DataType")) + kListSeparator + factorText(rows.field("Factor")) +
+                             kListSeparator + textOrEmpty(rows.field("UnitsType"));
+    const auto parts = text::split(item, kListSeparator);
+    return {parts[0], parts[1], parts[2]};
+}
+
+// ---- formats ----
+
+// The Formats rows under the criteria, on the first; nullptr when there is none. The filter stays
+// set for the next user.
+db::Recordset* findFormat(const std::string& criteria) {
+    auto& rows = require(apartment().formats);
+    rows.setFilter(criteria);
+    if (rows.RecordCount() == 0) return nullptr;
+    rows.MoveFirst();
+    return &rows;
+}
+
+std::string decodeFormat(const char* attributeID, int32_t code) {
+    auto& row = validationRow(attributeID);
+    return OptionSwitch::DecodeValue(code, textOrEmpty(row.field("ValueMapping")),
+                                     textOrEmpty(row.field("ValidValues")));
+}
+
+// The code that a format text has in its digit group of the format switch.
+int16_t formatCode(const char* attributeID, const std::string& format, int16_t first, int16_t last) {
+    auto switches = makeSwitchArray();
+    OptionSwitch::AddValue(attributeID, Variant(format), switches);
+    return OptionSwitch::GetDigits(switches, kFormatSwitch, first, last);
+}
+
+}  // namespace
 
 const ClassInfo& Check::classInfo() const {
     static const ClassInfo info = ClassInfo::build<Check>("Check", [](auto& c) {
+        c.method("bValidate", &Check::bValidate);
+        c.method("packString", &Check::packString);
+        c.method("GetOptionSwitchForAttribute", &Check::optionSwitchByName);
+        c.method("GetAttributesForOptionSwitch", &Check::attributesForOptionSwitchByName);
+        c.method("ValidValues", &Check::validValuesByName);
+        c.method("Description", &Check::descriptionByName);
+        c.method("HelpString", &Check::helpStringByName);
+        c.method("DataType", &Check::DataType);
+        c.method("Factor", &Check::Factor);
+        c.method("UnitsType", &Check::UnitsType);
         c.property("ValidateDBOnRead", &Check::ValidateDBOnRead, &Check::setValidateDBOnRead);
+        c.method("GetFileProperty", &Check::GetFileProperty);
+        c.method("GetPositionsForOptionSwitch", &Check::GetPositionsForOptionSwitch);
+        c.method("PropertyForFileSection", &Check::PropertyForFileSection);
+        c.method("SectionsForFile", &Check::SectionsForFile);
+        c.method("FLSNameFromRecNo", &Check::FLSNameFromRecNo);
         c.method("CanWriteToFile", &Check::CanWriteToFile);
         c.method("CanWriteToFolder", &Check::CanWriteToFolder);
     });
     return info;
 }
 
-bool Check::CanWriteToFolder(const std::string& folderPath) const {
+// ---- validation ----
+
+bool Check::bValidate(const std::string& strattributeID, const Variant& varValue) const {
+    if (!ValidationEnabled()) return true;
+    if (!CanValidate(strattributeID)) return true;
+
+    const std::string dataType = DataType(strattributeID);
+    Variant value;
+    if (dataType == "Integer")
+        value = varValue.toInteger();
+    else if (dataType == "Boolean")
+        value = varValue.toBoolean();
+    else if (dataType == "String")
+        value = varValue.toString();
+    else if (dataType == "Single")
+        value = varValue.toSingle();
+    else if (dataType == "Long")
+        value = varValue.toLong();
+    else
+        raiseMessage(22003, kClassName, strattributeID + ": " + displayText(varValue));
+
+    Variant min;
+    Variant max;
+    std::vector<std::string> list;
+    const ValidValuesReturn kind = ValidValues(strattributeID, min, max, list);
+    if (passesRule(kind, value, min, max, list)) return true;
+    raiseMessage(22000, kClassName, strattributeID + ": " + displayText(value));
+}
+
+bool Check::passesRule(ValidValuesReturn kind, const Variant& value, const Variant& min, const Variant& max,
+                       const std::vector<std::string>& list) const {
+    switch (kind) {
+    case CfgMaxMinValues: {
+        if (min.isNull() || max.isNull()) return false;
+        // A Single value is compared with bounds of its own precision, so that the bound itself
+        // (0.1 stored as a Double) is inside the range.
+        if (value.type() == Variant::Type::Single) {
+            const float number = value.toSingle();
+            return min.toSingle() <= number && number <= max.toSingle();
+        }
+        const double number = value.toDouble();
+        return min.toDouble() <= number && number <= max.toDouble();
+    }
+    case CfgOptionList: {
+        const std::string valueText = value.toString();
+        if (text::trim(valueText).empty()) return true;
+        return std::find(list.begin(), list.end(), valueText) != list.end();
+    }
+    case CfgExistingFile: return fs::fileExists(styleMacroPath(value.toString()));
+    case CfgExistingFolder: {
+        // Only the folder the value would lie in must exist; the value's own last level need not.
+        const std::string parent = fs::parentFolder(styleMacroPath(value.toString()));
+        return !parent.empty() && fs::folderExists(parent);
+    }
+    case CfgCellLibrary: {
+        const std::string path = value.toString();
+        const std::string native = nativePath(path);
+        if (text::iequals(fs::extension(path), "CEL") && fs::fileExists(native)) return true;
+        return fs::folderExists(native);
+    }
+    default: return true;
+    }
+}
+
+std::string Check::styleMacroPath(const std::string& value) const {
+    return nativePath(text::replaceAll(value, kStyleMacro, stylePath_));
+}
+
+std::string Check::packString(const std::string& InString) const {
+    std::string packed;
+    packed.reserve(InString.size());
+    for (char c : InString)
+        if (c != ' ' && c != '\t') packed += c;
+    return text::upper(packed);
+}
+
+// ---- option-switch questions ----
+
+void Check::GetOptionSwitchForAttribute(const std::string& strattributeID, int32_t& OS, std::string& pos) const {
     try {
-        if (!fs::folderExists(folderPath)) return false;
+        auto& row = validationRow(strattributeID);
+        const int32_t switchNumber = row.field("OptionSwitch").toLong();
+        pos = row.field("Position").toString();
+        OS = switchNumber;
+    } catch (const ComError&) {
+        raiseMessage(22002, kClassName, strattributeID);
+    }
+}
+
+void Check::GetAttributesForOptionSwitch(int32_t OS, const std::string& pos, std::string& strAttributeIDs) const {
+    auto& rows = require(apartment().validation);
+    std::string criteria = "OptionSwitch = " + text::formatInteger(OS);
+    if (!pos.empty()) criteria += " AND Position Like " + quoted("*" + pos + "*");
+    ValidationFilter filter(rows, criteria);
+    strAttributeIDs = joinColumn(rows, "AttributeName", ",");
+}
+
+std::string Check::GetPositionsForOptionSwitch(int32_t OS) const {
+    auto& rows = require(apartment().validation);
+    ValidationFilter filter(rows, "OptionSwitch = " + text::formatInteger(OS));
+    return joinColumn(rows, "Position", ";");
+}
+
+// ---- value lists ----
+
+ValidValuesReturn Check::ValidValues(const std::string& strattributeID, Variant& varMin, Variant& varMax,
+                                     std::vector<std::string>& colValues) const {
+    bool canValidate = false;
+    std::optional<ValidValuesReturn> kind;
+    try {
+        kind = readValueRule(strattributeID, varMin, varMax, colValues, canValidate);
+    } catch (const ComError&) {
+        raiseMessage(22002, kClassName, strattributeID);
+    }
+    if (kind) return *kind;
+    if (colValues.size() < 2 && canValidate) raiseMessage(22001, kClassName, strattributeID);
+    return CfgOptionList;
+}
+
+// ---- descriptions ----
+
+void Check::Description(const std::string& strattributeID, std::string& strDescription) const {
+    try {
+        strDescription = validationRow(strattributeID).field("Description").toString();
+    } catch (const ComError&) {
+        strDescription.clear();
+    }
+}
+
+void Check::HelpString(const std::string& strattributeID, std::string& strHelpString) const {
+    try {
+        const Variant topic = validationRow(strattributeID).field("HelpString");
+        const auto parts = text::split(strattributeID, ".");
+        if (parts.empty()) raiseRuntime(RuntimeError::SubscriptOutOfRange);
+        const std::string& property = parts.back();
+        if (!topic.isNull()) {
+            strHelpString = text::replaceAll(topic.toString(), kPropertyMacro, property);
+            return;
+        }
+        // No topic of its own: the page that the help file keeps for the property of that object.
+        std::string folders;
+        std::string prefix;
+        for (size_t i = 0; i + 1 < parts.size(); ++i) {
+            folders += "/" + parts[i];
+            prefix += parts[i] + "_";
+        }
+        strHelpString = "::/Styles/Detail" + folders + "/Object/" + prefix + "Object_" + property + ".htm";
+    } catch (const ComError&) {
+        strHelpString.clear();
+    }
+}
+
+// ---- type cache ----
+
+void Check::BuildTypeCache() const {
+    if (typeCache_) return;
+    auto& rows = apartment().validation;
+    // Before the start-up has loaded the catalogue there is nothing to cache yet; the next question
+    // tries again rather than keeping an empty cache for good.
+    if (!rows) return;
+    typeCache_.emplace();
+    try {
+        for (rows->MoveFirst(); !rows->isEOF(); rows->MoveNext()) {
+            const std::string name = textOrEmpty(rows->field("AttributeName"));
+            // A name that comes again keeps its first row.
+            if (name.empty() || typeCache_->contains(name)) continue;
+            typeCache_->add(typeInfoOf(*rows), name);
+        }
+        rows->clearFilter();
+    } catch (const ComError&) {
+        // An empty or closed catalogue leaves the cache as far as it was filled.
+    }
+}
+
+std::string Check::GetTypeInfo(const std::string& strattributeID, const std::string& itemName) const {
+    BuildTypeCache();
+    if (!typeCache_) return {};
+    const TypeInfo* info = typeCache_->find(strattributeID);
+    if (!info) return {};
+    const std::string item = text::upper(text::trim(itemName));
+    if (item == "DATATYPE") return (*info)[0];
+    if (item == "FACTOR") return (*info)[1];
+    if (item == "UNITSTYPE") return (*info)[2];
+    return {};
+}
+
+std::string Check::DataType(const std::string& strattributeID) const { return GetTypeInfo(strattributeID, "DataType"); }
+
+float Check::Factor(const std::string& strattributeID) const {
+    try {
+        const float factor = text::toSingle(text::valueOf(GetTypeInfo(strattributeID, "Factor")));
+        return factor == 0 ? 1.0f : factor;
+    } catch (const ComError&) {
+        return 1.0f;
+    }
+}
+
+std::string Check::UnitsType(const std::string& strattributeID) const {
+    return GetTypeInfo(strattributeID, "UnitsType");
+}
+
+// ---- validation switch ----
+
+void Check::setValidateDBOnRead(bool value) { apartment().validateDBOnRead = value; }
+bool Check::ValidateDBOnRead() const { return apartment().validateDBOnRead; }
+void Check::setValidationEnabled(bool value) { apartment().validateDBOnRead = value; }
+bool Check::ValidationEnabled() const { return apartment().validateDBOnRead; }
+
+bool Check::CanValidate(const std::string& strattributeID) const {
+    try {
+        return validationRow(strattributeID).field("CanValidate").toBoolean();
+    } catch (const ComError&) {
+        return false;
+    }
+}
+
+bool Check::ValuesEqual(const std::string& dataType, const Variant& value1, const Variant& value2) const {
+    if (dataType == "String") return packString(value1.toString()) == packString(value2.toString());
+    return value1.equals(value2);
+}
+
+// ---- supplementary files ----
+
+Variant Check::GetFileProperty(const std::string& FLSName, const std::string& strField) const {
+    try {
+        auto& rows = require(apartment().supplementaryFiles);
+        rows.setFilter("FLSName = " + quoted(FLSName));
+        if (rows.RecordCount() != 1) return Variant("");
+        rows.MoveFirst();
+        return rows.field(strField);
+    } catch (const ComError&) {
+        return Variant("");
+    }
+}
+
+std::string Check::FLSNameForObject(const std::string& KSObject, bool appendFile) const {
+    try {
+        auto& rows = require(apartment().supplementaryFiles);
+        rows.setFilter("KSObject = " + quoted(KSObject));
+        const size_t count = rows.RecordCount();
+        if (count == 0) return {};
+        rows.MoveFirst();
+        if (count == 1) return rows.field("FLSName").toString();
+        // An object with a row per append mode.
+        for (; !rows.isEOF(); rows.MoveNext())
+            if (rows.field("AppendFile").toBoolean() == appendFile) return rows.field("FLSName").toString();
+        return {};
+    } catch (const ComError&) {
+        return {};
+    }
+}
+
+// ---- formats ----
+
+void Check::OutputFormatForTemplateFormat(const std::string& templateFormat, std::string& outputFormat,
+                                          std::string& templateExtension) const {
+    try {
+        const int16_t templateCode = formatCode(kTemplateFormatID, templateFormat, 4, 6);
+        int32_t outputCode = kOutputCodeWithoutTemplate;
+        std::string extension;
+        if (templateCode != 0) {
+            outputCode = 0;
+            if (auto* row = findFormat("TemplateFormat = " + text::formatInteger(templateCode))) {
+                outputCode = row->field("OutputFormat").toLong();
+                extension = textOrEmpty(row->field("TemplateExtension"));
+            }
+        }
+        outputFormat = decodeFormat(kOutputFormatID, outputCode);
+        templateExtension = extension;
+    } catch (const ComError&) {
+        outputFormat.clear();
+        templateExtension.clear();
+    }
+}
+
+void Check::TemplateFormatForOutputFormat(const std::string& outputFormat, std::string& templateFormat,
+                                          std::string& templateExtension) const {
+    try {
+        const int16_t outputCode = formatCode(kOutputFormatID, outputFormat, 1, 3);
+        int32_t templateCode = 0;
+        std::string extension;
+        if (auto* row = findFormat("OutputFormat = " + text::formatInteger(outputCode))) {
+            templateCode = row->field("TemplateFormat").toLong();
+            extension = textOrEmpty(row->field("TemplateExtension"));
+        }
+        templateFormat = decodeFormat(kTemplateFormatID, templateCode);
+        templateExtension = extension;
+    } catch (const ComError&) {
+        templateFormat.clear();
+        templateExtension.clear();
+    }
+}
+
+void Check::FormatsForTemplateExtension(const std::string& templateExtension, std::string& templateFormat,
+                                        std::string& outputFormat) const {
+    try {
+        int32_t templateCode = 0;
+        int32_t outputCode = kOutputCodeWithoutTemplate;
+        if (auto* row = findFormat("TemplateExtension = " + quoted(templateExtension))) {
+            templateCode = row->field("TemplateFormat").toLong();
+            outputCode = row->field("OutputFormat").toLong();
+        }
+        templateFormat = decodeFormat(kTemplateFormatID, templateCode);
+        outputFormat = decodeFormat(kOutputFormatID, outputCode);
+        importSettings_.reset();
+    } catch (const ComError&) {
+        templateFormat.clear();
+        outputFormat.clear();
+    }
+}
+
+// ---- keyword map ----
+
+bool Check::LoadImportSettings() const {
+    if (importSettings_) return true;
+    try {
+        const std::string path = fs::join(fs::join(env::componentFolder(), "Data"), "ImportSettings.xml");
+        xml::Document document;
+        if (!document.load(fs::resolve(path).value_or(path))) return false;
+        importSettings_ = std::move(document);
+        return true;
+    } catch (const ComError&) {
+        importSettings_.reset();
+        return false;
+    }
+}
+
+std::string Check::FLSNameFromRecNo(int32_t iRec) const {
+    if (!LoadImportSettings()) return {};
+    const std::string wanted = text::formatInteger(iRec);
+    for (const auto& keyword : importSettings_->documentNode().selectNodes("//FILES/KEYWORD"))
+        if (keyword.hasAttribute("IDF") && keyword.attributeText("IDF") == wanted) return keyword.attributeText("PCF");
+    return {};
+}
+
+std::string Check::PropertyForFileSection(const std::string& strFile, const std::string& strSection) const {
+    if (!LoadImportSettings()) return {};
+    for (const auto& fileKind : importSettings_->root().children()) {
+        if (fileKind.name() != strFile) continue;
+        for (const auto& heading : fileKind.children("SECTION-HEADING"))
+            if (heading.hasAttribute("TEXT") && heading.attributeText("TEXT") == strSection)
+                return heading.attributeText("MAPTO");
+    }
+    return {};
+}
+
+std::string Check::SectionsForFile(const std::string& strFile) const {
+    if (!LoadImportSettings()) return {};
+    std::string sections;
+    for (const auto& fileKind : importSettings_->root().children()) {
+        if (fileKind.name() != strFile) continue;
+        for (const auto& heading : fileKind.children("SECTION-HEADING")) sections += heading.attributeText("TEXT") + ";";
+    }
+    return sections;
+}
+
+// ---- write tests ----
+
+bool Check::CanWriteToFile(const std::string& strFilePath) const {
+    try {
+        if (fs::fileExists(strFilePath) && fs::isReadOnly(strFilePath)) return false;
+        return CanWriteToFolder(fs::parentFolder(strFilePath));
+    } catch (const ComError&) {
+        return false;
+    }
+}
+
+bool Check::CanWriteToFolder(const std::string& strFolderPath) const {
+    try {
+        if (!fs::folderExists(strFolderPath)) return false;
         // The separator is inserted even after a trailing one; the doubled separator is harmless.
-        const std::string probe = folderPath + fs::kSeparator + fs::temporaryName();
+        const std::string probe = strFolderPath + fs::kSeparator + fs::temporaryName();
         fs::appendFile(probe, "");
         if (!fs::fileExists(probe)) return false;
         fs::deleteFile(probe, true);
@@ -28,18 +666,38 @@ bool Check::CanWriteToFolder(const std::string& folderPath) const {
     }
 }
 
-bool Check::CanWriteToFile(const std::string& filePath) const {
-    try {
-        if (fs::fileExists(filePath) && fs::isReadOnly(filePath)) return false;
-        return CanWriteToFolder(fs::parentFolder(filePath));
-    } catch (const ComError&) {
-        return false;
-    }
+// ---- access by name ----
+
+std::string Check::descriptionByName(const std::string& strattributeID) const {
+    std::string description;
+    Description(strattributeID, description);
+    return description;
 }
 
-bool Check::ValidateDBOnRead() const { return apartment().validateDBOnRead; }
-void Check::setValidateDBOnRead(bool value) { apartment().validateDBOnRead = value; }
-bool Check::ValidationEnabled() const { return apartment().validateDBOnRead; }
-void Check::setValidationEnabled(bool value) { apartment().validateDBOnRead = value; }
+std::string Check::helpStringByName(const std::string& strattributeID) const {
+    std::string topic;
+    HelpString(strattributeID, topic);
+    return topic;
+}
+
+int32_t Check::optionSwitchByName(const std::string& strattributeID) const {
+    int32_t switchNumber = 0;
+    std::string position;
+    GetOptionSwitchForAttribute(strattributeID, switchNumber, position);
+    return switchNumber;
+}
+
+std::string Check::attributesForOptionSwitchByName(int32_t OS, const std::string& pos) const {
+    std::string ids;
+    GetAttributesForOptionSwitch(OS, pos, ids);
+    return ids;
+}
+
+int32_t Check::validValuesByName(const std::string& strattributeID) const {
+    Variant min;
+    Variant max;
+    std::vector<std::string> list;
+    return ValidValues(strattributeID, min, max, list);
+}
 
 }  // namespace kestrium

@@ -171,11 +171,7 @@ TEST(OptionSwitchCodes, DecodeValueFindsTheTextOfTheCode) {
 
 class OptionSwitchCatalogue : public ::testing::Test {
 protected:
-    void start(const std::string& rows) {
-        install.writeCatalogue(rows);
-        root = std::make_shared<Kestrium>();
-        root->IsometricDirs();
-    }
+    void start(const std::string& rows) { root = install.startObjectModel(rows); }
 
     TestInstall install;
     std::shared_ptr<Kestrium> root;

@@ -140,6 +140,19 @@ void expectRuntimeError(const std::function<void()>& action, RuntimeError error,
     ADD_FAILURE() << "expected error " << static_cast<int32_t>(error) << " (" << text << ")";
 }
 
+void expectMessageError(const std::function<void()>& action, int message, std::string_view source,
+                        std::string_view description) {
+    try {
+        action();
+    } catch (const ComError& raised) {
+        EXPECT_EQ(raised.number(), static_cast<int32_t>(static_cast<uint32_t>(kObjectErrorBase) + message));
+        EXPECT_EQ(raised.source(), source);
+        EXPECT_EQ(raised.description(), description);
+        return;
+    }
+    ADD_FAILURE() << "expected message " << message << " (" << description << ")";
+}
+
 ScopedLocale::ScopedLocale(std::string decimal, std::string group)
     : oldDecimal_(Locale::current().decimalSeparator()), oldGroup_(Locale::current().groupSeparator()) {
     Locale::current().setDecimalSeparator(std::move(decimal));

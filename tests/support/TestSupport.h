@@ -81,6 +81,11 @@ ComError expectComError(const std::function<void()>& action);
 // with the fixed text followed by ": " and `detail` when a detail is given.
 void expectRuntimeError(const std::function<void()>& action, RuntimeError error, std::string_view detail = {});
 
+// Runs `action` and checks that it raised the system's message `message` (number 0x80040000 + N)
+// with the source and the whole description.
+void expectMessageError(const std::function<void()>& action, int message, std::string_view source,
+                        std::string_view description);
+
 // Sets the thread's locale separators for the scope and restores the previous ones after.
 class ScopedLocale {
 public:
