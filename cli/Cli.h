@@ -27,5 +27,6 @@ private:
 std::function<void()> guarded(std::function<void()> action);
 
 void addInfoCommand(CLI::App& app, Host& host);
+void addCheckCommand(CLI::App& app, Host& host);
 
 }  // namespace kestrium::cli

@@ -86,6 +86,7 @@ int run(int argc, char** argv) {
 
     Host host;
     addInfoCommand(app, host);
+    addCheckCommand(app, host);
 
     try {
         app.parse(argc, argv);

@@ -1,0 +1,131 @@
+#include "support/TestInstall.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace kestrium {
+namespace {
+
+using test::insertSql;
+using test::TestInstall;
+using test::ValidationRow;
+
+struct Run {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the built host with the arguments (already quoted for the shell) against the installation
+// that the environment points at.
+Run runHost(const TestInstall& install, const std::string& arguments) {
+    const char* bin = std::getenv("KESTRIUM_TEST_BIN");
+    if (!bin) throw std::runtime_error("KESTRIUM_TEST_BIN is not set");
+    const std::string errFile = install.dir() / "stderr.txt";
+    const std::string command = std::string(bin) + "/kestrium --appdata '" + install.appDataBase() + "' " + arguments +
+                                " 2>'" + errFile + "'";
+    Run run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) throw std::runtime_error("cannot run " + command);
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = test::readBytes(errFile);
+    return run;
+}
+
+class CheckCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        install.writeCatalogue(
+            insertSql({.AttributeName = "Drawing.Controls.MinAngleOffset", .DataType = "Single", .MinValue = 0,
+                       .MaxValue = 9.9, .Description = "Minimum angle offset", .Factor = 100,
+                       .UnitsType = "degrees"}) +
+            insertSql({.AttributeName = "Drawing.Controls.OutputFormat", .ValidValues = "PLOT\\DXF", .OptionSwitch = 71,
+                       .Position = "123", .ValueMapping = "4\\1"}) +
+            insertSql({.AttributeName = "DrawingFrame.TemplateFormat", .ValidValues = "NONE\\DXF", .OptionSwitch = 71,
+                       .Position = "4", .ValueMapping = "0\\1"}) +
+            insertSql({.AttributeName = "Drawing.Controls.IsoScale", .DataType = "Integer", .MinValue = 1,
+                       .MaxValue = 1000}));
+    }
+    TestInstall install;
+};
+
+TEST_F(CheckCommand, CheckShowsEverythingAHostWouldShow) {
+    const auto run = runHost(install, "check drawing.controls.minangleoffset");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "drawing.controls.minangleoffset\n"
+              "  Description     Minimum angle offset\n"
+              "  Help topic      ::/Styles/Detail/drawing/controls/Object/drawing_controls_Object_minangleoffset.htm\n"
+              "  Data type       Single\n"
+              "  Factor          100\n"
+              "  Units           degrees\n"
+              "  Validated       yes\n"
+              "  Option switch   none\n"
+              "  Valid values    from 0 to 9.9\n");
+}
+
+TEST_F(CheckCommand, CheckOfAnOptionListShowsTheSwitchAndTheOptions) {
+    const auto run = runHost(install, "check Drawing.Controls.OutputFormat");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("  Option switch   71, digits 1 to 3\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  Valid values    one of 2 options (a blank value also passes):\n"
+                           "                    PLOT\n"
+                           "                    DXF\n"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST_F(CheckCommand, CheckOfAnUnknownSettingPrintsTheCataloguesError) {
+    const auto run = runHost(install, "check Drawing.Nope");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Error 0x800455F2 (Kestrium.Check)\n"
+                       "Option or attribute not found in validation table of sysconfig database: Drawing.Nope\n");
+}
+
+TEST_F(CheckCommand, ValidateAnswersValidOrTheReason) {
+    struct Case {
+        const char* arguments;
+        int status;
+        const char* out;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"validate Drawing.Controls.MinAngleOffset 9.9", 0, "valid\n", ""},
+        {"validate Drawing.Controls.MinAngleOffset 10", 1, "",
+         "Error 0x800455F0 (Kestrium.Check)\n"
+         "Option or attribute value Invalid Drawing.Controls.MinAngleOffset: 10\n"},
+        {"validate Drawing.Controls.IsoScale abc", 1, "",
+         "The value \"abc\" cannot be read as Integer:\nError 0x0000000D (Kestrium)\nType mismatch\n"},
+        {"validate Drawing.Controls.OutputFormat ''", 0, "valid\n", ""},
+        {"validate Drawing.Nope x", 0, "valid (Drawing.Nope is not in the catalogue, so every value passes)\n", ""},
+    };
+    for (const auto& c : cases) {
+        const auto run = runHost(install, c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments;
+        EXPECT_EQ(run.out, c.out) << c.arguments;
+        EXPECT_EQ(run.err, c.err) << c.arguments;
+    }
+}
+
+TEST_F(CheckCommand, SwitchListsItsSettingsLowestDigitsFirst) {
+    auto run = runHost(install, "switch 71");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Option switch 71: 2 settings\n"
+                       "  Digits      Attribute ID\n"
+                       "  1 to 3      Drawing.Controls.OutputFormat\n"
+                       "  4           DrawingFrame.TemplateFormat\n");
+    run = runHost(install, "switch 12");
+    EXPECT_EQ(run.out, "No setting is placed in option switch 12.\n");
+    run = runHost(install, "switch 141");
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("141 not in range 1 to 140"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace kestrium
