@@ -56,7 +56,12 @@ db::Connection& catalogueConnection() {
 }
 
 // A text as a quoted filter value.
-std::string quoted(const std::string& value) { return "'" + text::replaceAll(value, "'", "''") + "'"; }
+std::string quoted(const std::string& value) {
+    std::string text = "'";
+    text += text::replaceAll(value, "'", "''");
+    text += "'";
+    return text;
+}
 
 // Clears the Validation filter when the operation that set it ends, however it ends: the lookups
 // by bookmark that follow rely on every row being visible.
@@ -123,11 +128,19 @@ void appendListEntries(const std::string& listText, std::vector<std::string>& li
     for (auto& entry : entries) list.push_back(std::move(entry));
 }
 
+// The text without the blanks around it, as a view into it (no copy: this runs on every
+// validation of a listed value).
+std::string_view withoutBlanks(std::string_view text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 // The list's first entry as the directive and kind-word tests see it. An empty list cannot be
 // tested: the value list is then unusable (22002).
-std::string leadingEntry(const std::vector<std::string>& list) {
+std::string_view leadingEntry(const std::vector<std::string>& list) {
     if (list.empty()) raiseRuntime(RuntimeError::SubscriptOutOfRange);
-    return text::trim(list.front());
+    return withoutBlanks(list.front());
 }
 
 bool startsWithDirective(const std::vector<std::string>& list, std::string_view directive) {
@@ -169,7 +182,7 @@ void loadFileKeywords(std::string_view criteria, std::vector<std::string>& list)
 
 // The domain column named after "Load Attributes", as the table spells it. The name comes from
 // catalogue data, so it goes into the statement only once the table is known to have the column.
-std::string attributeDomainColumn(const std::string& directive) {
+std::string attributeDomainColumn(std::string_view directive) {
     const std::string wanted = text::mid(directive, kAttributeColumnStart);
     for (const auto& column : catalogueConnection().columns("AttMapValidation"))
         if (!wanted.empty() && text::iequals(column, wanted)) return column;
@@ -186,7 +199,7 @@ void expandDirectives(std::vector<std::string>& list) {
     if (startsWithDirective(list, kLoadDataFiles)) loadFileKeywords("DataFile=True", list);
     if (startsWithDirective(list, kLoadReportFiles)) loadFileKeywords("ReportFile = True", list);
     if (startsWithDirective(list, kLoadFontList)) fontHandler()->LoadFontList(list);
-    const std::string first = leadingEntry(list);
+    const std::string first(leadingEntry(list));
     if (text::istartsWith(first, kLoadAttributes)) {
         const std::string column = attributeDomainColumn(first);
         loadQueryColumn("SELECT * FROM AttMapValidation WHERE [" + column + "] = True ORDER BY TextID",
@@ -196,7 +209,7 @@ void expandDirectives(std::vector<std::string>& list) {
 
 // The kind that a kind word at the front of the list gives (the word is removed), if any.
 std::optional<ValidValuesReturn> takeKindWord(std::vector<std::string>& list) {
-    const std::string first = leadingEntry(list);
+    const std::string_view first = leadingEntry(list);
     for (const auto& [word, kind] : kKindWords) {
         if (!text::iequals(first, word)) continue;
         dropDirective(list);
@@ -464,10 +477,10 @@ std::string Check::GetTypeInfo(const std::string& strattributeID, const std::str
     if (!typeCache_) return {};
     const TypeInfo* info = typeCache_->find(strattributeID);
     if (!info) return {};
-    const std::string item = text::upper(text::trim(itemName));
-    if (item == "DATATYPE") return (*info)[0];
-    if (item == "FACTOR") return (*info)[1];
-    if (item == "UNITSTYPE") return (*info)[2];
+    const std::string_view item = withoutBlanks(itemName);
+    if (text::iequals(item, "DataType")) return (*info)[0];
+    if (text::iequals(item, "Factor")) return (*info)[1];
+    if (text::iequals(item, "UnitsType")) return (*info)[2];
     return {};
 }
 
