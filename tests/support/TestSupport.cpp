@@ -61,6 +61,8 @@ void writeBytes(const std::string& path, std::string_view bytes) {
 
 void createDatabase(const std::string& path, std::string_view sql) {
     std::filesystem::remove(path);
+    auto parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent);
     sqlite3* db = nullptr;
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
         sqlite3_close(db);
