@@ -14,6 +14,8 @@ const ClassInfo& Check::classInfo() const {
     return info;
 }
 
+bool Check::bValidate(const std::string&, const Variant&) { return true; }
+
 bool Check::CanWriteToFolder(const std::string& folderPath) const {
     try {
         if (!fs::folderExists(folderPath)) return false;

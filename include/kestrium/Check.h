@@ -28,6 +28,9 @@ class Check : public Dispatch {
 public:
     const ClassInfo& classInfo() const override;
 
+    // Validates a value under its attribute ID (the catalogue rules are not loaded yet: passes).
+    bool bValidate(const std::string& attributeId, const Variant& value);
+
     // Whether a file can be created in the folder (probed with a temporary file), and whether the
     // file can be written (not read-only, and its folder writable). Never raise.
     bool CanWriteToFolder(const std::string& folderPath) const;
