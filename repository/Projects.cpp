@@ -3,6 +3,7 @@
 #include "catalogue/Messages.h"
 #include "kestrium/IsometricDir.h"
 #include "kestrium/Project.h"
+#include "catalogue/ClsAbsPath.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "platform/Xml.h"
@@ -92,12 +93,23 @@ std::shared_ptr<Project> Projects::Add(const std::string& strDirName, const std:
     // The folder is one level below the directory folder: a path would place it elsewhere, and
     // removing the project deletes its folder.
     if (holdsSeparator(strDirName)) raiseMessage(22056, kClass);
+    if (folderInUse(strDirName)) raiseMessage(22054, kClass);
     auto project = newProject(strDirName, name);
     const bool created = !project->DirExists();
     if (created) project->SetupDir();
     AddProject(project, name, created);
     WriteProjectEntry(strDirName, name, created);
     return project;
+}
+
+// Two projects in one folder would share their files, and removing either would delete the
+// other's; a folder already listed is therefore refused before anything is read or written in it.
+bool Projects::folderInUse(const std::string& folderName) const {
+    ClsAbsPath folder;
+    if (!folder.SetPath(directoryPath() + fs::kSeparator + folderName)) return false;
+    for (const auto& entry : members_)
+        if (entry.value->AbsPath().IsSame(folder)) return true;
+    return false;
 }
 
 void Projects::AddProject(const std::shared_ptr<Project>& project, const std::string& name,

@@ -29,7 +29,8 @@ public:
     std::vector<std::shared_ptr<Project>> NewEnum() const;
     // Adds the project in the folder `strDirName` (created when missing) under `strName`, or
     // under the folder name when `strName` is "". A name already used, in any letter case, gives
-    // no object and changes nothing. A folder name holding a separator raises 22056.
+    // no object and changes nothing. A folder name holding a separator raises 22056, a folder
+    // that another project of the directory uses 22054.
     std::shared_ptr<Project> Add(const std::string& strDirName, const std::string& strName = {});
     // Copies a project (of this or another directory) with its folder, its styles and its list
     // entry into the new folder `newProjectFolder`, named `newProjectName` (the folder name when
@@ -61,6 +62,7 @@ private:
     std::shared_ptr<Project> copyProject(const std::shared_ptr<Project>& existingProject,
                                          const std::string& newProjectFolder, const std::string& newProjectName);
     std::shared_ptr<Project> newProject(const std::string& folderName, const std::string& name);
+    bool folderInUse(const std::string& folderName) const;
     void removeByName(const std::string& name);
     void deleteFolderQuietly(const std::string& folderName) const;
 

@@ -121,6 +121,21 @@ TEST_F(ProjectsTest, AddRefusesFolderAndProjectNamesThatLeaveTheDirectory) {
     EXPECT_EQ(readBytes(listFile()), projectList(""));
 }
 
+// Removing either of two projects in one folder would delete the other's files.
+TEST_F(ProjectsTest, AddRefusesTheFolderOfAnotherProject) {
+    writeProjectList(projectEntry("Alpha", "a"));
+    writeProject("a", "Alpha");
+    auto projects = start();
+    const std::string before = readBytes(listFile());
+    expectError([&] { projects->Add("a", "Beta"); }, objectError(22054), kProjects,
+                "Internal error: project directory already exists");
+    expectError([&] { projects->Add("a/", "Beta"); }, objectError(22056), kProjects,
+                "No '\\' allowed in project directory name. Do not supply the full path");
+    EXPECT_EQ(projects->Count(), 1);
+    EXPECT_FALSE(std::filesystem::exists(dataFile("a", "Beta")));
+    EXPECT_EQ(readBytes(listFile()), before);
+}
+
 TEST_F(ProjectsTest, EntryThatCannotBeWrittenUndoesTheAdd) {
     writeProjectList("");
     auto projects = start();
