@@ -27,5 +27,7 @@ private:
 std::function<void()> guarded(std::function<void()> action);
 
 void addInfoCommand(CLI::App& app, Host& host);
+void addDirsCommand(CLI::App& app, Host& host);
+void addProjectsCommand(CLI::App& app, Host& host);
 
 }  // namespace kestrium::cli

@@ -88,6 +88,8 @@ int run(int argc, char** argv) {
 
     Host host;
     addInfoCommand(app, host);
+    addDirsCommand(app, host);
+    addProjectsCommand(app, host);
 
     try {
         app.parse(argc, argv);
