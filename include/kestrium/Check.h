@@ -31,6 +31,11 @@ public:
     // Validates a value under its attribute ID (the catalogue rules are not loaded yet: passes).
     bool bValidate(const std::string& attributeId, const Variant& value);
 
+    // The setting's data type ("" when the catalogue does not hold it) and unit factor (1.0 when
+    // its factor is 0 or empty, or the catalogue does not hold it). Never raise.
+    std::string DataType(const std::string& attributeId);
+    float Factor(const std::string& attributeId);
+
     // Whether a file can be created in the folder (probed with a temporary file), and whether the
     // file can be written (not read-only, and its folder writable). Never raise.
     bool CanWriteToFolder(const std::string& folderPath) const;

@@ -1,6 +1,7 @@
 #include "support/TestInstall.h"
 
 #include "catalogue/Globals.h"
+#include "kestrium/Kestrium.h"
 
 #include <filesystem>
 
@@ -23,6 +24,13 @@ TestInstall::TestInstall()
 TestInstall::~TestInstall() { resetApartment(); }
 
 void TestInstall::writeCatalogue(std::string_view rowsSql) const { createCatalogue(catalogueFile(), rowsSql); }
+
+std::shared_ptr<Kestrium> TestInstall::startObjectModel(std::string_view rowsSql) const {
+    writeCatalogue(rowsSql);
+    auto root = std::make_shared<Kestrium>();
+    root->IsometricDirs();
+    return root;
+}
 
 void TestInstall::writeRegistry(std::string_view values) const {
     std::string text = "[HKEY_LOCAL_MACHINE\\Software\\Morvane\\Kestrium]\n";

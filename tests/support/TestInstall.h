@@ -6,8 +6,13 @@
 
 #include "support/TestSupport.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
+
+namespace kestrium {
+class Kestrium;
+}
 
 namespace kestrium::test {
 
@@ -29,6 +34,9 @@ public:
 
     // The catalogue schema plus `rowsSql`, at catalogueFile().
     void writeCatalogue(std::string_view rowsSql = {}) const;
+    // Writes the catalogue with `rowsSql` and runs the start-up on it, so that the apartment's
+    // recordsets and indexes are loaded; keep the root while the catalogue is used.
+    std::shared_ptr<Kestrium> startObjectModel(std::string_view rowsSql = {}) const;
     // The registry stand-in with the given values under the Kestrium key.
     void writeRegistry(std::string_view values) const;
 

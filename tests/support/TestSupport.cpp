@@ -116,4 +116,21 @@ ScopedLocale::~ScopedLocale() {
     Locale::current().setGroupSeparator(oldGroup_);
 }
 
+std::string writtenElement(std::string_view name, const std::function<void(xml::Element&)>& write) {
+    xml::Document document;
+    xml::Element element = document.createRoot(name);
+    write(element);
+    return document.xml();
+}
+
+void readElement(std::string_view xml, const std::function<void(const xml::Element&)>& read) {
+    xml::Document document;
+    xml::ParseError error;
+    if (!document.loadXml(xml, &error)) {
+        ADD_FAILURE() << "cannot parse " << xml << ": " << error.reason;
+        return;
+    }
+    read(document.root());
+}
+
 }  // namespace kestrium::test
