@@ -15,3 +15,11 @@ mkdir -p "$scratch"
 kestrium=(build/release/kestrium --appdata "$scratch")
 
 "${kestrium[@]}" info
+
+# The sample isometric directory, copied into the scratch folder so that the commands may change
+# it freely; its second project has no data file yet and is set up from its AppList.xml.
+sample="$(pwd)/$scratch/isodir"
+cp -r build/release/Data/isodir "$sample"
+"${kestrium[@]}" dirs add Sample "$sample"
+"${kestrium[@]}" dirs
+"${kestrium[@]}" projects Sample

@@ -1,49 +1,23 @@
 // The cost of one validation and of placing one setting in the option switches, on generated
 // catalogues of two sizes: a look-up goes through the start-up's index to a bookmark and a field,
 // so the time per call must stay flat (at worst grow like log n) as the catalogue grows.
+#include "BenchSupport.h"
+
 #include "catalogue/Globals.h"
 #include "catalogue/OptionSwitch.h"
 #include "kestrium/Check.h"
 #include "kestrium/Kestrium.h"
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <optional>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace kestrium {
 namespace {
-
-namespace stdfs = std::filesystem;
-
-// The schema that the build turns into the sample catalogue, found beside this file's folder.
-std::string catalogueSchema() {
-    const stdfs::path schema = stdfs::path(__FILE__).parent_path().parent_path() / "data/catalogue/00-schema.sql";
-    std::ifstream in(schema);
-    if (!in) throw std::runtime_error("cannot read " + schema.string());
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void execute(sqlite3* db, const std::string& sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::string message = error ? error : "error";
-        sqlite3_free(error);
-        throw std::runtime_error(message);
-    }
-}
 
 struct Sample {
     std::string id;
@@ -81,49 +55,18 @@ std::string settingRow(int i, std::vector<Sample>& samples) {
     }
 }
 
-// An environment variable set for the object's life and restored after it.
-class ScopedVariable {
-public:
-    ScopedVariable(std::string name, const stdfs::path& value) : name_(std::move(name)) {
-        if (const char* old = std::getenv(name_.c_str())) old_ = old;
-        setenv(name_.c_str(), value.c_str(), 1);
-    }
-    ~ScopedVariable() {
-        if (name_.empty()) return;
-        if (old_)
-            setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            unsetenv(name_.c_str());
-    }
-    ScopedVariable(ScopedVariable&& other) noexcept : name_(std::move(other.name_)), old_(std::move(other.old_)) {
-        other.name_.clear();
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(ScopedVariable&&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
-
 // A whole installation in a temporary folder with a generated catalogue of `rows` settings, and
 // the object model started against it.
 class GeneratedCatalogue {
 public:
     explicit GeneratedCatalogue(int rows) : rows_(rows) {
-        std::string pattern = (stdfs::temp_directory_path() / "kestrium-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
-        folder_ = pattern;
-        const stdfs::path data = folder_ / "component/Data";
-        stdfs::create_directories(data);
-        stdfs::create_directories(folder_ / "allusers");
-        stdfs::create_directories(folder_ / "temp");
-        writeCatalogue(data / "SysConfig.mdb");
-        environment_.emplace_back("KESTRIUM_COMPONENT_DIR", folder_ / "component");
-        environment_.emplace_back("KESTRIUM_REGISTRY", folder_ / "no-registry.ini");
-        environment_.emplace_back("ALLUSERSPROFILE", folder_ / "allusers");
-        environment_.emplace_back("TEMP", folder_ / "temp");
+        std::string insert = "INSERT INTO Validation (AttributeName, DataType, ValidValues, ValueMapping, MinValue, "
+                             "MaxValue, CanValidate, OptionSwitch, Position) VALUES ";
+        for (int i = 0; i < rows_; ++i) {
+            if (i > 0) insert += ",";
+            insert += settingRow(i, samples_);
+        }
+        install_.writeCatalogue(insert + ";");
         apartment() = Apartment{};
         root_ = std::make_shared<Kestrium>();
         root_->IsometricDirs();
@@ -131,9 +74,6 @@ public:
     ~GeneratedCatalogue() {
         root_.reset();
         apartment() = Apartment{};
-        environment_.clear();
-        std::error_code ignored;
-        stdfs::remove_all(folder_, ignored);
     }
     GeneratedCatalogue(const GeneratedCatalogue&) = delete;
     GeneratedCatalogue& operator=(const GeneratedCatalogue&) = delete;
@@ -142,25 +82,8 @@ public:
     const std::vector<Sample>& samples() const { return samples_; }
 
 private:
-    void writeCatalogue(const stdfs::path& file) {
-        sqlite3* db = nullptr;
-        if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot create the catalogue");
-        execute(db, catalogueSchema());
-        execute(db, "BEGIN");
-        std::string insert = "INSERT INTO Validation (AttributeName, DataType, ValidValues, ValueMapping, MinValue, "
-                             "MaxValue, CanValidate, OptionSwitch, Position) VALUES ";
-        for (int i = 0; i < rows_; ++i) {
-            if (i > 0) insert += ",";
-            insert += settingRow(i, samples_);
-        }
-        execute(db, insert);
-        execute(db, "COMMIT");
-        sqlite3_close(db);
-    }
-
+    bench::BenchInstall install_;
     int rows_;
-    stdfs::path folder_;
-    std::vector<ScopedVariable> environment_;
     std::vector<Sample> samples_;
     std::shared_ptr<Kestrium> root_;
 };

@@ -1,8 +1,18 @@
 #include "catalogue/Globals.h"
 
 #include "catalogue/FontHandler.h"
+#include "kestrium/AttributeMap.h"
 #include "kestrium/Check.h"
+#include "kestrium/TextColumn.h"
 #include "platform/ComError.h"
+#include "platform/FileSystem.h"
+#include "platform/Locale.h"
+#include "platform/Text.h"
+#include "platform/TextFile.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace kestrium {
 
@@ -38,3 +48,157 @@ std::string textOrEmpty(const Variant& value) {
 }
 
 }  // namespace kestrium
+
+namespace kestrium::Globals {
+namespace {
+
+// Texts from hosts may hold CR LF, a lone LF or a lone CR; each ends a line.
+std::vector<std::string> splitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::string current;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c != '\r' && c != '\n') {
+            current += c;
+            continue;
+        }
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        lines.push_back(std::move(current));
+        current.clear();
+    }
+    if (!current.empty()) lines.push_back(std::move(current));
+    return lines;
+}
+
+// One line of a column list; see AddColumnLines.
+std::string columnLine(const TextColumn& column, const AttributeMap& map, const std::string& heldBefore) {
+    const std::string host = column.AttributeName();
+    std::string vortan = map.GetVortanAttribute(host);
+    if (vortan.empty()) vortan = host;
+    const std::string code = AttributeCode(vortan);
+    const std::string quoted = "'" + code + "'";
+
+    std::string line = quoted + heldBefore;
+    line += "  " + text::formatInteger(column.Start());
+    line += "  " + text::upper(text::left(column.Justification(), 1));
+    // Flags ride on the generator's attribute name; the generator wants them after the columns.
+    for (std::string_view flag : {"OPTIONAL", "OUTPUT-UNITS"}) {
+        std::string marker = "(";
+        marker += flag;
+        marker += ")";
+        if (quoted.find(marker) == std::string::npos) continue;
+        line = text::replaceAll(line, marker, "");
+        line += " ";
+        line += flag;
+    }
+    if (text::upper(text::trim(host)) != text::upper(text::trim(code))) line += "\t! <" + host + ">";
+    return text::trimRight(line);
+}
+
+// The product in the precision the runtime's arithmetic gives it: a 16-bit integer, a Boolean or
+// a Single times the Single factor is a Single; anything else is a Double.
+double multiply(const Variant& value, float factor) {
+    switch (value.type()) {
+    case Variant::Type::Boolean:
+    case Variant::Type::Integer:
+    case Variant::Type::Single: return static_cast<double>(value.toSingle() * factor);
+    default: return value.toDouble() * static_cast<double>(factor);
+    }
+}
+
+}  // namespace
+
+void AddTextLines(std::string_view text, ExportLines& lines, bool markBlank) {
+    for (std::string& line : splitLines(text)) {
+        if (line.empty() && markBlank) line = "'BLANK'";
+        lines.append(std::move(line));
+    }
+    lines.advance();
+}
+
+void AddColumnLines(std::span<const std::shared_ptr<TextColumn>> columns, const std::shared_ptr<AttributeMap>& map,
+                    ExportLines& lines) {
+    // Equal starts keep list order, so the order is a stable sort by Start.
+    std::vector<std::pair<int16_t, const TextColumn*>> ordered;
+    for (const auto& column : columns) {
+        if (!column) raiseRuntime(RuntimeError::ObjectNotSet, "TextColumn");
+        ordered.emplace_back(column->Start(), column.get());
+    }
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [start, column] : ordered) {
+        if (!map) raiseRuntime(RuntimeError::ObjectNotSet, "AttributeMap");
+        lines.advance();
+        lines.setLine(lines.count(), columnLine(*column, *map, lines.line(lines.count())));
+    }
+    lines.advance();
+}
+
+void AddColumnLines(const KeyedList<std::shared_ptr<TextColumn>>& columns, const std::shared_ptr<AttributeMap>& map,
+                    ExportLines& lines) {
+    std::vector<std::shared_ptr<TextColumn>> list;
+    for (const auto& entry : columns) list.push_back(entry.value);
+    AddColumnLines(list, map, lines);
+}
+
+bool WriteLinesToFile(const std::string& path, const ExportLines& lines) {
+    const auto existing = fs::resolve(path);
+    if (lines.count() <= 0) {
+        if (existing) fs::deleteFile(*existing, true);
+        return false;
+    }
+    const std::vector<std::string> used = lines.usedLines();
+    // The replace keeps the old file whole if writing fails; a read-only file or one whose name
+    // differs only in letter case goes first, as the generator would find either.
+    if (existing && (*existing != path || fs::isReadOnly(*existing))) fs::deleteFile(*existing, true);
+    TextFileWriter::writeAllLines(path, used);
+    return true;
+}
+
+std::string AttributeCode(std::string_view name) {
+    if (text::upper(text::left(name, 9)) != "ATTRIBUTE") return std::string(name);
+    const int64_t n = Variant(text::mid(name, 10)).toLong();
+    const int64_t code = n >= 100 ? -800 - n : -600 - n;
+    return text::formatInteger(text::toLong(static_cast<double>(code)));
+}
+
+void SetContext(std::string_view prefix, const Dispatch& object) {
+    std::string& context = apartment().context;
+    if (!prefix.empty() && prefix.front() == '+')
+        context += std::string(prefix.substr(1)) + object.TypeName();
+    else
+        context = std::string(prefix) + object.TypeName();
+}
+
+Variant ApplyFactor(const Variant& value, const std::string& attributeId, int16_t decimals) {
+    try {
+        if (decimals < 0) return value;
+        if (!apartment().validationIndex.contains(attributeId)) return value;
+        auto check = globalCheck();
+        const double rounded = text::roundHalfEven(multiply(value, check->Factor(attributeId)), decimals);
+        if (text::upper(text::trim(check->DataType(attributeId))) != "SINGLE" || decimals < 1)
+            return Variant(rounded);
+        // Formatting with a full stop gives what the locale's form with its separator replaced by a
+        // full stop gives, without depending on the separator cached earlier.
+        return Variant(text::formatDouble(rounded, "."));
+    } catch (const ComError&) {
+        return value;
+    }
+}
+
+std::string AddBackslash(std::string_view path) {
+    if (!path.empty() && (path.back() == '\\' || path.back() == '/')) return std::string(path);
+    return std::string(path) + fs::kSeparator;
+}
+
+std::string DecimalSeparator() {
+    std::string& cached = apartment().decimalSeparator;
+    if (cached.empty()) {
+        const std::string& separator = Locale::current().decimalSeparator();
+        if (separator.empty()) raiseRuntime(RuntimeError::InvalidArgument);
+        cached = separator;
+    }
+    return cached;
+}
+
+}  // namespace kestrium::Globals

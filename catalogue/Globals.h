@@ -3,19 +3,31 @@
 // font table, the folders settled at start-up, the validation switch and the export context.
 // Everything starts empty, is made by the start-up or on first use, and lives until the thread
 // ends; nothing is locked because only the owning thread touches it.
+//
+// The module also holds the helpers that every contributor to an export shares: appending a text
+// block or a column list to a line buffer, writing a buffer to a generator file, the export code
+// of a generator attribute, the export context, the unit factor rule, a trailing separator and
+// the locale's decimal separator.
 #pragma once
 
+#include "catalogue/ExportLines.h"
 #include "platform/Database.h"
 #include "platform/KeyedList.h"
+#include "platform/Variant.h"
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace kestrium {
 
+class AttributeMap;
 class Check;
+class Dispatch;
 class FontHandler;
+class TextColumn;
 
 struct Apartment {
     std::shared_ptr<Check> check;              // the object model's own Check (g_Check)
@@ -53,5 +65,52 @@ db::Recordset& validationRow(std::string_view attributeID);
 
 // A catalogue value as text, "" for Null (and Empty).
 std::string textOrEmpty(const Variant& value);
+
+namespace Globals {
+
+// Appends the lines of a text block, then advances once more so that one empty line follows it.
+// CR LF, a lone LF and a lone CR each end a line; a break at the very end gives no extra line and
+// an empty text gives none at all. With `markBlank`, an empty line is written as 'BLANK' (in
+// single quotes), which the generator reads as a line that is meant to be empty.
+void AddTextLines(std::string_view text, ExportLines& lines, bool markBlank);
+
+// Appends one line per column in ascending Start (equal starts keep list order), then one empty
+// line (also for an empty list). A line holds the quoted export code of the column's generator
+// attribute, its Start and the first letter of its Justification, the flags the generator name
+// carries, and the host's name as a remark when it differs from the code.
+void AddColumnLines(std::span<const std::shared_ptr<TextColumn>> columns, const std::shared_ptr<AttributeMap>& map,
+                    ExportLines& lines);
+void AddColumnLines(const KeyedList<std::shared_ptr<TextColumn>>& columns, const std::shared_ptr<AttributeMap>& map,
+                    ExportLines& lines);
+
+// The one writer of generator files: lines 1 to count, Windows-1252, each ended by CR LF, the old
+// file replaced atomically; True when a file was written. With a count of 0 or less any old file
+// is deleted and the result is False. A file that cannot be deleted or written raises the
+// runtime's file error, so that the export reports it instead of taking it for an empty file.
+bool WriteLinesToFile(const std::string& path, const ExportLines& lines);
+
+// ATTRIBUTEn (any letter case) becomes -600 - n below 100 and -800 - n from 100 on; any other
+// name is returned unchanged. A rest that is no number raises type mismatch (13).
+std::string AttributeCode(std::string_view name);
+
+// The export context becomes prefix & the object's class name; a prefix that begins with "+"
+// extends the context instead (its "+" dropped), so the context names the file and the chain of
+// classes being written.
+void SetContext(std::string_view prefix, const Dispatch& object);
+
+// value times the setting's unit factor, rounded to `decimals` places (halves to even). For a
+// Single setting with decimals, the result is the text of that number with a full stop; otherwise
+// the number itself. Never raises: any failure gives back the value unchanged.
+Variant ApplyFactor(const Variant& value, const std::string& attributeId, int16_t decimals);
+
+// The path with a separator appended unless it already ends with one ("\" or "/"); "" gives the
+// separator alone.
+std::string AddBackslash(std::string_view path);
+
+// The locale's decimal separator, taken on the first call in the apartment and kept; an empty
+// separator raises invalid argument (5).
+std::string DecimalSeparator();
+
+}  // namespace Globals
 
 }  // namespace kestrium

@@ -27,6 +27,8 @@ private:
 std::function<void()> guarded(std::function<void()> action);
 
 void addInfoCommand(CLI::App& app, Host& host);
+void addDirsCommand(CLI::App& app, Host& host);
+void addProjectsCommand(CLI::App& app, Host& host);
 void addCheckCommand(CLI::App& app, Host& host);
 
 }  // namespace kestrium::cli

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <sys/stat.h>
 
@@ -24,26 +25,27 @@ std::string forTerminal(const std::string& text) {
     return out;
 }
 
-// Each user keeps a directory list of their own unless told otherwise.
+void createLevels(const std::string& folder) {
+    for (size_t i = 1; i <= folder.size(); ++i)
+        if (i == folder.size() || folder[i] == '/') (void)::mkdir(folder.substr(0, i).c_str(), 0755);
+}
+
+// Each user keeps a directory list of their own unless told otherwise; the base folder is made
+// when missing, since the start-up would otherwise fall back to the component folder.
 void settleApplicationDataBase(const std::string& appdata) {
-    if (!appdata.empty()) {
-        setenv("ALLUSERSPROFILE", appdata.c_str(), 1);
-        return;
+    std::string base = appdata;
+    if (base.empty()) {
+        const char* current = std::getenv("ALLUSERSPROFILE");
+        if (current && *current) return;
+        if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+            base = xdg;
+        else if (const char* home = std::getenv("HOME"); home && *home)
+            base = std::string(home) + "/.local/share";
     }
-    const char* current = std::getenv("ALLUSERSPROFILE");
-    if (current && *current) return;
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = std::string(home) + "/.local/share";
     if (base.empty()) return;
-    std::string mkdir = base;
-    for (size_t i = 1; i <= mkdir.size(); ++i)
-        if (i == mkdir.size() || mkdir[i] == '/') {
-            std::string level = mkdir.substr(0, i);
-            (void)::mkdir(level.c_str(), 0755);
-        }
+    base = std::filesystem::absolute(base).lexically_normal().string();
+    if (base.size() > 1 && base.back() == '/') base.pop_back();
+    createLevels(base);
     setenv("ALLUSERSPROFILE", base.c_str(), 1);
 }
 
@@ -86,6 +88,8 @@ int run(int argc, char** argv) {
 
     Host host;
     addInfoCommand(app, host);
+    addDirsCommand(app, host);
+    addProjectsCommand(app, host);
     addCheckCommand(app, host);
 
     try {

@@ -54,3 +54,19 @@ const char* runtimeErrorText(RuntimeError error);
 inline constexpr int32_t kObjectErrorBase = static_cast<int32_t>(0x80040000u);
 
 }  // namespace kestrium
+
+namespace kestrium {
+
+// Runs one statement whose error the caller ignores and goes on with the next ("errors ignored
+// statement by statement"); true when the statement ran without error.
+template <class Step>
+bool tryStep(Step&& step) {
+    try {
+        step();
+        return true;
+    } catch (const ComError&) {
+        return false;
+    }
+}
+
+}  // namespace kestrium

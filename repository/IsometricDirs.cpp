@@ -1,14 +1,214 @@
 #include "kestrium/IsometricDirs.h"
 
+#include "catalogue/Globals.h"
+#include "catalogue/Messages.h"
+#include "kestrium/Check.h"
+#include "kestrium/IsometricDir.h"
+#include "platform/FileSystem.h"
+#include "platform/TextFile.h"
+#include "platform/Xml.h"
+#include "repository/CollectionIndex.h"
+
 namespace kestrium {
+namespace {
+
+constexpr const char* kClass = "IsometricDirs";
+constexpr const char* kListFileName = "IsoDirList.xml";
+constexpr const char* kRootElement = "TALVORIN-ISODIRLIST";
+
+[[noreturn]] void raiseWriteError(const std::string& listFile, const ComError& cause) {
+    raiseMessage(22048, kClass, "[" + listFile + "]" + kCrLf + cause.description());
+}
+
+}  // namespace
 
 const ClassInfo& IsometricDirs::classInfo() const {
     static const ClassInfo info = ClassInfo::build<IsometricDirs>("IsometricDirs", [](auto& c) {
-        c.method("Count", &IsometricDirs::Count);
+        c.method("Add", &IsometricDirs::Add);
+        c.method("Remove", &IsometricDirs::Remove);
+        c.readOnly("Count", &IsometricDirs::Count);
+        c.method("Item", &IsometricDirs::Item);
+        c.readOnly("ChangeIsoDirList", &IsometricDirs::ChangeIsoDirList);
     });
     return info;
 }
 
-void IsometricDirs::ReadIsoDirList() {}
+std::string IsometricDirs::listFilePath() { return fs::join(apartment().appDataPath, kListFileName); }
+
+std::vector<std::shared_ptr<IsometricDir>> IsometricDirs::NewEnum() const { return membersOf(members_); }
+
+bool IsometricDirs::ChangeIsoDirList() const { return globalCheck()->CanWriteToFile(listFilePath()); }
+
+// ---- Reading the list ----
+
+// The first list file is plain text, so that it can be read and edited before any directory
+// exists; every later change goes through the document.
+void IsometricDirs::createListFile() const {
+    const std::string path = listFilePath();
+    try {
+        TextFileWriter::writeAllLines(path, {std::string("<") + kRootElement + ">",
+                                             std::string("</") + kRootElement + ">"});
+    } catch (const ComError& error) {
+        raiseWriteError(path, error);
+    }
+}
+
+// Entries that cannot be used are skipped and stay in the file: nothing is written while reading.
+void IsometricDirs::ReadIsoDirList() {
+    const std::string path = listFilePath();
+    if (!fs::fileExists(path)) createListFile();
+
+    xml::Document list;
+    xml::ParseError parseError;
+    if (!list.load(path, &parseError)) raiseMessage(22049, kClass, parseError.reason + kCrLf + parseError.sourceText);
+
+    for (const xml::Element& entry : list.root().children("ISODIR")) {
+        const std::string dirPath = entry.child("PATH").text();
+        const std::string name = entry.child("NAME").text();
+        if (!IsValidIsoDirEntry(dirPath, name)) continue;
+        auto dir = std::make_shared<IsometricDir>();
+        try {
+            dir->Initialise(dirPath, name);
+        } catch (const ComError& error) {
+            raiseMessage(22042, kClass, error.description());
+        }
+        if (dir->DirExists()) members_.add(dir, dir->Name());
+    }
+}
+
+bool IsometricDirs::IsValidIsoDirEntry(const std::string& path, const std::string& name) const {
+    try {
+        if (name.empty() && path.empty()) return false;
+        if (!fs::folderExists(path)) return false;
+        return !members_.contains(name);
+    } catch (const ComError&) {
+        return false;
+    }
+}
+
+// ---- Adding ----
+
+std::shared_ptr<IsometricDir> IsometricDirs::Add(const std::string& strPath, const std::string& strName) {
+    if (!ChangeIsoDirList()) raiseMessage(22047, kClass);
+    ClsAbsPath folder;
+    if (!folder.SetPath(strPath)) raiseMessage(22040, kClass);
+    return addFor(folder.Path(), strName.empty() ? folder.Path() : strName);
+}
+
+std::shared_ptr<IsometricDir> IsometricDirs::addFor(const std::string& path, const std::string& name) {
+    auto dir = std::make_shared<IsometricDir>();
+    dir->Initialise(path, name);
+
+    for (const auto& entry : members_) {
+        const auto& member = entry.value;
+        const bool sameName = member->Name() == dir->Name();
+        const bool samePath = member->AbsPath().IsSame(dir->AbsPath());
+        if (sameName && samePath) return member;
+        if (sameName) raiseMessage(22046, kClass);
+        if (samePath) raiseMessage(22045, kClass);
+    }
+    // A name that differs from a member's only in letter case cannot be a second key; refusing
+    // it here, before any folder is made, keeps a failed Add from leaving one behind.
+    if (members_.contains(dir->Name())) raiseMessage(22046, kClass);
+
+    if (dir->DirExists()) {
+        AddIsoDir(dir);
+        return dir;
+    }
+    dir->SetupDir();
+    AddIsoDir(dir);
+    if (!dir->ChangeProjectList()) raiseMessage(22059, kClass);
+    return dir;
+}
+
+void IsometricDirs::AddIsoDir(const std::shared_ptr<IsometricDir>& dir) {
+    if (members_.contains(dir->Name())) raiseMessage(22046, kClass);
+    members_.add(dir, dir->Name());
+    WriteIsoDirEntry(dir);
+    const std::string projectList = dir->projectListPath();
+    if (!fs::fileExists(projectList)) CreateProjectListFile(projectList);
+}
+
+// A list file that cannot be loaded has no root to append to, so the entry is refused and the
+// file is left as it is.
+void IsometricDirs::WriteIsoDirEntry(const std::shared_ptr<IsometricDir>& dir) {
+    const std::string path = listFilePath();
+    try {
+        xml::Document list;
+        list.load(path);
+        xml::Element entry = list.root().appendChild("ISODIR");
+        entry.appendChild("NAME").setText(dir->Name());
+        entry.appendChild("PATH").setText(dir->Path());
+        list.save(path);
+    } catch (const ComError& error) {
+        removeMember(dir);
+        raiseWriteError(path, error);
+    }
+}
+
+void IsometricDirs::CreateProjectListFile(const std::string& path) {
+    xml::Document list;
+    list.createRoot("TALVORIN-PROJECTLIST");
+    list.save(path);
+}
+
+// ---- Removing ----
+
+void IsometricDirs::Remove(const Variant& varIndex) {
+    if (!ChangeIsoDirList()) raiseMessage(22047, kClass);
+    if (!varIndex.isString()) {
+        auto position = validPosition(varIndex, members_.count());
+        if (!position) raiseMessage(22030, kClass);
+        auto dir = members_.item(*position);
+        RemoveIsoDirEntry(dir);
+        dir->DeleteDir();
+        removeMember(dir);
+        return;
+    }
+
+    const std::string name = varIndex.toString();
+    const std::shared_ptr<IsometricDir>* found = members_.find(name);
+    if (!found) raiseMessage(22030, kClass);
+    auto dir = *found;
+    try {
+        RemoveIsoDirEntry(dir);
+        dir->DeleteDir();
+    } catch (const ComError&) {
+        removeMember(dir);
+        raiseMessage(22044, kClass);
+    }
+    removeMember(dir);
+}
+
+void IsometricDirs::removeMember(const std::shared_ptr<IsometricDir>& dir) {
+    if (size_t position = positionOfMember(members_, dir)) members_.remove(position);
+}
+
+// The entry is found by its PATH text, exactly as the directory holds its path.
+bool IsometricDirs::RemoveIsoDirEntry(const std::shared_ptr<IsometricDir>& dir) {
+    const std::string path = listFilePath();
+    xml::Document list;
+    list.load(path);
+    for (const xml::Element& entryPath : list.documentNode().selectNodes(".//PATH")) {
+        if (entryPath.text() != dir->Path()) continue;
+        list.root().removeChild(entryPath.parent());
+        list.save(path);
+        return true;
+    }
+    return false;
+}
+
+// ---- Looking up ----
+
+std::shared_ptr<IsometricDir> IsometricDirs::Item(const Variant& varIndex) const {
+    if (varIndex.isString()) {
+        const std::shared_ptr<IsometricDir>* found = members_.find(varIndex.toString());
+        if (!found) raiseMessage(22031, kClass);
+        return *found;
+    }
+    auto position = validPosition(varIndex, members_.count());
+    if (!position) raiseMessage(22031, kClass);
+    return members_.item(*position);
+}
 
 }  // namespace kestrium

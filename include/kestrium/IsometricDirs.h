@@ -1,19 +1,55 @@
 // The isometric directories known on the machine, kept in IsoDirList.xml in the application-data
-// folder.
+// folder: the root TALVORIN-ISODIRLIST holds one ISODIR element per directory with the child
+// elements NAME and PATH. The start-up reads the list once; each later addition or removal
+// changes the file at once.
 #pragma once
 
 #include "platform/Dispatch.h"
+#include "platform/KeyedList.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace kestrium {
+
+class IsometricDir;
 
 class IsometricDirs : public Dispatch {
 public:
     const ClassInfo& classInfo() const override;
 
-    int32_t Count() const { return 0; }
+    // The members in list order.
+    std::vector<std::shared_ptr<IsometricDir>> NewEnum() const;
+    // Adds the directory at `strPath` (created with every missing level when it does not exist)
+    // under `strName`, or under the normalised path when `strName` is "". The same name and path
+    // as a member give that member.
+    std::shared_ptr<IsometricDir> Add(const std::string& strPath, const std::string& strName = {});
+    // Removes the directory by name or 1-based position, with its list entry and its folder.
+    void Remove(const Variant& varIndex);
+    int32_t Count() const { return static_cast<int32_t>(members_.count()); }
+    // The directory by name (any letter case) or 1-based position; 22031 when there is none.
+    std::shared_ptr<IsometricDir> Item(const Variant& varIndex) const;
+    // IsoDirList.xml can be written.
+    bool ChangeIsoDirList() const;
 
     // Internal: reads the directory list and builds every directory listed in it.
     void ReadIsoDirList();
+    void AddIsoDir(const std::shared_ptr<IsometricDir>& dir);
+    void WriteIsoDirEntry(const std::shared_ptr<IsometricDir>& dir);
+    bool RemoveIsoDirEntry(const std::shared_ptr<IsometricDir>& dir);
+    bool IsValidIsoDirEntry(const std::string& path, const std::string& name) const;
+    static void CreateProjectListFile(const std::string& path);
+
+    static std::string listFilePath();
+
+private:
+    std::shared_ptr<IsometricDir> addFor(const std::string& strPath, const std::string& strName);
+    void removeMember(const std::shared_ptr<IsometricDir>& dir);
+    void createListFile() const;
+
+    KeyedList<std::shared_ptr<IsometricDir>> members_;
 };
 
 }  // namespace kestrium

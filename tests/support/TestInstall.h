@@ -34,8 +34,8 @@ public:
 
     // The catalogue schema plus `rowsSql`, at catalogueFile().
     void writeCatalogue(std::string_view rowsSql = {}) const;
-    // writeCatalogue(rowsSql), then a root object whose start-up has run. Keep the root for the
-    // test's length: it holds the catalogue connection.
+    // Writes the catalogue with `rowsSql` and runs the start-up on it, so that the apartment's
+    // recordsets and indexes are loaded; keep the root while the catalogue is used.
     std::shared_ptr<Kestrium> startObjectModel(std::string_view rowsSql = {}) const;
     // The registry stand-in with the given values under the Kestrium key.
     void writeRegistry(std::string_view values) const;

@@ -96,8 +96,8 @@ std::string insertSql(const ValidationRow& row) {
 
 void createDatabase(const std::string& path, std::string_view sql) {
     std::filesystem::remove(path);
-    const auto folder = std::filesystem::path(path).parent_path();
-    if (!folder.empty()) std::filesystem::create_directories(folder);
+    auto parent = std::filesystem::path(path).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent);
     sqlite3* db = nullptr;
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
         sqlite3_close(db);
@@ -162,6 +162,23 @@ ScopedLocale::ScopedLocale(std::string decimal, std::string group)
 ScopedLocale::~ScopedLocale() {
     Locale::current().setDecimalSeparator(oldDecimal_);
     Locale::current().setGroupSeparator(oldGroup_);
+}
+
+std::string writtenElement(std::string_view name, const std::function<void(xml::Element&)>& write) {
+    xml::Document document;
+    xml::Element element = document.createRoot(name);
+    write(element);
+    return document.xml();
+}
+
+void readElement(std::string_view xml, const std::function<void(const xml::Element&)>& read) {
+    xml::Document document;
+    xml::ParseError error;
+    if (!document.loadXml(xml, &error)) {
+        ADD_FAILURE() << "cannot parse " << xml << ": " << error.reason;
+        return;
+    }
+    read(document.root());
 }
 
 }  // namespace kestrium::test

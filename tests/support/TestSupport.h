@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/ComError.h"
+#include "platform/Xml.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,10 @@ void expectRuntimeError(const std::function<void()>& action, RuntimeError error,
 // with the source and the whole description.
 void expectMessageError(const std::function<void()>& action, int message, std::string_view source,
                         std::string_view description);
+// The XML text of a new element `name` (a document's root) after `write` has filled it.
+std::string writtenElement(std::string_view name, const std::function<void(xml::Element&)>& write);
+// Parses `xml` and hands its root element to `read`; a text that does not parse fails the test.
+void readElement(std::string_view xml, const std::function<void(const xml::Element&)>& read);
 
 // Sets the thread's locale separators for the scope and restores the previous ones after.
 class ScopedLocale {

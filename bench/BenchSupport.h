@@ -1,0 +1,103 @@
+// Set-up shared by the benchmark programs: a whole installation in a temporary folder with a
+// generated catalogue, and the environment pointing at it. Benchmarks do not link the test
+// support library, so this is header-only.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kestrium::bench {
+
+class BenchInstall {
+public:
+    BenchInstall() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kestrium-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
+        root_ = pattern;
+        std::filesystem::create_directories(dataFolder());
+        std::filesystem::create_directories(root_ + "/allusers");
+        setVariable("KESTRIUM_COMPONENT_DIR", root_ + "/component");
+        setVariable("KESTRIUM_REGISTRY", root_ + "/registry.ini");
+        setVariable("ALLUSERSPROFILE", root_ + "/allusers");
+        setVariable("TEMP", root_);
+    }
+    ~BenchInstall() {
+        for (const auto& [name, old] : saved_) {
+            if (old)
+                setenv(name.c_str(), old->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+    BenchInstall(const BenchInstall&) = delete;
+    BenchInstall& operator=(const BenchInstall&) = delete;
+
+    const std::string& root() const { return root_; }
+    std::string dataFolder() const { return root_ + "/component/Data"; }
+
+    // The catalogue schema plus `rowsSql`.
+    void writeCatalogue(const std::string& rowsSql) const {
+        std::ifstream schemaFile(KESTRIUM_SCHEMA_SQL);
+        std::stringstream schema;
+        schema << schemaFile.rdbuf();
+        std::string path = dataFolder() + "/SysConfig.mdb";
+        std::filesystem::remove(path);
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        std::string script = "BEGIN;" + schema.str() + rowsSql + "COMMIT;";
+        char* error = nullptr;
+        int rc = sqlite3_exec(db, script.c_str(), nullptr, nullptr, &error);
+        std::string message = error ? error : "";
+        sqlite3_free(error);
+        sqlite3_close(db);
+        if (rc != SQLITE_OK) throw std::runtime_error("catalogue SQL failed: " + message);
+    }
+
+    // `count` Validation rows of mixed kinds: ranges, option lists and unchecked texts.
+    static std::string validationRows(int count) {
+        std::string sql;
+        for (int i = 0; i < count; ++i) {
+            std::string id = "Section" + std::to_string(i % 37) + ".Object" + std::to_string(i) + ".Setting";
+            switch (i % 3) {
+            case 0:
+                sql += "INSERT INTO Validation (AttributeName, Description, DataType, Factor, OptionSwitch, "
+                       "Position, MinValue, MaxValue, CanValidate) VALUES ('" + id + "', 'A range', 'Single', 1, " +
+                       std::to_string(1 + i % 140) + ", '1', 0, 99.9, 1);";
+                break;
+            case 1:
+                sql += "INSERT INTO Validation (AttributeName, Description, DataType, Factor, OptionSwitch, "
+                       "Position, ValidValues, ValueMapping, CanValidate) VALUES ('" + id +
+                       "', 'A list', 'String', 1, " + std::to_string(1 + i % 140) +
+                       ", '2', 'YES\\NO\\MAYBE', '1\\2\\3', 1);";
+                break;
+            default:
+                sql += "INSERT INTO Validation (AttributeName, Description, DataType, Factor, OptionSwitch, "
+                       "Position, CanValidate) VALUES ('" + id + "', 'A text', 'String', 1, 0, '', 0);";
+            }
+        }
+        return sql;
+    }
+
+private:
+    void setVariable(const std::string& name, const std::string& value) {
+        const char* old = std::getenv(name.c_str());
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+
+    std::string root_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+}  // namespace kestrium::bench

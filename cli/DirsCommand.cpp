@@ -1,0 +1,84 @@
+// kestrium dirs: lists the isometric directories known to this user (name and folder), and adds
+// or removes one.
+#include "cli/Cli.h"
+
+#include "catalogue/Messages.h"
+#include "kestrium/IsometricDir.h"
+#include "kestrium/IsometricDirs.h"
+#include "kestrium/Kestrium.h"
+#include "platform/FileSystem.h"
+#include "platform/Text.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace kestrium::cli {
+namespace {
+
+void listDirectories(IsometricDirs& dirs) {
+    const auto members = dirs.NewEnum();
+    if (members.empty()) {
+        std::cout << "No isometric directories yet. Add one with: kestrium dirs add NAME PATH\n";
+        return;
+    }
+    size_t width = text::length("Name");
+    for (const auto& dir : members) width = std::max(width, text::length(dir->Name()));
+    std::cout << text::padRight("Name", width) << "  Path\n";
+    for (const auto& dir : members) std::cout << text::padRight(dir->Name(), width) << "  " << dir->Path() << "\n";
+}
+
+// A name that is not listed gets a hint on where to look, after the collection's own error.
+[[noreturn]] void raiseWithHint(const ComError& error, const std::string& hint) {
+    raiseComError(error.number(), error.source(), error.description() + kCrLf + hint);
+}
+
+struct Arguments {
+    std::string name;
+    std::string path;
+};
+
+}  // namespace
+
+void addDirsCommand(CLI::App& app, Host& host) {
+    auto* command = app.add_subcommand("dirs", "List the isometric directories (name and folder), or add or remove one");
+    command->require_subcommand(0, 1);
+    auto arguments = std::make_shared<Arguments>();
+
+    auto* add = command->add_subcommand("add", "Add an isometric directory; a missing folder is created (its parent "
+                                               "must exist) with an empty project list");
+    add->add_option("NAME", arguments->name, "Name of the directory")->required();
+    add->add_option("PATH", arguments->path, "Its folder (a relative path is taken from the current folder)")
+        ->required();
+    add->callback(guarded([&host, arguments] {
+        // The folder is kept as an absolute path, so a relative one is settled here, by the host.
+        auto dir = host.root()->IsometricDirs()->Add(fs::absolutePath(arguments->path), arguments->name);
+        std::cout << "Isometric directory " << dir->Name() << ": " << dir->Path() << "\n";
+    }));
+
+    auto* remove = command->add_subcommand(
+        "remove", "Remove an isometric directory from the list AND DELETE ITS FOLDER with all projects in it");
+    remove->add_option("NAME", arguments->name, "Name of the directory")->required();
+    remove->callback(guarded([&host, arguments] {
+        auto dirs = host.root()->IsometricDirs();
+        const std::string& name = arguments->name;
+        std::string path;
+        try {
+            path = dirs->Item(name)->Path();
+        } catch (const ComError& error) {
+            raiseWithHint(error, "No isometric directory is named \"" + name + "\"; \"kestrium dirs\" lists them.");
+        }
+        dirs->Remove(name);
+        std::cout << "Removed isometric directory " << name << "\n";
+        if (fs::folderExists(path))
+            std::cout << "Its folder could not be deleted: " << path << "\n";
+        else
+            std::cout << "Deleted its folder " << path << "\n";
+    }));
+
+    command->callback(guarded([&host, command] {
+        if (!command->get_subcommands().empty()) return;
+        listDirectories(*host.root()->IsometricDirs());
+    }));
+}
+
+}  // namespace kestrium::cli

@@ -1,0 +1,130 @@
+// kestrium projects DIR: lists the projects of an isometric directory (name, folder, access rights
+// and who locked it), and adds, copies or removes one.
+#include "cli/Cli.h"
+
+#include "catalogue/Messages.h"
+#include "kestrium/IsometricDir.h"
+#include "kestrium/IsometricDirs.h"
+#include "kestrium/Kestrium.h"
+#include "kestrium/Project.h"
+#include "kestrium/Projects.h"
+#include "platform/FileSystem.h"
+#include "platform/Text.h"
+
+#include <algorithm>
+#include <array>
+#include <iostream>
+#include <vector>
+
+namespace kestrium::cli {
+namespace {
+
+struct Arguments {
+    std::string directory;
+    std::string name;
+    std::string folder;
+};
+
+std::shared_ptr<Projects> projectsOf(Host& host, const std::string& directory) {
+    try {
+        return host.root()->IsometricDirs()->Item(directory)->Projects();
+    } catch (const ComError& error) {
+        if (error.number() != messageErrorNumber(22031)) throw;
+        raiseComError(error.number(), error.source(),
+                      error.description() + kCrLf + "No isometric directory is named \"" + directory +
+                          "\"; \"kestrium dirs\" lists them.");
+    }
+}
+
+// The project's position, so that one whose folder has gone can still be removed.
+size_t positionOf(const Projects& projects, const std::string& name, const std::string& directory) {
+    const auto members = projects.NewEnum();
+    for (size_t i = 0; i < members.size(); ++i)
+        if (text::iequals(members[i]->Name(), name)) return i + 1;
+    raiseMessageWithSource(22031, "kestrium",
+                           "No project is named \"" + name + "\" in " + directory + "; \"kestrium projects " +
+                               directory + "\" lists them.");
+}
+
+void listProjects(const Projects& projects, const std::string& directory) {
+    const auto members = projects.NewEnum();
+    if (members.empty()) {
+        std::cout << "No projects in " << directory << " yet. Add one with: kestrium projects add " << directory
+                  << " NAME FOLDER\n";
+        return;
+    }
+    using Row = std::array<std::string, 4>;
+    std::vector<Row> rows{{"Name", "Folder", "Access", "Locked by"}};
+    for (const auto& project : members)
+        rows.push_back({project->Name(), project->Path(), project->AccessRights(), project->LockedBy()});
+    std::array<size_t, 4> width{};
+    for (const auto& row : rows)
+        for (size_t i = 0; i < row.size(); ++i) width[i] = std::max(width[i], text::length(row[i]));
+    for (const auto& row : rows) {
+        std::string line;
+        for (size_t i = 0; i < row.size(); ++i) line += (i ? "  " : "") + text::padRight(row[i], width[i]);
+        std::cout << text::trimRight(line) << "\n";
+    }
+}
+
+}  // namespace
+
+void addProjectsCommand(CLI::App& app, Host& host) {
+    auto arguments = std::make_shared<Arguments>();
+    auto* command = app.add_subcommand("projects", "List the projects of an isometric directory, or add, copy or "
+                                                   "remove one");
+    command->require_subcommand(0, 1);
+    command->add_option("DIR", arguments->directory, "Name of the isometric directory");
+
+    auto* add = command->add_subcommand("add", "Add a project; its folder, one level below the directory, is "
+                                               "created when missing");
+    add->add_option("DIR", arguments->directory, "Name of the isometric directory")->required();
+    add->add_option("NAME", arguments->name, "Name of the project")->required();
+    add->add_option("FOLDER", arguments->folder, "Its folder name inside the directory")->required();
+    add->callback(guarded([&host, arguments] {
+        auto project = projectsOf(host, arguments->directory)->Add(arguments->folder, arguments->name);
+        if (!project)
+            raiseMessageWithSource(22053, "kestrium",
+                                   "A project named \"" + arguments->name + "\" is already in " + arguments->directory);
+        std::cout << "Project " << project->Name() << ": " << project->Path() << "\n";
+    }));
+
+    auto* copy = command->add_subcommand("copy", "Copy a project with its folder and styles to a new folder of the "
+                                                 "same name in the directory");
+    copy->add_option("DIR", arguments->directory, "Name of the isometric directory")->required();
+    copy->add_option("NAME", arguments->name, "Name of the project to copy")->required();
+    copy->add_option("NEWNAME", arguments->folder, "Name and folder name of the copy")->required();
+    copy->callback(guarded([&host, arguments] {
+        auto projects = projectsOf(host, arguments->directory);
+        auto existing = projects->Item(Variant(static_cast<int32_t>(
+            positionOf(*projects, arguments->name, arguments->directory))));
+        std::string folder = arguments->folder;
+        std::string name;
+        auto project = projects->Copy(existing, folder, name);
+        std::cout << "Project " << project->Name() << ": " << project->Path() << "\n";
+    }));
+
+    auto* remove = command->add_subcommand("remove", "Remove a project from the directory's list AND DELETE ITS "
+                                                     "FOLDER with its styles");
+    remove->add_option("DIR", arguments->directory, "Name of the isometric directory")->required();
+    remove->add_option("NAME", arguments->name, "Name of the project")->required();
+    remove->callback(guarded([&host, arguments] {
+        auto projects = projectsOf(host, arguments->directory);
+        const size_t position = positionOf(*projects, arguments->name, arguments->directory);
+        const std::string path = projects->Item(Variant(static_cast<int32_t>(position)))->Path();
+        projects->Remove(Variant(static_cast<int32_t>(position)));
+        std::cout << "Removed project " << arguments->name << "\n";
+        if (fs::folderExists(path))
+            std::cout << "Its folder could not be deleted: " << path << "\n";
+        else
+            std::cout << "Deleted its folder " << path << "\n";
+    }));
+
+    command->callback(guarded([&host, command, arguments] {
+        if (!command->get_subcommands().empty()) return;
+        if (arguments->directory.empty()) throw CLI::RequiredError("DIR");
+        listProjects(*projectsOf(host, arguments->directory), arguments->directory);
+    }));
+}
+
+}  // namespace kestrium::cli

@@ -1,0 +1,73 @@
+// The projects of one isometric directory, kept in step with the directory's ProjectList.xml:
+// the list is read whole at start-up; every later change loads the file, changes one PROJECT
+// entry and saves it at once, so edits others made in between stay.
+//
+// ProjectList.xml: the root TALVORIN-PROJECTLIST holds one PROJECT element per project with the
+// attributes Name and Directory (the project folder, one level below the directory folder); the
+// project's styles are STYLE children of its PROJECT element.
+#pragma once
+
+#include "platform/Dispatch.h"
+#include "platform/KeyedList.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrium {
+
+class IsometricDir;
+class Project;
+
+class Projects : public Dispatch {
+public:
+    const ClassInfo& classInfo() const override;
+
+    std::shared_ptr<IsometricDir> ParentIsoDirectory() const { return parent_.lock(); }
+    // The members in position order.
+    std::vector<std::shared_ptr<Project>> NewEnum() const;
+    // Adds the project in the folder `strDirName` (created when missing) under `strName`, or
+    // under the folder name when `strName` is "". A name already used, in any letter case, gives
+    // no object and changes nothing. A folder name holding a separator raises 22056, a folder
+    // that another project of the directory uses 22054.
+    std::shared_ptr<Project> Add(const std::string& strDirName, const std::string& strName = {});
+    // Copies a project (of this or another directory) with its folder, its styles and its list
+    // entry into the new folder `newProjectFolder`, named `newProjectName` (the folder name when
+    // that is "", which the caller's variable then receives). Every failure raises 22058.
+    std::shared_ptr<Project> Copy(const std::shared_ptr<Project>& existingProject, std::string& newProjectFolder,
+                                  std::string& newProjectName);
+    // Removes the project by 1-based position or by name, with its folder and its list entry.
+    void Remove(const Variant& varIndex);
+    int32_t Count() const { return static_cast<int32_t>(members_.count()); }
+    // The project by 1-based position or by name (any letter case); 22031 when there is none.
+    std::shared_ptr<Project> Item(const Variant& varIndex) const;
+
+    // Internal.
+    void SetParent(const std::shared_ptr<IsometricDir>& parent) { parent_ = parent; }
+    void ReadProjectList();
+    bool ProjectNameExists(const std::string& name) const;
+    void AddProject(const std::shared_ptr<Project>& project, const std::string& name, bool deleteFolderOnFailure);
+    void WriteProjectEntry(const std::string& folderName, const std::string& name, bool deleteFolderOnFailure);
+    void RemoveProjectEntry(const std::string& name);
+
+    // The directory folder and its list file.
+    std::string directoryPath() const;
+    std::string listFilePath() const;
+
+private:
+    // Copy for hosts that call by name, whose arguments are values.
+    std::shared_ptr<Project> copyByValue(std::shared_ptr<Project> existingProject, std::string newProjectFolder,
+                                         std::string newProjectName);
+    std::shared_ptr<Project> copyProject(const std::shared_ptr<Project>& existingProject,
+                                         const std::string& newProjectFolder, const std::string& newProjectName);
+    std::shared_ptr<Project> newProject(const std::string& folderName, const std::string& name);
+    bool folderInUse(const std::string& folderName) const;
+    void removeByName(const std::string& name);
+    void deleteFolderQuietly(const std::string& folderName) const;
+
+    KeyedList<std::shared_ptr<Project>> members_;
+    std::weak_ptr<IsometricDir> parent_;
+};
+
+}  // namespace kestrium

@@ -1,0 +1,19 @@
+#include "repository/CollectionIndex.h"
+
+#include "platform/ComError.h"
+
+namespace kestrium {
+
+std::optional<size_t> validPosition(const Variant& index, size_t count) {
+    if (index.isString()) return std::nullopt;
+    int32_t position = 0;
+    try {
+        position = index.toLong();
+    } catch (const ComError&) {
+        return std::nullopt;
+    }
+    if (position < 1 || static_cast<size_t>(position) > count) return std::nullopt;
+    return static_cast<size_t>(position);
+}
+
+}  // namespace kestrium

@@ -1,0 +1,391 @@
+#include "kestrium/Project.h"
+
+#include "catalogue/Globals.h"
+#include "catalogue/Messages.h"
+#include "kestrium/AttributeMap.h"
+#include "kestrium/Check.h"
+#include "kestrium/IsometricDir.h"
+#include "kestrium/Projects.h"
+#include "kestrium/Styles.h"
+#include "platform/Environment.h"
+#include "platform/FileSystem.h"
+#include "platform/Text.h"
+
+#include <vector>
+
+namespace kestrium {
+namespace {
+
+constexpr const char* kClass = "Project";
+constexpr const char* kDefaultSource = "Morvane";
+constexpr const char* kAppsPath = "//ProjectAppList/App";
+
+// The elements of a data file, in the order a new file gets them below PROJECT-DATA.
+constexpr const char* kDataElements[] = {"ProjectAppList", "WeldGaps", "ElbowConversion", "ProjectAccess"};
+
+// A project name becomes part of the data file's name, so it must stay one name in the folder.
+bool isUsableProjectName(const std::string& name) { return name.empty() || fs::isSingleLevelName(name); }
+
+}  // namespace
+
+Project::Project()
+    : styles_(std::make_shared<kestrium::Styles>()), attributeMap_(std::make_shared<kestrium::AttributeMap>()) {}
+
+Project::~Project() {
+    if (styles_) styles_->ClearStyles();
+}
+
+const ClassInfo& Project::classInfo() const {
+    static const ClassInfo info = ClassInfo::build<Project>("Project", [](auto& c) {
+        c.readOnly("Name", &Project::Name);
+        c.readOnly("Path", &Project::Path);
+        c.readOnly("Source", &Project::Source);
+        c.readOnly("AppList", &Project::AppList);
+        c.readOnly("AppCount", &Project::AppCount);
+        c.property("WeldGaps", &Project::WeldGaps, &Project::setWeldGaps);
+        c.property("ElbowConversion", &Project::ElbowConversion, &Project::setElbowConversion);
+        c.readOnly("AttributeMap", &Project::AttributeMap);
+        c.readOnly("Styles", &Project::Styles);
+        c.method("SetSource", &Project::SetSource);
+        c.method("AddApp", &Project::AddApp);
+        c.method("GetApp", &Project::GetApp);
+        c.method("GetAppData", &Project::GetAppData);
+        c.method("GetAppXMLData", &Project::GetAppXMLData);
+        c.method("SetAppXMLData", &Project::SetAppXMLData);
+        c.method("SetAppData", &Project::SetAppData);
+        c.method("SetAppAttribute", &Project::SetAppAttribute);
+        c.method("GetAppAttribute", &Project::GetAppAttribute);
+        c.method("GetAppIndex", &Project::GetAppIndex);
+        c.method("WriteProjectDataXML", &Project::WriteProjectDataXML);
+        c.readOnly("AccessRights", &Project::AccessRights);
+        c.readOnly("LockedBy", &Project::LockedBy);
+        c.method("SetReadAccess", &Project::SetReadAccess);
+        c.method("SetWriteAccess", &Project::SetWriteAccess);
+        c.method("ChangePassword", &Project::ChangePassword);
+        c.readOnly("ChangeStyleList", &Project::ChangeStyleList);
+    });
+    return info;
+}
+
+// ---- Set-up ----
+
+bool Project::Initialise(const std::string& parentPath, const std::string& folderName, const std::string& name,
+                         const std::shared_ptr<kestrium::Projects>& parent) {
+    // A folder name that is not one level could name a folder outside the directory, which
+    // removing the project would then delete.
+    if (!fs::isSingleLevelName(folderName) || !isUsableProjectName(name)) raiseMessage(22051, kClass);
+    if (!folder_.SetPath(parentPath + folderName)) raiseMessage(22051, kClass);
+    SetName(name);
+    parent_ = parent;
+    ReadProjectData();
+    styles_->Initialise(std::static_pointer_cast<Project>(shared_from_this()),
+                        parent ? parent->listFilePath() : std::string(), attributeMap_);
+    styles_->ReadStyleList();
+    return true;
+}
+
+void Project::SetName(const std::string& name) {
+    if (name_.empty()) name_ = name;
+}
+
+bool Project::SetupDir() {
+    std::string detail;
+    try {
+        if (folder_.IsValid()) {
+            if (folder_.Exists()) return true;
+            detail = "Creating Project Directory [" + Path() + "]";
+            folder_.CreateFolders();
+            return true;
+        }
+    } catch (const ComError& error) {
+        raiseMessage(22050, kClass, detail + kCrLf + error.description());
+    }
+    raiseMessage(22050, kClass, detail + kCrLf);
+}
+
+bool Project::IsSameProject(const Project& other) const { return Path() == other.Path() && name_ == other.name_; }
+
+// A data file that cannot be parsed is kept aside as the bad-data copy, and the project goes on
+// with a fresh skeleton, which its first write puts in place. Nothing here is reported.
+void Project::ReadProjectData() {
+    dataFilePath_ = fs::join(Path(), name_ + "_Data.xml");
+    try {
+        const bool isNew = !fs::fileExists(dataFilePath_);
+        if (!isNew && !dataDocument_.load(dataFilePath_))
+            fs::copyFile(dataFilePath_, fs::join(Path(), name_ + "_BadData.xml"), true);
+        CreateProjectDataNodes();
+        if (isNew) seedNewProject();
+    } catch (const ComError&) {
+    }
+}
+
+// A new project takes its applications and their source from AppList.xml in its folder, when
+// there is one; every element below a ProjectAppList names an application.
+void Project::seedNewProject() {
+    std::string source = kDefaultSource;
+    xml::Document seed;
+    if (seed.load(fs::join(Path(), "AppList.xml"))) {
+        for (const xml::Element& app : seed.documentNode().selectNodes("//ProjectAppList/*")) AddApp(app.localName());
+        xml::Element list = seed.documentNode().selectSingleNode("//ProjectAppList");
+        if (list.hasAttribute("Source")) source = list.attributeText("Source");
+    }
+    SetSource(source);
+}
+
+void Project::CreateProjectDataNodes() {
+    xml::Element top = dataDocument_.documentNode();
+    xml::Element data = top.selectSingleNode("//PROJECT-DATA");
+    if (!data) data = top.appendChild("PROJECT-DATA");
+    for (const char* name : kDataElements)
+        if (!top.selectSingleNode(std::string("//PROJECT-DATA/") + name)) data.appendChild(name);
+}
+
+xml::Element Project::firstElement(const char* name) const {
+    return dataDocument_.documentNode().selectSingleNode(std::string("//") + name);
+}
+
+// ---- Writing ----
+
+bool Project::WriteProjectDataXML() {
+    if (!IsWriteAccess(AccessRights())) return false;
+    return saveDataDocument();
+}
+
+bool Project::saveDataDocument() {
+    if (dataFilePath_.empty()) return false;
+    try {
+        dataDocument_.save(dataFilePath_);
+        return true;
+    } catch (const ComError&) {
+        return false;
+    }
+}
+
+// ---- Application list ----
+
+std::string Project::Source() const { return firstElement("ProjectAppList").attributeText("Source"); }
+
+void Project::SetSource(const std::string& newSource) {
+    xml::Element list = firstElement("ProjectAppList");
+    if (!list) return;
+    list.setAttribute("Source", newSource);
+    WriteProjectDataXML();
+}
+
+int32_t Project::AppCount() const {
+    return static_cast<int32_t>(dataDocument_.documentNode().selectNodes(kAppsPath).size());
+}
+
+// Empty names before the first name leave no trace; later ones leave an empty place between
+// semicolons.
+std::string Project::AppList() const {
+    std::string list;
+    for (const xml::Element& app : dataDocument_.documentNode().selectNodes(kAppsPath)) {
+        const std::string name = app.attributeText("Name");
+        if (list.empty())
+            list = name;
+        else
+            list += ";" + name;
+    }
+    return list;
+}
+
+xml::Element Project::GetAppNode(int32_t index) const {
+    if (index < 0) return {};
+    const std::vector<xml::Element> apps = dataDocument_.documentNode().selectNodes(kAppsPath);
+    if (static_cast<size_t>(index) >= apps.size()) return {};
+    return apps[static_cast<size_t>(index)];
+}
+
+// The application's AppSpecificData, made when missing; no node when the index selects none.
+xml::Element Project::appSpecificData(int32_t index) {
+    xml::Element app = GetAppNode(index);
+    if (!app) return {};
+    xml::Element data = app.child("AppSpecificData");
+    return data ? data : app.appendChild("AppSpecificData");
+}
+
+void Project::AddApp(const std::string& newApp) {
+    try {
+        for (const xml::Element& app : dataDocument_.documentNode().selectNodes(kAppsPath))
+            if (app.hasAttribute("Name") && app.attributeText("Name") == newApp) return;
+        firstElement("ProjectAppList").appendChild("App").setAttribute("Name", newApp);
+        WriteProjectDataXML();
+    } catch (const ComError&) {
+    }
+}
+
+std::string Project::GetApp(int32_t index) const { return GetAppNode(index).attributeText("Name"); }
+
+int32_t Project::GetAppIndex(const std::string& Name) const {
+    const std::string wanted = text::upper(text::trim(Name));
+    int32_t index = 0;
+    for (const xml::Element& app : dataDocument_.documentNode().selectNodes(kAppsPath)) {
+        if (text::upper(text::trim(app.attributeText("Name"))) == wanted) return index;
+        ++index;
+    }
+    return -1;
+}
+
+std::string Project::GetAppData(int32_t index) const {
+    return GetAppNode(index).child("AppSpecificData").text();
+}
+
+bool Project::SetAppData(int32_t index, const std::string& AppData) {
+    xml::Element data = appSpecificData(index);
+    if (!data) return false;
+    data.setText(AppData);
+    return WriteProjectDataXML();
+}
+
+std::string Project::GetAppAttribute(int32_t index, const std::string& AppAttribute) const {
+    return GetAppNode(index).child("AppSpecificData").attributeText(AppAttribute);
+}
+
+bool Project::SetAppAttribute(int32_t index, const std::string& AppAttribute, const std::string& AttVal) {
+    xml::Element data = appSpecificData(index);
+    if (!data) return false;
+    data.setAttribute(AppAttribute, AttVal);
+    return WriteProjectDataXML();
+}
+
+std::string Project::GetAppXMLData(int32_t index) const { return GetInnerXML(GetAppNode(index)); }
+
+bool Project::SetAppXMLData(int32_t index, const std::string& AppData) {
+    xml::Element data = appSpecificData(index);
+    if (!data) return false;
+    const bool replaced = replaceInnerXML(data, AppData);
+    const bool written = WriteProjectDataXML();
+    return replaced && written;
+}
+
+// ---- Free XML content ----
+
+std::string Project::GetAttributeValue(const xml::Element& node, const std::string& attributeName,
+                                       const std::string& defaultValue) {
+    try {
+        if (!node || !node.hasAttribute(attributeName)) return defaultValue;
+        return node.attributeText(attributeName);
+    } catch (const ComError&) {
+        return defaultValue;
+    }
+}
+
+std::string Project::GetInnerXML(const xml::Element& node) { return node ? node.innerXml() : std::string(); }
+
+// The text is parsed inside an element of the node's own name; only a text that makes exactly one
+// well-formed element there is taken, so content cannot close the wrapper and add elements
+// beside it.
+bool Project::replaceInnerXML(const xml::Element& node, const std::string& xmlText) {
+    if (!node) return false;
+    const std::string name = node.localName();
+    xml::Document parsed;
+    if (!parsed.loadXml("<" + name + ">" + xmlText + "</" + name + ">")) return false;
+    if (parsed.documentNode().childNodes().size() != 1) return false;
+    const xml::Element wrapper = parsed.root();
+    if (!wrapper || wrapper.name() != name) return false;
+    xml::Element target = node;
+    target.removeChildren();
+    for (const xml::Element& child : wrapper.childNodes()) target.appendCopy(child);
+    return true;
+}
+
+bool Project::SetInnerXML(const xml::Element& node, const std::string& xmlText) {
+    if (!replaceInnerXML(node, xmlText)) return false;
+    return WriteProjectDataXML();
+}
+
+std::string Project::WeldGaps() const { return GetInnerXML(firstElement("WeldGaps")); }
+void Project::setWeldGaps(const std::string& value) { setFreeXml("WeldGaps", value); }
+std::string Project::ElbowConversion() const { return GetInnerXML(firstElement("ElbowConversion")); }
+void Project::setElbowConversion(const std::string& value) { setFreeXml("ElbowConversion", value); }
+
+// The cut-list export reads this content, so any attempt to change it marks the style for export
+// and save, even one that left the element unchanged.
+void Project::setFreeXml(const char* elementName, const std::string& value) {
+    replaceInnerXML(firstElement(elementName), value);
+    WriteProjectDataXML();
+    globalCheck()->setStyleState(kExportAndSavePending);
+}
+
+// ---- Access and passwords ----
+
+bool Project::IsWriteAccess(const std::string& accessRights) {
+    return text::upper(text::trim(accessRights)) == "WRITE";
+}
+
+std::string Project::AccessRights() const {
+    const std::string stored = GetAttributeValue(firstElement("ProjectAccess"), "AccessRights", "Write");
+    if (!IsWriteAccess(stored)) return stored;
+    return globalCheck()->CanWriteToFile(dataFilePath_) ? stored : "ReadOnly";
+}
+
+std::string Project::LockedBy() const { return firstElement("ProjectAccess").attributeText("LockedBy"); }
+
+bool Project::ChangeStyleList() const {
+    if (!IsWriteAccess(AccessRights())) return false;
+    auto projects = Parent();
+    auto directory = projects ? projects->ParentIsoDirectory() : nullptr;
+    return directory && directory->ChangeProjectList();
+}
+
+// The stored digest is compared as text; a project without a password takes the first non-empty
+// password given as its own (in the document only: the caller saves).
+bool Project::CheckPassword(const std::string& password) {
+    xml::Element access = firstElement("ProjectAccess");
+    const std::string digest = digest_.SHA256(password);
+    const std::string stored = access.attributeText("Password");
+    if (digest == stored) return true;
+    if (!stored.empty()) return false;
+    if (password.empty()) return true;
+    if (!access) return false;
+    access.setAttribute("Password", digest);
+    return true;
+}
+
+bool Project::SetReadAccess(const std::string& strPassword) {
+    if (!CheckPassword(strPassword)) return false;
+    xml::Element access = firstElement("ProjectAccess");
+    if (!access) return false;
+    access.setAttribute("AccessRights", "ReadOnly");
+    access.setAttribute("LockedBy", env::get("USERNAME"));
+    return saveDataDocument();
+}
+
+bool Project::SetWriteAccess(const std::string& strPassword) {
+    if (!CheckPassword(strPassword)) return false;
+    xml::Element access = firstElement("ProjectAccess");
+    if (!access) return false;
+    access.setAttribute("AccessRights", "Write");
+    access.setAttribute("LockedBy", "");
+    if (!changePasswordInDocument(strPassword, "")) return false;
+    return saveDataDocument();
+}
+
+bool Project::changePasswordInDocument(const std::string& oldPassword, const std::string& newPassword) {
+    if (!CheckPassword(oldPassword)) return false;
+    xml::Element access = firstElement("ProjectAccess");
+    if (!access) return false;
+    if (text::trim(newPassword).empty())
+        access.removeAttribute("Password");
+    else
+        access.setAttribute("Password", digest_.SHA256(newPassword));
+    return true;
+}
+
+// The change is saved at once, so a password the host was told is set is the one on disk; when
+// the save fails the old password is put back and the answer is False.
+bool Project::ChangePassword(const std::string& strOldPassword, const std::string& strNewPassword) {
+    xml::Element access = firstElement("ProjectAccess");
+    const bool hadPassword = access.hasAttribute("Password");
+    const std::string oldDigest = access.attributeText("Password");
+    if (!changePasswordInDocument(strOldPassword, strNewPassword)) return false;
+    if (saveDataDocument()) return true;
+    if (hadPassword)
+        access.setAttribute("Password", oldDigest);
+    else
+        access.removeAttribute("Password");
+    return false;
+}
+
+}  // namespace kestrium

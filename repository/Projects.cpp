@@ -1,0 +1,262 @@
+#include "kestrium/Projects.h"
+
+#include "catalogue/Messages.h"
+#include "kestrium/IsometricDir.h"
+#include "kestrium/Project.h"
+#include "catalogue/ClsAbsPath.h"
+#include "platform/FileSystem.h"
+#include "platform/Text.h"
+#include "platform/Xml.h"
+#include "repository/CollectionIndex.h"
+
+namespace kestrium {
+namespace {
+
+constexpr const char* kClass = "Projects";
+
+// This message carries its path directly after the text, without a separator, unlike the other
+// list-file messages.
+[[noreturn]] void raiseParseError(const std::string& listFile, const xml::ParseError& error) {
+    raiseComError(messageErrorNumber(22057), messageSource(kClass),
+                  std::string(messageText(22057)) + "[" + listFile + "]" + kCrLf + error.reason + kCrLf +
+                      error.sourceText);
+}
+
+xml::Document loadList(const std::string& listFile) {
+    xml::Document list;
+    xml::ParseError error;
+    if (!list.load(listFile, &error)) raiseParseError(listFile, error);
+    return list;
+}
+
+bool holdsSeparator(std::string_view name) { return name.find_first_of("/\\") != std::string_view::npos; }
+
+}  // namespace
+
+const ClassInfo& Projects::classInfo() const {
+    static const ClassInfo info = ClassInfo::build<Projects>("Projects", [](auto& c) {
+        c.readOnly("ParentIsoDirectory", &Projects::ParentIsoDirectory);
+        c.method("Add", &Projects::Add);
+        c.method("Copy", &Projects::copyByValue);
+        c.method("Remove", &Projects::Remove);
+        c.readOnly("Count", &Projects::Count);
+        c.method("Item", &Projects::Item);
+    });
+    return info;
+}
+
+std::string Projects::directoryPath() const {
+    auto parent = ParentIsoDirectory();
+    return parent ? parent->Path() : std::string();
+}
+
+std::string Projects::listFilePath() const {
+    auto parent = ParentIsoDirectory();
+    return parent ? parent->projectListPath() : std::string();
+}
+
+std::vector<std::shared_ptr<Project>> Projects::NewEnum() const { return membersOf(members_); }
+
+std::shared_ptr<Project> Projects::newProject(const std::string& folderName, const std::string& name) {
+    auto project = std::make_shared<Project>();
+    project->Initialise(directoryPath() + fs::kSeparator, folderName, name,
+                        std::static_pointer_cast<Projects>(shared_from_this()));
+    return project;
+}
+
+// ---- Reading the list ----
+
+void Projects::ReadProjectList() {
+    members_.clear();
+    const std::string listFile = listFilePath();
+    if (directoryPath().empty() || !fs::fileExists(listFile)) return;
+    xml::Document list = loadList(listFile);
+    for (const xml::Element& entry : list.documentNode().selectNodes("//PROJECT")) {
+        const std::string folderName = entry.attributeText("Directory");
+        const std::string name = entry.attributeText("Name");
+        if (folderName.empty()) raiseMessage(22057, kClass, "Directory not set");
+        members_.add(newProject(folderName, name), name);
+    }
+}
+
+bool Projects::ProjectNameExists(const std::string& name) const {
+    for (const auto& entry : members_)
+        if (text::iequals(entry.value->Name(), name)) return true;
+    return false;
+}
+
+// ---- Adding ----
+
+std::shared_ptr<Project> Projects::Add(const std::string& strDirName, const std::string& strName) {
+    const std::string name = strName.empty() ? strDirName : strName;
+    if (ProjectNameExists(name)) return nullptr;
+    // The folder is one level below the directory folder: a path would place it elsewhere, and
+    // removing the project deletes its folder.
+    if (holdsSeparator(strDirName)) raiseMessage(22056, kClass);
+    if (folderInUse(strDirName)) raiseMessage(22054, kClass);
+    auto project = newProject(strDirName, name);
+    const bool created = !project->DirExists();
+    if (created) project->SetupDir();
+    AddProject(project, name, created);
+    WriteProjectEntry(strDirName, name, created);
+    return project;
+}
+
+// Two projects in one folder would share their files, and removing either would delete the
+// other's; a folder already listed is therefore refused before anything is read or written in it.
+bool Projects::folderInUse(const std::string& folderName) const {
+    ClsAbsPath folder;
+    if (!folder.SetPath(directoryPath() + fs::kSeparator + folderName)) return false;
+    for (const auto& entry : members_)
+        if (entry.value->AbsPath().IsSame(folder)) return true;
+    return false;
+}
+
+void Projects::AddProject(const std::shared_ptr<Project>& project, const std::string& name,
+                          bool deleteFolderOnFailure) {
+    try {
+        members_.add(project, name);
+    } catch (const ComError& error) {
+        if (deleteFolderOnFailure) ClsAbsPath::DeleteFolder(project->Path());
+        raiseMessage(22050, kClass, error.description());
+    }
+}
+
+void Projects::WriteProjectEntry(const std::string& folderName, const std::string& name,
+                                 bool deleteFolderOnFailure) {
+    const std::string listFile = listFilePath();
+    try {
+        xml::Document list;
+        if (!list.load(listFile)) raiseMessage(22057, kClass);
+        xml::Element entry = list.root().appendChild("PROJECT");
+        entry.setAttribute("Name", name);
+        entry.setAttribute("Directory", folderName);
+        list.save(listFile);
+    } catch (const ComError& error) {
+        if (size_t position = members_.positionOf(name)) members_.remove(position);
+        if (deleteFolderOnFailure) deleteFolderQuietly(folderName);
+        raiseMessage(22052, kClass, "[" + listFile + "]" + kCrLf + error.description());
+    }
+}
+
+void Projects::deleteFolderQuietly(const std::string& folderName) const {
+    ClsAbsPath::DeleteFolder(fs::join(directoryPath(), folderName));
+}
+
+// ---- Copying ----
+
+std::shared_ptr<Project> Projects::Copy(const std::shared_ptr<Project>& existingProject,
+                                        std::string& newProjectFolder, std::string& newProjectName) {
+    if (newProjectName.empty()) newProjectName = newProjectFolder;
+    try {
+        return copyProject(existingProject, newProjectFolder, newProjectName);
+    } catch (const ComError&) {
+        raiseMessage(22058, kClass);
+    }
+}
+
+std::shared_ptr<Project> Projects::copyByValue(std::shared_ptr<Project> existingProject, std::string newProjectFolder,
+                                               std::string newProjectName) {
+    return Copy(existingProject, newProjectFolder, newProjectName);
+}
+
+// Every failure here becomes 22058. The new folder and name are checked before anything is
+// copied, and a folder that already exists is refused: merging the copy into it could overwrite
+// another project's files.
+std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& existingProject,
+                                               const std::string& newProjectFolder,
+                                               const std::string& newProjectName) {
+    if (!existingProject) raiseRuntime(RuntimeError::ObjectNotSet);
+    if (!fs::isSingleLevelName(newProjectFolder) || !fs::isSingleLevelName(newProjectName))
+        raiseMessage(22056, kClass);
+    if (ProjectNameExists(newProjectName)) raiseMessage(22058, kClass);
+    const std::string destination = fs::join(directoryPath(), newProjectFolder);
+    if (fs::resolve(destination)) raiseRuntime(RuntimeError::FileAlreadyExists, destination);
+
+    auto sourceProjects = existingProject->Parent();
+    auto sourceDirectory = sourceProjects ? sourceProjects->ParentIsoDirectory() : nullptr;
+    if (!sourceDirectory) raiseRuntime(RuntimeError::ObjectNotSet);
+
+    fs::copyFolder(existingProject->Path(), destination);
+
+    // The source entry carries the project's STYLE entries; the last of several with the name wins.
+    xml::Document sourceList = loadList(sourceDirectory->projectListPath());
+    xml::Element entry;
+    for (const xml::Element& candidate : sourceList.root().children())
+        if (candidate.attributeText("Name") == existingProject->Name()) entry = candidate;
+    if (!entry) raiseMessage(22058, kClass);
+    entry.setAttribute("Name", newProjectName);
+    entry.setAttribute("Directory", newProjectFolder);
+
+    const std::string listFile = listFilePath();
+    xml::Document list = loadList(listFile);
+    list.root().appendCopy(entry);
+    list.save(listFile);
+
+    auto project = newProject(newProjectFolder, newProjectName);
+    members_.add(project, newProjectName);
+    return project;
+}
+
+// ---- Removing ----
+
+void Projects::Remove(const Variant& varIndex) {
+    if (varIndex.isString()) {
+        removeByName(varIndex.toString());
+        return;
+    }
+    auto position = validPosition(varIndex, members_.count());
+    if (!position) raiseMessage(22030, kClass);
+    auto project = members_.item(*position);
+    const std::string name = project->Name();
+    project->DeleteDir();
+    members_.remove(*position);
+    RemoveProjectEntry(name);
+}
+
+void Projects::removeByName(const std::string& name) {
+    const std::shared_ptr<Project>* found = ProjectNameExists(name) ? members_.find(name) : nullptr;
+    if (!found || !(*found)->DirExists()) raiseMessage(22030, kClass);
+    auto project = *found;
+    try {
+        RemoveProjectEntry(project->Name());
+    } catch (const ComError&) {
+        raiseMessage(22030, kClass);
+    }
+    const size_t position = positionOfMember(members_, project);
+    try {
+        project->DeleteDir();
+    } catch (const ComError&) {
+        members_.remove(position);
+        raiseMessage(22055, kClass);
+    }
+    members_.remove(position);
+}
+
+void Projects::RemoveProjectEntry(const std::string& name) {
+    const std::string listFile = listFilePath();
+    xml::Document list = loadList(listFile);
+    xml::Element root = list.root();
+    for (const xml::Element& entry : root.children()) {
+        if (entry.attributeText("Name") != name) continue;
+        root.removeChild(entry);
+        list.save(listFile);
+        return;
+    }
+}
+
+// ---- Looking up ----
+
+std::shared_ptr<Project> Projects::Item(const Variant& varIndex) const {
+    if (varIndex.isString()) {
+        const std::string name = varIndex.toString();
+        const std::shared_ptr<Project>* found = ProjectNameExists(name) ? members_.find(name) : nullptr;
+        if (!found) raiseMessage(22031, kClass);
+        return *found;
+    }
+    auto position = validPosition(varIndex, members_.count());
+    if (!position) raiseMessage(22031, kClass);
+    return members_.item(*position);
+}
+
+}  // namespace kestrium

@@ -1,0 +1,293 @@
+#include "catalogue/Globals.h"
+
+#include "kestrium/AttributeMap.h"
+#include "kestrium/Kestrium.h"
+#include "kestrium/TextColumn.h"
+#include "kestrium/XYColumn.h"
+#include "platform/FileSystem.h"
+#include "platform/Locale.h"
+#include "support/TestInstall.h"
+
+#include <filesystem>
+
+namespace kestrium {
+namespace {
+
+using test::expectComError;
+using test::expectRuntimeError;
+using Lines = std::vector<std::string>;
+
+// ---------------------------------------------------------------------------------------------
+// Text blocks
+
+TEST(GlobalsAddTextLines, SplitsAtEveryLineBreakAndLeavesOneEmptyLineAfterTheBlock) {
+    struct Case {
+        const char* text;
+        bool markBlank;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"A\r\n\r\nB", true, {"A", "'BLANK'", "B", ""}},
+        {"A\r\n\r\nB", false, {"A", "", "B", ""}},
+        {"", true, {""}},
+        {"A\r\n", false, {"A", ""}},  // a break at the very end gives no extra line
+        {"\r\n", true, {"'BLANK'", ""}},
+        {"A\nB\rC\r\n\nD", false, {"A", "B", "C", "", "D", ""}},  // LF and CR alone end lines too
+        {"  x\t", true, {"  x\t", ""}},                             // lines are kept as they stand
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ExportLines lines;
+        Globals::AddTextLines(c.text, lines, c.markBlank);
+        EXPECT_EQ(lines.usedLines(), c.expected);
+    }
+}
+
+TEST(GlobalsAddTextLines, ContinuesAfterTheCountAndFailsPastTheBuffer) {
+    ExportLines lines(ExportLines::kTitleBlockCapacity);
+    lines.append("HEADER");
+    Globals::AddTextLines("A\r\nB", lines, false);
+    EXPECT_EQ(lines.usedLines(), (Lines{"HEADER", "A", "B", ""}));
+
+    lines.setCount(40);
+    expectRuntimeError([&] { Globals::AddTextLines("1\r\n2\r\n3", lines, false); }, RuntimeError::SubscriptOutOfRange);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Column lists
+
+class GlobalsColumns : public ::testing::Test {
+protected:
+    GlobalsColumns() {
+        test::writeBytes(mapFile, R"xml(<ATTRIBUTE-MAPS><Site>
+            <EXTERNAL-MAP Name="DESCRIPTION" ExternalName="Desc"/>
+            <EXTERNAL-MAP Name="WELD-NO(OPTIONAL)" ExternalName="WeldNo"/>
+            <EXTERNAL-MAP Name="ATTRIBUTE7" ExternalName="ATTRIBUTE7"/>
+            </Site></ATTRIBUTE-MAPS>)xml");
+        map->Initialise(mapFile, "Site");
+    }
+
+    std::shared_ptr<TextColumn> column(const std::string& name, int16_t start, const std::string& justification = "") {
+        auto made = std::make_shared<TextColumn>();
+        made->setObjectPath("MatList.MLSummaryFile");
+        made->SetAttributeMap(map, "MaterialListSummary");
+        made->setAttributeName(name);
+        made->setStart(start);
+        made->setJustification(justification);
+        return made;
+    }
+
+    test::TestInstall install;
+    std::string mapFile = install.dir() / "map.xml";
+    std::shared_ptr<AttributeMap> map = std::make_shared<AttributeMap>();
+};
+
+TEST_F(GlobalsColumns, ColumnsComeInAscendingStartWithEqualStartsInListOrder) {
+    std::vector<std::shared_ptr<TextColumn>> columns{column("FIRST", 10), column("SECOND", 5), column("THIRD", 10),
+                                                     column("FOURTH", 5)};
+    ExportLines lines;
+    Globals::AddColumnLines(columns, map, lines);
+    EXPECT_EQ(lines.usedLines(), (Lines{"'SECOND'  5", "'FOURTH'  5", "'FIRST'  10", "'THIRD'  10", ""}));
+}
+
+TEST_F(GlobalsColumns, LineHoldsCodeStartJustificationFlagsAndHostRemark) {
+    struct Case {
+        const char* host;
+        int16_t start;
+        const char* justification;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Desc", 12, "left", "'DESCRIPTION'  12  L\t! <Desc>"},
+        {"ATTRIBUTE7", 3, "Right", "'-607'  3  R\t! <ATTRIBUTE7>"},  // the code differs from the name
+        {"WeldNo", 5, "l", "'WELD-NO'  5  L OPTIONAL\t! <WeldNo>"},
+        {"LENGTH(OUTPUT-UNITS)", -4, "centre", "'LENGTH'  -4  C OUTPUT-UNITS"},
+        // Without justification its two blanks stay when a flag follows.
+        {"SIZE(OPTIONAL)(OUTPUT-UNITS)", 1, "", "'SIZE'  1   OPTIONAL OUTPUT-UNITS"},
+        {"QTY", 7, "", "'QTY'  7"},  // trailing blanks go when there is no justification
+        {"Qty", 7, "", "'Qty'  7"},  // a name without map entry is its own code
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        std::vector<std::shared_ptr<TextColumn>> columns{column(c.host, c.start, c.justification)};
+        ExportLines lines;
+        Globals::AddColumnLines(columns, map, lines);
+        EXPECT_EQ(lines.usedLines(), (Lines{c.expected, ""}));
+    }
+}
+
+TEST_F(GlobalsColumns, EmptyListLeavesOneEmptyLine) {
+    ExportLines lines;
+    lines.append("DATA-ITEMS");
+    Globals::AddColumnLines(std::vector<std::shared_ptr<TextColumn>>{}, map, lines);
+    EXPECT_EQ(lines.usedLines(), (Lines{"DATA-ITEMS", ""}));
+}
+
+TEST_F(GlobalsColumns, KeyedListOfColumnsIsTakenInItsOrder) {
+    KeyedList<std::shared_ptr<TextColumn>> columns;
+    columns.add(column("B", 2));
+    columns.add(column("A", 1));
+    ExportLines lines;
+    Globals::AddColumnLines(columns, map, lines);
+    EXPECT_EQ(lines.usedLines(), (Lines{"'A'  1", "'B'  2", ""}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing generator files
+
+class GlobalsWriteLines : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::string file = dir / "Style.ddf";
+};
+
+TEST_F(GlobalsWriteLines, WritesWindows1252WithCrLfAfterEveryLine) {
+    test::writeBytes(file, "an older and much longer file\r\n");
+    ExportLines lines;
+    lines.append("Caf\xC3\xA9 \xE2\x82\xAC");  // é and € have single bytes in Windows-1252
+    lines.advance();
+    lines.append("x\ny");  // a line that holds a break becomes two lines of the file
+    EXPECT_TRUE(Globals::WriteLinesToFile(file, lines));
+    EXPECT_EQ(test::readBytes(file), "Caf\xE9 \x80\r\n\r\nx\r\ny\r\n");
+}
+
+TEST_F(GlobalsWriteLines, NothingToWriteDeletesTheOldFileAndReportsFalse) {
+    for (int16_t count : {0, -1}) {
+        test::writeBytes(file, "old\r\n");
+        ExportLines lines;
+        lines.setCount(count);
+        EXPECT_FALSE(Globals::WriteLinesToFile(file, lines));
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
+    ExportLines empty;
+    EXPECT_FALSE(Globals::WriteLinesToFile(file, empty));  // no old file: nothing to delete
+}
+
+TEST_F(GlobalsWriteLines, ReadOnlyOrDifferentlyCasedOldFileIsReplaced) {
+    std::string upperCased = dir / "STYLE.DDF";
+    test::writeBytes(upperCased, "old\r\n");
+    fs::setReadOnly(upperCased, true);
+    ExportLines lines;
+    lines.append("new");
+    EXPECT_TRUE(Globals::WriteLinesToFile(file, lines));
+    EXPECT_FALSE(std::filesystem::exists(upperCased));
+    EXPECT_EQ(test::readBytes(file), "new\r\n");
+}
+
+TEST_F(GlobalsWriteLines, FailedWriteIsRaisedNotReportedAsNothingWritten) {
+    ExportLines lines;
+    lines.append("line");
+    auto error = expectComError([&] { Globals::WriteLinesToFile(dir / "missing/Style.ddf", lines); });
+    EXPECT_EQ(error.number(), static_cast<int32_t>(RuntimeError::PathNotFound));
+    EXPECT_EQ(error.source(), kRuntimeSource);
+
+    // A count past the buffer is a fault of the export, not an empty file; the old file stays.
+    test::writeBytes(file, "old\r\n");
+    lines.setCount(1001);
+    expectRuntimeError([&] { Globals::WriteLinesToFile(file, lines); }, RuntimeError::SubscriptOutOfRange);
+    EXPECT_EQ(test::readBytes(file), "old\r\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Attribute codes, context, separators
+
+TEST(GlobalsAttributeCode, NumberedAttributesBecomeNegativeCodes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ATTRIBUTE1", "-601"},    {"attribute99", "-699"},  {"ATTRIBUTE100", "-900"},
+        {"Attribute150", "-950"},  {"DESCRIPTION", "DESCRIPTION"}, {"ATTRIB", "ATTRIB"},
+        {"", ""},                  {"XATTRIBUTE1", "XATTRIBUTE1"},
+    };
+    for (const auto& [name, code] : cases) EXPECT_EQ(Globals::AttributeCode(name), code) << name;
+}
+
+TEST(GlobalsAttributeCode, NumberedNameWithoutNumberIsATypeMismatch) {
+    for (const char* name : {"ATTRIBUTE", "ATTRIBUTEX", "ATTRIBUTE7A"}) {
+        SCOPED_TRACE(name);
+        expectRuntimeError([&] { Globals::AttributeCode(name); }, RuntimeError::TypeMismatch);
+    }
+}
+
+TEST(GlobalsSetContext, PlusExtendsTheContextAndAnyOtherPrefixStartsIt) {
+    test::TestInstall install;
+    TextColumn textColumn;
+    XYColumn xyColumn;
+    Globals::SetContext("DDF ", textColumn);
+    EXPECT_EQ(apartment().context, "DDF TextColumn");
+    Globals::SetContext("+.", xyColumn);
+    EXPECT_EQ(apartment().context, "DDF TextColumn.XYColumn");
+    Globals::SetContext("ATX", textColumn);
+    EXPECT_EQ(apartment().context, "ATXTextColumn");
+    Globals::SetContext("", xyColumn);
+    EXPECT_EQ(apartment().context, "XYColumn");
+}
+
+TEST(GlobalsAddBackslash, AddsOneSeparatorUnlessThePathEndsWithOne) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "/"}, {"/plots", "/plots/"}, {"/plots/", "/plots/"}, {"C:\\plots\\", "C:\\plots\\"}};
+    for (const auto& [path, expected] : cases) EXPECT_EQ(Globals::AddBackslash(path), expected) << path;
+}
+
+TEST(GlobalsDecimalSeparator, IsTheLocalesAndKeptAfterTheFirstCall) {
+    test::TestInstall install;
+    {
+        test::ScopedLocale comma(",");
+        EXPECT_EQ(Globals::DecimalSeparator(), ",");
+    }
+    EXPECT_EQ(Locale::current().decimalSeparator(), ".");
+    EXPECT_EQ(Globals::DecimalSeparator(), ",");
+}
+
+TEST(GlobalsDecimalSeparator, EmptySeparatorIsAnInvalidArgument) {
+    test::TestInstall install;
+    test::ScopedLocale none("");
+    expectRuntimeError([] { Globals::DecimalSeparator(); }, RuntimeError::InvalidArgument);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Unit factors
+
+class GlobalsApplyFactor : public ::testing::Test {
+protected:
+    test::TestInstall install;
+    std::shared_ptr<Kestrium> root = install.startObjectModel(
+        "INSERT INTO Validation (AttributeName, DataType, Factor) VALUES "
+        "('Test.Single', 'Single', 1), ('Test.Integer', 'Integer', 1), ('Test.Inches', ' single ', 25.4),"
+        "('Test.NoFactor', 'Single', 0), ('Test.NullFactor', 'Single', NULL);");
+};
+
+TEST_F(GlobalsApplyFactor, RoundsHalvesToEvenAndGivesTextForSingleSettings) {
+    test::ScopedLocale comma(",");
+    struct Case {
+        Variant value;
+        const char* id;
+        int16_t decimals;
+        Variant expected;
+    };
+    const Case cases[] = {
+        {Variant(2.5), "Test.Integer", 0, Variant(2.0)},
+        {Variant(3.5), "Test.Integer", 0, Variant(4.0)},
+        {Variant(2.5), "Test.Single", 0, Variant(2.0)},  // no decimals: a number
+        {Variant(0.125), "Test.Single", 2, Variant("0.12")},
+        {Variant(0.125f), "Test.Single", 2, Variant("0.12")},
+        {Variant(1.5), "Test.Single", 2, Variant("1.5")},
+        {Variant(int16_t{3}), "Test.Single", 2, Variant("3")},
+        {Variant(int16_t{2}), "test.inches", 1, Variant("50.8")},  // IDs ignore case; type is trimmed
+        {Variant(1.25), "Test.NoFactor", 1, Variant("1.2")},      // a factor of 0 counts as 1
+        {Variant(1.35), "Test.NullFactor", 1, Variant("1.4")},
+        {Variant("0,75"), "Test.Single", 1, Variant("0.8")},  // a text is a number by the locale
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " " + c.value.toString());
+        EXPECT_EQ(Globals::ApplyFactor(c.value, c.id, c.decimals), c.expected);
+    }
+}
+
+TEST_F(GlobalsApplyFactor, AnyFailureGivesBackTheValueUnchanged) {
+    EXPECT_EQ(Globals::ApplyFactor(Variant(1.234), "Test.Unknown", 1), Variant(1.234));
+    EXPECT_EQ(Globals::ApplyFactor(Variant("abc"), "Test.Single", 1), Variant("abc"));
+    EXPECT_EQ(Globals::ApplyFactor(Variant::null(), "Test.Single", 1), Variant::null());
+    EXPECT_EQ(Globals::ApplyFactor(Variant(1.25), "Test.Single", -1), Variant(1.25));
+}
+
+}  // namespace
+}  // namespace kestrium

@@ -1,0 +1,147 @@
+// The directory and project commands of the command-line host, run as a new user would run them:
+// the built program against a whole installation in a temporary folder.
+#include "support/TestInstall.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/wait.h>
+
+namespace kestrium {
+namespace {
+
+using test::readBytes;
+using test::TestInstall;
+using test::writeBytes;
+
+// The build folder: KESTRIUM_TEST_BIN as the test runner sets it, else the folder of this program.
+std::string binFolder() {
+    if (const char* bin = std::getenv("KESTRIUM_TEST_BIN"); bin && *bin) return bin;
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class RepositoryCommandsTest : public ::testing::Test {
+protected:
+    RepositoryCommandsTest() { install.writeCatalogue(); }
+
+    // Runs kestrium with the arguments (each quoted for the shell).
+    Result run(const std::vector<std::string>& arguments) const {
+        std::string command = "'" + binFolder() + "/kestrium'";
+        for (const auto& argument : arguments) command += " '" + argument + "'";
+        const std::string errFile = install.dir() / "stderr.txt";
+        command += " 2>'" + errFile + "'";
+        Result result;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe) return result;
+        char buffer[4096];
+        size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, got);
+        const int status = ::pclose(pipe);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.err = readBytes(errFile);
+        return result;
+    }
+
+    std::string iso() const { return install.dir() / "iso"; }
+
+    TestInstall install;
+};
+
+TEST_F(RepositoryCommandsTest, NewUserAddsListsAndRemovesADirectory) {
+    Result empty = run({"dirs"});
+    EXPECT_EQ(empty.status, 0) << empty.err;
+    EXPECT_EQ(empty.out, "No isometric directories yet. Add one with: kestrium dirs add NAME PATH\n");
+
+    std::filesystem::create_directories(iso());
+    Result added = run({"dirs", "add", "Plant", iso() + "/plant"});
+    EXPECT_EQ(added.status, 0) << added.err;
+    EXPECT_EQ(added.out, "Isometric directory Plant: " + iso() + "/plant\n");
+    EXPECT_TRUE(std::filesystem::exists(iso() + "/plant/ProjectList.xml"));
+
+    Result listed = run({"dirs"});
+    EXPECT_EQ(listed.out, "Name   Path\nPlant  " + iso() + "/plant\n");
+
+    Result removed = run({"dirs", "remove", "plant"});
+    EXPECT_EQ(removed.status, 0) << removed.err;
+    EXPECT_EQ(removed.out, "Removed isometric directory plant\nDeleted its folder " + iso() + "/plant\n");
+    EXPECT_FALSE(std::filesystem::exists(iso() + "/plant"));
+}
+
+TEST_F(RepositoryCommandsTest, ProjectsAreListedWithAccessAndLock) {
+    std::filesystem::create_directories(iso());
+    ASSERT_EQ(run({"dirs", "add", "Plant", iso()}).status, 0);
+    writeBytes(iso() + "/ProjectList.xml",
+               "<TALVORIN-PROJECTLIST><PROJECT Name=\"Refinery\" Directory=\"ref\"/>"
+               "<PROJECT Name=\"Dock\" Directory=\"dock\"/></TALVORIN-PROJECTLIST>");
+    writeBytes(iso() + "/ref/Refinery_Data.xml",
+               "<PROJECT-DATA><ProjectAccess AccessRights=\"ReadOnly\" LockedBy=\"ann\"/></PROJECT-DATA>");
+    std::filesystem::create_directories(iso() + "/dock");
+
+    Result listed = run({"projects", "Plant"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out, "Name      Folder" + std::string(iso().size() + 5 - 6, ' ') + "  Access    Locked by\n"
+                          "Refinery  " + iso() + "/ref   ReadOnly  ann\n"
+                          "Dock      " + iso() + "/dock  Write\n");
+}
+
+TEST_F(RepositoryCommandsTest, ProjectsAreAddedCopiedAndRemoved) {
+    std::filesystem::create_directories(iso());
+    ASSERT_EQ(run({"dirs", "add", "Plant", iso()}).status, 0);
+
+    Result added = run({"projects", "add", "Plant", "Job One", "job1"});
+    EXPECT_EQ(added.status, 0) << added.err;
+    EXPECT_EQ(added.out, "Project Job One: " + iso() + "/job1\n");
+
+    Result copied = run({"projects", "copy", "plant", "job one", "job2"});
+    EXPECT_EQ(copied.status, 0) << copied.err;
+    EXPECT_EQ(copied.out, "Project job2: " + iso() + "/job2\n");
+    EXPECT_TRUE(std::filesystem::is_directory(iso() + "/job2"));
+
+    Result removed = run({"projects", "remove", "Plant", "Job One"});
+    EXPECT_EQ(removed.status, 0) << removed.err;
+    EXPECT_FALSE(std::filesystem::exists(iso() + "/job1"));
+    EXPECT_EQ(readBytes(iso() + "/ProjectList.xml"),
+              "<TALVORIN-PROJECTLIST><PROJECT Name=\"job2\" Directory=\"job2\"/></TALVORIN-PROJECTLIST>");
+}
+
+TEST_F(RepositoryCommandsTest, FailuresAreReportedOnStandardErrorWithTheirNumber) {
+    std::filesystem::create_directories(iso());
+    ASSERT_EQ(run({"dirs", "add", "Plant", iso()}).status, 0);
+    ASSERT_EQ(run({"projects", "add", "Plant", "Job", "job"}).status, 0);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"projects", "Yard"},
+         "Error 0x8004560F (Kestrium.IsometricDirs)\nInvalid index in Item method of collection\n"
+         "No isometric directory is named \"Yard\"; \"kestrium dirs\" lists them.\n"},
+        {{"projects", "add", "Plant", "JOB", "other"},
+         "Error 0x80045625 (kestrium)\nCannot use duplicate name for projects\nA project named \"JOB\" is already in "
+         "Plant\n"},
+        {{"projects", "add", "Plant", "Out", "../out"},
+         "Error 0x80045628 (Kestrium.Projects)\nNo '\\' allowed in project directory name. Do not supply the full "
+         "path\n"},
+        {{"projects", "remove", "Plant", "Nope"},
+         "Error 0x8004560F (kestrium)\nInvalid index in Item method of collection\nNo project is named \"Nope\" in "
+         "Plant; \"kestrium projects Plant\" lists them.\n"},
+        {{"dirs", "remove", "Yard"},
+         "Error 0x8004560F (Kestrium.IsometricDirs)\nInvalid index in Item method of collection\n"
+         "No isometric directory is named \"Yard\"; \"kestrium dirs\" lists them.\n"},
+    };
+    for (const auto& c : cases) {
+        Result result = run(c.arguments);
+        EXPECT_EQ(result.status, 1) << c.arguments[1];
+        EXPECT_EQ(result.out, "") << c.arguments[1];
+        EXPECT_EQ(result.err, c.err) << c.arguments[1];
+    }
+}
+
+}  // namespace
+}  // namespace kestrium

@@ -1,0 +1,239 @@
+#include "kestrium/Project.h"
+
+#include "catalogue/Globals.h"
+#include "kestrium/Check.h"
+#include "kestrium/Styles.h"
+#include "platform/FileSystem.h"
+#include "repository/RepositoryFixture.h"
+
+namespace kestrium {
+namespace {
+
+using test::projectEntry;
+using test::readBytes;
+using test::writeBytes;
+
+std::string dataOf(const std::string& appList, const std::string& rest = "<WeldGaps/><ElbowConversion/><ProjectAccess/>") {
+    return "<PROJECT-DATA>" + appList + rest + "</PROJECT-DATA>";
+}
+
+class ProjectTest : public test::RepositoryTest {
+protected:
+    // Starts with one project "Job" in the folder "job" whose data file holds `data` (none when
+    // empty) and whose folder holds `appList` as AppList.xml (none when empty).
+    std::shared_ptr<Project> startWith(const std::string& data, const std::string& appList = {}) {
+        writeProjectList(projectEntry("Job", "job"));
+        std::filesystem::create_directories(projectFolder("job"));
+        if (!data.empty()) writeProject("job", "Job", data);
+        if (!appList.empty()) writeBytes(projectFolder("job") + "/AppList.xml", appList);
+        return start()->Item("Job");
+    }
+    std::string jobData() const { return readBytes(dataFile("job", "Job")); }
+};
+
+// ---- A new data file ----
+
+TEST_F(ProjectTest, NewProjectIsSeededFromAppList) {
+    auto project = startWith({}, "<ROOT><ProjectAppList Source=\"X\"><Pipe/><Steel/><Pipe/></ProjectAppList>"
+                                 "<Other><Ignored/></Other></ROOT>");
+    EXPECT_EQ(jobData(), dataOf("<ProjectAppList Source=\"X\"><App Name=\"Pipe\"/><App Name=\"Steel\"/></ProjectAppList>"));
+    EXPECT_EQ(project->Source(), "X");
+    EXPECT_EQ(project->AppList(), "Pipe;Steel");
+}
+
+TEST_F(ProjectTest, SeedNamesApplicationsByTheirLocalNames) {
+    auto project = startWith({}, "<ProjectAppList xmlns:a=\"urn:a\"><a:Pipe/></ProjectAppList>");
+    EXPECT_EQ(project->GetApp(0), "Pipe");
+    EXPECT_EQ(project->Source(), "Morvane");
+}
+
+TEST_F(ProjectTest, NewProjectWithoutUsableAppListGetsTheDefaultSource) {
+    for (const std::string& appList : {std::string(), std::string("<broken")}) {
+        root.reset();
+        std::filesystem::remove_all(projectFolder("job"));
+        auto project = startWith({}, appList);
+        EXPECT_EQ(jobData(), dataOf("<ProjectAppList Source=\"Morvane\"/>")) << appList;
+        EXPECT_EQ(project->AppCount(), 0);
+    }
+}
+
+TEST_F(ProjectTest, ProjectAddedInANewFolderWritesItsDataFileWithItsFirstChange) {
+    writeProjectList("");
+    auto project = start()->Add("job", "Job");
+    EXPECT_FALSE(std::filesystem::exists(dataFile("job", "Job")));
+    project->AddApp("Pipe");
+    EXPECT_EQ(jobData(), dataOf("<ProjectAppList Source=\"Morvane\"><App Name=\"Pipe\"/></ProjectAppList>"));
+}
+
+// ---- A data file that cannot be parsed ----
+
+TEST_F(ProjectTest, UnparseableDataFileIsKeptAsBadDataAndReplacedOnTheFirstWrite) {
+    writeBytes(projectFolder("job") + "/Job_BadData.xml", "older copy");
+    auto project = startWith("<PROJECT-DATA><unclosed></PROJECT-DATA>");
+    EXPECT_EQ(readBytes(projectFolder("job") + "/Job_BadData.xml"), "<PROJECT-DATA><unclosed></PROJECT-DATA>");
+    EXPECT_EQ(jobData(), "<PROJECT-DATA><unclosed></PROJECT-DATA>");  // nothing written yet
+    EXPECT_EQ(project->AppCount(), 0);
+    EXPECT_EQ(project->Source(), "");
+    project->AddApp("Pipe");
+    EXPECT_EQ(jobData(), dataOf("<ProjectAppList><App Name=\"Pipe\"/></ProjectAppList>"));
+}
+
+TEST_F(ProjectTest, MissingElementsAreAddedAndEverythingElseIsKept) {
+    const std::string data = "<?xml version=\"1.0\"?><!-- notes --><PROJECT-DATA Extra=\"1\"><Custom>text</Custom>"
+                             "<WeldGaps><Gap Size=\"3\"/></WeldGaps></PROJECT-DATA>";
+    auto project = startWith(data);
+    EXPECT_EQ(jobData(), data);  // reading writes nothing
+    ASSERT_TRUE(project->WriteProjectDataXML());
+    EXPECT_EQ(jobData(), "<?xml version=\"1.0\"?><!-- notes --><PROJECT-DATA Extra=\"1\"><Custom>text</Custom>"
+                         "<WeldGaps><Gap Size=\"3\"/></WeldGaps><ProjectAppList/><ElbowConversion/>"
+                         "<ProjectAccess/></PROJECT-DATA>");
+}
+
+// ---- Application list ----
+
+TEST_F(ProjectTest, ApplicationIndexesOutsideTheListSelectNothing) {
+    auto project = startWith(dataOf("<ProjectAppList><App Name=\"Pipe\"/></ProjectAppList>"));
+    const std::string before = jobData();
+    for (int32_t index : {-1, 1}) {
+        EXPECT_EQ(project->GetApp(index), "");
+        EXPECT_EQ(project->GetAppData(index), "");
+        EXPECT_EQ(project->GetAppXMLData(index), "");
+        EXPECT_EQ(project->GetAppAttribute(index, "A"), "");
+        EXPECT_FALSE(project->SetAppData(index, "x"));
+        EXPECT_FALSE(project->SetAppXMLData(index, "<x/>"));
+        EXPECT_FALSE(project->SetAppAttribute(index, "A", "1"));
+    }
+    EXPECT_EQ(jobData(), before);
+}
+
+TEST_F(ProjectTest, ApplicationNamesAreFoundIgnoringBlanksAndCaseButAddedByExactText) {
+    auto project = startWith(dataOf("<ProjectAppList><App Name=\"Steel\"/><App Name=\"PIPE\"/></ProjectAppList>"));
+    EXPECT_EQ(project->GetAppIndex(" pipe "), 1);
+    EXPECT_EQ(project->GetAppIndex("Cable"), -1);
+    project->AddApp("PIPE");
+    EXPECT_EQ(project->AppCount(), 2);
+    project->AddApp("pipe");
+    EXPECT_EQ(project->AppCount(), 3);
+    EXPECT_EQ(project->GetApp(2), "pipe");
+}
+
+TEST_F(ProjectTest, AppListLeavesEmptyPlacesOnlyAfterTheFirstName) {
+    auto project = startWith(dataOf("<ProjectAppList><App Name=\"\"/><App Name=\"A\"/><App/><App Name=\"B\"/>"
+                                    "</ProjectAppList>"));
+    EXPECT_EQ(project->AppList(), "A;;B");
+    EXPECT_EQ(project->AppCount(), 4);
+}
+
+TEST_F(ProjectTest, ApplicationDataIsMadeWhenFirstSetAndWritten) {
+    auto project = startWith(dataOf("<ProjectAppList><App Name=\"Pipe\"/></ProjectAppList>"));
+    ASSERT_TRUE(project->SetAppAttribute(0, "Version", "2"));
+    ASSERT_TRUE(project->SetAppData(0, "a < b"));
+    EXPECT_EQ(project->GetAppData(0), "a < b");
+    EXPECT_EQ(project->GetAppAttribute(0, "Version"), "2");
+    EXPECT_EQ(project->GetAppAttribute(0, "Missing"), "");
+    EXPECT_EQ(jobData(), dataOf("<ProjectAppList><App Name=\"Pipe\"><AppSpecificData Version=\"2\">a &lt; b"
+                                "</AppSpecificData></App></ProjectAppList>"));
+}
+
+TEST_F(ProjectTest, ApplicationXmlDataIsTheWholeElement) {
+    auto project = startWith(dataOf("<ProjectAppList><App Name=\"Pipe\"/></ProjectAppList>"));
+    ASSERT_TRUE(project->SetAppXMLData(0, "<Rule Size=\"3\"/>text"));
+    EXPECT_EQ(project->GetAppXMLData(0), "<AppSpecificData><Rule Size=\"3\"/>text</AppSpecificData>");
+    EXPECT_EQ(jobData(), dataOf("<ProjectAppList><App Name=\"Pipe\"><AppSpecificData><Rule Size=\"3\"/>text"
+                                "</AppSpecificData></App></ProjectAppList>"));
+}
+
+// Content must stay inside its element: text that closes it and opens siblings is refused.
+TEST_F(ProjectTest, XmlContentThatIsNotOneWellFormedElementIsRefused) {
+    auto project = startWith(dataOf("<ProjectAppList><App Name=\"Pipe\"><AppSpecificData><Old/></AppSpecificData>"
+                                    "</App></ProjectAppList>"));
+    const std::string before = jobData();
+    for (const char* content : {"<unclosed>", "</AppSpecificData><AppSpecificData>",
+                                "</AppSpecificData><Injected/><AppSpecificData>"}) {
+        EXPECT_FALSE(project->SetAppXMLData(0, content)) << content;
+        EXPECT_EQ(project->GetAppXMLData(0), "<AppSpecificData><Old/></AppSpecificData>") << content;
+    }
+    EXPECT_EQ(jobData(), before);
+}
+
+// ---- Weld gaps and elbow conversion ----
+
+TEST_F(ProjectTest, FreeXmlBlocksAreStoredVerbatimAndMarkTheStyleForExportAndSave) {
+    using Getter = std::string (Project::*)() const;
+    using Setter = void (Project::*)(const std::string&);
+    struct Case {
+        const char* element;
+        Getter get;
+        Setter set;
+    };
+    const Case cases[] = {{"WeldGaps", &Project::WeldGaps, &Project::setWeldGaps},
+                          {"ElbowConversion", &Project::ElbowConversion, &Project::setElbowConversion}};
+    for (const auto& c : cases) {
+        root.reset();
+        auto project = startWith(kEmptyData);
+        globalCheck()->setStyleState(kUnchanged);
+        (project.get()->*c.set)("<Table Id=\"1\"><Row/></Table>");
+        EXPECT_EQ((project.get()->*c.get)(), "<Table Id=\"1\"><Row/></Table>");
+        EXPECT_EQ(globalCheck()->StyleState(), kExportAndSavePending);
+        const std::string written = jobData();
+        EXPECT_NE(written.find(std::string("<") + c.element + "><Table Id=\"1\"><Row/></Table></" + c.element + ">"),
+                  std::string::npos)
+            << written;
+
+        globalCheck()->setStyleState(kUnchanged);
+        (project.get()->*c.set)("<Table>");
+        EXPECT_EQ((project.get()->*c.get)(), "<Table Id=\"1\"><Row/></Table>");
+        EXPECT_EQ(globalCheck()->StyleState(), kExportAndSavePending);
+        EXPECT_EQ(jobData(), written);
+    }
+}
+
+TEST_F(ProjectTest, FreeXmlBlocksAreReachedByName) {
+    auto project = startWith(kEmptyData);
+    project->setProperty("weldgaps", Variant("<G/>"));
+    EXPECT_EQ(project->getProperty("WeldGaps").toString(), "<G/>");
+}
+
+// ---- Writing ----
+
+TEST_F(ProjectTest, ReadOnlyProjectKeepsChangesInMemoryAndSaysSo) {
+    auto project = startWith(dataOf("<ProjectAppList><App Name=\"Pipe\"/></ProjectAppList>",
+                                    "<WeldGaps/><ElbowConversion/><ProjectAccess AccessRights=\"ReadOnly\"/>"));
+    const std::string before = jobData();
+    EXPECT_FALSE(project->WriteProjectDataXML());
+    EXPECT_FALSE(project->SetAppData(0, "new"));
+    EXPECT_EQ(project->GetAppData(0), "new");
+    EXPECT_FALSE(project->SetAppXMLData(0, "<x/>"));
+    EXPECT_FALSE(project->SetAppAttribute(0, "A", "1"));
+    EXPECT_EQ(jobData(), before);
+}
+
+TEST_F(ProjectTest, DataFileThatCannotBeReplacedMakesWritesFail) {
+    auto project = startWith(dataOf("<ProjectAppList><App Name=\"Pipe\"/></ProjectAppList>"));
+    fs::setReadOnly(dataFile("job", "Job"), true);
+    EXPECT_EQ(project->AccessRights(), "ReadOnly");
+    EXPECT_FALSE(project->SetAppData(0, "x"));
+}
+
+TEST_F(ProjectTest, AttributeValueFallsBackToTheDefault) {
+    auto project = startWith(kEmptyData);
+    xml::Document document;
+    ASSERT_TRUE(document.loadXml("<Gap Size=\"3\" Empty=\"\"/>"));
+    EXPECT_EQ(Project::GetAttributeValue(document.root(), "Size", "0"), "3");
+    EXPECT_EQ(Project::GetAttributeValue(document.root(), "Empty", "0"), "");
+    EXPECT_EQ(Project::GetAttributeValue(document.root(), "Other", "0"), "0");
+    EXPECT_EQ(Project::GetAttributeValue(xml::Element(), "Size", "0"), "0");
+}
+
+TEST_F(ProjectTest, SameProjectMeansSameFolderAndName) {
+    writeProjectList(projectEntry("Job", "job") + projectEntry("JOB2", "job2"));
+    auto projects = start();
+    auto job = projects->Item("Job");
+    EXPECT_TRUE(job->IsSameProject(*job));
+    EXPECT_FALSE(job->IsSameProject(*projects->Item("JOB2")));
+    EXPECT_EQ(job->Styles()->ParentProject(), job);
+    EXPECT_NE(job->AttributeMap(), nullptr);
+}
+
+}  // namespace
+}  // namespace kestrium

@@ -1,0 +1,311 @@
+#include "kestrium/Projects.h"
+
+#include "platform/FileSystem.h"
+#include "platform/Xml.h"
+#include "repository/RepositoryFixture.h"
+
+namespace kestrium {
+namespace {
+
+using test::expectComError;
+using test::expectError;
+using test::objectError;
+using test::projectEntry;
+using test::projectList;
+using test::readBytes;
+using test::writeBytes;
+
+constexpr const char* kProjects = "Kestrium.Projects";
+
+class ProjectsTest : public test::RepositoryTest {
+protected:
+    std::vector<std::string> names(const Projects& projects) const {
+        std::vector<std::string> result;
+        for (const auto& project : projects.NewEnum()) result.push_back(project->Name());
+        return result;
+    }
+};
+
+// ---- Reading the list ----
+
+TEST_F(ProjectsTest, ReadTakesEveryProjectEntryInDocumentOrder) {
+    writeProjectList(projectEntry("Alpha", "a") + "<GROUP>" + projectEntry("Beta", "b") + "</GROUP>");
+    writeProject("a", "Alpha");
+    auto projects = start();
+    EXPECT_EQ(names(*projects), (std::vector<std::string>{"Alpha", "Beta"}));
+    EXPECT_EQ(projects->Item("BETA")->Path(), projectFolder("b"));
+    EXPECT_EQ(projects->Item(Variant(int32_t{1}))->Parent(), projects);
+}
+
+TEST_F(ProjectsTest, MissingOrEmptyListGivesNoProjects) {
+    EXPECT_EQ(start()->Count(), 0);
+    writeProjectList("");
+    root.reset();
+    EXPECT_EQ(start()->Count(), 0);
+}
+
+TEST_F(ProjectsTest, ListThatCannotBeParsedNamesItsPathDirectlyAfterTheMessage) {
+    writeBytes(listFile(), "<TALVORIN-PROJECTLIST><PROJECT Name=\"A\" </TALVORIN-PROJECTLIST>");
+    xml::ParseError parse;
+    ASSERT_FALSE(xml::Document().load(listFile(), &parse));
+    auto error = expectComError([&] { start(); });
+    EXPECT_EQ(error.number(), objectError(22145));
+    EXPECT_EQ(error.description(), "Error creating Kestrium\r\nIsometric Directory corrupted\r\n"
+                                   "Error parsing ProjectList.xml file[" + listFile() + "]\r\n" +
+                                       parse.reason + "\r\n" + parse.sourceText);
+}
+
+// A listed folder must be one level below the directory folder: removing the project deletes it.
+TEST_F(ProjectsTest, ListedFolderOutsideTheDirectoryStopsTheStartUp) {
+    std::filesystem::create_directories(install.dir() / "outside");
+    for (std::string folder : {"../outside", "a/b", "a\\b", ".", ".."}) {
+        writeProjectList(projectEntry("P", folder));
+        root.reset();
+        auto error = expectComError([&] { start(); });
+        EXPECT_EQ(error.description(), "Error creating Kestrium\r\nIsometric Directory corrupted\r\n"
+                                       "Path to Project invalid or inaccessible")
+            << folder;
+    }
+    EXPECT_TRUE(std::filesystem::exists(install.dir() / "outside"));
+}
+
+// ---- Adding ----
+
+TEST_F(ProjectsTest, AddWithoutNameUsesTheFolderAndAppendsTheEntry) {
+    const std::string existing = projectEntry("Alpha", "a", "<STYLE Name=\"S1\"/>");
+    writeProjectList(existing);
+    writeProject("a", "Alpha");
+    auto projects = start();
+    auto job = projects->Add("Job1");
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->Name(), "Job1");
+    EXPECT_EQ(job->Path(), projectFolder("Job1"));
+    EXPECT_TRUE(std::filesystem::is_directory(projectFolder("Job1")));
+    EXPECT_EQ(projects->Item(Variant(int32_t{2})), job);
+    EXPECT_EQ(readBytes(listFile()), projectList(existing + projectEntry("Job1", "Job1")));
+}
+
+TEST_F(ProjectsTest, AddUnderANameOtherThanTheFolder) {
+    writeProjectList("");
+    auto projects = start();
+    auto job = projects->Add("job-folder", "Job Name");
+    EXPECT_EQ(job->Name(), "Job Name");
+    EXPECT_EQ(readBytes(listFile()), projectList(projectEntry("Job Name", "job-folder")));
+}
+
+TEST_F(ProjectsTest, AddOfANameAlreadyUsedInAnyCaseGivesNoObjectAndChangesNothing) {
+    writeProjectList(projectEntry("ALPHA", "a"));
+    writeProject("a", "ALPHA");
+    auto projects = start();
+    const std::string before = readBytes(listFile());
+    EXPECT_EQ(projects->Add("other", "Alpha"), nullptr);
+    EXPECT_EQ(projects->Add("alpha"), nullptr);
+    EXPECT_EQ(projects->Count(), 1);
+    EXPECT_FALSE(std::filesystem::exists(projectFolder("other")));
+    EXPECT_EQ(readBytes(listFile()), before);
+}
+
+TEST_F(ProjectsTest, AddRefusesFolderAndProjectNamesThatLeaveTheDirectory) {
+    writeProjectList("");
+    auto projects = start();
+    const std::string separator = "No '\\' allowed in project directory name. Do not supply the full path";
+    const std::string invalid = "Path to Project invalid or inaccessible";
+    expectError([&] { projects->Add("../outside"); }, objectError(22056), kProjects, separator);
+    expectError([&] { projects->Add("sub\\job"); }, objectError(22056), kProjects, separator);
+    expectError([&] { projects->Add(".."); }, objectError(22051), "Kestrium.Project", invalid);
+    expectError([&] { projects->Add(".", "Dot"); }, objectError(22051), "Kestrium.Project", invalid);
+    expectError([&] { projects->Add("", "Empty"); }, objectError(22051), "Kestrium.Project", invalid);
+    expectError([&] { projects->Add("job", "../job"); }, objectError(22051), "Kestrium.Project", invalid);
+    EXPECT_EQ(projects->Count(), 0);
+    EXPECT_FALSE(std::filesystem::exists(projectFolder("job")));
+    EXPECT_EQ(readBytes(listFile()), projectList(""));
+}
+
+// Removing either of two projects in one folder would delete the other's files.
+TEST_F(ProjectsTest, AddRefusesTheFolderOfAnotherProject) {
+    writeProjectList(projectEntry("Alpha", "a"));
+    writeProject("a", "Alpha");
+    auto projects = start();
+    const std::string before = readBytes(listFile());
+    expectError([&] { projects->Add("a", "Beta"); }, objectError(22054), kProjects,
+                "Internal error: project directory already exists");
+    expectError([&] { projects->Add("a/", "Beta"); }, objectError(22056), kProjects,
+                "No '\\' allowed in project directory name. Do not supply the full path");
+    EXPECT_EQ(projects->Count(), 1);
+    EXPECT_FALSE(std::filesystem::exists(dataFile("a", "Beta")));
+    EXPECT_EQ(readBytes(listFile()), before);
+}
+
+TEST_F(ProjectsTest, EntryThatCannotBeWrittenUndoesTheAdd) {
+    writeProjectList("");
+    auto projects = start();
+    fs::setReadOnly(listFile(), true);
+    auto error = expectComError([&] { projects->Add("Job1"); });
+    EXPECT_EQ(error.number(), objectError(22052));
+    EXPECT_EQ(error.source(), kProjects);
+    const std::string prefix = "Error writing ProjectList.xml file\r\n[" + listFile() + "]\r\nPermission denied";
+    EXPECT_EQ(error.description().substr(0, prefix.size()), prefix);
+    EXPECT_EQ(projects->Count(), 0);
+    EXPECT_FALSE(std::filesystem::exists(projectFolder("Job1")));  // made by this Add, so removed again
+}
+
+TEST_F(ProjectsTest, ExistingFolderStaysWhenTheEntryCannotBeWritten) {
+    writeProjectList("");
+    std::filesystem::create_directories(projectFolder("Job1"));
+    auto projects = start();
+    writeBytes(listFile(), "broken");
+    auto error = expectComError([&] { projects->Add("Job1"); });
+    EXPECT_EQ(error.description(), "Error writing ProjectList.xml file\r\n[" + listFile() +
+                                       "]\r\nError parsing ProjectList.xml file");
+    EXPECT_EQ(projects->Count(), 0);
+    EXPECT_TRUE(std::filesystem::exists(projectFolder("Job1")));
+    EXPECT_EQ(readBytes(listFile()), "broken");
+}
+
+// ---- Copying ----
+
+TEST_F(ProjectsTest, CopyTakesFolderStylesAndEntry) {
+    const std::string styles = "<STYLE Name=\"S1\"/><STYLE Name=\"S2\"/>";
+    const std::string source = "<PROJECT Name=\"Alpha\" Directory=\"a\" Extra=\"kept\">" + styles + "</PROJECT>";
+    writeProjectList(source);
+    writeProject("a", "Alpha");
+    writeBytes(projectFolder("a") + "/S1/S1.xml", "<STYLE/>");
+    auto projects = start();
+    std::string folder = "b";
+    std::string name;
+    auto copy = projects->Copy(projects->Item("Alpha"), folder, name);
+    EXPECT_EQ(name, "b");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->Name(), "b");
+    EXPECT_EQ(copy->Path(), projectFolder("b"));
+    EXPECT_EQ(projects->Item("b"), copy);
+    EXPECT_EQ(readBytes(projectFolder("b") + "/S1/S1.xml"), "<STYLE/>");
+    EXPECT_TRUE(std::filesystem::exists(projectFolder("b") + "/Alpha_Data.xml"));
+    EXPECT_TRUE(std::filesystem::exists(projectFolder("b") + "/b_Data.xml"));  // its own, new data file
+    EXPECT_EQ(readBytes(listFile()),
+              projectList(source + "<PROJECT Name=\"b\" Directory=\"b\" Extra=\"kept\">" + styles + "</PROJECT>"));
+}
+
+TEST_F(ProjectsTest, CopyFromAnotherDirectoryUsesThatDirectorysEntry) {
+    const std::string other = install.dir() / "other";
+    addDirectoryToList("Other", other);
+    writeBytes(other + "/ProjectList.xml", projectList(projectEntry("Alpha", "a", "<STYLE Name=\"S1\"/>")));
+    writeBytes(other + "/a/Alpha_Data.xml", kEmptyData);
+    writeProjectList("");
+    auto projects = start();
+    auto alpha = start("Other")->Item("Alpha");
+    std::string folder = "copy";
+    std::string name = "Copied";
+    auto copy = projects->Copy(alpha, folder, name);
+    EXPECT_EQ(copy->Path(), projectFolder("copy"));
+    EXPECT_EQ(readBytes(listFile()), projectList(projectEntry("Copied", "copy", "<STYLE Name=\"S1\"/>")));
+    EXPECT_EQ(readBytes(other + "/ProjectList.xml"), projectList(projectEntry("Alpha", "a", "<STYLE Name=\"S1\"/>")));
+}
+
+TEST_F(ProjectsTest, CopyFailuresAreReportedAsOneError) {
+    writeProjectList(projectEntry("Alpha", "a") + projectEntry("Beta", "b"));
+    writeProject("a", "Alpha");
+    writeProject("b", "Beta");
+    auto projects = start();
+    auto alpha = projects->Item("Alpha");
+    const std::string before = readBytes(listFile());
+    struct Case {
+        std::string folder;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"sub\\copy", ""},  // a separator in the folder
+        {"../copy", ""},
+        {"copy", "../copy"},
+        {"copy", "BETA"},   // a name in use, in any case
+        {"b", "Gamma"},     // a folder that exists: another project's files would be overwritten
+    };
+    for (Case c : cases)
+        expectError([&] { projects->Copy(alpha, c.folder, c.name); }, objectError(22058), kProjects,
+                    "Error Copying Project");
+    EXPECT_EQ(projects->Count(), 2);
+    EXPECT_FALSE(std::filesystem::exists(projectFolder("copy")));
+    EXPECT_FALSE(std::filesystem::exists(install.dir() / "copy"));
+    EXPECT_EQ(readBytes(listFile()), before);
+}
+
+TEST_F(ProjectsTest, CopyOfAProjectWithoutListEntryFailsAfterCopyingTheFolder) {
+    writeProjectList(projectEntry("Alpha", "a"));
+    writeProject("a", "Alpha");
+    auto projects = start();
+    writeProjectList("");
+    std::string folder = "copy";
+    std::string name;
+    expectError([&] { projects->Copy(projects->Item("Alpha"), folder, name); }, objectError(22058), kProjects,
+                "Error Copying Project");
+    EXPECT_TRUE(std::filesystem::exists(projectFolder("copy")));  // steps done stay done
+    EXPECT_EQ(projects->Count(), 1);
+}
+
+TEST_F(ProjectsTest, CopyByNameTakesValues) {
+    writeProjectList(projectEntry("Alpha", "a"));
+    writeProject("a", "Alpha");
+    auto projects = start();
+    auto copy = projects->invoke("Copy", {Variant(projects->Item("Alpha")), Variant("b"), Variant("")});
+    EXPECT_EQ(copy.as<Project>()->Name(), "b");
+}
+
+// ---- Removing ----
+
+TEST_F(ProjectsTest, RemoveByPositionDeletesFolderMemberAndEntry) {
+    writeProjectList(projectEntry("P1", "p1") + projectEntry("P2", "p2") + projectEntry("P3", "p3"));
+    for (const char* name : {"P1", "P2", "P3"}) writeProject(text::lower(name), name);
+    auto projects = start();
+    projects->Remove(Variant(int32_t{2}));
+    EXPECT_EQ(names(*projects), (std::vector<std::string>{"P1", "P3"}));
+    EXPECT_FALSE(std::filesystem::exists(projectFolder("p2")));
+    EXPECT_EQ(readBytes(listFile()), projectList(projectEntry("P1", "p1") + projectEntry("P3", "p3")));
+}
+
+TEST_F(ProjectsTest, RemoveByNameInAnyCase) {
+    writeProjectList(projectEntry("P1", "p1") + projectEntry("P2", "p2"));
+    writeProject("p1", "P1");
+    writeProject("p2", "P2");
+    auto projects = start();
+    projects->Remove("p1");
+    EXPECT_EQ(names(*projects), (std::vector<std::string>{"P2"}));
+    EXPECT_FALSE(std::filesystem::exists(projectFolder("p1")));
+    // The entry is found by the member's own name.
+    EXPECT_EQ(readBytes(listFile()), projectList(projectEntry("P2", "p2")));
+}
+
+TEST_F(ProjectsTest, RemoveWithABadIndexChangesNothing) {
+    writeProjectList(projectEntry("P1", "p1") + projectEntry("Gone", "gone"));
+    writeProject("p1", "P1");
+    auto projects = start();
+    const std::string before = readBytes(listFile());
+    for (const Variant& index : {Variant(int32_t{0}), Variant(int32_t{3}), Variant("P9"), Variant("Gone")})
+        expectError([&] { projects->Remove(index); }, objectError(22030), kProjects,
+                    "Invalid index in Remove method of collection");
+    EXPECT_EQ(projects->Count(), 2);
+    EXPECT_EQ(readBytes(listFile()), before);
+}
+
+TEST_F(ProjectsTest, RemoveByNameWhenTheListCannotBeReadKeepsTheProject) {
+    writeProjectList(projectEntry("P1", "p1"));
+    writeProject("p1", "P1");
+    auto projects = start();
+    writeBytes(listFile(), "broken");
+    expectError([&] { projects->Remove("P1"); }, objectError(22030), kProjects,
+                "Invalid index in Remove method of collection");
+    EXPECT_EQ(projects->Count(), 1);
+    EXPECT_TRUE(std::filesystem::exists(projectFolder("p1")));
+}
+
+// ---- Looking up ----
+
+TEST_F(ProjectsTest, ItemWithABadIndexRaises) {
+    writeProjectList(projectEntry("P1", "p1"));
+    auto projects = start();
+    for (const Variant& index : {Variant(int32_t{0}), Variant(int32_t{2}), Variant("P2"), Variant()})
+        expectError([&] { projects->Item(index); }, objectError(22031), kProjects,
+                    "Invalid index in Item method of collection");
+}
+
+}  // namespace
+}  // namespace kestrium
