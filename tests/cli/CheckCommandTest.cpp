@@ -1,9 +1,6 @@
+// The catalogue commands of the command-line host, run as a new user would run them: the built
+// program against a whole installation in a temporary folder.
 #include "support/TestInstall.h"
-
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <cstdlib>
 
 namespace kestrium {
 namespace {
@@ -11,31 +8,6 @@ namespace {
 using test::insertSql;
 using test::TestInstall;
 using test::ValidationRow;
-
-struct Run {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs the built host with the arguments (already quoted for the shell) against the installation
-// that the environment points at.
-Run runHost(const TestInstall& install, const std::string& arguments) {
-    const char* bin = std::getenv("KESTRIUM_TEST_BIN");
-    if (!bin) throw std::runtime_error("KESTRIUM_TEST_BIN is not set");
-    const std::string errFile = install.dir() / "stderr.txt";
-    const std::string command = std::string(bin) + "/kestrium --appdata '" + install.appDataBase() + "' " + arguments +
-                                " 2>'" + errFile + "'";
-    Run run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) throw std::runtime_error("cannot run " + command);
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.err = test::readBytes(errFile);
-    return run;
-}
 
 class CheckCommand : public ::testing::Test {
 protected:
@@ -51,11 +23,13 @@ protected:
             insertSql({.AttributeName = "Drawing.Controls.IsoScale", .DataType = "Integer", .MinValue = 1,
                        .MaxValue = 1000}));
     }
+    TestInstall::HostRun host(const std::vector<std::string>& arguments) const { return install.runHost(arguments); }
+
     TestInstall install;
 };
 
 TEST_F(CheckCommand, CheckShowsEverythingAHostWouldShow) {
-    const auto run = runHost(install, "check drawing.controls.minangleoffset");
+    const auto run = host({"check", "drawing.controls.minangleoffset"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
               "drawing.controls.minangleoffset\n"
@@ -70,7 +44,7 @@ TEST_F(CheckCommand, CheckShowsEverythingAHostWouldShow) {
 }
 
 TEST_F(CheckCommand, CheckOfAnOptionListShowsTheSwitchAndTheOptions) {
-    const auto run = runHost(install, "check Drawing.Controls.OutputFormat");
+    const auto run = host({"check", "Drawing.Controls.OutputFormat"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("  Option switch   71, digits 1 to 3\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("  Valid values    one of 2 options (a blank value also passes):\n"
@@ -81,7 +55,7 @@ TEST_F(CheckCommand, CheckOfAnOptionListShowsTheSwitchAndTheOptions) {
 }
 
 TEST_F(CheckCommand, CheckOfAnUnknownSettingPrintsTheCataloguesError) {
-    const auto run = runHost(install, "check Drawing.Nope");
+    const auto run = host({"check", "Drawing.Nope"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "Error 0x800455F2 (Kestrium.Check)\n"
@@ -90,39 +64,39 @@ TEST_F(CheckCommand, CheckOfAnUnknownSettingPrintsTheCataloguesError) {
 
 TEST_F(CheckCommand, ValidateAnswersValidOrTheReason) {
     struct Case {
-        const char* arguments;
+        std::vector<std::string> arguments;
         int status;
         const char* out;
         const char* err;
     };
     const Case cases[] = {
-        {"validate Drawing.Controls.MinAngleOffset 9.9", 0, "valid\n", ""},
-        {"validate Drawing.Controls.MinAngleOffset 10", 1, "",
+        {{"validate", "Drawing.Controls.MinAngleOffset", "9.9"}, 0, "valid\n", ""},
+        {{"validate", "Drawing.Controls.MinAngleOffset", "10"}, 1, "",
          "Error 0x800455F0 (Kestrium.Check)\n"
          "Option or attribute value Invalid Drawing.Controls.MinAngleOffset: 10\n"},
-        {"validate Drawing.Controls.IsoScale abc", 1, "",
+        {{"validate", "Drawing.Controls.IsoScale", "abc"}, 1, "",
          "The value \"abc\" cannot be read as Integer:\nError 0x0000000D (Kestrium)\nType mismatch\n"},
-        {"validate Drawing.Controls.OutputFormat ''", 0, "valid\n", ""},
-        {"validate Drawing.Nope x", 0, "valid (Drawing.Nope is not in the catalogue, so every value passes)\n", ""},
+        {{"validate", "Drawing.Controls.OutputFormat", ""}, 0, "valid\n", ""},
+        {{"validate", "Drawing.Nope", "x"}, 0, "valid (Drawing.Nope is not in the catalogue, so every value passes)\n", ""},
     };
     for (const auto& c : cases) {
-        const auto run = runHost(install, c.arguments);
-        EXPECT_EQ(run.status, c.status) << c.arguments;
-        EXPECT_EQ(run.out, c.out) << c.arguments;
-        EXPECT_EQ(run.err, c.err) << c.arguments;
+        const auto result = host(c.arguments);
+        EXPECT_EQ(result.status, c.status) << c.arguments[2];
+        EXPECT_EQ(result.out, c.out) << c.arguments[2];
+        EXPECT_EQ(result.err, c.err) << c.arguments[2];
     }
 }
 
 TEST_F(CheckCommand, SwitchListsItsSettingsLowestDigitsFirst) {
-    auto run = runHost(install, "switch 71");
+    auto run = host({"switch", "71"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "Option switch 71: 2 settings\n"
                        "  Digits      Attribute ID\n"
                        "  1 to 3      Drawing.Controls.OutputFormat\n"
                        "  4           DrawingFrame.TemplateFormat\n");
-    run = runHost(install, "switch 12");
+    run = host({"switch", "12"});
     EXPECT_EQ(run.out, "No setting is placed in option switch 12.\n");
-    run = runHost(install, "switch 141");
+    run = host({"switch", "141"});
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.err.find("141 not in range 1 to 140"), std::string::npos) << run.err;
 }

@@ -2,7 +2,12 @@
 
 #include "catalogue/Globals.h"
 #include "kestrium/Kestrium.h"
+#include "platform/Text.h"
 
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 namespace kestrium::test {
@@ -30,6 +35,39 @@ std::shared_ptr<Kestrium> TestInstall::startObjectModel(std::string_view rowsSql
     auto root = std::make_shared<Kestrium>();
     root->IsometricDirs();
     return root;
+}
+
+namespace {
+
+// One word for the shell, whatever it holds.
+std::string shellWord(const std::string& word) {
+    std::string quoted = "'";
+    quoted += text::replaceAll(word, "'", "'\\''");
+    quoted += "'";
+    return quoted;
+}
+
+std::string binFolder() {
+    if (const char* bin = std::getenv("KESTRIUM_TEST_BIN"); bin && *bin) return bin;
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+}  // namespace
+
+TestInstall::HostRun TestInstall::runHost(const std::vector<std::string>& arguments) const {
+    const std::string errFile = dir_ / "host-stderr.txt";
+    std::string command = shellWord(binFolder() + "/kestrium");
+    for (const auto& argument : arguments) command += " " + shellWord(argument);
+    command += " 2>" + shellWord(errFile);
+    HostRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, got);
+    const int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = readBytes(errFile);
+    return run;
 }
 
 void TestInstall::writeRegistry(std::string_view values) const {

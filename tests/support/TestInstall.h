@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrium {
 class Kestrium;
@@ -39,6 +40,16 @@ public:
     std::shared_ptr<Kestrium> startObjectModel(std::string_view rowsSql = {}) const;
     // The registry stand-in with the given values under the Kestrium key.
     void writeRegistry(std::string_view values) const;
+
+    // What a run of the built command-line host gave: exit status, standard output and error.
+    struct HostRun {
+        int status = -1;
+        std::string out;
+        std::string err;
+    };
+    // Runs the built `kestrium` (in KESTRIUM_TEST_BIN, else this program's folder) with the
+    // arguments, each passed as one word, against this installation.
+    HostRun runHost(const std::vector<std::string>& arguments) const;
 
 private:
     TempDir dir_;
