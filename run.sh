@@ -16,6 +16,11 @@ kestrium=(build/release/kestrium --appdata "$scratch")
 
 "${kestrium[@]}" info
 
+# What the catalogue says about a setting, and one value checked against it.
+"${kestrium[@]}" check Drawing.Controls.OutputFormat
+"${kestrium[@]}" validate Drawing.Controls.OutputFormat DXF
+"${kestrium[@]}" switch 71
+
 # The sample isometric directory, copied into the scratch folder so that the commands may change
 # it freely; its second project has no data file yet and is set up from its AppList.xml.
 sample="$(pwd)/$scratch/isodir"

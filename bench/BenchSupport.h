@@ -77,9 +77,9 @@ public:
                 break;
             case 1:
                 sql += "INSERT INTO Validation (AttributeName, Description, DataType, Factor, OptionSwitch, "
-                       "Position, ValidValues, ValueMapping, CanValidate) VALUES ('" + id +
+                       "Position, ValidValues, ValueMapping, MinValue, MaxValue, CanValidate) VALUES ('" + id +
                        "', 'A list', 'String', 1, " + std::to_string(1 + i % 140) +
-                       ", '2', 'YES\\NO\\MAYBE', '1\\2\\3', 1);";
+                       ", '2', 'YES\\NO\\MAYBE', '1\\2\\3', 0, 0, 1);";
                 break;
             default:
                 sql += "INSERT INTO Validation (AttributeName, Description, DataType, Factor, OptionSwitch, "

@@ -2,10 +2,7 @@
 // the built program against a whole installation in a temporary folder.
 #include "support/TestInstall.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <sys/wait.h>
 
 namespace kestrium {
 namespace {
@@ -14,39 +11,13 @@ using test::readBytes;
 using test::TestInstall;
 using test::writeBytes;
 
-// The build folder: KESTRIUM_TEST_BIN as the test runner sets it, else the folder of this program.
-std::string binFolder() {
-    if (const char* bin = std::getenv("KESTRIUM_TEST_BIN"); bin && *bin) return bin;
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-}
-
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Result = TestInstall::HostRun;
 
 class RepositoryCommandsTest : public ::testing::Test {
 protected:
     RepositoryCommandsTest() { install.writeCatalogue(); }
 
-    // Runs kestrium with the arguments (each quoted for the shell).
-    Result run(const std::vector<std::string>& arguments) const {
-        std::string command = "'" + binFolder() + "/kestrium'";
-        for (const auto& argument : arguments) command += " '" + argument + "'";
-        const std::string errFile = install.dir() / "stderr.txt";
-        command += " 2>'" + errFile + "'";
-        Result result;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) return result;
-        char buffer[4096];
-        size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, got);
-        const int status = ::pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.err = readBytes(errFile);
-        return result;
-    }
+    Result run(const std::vector<std::string>& arguments) const { return install.runHost(arguments); }
 
     std::string iso() const { return install.dir() / "iso"; }
 
