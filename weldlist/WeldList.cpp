@@ -1,0 +1,7 @@
+#include "kestrium/WeldList.h"
+
+namespace kestrium {
+
+WeldList::WeldList() : StandInSettings("WeldList", "WeldList") {}
+
+}  // namespace kestrium
