@@ -1,0 +1,16 @@
+#include "kestrium/DataFiles.h"
+
+#include "platform/FileSystem.h"
+
+namespace kestrium {
+
+DataFiles::DataFiles() : FileList("DataFiles", "Supplementary.DataFiles") {}
+
+const ClassInfo& DataFiles::classInfo() const {
+    static const ClassInfo info = describe("DataFiles");
+    return info;
+}
+
+bool DataFiles::fileQualifies(const std::string& path) const { return fs::fileExists(path); }
+
+}  // namespace kestrium

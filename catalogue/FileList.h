@@ -1,0 +1,81 @@
+// What the style's two file lists, DataFiles and ReportFiles, share: an ordered list of file
+// entries without keys, the settings-collection members a host and the importer use, the keyed
+// accessors through which every file-bearing setting keeps its Enabled flag and Path in the list,
+// the DATA-FILES / REPORT-FILES element and the list's lines of the generator's file list.
+//
+// A file-bearing setting finds its entry by its object path (its KSObject key in the catalogue):
+// the catalogue gives the keyword (FLS name) of that object for an append mode, and the entry is
+// the first whose FileType, trimmed and upper-cased, is that keyword trimmed and upper-cased.
+// The keyed accessors never raise; their failures end in False, -1, "" or no effect.
+#pragma once
+
+#include "catalogue/SettingsObject.h"
+#include "kestrium/AddMemberReturn.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrium {
+
+class Style;
+class VORTANFile;
+
+class FileList : public SettingsObject {
+public:
+    // A new entry that is not in the list.
+    std::shared_ptr<VORTANFile> GetMemberObject() const;
+    // Appends the entry as it is: no change state, no object path.
+    AddMemberReturn AddMemberObject(const std::shared_ptr<VORTANFile>& entry);
+    // Appends a new entry with the keyword and path and marks the change state 3.
+    std::shared_ptr<VORTANFile> Add(const std::string& strFileType, const std::string& strFilePath);
+    // Removes the entry at a position 1..Count (change state 3); any other number, and every
+    // text, raises 22030: entries have no keys.
+    void Remove(const Variant& varIndex);
+    std::vector<std::shared_ptr<VORTANFile>> NewEnum() const { return entries_; }
+    int32_t Count() const { return static_cast<int32_t>(entries_.size()); }
+    // The entry at a position 1..Count; no object (and no error) for anything else.
+    std::shared_ptr<VORTANFile> Item(const Variant& varIndex) const;
+
+    // Internal.
+    // Whether the object has an entry (looked up with append False in both lists).
+    bool HasFile(const std::string& KSObject) const;
+    // Refills the list from its element, one entry per VORTAN-FILE child. There is no element to
+    // read when the style file lacks it: that raises the runtime's error 91.
+    void ReadXML(const xml::Element& element);
+    void WriteXML(xml::Element& element) const;
+    // The list's lines of the file list: CR LF, FileType, a blank and the path with the style's
+    // macros replaced, for each enabled entry whose file (data files) or folder (report files)
+    // exists; "" when none qualifies.
+    std::string ExportFLS(const Style& style) const;
+
+protected:
+    FileList(std::string className, std::string objectPath);
+
+    // The members a host and the importer reach by name, the same for both lists.
+    static ClassInfo describe(std::string className);
+
+    bool SetFile(const std::string& KSObject, const std::string& path, bool bAppend);
+    bool RemoveFile(const std::string& KSObject, bool bAppend);
+    bool GetFileEnabled(const std::string& KSObject, bool bAppend) const;
+    void SetFileEnabled(bool enabled, const std::string& KSObject, bool bAppend);
+    std::string GetFilePath(const std::string& KSObject, bool bAppend) const;
+    void SetFilePath(const std::string& path, const std::string& KSObject, bool bAppend);
+
+    // Whether an entry whose path expands to `path` (in native form) goes into the file list.
+    virtual bool fileQualifies(const std::string& path) const = 0;
+
+private:
+    // Position of the object's entry from 1, or -1.
+    int32_t FindFile(const std::string& KSObject, bool bAppend) const;
+    int32_t findKeyword(const std::string& keyword) const;
+    // Positions from 1, as the keyed accessors give them.
+    VORTANFile& entryAt(int32_t position) const;
+    void removeAt(int32_t position);
+
+    std::string className_;
+    std::vector<std::shared_ptr<VORTANFile>> entries_;
+};
+
+}  // namespace kestrium

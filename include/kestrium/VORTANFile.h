@@ -1,0 +1,48 @@
+// One supplementary file of a style: a file the drawing generator reads (a data file) or writes (a
+// report file), named in the generator's file list by its keyword (FileType) and its path
+// (FilePath, which may hold path macros such as "$STYLE$"). The style keeps its entries in the
+// lists DataFiles and ReportFiles; an entry may also be created by the host and added to a list.
+#pragma once
+
+#include "catalogue/SettingsObject.h"
+
+#include <string>
+
+namespace kestrium {
+
+class VORTANFile : public SettingsObject {
+public:
+    VORTANFile() = default;
+
+    const ClassInfo& classInfo() const override;
+
+    // Setting a path or keyword marks the change state 3 on every call, equal value or not.
+    const std::string& FilePath() const { return filePath_; }
+    void setFilePath(const std::string& value);
+    const std::string& FileType() const { return fileType_; }
+    void setFileType(const std::string& value);
+    // A fixed display text: setting it stores "<Edit>" again (and marks the change state 3).
+    void setFileText(const std::string& value);
+    const std::string& FileText() const { return fileText_; }
+
+    // Internal: whether the file takes part in the export; setting it leaves the change state.
+    bool Enabled() const { return enabled_; }
+    void setEnabled(bool value) { enabled_ = value; }
+    // Loads a VORTAN-FILE element: FileType and FilePath through the setters, Enabled as a
+    // Boolean; an attribute that is missing or does not convert leaves its field as it was.
+    void ReadXML(const xml::Element& element);
+    // Sets FileType, FilePath (macros unexpanded) and Enabled, in this order.
+    void WriteXML(xml::Element& element) const;
+    // Stores both fields without touching the change state; True.
+    bool Init(const std::string& filePath, const std::string& fileType);
+
+private:
+    std::string filePath_;
+    std::string fileType_;
+    std::string fileText_ = kEditText;
+    bool enabled_ = true;
+
+    static constexpr const char* kEditText = "<Edit>";
+};
+
+}  // namespace kestrium
