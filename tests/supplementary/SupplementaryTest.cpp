@@ -1,0 +1,194 @@
+// The supplementary section: its children and their object paths, the SUPPLEMENTARY element read
+// and written in its fixed order, the elements whose absence fails a reading, and the export
+// fan-outs' context.
+#include "kestrium/Supplementary.h"
+
+#include "catalogue/ExportLines.h"
+#include "kestrium/DataFiles.h"
+#include "kestrium/ReportFiles.h"
+#include "kestrium/VORTANFile.h"
+#include "repository/StyleFixture.h"
+
+#include <vector>
+
+namespace kestrium {
+namespace {
+
+// The elements of SUPPLEMENTARY in the order they are written.
+const std::vector<std::string> kElementOrder = {
+    "DATA-FILES",      "REPORT-FILES",       "CENTRE-OF-GRAVITY", "EQUIPMENT-TRIM", "REPEAT-FILE",
+    "DETAIL-SKETCHES", "INSTRUMENT-SKEYS",   "TITLE-TEXTS",       "AUXILIARY-PROGRAMS", "PIPE-BENDING",
+    "DFTABLE-ATTRIBUTES", "SITE-WELD-FILE",  "DWG-INFO-FILE",     "ADDITIONAL-DATA", "TRACEABILITY",
+    "SpoolINformation", "SpoolAttributes",   "PipelineAtts",      "HeatTreatment",  "BendingReport",
+    "ReferencePlanes", "Fonts"};
+
+const char* const kRequired[] = {"DATA-FILES",       "REPORT-FILES", "EQUIPMENT-TRIM",
+                                 "INSTRUMENT-SKEYS", "TITLE-TEXTS",  "DFTABLE-ATTRIBUTES"};
+
+std::string requiredElementsWithout(const std::string& left) {
+    std::string content;
+    for (const char* name : kRequired)
+        if (name != left) content += "<" + std::string(name) + "/>";
+    return content;
+}
+
+class SupplementaryTest : public ::testing::Test {
+protected:
+    void read(const std::string& xml) {
+        test::readElement(xml, [&](const xml::Element& e) { EXPECT_FALSE(section->ReadXML(e)); });
+    }
+    std::string written() const {
+        return test::writtenElement("SUPPLEMENTARY", [&](xml::Element& e) { EXPECT_FALSE(section->WriteXML(e)); });
+    }
+    static std::vector<std::string> childNames(const std::string& xml) {
+        std::vector<std::string> names;
+        test::readElement(xml, [&](const xml::Element& e) {
+            for (const auto& child : e.children()) names.push_back(child.name());
+        });
+        return names;
+    }
+
+    test::TestInstall install;
+    std::shared_ptr<Kestrium> root = install.startObjectModel();
+    std::shared_ptr<Supplementary> section = std::make_shared<Supplementary>();
+};
+
+TEST_F(SupplementaryTest, ChildrenCarryTheirClassesAndObjectPaths) {
+    struct Case {
+        const char* property;
+        const char* typeName;
+        const char* objectPath;
+    };
+    const Case cases[] = {
+        {"AdditionalData", "AdditionalData", ""},
+        {"AuxiliaryPrograms", "AuxiliaryPrograms", "Supplementary.AuxiliaryPrograms"},
+        {"BendingReport", "BendingReport", "Supplementary.BendingReport"},
+        {"CentreOfGravity", "CentreOfGravity", "Supplementary.CentreOfGravity"},
+        {"DetailSketches", "DetailSketches", "Supplementary.DetailSketches"},
+        {"DwgInfoFile", "DwgInfoFile", "Supplementary.DwgInfoFile"},
+        {"EquipmentTrim", "EquipmentTrim", "Supplementary.EquipmentTrim"},
+        {"Fonts", "Fonts", "Supplementary.Fonts"},
+        {"HeatTreatment", "HeatTreatment", "Supplementary.HeatTreatment"},
+        {"InstrumentSKEYS", "InstrumentSKEYS", "Supplementary.InstrumentSKEYS"},
+        {"BendingSimulator", "BendingSimulator", "Supplementary.BendingSimulator"},
+        {"PipeLineAtts", "PipeLineAtts", "Supplementary.PipeLineAtts"},
+        {"ReferencePlanes", "ReferencePlanes", "Supplementary.ReferencePlanes"},
+        {"RepeatFile", "RepeatFile", "Supplementary.RepeatFile"},
+        {"SiteWeldFile", "SiteWeldFile", "Supplementary.SiteWeldFile"},
+        {"SpoolAttributes", "SpoolAttributes", "Supplementary.SpoolAttributes"},
+        {"SpoolInformation", "SpoolInformation", "Supplementary.SpoolInformation"},
+        {"TableAttributes", "DFTableAttributes", "Supplementary.TableAttributes"},
+        {"TitleTexts", "TitleTexts", "Supplementary.TitleTexts"},
+        {"Traceability", "Traceability", "Supplementary.Traceability"},
+    };
+    for (const auto& c : cases) {
+        auto child = section->getProperty(c.property).as<StandInSettings>();
+        ASSERT_TRUE(child) << c.property;
+        EXPECT_EQ(child->TypeName(), c.typeName) << c.property;
+        EXPECT_EQ(child->ObjectPath(), c.objectPath) << c.property;
+        EXPECT_EQ(section->getProperty(c.property).toObject(), child) << "the same object each time";
+    }
+    EXPECT_EQ(section->getProperty("DataFiles").toObject(), section->DataFiles());
+    EXPECT_EQ(section->getProperty("ReportFiles").toObject(), section->ReportFiles());
+}
+
+TEST_F(SupplementaryTest, AllElementsAreWrittenInTheirOrderWhateverWasRead) {
+    read("<SUPPLEMENTARY><TITLE-TEXTS/><DFTABLE-ATTRIBUTES/><INSTRUMENT-SKEYS/><EQUIPMENT-TRIM/>"
+         "<REPORT-FILES/><DATA-FILES/></SUPPLEMENTARY>");
+    EXPECT_EQ(childNames(written()), kElementOrder);
+}
+
+TEST_F(SupplementaryTest, ChildrenKeepTheirElementsAsRead) {
+    const std::string text =
+        R"(<SUPPLEMENTARY><DATA-FILES><VORTAN-FILE FileType="FONT-FILE" FilePath="/f.fif" Enabled="True"/></DATA-FILES>)"
+        R"(<REPORT-FILES/><CENTRE-OF-GRAVITY Weight="1.5" Unknown="u"/><EQUIPMENT-TRIM A="1" B="2" C="3"/>)"
+        R"(<REPEAT-FILE/><DETAIL-SKETCHES/><INSTRUMENT-SKEYS><SKEY Name="PG"/></INSTRUMENT-SKEYS>)"
+        R"(<TITLE-TEXTS><TITLE-TEXT Text="Plant &amp; Co"/></TITLE-TEXTS><AUXILIARY-PROGRAMS/><PIPE-BENDING/>)"
+        R"(<DFTABLE-ATTRIBUTES/><SITE-WELD-FILE/><DWG-INFO-FILE/><ADDITIONAL-DATA Text="x"/><TRACEABILITY/>)"
+        R"(<SpoolINformation Mode="2"/><SpoolAttributes/><PipelineAtts/><HeatTreatment/><BendingReport/>)"
+        R"(<ReferencePlanes/><Fonts/></SUPPLEMENTARY>)";
+    read(text);
+    EXPECT_EQ(written(), text);
+}
+
+TEST_F(SupplementaryTest, AnElementThatOccursTwiceIsReadOnce) {
+    read("<SUPPLEMENTARY>" + requiredElementsWithout("") +
+         R"(<REPEAT-FILE First="1"/><REPEAT-FILE Second="2"/></SUPPLEMENTARY>)");
+    EXPECT_NE(written().find(R"(<REPEAT-FILE First="1"/>)"), std::string::npos);
+}
+
+TEST_F(SupplementaryTest, SpoolInformationIsRecognisedOnlyByItsOwnSpelling) {
+    read("<SUPPLEMENTARY>" + requiredElementsWithout("") + R"(<SpoolInformation Mode="9"/></SUPPLEMENTARY>)");
+    const std::string xml = written();
+    EXPECT_NE(xml.find("<SpoolINformation/>"), std::string::npos);
+    EXPECT_EQ(xml.find("Mode"), std::string::npos);
+}
+
+TEST_F(SupplementaryTest, FontsElementIsNeverReadAndWrittenEmpty) {
+    read("<SUPPLEMENTARY>" + requiredElementsWithout("") + R"(<Fonts Path="x"><Font/></Fonts></SUPPLEMENTARY>)");
+    EXPECT_NE(written().find("<Fonts/>"), std::string::npos);
+}
+
+TEST_F(SupplementaryTest, OnlyTheSixRequiredElementsAreEnough) {
+    read("<SUPPLEMENTARY>" + requiredElementsWithout("") + "</SUPPLEMENTARY>");
+    EXPECT_EQ(section->DataFiles()->Count(), 0);
+}
+
+TEST_F(SupplementaryTest, AMissingRequiredElementFailsTheReading) {
+    for (const char* missing : kRequired) {
+        auto fresh = std::make_shared<Supplementary>();
+        const std::string xml = "<SUPPLEMENTARY>" + requiredElementsWithout(missing) + "</SUPPLEMENTARY>";
+        test::readElement(xml, [&](const xml::Element& e) {
+            auto error = test::expectComError([&] { fresh->ReadXML(e); });
+            EXPECT_EQ(error.number(), static_cast<int32_t>(RuntimeError::ObjectNotSet)) << missing;
+        });
+    }
+}
+
+TEST_F(SupplementaryTest, FanOutsNameTheSectionInTheContextExceptTheMaterialList) {
+    ExportLines lines;
+    SwitchArray switches = makeSwitchArray();
+    struct Case {
+        const char* step;
+        std::function<void()> run;
+        const char* context;
+    };
+    const Case cases[] = {
+        {"OPL", [&] { section->AddOptionSwitches(switches); }, "OPL Style.Supplementary"},
+        {"DDF", [&] { section->ExportDDF(lines); }, "DDF Style.Supplementary"},
+        {"MLD", [&] { section->ExportMLD(lines); }, "MLD Style"},
+        {"WDF", [&] { section->ExportWDF(lines); }, "WDF Style.Supplementary"},
+        {"SIN", [&] { section->ExportSIN(lines); }, "SIN Style.Supplementary"},
+        {"TIB", [&] { section->ExportTIB(lines); }, "TIB Style.Supplementary"},
+    };
+    for (const auto& c : cases) {
+        apartment().context = std::string(c.step) + " Style";
+        c.run();
+        EXPECT_EQ(apartment().context, c.context);
+    }
+    EXPECT_EQ(lines.count(), 0);
+    EXPECT_EQ(switches, makeSwitchArray());
+}
+
+// ---- Within a style ----
+
+class SupplementaryInStyleTest : public test::StyleTestBase {};
+
+TEST_F(SupplementaryInStyleTest, AMissingRequiredElementFailsTheStyleWith22100) {
+    auto style = startWithStyle("Std", test::styleFile("", "<SUPPLEMENTARY>" + requiredElementsWithout("TITLE-TEXTS") +
+                                                              "</SUPPLEMENTARY>"));
+    test::expectMessageError([&] { style->ReadStyle(); }, 22100, "Kestrium.Style", "Style Database Invalid");
+}
+
+TEST_F(SupplementaryInStyleTest, AStyleWithoutTheSectionReadsWithDefaultsAndTheFontFile) {
+    auto style = startWithStyle("Std", "<STYLE><DRAWING/></STYLE>");
+    apartment().fontPath = "/fonts";
+    style->ReadStyle();
+    auto data = style->Supplementary()->DataFiles();
+    ASSERT_EQ(data->Count(), 1);
+    EXPECT_EQ(data->Item(Variant(int32_t(1)))->FilePath(), "/fonts/Fontstd.fif");
+    EXPECT_EQ(style->Supplementary()->ReportFiles()->Count(), 0);
+}
+
+}  // namespace
+}  // namespace kestrium
