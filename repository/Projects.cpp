@@ -3,6 +3,8 @@
 #include "catalogue/Messages.h"
 #include "kestrium/IsometricDir.h"
 #include "kestrium/Project.h"
+#include "kestrium/Style.h"
+#include "kestrium/Styles.h"
 #include "catalogue/ClsAbsPath.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
@@ -195,6 +197,8 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
 
     auto project = newProject(newProjectFolder, newProjectName);
     members_.add(project, newProjectName);
+    // The copied styles start without the generator output of the original.
+    for (const auto& style : project->Styles()->NewEnum()) style->ClearOutputFolders();
     return project;
 }
 

@@ -1,14 +1,32 @@
 #include "kestrium/Styles.h"
 
+#include "catalogue/Messages.h"
 #include "kestrium/AttributeMap.h"
 #include "kestrium/Project.h"
+#include "kestrium/Style.h"
+#include "platform/FileSystem.h"
+#include "platform/Text.h"
+#include "platform/Xml.h"
+#include "repository/CollectionIndex.h"
 
 namespace kestrium {
+namespace {
+
+constexpr const char* kClass = "Styles";
+
+// Names the generator keeps for folders of its own.
+constexpr const char* kReservedNames[] = {"PIPES", "INPUTS", "EXPORTS"};
+
+}  // namespace
 
 const ClassInfo& Styles::classInfo() const {
     static const ClassInfo info = ClassInfo::build<Styles>("Styles", [](auto& c) {
         c.readOnly("ParentProject", &Styles::ParentProject);
+        c.method("Add", &Styles::Add);
+        c.method("Copy", &Styles::copyByValue);
+        c.method("Remove", &Styles::Remove);
         c.readOnly("Count", &Styles::Count);
+        c.method("Item", &Styles::Item);
     });
     return info;
 }
@@ -20,11 +38,168 @@ void Styles::Initialise(const std::shared_ptr<Project>& project, std::string lis
     attributeMap_ = std::move(attributeMap);
 }
 
-void Styles::ReadStyleList() {}
-
 void Styles::ClearStyles() {
+    members_.clear();
     parent_.reset();
     attributeMap_.reset();
+}
+
+std::vector<std::shared_ptr<Style>> Styles::NewEnum() const { return membersOf(members_); }
+
+std::string Styles::projectFolder() const {
+    auto project = ParentProject();
+    return project ? project->Path() : std::string();
+}
+
+std::string Styles::projectName() const {
+    auto project = ParentProject();
+    return project ? project->Name() : std::string();
+}
+
+std::shared_ptr<Style> Styles::newStyle(const std::string& name) {
+    auto style = std::make_shared<Style>();
+    style->Initialise(name, projectFolder(), std::static_pointer_cast<Styles>(shared_from_this()), attributeMap_);
+    return style;
+}
+
+// ---- The style list ----
+
+void Styles::ReadStyleList() {
+    members_.clear();
+    xml::Document list;
+    if (!list.load(listFilePath_)) return;
+    const std::string project = projectName();
+    for (const xml::Element& entry : list.documentNode().selectNodes("//PROJECT")) {
+        if (entry.attributeText("Name") != project) continue;
+        for (const xml::Element& style : entry.children("STYLE")) {
+            const std::string name = style.attributeText("Name");
+            members_.add(newStyle(name), name);
+        }
+        return;
+    }
+}
+
+void Styles::WriteStyleEntry(const std::string& name) const {
+    xml::Document list;
+    if (!list.load(listFilePath_)) raiseMessage(22057, kClass);
+    const std::string project = projectName();
+    for (xml::Element entry : list.documentNode().selectNodes("//PROJECT"))
+        if (entry.attributeText("Name") == project) entry.appendChild("STYLE").setAttribute("Name", name);
+    list.save(listFilePath_);
+}
+
+void Styles::RemoveStyleEntry(const std::string& name) const {
+    xml::Document list;
+    if (!list.load(listFilePath_)) return;
+    const std::string project = projectName();
+    for (xml::Element entry : list.documentNode().selectNodes("//PROJECT")) {
+        if (entry.attributeText("Name") != project) continue;
+        for (const xml::Element& style : entry.children("STYLE")) {
+            if (style.attributeText("Name") != name) continue;
+            entry.removeChild(style);
+            list.save(listFilePath_);
+            return;
+        }
+    }
+}
+
+// ---- Names ----
+
+bool Styles::StyleNameExists(const std::string& name) const {
+    for (const auto& entry : members_)
+        if (entry.value->Name() == name) return true;
+    return false;
+}
+
+// The style folder is the project folder joined with the name, and removing the style deletes
+// that folder: a name that is not one folder level could reach outside the project (or be the
+// project folder itself), so it is refused as a style that cannot be set up.
+void Styles::ValidateNewStyleName(const std::string& name) const {
+    const std::string upper = text::upper(name);
+    for (const char* reserved : kReservedNames)
+        if (upper == reserved) raiseMessage(22074, kClass);
+    for (const auto& entry : members_)
+        if (text::iequals(entry.value->Name(), name)) raiseMessage(22070, kClass);
+    if (!fs::isSingleLevelName(name)) raiseMessage(22076, kClass);
+}
+
+// ---- Adding and copying ----
+
+std::shared_ptr<Project> Styles::writableProject() const {
+    auto project = ParentProject();
+    if (!project) raiseRuntime(RuntimeError::ObjectNotSet);
+    if (!project->ChangeStyleList()) raiseMessage(22059, kClass);
+    return project;
+}
+
+std::shared_ptr<Style> Styles::Add(const std::string& strName, const std::string& strNewName,
+                                   const std::string& strStylePath) {
+    writableProject();
+    const std::string name = strNewName.empty() ? strName : strNewName;
+    ValidateNewStyleName(name);
+    auto style = newStyle(name);
+    style->CreateStyleFile(strStylePath, strName);
+    members_.add(style, name);
+    WriteStyleEntry(name);
+    return style;
+}
+
+std::shared_ptr<Style> Styles::Copy(const std::shared_ptr<Style>& existingStyle, std::string& newStyleName) {
+    writableProject();
+    if (!existingStyle) raiseRuntime(RuntimeError::ObjectNotSet);
+    if (newStyleName.empty()) newStyleName = existingStyle->Name();
+    ValidateNewStyleName(newStyleName);
+    // Merging into a folder that is there already could overwrite what another style left in it.
+    const std::string destination = fs::join(projectFolder(), newStyleName);
+    if (fs::resolve(destination)) raiseMessage(22076, kClass);
+    fs::copyFolder(existingStyle->Path(), destination);
+
+    auto style = newStyle(newStyleName);
+    members_.add(style, newStyleName);
+    WriteStyleEntry(newStyleName);
+    style->ClearOutputFolders();
+    if (existingStyle->Name() != newStyleName)
+        fs::rename(fs::join(destination, existingStyle->Name() + ".xml"), fs::join(destination, newStyleName + ".xml"));
+    return style;
+}
+
+std::shared_ptr<Style> Styles::copyByValue(std::shared_ptr<Style> existingStyle, std::string newStyleName) {
+    return Copy(existingStyle, newStyleName);
+}
+
+// ---- Choosing, removing ----
+
+size_t Styles::chosenPosition(const Variant& varIndex) const {
+    if (!varIndex.isString()) return validPosition(varIndex, members_.count()).value_or(0);
+    const std::string name = varIndex.toString();
+    if (!StyleNameExists(name) || !Style::StyleFileExists(fs::join(projectFolder(), name), name)) return 0;
+    return members_.positionOf(name);
+}
+
+void Styles::Remove(const Variant& varIndex) {
+    writableProject();
+    const size_t position = chosenPosition(varIndex);
+    if (!position) raiseMessage(22030, kClass);
+    auto style = members_.item(position);
+    try {
+        RemoveStyleEntry(style->Name());
+        style->DeleteDir();
+    } catch (const ComError&) {
+        members_.remove(position);
+        raiseMessage(22075, kClass);
+    }
+    members_.remove(position);
+}
+
+std::shared_ptr<Style> Styles::Item(const Variant& varIndex) const {
+    size_t position = 0;
+    try {
+        position = chosenPosition(varIndex);
+    } catch (const ComError&) {
+        position = 0;
+    }
+    if (!position) raiseMessage(22031, kClass);
+    return members_.item(position);
 }
 
 }  // namespace kestrium

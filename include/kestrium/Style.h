@@ -1,0 +1,134 @@
+// One drawing style of a project: a folder below the project folder named after the style, which
+// holds the style file (the style name followed by ".xml") and the generator files an export
+// writes. A style carries no settings until ReadStyle builds a fresh settings tree from the style
+// file; WriteStyle saves the tree back.
+//
+// The style file: the root STYLE with the attributes StyleState (the change state), StyleType and
+// ExportBehaviour, one blank, then the sections DRAWING-FRAME, ALTERNATIVE-TEXTS, DRAWING,
+// MATERIAL-LIST, WELD-LIST and SUPPLEMENTARY, written in this order and read in any order.
+//
+// The change state, the validation switch and the current style are kept once per apartment by
+// the object model's Check: reading a style makes it the current style, and StyleState reports
+// that one state whichever style is asked.
+#pragma once
+
+#include "catalogue/ClsAbsPath.h"
+#include "platform/Dispatch.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kestrium {
+
+class AlternativeTexts;
+class AttributeMap;
+class Drawing;
+class DrawingFrame;
+class MatList;
+class Project;
+class StyleData;
+class Styles;
+class Supplementary;
+class WeldList;
+
+namespace xml {
+class Document;
+}
+
+class Style : public Dispatch {
+public:
+    Style();
+    ~Style() override;
+
+    const ClassInfo& classInfo() const override;
+
+    // The sections of the current settings tree; the runtime's error 91 before the first reading.
+    std::shared_ptr<kestrium::AlternativeTexts> AlternativeTexts() const;
+    std::shared_ptr<kestrium::Drawing> Drawing() const;
+    std::shared_ptr<kestrium::DrawingFrame> DrawingFrame() const;
+    std::shared_ptr<MatList> MaterialList() const;
+    const std::string& Name() const { return name_; }
+    // The style folder; "" for a style whose name or project folder cannot give one.
+    const std::string& Path() const { return folder_.Path(); }
+    // Stored as given: no validation, and the change state stays as it is.
+    const std::string& ExportBehaviour() const { return exportBehaviour_; }
+    void setExportBehaviour(const std::string& value) { exportBehaviour_ = value; }
+    // The apartment's change state as text: "Unchanged", "Save Pending", "Export Pending",
+    // "Export and Save Pending", or "" for any other value.
+    std::string StyleState() const;
+    const std::string& StyleType() const { return styleType_; }
+    std::shared_ptr<kestrium::Supplementary> Supplementary() const;
+    std::shared_ptr<kestrium::WeldList> WeldList() const;
+
+    // Builds a fresh settings tree and fills it from the style file, with validation off. A
+    // missing style file raises 22100 before the validation switch is touched; a file that does
+    // not parse, or a section that fails, raises 22100 and leaves validation off.
+    void ReadStyle();
+    // Saves the settings tree to the style file; "" or the style's own name saves this style (and
+    // the caller's variable receives the name), another name saves the settings as a new style of
+    // the project. 22101 before the first reading, 22144 without write access. The save part of
+    // the change state is cleared once the file is written.
+    void WriteStyle(std::string& strStyleName);
+    // Hands an import of the generator's style files, or the merge of a style fragment, to the
+    // importer; marks the change state 3 whatever the importer answers.
+    bool Import(const std::string& StyleFile, const std::string& LogFile);
+    // The style file and folder can be written and the project grants write access.
+    bool CanWrite() const;
+    // The style folder exists and a file can be created in it.
+    bool CanExport() const;
+    // Replaces "$INSTALL$", "$ISODIR$", "$PROJECT$" and "$STYLE$" (exact case), in this order; 91
+    // for a style without a collection, project or isometric directory.
+    std::string MacroSubstitution(const std::string& strIn) const;
+    bool ImportStyleFragment(const std::string& StyleFragmentFile, const std::string& LogFile);
+
+    // Internal.
+    std::shared_ptr<Styles> Parent() const { return parent_.lock(); }
+    const ClsAbsPath& AbsPath() const { return folder_; }
+    void setAbsPath(const ClsAbsPath& folder) { folder_ = folder; }
+    // Sets the name only while it is still "".
+    void SetName(const std::string& name);
+    // Whether folder/name.xml exists; False for a name that is not a single folder level.
+    static bool StyleFileExists(const std::string& folder, const std::string& name);
+    // The folder becomes the project folder joined with the name; a name that is not a single
+    // folder level (it would lead out of the project folder) leaves the folder "". Always True.
+    bool Initialise(const std::string& name, const std::string& projectFolder, const std::shared_ptr<Styles>& parent,
+                    const std::shared_ptr<kestrium::AttributeMap>& attributeMap);
+    // Creates the style folder and copies sourceFolder/sourceName.xml (this style's name when
+    // sourceName is "") into it as the style file; any failure raises 22076.
+    bool CreateStyleFile(const std::string& sourceFolder, const std::string& sourceName);
+    // Deletes the style folder with everything in it; False when that cannot be done.
+    bool DeleteDir() const;
+    // Deletes and recreates Messages, Reports and Drawings, in this order; the first failure
+    // gives False and leaves the rest as they were.
+    bool ClearOutputFolders() const;
+    // The style folder joined with the style name: every exported file is this plus its extension.
+    std::string OutputBasePath() const;
+    // The style file; "" while the style has no folder.
+    std::string styleFilePath() const;
+    const std::shared_ptr<kestrium::AttributeMap>& attributeMap() const { return attributeMap_; }
+    // The settings tree of the last reading; no object before it.
+    const std::shared_ptr<StyleData>& settings() const { return data_; }
+
+private:
+    std::shared_ptr<Style> self();
+    const StyleData& tree() const;
+    void readSections(const xml::Document& document);
+    void addDefaultFontFile();
+    void readRootAttributes(const xml::Document& document);
+    // The style document of the current tree with the given change state on the root.
+    xml::Document buildDocument(int32_t styleState) const;
+    void saveAsNewStyle(const std::string& newName);
+    bool hand(bool fragment, const std::string& file, const std::string& logFile);
+    void writeStyleByValue(std::string strStyleName) { WriteStyle(strStyleName); }
+
+    ClsAbsPath folder_;
+    std::string name_;
+    std::weak_ptr<Styles> parent_;
+    std::string exportBehaviour_;
+    std::string styleType_;
+    std::shared_ptr<StyleData> data_;
+    std::shared_ptr<kestrium::AttributeMap> attributeMap_;
+};
+
+}  // namespace kestrium

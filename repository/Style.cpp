@@ -1,0 +1,337 @@
+#include "kestrium/Style.h"
+
+#include "catalogue/Globals.h"
+#include "catalogue/Messages.h"
+#include "catalogue/SettingsObject.h"
+#include "import/clsImport.h"
+#include "kestrium/AlternativeTexts.h"
+#include "kestrium/AttributeMap.h"
+#include "kestrium/Check.h"
+#include "kestrium/DataFiles.h"
+#include "kestrium/Drawing.h"
+#include "kestrium/DrawingFrame.h"
+#include "kestrium/IsometricDir.h"
+#include "kestrium/MatList.h"
+#include "kestrium/Project.h"
+#include "kestrium/Projects.h"
+#include "kestrium/Styles.h"
+#include "kestrium/Supplementary.h"
+#include "kestrium/WeldList.h"
+#include "platform/Environment.h"
+#include "platform/FileSystem.h"
+#include "platform/Text.h"
+#include "platform/Xml.h"
+#include "repository/StyleData.h"
+
+#include <vector>
+
+namespace kestrium {
+namespace {
+
+constexpr const char* kClass = "Style";
+
+// The document a save starts from; its blank stays in the root ahead of the sections.
+constexpr const char* kStyleTemplate = " <STYLE> </STYLE>";
+
+constexpr const char* kFontsObject = "Supplementary.Fonts";
+constexpr const char* kFontFileName = "Fontstd.fif";
+
+constexpr const char* kOutputFolders[] = {"Messages", "Reports", "Drawings"};
+
+// The change state once the style file holds the settings: the save part cleared.
+int32_t savedState(int32_t state) {
+    if (state == kSavePending) return kUnchanged;
+    if (state == kExportAndSavePending) return kExportPending;
+    return state;
+}
+
+// The first value of the catalogue's list for the attribute, "" when it has none.
+std::string firstValidValue(const std::string& attributeId) {
+    Variant min;
+    Variant max;
+    std::vector<std::string> values;
+    globalCheck()->ValidValues(attributeId, min, max, values);
+    return values.empty() ? std::string() : values.front();
+}
+
+}  // namespace
+
+Style::Style() = default;
+Style::~Style() = default;
+
+const ClassInfo& Style::classInfo() const {
+    static const ClassInfo info = ClassInfo::build<Style>("Style", [](auto& c) {
+        c.readOnly("AlternativeTexts", &Style::AlternativeTexts);
+        c.readOnly("Drawing", &Style::Drawing);
+        c.readOnly("DrawingFrame", &Style::DrawingFrame);
+        c.readOnly("MaterialList", &Style::MaterialList);
+        c.readOnly("Name", &Style::Name);
+        c.readOnly("Path", &Style::Path);
+        c.property("ExportBehaviour", &Style::ExportBehaviour, &Style::setExportBehaviour);
+        c.readOnly("StyleState", &Style::StyleState);
+        c.readOnly("StyleType", &Style::StyleType);
+        c.readOnly("Supplementary", &Style::Supplementary);
+        c.readOnly("WeldList", &Style::WeldList);
+        c.method("ReadStyle", &Style::ReadStyle);
+        c.method("WriteStyle", &Style::writeStyleByValue);
+        c.method("Import", &Style::Import);
+        c.readOnly("CanWrite", &Style::CanWrite);
+        c.readOnly("CanExport", &Style::CanExport);
+        c.method("MacroSubstitution", &Style::MacroSubstitution);
+        c.method("ImportStyleFragment", &Style::ImportStyleFragment);
+    });
+    return info;
+}
+
+std::shared_ptr<Style> Style::self() { return std::static_pointer_cast<Style>(shared_from_this()); }
+
+// ---- Sections ----
+
+const StyleData& Style::tree() const {
+    if (!data_) raiseRuntime(RuntimeError::ObjectNotSet);
+    return *data_;
+}
+
+std::shared_ptr<kestrium::AlternativeTexts> Style::AlternativeTexts() const { return tree().AlternativeTexts(); }
+std::shared_ptr<kestrium::Drawing> Style::Drawing() const { return tree().Drawing(); }
+std::shared_ptr<kestrium::DrawingFrame> Style::DrawingFrame() const { return tree().DrawingFrame(); }
+std::shared_ptr<MatList> Style::MaterialList() const { return tree().MaterialList(); }
+std::shared_ptr<kestrium::Supplementary> Style::Supplementary() const { return tree().Supplementary(); }
+std::shared_ptr<kestrium::WeldList> Style::WeldList() const { return tree().WeldList(); }
+
+std::string Style::StyleState() const {
+    switch (globalCheck()->StyleState()) {
+    case kUnchanged: return "Unchanged";
+    case kSavePending: return "Save Pending";
+    case kExportPending: return "Export Pending";
+    case kExportAndSavePending: return "Export and Save Pending";
+    default: return "";
+    }
+}
+
+// ---- Reading ----
+
+void Style::ReadStyle() {
+    data_ = std::make_shared<StyleData>();
+    auto check = globalCheck();
+    check->setCurrentStyle(self());
+    xml::Document document;
+    document.load(styleFilePath());
+    if (!StyleFileExists(Path(), name_)) raiseMessage(22100, kClass);
+
+    const bool validation = check->ValidationEnabled();
+    check->setValidationEnabled(false);
+    data_->SetAttributeMap(attributeMap_);
+    data_->setFilePath(styleFilePath());
+    // Whatever fails here is reported as the style file being unusable; validation stays off.
+    try {
+        readSections(document);
+        addDefaultFontFile();
+    } catch (const ComError&) {
+        raiseMessage(22100, kClass);
+    }
+
+    check->setStyleState(kUnchanged);
+    exportBehaviour_.clear();
+    styleType_.clear();
+    readRootAttributes(document);
+    check->setValidationEnabled(validation);
+    check->setStylePath(Path());
+}
+
+// Each section element goes to its section's reader, by its exact name; anything else, also a
+// name in other letter case, is passed over, and an element that occurs twice is read twice.
+void Style::readSections(const xml::Document& document) {
+    const xml::Element root = document.root();
+    if (!root) raiseRuntime(RuntimeError::ObjectNotSet);
+    for (const xml::Element& node : root.childNodes()) {
+        const std::string name = node.localName();
+        if (name == "DRAWING-FRAME")
+            data_->DrawingFrame()->ReadXML(node);
+        else if (name == "ALTERNATIVE-TEXTS")
+            data_->AlternativeTexts()->ReadXML(node);
+        else if (name == "DRAWING")
+            data_->Drawing()->ReadXML(node);
+        else if (name == "MATERIAL-LIST")
+            data_->MaterialList()->ReadXML(node);
+        else if (name == "WELD-LIST")
+            data_->WeldList()->ReadXML(node);
+        else if (name == "SUPPLEMENTARY")
+            data_->Supplementary()->ReadXML(node);
+    }
+}
+
+// Every style names a font file: the generator's standard one in the font folder unless the
+// style has its own.
+void Style::addDefaultFontFile() {
+    auto dataFiles = data_->Supplementary()->DataFiles();
+    if (dataFiles->HasFile(kFontsObject)) return;
+    dataFiles->SetFile(kFontsObject, fs::join(apartment().fontPath, kFontFileName));
+}
+
+// Each of these is skipped when it fails: a missing or unreadable StyleState leaves the state 0,
+// and a missing behaviour or type takes the first value the catalogue lists for it.
+void Style::readRootAttributes(const xml::Document& document) {
+    const xml::Element root = document.root();
+    auto check = globalCheck();
+    tryStep([&] { check->setStyleState(readAttribute(root, "StyleState", ReadAs::Long).toLong()); });
+    tryStep([&] { exportBehaviour_ = root.attributeText("ExportBehaviour"); });
+    tryStep([&] { styleType_ = root.attributeText("StyleType"); });
+    tryStep([&] {
+        if (exportBehaviour_.empty()) exportBehaviour_ = firstValidValue("ExportBehaviour");
+    });
+    tryStep([&] {
+        if (styleType_.empty()) styleType_ = firstValidValue("StyleType");
+    });
+}
+
+// ---- Saving ----
+
+void Style::WriteStyle(std::string& strStyleName) {
+    if (!data_) raiseMessage(22101, kClass);
+    if (!CanWrite()) raiseMessage(22144, kClass);
+    if (!strStyleName.empty() && strStyleName != name_) {
+        saveAsNewStyle(strStyleName);
+        return;
+    }
+    strStyleName = name_;
+    // The state is cleared only once the file holds the settings, so a save that fails leaves the
+    // style marked as unsaved.
+    auto check = globalCheck();
+    const int32_t state = savedState(check->StyleState());
+    buildDocument(state).save(styleFilePath());
+    check->setStyleState(state);
+}
+
+xml::Document Style::buildDocument(int32_t styleState) const {
+    xml::Document document;
+    document.loadXml(kStyleTemplate, nullptr, true);
+    xml::Element root = document.root();
+    xml::Element frame = root.appendChild("DRAWING-FRAME");
+    data_->DrawingFrame()->WriteXML(frame);
+    xml::Element texts = root.appendChild("ALTERNATIVE-TEXTS");
+    data_->AlternativeTexts()->WriteXML(texts);
+    xml::Element drawing = root.appendChild("DRAWING");
+    data_->Drawing()->WriteXML(drawing);
+    xml::Element matList = root.appendChild("MATERIAL-LIST");
+    data_->MaterialList()->WriteXML(matList);
+    xml::Element weldList = root.appendChild("WELD-LIST");
+    data_->WeldList()->WriteXML(weldList);
+    xml::Element supplementary = root.appendChild("SUPPLEMENTARY");
+    data_->Supplementary()->WriteXML(supplementary);
+    root.setAttribute("StyleState", styleState);
+    root.setAttribute("StyleType", styleType_);
+    root.setAttribute("ExportBehaviour", exportBehaviour_);
+    return document;
+}
+
+// The project gets a new style whose file is this style's file as last saved; the current
+// settings then replace that file's content. The new style has never been exported, so its file
+// says an export is pending. This style keeps its own change state: its own file is unchanged.
+void Style::saveAsNewStyle(const std::string& newName) {
+    auto parent = Parent();
+    if (!parent) raiseRuntime(RuntimeError::ObjectNotSet);
+    auto added = parent->Add(name_, newName, Path());
+    data_->setFilePath(added->styleFilePath());
+    buildDocument(kExportPending).save(added->styleFilePath());
+    parent->ReadStyleList();
+}
+
+// ---- Folders and write tests ----
+
+void Style::SetName(const std::string& name) {
+    if (name_.empty()) name_ = name;
+}
+
+bool Style::StyleFileExists(const std::string& folder, const std::string& name) {
+    if (folder.empty() || !fs::isSingleLevelName(name)) return false;
+    try {
+        return fs::fileExists(fs::join(folder, name + ".xml"));
+    } catch (const ComError&) {
+        raiseMessage(22073, kClass);
+    }
+}
+
+std::string Style::styleFilePath() const { return Path().empty() ? std::string() : fs::join(Path(), name_ + ".xml"); }
+
+std::string Style::OutputBasePath() const { return fs::join(Path(), name_); }
+
+bool Style::Initialise(const std::string& name, const std::string& projectFolder, const std::shared_ptr<Styles>& parent,
+                       const std::shared_ptr<kestrium::AttributeMap>& attributeMap) {
+    folder_.SetPath(fs::isSingleLevelName(name) ? fs::join(projectFolder, name) : std::string());
+    name_ = name;
+    parent_ = parent;
+    attributeMap_ = attributeMap;
+    return true;
+}
+
+bool Style::CreateStyleFile(const std::string& sourceFolder, const std::string& sourceName) {
+    const std::string source = sourceFolder + fs::kSeparator + (sourceName.empty() ? name_ : sourceName) + ".xml";
+    bool done = false;
+    try {
+        done = folder_.CreateFolders();
+        if (done) fs::copyFile(source, styleFilePath(), true);
+    } catch (const ComError&) {
+        done = false;
+    }
+    if (!done) raiseMessage(22076, kClass);
+    return true;
+}
+
+bool Style::DeleteDir() const { return folder_.Delete(); }
+
+bool Style::ClearOutputFolders() const {
+    if (Path().empty()) return false;
+    for (const char* name : kOutputFolders) {
+        const std::string folder = fs::join(Path(), name);
+        try {
+            fs::deleteFolder(folder);
+            fs::createFolder(folder);
+        } catch (const ComError&) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Style::CanExport() const { return globalCheck()->CanWriteToFolder(fs::parentFolder(styleFilePath())); }
+
+bool Style::CanWrite() const {
+    if (!globalCheck()->CanWriteToFile(styleFilePath())) return false;
+    if (!CanExport()) return false;
+    auto parent = Parent();
+    auto project = parent ? parent->ParentProject() : nullptr;
+    return project && Project::IsWriteAccess(project->AccessRights());
+}
+
+// ---- Macros ----
+
+std::string Style::MacroSubstitution(const std::string& strIn) const {
+    auto parent = Parent();
+    auto project = parent ? parent->ParentProject() : nullptr;
+    auto projects = project ? project->Parent() : nullptr;
+    auto directory = projects ? projects->ParentIsoDirectory() : nullptr;
+    if (!directory) raiseRuntime(RuntimeError::ObjectNotSet);
+    std::string result = text::replaceAll(strIn, "$INSTALL$", env::componentFolder());
+    result = text::replaceAll(result, "$ISODIR$", directory->Path());
+    result = text::replaceAll(result, "$PROJECT$", project->Path());
+    return text::replaceAll(result, "$STYLE$", Path());
+}
+
+// ---- Import hand-off ----
+
+bool Style::Import(const std::string& StyleFile, const std::string& LogFile) { return hand(false, StyleFile, LogFile); }
+
+bool Style::ImportStyleFragment(const std::string& StyleFragmentFile, const std::string& LogFile) {
+    return hand(true, StyleFragmentFile, LogFile);
+}
+
+bool Style::hand(bool fragment, const std::string& file, const std::string& logFile) {
+    clsImport importer;
+    importer.setLogFile(logFile);
+    importer.setTargetStyle(self());
+    importer.setStyleFile(file);
+    return fragment ? importer.ImportStyleFragment() : importer.Import();
+}
+
+}  // namespace kestrium

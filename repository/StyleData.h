@@ -1,0 +1,54 @@
+// The settings tree of one reading of a style: its six sections, created afresh (with their
+// defaults) for every ReadStyle, so that what a host still holds of an earlier reading is detached
+// from the style.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace kestrium {
+
+class AlternativeTexts;
+class AttributeMap;
+class Drawing;
+class DrawingFrame;
+class MatList;
+class Supplementary;
+class WeldList;
+
+class StyleData {
+public:
+    // Creates the sections in the order alternative texts, drawing frame, material list, weld
+    // list, drawing, supplementary.
+    StyleData();
+    // Lets the drawing frame release its positioned texts first.
+    ~StyleData();
+    StyleData(const StyleData&) = delete;
+    StyleData& operator=(const StyleData&) = delete;
+
+    const std::shared_ptr<kestrium::AlternativeTexts>& AlternativeTexts() const { return alternativeTexts_; }
+    const std::shared_ptr<kestrium::Drawing>& Drawing() const { return drawing_; }
+    const std::shared_ptr<kestrium::DrawingFrame>& DrawingFrame() const { return drawingFrame_; }
+    const std::shared_ptr<MatList>& MaterialList() const { return matList_; }
+    const std::shared_ptr<kestrium::WeldList>& WeldList() const { return weldList_; }
+    const std::shared_ptr<kestrium::Supplementary>& Supplementary() const { return supplementary_; }
+
+    // The style file the tree was read from, or was last saved under another name to.
+    void setFilePath(std::string path) { filePath_ = std::move(path); }
+    const std::string& filePath() const { return filePath_; }
+
+    // Hands the project's map to the material list, drawing frame, weld list, drawing and
+    // supplementary section, in that order, before any section reads.
+    void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) const;
+
+private:
+    std::shared_ptr<kestrium::AlternativeTexts> alternativeTexts_;
+    std::shared_ptr<kestrium::DrawingFrame> drawingFrame_;
+    std::shared_ptr<MatList> matList_;
+    std::shared_ptr<kestrium::WeldList> weldList_;
+    std::shared_ptr<kestrium::Drawing> drawing_;
+    std::shared_ptr<kestrium::Supplementary> supplementary_;
+    std::string filePath_;
+};
+
+}  // namespace kestrium

@@ -1,0 +1,94 @@
+// The style file as a document: what a save writes at the top level, that a read and a save
+// change nothing, and that every section not built yet keeps its element exactly as it was read.
+#include "kestrium/Style.h"
+
+#include "repository/StyleFixture.h"
+
+namespace kestrium {
+namespace {
+
+using test::readBytes;
+using test::styleFile;
+
+// A style file holding all six sections, with settings, children and attributes that no reader
+// knows, written out of the order a save uses.
+const std::string kDrawingFrame =
+    R"(<DRAWING-FRAME TemplateFile="$STYLE$\Frame.dxf" TemplateFormat="DXF" Unknown="kept">)"
+    R"(<DRAWING-FRAME-ATTRIBUTES><DFATTRIBUTE AttributeName="DRAWING-NUMBER" XPos="10.5" YPos="4"/>)"
+    R"(</DRAWING-FRAME-ATTRIBUTES><SYMBOL-TABLE/></DRAWING-FRAME>)";
+const std::string kAlternativeTexts =
+    R"(<ALTERNATIVE-TEXTS><ATEXT VORTANTextID="-201" Text="Pipe &amp; &quot;fittings&quot;"/></ALTERNATIVE-TEXTS>)";
+const std::string kDrawing =
+    R"(<DRAWING Visible="True"><CONTROLS IsoScale="100" OutputFormat="DXF" Future="x"/><DIMENSIONS/>)"
+    R"(<FORMAT/><CONTENT/><WELDS/><DEFINITIONS/><LAYERS><LAYER Name="Pipe" Colour="3"/></LAYERS></DRAWING>)";
+const std::string kMaterialList =
+    R"(<MATERIAL-LIST Visible="False"><FIXED-LAYOUT/><VARIABLE-LAYOUT/><USER-DEFINED/><CUT-LIST/>)"
+    R"(<SUMMARY-FILE><TEXT-COLUMN Start="1" MaxChars="10" Justification="Left" AttributeName="DESCRIPTION"/>)"
+    R"(</SUMMARY-FILE><TRANSFERS/></MATERIAL-LIST>)";
+const std::string kWeldList =
+    R"(<WELD-LIST Visible="True"><FIXED-LAYOUT/><VARIABLE-LAYOUT/><USER-DEFINED/><SUMMARY-FILE/></WELD-LIST>)";
+const std::string kSupplementary =
+    R"(<SUPPLEMENTARY><DATA-FILES><VORTAN-FILE FileType="FONT-FILE" FilePath="/f/Fontstd.fif" Enabled="True"/>)"
+    R"(</DATA-FILES><REPORT-FILES/><CENTRE-OF-GRAVITY Output="True" Extra="1"/><EQUIPMENT-TRIM A="1"/>)"
+    R"(<REPEAT-FILE/><DETAIL-SKETCHES/><INSTRUMENT-SKEYS/><TITLE-TEXTS><TITLE-TEXT Line="1" Text="Plant"/>)"
+    R"(</TITLE-TEXTS><AUXILIARY-PROGRAMS/><PIPE-BENDING/><DFTABLE-ATTRIBUTES/><SITE-WELD-FILE/><DWG-INFO-FILE/>)"
+    R"(<ADDITIONAL-DATA/><TRACEABILITY/><SpoolINformation/><SpoolAttributes/><PipelineAtts/><HeatTreatment/>)"
+    R"(<BendingReport/><ReferencePlanes/><Fonts/></SUPPLEMENTARY>)";
+
+class StyleDocumentTest : public test::StyleTestBase {
+protected:
+    std::string save(Style& style) const {
+        std::string name;
+        style.WriteStyle(name);
+        return readBytes(stylePath(style.Name()));
+    }
+};
+
+TEST_F(StyleDocumentTest, SaveKeepsEverySectionNotBuiltYetAndWritesThemInOrder) {
+    auto style = startWithStyle("Std", styleFile(R"(ExportBehaviour="ALWAYS EXPORT" StyleType="SPOOL")",
+                                                 kSupplementary + kWeldList + kMaterialList + kDrawing +
+                                                     kAlternativeTexts + kDrawingFrame));
+    style->ReadStyle();
+    EXPECT_EQ(save(*style), R"(<STYLE StyleState="0" StyleType="SPOOL" ExportBehaviour="ALWAYS EXPORT"> )" +
+                                kDrawingFrame + kAlternativeTexts + kDrawing + kMaterialList + kWeldList +
+                                kSupplementary + "</STYLE>");
+}
+
+TEST_F(StyleDocumentTest, ReadAndSaveWithoutChangeIsByteIdenticalToTheLastSave) {
+    auto style = startWithStyle("Std", styleFile(R"(StyleState="3")", kDrawing + kSupplementary));
+    style->ReadStyle();
+    const std::string first = save(*style);
+    style->ReadStyle();
+    EXPECT_EQ(save(*style), first);
+    style->ReadStyle();
+    EXPECT_EQ(save(*style), first);
+}
+
+TEST_F(StyleDocumentTest, MissingSectionsAreWrittenEmpty) {
+    auto style = startWithStyle("Std", styleFile(R"(StyleType="SPOOL" ExportBehaviour="NEVER EXPORT")"));
+    style->ReadStyle();
+    const std::string saved = save(*style);
+    EXPECT_EQ(saved.substr(0, saved.find("<SUPPLEMENTARY>")),
+              R"(<STYLE StyleState="0" StyleType="SPOOL" ExportBehaviour="NEVER EXPORT"> <DRAWING-FRAME/>)"
+              R"(<ALTERNATIVE-TEXTS/><DRAWING/><MATERIAL-LIST/><WELD-LIST/>)");
+}
+
+TEST_F(StyleDocumentTest, OnlyExactSectionNamesAreRead) {
+    auto style = startWithStyle("Std", styleFile("", R"(<drawing Visible="x"/><DRAWINGS A="1"/>text<!--note-->)" +
+                                                         std::string(kSupplementary)));
+    style->ReadStyle();
+    const std::string saved = save(*style);
+    EXPECT_NE(saved.find("<DRAWING/>"), std::string::npos);
+    EXPECT_EQ(saved.find("Visible"), std::string::npos);
+    EXPECT_EQ(saved.find("DRAWINGS"), std::string::npos);
+}
+
+TEST_F(StyleDocumentTest, ASectionThatOccursTwiceIsReadTwice) {
+    auto style = startWithStyle("Std", styleFile("", R"(<WELD-LIST First="1"/>)" + kSupplementary +
+                                                         R"(<WELD-LIST Second="2"/>)"));
+    style->ReadStyle();
+    EXPECT_NE(save(*style).find(R"(<WELD-LIST Second="2"/>)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestrium

@@ -1,0 +1,281 @@
+// Reading and saving a style: the current style, the change state through reading, setters and
+// saving, the validation switch, the root attributes, the default font file, the errors of a
+// style that is missing, unreadable, unread or not writable, saving under another name, and the
+// import hand-off.
+#include "kestrium/Style.h"
+
+#include "kestrium/DataFiles.h"
+#include "kestrium/Supplementary.h"
+#include "kestrium/VORTANFile.h"
+#include "repository/StyleData.h"
+#include "repository/StyleFixture.h"
+#include "support/TestSupport.h"
+
+#include <filesystem>
+
+namespace kestrium {
+namespace {
+
+using test::expectMessageError;
+using test::readBytes;
+using test::styleFile;
+
+class StyleTest : public test::StyleTestBase {
+protected:
+    static void expectStyleInvalid(const std::function<void()>& action) {
+        expectMessageError(action, 22100, "Kestrium.Style", "Style Database Invalid");
+    }
+};
+
+TEST_F(StyleTest, StyleFolderAndFileLieBelowTheProject) {
+    auto style = startWithStyle("Std", styleFile(""));
+    EXPECT_EQ(style->Name(), "Std");
+    EXPECT_EQ(style->Path(), styleFolder("Std"));
+    EXPECT_EQ(style->styleFilePath(), stylePath("Std"));
+    EXPECT_EQ(style->OutputBasePath(), styleFolder("Std") + "/Std");
+    EXPECT_EQ(style->Parent()->ParentProject()->Name(), "Plant");
+}
+
+TEST_F(StyleTest, ChangeStateIsTheStoredStateAndItsText) {
+    struct Case {
+        std::string attributes;
+        int32_t state;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"", kUnchanged, "Unchanged"},
+        {R"(StyleState="1")", kSavePending, "Save Pending"},
+        {R"(StyleState="2")", kExportPending, "Export Pending"},
+        {R"(StyleState="3")", kExportAndSavePending, "Export and Save Pending"},
+        {R"(StyleState="9")", 9, ""},
+        {R"(StyleState="2.5")", kExportPending, "Export Pending"},
+        {R"(StyleState="three")", kUnchanged, "Unchanged"},
+    };
+    auto style = startWithStyle("Std", styleFile(""));
+    for (const auto& c : cases) {
+        writeStyle("Std", styleFile(c.attributes));
+        setState(kExportAndSavePending);
+        style->ReadStyle();
+        EXPECT_EQ(state(), c.state) << c.attributes;
+        EXPECT_EQ(style->StyleState(), c.text) << c.attributes;
+    }
+}
+
+TEST_F(StyleTest, MissingBehaviourAndTypeTakeTheCataloguesFirstValues) {
+    auto style = startWithStyle("Std", styleFile(""));
+    style->ReadStyle();
+    EXPECT_EQ(style->ExportBehaviour(), "EXPORT WHEN CHANGED");
+    EXPECT_EQ(style->StyleType(), "ISOMETRIC");
+
+    writeStyle("Std", styleFile(R"(StyleType="SPOOL" ExportBehaviour="NEVER EXPORT")"));
+    style->ReadStyle();
+    EXPECT_EQ(style->ExportBehaviour(), "NEVER EXPORT");
+    EXPECT_EQ(style->StyleType(), "SPOOL");
+}
+
+TEST_F(StyleTest, ExportBehaviourIsStoredAsGivenWithoutChange) {
+    auto style = startWithStyle("Std", styleFile(""));
+    style->ReadStyle();
+    style->setProperty("ExportBehaviour", Variant("anything"));
+    EXPECT_EQ(style->ExportBehaviour(), "anything");
+    EXPECT_EQ(state(), kUnchanged);
+}
+
+TEST_F(StyleTest, ReadingRestoresTheValidationSwitchAndSetsTheStyleFolder) {
+    auto style = startWithStyle("Std", styleFile(""));
+    for (bool before : {true, false}) {
+        globalCheck()->setValidationEnabled(before);
+        style->ReadStyle();
+        EXPECT_EQ(globalCheck()->ValidationEnabled(), before);
+    }
+    EXPECT_EQ(globalCheck()->stylePath(), styleFolder("Std"));
+    EXPECT_EQ(globalCheck()->CurrentStyle(), style);
+}
+
+TEST_F(StyleTest, MissingStyleFileFailsBeforeTheValidationSwitchIsTouched) {
+    writePlant(R"(<STYLE Name="Std"/>)");
+    std::filesystem::create_directories(styleFolder("Std"));
+    auto style = startStyles()->Item(Variant(int32_t(1)));
+    globalCheck()->setValidationEnabled(true);
+    expectStyleInvalid([&] { style->ReadStyle(); });
+    EXPECT_TRUE(globalCheck()->ValidationEnabled());
+    EXPECT_EQ(globalCheck()->CurrentStyle(), style);
+    EXPECT_EQ(style->Supplementary()->DataFiles()->Count(), 0) << "a new, empty tree";
+}
+
+TEST_F(StyleTest, UnreadableStyleFileFailsAndLeavesValidationOff) {
+    const std::string broken[] = {
+        "<STYLE><SUPPLEMENTARY>",
+        styleFile("", "<SUPPLEMENTARY><DATA-FILES/></SUPPLEMENTARY>"),
+    };
+    auto style = startWithStyle("Std", styleFile(""));
+    for (const auto& text : broken) {
+        writeStyle("Std", text);
+        globalCheck()->setValidationEnabled(true);
+        globalCheck()->setStylePath("before");
+        expectStyleInvalid([&] { style->ReadStyle(); });
+        EXPECT_FALSE(globalCheck()->ValidationEnabled()) << text;
+        EXPECT_EQ(globalCheck()->stylePath(), "before") << text;
+    }
+}
+
+TEST_F(StyleTest, ReadingStyleBAfterAMovesTheCurrentStyleAndState) {
+    writePlant(R"(<STYLE Name="A"/><STYLE Name="B"/>)");
+    writeStyle("A", styleFile(R"(StyleState="1")"));
+    writeStyle("B", styleFile(R"(StyleState="2")"));
+    auto styles = startStyles();
+    auto a = styles->Item(Variant("A"));
+    auto b = styles->Item(Variant("B"));
+    a->ReadStyle();
+    auto entryOfA = a->Supplementary()->DataFiles()->Add("K", "p");
+    b->ReadStyle();
+    EXPECT_EQ(globalCheck()->CurrentStyle(), b);
+    EXPECT_EQ(globalCheck()->stylePath(), styleFolder("B"));
+    EXPECT_EQ(a->StyleState(), "Export Pending") << "every style reports the one state";
+    entryOfA->setFilePath("q");
+    EXPECT_EQ(b->StyleState(), "Export and Save Pending");
+}
+
+TEST_F(StyleTest, EachReadingBuildsAFreshTree) {
+    auto style = startWithStyle("Std", styleFile(""));
+    style->ReadStyle();
+    auto first = style->Supplementary();
+    style->ReadStyle();
+    EXPECT_NE(style->Supplementary(), first);
+}
+
+TEST_F(StyleTest, DefaultFontFileJoinsTheFontFolderWithOneSeparator) {
+    struct Case {
+        const char* fontPath;
+        const char* expected;
+    };
+    const Case cases[] = {{"/opt/fonts/", "/opt/fonts/Fontstd.fif"}, {"/opt/prog/Data", "/opt/prog/Data/Fontstd.fif"}};
+    auto style = startWithStyle("Std", styleFile(""));
+    for (const auto& c : cases) {
+        apartment().fontPath = c.fontPath;
+        style->ReadStyle();
+        auto data = style->Supplementary()->DataFiles();
+        ASSERT_EQ(data->Count(), 1);
+        EXPECT_EQ(data->Item(Variant(int32_t(1)))->FileType(), "FONT-FILE");
+        EXPECT_EQ(data->Item(Variant(int32_t(1)))->FilePath(), c.expected);
+        EXPECT_EQ(state(), kUnchanged) << "the entry is added before the stored state is taken";
+    }
+}
+
+TEST_F(StyleTest, AStylesOwnFontFileIsKept) {
+    auto style = startWithStyle(
+        "Std", styleFile("", R"(<SUPPLEMENTARY><DATA-FILES><VORTAN-FILE FileType=" font-file " FilePath="$STYLE$\My.fif" )"
+                             R"(Enabled="False"/></DATA-FILES><REPORT-FILES/><EQUIPMENT-TRIM/><INSTRUMENT-SKEYS/>)"
+                             R"(<TITLE-TEXTS/><DFTABLE-ATTRIBUTES/></SUPPLEMENTARY>)"));
+    style->ReadStyle();
+    auto data = style->Supplementary()->DataFiles();
+    ASSERT_EQ(data->Count(), 1);
+    EXPECT_EQ(data->Item(Variant(int32_t(1)))->FilePath(), "$STYLE$\\My.fif");
+}
+
+TEST_F(StyleTest, SectionsNeedAReadingFirst) {
+    auto style = startWithStyle("Std", styleFile(""));
+    for (const char* section :
+         {"AlternativeTexts", "Drawing", "DrawingFrame", "MaterialList", "Supplementary", "WeldList"})
+        test::expectRuntimeError([&] { style->getProperty(section); }, RuntimeError::ObjectNotSet);
+    std::string name;
+    expectMessageError([&] { style->WriteStyle(name); }, 22101, "Kestrium.Style", "Style has not been read in");
+}
+
+TEST_F(StyleTest, SavingClearsTheSavePartAndWritesTheClearedState) {
+    struct Case {
+        int32_t before;
+        int32_t after;
+    };
+    const Case cases[] = {{kExportAndSavePending, kExportPending},
+                          {kSavePending, kUnchanged},
+                          {kExportPending, kExportPending},
+                          {kUnchanged, kUnchanged},
+                          {5, 5}};
+    auto style = startWithStyle("Std", styleFile(""));
+    style->ReadStyle();
+    for (const auto& c : cases) {
+        setState(c.before);
+        std::string name;
+        style->WriteStyle(name);
+        EXPECT_EQ(name, "Std");
+        EXPECT_EQ(state(), c.after);
+        EXPECT_NE(readBytes(stylePath("Std")).find("StyleState=\"" + std::to_string(c.after) + "\""), std::string::npos);
+    }
+}
+
+TEST_F(StyleTest, SaveThatFailsKeepsTheStyleMarkedUnsaved) {
+    auto style = startWithStyle("Std", styleFile(""));
+    style->ReadStyle();
+    setState(kExportAndSavePending);
+    // A folder in the style file's place: the folder tests pass, writing the file does not.
+    std::filesystem::remove(stylePath("Std"));
+    std::filesystem::create_directories(stylePath("Std") + "/in-the-way");
+    std::string name;
+    EXPECT_THROW(style->WriteStyle(name), ComError);
+    EXPECT_EQ(state(), kExportAndSavePending);
+}
+
+TEST_F(StyleTest, SavingNeedsWriteAccess) {
+    auto style = startWithStyle("Std", styleFile(""));
+    style->ReadStyle();
+    style->Parent()->ParentProject()->SetReadAccess("pw");
+    setState(kExportAndSavePending);
+    std::string name;
+    expectMessageError([&] { style->WriteStyle(name); }, 22144, "Kestrium.Style", "No write access to style xml file");
+    EXPECT_EQ(state(), kExportAndSavePending);
+}
+
+TEST_F(StyleTest, SavingUnderAnotherNameMakesANewStyleWithTheCurrentSettings) {
+    auto style = startWithStyle("Std", styleFile(R"(StyleState="0" StyleType="SPOOL")"));
+    style->ReadStyle();
+    style->Supplementary()->DataFiles()->Add("EXTRA-FILE", "/x");
+    const std::string before = readBytes(stylePath("Std"));
+    std::string name = "Copy";
+    style->WriteStyle(name);
+    EXPECT_EQ(name, "Copy");
+    EXPECT_EQ(readBytes(stylePath("Std")), before) << "this style's own file stays as it was";
+    EXPECT_EQ(state(), kExportAndSavePending) << "and so does its change state";
+
+    auto styles = style->Parent();
+    ASSERT_EQ(styles->Count(), 2);
+    auto copy = styles->Item(Variant("Copy"));
+    EXPECT_EQ(style->settings()->filePath(), stylePath("Copy"));
+    copy->ReadStyle();
+    EXPECT_EQ(copy->StyleType(), "SPOOL");
+    EXPECT_EQ(copy->StyleState(), "Export Pending");
+    EXPECT_EQ(copy->Supplementary()->DataFiles()->Count(), 2);
+    EXPECT_NE(readBytes(listFile()).find(R"(<STYLE Name="Copy"/>)"), std::string::npos);
+}
+
+TEST_F(StyleTest, SavingByNameTakesTheNameAsAValue) {
+    auto style = startWithStyle("Std", styleFile(""));
+    style->ReadStyle();
+    setState(kSavePending);
+    style->invoke("WriteStyle", {Variant("")});
+    EXPECT_EQ(state(), kUnchanged);
+}
+
+TEST_F(StyleTest, ImportsAreHandedOnAndReportedAsNotAvailable) {
+    auto style = startWithStyle("Std", styleFile(""));
+    style->ReadStyle();
+    const std::string log = install.dir() / "import.log";
+    EXPECT_FALSE(style->Import("/legacy/std.opt", log));
+    EXPECT_EQ(state(), kExportAndSavePending);
+    setState(kUnchanged);
+    EXPECT_FALSE(style->ImportStyleFragment("/fragments/title.xml", log));
+    EXPECT_EQ(state(), kExportAndSavePending);
+    EXPECT_EQ(readBytes(log), "Import of /legacy/std.opt: not available in this version\r\n"
+                              "Style fragment merge of /fragments/title.xml: not available in this version\r\n");
+}
+
+TEST_F(StyleTest, ImportWithoutLogDoesNothingButMarkTheState) {
+    auto style = startWithStyle("Std", styleFile(""));
+    style->ReadStyle();
+    EXPECT_FALSE(style->Import("/legacy/std.opt", ""));
+    EXPECT_EQ(state(), kExportAndSavePending);
+    EXPECT_FALSE(style->invoke("ImportStyleFragment", {Variant("f.xml"), Variant("")}).toBoolean());
+}
+
+}  // namespace
+}  // namespace kestrium

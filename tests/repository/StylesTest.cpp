@@ -1,0 +1,246 @@
+// The styles collection of a project: the style list in ProjectList.xml, adding, copying and
+// removing styles with their folders and entries, and choosing a style by position or name.
+#include "kestrium/Styles.h"
+
+#include "kestrium/Project.h"
+#include "kestrium/Style.h"
+#include "repository/StyleFixture.h"
+
+#include <filesystem>
+
+namespace kestrium {
+namespace {
+
+using test::expectMessageError;
+using test::projectEntry;
+using test::readBytes;
+using test::styleFile;
+using test::writeBytes;
+
+const char* const kDuplicate = "Cannot use duplicate name for styles";
+const char* const kSetUp = "Error Setting up Style. Possible cause: part of style directory structure already exists";
+
+class StylesTest : public test::StyleTestBase {
+protected:
+    std::string templates() const { return install.dir() / "templates"; }
+    void writeTemplate(const std::string& name) const { writeBytes(templates() + "/" + name + ".xml", styleFile("")); }
+
+    static void expectStylesError(const std::function<void()>& action, int message, const char* text) {
+        expectMessageError(action, message, "Kestrium.Styles", text);
+    }
+};
+
+// Two entries of one project name cannot both be projects; the list may still come to hold them
+// when it is edited after the start-up.
+TEST_F(StylesTest, OfTwoEntriesOfTheProjectTheFirstIsReadAndBothGetANewStyle) {
+    writePlant(R"(<STYLE Name="A"/>)");
+    writeTemplate("Std");
+    auto styles = startStyles();
+    writeProjectList(projectEntry("Other", "other", R"(<STYLE Name="X"/>)") +
+                     projectEntry("Plant", "plant", R"(<STYLE Name="A"/><STYLE Name="B"/>)") +
+                     projectEntry("Plant", "plant2", R"(<STYLE Name="C"/>)"));
+    styles->ReadStyleList();
+    ASSERT_EQ(styles->Count(), 2);
+    EXPECT_EQ(styles->Item(Variant(int32_t(1)))->Name(), "A");
+    EXPECT_EQ(styles->Item(Variant(int32_t(2)))->Name(), "B");
+    EXPECT_EQ(styles->ParentProject()->Name(), "Plant");
+
+    styles->Add("Std", "", templates());
+    EXPECT_EQ(readBytes(listFile()),
+              test::projectList(projectEntry("Other", "other", R"(<STYLE Name="X"/>)") +
+                                projectEntry("Plant", "plant", R"(<STYLE Name="A"/><STYLE Name="B"/><STYLE Name="Std"/>)") +
+                                projectEntry("Plant", "plant2", R"(<STYLE Name="C"/><STYLE Name="Std"/>)")));
+}
+
+TEST_F(StylesTest, AddCreatesTheFolderTheFileAndTheEntry) {
+    writePlant("");
+    writeTemplate("Template");
+    auto styles = startStyles();
+    auto style = styles->Add("Template", "Pipework", templates());
+    EXPECT_EQ(style->Name(), "Pipework");
+    EXPECT_EQ(readBytes(stylePath("Pipework")), styleFile(""));
+    EXPECT_EQ(styles->Count(), 1);
+    EXPECT_EQ(styles->Item(Variant("Pipework")), style);
+    EXPECT_NE(readBytes(listFile()).find(R"(<STYLE Name="Pipework"/>)"), std::string::npos);
+    EXPECT_EQ(state(), kUnchanged) << "nothing here touches the change state";
+}
+
+TEST_F(StylesTest, NewNamesAreRefusedBeforeAnythingIsCreated) {
+    writePlant(R"(<STYLE Name="Std"/>)");
+    writeStyle("Std", styleFile(""));
+    writeTemplate("Std");
+    const std::string listBefore = readBytes(listFile());
+    auto styles = startStyles();
+    struct Case {
+        const char* name;
+        int message;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Pipes", 22074, "Style name reserved"}, {"inputs", 22074, "Style name reserved"},
+        {"EXPORTS", 22074, "Style name reserved"}, {"STD", 22070, kDuplicate},
+        {"../Escape", 22076, kSetUp},          {"..", 22076, kSetUp},
+        {"a/b", 22076, kSetUp},                 {"a\\b", 22076, kSetUp},
+    };
+    for (const auto& c : cases) {
+        expectStylesError([&] { styles->Add("Std", c.name, templates()); }, c.message, c.text);
+        EXPECT_EQ(styles->Count(), 1) << c.name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(styleFolder("STD")));
+    EXPECT_FALSE(std::filesystem::exists(isoFolder() + "/Escape"));
+    EXPECT_EQ(readBytes(listFile()), listBefore);
+}
+
+TEST_F(StylesTest, MissingTemplateAddsNoStyle) {
+    writePlant("");
+    auto styles = startStyles();
+    expectMessageError([&] { styles->Add("Nothing", "New", templates()); }, 22076, "Kestrium.Style", kSetUp);
+    EXPECT_EQ(styles->Count(), 0);
+    EXPECT_EQ(readBytes(listFile()).find("STYLE"), std::string::npos);
+}
+
+TEST_F(StylesTest, UnparseableListFailsAfterTheStyleWasAdded) {
+    writePlant("");
+    writeTemplate("Std");
+    auto styles = startStyles();
+    writeBytes(listFile(), "<TALVORIN-PROJECTLIST>");
+    expectStylesError([&] { styles->Add("Std", "", templates()); }, 22057, "Error parsing ProjectList.xml file");
+    EXPECT_EQ(styles->Count(), 1);
+    EXPECT_TRUE(std::filesystem::exists(stylePath("Std")));
+}
+
+TEST_F(StylesTest, ChangesNeedAWritableProject) {
+    writePlant(R"(<STYLE Name="Std"/>)");
+    writeStyle("Std", styleFile(""));
+    writeTemplate("Std");
+    auto styles = startStyles();
+    auto existing = styles->Item(Variant("Std"));
+    styles->ParentProject()->SetReadAccess("pw");
+    const std::function<void()> changes[] = {
+        [&] { styles->Add("Std", "New", templates()); },
+        [&] {
+            std::string name = "New";
+            styles->Copy(existing, name);
+        },
+        [&] { styles->Remove(Variant(int32_t(1))); },
+    };
+    for (const auto& change : changes) {
+        auto error = test::expectComError(change);
+        EXPECT_EQ(error.number(), 22059) << "the bare number";
+        EXPECT_EQ(error.source(), "Kestrium.Styles");
+        EXPECT_EQ(error.description(), "No write access to ProjectList.xml file");
+    }
+    EXPECT_EQ(styles->Count(), 1);
+    EXPECT_TRUE(std::filesystem::exists(stylePath("Std")));
+}
+
+TEST_F(StylesTest, CopyWithoutNewNameMeetsTheStyleItself) {
+    writePlant(R"(<STYLE Name="Std"/>)");
+    writeStyle("Std", styleFile(""));
+    auto styles = startStyles();
+    std::string name;
+    expectStylesError([&] { styles->Copy(styles->Item(Variant("Std")), name); }, 22070, kDuplicate);
+    EXPECT_EQ(name, "Std");
+}
+
+TEST_F(StylesTest, CopyFromAnotherProjectTakesTheFolderUnderTheNewName) {
+    writeProjectList(projectEntry("Other", "other", R"(<STYLE Name="S1"/>)") + projectEntry("Plant", "plant"));
+    writeProject("other", "Other");
+    writeProject("plant", "Plant");
+    const std::string source = projectFolder("other") + "/S1";
+    writeBytes(source + "/S1.xml", styleFile(R"(StyleType="SPOOL")"));
+    writeBytes(source + "/S1.opl", "switches");
+    writeBytes(source + "/Messages/S1.mes", "old messages");
+    writeBytes(source + "/Reports/r.txt", "old report");
+    writeBytes(source + "/Drawings/d.dxf", "old drawing");
+    auto projects = start();
+    auto existing = projects->Item(Variant("Other"))->Styles()->Item(Variant("S1"));
+    auto styles = projects->Item(Variant("Plant"))->Styles();
+
+    std::string name = "S2";
+    auto copy = styles->Copy(existing, name);
+    EXPECT_EQ(copy->Name(), "S2");
+    EXPECT_EQ(readBytes(stylePath("S2")), styleFile(R"(StyleType="SPOOL")"));
+    EXPECT_FALSE(std::filesystem::exists(styleFolder("S2") + "/S1.xml"));
+    EXPECT_EQ(readBytes(styleFolder("S2") + "/S1.opl"), "switches") << "other files keep their names";
+    for (const char* output : {"Messages", "Reports", "Drawings"}) {
+        EXPECT_TRUE(std::filesystem::is_directory(styleFolder("S2") + "/" + output));
+        EXPECT_TRUE(std::filesystem::is_empty(styleFolder("S2") + "/" + output));
+    }
+    EXPECT_TRUE(std::filesystem::exists(source + "/Messages/S1.mes")) << "the original keeps its output";
+    EXPECT_EQ(readBytes(listFile()), test::projectList(projectEntry("Other", "other", R"(<STYLE Name="S1"/>)") +
+                                                       projectEntry("Plant", "plant", R"(<STYLE Name="S2"/>)")));
+    copy->ReadStyle();
+    EXPECT_EQ(copy->StyleType(), "SPOOL");
+}
+
+TEST_F(StylesTest, CopyIsRefusedWhereTheNewFolderExistsAlready) {
+    writePlant(R"(<STYLE Name="Std"/>)");
+    writeStyle("Std", styleFile(""));
+    writeBytes(styleFolder("Leftover") + "/keep.txt", "someone's file");
+    auto styles = startStyles();
+    std::string name = "leftover";
+    expectStylesError([&] { styles->Copy(styles->Item(Variant("Std")), name); }, 22076, kSetUp);
+    EXPECT_EQ(styles->Count(), 1);
+    EXPECT_EQ(readBytes(styleFolder("Leftover") + "/keep.txt"), "someone's file");
+}
+
+TEST_F(StylesTest, ByNameAStyleNeedsItsExactNameAndItsStyleFile) {
+    writePlant(R"(<STYLE Name="Std"/><STYLE Name="NoFile"/>)");
+    writeStyle("Std", styleFile(""));
+    auto styles = startStyles();
+    EXPECT_EQ(styles->Item(Variant("Std"))->Name(), "Std");
+    for (const char* name : {"NoFile", "std", "Unknown"}) {
+        expectStylesError([&] { styles->Item(Variant(name)); }, 22031, "Invalid index in Item method of collection");
+        expectStylesError([&] { styles->Remove(Variant(name)); }, 22030,
+                          "Invalid index in Remove method of collection");
+    }
+    for (int32_t position : {0, 3}) {
+        expectStylesError([&] { styles->Item(Variant(position)); }, 22031, "Invalid index in Item method of collection");
+        expectStylesError([&] { styles->Remove(Variant(position)); }, 22030,
+                          "Invalid index in Remove method of collection");
+    }
+    EXPECT_EQ(styles->Item(Variant(int32_t(2)))->Name(), "NoFile") << "by position the style is found";
+    EXPECT_EQ(styles->Count(), 2);
+}
+
+TEST_F(StylesTest, RemoveDeletesTheFolderAndTheEntry) {
+    writePlant(R"(<STYLE Name="A"/><STYLE Name="B"/>)");
+    writeStyle("A", styleFile(""));
+    writeStyle("B", styleFile(""));
+    auto styles = startStyles();
+    styles->Remove(Variant("B"));
+    EXPECT_FALSE(std::filesystem::exists(styleFolder("B")));
+    EXPECT_EQ(styles->Count(), 1);
+    EXPECT_EQ(readBytes(listFile()), test::projectList(projectEntry("Plant", "plant", R"(<STYLE Name="A"/>)")));
+    styles->invoke("Remove", {Variant(int32_t(1))});
+    EXPECT_EQ(styles->Count(), 0);
+    EXPECT_FALSE(std::filesystem::exists(styleFolder("A")));
+    EXPECT_EQ(readBytes(listFile()), test::projectList(projectEntry("Plant", "plant")));
+}
+
+TEST_F(StylesTest, NamesDifferingOnlyInCaseInTheListFailTheStartUp) {
+    writePlant(R"(<STYLE Name="Std"/><STYLE Name="STD"/>)");
+    auto error = test::expectComError([&] { startStyles(); });
+    EXPECT_EQ(error.number(), test::objectError(22145));
+}
+
+TEST_F(StylesTest, ProjectCopyRecreatesTheOutputFoldersOfItsStyles) {
+    writePlant(R"(<STYLE Name="Std"/>)");
+    writeStyle("Std", styleFile(""));
+    writeBytes(styleFolder("Std") + "/Messages/old.mes", "x");
+    writeBytes(styleFolder("Std") + "/Reports/old.txt", "x");
+    writeBytes(styleFolder("Std") + "/Drawings/old.dxf", "x");
+    auto projects = start();
+    std::string folder = "plant2";
+    std::string name = "Plant2";
+    auto copy = projects->Copy(projects->Item(Variant("Plant")), folder, name);
+    ASSERT_EQ(copy->Styles()->Count(), 1);
+    const std::string copied = projectFolder("plant2") + "/Std";
+    for (const char* output : {"Messages", "Reports", "Drawings"})
+        EXPECT_TRUE(std::filesystem::is_empty(copied + "/" + output)) << output;
+    EXPECT_TRUE(std::filesystem::exists(styleFolder("Std") + "/Messages/old.mes"));
+}
+
+}  // namespace
+}  // namespace kestrium
