@@ -79,6 +79,7 @@ const ClassInfo& Style::classInfo() const {
         c.readOnly("CanExport", &Style::CanExport);
         c.method("MacroSubstitution", &Style::MacroSubstitution);
         c.method("ImportStyleFragment", &Style::ImportStyleFragment);
+        c.method("ExportStyle", &Style::ExportStyle);
     });
     return info;
 }

@@ -13,9 +13,12 @@
 #pragma once
 
 #include "catalogue/ClsAbsPath.h"
+#include "catalogue/OptionSwitch.h"
 #include "platform/Dispatch.h"
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -25,6 +28,7 @@ class AlternativeTexts;
 class AttributeMap;
 class Drawing;
 class DrawingFrame;
+class ExportLines;
 class MatList;
 class Project;
 class StyleData;
@@ -81,6 +85,21 @@ public:
     // for a style without a collection, project or isometric directory.
     std::string MacroSubstitution(const std::string& strIn) const;
     bool ImportStyleFragment(const std::string& StyleFragmentFile, const std::string& LogFile);
+    // Writes the generator files of the style next to the style file when an export is wanted
+    // (ExportWanted) and then clears the export part of the change state. 22101 before the first
+    // reading; every failure, a style folder that cannot be written among them, is raised as 22140
+    // with the export context.
+    void ExportStyle();
+
+    // Which of the optional generator files the last export wrote; the file list names only those.
+    struct WrittenFiles {
+        bool materialList = false;
+        bool weldingDefinition = false;
+        bool positionedText = false;
+        bool alternativeText = false;
+        bool titleBlock = false;
+        bool specialInstruments = false;
+    };
 
     // Internal.
     std::shared_ptr<Styles> Parent() const { return parent_.lock(); }
@@ -110,6 +129,37 @@ public:
     // The settings tree of the last reading; no object before it.
     const std::shared_ptr<StyleData>& settings() const { return data_; }
 
+    // Export (StyleExport.cpp).
+    // "ALWAYS EXPORT" exports whatever the change state; any other behaviour but "NEVER EXPORT"
+    // exports when an export is pending (trimmed, any letter case).
+    bool ExportWanted() const;
+    const WrittenFiles& writtenFiles() const { return written_; }
+    // The option-switch file: the five sections' switches, the fixed switches and the override
+    // file. Raises what fails, without the export's trap (the importer calls it directly).
+    void ExportOPL();
+    // Switches 3, 33, 36, 37, 56, 57, 58, 69, 90, 91, 113 to 0 and 138 to 1000, then the style's
+    // override file, if it names one; that entry is switched off. Never raises.
+    void ApplyOptionSwitchOverride(SwitchArray& switches);
+    void ExportDDF();
+    void ExportALT();
+    void ExportPOS();
+    void ExportMLD();
+    void ExportWDF();
+    void ExportTIB();
+    void ExportSIN();
+
+    // File list (StyleFileList.cpp).
+    // Writes vortan.fls in the style folder and copies it to v-tan.fls.
+    void ExportFLS();
+    // The raw line of one of the style's own files: its keyword and either the path of a data-file
+    // entry for it (which is then switched off) or the output base path with the kind.
+    std::string GetFLSLine(const std::string& objectPath);
+    // "OPL", "DDF", "ALT", "POS", "MLD", "WDF", "TIB" or "SIN" for the style's own files; "".
+    static std::string FileKindForAttribute(const std::string& objectPath);
+    // Macros replaced, the keyword padded to 32 characters, then the rest without its leading
+    // blanks; "!" ahead of a line without a blank. A keyword longer than 32 characters raises 5.
+    std::string FormatFLSLine(const std::string& rawLine) const;
+
 private:
     std::shared_ptr<Style> self();
     const StyleData& tree() const;
@@ -121,6 +171,12 @@ private:
     void saveAsNewStyle(const std::string& newName);
     bool hand(bool fragment, const std::string& file, const std::string& logFile);
     void writeStyleByValue(std::string strStyleName) { WriteStyle(strStyleName); }
+    // Export steps (StyleExport.cpp).
+    void runExportSteps();
+    void exportLines(const char* prefix, const char* extension, ExportLines lines, bool* written,
+                     std::initializer_list<std::function<void(ExportLines&)>> contributors);
+    void readOverrideFile(const std::string& path, SwitchArray& switches) const;
+    std::shared_ptr<Project> project() const;
 
     ClsAbsPath folder_;
     std::string name_;
@@ -129,6 +185,7 @@ private:
     std::string styleType_;
     std::shared_ptr<StyleData> data_;
     std::shared_ptr<kestrium::AttributeMap> attributeMap_;
+    WrittenFiles written_;
 };
 
 }  // namespace kestrium

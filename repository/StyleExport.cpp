@@ -1,0 +1,286 @@
+// Exporting a style: the text files that the drawing generator reads for the style, written next
+// to the style file under the style's output base path. Each step gathers the lines of one file
+// from the sections that contribute to it, in a fixed order, and names itself in the export
+// context before each contributor, so that a failure can say which file and section was being
+// written. The option-switch file is built here in full; the file list lives in StyleFileList.cpp.
+#include "kestrium/Style.h"
+
+#include "catalogue/ExportLines.h"
+#include "catalogue/Globals.h"
+#include "catalogue/Messages.h"
+#include "kestrium/AlternativeTexts.h"
+#include "kestrium/Check.h"
+#include "kestrium/DataFiles.h"
+#include "kestrium/Drawing.h"
+#include "kestrium/DrawingFrame.h"
+#include "kestrium/MatList.h"
+#include "kestrium/Project.h"
+#include "kestrium/Styles.h"
+#include "kestrium/Supplementary.h"
+#include "kestrium/WeldList.h"
+#include "platform/FileSystem.h"
+#include "platform/Text.h"
+#include "platform/TextFile.h"
+#include "repository/StyleData.h"
+
+#include <cstdlib>
+#include <iterator>
+#include <optional>
+#include <regex>
+
+namespace kestrium {
+namespace {
+
+constexpr const char* kClass = "Style";
+constexpr int kExportFailed = 22140;
+
+constexpr const char* kOverrideObject = "Style.OptionSwitchOverride";
+
+// Switches the generator must find at these values whatever the sections set; the override file
+// may still change them.
+constexpr int kClearedSwitches[] = {3, 33, 36, 37, 56, 57, 58, 69, 90, 91, 113};
+constexpr int kFixedSwitch = 138;
+constexpr int32_t kFixedSwitchValue = 1000;
+
+constexpr const char* kOplHeader[] = {
+    "Switch   Switch         Switch",
+    "Number   Setting        Purpose",
+    "------   -------        -------",
+    "",
+};
+// Each field of a switch line is this wide, not counting a value's minus sign.
+constexpr size_t kOplFieldWidth = 11;
+
+// The positioned-text file's own heading; the trailing blanks are part of the layout.
+constexpr const char* kPosHeader[] = {
+    "",
+    "TEXT      X      Y     CHAR   CHAR     ",
+    "ID No.   POS    POS    WIDTH  HEIGHT   ",
+    "------   ---    ---    -----  ------  ",
+};
+// Line 5 stays empty; the positioned texts start at line 6.
+constexpr int16_t kFirstPositionedText = 6;
+
+// The change state once the generator files hold the settings: the export part cleared.
+int32_t exportedState(int32_t state) {
+    if (state == kExportPending) return kUnchanged;
+    if (state == kExportAndSavePending) return kSavePending;
+    return state;
+}
+
+// The export's one error: the failing call's own text (the message's when that is empty), then
+// the export context, which names the file and the sections being written.
+[[noreturn]] void raiseExportFailure(const std::string& description) {
+    std::string text = description.empty() ? std::string(messageText(kExportFailed)) : description;
+    text += kCrLf;
+    text += "Context : " + apartment().context;
+    raiseComError(messageErrorNumber(kExportFailed), messageSource(kClass), text);
+}
+
+// One field of a switch line: the number and the blanks that fill its field.
+std::string oplField(int64_t value) {
+    const std::string digits = text::formatInteger(std::llabs(value));
+    const size_t blanks = digits.size() < kOplFieldWidth ? kOplFieldWidth - digits.size() : 0;
+    return text::formatInteger(value) + std::string(blanks, ' ');
+}
+
+// Override files are written by hand, so only the plain forms count as numbers there: signed
+// integers and decimals with a full stop ("12", "-5", "+3", "2.5", ".5"). Thousand separators,
+// currency signs, hexadecimal and exponent forms are words, whatever the locale.
+std::optional<double> overrideNumber(const std::string& token) {
+    static const std::regex plain(R"([+-]?(\d+(\.\d*)?|\.\d+))");
+    if (!std::regex_match(token, plain)) return std::nullopt;
+    return text::valueOf(token);
+}
+
+// A switch number and a value, each rounded half to even: the first two numbers of the line that
+// are not negative. A line without both, or with a number outside the array, sets nothing.
+void applyOverrideLine(const std::string& raw, SwitchArray& switches) {
+    const std::string line = text::replaceAll(text::trim(raw), "\t", " ");
+    if (line.empty() || line.front() == '!') return;
+    std::optional<int32_t> number;
+    std::optional<int32_t> value;
+    for (const std::string& token : text::split(line, " ")) {
+        const auto numeric = overrideNumber(token);
+        if (!numeric) continue;
+        const int32_t rounded = text::toLong(*numeric);
+        if (rounded < 0) continue;
+        if (!number) {
+            number = rounded;
+            continue;
+        }
+        value = rounded;
+        break;
+    }
+    if (!number || !value || *number < 1 || *number > kLastSwitch) return;
+    switches[static_cast<size_t>(*number)] = *value;
+}
+
+}  // namespace
+
+// ---- The export ----
+
+bool Style::ExportWanted() const {
+    const std::string behaviour = text::upper(text::trim(exportBehaviour_));
+    if (globalCheck()->StyleState() < kExportPending) return behaviour == "ALWAYS EXPORT";
+    return behaviour != "NEVER EXPORT";
+}
+
+void Style::ExportStyle() {
+    if (!ExportWanted()) return;
+    // An export that is wanted but cannot write its folder is a failure the host must hear of;
+    // returning quietly would leave it believing the generator files are up to date.
+    if (!CanExport()) {
+        Globals::SetContext("", *this);
+        const bool missing = Path().empty() || !fs::folderExists(Path());
+        raiseExportFailure((missing ? "Style folder not found: " : "Style folder not writable: ") + Path());
+    }
+    if (!data_) raiseMessage(22101, kClass);
+    try {
+        runExportSteps();
+    } catch (const ComError& error) {
+        raiseExportFailure(error.description());
+    }
+    auto check = globalCheck();
+    check->setStyleState(exportedState(check->StyleState()));
+}
+
+void Style::runExportSteps() {
+    ExportOPL();
+    ExportDDF();
+    ExportALT();
+    ExportPOS();
+    ExportMLD();
+    ExportWDF();
+    ExportTIB();
+    ExportSIN();
+    ExportFLS();
+}
+
+std::shared_ptr<Project> Style::project() const {
+    auto parent = Parent();
+    return parent ? parent->ParentProject() : nullptr;
+}
+
+// A step's frame: its flag cleared, the contributors in order with the context set before each,
+// then the buffer written. A buffer that stays empty deletes the old file and leaves the flag
+// False.
+void Style::exportLines(const char* prefix, const char* extension, ExportLines lines, bool* written,
+                        std::initializer_list<std::function<void(ExportLines&)>> contributors) {
+    if (written) *written = false;
+    for (const auto& contribute : contributors) {
+        Globals::SetContext(prefix, *this);
+        contribute(lines);
+    }
+    const bool result = Globals::WriteLinesToFile(OutputBasePath() + extension, lines);
+    if (written) *written = result;
+}
+
+// ---- Option switches ----
+
+void Style::ExportOPL() {
+    const StyleData& sections = tree();
+    SwitchArray switches = makeSwitchArray();
+    // Later sections may read what earlier ones set, so the order is fixed.
+    Globals::SetContext("OPL ", *this);
+    sections.DrawingFrame()->AddOptionSwitches(switches);
+    Globals::SetContext("OPL ", *this);
+    sections.MaterialList()->AddOptionSwitches(switches);
+    Globals::SetContext("OPL ", *this);
+    sections.WeldList()->AddOptionSwitches(switches);
+    Globals::SetContext("OPL ", *this);
+    sections.Drawing()->AddOptionSwitches(switches);
+    Globals::SetContext("OPL ", *this);
+    sections.Supplementary()->AddOptionSwitches(switches);
+    ApplyOptionSwitchOverride(switches);
+
+    ExportLines lines;
+    for (const char* header : kOplHeader) lines.append(header);
+    for (int n = 1; n <= kLastSwitch; ++n) lines.append(oplField(n) + oplField(switches[static_cast<size_t>(n)]));
+    Globals::WriteLinesToFile(OutputBasePath() + ".opl", lines);
+}
+
+void Style::ApplyOptionSwitchOverride(SwitchArray& switches) {
+    for (int number : kClearedSwitches) switches[static_cast<size_t>(number)] = 0;
+    switches[kFixedSwitch] = kFixedSwitchValue;
+    // The override is an extra the export can do without: whatever fails ends it quietly, with the
+    // switches set so far kept.
+    tryStep([&] {
+        auto dataFiles = tree().Supplementary()->DataFiles();
+        if (!dataFiles->HasFile(kOverrideObject)) return;
+        const std::string stored = dataFiles->GetFilePath(kOverrideObject);
+        // The export reads the file itself; the generator must not get it through the file list.
+        dataFiles->SetFileEnabled(false, kOverrideObject);
+        // Paths may hold the style's macros and Windows separators, as every data-file path may.
+        const std::string path = text::replaceAll(MacroSubstitution(stored), "\\", "/");
+        if (!fs::fileExists(path)) return;
+        readOverrideFile(path, switches);
+    });
+}
+
+// One switch setting per line; later lines win.
+void Style::readOverrideFile(const std::string& path, SwitchArray& switches) const {
+    TextFileReader reader(path);
+    while (!reader.atEnd()) applyOverrideLine(reader.readLine(), switches);
+}
+
+// ---- Line files ----
+
+void Style::ExportDDF() {
+    const StyleData& sections = tree();
+    exportLines("DDF ", ".ddf", ExportLines(), nullptr,
+                {[&](ExportLines& lines) { sections.Drawing()->ExportDDF(lines); },
+                 [&](ExportLines& lines) { sections.DrawingFrame()->ExportDDF(lines); },
+                 [&](ExportLines& lines) { sections.MaterialList()->CutList()->ExportDDF(lines, project()); },
+                 [&](ExportLines& lines) { sections.Supplementary()->ExportDDF(lines); }});
+}
+
+void Style::ExportALT() {
+    const StyleData& sections = tree();
+    exportLines("ATX", ".alt", ExportLines(), &written_.alternativeText,
+                {[&](ExportLines& lines) { sections.AlternativeTexts()->ExportATexts(lines); }});
+}
+
+// The heading makes the file never empty, so it is always written.
+void Style::ExportPOS() {
+    const StyleData& sections = tree();
+    written_.positionedText = false;
+    ExportLines heading;
+    for (int i = 0; i < static_cast<int>(std::size(kPosHeader)); ++i) heading.setLine(i + 1, kPosHeader[i]);
+    heading.setCount(kFirstPositionedText);
+    exportLines("POS ", ".pos", std::move(heading), &written_.positionedText,
+                {[&](ExportLines& lines) { sections.DrawingFrame()->Attributes()->ExportPOS(lines); },
+                 [&](ExportLines& lines) { sections.Supplementary()->TableAttributes()->ExportPOS(lines); }});
+}
+
+void Style::ExportMLD() {
+    const StyleData& sections = tree();
+    Globals::SetContext("", *this);
+    exportLines("MLD ", ".mld", ExportLines(), &written_.materialList,
+                {[&](ExportLines& lines) { sections.MaterialList()->ExportMLD(lines); },
+                 [&](ExportLines& lines) { sections.Supplementary()->ExportMLD(lines); }});
+}
+
+void Style::ExportWDF() {
+    const StyleData& sections = tree();
+    exportLines("WDF ", ".wdf", ExportLines(), &written_.weldingDefinition,
+                {// The drawing's welds, once the drawing settings have their own class.
+                 [&](ExportLines& lines) { sections.Drawing()->ExportWDF(lines); },
+                 [&](ExportLines& lines) { sections.WeldList()->ExportWDF(lines); },
+                 [&](ExportLines& lines) { sections.Supplementary()->ExportWDF(lines); },
+                 [&](ExportLines& lines) { sections.MaterialList()->CutList()->ExportWDF(lines, project()); }});
+}
+
+void Style::ExportTIB() {
+    const StyleData& sections = tree();
+    exportLines("TIB ", ".tib", ExportLines(ExportLines::kTitleBlockCapacity), &written_.titleBlock,
+                {[&](ExportLines& lines) { sections.Supplementary()->ExportTIB(lines); }});
+}
+
+void Style::ExportSIN() {
+    const StyleData& sections = tree();
+    exportLines("SIN ", ".sin", ExportLines(), &written_.specialInstruments,
+                {[&](ExportLines& lines) { sections.Supplementary()->ExportSIN(lines); }});
+}
+
+}  // namespace kestrium

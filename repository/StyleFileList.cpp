@@ -1,0 +1,118 @@
+// The file list: the last step of an export writes vortan.fls in the style folder, one line per
+// file that the generator reads for the style (a keyword padded to 32 characters, then the path),
+// and copies it to v-tan.fls beside it. The style's own files come first, then the message file,
+// then what the sections contribute.
+#include "kestrium/Style.h"
+
+#include "catalogue/Globals.h"
+#include "catalogue/Messages.h"
+#include "kestrium/Check.h"
+#include "kestrium/DataFiles.h"
+#include "kestrium/Drawing.h"
+#include "kestrium/DrawingFrame.h"
+#include "kestrium/ReportFiles.h"
+#include "kestrium/Supplementary.h"
+#include "kestrium/VORTANFile.h"
+#include "platform/FileSystem.h"
+#include "platform/Text.h"
+#include "platform/TextFile.h"
+#include "repository/StyleData.h"
+
+#include <vector>
+
+namespace kestrium {
+namespace {
+
+constexpr size_t kKeywordWidth = 32;
+
+// The style's own files in the order of the list: object path, the kind the list gives as
+// extension, and the flag of the export step that writes the file (none: always listed). The steps
+// write lower-case extensions; the generator finds its files without regard to case.
+struct OwnFile {
+    const char* objectPath;
+    const char* kind;
+    bool Style::WrittenFiles::*written;
+};
+constexpr OwnFile kOwnFiles[] = {
+    {"Style.OptionSwitchesLong", "OPL", nullptr},
+    {"Style.DrawingDefinition", "DDF", nullptr},
+    {"Style.AlternativeText", "ALT", &Style::WrittenFiles::alternativeText},
+    {"Style.PositionedText", "POS", &Style::WrittenFiles::positionedText},
+    {"Style.MaterialListDefinition", "MLD", &Style::WrittenFiles::materialList},
+    {"Style.WeldingDefinition", "WDF", &Style::WrittenFiles::weldingDefinition},
+    {"Style.TitleBlock", "TIB", &Style::WrittenFiles::titleBlock},
+    {"Style.SpecialInstruments", "SIN", &Style::WrittenFiles::specialInstruments},
+};
+
+constexpr const char* kMessageKeyword = "MESSAGE";
+
+bool hasMessageEntry(const ReportFiles& reportFiles) {
+    for (const auto& entry : reportFiles.NewEnum())
+        if (entry->FileType() == kMessageKeyword) return true;
+    return false;
+}
+
+}  // namespace
+
+void Style::ExportFLS() {
+    const StyleData& sections = tree();
+    Globals::SetContext("FLS ", *this);
+
+    std::string list;
+    for (const OwnFile& file : kOwnFiles) {
+        if (file.written && !(written_.*file.written)) continue;
+        if (!list.empty()) list += kCrLf;
+        list += GetFLSLine(file.objectPath);
+    }
+
+    // The generator writes its messages here unless the style names a message file of its own.
+    auto supplementary = sections.Supplementary();
+    if (!hasMessageEntry(*supplementary->ReportFiles()))
+        list += std::string(kCrLf) + kMessageKeyword + " " + fs::join(fs::join(Path(), "Messages"), name_ + ".mes");
+
+    list += supplementary->DetailSketches()->ExportFLS();
+    // The drawing controls' lines, once the drawing settings have their own class.
+    list += sections.Drawing()->ExportFLS(*this);
+    list += supplementary->AuxiliaryPrograms()->ExportFLS();
+    list += supplementary->ReportFiles()->ExportFLS(*this);
+    list += sections.DrawingFrame()->ExportFLS(*this);
+    list += supplementary->DataFiles()->ExportFLS(*this);
+
+    std::vector<std::string> lines;
+    for (const std::string& piece : text::split(list, kCrLf)) lines.push_back(FormatFLSLine(piece));
+    const std::string listFile = fs::join(Path(), "vortan.fls");
+    TextFileWriter::writeAllLines(listFile, lines);
+    fs::copyFile(listFile, fs::join(Path(), "v-tan.fls"), true);
+}
+
+std::string Style::GetFLSLine(const std::string& objectPath) {
+    const std::string keyword = globalCheck()->FLSNameForObject(objectPath, false);
+    auto dataFiles = tree().Supplementary()->DataFiles();
+    if (!dataFiles->HasFile(objectPath))
+        return keyword + " " + OutputBasePath() + "." + FileKindForAttribute(objectPath);
+    // The style names the file itself; its entry is switched off so that the data files' own
+    // lines do not list it a second time.
+    const std::string line = keyword + " " + text::replaceAll(dataFiles->GetFilePath(objectPath), "\\", "/");
+    dataFiles->SetFileEnabled(false, objectPath);
+    return line;
+}
+
+std::string Style::FileKindForAttribute(const std::string& objectPath) {
+    const std::string wanted = text::upper(text::trim(objectPath));
+    for (const OwnFile& file : kOwnFiles)
+        if (text::upper(file.objectPath) == wanted) return file.kind;
+    return {};
+}
+
+std::string Style::FormatFLSLine(const std::string& rawLine) const {
+    const std::string line = MacroSubstitution(rawLine);
+    const size_t blank = line.find(' ');
+    if (blank == std::string::npos) return "!" + line;
+    const std::string keyword = line.substr(0, blank);
+    const size_t width = text::length(keyword);
+    if (width > kKeywordWidth)
+        raiseRuntime(RuntimeError::InvalidArgument, "file-list keyword longer than 32 characters: " + keyword);
+    return keyword + std::string(kKeywordWidth - width, ' ') + text::trimLeft(line.substr(blank));
+}
+
+}  // namespace kestrium

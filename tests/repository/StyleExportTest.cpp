@@ -1,0 +1,245 @@
+// Exporting a style: when an export runs, the change state after it, the errors of an unread
+// style, a folder that cannot be written and a failing step, the framing of the line files, and
+// the option-switch file with its fixed switches and override file.
+#include "kestrium/Style.h"
+
+#include "catalogue/Globals.h"
+#include "kestrium/DataFiles.h"
+#include "kestrium/Supplementary.h"
+#include "repository/StyleExportFixture.h"
+
+#include <filesystem>
+
+namespace kestrium {
+namespace {
+
+using test::readBytes;
+using test::writeBytes;
+
+constexpr int32_t kExportFailed = test::objectError(22140);
+
+class StyleExportTest : public test::StyleExportTestBase {
+protected:
+    // The override file's lines, named by the style's data files.
+    std::shared_ptr<Style> readStdWithOverride(const std::string& lines, const std::string& entryPath = {}) {
+        writeBytes(stdFile("override.txt"), lines);
+        const std::string path = entryPath.empty() ? stdFile("override.txt") : entryPath;
+        return readStd(R"(ExportBehaviour="ALWAYS EXPORT")",
+                       supplementaryWith(fileEntry("OPTION-SWITCH-OVERRIDE", path)));
+    }
+
+    // Every switch 9, so that what the override sets or leaves shows.
+    static SwitchArray overridden(Style& style) {
+        SwitchArray switches(kLastSwitch + 1, 9);
+        style.ApplyOptionSwitchOverride(switches);
+        return switches;
+    }
+};
+
+// ---- When an export runs ----
+
+TEST_F(StyleExportTest, BehaviourAndChangeStateDecideWhetherToExport) {
+    struct Case {
+        const char* behaviour;
+        int32_t state;
+        bool exports;
+        int32_t stateAfter;
+    };
+    const Case cases[] = {
+        {"ALWAYS EXPORT", kUnchanged, true, kUnchanged},
+        {"  always Export ", kSavePending, true, kSavePending},
+        {"ALWAYS EXPORT", kExportPending, true, kUnchanged},
+        {"ALWAYS EXPORT", kExportAndSavePending, true, kSavePending},
+        {"NEVER EXPORT", kUnchanged, false, kUnchanged},
+        {" never export", kExportPending, false, kExportPending},
+        {"NEVER EXPORT", kExportAndSavePending, false, kExportAndSavePending},
+        {"EXPORT WHEN CHANGED", kUnchanged, false, kUnchanged},
+        {"EXPORT WHEN CHANGED", kSavePending, false, kSavePending},
+        {"EXPORT WHEN CHANGED", kExportPending, true, kUnchanged},
+        {"anything", kExportAndSavePending, true, kSavePending},
+        {"", kExportPending, true, kUnchanged},
+        {"ALWAYS  EXPORT", kUnchanged, false, kUnchanged},
+        {"", 9, true, 9},
+    };
+    auto style = readStd();
+    for (const auto& c : cases) {
+        std::filesystem::remove(stdFile("Std.opl"));
+        style->setExportBehaviour(c.behaviour);
+        setState(c.state);
+        EXPECT_EQ(style->ExportWanted(), c.exports) << c.behaviour << " / " << c.state;
+        style->ExportStyle();
+        EXPECT_EQ(exists("Std.opl"), c.exports) << c.behaviour << " / " << c.state;
+        EXPECT_EQ(state(), c.stateAfter) << c.behaviour << " / " << c.state;
+    }
+}
+
+TEST_F(StyleExportTest, ExportIsReachableByName) {
+    auto style = readStd();
+    style->invoke("ExportStyle", {});
+    EXPECT_TRUE(exists("Std.opl"));
+}
+
+TEST_F(StyleExportTest, UnreadStyleRaisesWhenAnExportIsWanted) {
+    writePlant(R"(<STYLE Name="Std"/>)");
+    writeStyle("Std", test::styleFile(""));
+    auto style = startStyles()->Item(Variant("Std"));
+    style->ExportStyle();  // nothing pending, behaviour unset: not wanted, no error
+    style->setExportBehaviour("ALWAYS EXPORT");
+    test::expectMessageError([&] { style->ExportStyle(); }, 22101, "Kestrium.Style", "Style has not been read in");
+    EXPECT_FALSE(exists("Std.opl"));
+}
+
+// A wanted export that cannot write its folder must not pass for a done one.
+TEST_F(StyleExportTest, StyleFolderThatCannotBeWrittenRaisesWithItsContext) {
+    auto style = readStd();
+    setState(kExportPending);
+    std::filesystem::remove_all(styleFolder("Std"));
+    test::expectError([&] { style->ExportStyle(); }, kExportFailed, "Kestrium.Style",
+                      "Style folder not found: " + styleFolder("Std") + "\r\nContext : Style");
+    EXPECT_EQ(state(), kExportPending);
+
+    style->setExportBehaviour("NEVER EXPORT");
+    style->ExportStyle();  // not wanted: the folder is never looked at
+}
+
+TEST_F(StyleExportTest, FailingStepRaisesWithItsContextAndKeepsEarlierFiles) {
+    auto style = readStd();
+    setState(kExportAndSavePending);
+    // A folder where the welding definition goes: the old "file" cannot be deleted.
+    std::filesystem::create_directories(stdFile("Std.wdf/inside"));
+    test::expectError([&] { style->ExportStyle(); }, kExportFailed, "Kestrium.Style",
+                      "File not found: " + stdFile("Std.wdf") + "\r\nContext : WDF Style");
+    EXPECT_TRUE(exists("Std.opl"));
+    EXPECT_TRUE(exists("Std.pos"));
+    EXPECT_TRUE(style->writtenFiles().positionedText);
+    EXPECT_FALSE(exists("vortan.fls"));
+    EXPECT_EQ(state(), kExportAndSavePending);
+}
+
+// ---- Framing of the line files ----
+
+TEST_F(StyleExportTest, StepsWithoutLinesDeleteOldFilesAndClearTheirFlags) {
+    auto style = readStd();
+    for (const char* name : {"Std.ddf", "Std.alt", "Std.mld", "Std.wdf", "Std.tib", "Std.SIN"})
+        writeBytes(stdFile(name), "old\r\n");
+    std::filesystem::permissions(stdFile("Std.alt"), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    style->ExportStyle();
+    for (const char* name : {"Std.ddf", "Std.alt", "Std.mld", "Std.wdf", "Std.tib", "Std.SIN"})
+        EXPECT_FALSE(exists(name)) << name;
+    const auto& written = style->writtenFiles();
+    EXPECT_FALSE(written.alternativeText);
+    EXPECT_FALSE(written.materialList);
+    EXPECT_FALSE(written.weldingDefinition);
+    EXPECT_FALSE(written.titleBlock);
+    EXPECT_FALSE(written.specialInstruments);
+}
+
+TEST_F(StyleExportTest, PositionedTextFileAlwaysHasItsHeading) {
+    auto style = readStd();
+    style->ExportStyle();
+    EXPECT_TRUE(style->writtenFiles().positionedText);
+    EXPECT_EQ(readBytes(stdFile("Std.pos")),
+              "\r\n"
+              "TEXT      X      Y     CHAR   CHAR     \r\n"
+              "ID No.   POS    POS    WIDTH  HEIGHT   \r\n"
+              "------   ---    ---    -----  ------  \r\n"
+              "\r\n"
+              "\r\n");
+}
+
+// ---- The option-switch file ----
+
+TEST_F(StyleExportTest, OptionSwitchFileHasItsLayoutByteForByte) {
+    auto style = readStdWithOverride("7 120\r\n140 1234567890\r\n");
+    style->ExportStyle();
+    std::string expected =
+        "Switch   Switch         Switch\r\n"
+        "Number   Setting        Purpose\r\n"
+        "------   -------        -------\r\n"
+        "\r\n";
+    for (int n = 1; n <= kLastSwitch; ++n) {
+        std::string value = n == 7 ? "120" : n == 138 ? "1000" : n == 140 ? "1234567890" : "0";
+        std::string number = std::to_string(n);
+        expected += number + std::string(11 - number.size(), ' ');
+        expected += value + std::string(11 - value.size(), ' ') + "\r\n";
+    }
+    EXPECT_EQ(readBytes(stdFile("Std.opl")), expected);
+    const auto lines = linesOf("Std.opl");
+    ASSERT_EQ(lines.size(), 144u);
+    EXPECT_EQ(lines[10], "7          120        ");
+    EXPECT_EQ(lines[141], "138        1000       ");
+}
+
+TEST_F(StyleExportTest, FixedSwitchesAreSetBeforeTheOverrideFile) {
+    auto style = readStdWithOverride("33 4\r\n138 5\r\n");
+    const SwitchArray switches = overridden(*style);
+    for (int number : {3, 36, 37, 56, 57, 58, 69, 90, 91, 113}) EXPECT_EQ(switches[number], 0) << number;
+    EXPECT_EQ(switches[33], 4);
+    EXPECT_EQ(switches[138], 5);
+    EXPECT_EQ(switches[1], 9);
+    EXPECT_EQ(switches[140], 9);
+}
+
+TEST_F(StyleExportTest, OverrideLinesSetTheSwitchesTheyName) {
+    struct Case {
+        const char* line;
+        int number;
+        int32_t value;  // 9: left as it was
+    };
+    const Case cases[] = {
+        {"! 5 6", 5, 9},
+        {"   12\t3", 12, 3},
+        {"x 15 4", 15, 4},
+        {"141 1", 140, 9},
+        {"20 -1 7", 20, 7},
+        {"-5 30 2", 30, 2},
+        {"40  8", 40, 8},
+        {"2.5 6.5", 2, 6},
+        {"+44 .5", 44, 0},
+        {"41 1,000", 41, 9},
+        {"42 0x10 1e2 5 6", 42, 5},
+        {"43", 43, 9},
+        {"0 7", 0, 9},
+        {"", 1, 9},
+        {"\t", 1, 9},
+    };
+    for (const auto& c : cases) {
+        auto style = readStdWithOverride(std::string(c.line) + "\r\n");
+        EXPECT_EQ(overridden(*style)[c.number], c.value) << c.line;
+    }
+}
+
+TEST_F(StyleExportTest, LaterOverrideLinesWinAndAFailureKeepsWhatWasSet) {
+    auto style = readStdWithOverride("50 1\r\n50 2\r\n51 3\r\n52 99999999999\r\n53 4\r\n");
+    const SwitchArray switches = overridden(*style);
+    EXPECT_EQ(switches[50], 2);
+    EXPECT_EQ(switches[51], 3);
+    EXPECT_EQ(switches[52], 9);
+    EXPECT_EQ(switches[53], 9) << "the override ends at the number it cannot hold";
+}
+
+TEST_F(StyleExportTest, OverrideEntryIsUsedOnceAndSwitchedOff) {
+    writeBytes(stdFile("override.txt"), "12 3\r\n");
+    auto style = readStd(R"(ExportBehaviour="ALWAYS EXPORT")",
+                         supplementaryWith(fileEntry("option-switch-override", "$STYLE$\\override.txt", false)));
+    style->ExportStyle();
+    EXPECT_EQ(linesOf("Std.opl")[15], "12         3          ");
+    auto dataFiles = style->Supplementary()->DataFiles();
+    EXPECT_TRUE(dataFiles->HasFile("Style.OptionSwitchOverride"));
+    EXPECT_FALSE(dataFiles->GetFileEnabled("Style.OptionSwitchOverride"));
+    EXPECT_EQ(readBytes(stdFile("vortan.fls")).find("OVERRIDE"), std::string::npos);
+}
+
+TEST_F(StyleExportTest, MissingOverrideFileLeavesTheFixedSwitches) {
+    auto style = readStd(R"(ExportBehaviour="ALWAYS EXPORT")",
+                         supplementaryWith(fileEntry("OPTION-SWITCH-OVERRIDE", "/no/such/override.txt")));
+    const SwitchArray switches = overridden(*style);
+    EXPECT_EQ(switches[3], 0);
+    EXPECT_EQ(switches[138], 1000);
+    EXPECT_EQ(switches[12], 9);
+    EXPECT_FALSE(style->Supplementary()->DataFiles()->GetFileEnabled("Style.OptionSwitchOverride"));
+}
+
+}  // namespace
+}  // namespace kestrium
