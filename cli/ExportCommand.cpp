@@ -1,0 +1,75 @@
+// kestrium export DIR/PROJECT/STYLE [--always]: reads a style, exports it when an export is wanted
+// and lists the generator files the export wrote, with their sizes. --always exports whatever the
+// change state, for this run only: the style file keeps its own export behaviour.
+#include "cli/Cli.h"
+
+#include "catalogue/Globals.h"
+#include "kestrium/Check.h"
+#include "kestrium/Style.h"
+#include "platform/FileSystem.h"
+
+#include <filesystem>
+#include <iostream>
+
+namespace kestrium::cli {
+namespace {
+
+constexpr const char* kAlways = "ALWAYS EXPORT";
+
+// The extensions of the style's own files, then the file list and its copy.
+constexpr const char* kExtensions[] = {".opl", ".ddf", ".alt", ".pos", ".mld", ".wdf", ".tib", ".sin"};
+constexpr const char* kListFiles[] = {"vortan.fls", "v-tan.fls"};
+
+// An export deletes the old file of every step that had nothing to write, so the generator files
+// that exist afterwards are the ones it wrote.
+void listWrittenFiles(const Style& style) {
+    std::vector<std::string> names;
+    for (const char* extension : kExtensions) names.push_back(style.Name() + extension);
+    for (const char* listFile : kListFiles) names.emplace_back(listFile);
+
+    std::vector<std::vector<std::string>> rows{{"  File", "Bytes"}};
+    for (const std::string& name : names) {
+        const std::string path = fs::join(style.Path(), name);
+        if (!std::filesystem::is_regular_file(path)) continue;
+        rows.push_back({"  " + name, std::to_string(std::filesystem::file_size(path))});
+    }
+    printColumns(rows);
+}
+
+void exportStyle(Style& style, bool always) {
+    style.ReadStyle();
+    if (always) style.setExportBehaviour(kAlways);
+    if (!style.ExportWanted()) {
+        std::cout << "Nothing exported: style " << style.Name();
+        if (globalCheck()->StyleState() >= kExportPending)
+            std::cout << " has an export pending, but its export behaviour is \"" << style.ExportBehaviour() << "\".\n";
+        else
+            std::cout << " has no export pending (state: " << style.StyleState() << ") and its export behaviour is \""
+                      << style.ExportBehaviour() << "\", not \"" << kAlways << "\".\n";
+        std::cout << "Use --always to export it anyway.\n";
+        return;
+    }
+    style.ExportStyle();
+    std::cout << "Exported style " << style.Name() << " to " << style.Path() << ":\n";
+    listWrittenFiles(style);
+    std::cout << "State: " << style.StyleState() << "\n";
+}
+
+}  // namespace
+
+void addExportCommand(CLI::App& app, Host& host) {
+    struct Arguments {
+        std::string path;
+        bool always = false;
+    };
+    auto arguments = std::make_shared<Arguments>();
+    auto* command = app.add_subcommand("export", "Read a style, write the generator's files for it into the style "
+                                                 "folder when an export is pending, and list them");
+    command->add_option("DIR/PROJECT/STYLE", arguments->path, "The style")->required();
+    command->add_flag("--always", arguments->always,
+                      "Export even when nothing is pending (as the behaviour \"ALWAYS EXPORT\" would; the style "
+                      "file is not changed)");
+    command->callback(guarded([&host, arguments] { exportStyle(*styleAt(host, arguments->path), arguments->always); }));
+}
+
+}  // namespace kestrium::cli

@@ -1,0 +1,104 @@
+// The export command of the command-line host, run as a new user would run it: the built program
+// against a whole installation in a temporary folder with one isometric directory.
+#include "support/TestInstall.h"
+
+#include <filesystem>
+
+namespace kestrium {
+namespace {
+
+using test::readBytes;
+using test::writeBytes;
+
+constexpr const char* kSupplementary =
+    "<SUPPLEMENTARY><DATA-FILES/><REPORT-FILES/><EQUIPMENT-TRIM/><INSTRUMENT-SKEYS/><TITLE-TEXTS/>"
+    "<DFTABLE-ATTRIBUTES/></SUPPLEMENTARY>";
+
+class ExportCommandTest : public ::testing::Test {
+protected:
+    ExportCommandTest() {
+        install.writeCatalogue("INSERT INTO SupplementaryFiles (KSObject, FLSName, AppendFile) VALUES "
+                               "('Style.OptionSwitchesLong', 'OPTION-SWITCHES-LONG', 0), "
+                               "('Style.DrawingDefinition', 'DRAWING-DEFINITION', 0), "
+                               "('Style.PositionedText', 'POSITIONED-TEXT', 0);");
+        std::filesystem::create_directories(iso());
+        writeBytes(iso() + "/ProjectList.xml", R"(<TALVORIN-PROJECTLIST><PROJECT Name="Refinery" Directory="ref">)"
+                                               R"(<STYLE Name="Standard"/></PROJECT></TALVORIN-PROJECTLIST>)");
+        writeBytes(iso() + "/ref/Refinery_Data.xml",
+                   "<PROJECT-DATA><ProjectAppList/><WeldGaps/><ElbowConversion/><ProjectAccess/></PROJECT-DATA>");
+        EXPECT_EQ(install.runHost({"dirs", "add", "Plant", iso()}).status, 0);
+    }
+
+    std::string iso() const { return install.dir() / "iso"; }
+    std::string folder() const { return iso() + "/ref/Standard"; }
+    std::string file(const std::string& name) const { return folder() + "/" + name; }
+    void writeStyle(const std::string& state, const std::string& behaviour) const {
+        writeBytes(file("Standard.xml"), "<STYLE StyleState=\"" + state + "\" StyleType=\"SPOOL\" ExportBehaviour=\"" +
+                                             behaviour + "\">" + kSupplementary + "</STYLE>");
+    }
+    std::string size(const std::string& name) const { return std::to_string(readBytes(file(name)).size()); }
+
+    // What the command prints after a successful export of the stand-in sections.
+    std::string exportedListing(const std::string& state) const {
+        const std::string fls = size("vortan.fls");
+        return "Exported style Standard to " + folder() + ":\n" +
+               "  File          Bytes\n"
+               "  Standard.opl  3460\n"
+               "  Standard.pos  128\n"
+               "  vortan.fls    " + fls + "\n" +
+               "  v-tan.fls     " + size("v-tan.fls") + "\n" +
+               "State: " + state + "\n";
+    }
+
+    // What a run that succeeds prints.
+    std::string output(const std::vector<std::string>& arguments) const {
+        auto run = install.runHost(arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return run.out;
+    }
+
+    test::TestInstall install;
+};
+
+TEST_F(ExportCommandTest, PendingExportWritesTheFilesAndListsThem) {
+    writeStyle("3", "EXPORT WHEN CHANGED");
+    const std::string styleBefore = readBytes(file("Standard.xml"));
+    const std::string out = output({"export", "Plant/Refinery/standard"});
+    EXPECT_EQ(out, exportedListing("Save Pending"));
+    EXPECT_EQ(readBytes(file("v-tan.fls")), readBytes(file("vortan.fls")));
+    EXPECT_EQ(readBytes(file("Standard.xml")), styleBefore) << "an export saves nothing";
+}
+
+TEST_F(ExportCommandTest, NothingIsExportedWithoutAPendingExportUnlessAlways) {
+    writeStyle("1", "EXPORT WHEN CHANGED");
+    EXPECT_EQ(output({"export", "Plant/Refinery/Standard"}),
+              "Nothing exported: style Standard has no export pending (state: Save Pending) and its export "
+              "behaviour is \"EXPORT WHEN CHANGED\", not \"ALWAYS EXPORT\".\n"
+              "Use --always to export it anyway.\n");
+    EXPECT_FALSE(std::filesystem::exists(file("Standard.opl")));
+
+    const std::string styleBefore = readBytes(file("Standard.xml"));
+    const std::string out = output({"export", "Plant/Refinery/Standard", "--always"});
+    EXPECT_EQ(out, exportedListing("Save Pending"));
+    EXPECT_EQ(readBytes(file("Standard.xml")), styleBefore) << "--always is for this run only";
+}
+
+TEST_F(ExportCommandTest, NeverExportIsSaidPlainly) {
+    writeStyle("2", "NEVER EXPORT");
+    EXPECT_EQ(output({"export", "Plant/Refinery/Standard"}),
+              "Nothing exported: style Standard has an export pending, but its export behaviour is "
+              "\"NEVER EXPORT\".\nUse --always to export it anyway.\n");
+}
+
+TEST_F(ExportCommandTest, FailedExportPrintsTheErrorWithItsContext) {
+    writeStyle("2", "EXPORT WHEN CHANGED");
+    std::filesystem::create_directories(file("Standard.wdf/inside"));
+    auto run = install.runHost({"export", "Plant/Refinery/Standard"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Error 0x8004567C (Kestrium.Style)\nFile not found: " + file("Standard.wdf") +
+                           "\nContext : WDF Style\n");
+}
+
+}  // namespace
+}  // namespace kestrium
