@@ -1,4 +1,4 @@
-// Exporting a style like the sample one (file lists with data and report files, an override file)
+// Exporting the sample style (its sections as far as they are built, its data and report files)
 // against writing the same bytes with plain file writes: the ratio tells what the export's own
 // work (sections, option switches, text conversion, atomic replacement, the copy of the file list)
 // costs over the bare disk writes.
@@ -52,40 +52,34 @@ const char* const kCatalogueRows =
     "('Supplementary.BendingReport', 'BENDING-REPORT', 0), ('Supplementary.BendingReport', "
     "'BENDING-REPORT-APPEND', 1), (NULL, 'MESSAGE', 0);";
 
-const char* const kStyleFile =
-    "<STYLE StyleState=\"3\" StyleType=\"ISOMETRIC\" ExportBehaviour=\"ALWAYS EXPORT\"><SUPPLEMENTARY><DATA-FILES>"
-    "<VORTAN-FILE FileType=\"FONT-FILE\" FilePath=\"$STYLE$\\Fontstd.fif\" Enabled=\"True\"/>"
-    "<VORTAN-FILE FileType=\"PIPELINE-ATTRIBUTE-FILE\" FilePath=\"$STYLE$\\atts.txt\" Enabled=\"True\"/>"
-    "<VORTAN-FILE FileType=\"OPTION-SWITCH-OVERRIDE\" FilePath=\"$STYLE$\\override.txt\" Enabled=\"True\"/>"
-    "</DATA-FILES><REPORT-FILES>"
-    "<VORTAN-FILE FileType=\"REPEAT-FILE\" FilePath=\"$STYLE$\\Reports\\repeat.txt\" Enabled=\"True\"/>"
-    "<VORTAN-FILE FileType=\"BENDING-REPORT\" FilePath=\"$STYLE$\\Reports\\bend.txt\" Enabled=\"True\"/>"
-    "</REPORT-FILES><EQUIPMENT-TRIM/><INSTRUMENT-SKEYS/><TITLE-TEXTS/><DFTABLE-ATTRIBUTES/></SUPPLEMENTARY></STYLE>";
+// The sample style lies beside the sample catalogue in the source tree.
+const stdfs::path kSampleStyle =
+    stdfs::path(KESTRIUM_SCHEMA_SQL).parent_path().parent_path() / "isodir/Refinery/Standard/Standard.xml";
 
-// One directory with the project "Plant" and its style "Std", with the files the style names.
-std::string writeSampleLikeStyle(const std::string& root, const std::string& appData) {
+// One directory with the project "Plant" and a copy of the sample style, with the files and
+// output folders it names.
+std::string writeSampleStyle(const std::string& root, const std::string& appData, const std::string& dataFolder) {
     const std::string dir = root + "/iso";
-    const std::string style = dir + "/plant/Std";
+    const std::string style = dir + "/plant/Standard";
     writeFile(appData + "/IsoDirList.xml",
               "<TALVORIN-ISODIRLIST><ISODIR><NAME>Iso</NAME><PATH>" + dir + "</PATH></ISODIR></TALVORIN-ISODIRLIST>");
     writeFile(dir + "/ProjectList.xml", "<TALVORIN-PROJECTLIST><PROJECT Name=\"Plant\" Directory=\"plant\">"
-                                        "<STYLE Name=\"Std\"/></PROJECT></TALVORIN-PROJECTLIST>");
+                                        "<STYLE Name=\"Standard\"/></PROJECT></TALVORIN-PROJECTLIST>");
     writeFile(dir + "/plant/Plant_Data.xml",
               "<PROJECT-DATA><ProjectAppList Source=\"Bench\"/><WeldGaps/><ElbowConversion/>"
               "<ProjectAccess AccessRights=\"Write\"/></PROJECT-DATA>");
-    writeFile(style + "/Std.xml", kStyleFile);
-    writeFile(style + "/Fontstd.fif", "! fonts\r\n1 Standard\r\n");
-    writeFile(style + "/atts.txt", "PIPELINE-REFERENCE\r\n");
-    writeFile(style + "/override.txt", "! site switches\r\n12 3\r\n44 120\r\n");
-    stdfs::create_directories(style + "/Reports");
+    writeFile(style + "/Standard.xml", readFile(kSampleStyle.string()));
+    writeFile(dataFolder + "/Fontstd.fif", "! fonts\r\n1 Standard\r\n");
+    writeFile(dir + "/plant/PipelineAttributes.txt", "PIPELINE-REFERENCE\r\n");
+    for (const char* output : {"Messages", "Reports", "Drawings"}) stdfs::create_directories(style + "/" + output);
     return style;
 }
 
 // The generator files an export leaves in the style folder, with their bytes.
 std::map<std::string, std::string> generatorFiles(const std::string& styleFolder) {
     std::map<std::string, std::string> files;
-    for (const char* name : {"Std.opl", "Std.ddf", "Std.alt", "Std.pos", "Std.mld", "Std.wdf", "Std.tib", "Std.sin",
-                             "vortan.fls", "v-tan.fls"}) {
+    for (const char* name : {"Standard.opl", "Standard.ddf", "Standard.alt", "Standard.pos", "Standard.mld",
+                             "Standard.wdf", "Standard.tib", "Standard.sin", "vortan.fls", "v-tan.fls"}) {
         const std::string path = styleFolder + "/" + name;
         if (stdfs::exists(path)) files[path] = readFile(path);
     }
@@ -95,12 +89,13 @@ std::map<std::string, std::string> generatorFiles(const std::string& styleFolder
 void ExportStyleAgainstPlainWrites(benchmark::State& state) {
     kestrium::bench::BenchInstall install;
     install.writeCatalogue(kCatalogueRows);
-    const std::string folder =
-        writeSampleLikeStyle(install.root() + "/repository", install.root() + "/allusers/Application Data/Morvane");
+    const std::string folder = writeSampleStyle(install.root() + "/repository",
+                                                install.root() + "/allusers/Application Data/Morvane", install.dataFolder());
     auto root = std::make_shared<kestrium::Kestrium>();
     auto style = root->IsometricDirs()->Item("Iso")->Projects()->Item(kestrium::Variant("Plant"))->Styles()->Item(
-        kestrium::Variant("Std"));
+        kestrium::Variant("Standard"));
     style->ReadStyle();
+    style->setExportBehaviour("ALWAYS EXPORT");
     style->ExportStyle();
     const auto files = generatorFiles(folder);
     const std::string plainFolder = install.root() + "/plain";
