@@ -28,3 +28,9 @@ cp -r build/release/Data/isodir "$sample"
 "${kestrium[@]}" dirs add Sample "$sample"
 "${kestrium[@]}" dirs
 "${kestrium[@]}" projects Sample
+
+# The sample project's styles, its style shown in full, and saved again (a save that changes no
+# setting writes the same settings back).
+"${kestrium[@]}" styles Sample/Refinery
+"${kestrium[@]}" style Sample/Refinery/Standard
+"${kestrium[@]}" save Sample/Refinery/Standard

@@ -1,6 +1,6 @@
 // Start-up over a generated repository: 100 isometric directories of 100 projects each, every
-// project with its folder and data file, so that the start-up reads the whole tree and writes
-// nothing. Reported per project.
+// project with its folder, its data file and 10 styles in its list entry, so that the start-up
+// reads the whole tree and writes nothing. Reported per project.
 #include "BenchSupport.h"
 
 #include "kestrium/Kestrium.h"
@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kDirectories = 100;
 constexpr int kProjectsPerDirectory = 100;
+constexpr int kStylesPerProject = 10;
 
 void writeFile(const std::string& path, const std::string& text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -32,7 +33,9 @@ void writeRepository(const std::string& root, const std::string& appData) {
         for (int p = 0; p < kProjectsPerDirectory; ++p) {
             std::string name = "P";
             name += std::to_string(p);
-            projects += "<PROJECT Name=\"" + name + "\" Directory=\"" + name + "\"/>";
+            projects += "<PROJECT Name=\"" + name + "\" Directory=\"" + name + "\">";
+            for (int s = 0; s < kStylesPerProject; ++s) projects += "<STYLE Name=\"Style" + std::to_string(s) + "\"/>";
+            projects += "</PROJECT>";
             writeFile(dir + "/" + name + "/" + name + "_Data.xml",
                       "<PROJECT-DATA><ProjectAppList Source=\"Bench\"><App Name=\"Piping\"/></ProjectAppList>"
                       "<WeldGaps/><ElbowConversion/><ProjectAccess AccessRights=\"Write\"/></PROJECT-DATA>");

@@ -7,9 +7,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kestrium {
 class Kestrium;
+class Style;
+class Styles;
 }
 
 namespace kestrium::cli {
@@ -30,5 +33,17 @@ void addInfoCommand(CLI::App& app, Host& host);
 void addDirsCommand(CLI::App& app, Host& host);
 void addProjectsCommand(CLI::App& app, Host& host);
 void addCheckCommand(CLI::App& app, Host& host);
+void addStylesCommand(CLI::App& app, Host& host);
+void addStyleCommand(CLI::App& app, Host& host);
+
+// Styles are named by path: "DIR/PROJECT" for a project's styles, "DIR/PROJECT/STYLE" for one
+// style (the directory name may itself hold "/"); project and style names match without regard to
+// case. A name that is not there raises an error that says where to look.
+std::shared_ptr<Styles> stylesAt(Host& host, const std::string& projectPath);
+std::shared_ptr<Style> styleAt(Host& host, const std::string& stylePath);
+
+// Prints rows as columns two blanks apart, each as wide as its widest text; the first row is the
+// header.
+void printColumns(const std::vector<std::vector<std::string>>& rows);
 
 }  // namespace kestrium::cli

@@ -91,6 +91,8 @@ int run(int argc, char** argv) {
     addDirsCommand(app, host);
     addProjectsCommand(app, host);
     addCheckCommand(app, host);
+    addStylesCommand(app, host);
+    addStyleCommand(app, host);
 
     try {
         app.parse(argc, argv);

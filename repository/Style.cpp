@@ -5,7 +5,6 @@
 #include "catalogue/SettingsObject.h"
 #include "import/clsImport.h"
 #include "kestrium/AlternativeTexts.h"
-#include "kestrium/AttributeMap.h"
 #include "kestrium/Check.h"
 #include "kestrium/DataFiles.h"
 #include "kestrium/Drawing.h"

@@ -67,6 +67,8 @@ Supplementary::Supplementary()
             std::make_shared<StandInSettings>(kStandIns[i].className, kStandIns[i].objectPath, kStandIns[i].whenMissing);
 }
 
+// In the order of the interface's function table, where the font file, the reference planes and
+// the spool attributes come after the other nineteen.
 const ClassInfo& Supplementary::classInfo() const {
     static const ClassInfo info = ClassInfo::build<Supplementary>("Supplementary", [](auto& c) {
         c.readOnly("AdditionalData", &Supplementary::AdditionalData);
@@ -77,20 +79,20 @@ const ClassInfo& Supplementary::classInfo() const {
         c.readOnly("DetailSketches", &Supplementary::DetailSketches);
         c.readOnly("DwgInfoFile", &Supplementary::DwgInfoFile);
         c.readOnly("EquipmentTrim", &Supplementary::EquipmentTrim);
-        c.readOnly("Fonts", &Supplementary::Fonts);
         c.readOnly("HeatTreatment", &Supplementary::HeatTreatment);
         c.readOnly("InstrumentSKEYS", &Supplementary::InstrumentSKEYS);
         c.readOnly("BendingSimulator", &Supplementary::BendingSimulator);
         c.readOnly("PipeLineAtts", &Supplementary::PipeLineAtts);
-        c.readOnly("ReferencePlanes", &Supplementary::ReferencePlanes);
         c.readOnly("RepeatFile", &Supplementary::RepeatFile);
         c.readOnly("ReportFiles", &Supplementary::ReportFiles);
         c.readOnly("SiteWeldFile", &Supplementary::SiteWeldFile);
-        c.readOnly("SpoolAttributes", &Supplementary::SpoolAttributes);
         c.readOnly("SpoolInformation", &Supplementary::SpoolInformation);
         c.readOnly("TableAttributes", &Supplementary::TableAttributes);
         c.readOnly("TitleTexts", &Supplementary::TitleTexts);
         c.readOnly("Traceability", &Supplementary::Traceability);
+        c.readOnly("Fonts", &Supplementary::Fonts);
+        c.readOnly("ReferencePlanes", &Supplementary::ReferencePlanes);
+        c.readOnly("SpoolAttributes", &Supplementary::SpoolAttributes);
     });
     return info;
 }

@@ -5,6 +5,8 @@
 #include "kestrium/Style.h"
 
 #include "kestrium/DataFiles.h"
+#include "kestrium/DrawingFrame.h"
+#include "kestrium/MatList.h"
 #include "kestrium/Supplementary.h"
 #include "kestrium/VORTANFile.h"
 #include "repository/StyleData.h"
@@ -171,6 +173,23 @@ TEST_F(StyleTest, AStylesOwnFontFileIsKept) {
     auto data = style->Supplementary()->DataFiles();
     ASSERT_EQ(data->Count(), 1);
     EXPECT_EQ(data->Item(Variant(int32_t(1)))->FilePath(), "$STYLE$\\My.fif");
+}
+
+TEST_F(StyleTest, SectionsAnswerToTheirClassNames) {
+    auto style = startWithStyle("Std", styleFile(""));
+    style->ReadStyle();
+    struct Case {
+        const char* property;
+        const char* typeName;
+    };
+    const Case cases[] = {{"AlternativeTexts", "AlternativeTexts"}, {"Drawing", "Drawing"},
+                          {"DrawingFrame", "DrawingFrame"},         {"MaterialList", "MatList"},
+                          {"Supplementary", "Supplementary"},       {"WeldList", "WeldList"}};
+    for (const auto& c : cases) EXPECT_EQ(style->getProperty(c.property).toObject()->TypeName(), c.typeName);
+    auto attributes = style->DrawingFrame()->getProperty("Attributes").toObject();
+    EXPECT_EQ(attributes->TypeName(), "DFAttributes");
+    EXPECT_EQ(style->DrawingFrame()->Attributes(), attributes) << "the same object for the frame's life";
+    EXPECT_EQ(style->MaterialList()->getProperty("CutList").toObject()->TypeName(), "MLCutList");
 }
 
 TEST_F(StyleTest, SectionsNeedAReadingFirst) {

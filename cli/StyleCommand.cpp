@@ -1,0 +1,63 @@
+// kestrium style DIR/PROJECT/STYLE: reads a style and shows its state, type, export behaviour and
+// the files it names; kestrium save DIR/PROJECT/STYLE reads it and writes it back.
+#include "cli/Cli.h"
+
+#include "kestrium/DataFiles.h"
+#include "kestrium/ReportFiles.h"
+#include "kestrium/Style.h"
+#include "kestrium/Supplementary.h"
+#include "kestrium/VORTANFile.h"
+
+#include <iostream>
+
+namespace kestrium::cli {
+namespace {
+
+void showFiles(const char* title, const FileList& files) {
+    std::cout << "\n" << title << ":\n";
+    const auto entries = files.NewEnum();
+    if (entries.empty()) {
+        std::cout << "  (none)\n";
+        return;
+    }
+    std::vector<std::vector<std::string>> rows{{"  Keyword", "Path", "Enabled"}};
+    for (const auto& entry : entries)
+        rows.push_back({"  " + entry->FileType(), entry->FilePath(), entry->Enabled() ? "yes" : "no"});
+    printColumns(rows);
+}
+
+void showStyle(Style& style) {
+    style.ReadStyle();
+    printColumns({{"Style", style.Name()},
+                  {"Folder", style.Path()},
+                  {"State", style.StyleState()},
+                  {"Type", style.StyleType()},
+                  {"Export", style.ExportBehaviour()}});
+    auto supplementary = style.Supplementary();
+    showFiles("Data files", *supplementary->DataFiles());
+    showFiles("Report files", *supplementary->ReportFiles());
+}
+
+void saveStyle(Style& style) {
+    style.ReadStyle();
+    std::string name;
+    style.WriteStyle(name);
+    std::cout << "Saved style " << name << " to " << style.styleFilePath() << "\n"
+              << "State: " << style.StyleState() << "\n";
+}
+
+}  // namespace
+
+void addStyleCommand(CLI::App& app, Host& host) {
+    auto path = std::make_shared<std::string>();
+    auto* show = app.add_subcommand("style", "Read a style and show its state, type, export behaviour, data files and "
+                                             "report files");
+    show->add_option("DIR/PROJECT/STYLE", *path, "The style")->required();
+    show->callback(guarded([&host, path] { showStyle(*styleAt(host, *path)); }));
+
+    auto* save = app.add_subcommand("save", "Read a style and write its style file again");
+    save->add_option("DIR/PROJECT/STYLE", *path, "The style")->required();
+    save->callback(guarded([&host, path] { saveStyle(*styleAt(host, *path)); }));
+}
+
+}  // namespace kestrium::cli
