@@ -21,6 +21,8 @@ constexpr const char* kObjectPath = "Drawing.Controls";
 // created, since names here are told apart by letter case).
 std::string defaultPlotFolder() { return std::string("$STYLE$") + fs::kSeparator + "Drawings" + fs::kSeparator; }
 
+std::string nativePath(const std::string& path) { return text::replaceAll(path, "\\", "/"); }
+
 // The generator cannot take an offset of 10 degrees or more up to 10.1; such a value is held as
 // the largest it accepts. The test works on tenths in extended precision so that a float just
 // below 10.1 (10.1f itself is slightly above) is still caught.
@@ -237,15 +239,16 @@ void Controls::AddOptionSwitches(SwitchArray& switches) const {
 
 // The folder is kept with its path macros: the file list expands them when it is written. A
 // path that ends in a separator names the folder itself, and is given in its expanded form.
+// Paths written on Windows use backslashes; here they are separators, both for the test and in
+// the line the generator reads.
 std::string Controls::ExportFLS(const Style& style) const {
     Globals::SetContext("+.", *this);
     std::string folder;
     if (!plotFilePath_.empty()) {
-        // Paths written on Windows use backslashes; here they are separators.
-        const std::string expanded = text::replaceAll(style.MacroSubstitution(plotFilePath_), "\\", "/");
+        const std::string expanded = nativePath(style.MacroSubstitution(plotFilePath_));
         const std::string parent = fs::parentFolder(expanded);
         if (fs::folderExists(parent))
-            folder = fs::baseName(expanded).empty() ? Globals::AddBackslash(parent) : plotFilePath_;
+            folder = fs::baseName(expanded).empty() ? Globals::AddBackslash(parent) : nativePath(plotFilePath_);
     }
     if (folder.empty()) folder = defaultPlotFolder();
     const std::string keyword = globalCheck()->FLSNameForObject(ObjectPath(), false);

@@ -513,7 +513,7 @@ TEST_F(ControlsStyleTest, FileListLineNamesThePlotFolder) {
     };
     const Case cases[] = {
         {"", kDefault},
-        {"$STYLE$\\PLOTS\\ISO", "\r\nDRAWINGS $STYLE$\\PLOTS\\ISO"},
+        {"$STYLE$\\PLOTS\\ISO", "\r\nDRAWINGS $STYLE$/PLOTS/ISO"},
         {"$STYLE$/PLOTS/ISO", "\r\nDRAWINGS $STYLE$/PLOTS/ISO"},
         {"$STYLE$\\PLOTS\\", "\r\nDRAWINGS " + folder + "/PLOTS/"},
         {"$STYLE$\\MISSING\\ISO", kDefault},
