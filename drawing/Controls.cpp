@@ -23,9 +23,9 @@ std::string defaultPlotFolder() { return std::string("$STYLE$") + fs::kSeparator
 
 std::string nativePath(const std::string& path) { return text::replaceAll(path, "\\", "/"); }
 
-// The generator cannot take an offset of 10 degrees or more up to 10.1; such a value is held as
-// the largest it accepts. The test works on tenths in extended precision so that a float just
-// below 10.1 (10.1f itself is slightly above) is still caught.
+// An offset from 10 up to (not including) 10.1 is held as 9.99. The test works on whole tenths in
+// extended precision, so every float below 10.1 is caught while 10.1f itself (slightly above
+// 10.1) is not.
 float clampedMinAngle(float value) {
     const long double tenths = std::floor(static_cast<long double>(value) * 10.0L);
     if (static_cast<float>(tenths) == 100.0f) return 9.99f;
@@ -212,7 +212,7 @@ void Controls::AddOptionSwitches(SwitchArray& switches) const {
     add("ShowVORTANVer", showVORTANVer_);
     add("PrintedOutputPageLen", printedOutputPageLen_);
     add("NorthDirection", northDirection_);
-    // Switch 42 must never reach the generator as 0; 3 is its neutral setting.
+    // Switch 42 is never left at 0: when nothing has set it by now it takes 3.
     if (switches[42] == 0) switches[42] = 3;
     add("IgnoreUserSplitPoints", ignoreUserSplitPoints_);
     add("PipeLineSplitting", pipeLineSplitting_);
@@ -222,7 +222,8 @@ void Controls::AddOptionSwitches(SwitchArray& switches) const {
     if (useI01TypeExts_ && appendStandardExts_) add("AppendStandardExts", true);
     add("OutputFormat", outputFormat_);
     add("DrawingSize", drawingSize_);
-    // The frame's own choice of isometric type, in the three lowest bits of switch 21, wins.
+    // An isometric type that an earlier contributor coded in the lowest three bits of switch 21
+    // wins over this one.
     if ((switches[21] & 7) == 0) add("IsometricType", isometricType_);
     // A fixed number of drawings only counts when the generator does not split by itself.
     if (autoDrawingSplit_)

@@ -4,8 +4,8 @@
 //
 // Every setter follows the common rule (validate under "Drawing.Controls." and the property name,
 // store and mark the style changed only when the value differs). Two add to it: MinAngleOffset
-// never stores a value from 10.0 up to 10.1 (the generator takes at most 9.99 there), and a new
-// OutputFormat brings the drawing frame of the current style in step with it.
+// holds any value from 10.0 up to (not including) 10.1 as 9.99, and a new OutputFormat brings the
+// drawing frame of the current style in step with it.
 #pragma once
 
 #include "catalogue/OptionSwitch.h"
