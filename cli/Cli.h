@@ -35,6 +35,7 @@ void addProjectsCommand(CLI::App& app, Host& host);
 void addCheckCommand(CLI::App& app, Host& host);
 void addStylesCommand(CLI::App& app, Host& host);
 void addStyleCommand(CLI::App& app, Host& host);
+void addSettingCommand(CLI::App& app, Host& host);
 void addExportCommand(CLI::App& app, Host& host);
 
 // Styles are named by path: "DIR/PROJECT" for a project's styles, "DIR/PROJECT/STYLE" for one

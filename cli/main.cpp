@@ -93,6 +93,7 @@ int run(int argc, char** argv) {
     addCheckCommand(app, host);
     addStylesCommand(app, host);
     addStyleCommand(app, host);
+    addSettingCommand(app, host);
     addExportCommand(app, host);
 
     try {

@@ -264,8 +264,7 @@ void Style::ExportMLD() {
 void Style::ExportWDF() {
     const StyleData& sections = tree();
     exportLines("WDF ", ".wdf", ExportLines(), &written_.weldingDefinition,
-                {// The drawing's welds, once the drawing settings have their own class.
-                 [&](ExportLines& lines) { sections.Drawing()->ExportWDF(lines); },
+                {[&](ExportLines& lines) { sections.Drawing()->Welds()->ExportWDF(lines); },
                  [&](ExportLines& lines) { sections.WeldList()->ExportWDF(lines); },
                  [&](ExportLines& lines) { sections.Supplementary()->ExportWDF(lines); },
                  [&](ExportLines& lines) { sections.MaterialList()->CutList()->ExportWDF(lines, project()); }});

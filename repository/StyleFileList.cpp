@@ -7,6 +7,7 @@
 #include "catalogue/Globals.h"
 #include "catalogue/Messages.h"
 #include "kestrium/Check.h"
+#include "kestrium/Controls.h"
 #include "kestrium/DataFiles.h"
 #include "kestrium/Drawing.h"
 #include "kestrium/DrawingFrame.h"
@@ -71,8 +72,7 @@ void Style::ExportFLS() {
         list += std::string(kCrLf) + kMessageKeyword + " " + fs::join(fs::join(Path(), "Messages"), name_ + ".mes");
 
     list += supplementary->DetailSketches()->ExportFLS();
-    // The drawing controls' lines, once the drawing settings have their own class.
-    list += sections.Drawing()->ExportFLS(*this);
+    list += sections.Drawing()->Controls()->ExportFLS(*this);
     list += supplementary->AuxiliaryPrograms()->ExportFLS();
     list += supplementary->ReportFiles()->ExportFLS(*this);
     list += sections.DrawingFrame()->ExportFLS(*this);

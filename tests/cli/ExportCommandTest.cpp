@@ -38,12 +38,13 @@ protected:
     }
     std::string size(const std::string& name) const { return std::to_string(readBytes(file(name)).size()); }
 
-    // What the command prints after a successful export of the stand-in sections.
+    // What the command prints after a successful export of a style without settings of its own.
     std::string exportedListing(const std::string& state) const {
         const std::string fls = size("vortan.fls");
         return "Exported style Standard to " + folder() + ":\n" +
                "  File          Bytes\n"
                "  Standard.opl  3460\n"
+               "  Standard.ddf  2\n"
                "  Standard.pos  128\n"
                "  vortan.fls    " + fls + "\n" +
                "  v-tan.fls     " + size("v-tan.fls") + "\n" +

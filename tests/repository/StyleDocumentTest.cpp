@@ -11,15 +11,27 @@ using test::readBytes;
 using test::styleFile;
 
 // A style file holding all six sections, with settings, children and attributes that no reader
-// knows, written out of the order a save uses.
+// knows, written out of the order a save uses; the built sections hold what their writers write.
 const std::string kDrawingFrame =
     R"(<DRAWING-FRAME TemplateFile="$STYLE$\Frame.dxf" TemplateFormat="DXF" Unknown="kept">)"
     R"(<DRAWING-FRAME-ATTRIBUTES><DFATTRIBUTE AttributeName="DRAWING-NUMBER" XPos="10.5" YPos="4"/>)"
     R"(</DRAWING-FRAME-ATTRIBUTES><SYMBOL-TABLE/></DRAWING-FRAME>)";
 const std::string kAlternativeTexts =
     R"(<ALTERNATIVE-TEXTS><ATEXT VORTANTextID="-201" Text="Pipe &amp; &quot;fittings&quot;"/></ALTERNATIVE-TEXTS>)";
+// The drawing controls as a save writes them: every setting, in their fixed order.
+std::string controls(const std::string& isoScale, const std::string& outputFormat) {
+    return R"(<CONTROLS PostScriptSize="" PlotFileLength="0" DrawingsPerFile="" OverwritePlotFile="False" )"
+           R"(IsoScale=")" + isoScale + R"(" PipeLineScale="0" DateFormat="" DateSource="" FourDigitYear="False" )"
+           R"(DiagnosticLevel="" DisconnectionMessage="False" SetPipeLineDisconnected="False" MinAngleOffset="0" )"
+           R"(ShowVORTANVer="False" PrintedOutputPageLen="0" PipeLineSplittingInTube="" NorthDirection="" )"
+           R"(IsometricType="" PipeLineSplitting="0" IgnoreUserSplitPoints="False" NoOfDrawings="0" )"
+           R"(AutoDrawingSplit="False" UseI01TypeExts="False" AppendStandardExts="False" OutputFormat=")" +
+           outputFormat +
+           R"(" DrawingSize="" Units="" WeightOutput="" LinearWeightDenominator="" PlotFilePath="" )"
+           R"(PipeNameInContMessages="False" TrueScale="False" SupportAdditionsWeight=""/>)";
+}
 const std::string kDrawing =
-    R"(<DRAWING Visible="True"><CONTROLS IsoScale="100" OutputFormat="DXF" Future="x"/><DIMENSIONS/>)"
+    R"(<DRAWING Visible="True">)" + controls("100", "DXF") + R"(<DIMENSIONS Future="x"/>)"
     R"(<FORMAT/><CONTENT/><WELDS/><DEFINITIONS/><LAYERS><LAYER Name="Pipe" Colour="3"/></LAYERS></DRAWING>)";
 const std::string kMaterialList =
     R"(<MATERIAL-LIST Visible="False"><FIXED-LAYOUT/><VARIABLE-LAYOUT/><USER-DEFINED/><CUT-LIST/>)"
@@ -70,16 +82,18 @@ TEST_F(StyleDocumentTest, MissingSectionsAreWrittenEmpty) {
     const std::string saved = save(*style);
     EXPECT_EQ(saved.substr(0, saved.find("<SUPPLEMENTARY>")),
               R"(<STYLE StyleState="0" StyleType="SPOOL" ExportBehaviour="NEVER EXPORT"> <DRAWING-FRAME/>)"
-              R"(<ALTERNATIVE-TEXTS/><DRAWING/><MATERIAL-LIST/><WELD-LIST/>)");
+              R"(<ALTERNATIVE-TEXTS/><DRAWING Visible="False">)" + controls("0", "") +
+                  R"(<DIMENSIONS/><FORMAT/><CONTENT/><WELDS/><DEFINITIONS/><LAYERS/></DRAWING><MATERIAL-LIST/>)"
+                  R"(<WELD-LIST/>)");
 }
 
 TEST_F(StyleDocumentTest, OnlyExactSectionNamesAreRead) {
-    auto style = startWithStyle("Std", styleFile("", R"(<drawing Visible="x"/><DRAWINGS A="1"/>text<!--note-->)" +
+    auto style = startWithStyle("Std", styleFile("", R"(<drawing Visible="True"/><DRAWINGS A="1"/>text<!--note-->)" +
                                                          std::string(kSupplementary)));
     style->ReadStyle();
     const std::string saved = save(*style);
-    EXPECT_NE(saved.find("<DRAWING/>"), std::string::npos);
-    EXPECT_EQ(saved.find("Visible"), std::string::npos);
+    EXPECT_NE(saved.find(R"(<DRAWING Visible="False"><CONTROLS )"), std::string::npos);
+    EXPECT_EQ(saved.find("drawing"), std::string::npos);
     EXPECT_EQ(saved.find("DRAWINGS"), std::string::npos);
 }
 

@@ -24,7 +24,7 @@ protected:
                "('Style.AlternativeText', 'ALT-TEXT', 0), ('Style.PositionedText', 'POS-TEXT', 0), "
                "('Style.MaterialListDefinition', 'ML-DEF', 0), ('Style.WeldingDefinition', 'WELD-DEF', 0), "
                "('Style.TitleBlock', 'TITLE-BLOCK', 0), ('Style.SpecialInstruments', 'SPEC-INST', 0), "
-               "('Supplementary.PipeLineAtts', 'PIPELINE-ATTRIBUTE-FILE', 0);";
+               "('Supplementary.PipeLineAtts', 'PIPELINE-ATTRIBUTE-FILE', 0), ('Drawing.Controls', 'DRAWINGS', 0);";
     }
 
     // Starts with "Std" and reads it.

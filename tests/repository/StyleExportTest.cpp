@@ -9,6 +9,7 @@
 #include "repository/StyleExportFixture.h"
 
 #include <filesystem>
+#include <map>
 
 namespace kestrium {
 namespace {
@@ -118,21 +119,21 @@ TEST_F(StyleExportTest, FailingStepRaisesWithItsContextAndKeepsEarlierFiles) {
 
 // ---- Framing of the line files ----
 
+// The drawing section always starts the drawing definition, so only the other steps can be empty.
 TEST_F(StyleExportTest, StepsWithoutLinesDeleteOldFilesAndClearTheirFlags) {
     auto style = readStd();
-    for (const char* name : {"Std.ddf", "Std.alt", "Std.mld", "Std.wdf", "Std.tib", "Std.SIN"})
-        writeBytes(stdFile(name), "old\r\n");
+    for (const char* name : {"Std.alt", "Std.mld", "Std.wdf", "Std.tib", "Std.SIN"}) writeBytes(stdFile(name), "old\r\n");
     std::filesystem::permissions(stdFile("Std.alt"), std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::remove);
     style->ExportStyle();
-    for (const char* name : {"Std.ddf", "Std.alt", "Std.mld", "Std.wdf", "Std.tib", "Std.SIN"})
-        EXPECT_FALSE(exists(name)) << name;
+    for (const char* name : {"Std.alt", "Std.mld", "Std.wdf", "Std.tib", "Std.SIN"}) EXPECT_FALSE(exists(name)) << name;
     const auto& written = style->writtenFiles();
     EXPECT_FALSE(written.alternativeText);
     EXPECT_FALSE(written.materialList);
     EXPECT_FALSE(written.weldingDefinition);
     EXPECT_FALSE(written.titleBlock);
     EXPECT_FALSE(written.specialInstruments);
+    EXPECT_EQ(readBytes(stdFile("Std.ddf")), "\r\n");
 }
 
 TEST_F(StyleExportTest, PositionedTextFileAlwaysHasItsHeading) {
@@ -150,25 +151,43 @@ TEST_F(StyleExportTest, PositionedTextFileAlwaysHasItsHeading) {
 
 // ---- The option-switch file ----
 
+// The drawing places its settings where the catalogue says (a True without value mapping counts
+// -1), the controls set switch 42 themselves, and the override file comes last.
 TEST_F(StyleExportTest, OptionSwitchFileHasItsLayoutByteForByte) {
-    auto style = readStdWithOverride("7 120\r\n140 1234567890\r\n");
+    install.writeCatalogue(
+        catalogueRows() + exportRows() +
+        test::insertSql({.AttributeName = "Drawing.Visible", .DataType = "Boolean", .OptionSwitch = 9, .Position = "2"}) +
+        test::insertSql({.AttributeName = "Drawing.Controls.IsoScale", .DataType = "Integer", .OptionSwitch = 7,
+                         .Position = "1"}) +
+        test::insertSql({.AttributeName = "Drawing.Controls.NorthDirection",
+                         .ValidValues = "NORTH\\NORTH-EAST\\EAST",
+                         .OptionSwitch = 7,
+                         .Position = "4",
+                         .ValueMapping = "0\\1\\2"}));
+    writeBytes(stdFile("override.txt"), "37 5\r\n140 1234567890\r\n");
+    auto style = readStd(R"(ExportBehaviour="ALWAYS EXPORT")",
+                         R"(<DRAWING Visible="True"><CONTROLS IsoScale="120" NorthDirection="NORTH-EAST"/></DRAWING>)" +
+                             supplementaryWith(fileEntry("OPTION-SWITCH-OVERRIDE", "$STYLE$/override.txt")));
     style->ExportStyle();
     std::string expected =
         "Switch   Switch         Switch\r\n"
         "Number   Setting        Purpose\r\n"
         "------   -------        -------\r\n"
         "\r\n";
+    const std::map<int, std::string> set = {{7, "1120"}, {9, "-10"}, {37, "5"}, {42, "3"}, {138, "1000"},
+                                            {140, "1234567890"}};
     for (int n = 1; n <= kLastSwitch; ++n) {
-        std::string value = n == 7 ? "120" : n == 138 ? "1000" : n == 140 ? "1234567890" : "0";
-        std::string number = std::to_string(n);
+        const std::string value = set.contains(n) ? set.at(n) : "0";
+        const std::string digits = value.front() == '-' ? value.substr(1) : value;
+        const std::string number = std::to_string(n);
         expected += number + std::string(11 - number.size(), ' ');
-        expected += value + std::string(11 - value.size(), ' ') + "\r\n";
+        expected += value + std::string(11 - digits.size(), ' ') + "\r\n";
     }
     EXPECT_EQ(readBytes(stdFile("Std.opl")), expected);
     const auto lines = linesOf("Std.opl");
     ASSERT_EQ(lines.size(), 144u);
-    EXPECT_EQ(lines[10], "7          120        ");
-    EXPECT_EQ(lines[141], "138        1000       ");
+    EXPECT_EQ(lines[10], "7          1120       ");
+    EXPECT_EQ(lines[12], "9          -10         ");
 }
 
 TEST_F(StyleExportTest, FixedSwitchesAreSetBeforeTheOverrideFile) {

@@ -4,6 +4,7 @@
 
 #include "kestrium/DataFiles.h"
 #include "kestrium/Supplementary.h"
+#include "platform/FileSystem.h"
 #include "repository/StyleExportFixture.h"
 
 #include <algorithm>
@@ -43,12 +44,35 @@ TEST_F(StyleFileListTest, ListNamesTheStylesFilesTheMessageFileAndTheEntriesThat
         listed("DRAW-DEF", folder + "/Std.DDF"),
         listed("POS-TEXT", folder + "/Std.POS"),
         messageLine(),
+        listed("DRAWINGS", folder + "/Drawings/"),
         listed("REPEAT-FILE", folder + "/Reports/repeat.txt"),
         listed("FONT-FILE", folder + "/Fontstd.fif"),
         listed("PIPELINE-ATTRIBUTE-FILE", folder + "/atts.txt"),
     };
     EXPECT_EQ(linesOf("vortan.fls"), expected);
     EXPECT_EQ(readBytes(stdFile("v-tan.fls")), readBytes(stdFile("vortan.fls")));
+}
+
+// What the generator reads is there after an export (found without regard to case, as the list
+// names the style's own files with upper-case kinds); what it writes has its folder.
+TEST_F(StyleFileListTest, EveryFileTheListNamesIsThere) {
+    writeBytes(stdFile("Fontstd.fif"), "font\r\n");
+    for (const char* output : {"Messages", "Reports", "Drawings"}) std::filesystem::create_directories(stdFile(output));
+    auto style = readStd(R"(ExportBehaviour="ALWAYS EXPORT")",
+                         supplementaryWith(fileEntry("FONT-FILE", "$STYLE$/Fontstd.fif"),
+                                           fileEntry("REPEAT-FILE", "$STYLE$/Reports/repeat.txt")));
+    style->ExportStyle();
+    const auto lines = linesOf("vortan.fls");
+    EXPECT_EQ(lines.size(), 7u);
+    for (const std::string& line : lines) {
+        const std::string keyword = text::trim(line.substr(0, 32));
+        std::string path = line.substr(32);
+        if (path.ends_with('/')) path.pop_back();
+        if (keyword == "MESSAGE" || keyword == "REPEAT-FILE")
+            EXPECT_TRUE(fs::folderExists(fs::parentFolder(path))) << line;
+        else
+            EXPECT_TRUE(fs::resolve(path).has_value()) << line;
+    }
 }
 
 TEST_F(StyleFileListTest, MessageLineIsGeneratedUnlessAReportEntryIsExactlyMessage) {
@@ -122,7 +146,7 @@ TEST_F(StyleFileListTest, KeywordTooLongForTheListFailsTheExport) {
     // The lines are formatted once every contributor has added its part of the context.
     test::expectError([&] { style->ExportStyle(); }, test::objectError(22140), "Kestrium.Style",
                       "Invalid procedure call or argument: file-list keyword longer than 32 characters: " + keyword +
-                          "\r\nContext : FLS Style.ReportFiles.DataFiles");
+                          "\r\nContext : FLS Style.Controls.ReportFiles.DataFiles");
     EXPECT_FALSE(exists("vortan.fls"));
     EXPECT_EQ(state(), kExportPending);
 }

@@ -1,0 +1,133 @@
+// kestrium get and kestrium set, run as a new user would run them: the built program against a
+// whole installation in a temporary folder with one isometric directory and one style.
+#include "support/TestInstall.h"
+
+#include <filesystem>
+
+namespace kestrium {
+namespace {
+
+using test::insertSql;
+using test::readBytes;
+using test::writeBytes;
+
+const std::string kStyle =
+    R"(<STYLE StyleState="0" StyleType="SPOOL" ExportBehaviour="ALWAYS EXPORT"><DRAWING Visible="True">)"
+    R"(<CONTROLS IsoScale="100" Units="MM" MinAngleOffset="0.5" TrueScale="False"/><FORMAT Kept="1"/></DRAWING>)"
+    R"(<SUPPLEMENTARY><DATA-FILES/><REPORT-FILES/><EQUIPMENT-TRIM/><INSTRUMENT-SKEYS/><TITLE-TEXTS/>)"
+    R"(<DFTABLE-ATTRIBUTES/></SUPPLEMENTARY></STYLE>)";
+
+class SettingCommandTest : public ::testing::Test {
+protected:
+    SettingCommandTest() {
+        install.writeCatalogue(
+            insertSql({.AttributeName = "Drawing.Controls.IsoScale", .DataType = "Integer", .MinValue = 1,
+                       .MaxValue = 1000}) +
+            insertSql({.AttributeName = "Drawing.Controls.MinAngleOffset", .DataType = "Single", .MinValue = 0,
+                       .MaxValue = 20}) +
+            insertSql({.AttributeName = "Drawing.Controls.Units", .ValidValues = "MM\\FT-IN INCH BORES"}));
+        std::filesystem::create_directories(iso());
+        writeBytes(iso() + "/ProjectList.xml", R"(<TALVORIN-PROJECTLIST><PROJECT Name="Refinery" Directory="ref">)"
+                                               R"(<STYLE Name="Standard"/></PROJECT></TALVORIN-PROJECTLIST>)");
+        writeBytes(iso() + "/ref/Refinery_Data.xml",
+                   "<PROJECT-DATA><ProjectAppList/><WeldGaps/><ElbowConversion/><ProjectAccess/></PROJECT-DATA>");
+        writeBytes(styleFile(), kStyle);
+        EXPECT_EQ(install.runHost({"dirs", "add", "Plant", iso()}).status, 0);
+    }
+
+    std::string iso() const { return install.dir() / "iso"; }
+    std::string styleFile() const { return iso() + "/ref/Standard/Standard.xml"; }
+
+    void expectRun(const std::vector<std::string>& arguments, const std::string& out) const {
+        auto run = install.runHost(arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, out);
+    }
+
+    test::TestInstall install;
+};
+
+TEST_F(SettingCommandTest, GetPrintsOneSettingUnderItsOwnSpelling) {
+    expectRun({"get", "Plant/Refinery/Standard", "Drawing.Controls.IsoScale"}, "Drawing.Controls.IsoScale = 100\n");
+    expectRun({"get", "Plant/Refinery/Standard", "drawing.controls.units"}, "Drawing.Controls.Units = \"MM\"\n");
+    expectRun({"get", "Plant/Refinery/Standard", "Drawing.Controls.PlotFilePath"},
+              "Drawing.Controls.PlotFilePath = \"\"\n");
+    expectRun({"get", "Plant/Refinery/Standard", "Drawing.Visible"}, "Drawing.Visible = True\n");
+}
+
+TEST_F(SettingCommandTest, GetOfAPartListsWhatItHolds) {
+    expectRun({"get", "Plant/Refinery/Standard", "Drawing"},
+              "Drawing (Drawing)\n"
+              "  Visible  True\n"
+              "Parts: Content, Controls, Definitions, Dimensions, Format, Layers, Welds\n");
+    expectRun({"get", "Plant/Refinery/Standard", "Drawing.Format"}, "Drawing.Format (Format)\n");
+    EXPECT_EQ(install.runHost({"get", "Plant/Refinery/Standard"}).out.rfind("Style (Style)\n  Name ", 0), 0u);
+    const auto run = install.runHost({"get", "Plant/Refinery/Standard", "Drawing.Controls"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("Drawing.Controls (Controls)\n  AppendStandardExts       False\n", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("\n  IsoScale                 100\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\n  SupportAdditionsWeight   \"\"\n"), std::string::npos) << run.out;
+}
+
+TEST_F(SettingCommandTest, SetValidatesStoresAndSaves) {
+    expectRun({"set", "Plant/Refinery/Standard", "Drawing.Controls.IsoScale", "250"},
+              "Drawing.Controls.IsoScale = 250 (was 100)\nSaved style Standard to " + styleFile() + "\n");
+    const std::string saved = readBytes(styleFile());
+    EXPECT_NE(saved.find(R"(IsoScale="250")"), std::string::npos);
+    EXPECT_NE(saved.find(R"(<FORMAT Kept="1"/>)"), std::string::npos);
+    expectRun({"get", "Plant/Refinery/Standard", "Drawing.Controls.IsoScale"}, "Drawing.Controls.IsoScale = 250\n");
+
+    expectRun({"set", "Plant/Refinery/Standard", "Drawing.Controls.TrueScale", "true"},
+              "Drawing.Controls.TrueScale = True (was False)\nSaved style Standard to " + styleFile() + "\n");
+    expectRun({"set", "Plant/Refinery/Standard", "Drawing.Controls.Units", "MM"},
+              "Drawing.Controls.Units = \"MM\" (unchanged)\nSaved style Standard to " + styleFile() + "\n");
+}
+
+TEST_F(SettingCommandTest, SetShowsWhatTheSettingKeeps) {
+    expectRun({"set", "Plant/Refinery/Standard", "Drawing.Controls.MinAngleOffset", "10"},
+              "Drawing.Controls.MinAngleOffset = 9.99 (was 0.5)\nSaved style Standard to " + styleFile() + "\n");
+}
+
+TEST_F(SettingCommandTest, RefusedValuesLeaveTheStyleFileAlone) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+    const std::string style = "Plant/Refinery/Standard";
+    const std::string noMember = "Error 0x000001B6 (kestrium)\nObject doesn't support this property or method\n";
+    const Case cases[] = {
+        {{"set", style, "Drawing.Controls.IsoScale", "0"},
+         "Error 0x800455F0 (Kestrium.Check)\nOption or attribute value Invalid Drawing.Controls.IsoScale: 0\n"},
+        {{"set", style, "Drawing.Controls.Units", "INCH"},
+         "Error 0x800455F0 (Kestrium.Check)\nOption or attribute value Invalid Drawing.Controls.Units: INCH\n"},
+        {{"set", style, "Drawing.Controls.TrueScale", "maybe"},
+         "The value \"maybe\" cannot be read as Boolean:\nError 0x0000000D (Kestrium)\nType mismatch\n"},
+        {{"set", style, "Drawing.Controls.IsoScale", "40000"},
+         "The value \"40000\" cannot be read as Integer:\nError 0x00000006 (Kestrium)\nOverflow\n"},
+        {{"set", style, "Drawing.Controls.IsoScal", "1"},
+         noMember + "Drawing.Controls has no setting or part named \"IsoScal\"; \"kestrium get " + style +
+             " Drawing.Controls\" lists what it holds.\n"},
+        {{"get", style, "Drawings.Controls"},
+         noMember + "The style has no setting or part named \"Drawings\"; \"kestrium get " + style +
+             "\" lists what it holds.\n"},
+        {{"set", style, "Drawing.Controls", "1"},
+         noMember + "Drawing.Controls is a part of the style, not a setting; \"kestrium get " + style +
+             " Drawing.Controls\" lists what it holds.\n"},
+        {{"set", style, "StyleType", "ISOMETRIC"}, noMember + "StyleType can be read but not set.\n"},
+        {{"get", style, "Drawing.Visible.Colour"},
+         noMember + "Drawing.Visible is a setting, not a part of the style with settings of its own.\n"},
+        {{"get", "Plant/Refinery/Nope", "Drawing.Visible"},
+         "Error 0x8004560F (kestrium)\nInvalid index in Item method of collection\n"
+         "No style is named \"Nope\" in Plant/Refinery; \"kestrium styles Plant/Refinery\" lists them.\n"},
+    };
+    for (const auto& c : cases) {
+        auto run = install.runHost(c.arguments);
+        EXPECT_EQ(run.status, 1) << c.arguments[2];
+        EXPECT_EQ(run.out, "") << c.arguments[2];
+        EXPECT_EQ(run.err, c.err) << c.arguments[2];
+    }
+    EXPECT_EQ(readBytes(styleFile()), kStyle);
+}
+
+}  // namespace
+}  // namespace kestrium

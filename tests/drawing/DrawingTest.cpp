@@ -1,0 +1,238 @@
+#include "kestrium/Drawing.h"
+
+#include "catalogue/ExportLines.h"
+#include "catalogue/Globals.h"
+#include "kestrium/Check.h"
+#include "kestrium/Controls.h"
+#include "kestrium/Kestrium.h"
+#include "repository/StyleFixture.h"
+#include "support/TestInstall.h"
+
+namespace kestrium {
+namespace {
+
+using test::expectMessageError;
+using test::insertSql;
+using test::readBytes;
+using test::readElement;
+using test::TestInstall;
+using test::writtenElement;
+
+int32_t state() { return globalCheck()->StyleState(); }
+void setState(int32_t value) { globalCheck()->setStyleState(value); }
+
+// The controls as a fresh object writes them.
+const std::string kInitialControls =
+    R"(<CONTROLS PostScriptSize="" PlotFileLength="0" DrawingsPerFile="" OverwritePlotFile="False" IsoScale="0" )"
+    R"(PipeLineScale="0" DateFormat="" DateSource="" FourDigitYear="False" DiagnosticLevel="" )"
+    R"(DisconnectionMessage="False" SetPipeLineDisconnected="False" MinAngleOffset="0" ShowVORTANVer="False" )"
+    R"(PrintedOutputPageLen="0" PipeLineSplittingInTube="" NorthDirection="" IsometricType="" )"
+    R"(PipeLineSplitting="0" IgnoreUserSplitPoints="False" NoOfDrawings="0" AutoDrawingSplit="False" )"
+    R"(UseI01TypeExts="False" AppendStandardExts="False" OutputFormat="" DrawingSize="" Units="" WeightOutput="" )"
+    R"(LinearWeightDenominator="" PlotFilePath="" PipeNameInContMessages="False" TrueScale="False" )"
+    R"(SupportAdditionsWeight=""/>)";
+
+class DrawingTest : public ::testing::Test {
+protected:
+    void start(const std::string& rows = {}) { root = install.startObjectModel(rows); }
+
+    void read(const std::string& xml) {
+        readElement(xml, [&](const xml::Element& element) { drawing->ReadXML(element); });
+    }
+    std::string written() {
+        return writtenElement("DRAWING", [&](xml::Element& element) { drawing->WriteXML(element); });
+    }
+
+    TestInstall install;
+    std::shared_ptr<Kestrium> root;
+    std::shared_ptr<Drawing> drawing = std::make_shared<Drawing>();
+};
+
+TEST_F(DrawingTest, NewDrawingHasItsSevenChildrenWithTheirPaths) {
+    EXPECT_FALSE(drawing->Visible());
+    EXPECT_EQ(drawing->TypeName(), "Drawing");
+    EXPECT_EQ(drawing->ObjectPath(), "Drawing");
+    struct Case {
+        const char* property;
+        const char* className;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"Controls", "Controls", "Drawing.Controls"},         {"Dimensions", "Dimensions", "Drawing.Dimensions"},
+        {"Format", "Format", "Drawing.Format"},               {"Content", "Content", "Drawing.Content"},
+        {"Welds", "Welds", "Drawing.Welds"},                  {"Definitions", "Definitions", "Drawing.Definitions"},
+        {"Layers", "Layers", "Drawing.Layers"},
+    };
+    for (const auto& c : cases) {
+        auto child = drawing->getProperty(c.property).as<SettingsObject>();
+        ASSERT_TRUE(child) << c.property;
+        EXPECT_EQ(child->TypeName(), c.className);
+        EXPECT_EQ(child->ObjectPath(), c.path);
+        EXPECT_EQ(drawing->getProperty(c.property).toObject(), child) << "the same object every time";
+    }
+    EXPECT_EQ(drawing->Controls(), drawing->getProperty("controls").toObject());
+}
+
+TEST_F(DrawingTest, InitialDrawingWritesVisibleAndAllSevenChildrenInOrder) {
+    start();
+    EXPECT_EQ(written(), R"(<DRAWING Visible="False">)" + kInitialControls +
+                             "<DIMENSIONS/><FORMAT/><CONTENT/><WELDS/><DEFINITIONS/><LAYERS/></DRAWING>");
+}
+
+TEST_F(DrawingTest, VisibleMarksTheStyleOnlyWhenItChanges) {
+    start(insertSql({.AttributeName = "Drawing.Visible", .ValidValues = "True\\Yes"}));
+    setState(kUnchanged);
+    drawing->setVisible(false);
+    EXPECT_EQ(state(), kUnchanged);
+    drawing->setVisible(true);
+    EXPECT_TRUE(drawing->Visible());
+    EXPECT_EQ(state(), kExportAndSavePending);
+
+    drawing->setVisible(false);
+    setState(kUnchanged);
+    globalCheck()->setValidationEnabled(true);
+    expectMessageError([&] { drawing->setVisible(false); }, 22000, "Kestrium.Check",
+                       "Option or attribute value Invalid Drawing.Visible: False");
+    EXPECT_EQ(state(), kUnchanged);
+}
+
+TEST_F(DrawingTest, VisibleIsReadByTheBooleanRule) {
+    start();
+    struct Case {
+        const char* element;
+        bool before;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"<DRAWING/>", false, false},
+        {R"(<DRAWING Visible="yes"/>)", false, false},
+        {R"(<DRAWING Visible="yes"/>)", true, true},
+        {R"(<DRAWING Visible="True"/>)", false, true},
+        {R"(<DRAWING Visible="true"/>)", false, true},
+        {R"(<DRAWING Visible="-1"/>)", false, true},
+        {R"(<DRAWING Visible="False"/>)", true, false},
+        {R"(<DRAWING Visible="0"/>)", true, false},
+    };
+    for (const auto& c : cases) {
+        drawing->setVisible(c.before);
+        read(c.element);
+        EXPECT_EQ(drawing->Visible(), c.expected) << c.element << " over " << c.before;
+    }
+}
+
+TEST_F(DrawingTest, ChildrenAreReadInAnyOrderByTheirExactNames) {
+    start();
+    read(R"(<DRAWING Visible="True"><LAYERS><LAYER Name="Pipe"/></LAYERS>text<!--note-->)"
+         R"(<FORMAT TextSize="3"/><CONTROLS IsoScale="80"/><Format TextSize="9"/><format/><DIMENSION A="1"/>)"
+         R"(<CONTENT B="2"/></DRAWING>)");
+    EXPECT_TRUE(drawing->Visible());
+    EXPECT_EQ(drawing->Controls()->IsoScale(), 80);
+    const std::string xml = written();
+    EXPECT_NE(xml.find(R"(IsoScale="80")"), std::string::npos);
+    EXPECT_NE(xml.find(R"(SupportAdditionsWeight=""/><DIMENSIONS/><FORMAT TextSize="3"/><CONTENT B="2"/><WELDS/><DEFINITIONS/>)"
+                       R"(<LAYERS><LAYER Name="Pipe"/></LAYERS></DRAWING>)"),
+              std::string::npos)
+        << xml;
+    EXPECT_EQ(xml.find("<Format"), std::string::npos);
+    EXPECT_EQ(xml.find("<format"), std::string::npos);
+    EXPECT_EQ(xml.find("note"), std::string::npos);
+}
+
+TEST_F(DrawingTest, ChildThatOccursTwiceIsReadTwiceIntoTheSameObject) {
+    start();
+    auto controls = drawing->Controls();
+    read(R"(<DRAWING><CONTROLS IsoScale="10" Units="MM"/><FORMAT First="1"/><CONTROLS IsoScale="20"/>)"
+         R"(<FORMAT Second="2"/></DRAWING>)");
+    EXPECT_EQ(drawing->Controls(), controls);
+    EXPECT_EQ(controls->IsoScale(), 20);
+    EXPECT_EQ(controls->Units(), "MM");
+    EXPECT_NE(written().find(R"(<FORMAT Second="2"/>)"), std::string::npos);
+}
+
+TEST_F(DrawingTest, OptionSwitchesAddVisibleThenTheControls) {
+    start(insertSql({.AttributeName = "Drawing.Visible", .DataType = "Boolean", .ValidValues = "True\\False",
+                     .OptionSwitch = 5, .Position = "2", .ValueMapping = "1\\2"}));
+    apartment().context = "OPL Style";
+    SwitchArray switches = makeSwitchArray();
+    drawing->AddOptionSwitches(switches);
+    EXPECT_EQ(switches[5], 20);  // False has its own code
+    EXPECT_EQ(switches[42], 3);  // the controls ran after it
+    EXPECT_EQ(apartment().context, "OPL Style.Drawing");
+
+    drawing->setVisible(true);
+    switches = makeSwitchArray();
+    drawing->AddOptionSwitches(switches);
+    EXPECT_EQ(switches[5], 10);
+}
+
+TEST_F(DrawingTest, DrawingDefinitionFileStartsAgainOnLineOne) {
+    start();
+    apartment().context = "DDF Style";
+    ExportLines lines;
+    lines.setCount(57);
+    drawing->ExportDDF(lines);
+    EXPECT_EQ(lines.count(), 1);
+    EXPECT_EQ(apartment().context, "DDF Style.Drawing");
+}
+
+// ---- Within a style ----
+
+class DrawingStyleTest : public test::StyleTestBase {
+protected:
+    std::string save(Style& style) {
+        std::string name;
+        style.WriteStyle(name);
+        return readBytes(stylePath(style.Name()));
+    }
+};
+
+TEST_F(DrawingStyleTest, ReadAndSaveKeepsEveryChildNotBuiltYetByteForByte) {
+    const std::string children =
+        R"(<DIMENSIONS SuppFormat="2" Future="a &amp; b"><EXTRA X="1"/></DIMENSIONS>)"
+        R"(<FORMAT TextSize="2.5" Font="Std"><PART/></FORMAT><CONTENT ShowSupports="False"/>)"
+        R"(<WELDS ShowWeldNumbers="True"><WELD-ATTRIBUTE-ENCLOSURES><WELD-ENCLOSURE Name="W" Shape="1"/>)"
+        R"(</WELD-ATTRIBUTE-ENCLOSURES></WELDS><DEFINITIONS><DEFINITION AppliesTo="PIPE" Kind="1"/>)"
+        R"(<DEFINITION AppliesTo="ELBO"/></DEFINITIONS><LAYERS DefaultColour="4"><LAYER Name="Pipe" Colour="3"/>)"
+        R"(<!--kept--></LAYERS>)";
+    auto style = startWithStyle("Std", test::styleFile("", R"(<DRAWING Visible="True">)" + children +
+                                                               R"(<CONTROLS IsoScale="100"/></DRAWING>)" +
+                                                               test::kMinimalSupplementary));
+    style->ReadStyle();
+    const std::string saved = save(*style);
+    const std::string controls = kInitialControls.substr(0, kInitialControls.find("IsoScale=")) +
+                                 R"(IsoScale="100")" +
+                                 kInitialControls.substr(kInitialControls.find(" PipeLineScale="));
+    EXPECT_NE(saved.find(R"(<DRAWING Visible="True">)" + controls + children + "</DRAWING>"), std::string::npos)
+        << saved;
+
+    style->ReadStyle();
+    EXPECT_EQ(save(*style), saved);
+}
+
+TEST_F(DrawingStyleTest, SettingsAreReachedByNameAlongTheirAttributeId) {
+    auto style = startWithStyle("Std", test::styleFile("", test::kMinimalSupplementary));
+    style->ReadStyle();
+    auto controls = style->getProperty("Drawing").as<Dispatch>()->getProperty("Controls").as<Dispatch>();
+    controls->setProperty("IsoScale", Variant("125"));
+    EXPECT_EQ(style->Drawing()->Controls()->IsoScale(), 125);
+    EXPECT_EQ(style->getProperty("Drawing").as<Dispatch>()->getProperty("Format").as<Dispatch>()->TypeName(),
+              "Format");
+    std::string name;
+    style->WriteStyle(name);
+    style->ReadStyle();
+    EXPECT_EQ(style->Drawing()->Controls()->IsoScale(), 125);
+}
+
+TEST_F(DrawingStyleTest, EachReadingGivesTheStyleANewDrawing) {
+    auto style = startWithStyle("Std", test::styleFile("", R"(<DRAWING Visible="True"/>)" +
+                                                               std::string(test::kMinimalSupplementary)));
+    style->ReadStyle();
+    auto first = style->Drawing();
+    first->setVisible(false);
+    style->ReadStyle();
+    EXPECT_NE(style->Drawing(), first);
+    EXPECT_TRUE(style->Drawing()->Visible());
+}
+
+}  // namespace
+}  // namespace kestrium
