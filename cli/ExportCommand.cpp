@@ -1,6 +1,7 @@
-// kestrium export DIR/PROJECT/STYLE [--always]: reads a style, exports it when an export is wanted
-// and lists the generator files the export wrote, with their sizes. --always exports whatever the
-// change state, for this run only: the style file keeps its own export behaviour.
+// kestrium export DIR/PROJECT/STYLE [--always]: reads a style, exports it when an export is wanted,
+// lists the generator files the export wrote, with their sizes, and records in the style file that
+// the export is done. --always exports whatever the change state, for this run only: the style
+// file keeps its own export behaviour.
 #include "cli/Cli.h"
 
 #include "catalogue/Globals.h"
@@ -36,8 +37,22 @@ void listWrittenFiles(const Style& style) {
     printColumns(rows);
 }
 
+// The export clears the pending export only in memory; the style file records it, so that the next
+// run does not export the same settings again. The file keeps its own export behaviour.
+void recordExport(Style& style, const std::string& behaviour) {
+    style.setExportBehaviour(behaviour);
+    if (!style.CanWrite()) {
+        std::cout << "The style file cannot be written, so it still says an export is pending.\n";
+        return;
+    }
+    std::string name;
+    style.WriteStyle(name);
+    std::cout << "Recorded the export in " << style.styleFilePath() << "\n";
+}
+
 void exportStyle(Style& style, bool always) {
     style.ReadStyle();
+    const std::string behaviour = style.ExportBehaviour();
     if (always) style.setExportBehaviour(kAlways);
     if (!style.ExportWanted()) {
         std::cout << "Nothing exported: style " << style.Name();
@@ -49,9 +64,11 @@ void exportStyle(Style& style, bool always) {
         std::cout << "Use --always to export it anyway.\n";
         return;
     }
+    const int32_t stateBefore = globalCheck()->StyleState();
     style.ExportStyle();
     std::cout << "Exported style " << style.Name() << " to " << style.Path() << ":\n";
     listWrittenFiles(style);
+    if (globalCheck()->StyleState() != stateBefore) recordExport(style, behaviour);
     std::cout << "State: " << style.StyleState() << "\n";
 }
 
@@ -64,7 +81,8 @@ void addExportCommand(CLI::App& app, Host& host) {
     };
     auto arguments = std::make_shared<Arguments>();
     auto* command = app.add_subcommand("export", "Read a style, write the generator's files for it into the style "
-                                                 "folder when an export is pending, and list them");
+                                                 "folder when an export is pending, list them, and record in the "
+                                                 "style file that the export is done");
     command->add_option("DIR/PROJECT/STYLE", arguments->path, "The style")->required();
     command->add_flag("--always", arguments->always,
                       "Export even when nothing is pending (as the behaviour \"ALWAYS EXPORT\" would; the style "

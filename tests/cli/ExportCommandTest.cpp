@@ -38,8 +38,9 @@ protected:
     }
     std::string size(const std::string& name) const { return std::to_string(readBytes(file(name)).size()); }
 
-    // What the command prints after a successful export of a style without settings of its own.
-    std::string exportedListing(const std::string& state) const {
+    // What the command prints after a successful export of a style without settings of its own;
+    // `recorded` follows the files when the style file records the export.
+    std::string exportedListing(const std::string& state, const std::string& recorded = {}) const {
         const std::string fls = size("vortan.fls");
         return "Exported style Standard to " + folder() + ":\n" +
                "  File          Bytes\n"
@@ -47,8 +48,7 @@ protected:
                "  Standard.ddf  2\n"
                "  Standard.pos  128\n"
                "  vortan.fls    " + fls + "\n" +
-               "  v-tan.fls     " + size("v-tan.fls") + "\n" +
-               "State: " + state + "\n";
+               "  v-tan.fls     " + size("v-tan.fls") + "\n" + recorded + "State: " + state + "\n";
     }
 
     // What a run that succeeds prints.
@@ -61,26 +61,42 @@ protected:
     test::TestInstall install;
 };
 
-TEST_F(ExportCommandTest, PendingExportWritesTheFilesAndListsThem) {
-    writeStyle("3", "EXPORT WHEN CHANGED");
-    const std::string styleBefore = readBytes(file("Standard.xml"));
+TEST_F(ExportCommandTest, PendingExportWritesTheFilesListsThemAndRecordsIt) {
+    writeStyle("2", "EXPORT WHEN CHANGED");
     const std::string out = output({"export", "Plant/Refinery/standard"});
-    EXPECT_EQ(out, exportedListing("Save Pending"));
+    EXPECT_EQ(out, exportedListing("Unchanged", "Recorded the export in " + file("Standard.xml") + "\n"));
     EXPECT_EQ(readBytes(file("v-tan.fls")), readBytes(file("vortan.fls")));
-    EXPECT_EQ(readBytes(file("Standard.xml")), styleBefore) << "an export saves nothing";
+    const std::string styleFile = readBytes(file("Standard.xml"));
+    EXPECT_NE(styleFile.find(R"(StyleState="0")"), std::string::npos) << styleFile;
+    EXPECT_NE(styleFile.find(R"(ExportBehaviour="EXPORT WHEN CHANGED")"), std::string::npos) << styleFile;
+    EXPECT_EQ(output({"export", "Plant/Refinery/Standard"}),
+              "Nothing exported: style Standard has no export pending (state: Unchanged) and its export "
+              "behaviour is \"EXPORT WHEN CHANGED\", not \"ALWAYS EXPORT\".\n"
+              "Use --always to export it anyway.\n");
+}
+
+TEST_F(ExportCommandTest, StyleFileThatCannotBeWrittenStillSaysTheExportIsPending) {
+    writeStyle("2", "EXPORT WHEN CHANGED");
+    writeBytes(iso() + "/ref/Refinery_Data.xml", "<PROJECT-DATA><ProjectAppList/><WeldGaps/><ElbowConversion/>"
+                                                 "<ProjectAccess AccessRights=\"ReadOnly\"/></PROJECT-DATA>");
+    const std::string styleBefore = readBytes(file("Standard.xml"));
+    const std::string out = output({"export", "Plant/Refinery/Standard"});
+    EXPECT_EQ(out, exportedListing("Unchanged",
+                                   "The style file cannot be written, so it still says an export is pending.\n"));
+    EXPECT_EQ(readBytes(file("Standard.xml")), styleBefore);
 }
 
 TEST_F(ExportCommandTest, NothingIsExportedWithoutAPendingExportUnlessAlways) {
-    writeStyle("1", "EXPORT WHEN CHANGED");
+    writeStyle("0", "EXPORT WHEN CHANGED");
     EXPECT_EQ(output({"export", "Plant/Refinery/Standard"}),
-              "Nothing exported: style Standard has no export pending (state: Save Pending) and its export "
+              "Nothing exported: style Standard has no export pending (state: Unchanged) and its export "
               "behaviour is \"EXPORT WHEN CHANGED\", not \"ALWAYS EXPORT\".\n"
               "Use --always to export it anyway.\n");
     EXPECT_FALSE(std::filesystem::exists(file("Standard.opl")));
 
     const std::string styleBefore = readBytes(file("Standard.xml"));
     const std::string out = output({"export", "Plant/Refinery/Standard", "--always"});
-    EXPECT_EQ(out, exportedListing("Save Pending"));
+    EXPECT_EQ(out, exportedListing("Unchanged"));
     EXPECT_EQ(readBytes(file("Standard.xml")), styleBefore) << "--always is for this run only";
 }
 
