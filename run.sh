@@ -34,3 +34,41 @@ cp -r build/release/Data/isodir "$sample"
 "${kestrium[@]}" styles Sample/Refinery
 "${kestrium[@]}" style Sample/Refinery/Standard
 "${kestrium[@]}" save Sample/Refinery/Standard
+
+# Exporting the sample style. Nothing is pending after the save, so the first run says so. A
+# changed setting (set validates, stores and saves it) makes an export pending: the export writes
+# the generator files into the style folder, lists them, and records in the style file that it is
+# done; the option-switch file carries the new output format (switch 71: 2 for DGN), and reading
+# the style again finds the setting kept and nothing left to export. The generator writes its
+# messages, reports and drawings into the style's output folders, which git cannot keep empty, so
+# the scratch copy gets them here.
+style_folder="$sample/Refinery/Standard"
+mkdir -p "$style_folder/Messages" "$style_folder/Reports" "$style_folder/Drawings"
+"${kestrium[@]}" export Sample/Refinery/Standard
+"${kestrium[@]}" set Sample/Refinery/Standard Drawing.Controls.OutputFormat DGN
+"${kestrium[@]}" export Sample/Refinery/Standard
+grep -a '^71 ' "$style_folder/Standard.opl" | tr -d '\r'
+"${kestrium[@]}" get Sample/Refinery/Standard Drawing.Controls.OutputFormat
+"${kestrium[@]}" export Sample/Refinery/Standard
+
+# Every file the file list names is there: the files the generator reads exist, and the folders of
+# those it writes (messages, reports, drawings). The list gives the style's own files with upper-case
+# extensions; the generator finds files without regard to case, and so does this check.
+echo
+echo "Files named in vortan.fls:"
+missing=0
+while IFS= read -r line; do
+  line="${line%$'\r'}"
+  keyword="${line:0:32}"
+  path="${line:32}"
+  if [[ -n "$(find "$(dirname "$path")" -maxdepth 1 -iname "$(basename "$path")" -print -quit 2>/dev/null)" ]]; then
+    status="present"
+  elif [[ "$(dirname "$path")" =~ ^"$style_folder"/(Messages|Reports|Drawings)$ && -d "$(dirname "$path")" ]]; then
+    status="written by the generator"
+  else
+    status="MISSING"
+    missing=1
+  fi
+  printf '  %s %-26s %s\n' "$keyword" "$status" "$path"
+done < "$style_folder/vortan.fls"
+exit "$missing"
