@@ -244,7 +244,6 @@ void Style::ExportALT() {
 // The heading makes the file never empty, so it is always written.
 void Style::ExportPOS() {
     const StyleData& sections = tree();
-    written_.positionedText = false;
     ExportLines heading;
     for (int i = 0; i < static_cast<int>(std::size(kPosHeader)); ++i) heading.setLine(i + 1, kPosHeader[i]);
     heading.setCount(kFirstPositionedText);
