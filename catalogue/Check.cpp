@@ -116,7 +116,6 @@ std::string factorText(const Variant& value) {
 
 // On Linux a backslash in a path text written on Windows is a separator for us, so a value such as
 // "$STYLE$\Title.txt" is tested as "<style folder>/Title.txt".
-std::string nativePath(const std::string& path) { return text::replaceAll(path, "\\", "/"); }
 
 // ---- value lists ----
 
@@ -354,7 +353,7 @@ bool Check::passesRule(ValidValuesReturn kind, const Variant& value, const Varia
     }
     case CfgCellLibrary: {
         const std::string path = value.toString();
-        const std::string native = nativePath(path);
+        const std::string native = fs::nativeSeparators(path);
         if (text::iequals(fs::extension(path), "CEL") && fs::fileExists(native)) return true;
         return fs::folderExists(native);
     }
@@ -363,7 +362,7 @@ bool Check::passesRule(ValidValuesReturn kind, const Variant& value, const Varia
 }
 
 std::string Check::styleMacroPath(const std::string& value) const {
-    return nativePath(text::replaceAll(value, kStyleMacro, stylePath_));
+    return fs::nativeSeparators(text::replaceAll(value, kStyleMacro, stylePath_));
 }
 
 std::string Check::packString(const std::string& InString) const {

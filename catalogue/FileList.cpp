@@ -5,6 +5,7 @@
 #include "kestrium/Check.h"
 #include "kestrium/Style.h"
 #include "kestrium/VORTANFile.h"
+#include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "repository/CollectionIndex.h"
 
@@ -175,7 +176,7 @@ std::string FileList::ExportFLS(const Style& style) const {
     Globals::SetContext("+.", *this);
     std::string lines;
     for (const auto& entry : entries_) {
-        const std::string path = text::replaceAll(style.MacroSubstitution(entry->FilePath()), "\\", "/");
+        const std::string path = fs::nativeSeparators(style.MacroSubstitution(entry->FilePath()));
         if (!entry->Enabled() || !fileQualifies(path)) continue;
         lines += kCrLf + entry->FileType() + " " + path;
     }

@@ -21,7 +21,6 @@ constexpr const char* kObjectPath = "Drawing.Controls";
 // created, since names here are told apart by letter case).
 std::string defaultPlotFolder() { return std::string("$STYLE$") + fs::kSeparator + "Drawings" + fs::kSeparator; }
 
-std::string nativePath(const std::string& path) { return text::replaceAll(path, "\\", "/"); }
 
 // An offset from 10 up to (not including) 10.1 is held as 9.99. The test works on whole tenths in
 // extended precision, so every float below 10.1 is caught while 10.1f itself (slightly above
@@ -246,10 +245,10 @@ std::string Controls::ExportFLS(const Style& style) const {
     Globals::SetContext("+.", *this);
     std::string folder;
     if (!plotFilePath_.empty()) {
-        const std::string expanded = nativePath(style.MacroSubstitution(plotFilePath_));
+        const std::string expanded = fs::nativeSeparators(style.MacroSubstitution(plotFilePath_));
         const std::string parent = fs::parentFolder(expanded);
         if (fs::folderExists(parent))
-            folder = fs::baseName(expanded).empty() ? Globals::AddBackslash(parent) : nativePath(plotFilePath_);
+            folder = fs::baseName(expanded).empty() ? Globals::AddBackslash(parent) : fs::nativeSeparators(plotFilePath_);
     }
     if (folder.empty()) folder = defaultPlotFolder();
     const std::string keyword = globalCheck()->FLSNameForObject(ObjectPath(), false);

@@ -264,6 +264,13 @@ std::string absolutePath(std::string_view path) {
     return normal;
 }
 
+std::string nativeSeparators(std::string_view path) {
+    std::string native(path);
+    for (char& c : native)
+        if (c == '\\') c = kSeparator;
+    return native;
+}
+
 bool isSingleLevelName(std::string_view name) {
     return !name.empty() && name.find_first_of(kAnySeparator) == std::string_view::npos && name != "." &&
            name != "..";

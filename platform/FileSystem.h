@@ -33,6 +33,9 @@ std::string baseName(std::string_view path);
 std::string extension(std::string_view path);
 // The absolute, normalised form (relative paths against the working folder; "." and ".." resolved).
 std::string absolutePath(std::string_view path);
+// A path text written with Windows separators ("$STYLE$\Title.txt") in the native form: every "\"
+// becomes the native separator.
+std::string nativeSeparators(std::string_view path);
 // True when `name` may be a single folder level or file name: not empty, no separator, not "."
 // or "..".
 bool isSingleLevelName(std::string_view name);
