@@ -212,7 +212,7 @@ void Style::ApplyOptionSwitchOverride(SwitchArray& switches) {
         // The export reads the file itself; the generator must not get it through the file list.
         dataFiles->SetFileEnabled(false, kOverrideObject);
         // Paths may hold the style's macros and Windows separators, as every data-file path may.
-        const std::string path = text::replaceAll(MacroSubstitution(stored), "\\", "/");
+        const std::string path = fs::nativeSeparators(MacroSubstitution(stored));
         if (!fs::fileExists(path)) return;
         readOverrideFile(path, switches);
     });

@@ -92,7 +92,7 @@ std::string Style::GetFLSLine(const std::string& objectPath) {
         return keyword + " " + OutputBasePath() + "." + FileKindForAttribute(objectPath);
     // The style names the file itself; its entry is switched off so that the data files' own
     // lines do not list it a second time.
-    const std::string line = keyword + " " + text::replaceAll(dataFiles->GetFilePath(objectPath), "\\", "/");
+    const std::string line = keyword + " " + fs::nativeSeparators(dataFiles->GetFilePath(objectPath));
     dataFiles->SetFileEnabled(false, objectPath);
     return line;
 }
