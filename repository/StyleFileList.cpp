@@ -88,8 +88,10 @@ void Style::ExportFLS() {
 std::string Style::GetFLSLine(const std::string& objectPath) {
     const std::string keyword = globalCheck()->FLSNameForObject(objectPath, false);
     auto dataFiles = tree().Supplementary()->DataFiles();
+    // The export steps write their files with lower-case extensions; the list names them exactly
+    // so, since file names here compare with regard to case.
     if (!dataFiles->HasFile(objectPath))
-        return keyword + " " + OutputBasePath() + "." + FileKindForAttribute(objectPath);
+        return keyword + " " + OutputBasePath() + "." + text::lower(FileKindForAttribute(objectPath));
     // The style names the file itself; its entry is switched off so that the data files' own
     // lines do not list it a second time.
     const std::string line = keyword + " " + fs::nativeSeparators(dataFiles->GetFilePath(objectPath));

@@ -40,9 +40,9 @@ TEST_F(StyleFileListTest, ListNamesTheStylesFilesTheMessageFileAndTheEntriesThat
     style->ExportStyle();
     const std::string folder = styleFolder("Std");
     const std::vector<std::string> expected = {
-        listed("OPTION-SWITCHES", folder + "/Std.OPL"),
-        listed("DRAW-DEF", folder + "/Std.DDF"),
-        listed("POS-TEXT", folder + "/Std.POS"),
+        listed("OPTION-SWITCHES", folder + "/Std.opl"),
+        listed("DRAW-DEF", folder + "/Std.ddf"),
+        listed("POS-TEXT", folder + "/Std.pos"),
         messageLine(),
         listed("DRAWINGS", folder + "/Drawings/"),
         listed("REPEAT-FILE", folder + "/Reports/repeat.txt"),
