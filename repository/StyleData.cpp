@@ -5,6 +5,8 @@
 #include "kestrium/DrawingFrame.h"
 #include "kestrium/MatList.h"
 #include "kestrium/Supplementary.h"
+#include "kestrium/ReportFiles.h"
+#include "kestrium/WLSummaryFile.h"
 #include "kestrium/WeldList.h"
 
 namespace kestrium {
@@ -15,7 +17,11 @@ StyleData::StyleData()
       matList_(std::make_shared<MatList>()),
       weldList_(std::make_shared<kestrium::WeldList>()),
       drawing_(std::make_shared<kestrium::Drawing>()),
-      supplementary_(std::make_shared<kestrium::Supplementary>()) {}
+      supplementary_(std::make_shared<kestrium::Supplementary>()) {
+    // The summary files keep their report-file entries in this tree's list, whichever style is
+    // current when a host uses them.
+    weldList_->SummaryFile()->setReportFiles(supplementary_->ReportFiles());
+}
 
 const ClassInfo& StyleData::classInfo() const {
     static const SettingsClass info = SettingsClass::build<StyleData>("StyleData", [](auto& c) {

@@ -37,8 +37,18 @@ const std::string kMaterialList =
     R"(<MATERIAL-LIST Visible="False"><FIXED-LAYOUT/><VARIABLE-LAYOUT/><USER-DEFINED/><CUT-LIST/>)"
     R"(<SUMMARY-FILE><TEXT-COLUMN Start="1" MaxChars="10" Justification="Left" AttributeName="DESCRIPTION"/>)"
     R"(</SUMMARY-FILE><TRANSFERS/></MATERIAL-LIST>)";
-const std::string kWeldList =
-    R"(<WELD-LIST Visible="True"><FIXED-LAYOUT/><VARIABLE-LAYOUT/><USER-DEFINED/><SUMMARY-FILE/></WELD-LIST>)";
+// The weld list as a save writes it: every setting and child, in their fixed order.
+std::string weldList(const std::string& visible) {
+    return R"(<WELD-LIST Visible=")" + visible +
+           R"(" ActiveList="" SlipOnFlangeWelds="0" ExtraRPadWelds="0" YTypeWelds="0" )"
+           R"(TackWeldNumbers="False" ClampWelds="0"><FIXED-LAYOUT ShowOperationsBox="False"/>)"
+           R"(<VARIABLE-LAYOUT HeaderLines=""><COLUMNS/></VARIABLE-LAYOUT><USER-DEFINED ListDown="False" )"
+           R"(StartX="0" StartY="0" TextHeight="0" TextWeight="0" MaxEntries="0" VerticalSpacing="0" )"
+           R"(DrawingLayer="0" DrawingColour="0" TextFont="" TextWidthFactor="0"><COLUMNS/></USER-DEFINED>)"
+           R"(<SUMMARY-FILE ShowTitles="False" ShowHeaders="False" Append="False" TitleText="" HeaderLines="" )"
+           R"(FileFormat="" Delimiter=""><COLUMNS/></SUMMARY-FILE></WELD-LIST>)";
+}
+const std::string kWeldList = weldList("True");
 const std::string kSupplementary =
     R"(<SUPPLEMENTARY><DATA-FILES><VORTAN-FILE FileType="FONT-FILE" FilePath="/f/Fontstd.fif" Enabled="True"/>)"
     R"(</DATA-FILES><REPORT-FILES/><CENTRE-OF-GRAVITY Output="True" Extra="1"/><EQUIPMENT-TRIM A="1"/>)"
@@ -83,8 +93,8 @@ TEST_F(StyleDocumentTest, MissingSectionsAreWrittenEmpty) {
     EXPECT_EQ(saved.substr(0, saved.find("<SUPPLEMENTARY>")),
               R"(<STYLE StyleState="0" StyleType="SPOOL" ExportBehaviour="NEVER EXPORT"> <DRAWING-FRAME/>)"
               R"(<ALTERNATIVE-TEXTS/><DRAWING Visible="False">)" + controls("0", "") +
-                  R"(<DIMENSIONS/><FORMAT/><CONTENT/><WELDS/><DEFINITIONS/><LAYERS/></DRAWING><MATERIAL-LIST/>)"
-                  R"(<WELD-LIST/>)");
+                  R"(<DIMENSIONS/><FORMAT/><CONTENT/><WELDS/><DEFINITIONS/><LAYERS/></DRAWING><MATERIAL-LIST/>)" +
+                  weldList("False"));
 }
 
 TEST_F(StyleDocumentTest, OnlyExactSectionNamesAreRead) {
@@ -98,10 +108,12 @@ TEST_F(StyleDocumentTest, OnlyExactSectionNamesAreRead) {
 }
 
 TEST_F(StyleDocumentTest, ASectionThatOccursTwiceIsReadTwice) {
-    auto style = startWithStyle("Std", styleFile("", R"(<WELD-LIST First="1"/>)" + kSupplementary +
-                                                         R"(<WELD-LIST Second="2"/>)"));
+    auto style = startWithStyle("Std", styleFile("", R"(<WELD-LIST ClampWelds="3"/>)" + kSupplementary +
+                                                         R"(<WELD-LIST ActiveList="Fixed"/>)"));
     style->ReadStyle();
-    EXPECT_NE(save(*style).find(R"(<WELD-LIST Second="2"/>)"), std::string::npos);
+    const std::string saved = save(*style);
+    EXPECT_NE(saved.find(R"(<WELD-LIST Visible="False" ActiveList="Fixed" )"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(R"( ClampWelds="3">)"), std::string::npos) << saved;
 }
 
 }  // namespace
