@@ -8,6 +8,7 @@
 #include "kestrium/MLTransfers.h"
 #include "kestrium/MLVariableLayout.h"
 #include "kestrium/MatList.h"
+#include "kestrium/ReportFiles.h"
 
 namespace kestrium::test {
 namespace {
@@ -18,10 +19,17 @@ void withMap(T& object) {
     object.SetAttributeMap(std::make_shared<AttributeMap>());
 }
 
+// A summary file as a style's material list holds it: with the map and the style's report files.
+void ownedSummaryFile(MLSummaryFile& summary) {
+    static const auto reportFiles = std::make_shared<ReportFiles>();
+    withMap(summary);
+    summary.setReportFiles(reportFiles);
+}
+
 INSTANTIATE_TEST_SUITE_P(MatList, SettingsConformance,
                          ::testing::Values(settingsCase<MatList>("MatList"), settingsCase<MLFixedLayout>("MLFixedLayout"),
                                            settingsCase<MLVariableLayout>("MLVariableLayout", withMap<MLVariableLayout>),
-                                           settingsCase<MLSummaryFile>("MLSummaryFile", withMap<MLSummaryFile>),
+                                           settingsCase<MLSummaryFile>("MLSummaryFile", ownedSummaryFile),
                                            settingsCase<MLTransfers>("MLTransfers"), settingsCase<MLTransfer>("MLTransfer"),
                                            settingsCase<MLSpoolTable>("MLSpoolTable")),
                          settingsCaseName);
