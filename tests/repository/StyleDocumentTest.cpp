@@ -3,6 +3,7 @@
 #include "kestrium/Style.h"
 
 #include "repository/StyleFixture.h"
+#include "support/DrawingElements.h"
 
 namespace kestrium {
 namespace {
@@ -31,8 +32,8 @@ std::string controls(const std::string& isoScale, const std::string& outputForma
            R"(PipeNameInContMessages="False" TrueScale="False" SupportAdditionsWeight=""/>)";
 }
 const std::string kDrawing =
-    R"(<DRAWING Visible="True">)" + controls("100", "DXF") + R"(<DIMENSIONS Future="x"/>)"
-    R"(<FORMAT/><CONTENT/><WELDS/><DEFINITIONS/><LAYERS><LAYER Name="Pipe" Colour="3"/></LAYERS></DRAWING>)";
+    R"(<DRAWING Visible="True">)" + controls("100", "DXF") + test::initialDimensionsFormatContent() +
+    R"(<WELDS/><DEFINITIONS/><LAYERS><LAYER Name="Pipe" Colour="3"/></LAYERS></DRAWING>)";
 const std::string kMaterialList =
     R"(<MATERIAL-LIST Visible="False"><FIXED-LAYOUT/><VARIABLE-LAYOUT/><USER-DEFINED/><CUT-LIST/>)"
     R"(<SUMMARY-FILE><TEXT-COLUMN Start="1" MaxChars="10" Justification="Left" AttributeName="DESCRIPTION"/>)"
@@ -83,7 +84,7 @@ TEST_F(StyleDocumentTest, MissingSectionsAreWrittenEmpty) {
     EXPECT_EQ(saved.substr(0, saved.find("<SUPPLEMENTARY>")),
               R"(<STYLE StyleState="0" StyleType="SPOOL" ExportBehaviour="NEVER EXPORT"> <DRAWING-FRAME/>)"
               R"(<ALTERNATIVE-TEXTS/><DRAWING Visible="False">)" + controls("0", "") +
-                  R"(<DIMENSIONS/><FORMAT/><CONTENT/><WELDS/><DEFINITIONS/><LAYERS/></DRAWING><MATERIAL-LIST/>)"
+                  test::initialDimensionsFormatContent() + R"(<WELDS/><DEFINITIONS/><LAYERS/></DRAWING><MATERIAL-LIST/>)"
                   R"(<WELD-LIST/>)");
 }
 

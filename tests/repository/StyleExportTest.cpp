@@ -133,7 +133,8 @@ TEST_F(StyleExportTest, StepsWithoutLinesDeleteOldFilesAndClearTheirFlags) {
     EXPECT_FALSE(written.weldingDefinition);
     EXPECT_FALSE(written.titleBlock);
     EXPECT_FALSE(written.specialInstruments);
-    EXPECT_EQ(readBytes(stdFile("Std.ddf")), "\r\n");
+    // The drawing format always gives its bend and elbow lines after the drawing's first line.
+    EXPECT_EQ(readBytes(stdFile("Std.ddf")), "\r\nBEND/ELBOW-REPRESENTATION\r\nBEND ROUND\r\nELBOW ROUND\r\n\r\n\r\n");
 }
 
 TEST_F(StyleExportTest, PositionedTextFileAlwaysHasItsHeading) {
@@ -152,7 +153,8 @@ TEST_F(StyleExportTest, PositionedTextFileAlwaysHasItsHeading) {
 // ---- The option-switch file ----
 
 // The drawing places its settings where the catalogue says (a True without value mapping counts
-// -1), the controls set switch 42 themselves, and the override file comes last.
+// -1), the controls and content set switches 42 and 40 themselves, and the override file comes
+// last.
 TEST_F(StyleExportTest, OptionSwitchFileHasItsLayoutByteForByte) {
     install.writeCatalogue(
         catalogueRows() + exportRows() +
@@ -174,8 +176,9 @@ TEST_F(StyleExportTest, OptionSwitchFileHasItsLayoutByteForByte) {
         "Number   Setting        Purpose\r\n"
         "------   -------        -------\r\n"
         "\r\n";
-    const std::map<int, std::string> set = {{7, "1120"}, {9, "-10"}, {37, "5"}, {42, "3"}, {138, "1000"},
-                                            {140, "1234567890"}};
+    // Switch 40 is 2 because the content shows no supports.
+    const std::map<int, std::string> set = {{7, "1120"}, {9, "-10"}, {37, "5"}, {40, "2"}, {42, "3"},
+                                            {138, "1000"}, {140, "1234567890"}};
     for (int n = 1; n <= kLastSwitch; ++n) {
         const std::string value = set.contains(n) ? set.at(n) : "0";
         const std::string digits = value.front() == '-' ? value.substr(1) : value;
