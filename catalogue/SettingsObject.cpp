@@ -95,6 +95,15 @@ void SettingsObject::addSwitch(SwitchArray& switches, std::string_view setting, 
     OptionSwitch::AddValue(attributeId(row.name), value, switches);
 }
 
+Variant SettingsObject::factored(std::string_view setting) const {
+    const SettingRow& row = settingsClass().setting(setting);
+    return Globals::ApplyFactor(const_cast<SettingsObject*>(this)->getProperty(row.name), attributeId(row.name), 0);
+}
+
+void SettingsObject::addFactoredSwitch(SwitchArray& switches, std::string_view setting) const {
+    addSwitch(switches, setting, factored(setting));
+}
+
 Variant readAttribute(const xml::Element& element, std::string_view attribute, ReadAs readAs) {
     Variant text = element.attribute(attribute);
     if (text.isNull()) raiseRuntime(RuntimeError::InvalidUseOfNull, std::string(attribute));
