@@ -43,8 +43,8 @@ AddMemberReturn FileList::AddMemberObject(const std::shared_ptr<VORTANFile>& ent
 
 std::shared_ptr<VORTANFile> FileList::Add(const std::string& strFileType, const std::string& strFilePath) {
     auto entry = std::make_shared<VORTANFile>();
-    entry->Init(strFilePath, strFileType);
     entry->setObjectPath(ObjectPath() + ".VORTANFile");
+    entry->Init(strFilePath, strFileType);
     entries_.push_back(entry);
     markChanged();
     return entry;

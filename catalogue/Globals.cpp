@@ -147,7 +147,20 @@ bool WriteLinesToFile(const std::string& path, const ExportLines& lines) {
         if (existing) fs::deleteFile(*existing, true);
         return false;
     }
-    const std::vector<std::string> used = lines.usedLines();
+    // An entry may be a block of several lines (a definition text is kept whole in one entry);
+    // each of its lines becomes a line of the file.
+    std::vector<std::string> used;
+    for (const std::string& entry : lines.usedLines()) {
+        if (!text::holdsLineBreak(entry)) {
+            used.push_back(entry);
+            continue;
+        }
+        std::vector<std::string> block = splitLines(entry);
+        // Written as it stands, a break at the end of the entry is followed by the entry's own
+        // line ending, an empty line.
+        if (entry.back() == '\r' || entry.back() == '\n') block.emplace_back();
+        for (std::string& line : block) used.push_back(std::move(line));
+    }
     // The replace keeps the old file whole if writing fails; a read-only file or one whose name
     // differs only in letter case goes first, as the generator would find either.
     if (existing && (*existing != path || fs::isReadOnly(*existing))) fs::deleteFile(*existing, true);

@@ -8,7 +8,9 @@
 // never overwritten or deleted without force, whoever runs the process.
 //
 // Failures raise the runtime's file errors (53 file not found, 58 file already exists,
-// 70 permission denied, 75 path/file access error, 76 path not found) with the path as detail.
+// 70 permission denied, 75 path/file access error, 76 path not found) with the path as detail,
+// followed by the cause in brackets where the error's own text does not say it ("disk full",
+// "file too large", "name too long", ...).
 #pragma once
 
 #include <optional>
@@ -18,6 +20,9 @@
 namespace kestrium::fs {
 
 inline constexpr char kSeparator = '/';
+
+// Raises the runtime's file error for a failed system call (`error` is its errno) on `path`.
+[[noreturn]] void raiseFileError(int error, std::string_view path);
 
 // Folder and name joined by one separator (none added when the folder already ends with one,
 // and the name alone when the folder is empty).
@@ -73,7 +78,8 @@ std::string readFile(std::string_view path);
 // Replaces the file with `bytes` through a temporary file in the same folder and a rename, so a
 // failure or a kill leaves any old file whole. The new file keeps the old one's permission bits
 // (0666 less the umask for a new file). Raises 76 when the folder is missing, 70 when it cannot be
-// written or the old file is read-only.
+// written or the old file is read-only. Temporary files that an earlier save of the same file left
+// behind when it died are removed first.
 void writeFileAtomic(std::string_view path, std::string_view bytes);
 // Appends bytes, creating the file when missing.
 void appendFile(std::string_view path, std::string_view bytes);
