@@ -119,10 +119,11 @@ void setSetting(Host& host, const std::string& stylePath, const std::string& att
         throw;
     }
     const Variant after = target.owner->getProperty(target.member->name);
-    std::cout << target.id << " = " << shown(after) << (after == before ? " (unchanged)" : " (was " + shown(before) + ")")
-              << "\n";
+    // The new value is shown only once the style file holds it.
     std::string name;
     style->WriteStyle(name);
+    std::cout << target.id << " = " << shown(after) << (after == before ? " (unchanged)" : " (was " + shown(before) + ")")
+              << "\n";
     std::cout << "Saved style " << name << " to " << style->styleFilePath() << "\n";
 }
 
