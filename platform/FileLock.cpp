@@ -72,7 +72,7 @@ FileLock::FileLock(std::string_view guardedFile, std::chrono::milliseconds timeo
         if (std::chrono::steady_clock::now() >= deadline)
             raiseRuntime(RuntimeError::PathFileAccess, lockPath_ + " (locked by another process)");
         std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::microseconds(20000));
+        pause = std::min(pause * 2, std::chrono::microseconds(2000));
     }
 }
 

@@ -326,7 +326,19 @@ std::string nativeSeparators(std::string_view path) {
 
 bool isSingleLevelName(std::string_view name) {
     return !name.empty() && name.find_first_of(kAnySeparator) == std::string_view::npos && name != "." &&
-           name != "..";
+           name != ".." && !text::holdsControlCharacter(name);
+}
+
+size_t maxNameLength(std::string_view folder) {
+    constexpr size_t kUsual = 255;
+    std::string existing = folder.empty() ? std::string(".") : std::string(folder);
+    while (!isFolder(existing)) {
+        std::string parent = parentFolder(existing);
+        if (parent.empty() || parent == existing) return kUsual;
+        existing = std::move(parent);
+    }
+    const long limit = ::pathconf(existing.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<size_t>(limit) : kUsual;
 }
 
 // Only "/" separates levels in the walk: on Linux a backslash is an ordinary character of a file

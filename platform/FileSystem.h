@@ -42,8 +42,13 @@ std::string absolutePath(std::string_view path);
 // becomes the native separator.
 std::string nativeSeparators(std::string_view path);
 // True when `name` may be a single folder level or file name: not empty, no separator, not "."
-// or "..".
+// or "..", and no control character (a name ends up in the generator's line files, where a line
+// break would add a line).
 bool isSingleLevelName(std::string_view name);
+
+// The longest name, in bytes, that the file system holding `folder` (or its nearest existing
+// ancestor) takes for one entry; 255 when it does not say.
+size_t maxNameLength(std::string_view folder);
 
 // The path as it exists on disk: the exact path when it exists, else the first match found
 // without regard to case, level by level (only "/" separates levels here; the first match in name

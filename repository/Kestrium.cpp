@@ -2,7 +2,9 @@
 
 #include "catalogue/Globals.h"
 #include "catalogue/Messages.h"
+#include "kestrium/IsometricDir.h"
 #include "kestrium/IsometricDirs.h"
+#include "kestrium/Projects.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
@@ -99,6 +101,9 @@ void Kestrium::Initialise() {
         isometricDirs_ = std::make_shared<kestrium::IsometricDirs>();
         OpenSysConfig(databaseFolder);
         isometricDirs_->ReadIsoDirList();
+        // Only a start-up that succeeded writes the data files of new projects: one that fails
+        // (on a corrupted project list, say) leaves the disk as it found it.
+        for (const auto& dir : isometricDirs_->NewEnum()) dir->Projects()->writePendingData();
     });
     initialised_ = true;
 }

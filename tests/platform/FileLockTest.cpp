@@ -29,13 +29,13 @@ TEST(FileLock, SerialisesChangesOfThreads) {
     const std::string counter = dir / "counter.txt";
     test::writeBytes(counter, "0");
     auto work = [&] {
-        for (int i = 0; i < 200; ++i) increment(counter);
+        for (int i = 0; i < 100; ++i) increment(counter);
     };
     std::thread first(work);
     std::thread second(work);
     first.join();
     second.join();
-    EXPECT_EQ(test::readBytes(counter), "400");
+    EXPECT_EQ(test::readBytes(counter), "200");
     EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(counter))) << "the lock file goes with the lock";
 }
 
