@@ -16,10 +16,38 @@
 
 namespace kestrium {
 
+namespace {
+
+// Readable until the thread's very end, since a bool has no destructor: objects that a host keeps
+// in a static or thread-local variable end after the apartment, and must be able to tell.
+thread_local bool apartmentEnded = false;
+
+// The apartment ends in a fixed order while it is still whole: the objects it holds (the current
+// style with its settings, the font table, the recordsets) may look at it as they end, and the
+// connection closes after every recordset of it.
+struct ApartmentHolder {
+    Apartment state;
+
+    ~ApartmentHolder() {
+        state.check.reset();
+        state.fontHandler.reset();
+        for (auto* rows : {&state.validation, &state.atextDefaults, &state.definitionList, &state.attMapValidation,
+                           &state.supplementaryFiles, &state.formats})
+            rows->reset();
+        if (state.connection) state.connection->close();
+        state.connection.reset();
+        apartmentEnded = true;
+    }
+};
+
+}  // namespace
+
 Apartment& apartment() {
-    thread_local Apartment state;
-    return state;
+    thread_local ApartmentHolder holder;
+    return holder.state;
 }
+
+Apartment* apartmentIfAlive() { return apartmentEnded ? nullptr : &apartment(); }
 
 std::shared_ptr<Check> globalCheck() {
     auto& state = apartment();

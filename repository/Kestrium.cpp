@@ -51,13 +51,14 @@ KeyedList<db::Recordset::Bookmark> indexRows(db::Recordset& rows, std::string_vi
 
 }  // namespace
 
+// A root that outlives its apartment (a host's static variable, ended after the thread's state)
+// finds the connection closed already, by the apartment's own end.
 Kestrium::~Kestrium() {
     isometricDirs_.reset();
-    auto& state = apartment();
-    if (state.connection) {
-        state.connection->close();
-        state.connection.reset();
-    }
+    Apartment* state = apartmentIfAlive();
+    if (!state || !state->connection) return;
+    state->connection->close();
+    state->connection.reset();
 }
 
 const ClassInfo& Kestrium::classInfo() const {
