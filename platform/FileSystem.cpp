@@ -112,7 +112,7 @@ constexpr auto kAbandonedAfter = std::chrono::seconds(2);
 
 bool isTemporaryOf(std::string_view name, std::string_view targetName) {
     // "<target>.radXXXXX.tmp", as temporaryName() makes them.
-    if (name.size() != targetName.size() + 13 || !name.starts_with(targetName)) return false;
+    if (name.size() != targetName.size() + kSaveNameExtra || !name.starts_with(targetName)) return false;
     std::string_view rest = name.substr(targetName.size());
     return rest.starts_with(".rad") && rest.ends_with(".tmp");
 }

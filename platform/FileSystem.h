@@ -76,6 +76,9 @@ void deleteFolder(std::string_view path, bool force = false);
 bool isReadOnly(std::string_view path);
 void setReadOnly(std::string_view path, bool readOnly);
 // A fresh file name (not a path) of the form "radXXXXX.tmp".
+// A save writes "<file>.radXXXXX.tmp" beside its file, and a lock file is "<file>.lock": a name
+// that must be saveable has to leave this much room below the file system's limit.
+inline constexpr size_t kSaveNameExtra = 13;
 std::string temporaryName();
 
 // The whole file as bytes (53 when missing).

@@ -25,15 +25,15 @@ constexpr const char* kAppsPath = "//ProjectAppList/App";
 // The elements of a data file, in the order a new file gets them below PROJECT-DATA.
 constexpr const char* kDataElements[] = {"ProjectAppList", "WeldGaps", "ElbowConversion", "ProjectAccess"};
 
-// The longest file name made from the project name.
-constexpr const char* kLongestDataSuffix = "_BadData.xml";
+// The longest file name made from the project name (then saved through a temporary file).
+constexpr std::string_view kLongestDataSuffix = "_BadData.xml";
 
 // A project name becomes part of the data file's name, so it must stay one name in the folder,
 // and that name must fit the file system: a project whose data file cannot exist has no data.
 bool isUsableProjectName(const std::string& name, const std::string& folder) {
     if (name.empty()) return true;
     if (!fs::isSingleLevelName(name)) return false;
-    return name.size() + std::string_view(kLongestDataSuffix).size() <= fs::maxNameLength(folder);
+    return name.size() + kLongestDataSuffix.size() + fs::kSaveNameExtra <= fs::maxNameLength(folder);
 }
 
 }  // namespace
