@@ -1,6 +1,7 @@
 #include "catalogue/SettingsObject.h"
 
 #include "catalogue/Globals.h"
+#include "catalogue/OneLineValue.h"
 #include "kestrium/Check.h"
 #include "platform/Text.h"
 
@@ -66,6 +67,7 @@ std::string SettingsObject::attributeId(std::string_view property) const {
 void SettingsObject::markChanged() { globalCheck()->setStyleState(kExportAndSavePending); }
 
 void SettingsObject::validate(std::string_view property, const Variant& value) const {
+    requireOneLine(attributeId(property), value);
     globalCheck()->bValidate(attributeId(property), value);
 }
 
