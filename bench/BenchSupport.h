@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sqlite3.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,6 +18,14 @@
 #include <vector>
 
 namespace kestrium::bench {
+
+// Processor time of the whole process so far, in seconds: steadier than the wall clock on a
+// machine that other work keeps busy.
+inline double processCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 class BenchInstall {
 public:

@@ -19,7 +19,6 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -73,12 +72,6 @@ std::string writeSampleStyle(const std::string& root, const std::string& appData
     return style;
 }
 
-double processCpuSeconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 std::set<std::string> filesIn(const std::string& folder) {
     std::set<std::string> files;
     for (const auto& entry : stdfs::directory_iterator(folder))
@@ -127,11 +120,11 @@ void ExportStyleAgainstDurableWrites(benchmark::State& state) {
     Clock::duration durableTime{};
     double exportCpuSeconds = 0;
     for (auto _ : state) {
-        const double cpuStart = processCpuSeconds();
+        const double cpuStart = kestrium::bench::processCpuSeconds();
         const auto start = Clock::now();
         style->ExportStyle();
         const auto exported = Clock::now();
-        exportCpuSeconds += processCpuSeconds() - cpuStart;
+        exportCpuSeconds += kestrium::bench::processCpuSeconds() - cpuStart;
         for (const auto& [path, bytes] : files)
             writeDurably(durableFolder + "/" + stdfs::path(path).filename().string(), bytes);
         const auto written = Clock::now();

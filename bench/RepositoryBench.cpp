@@ -2,7 +2,7 @@
 // in its list entry, so that the start-up reads the whole tree and writes nothing. Reported per
 // project:
 // - one directory of 100, 400 and 1,600 projects: the start-up must grow linearly with the number
-//   of projects, so "per_project_vs_100" (the cost per project against the cost per project of a
+//   of projects, so "per_project_vs_100" (the processor time per project against that of a
 //   directory of 100, measured in the same run) must stay near 1;
 // - 100 directories of 100 projects each.
 #include "BenchSupport.h"
@@ -11,7 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -19,8 +18,6 @@
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr int kStylesPerProject = 10;
 
@@ -58,11 +55,11 @@ void startUp() {
     benchmark::DoNotOptimize(root->IsometricDirs());
 }
 
-// Mean seconds of one start-up over `rounds` runs.
-double secondsPerStartup(int rounds) {
-    const auto start = Clock::now();
+// Mean processor seconds of one start-up over `rounds` runs.
+double cpuSecondsPerStartup(int rounds) {
+    const double start = kestrium::bench::processCpuSeconds();
     for (int i = 0; i < rounds; ++i) startUp();
-    return std::chrono::duration<double>(Clock::now() - start).count() / rounds;
+    return (kestrium::bench::processCpuSeconds() - start) / rounds;
 }
 
 void reportPerProject(benchmark::State& state, double projects) {
@@ -82,14 +79,14 @@ void StartupOverOneDirectory(benchmark::State& state) {
 
     writeDirectoryList(install, {reference});
     startUp();
-    const double referencePerProject = secondsPerStartup(20) / kReferenceProjects;
+    const double referencePerProject = cpuSecondsPerStartup(20) / kReferenceProjects;
 
     writeDirectoryList(install, {measured});
     double total = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
+        const double start = kestrium::bench::processCpuSeconds();
         startUp();
-        total += std::chrono::duration<double>(Clock::now() - start).count();
+        total += kestrium::bench::processCpuSeconds() - start;
     }
     reportPerProject(state, projects);
     state.counters["per_project_vs_100"] =
