@@ -14,6 +14,7 @@
 #include "platform/CollectionIndex.h"
 #include "platform/KeyedList.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,16 +49,24 @@ public:
     size_t size() const { return list_.count(); }
     bool empty() const { return list_.empty(); }
 
-    // A new member that is not in the list.
-    Member GetMemberObject() const { return std::make_shared<M>(); }
+    // A new member that is not in the list, made by the collection's own maker when it has one
+    // (a member that must carry something of its list, such as the project's attribute map).
+    Member GetMemberObject() const { return make_ ? make_() : std::make_shared<M>(); }
+    void setMaker(std::function<Member()> make) { make_ = std::move(make); }
+    // A collection whose AddMemberObject lists a copy made by its own Add (so that the member is
+    // checked and derived again) gives that copying here; its errors get the collection's source.
+    void setCopier(std::function<void(const Member&)> copy) { copy_ = std::move(copy); }
 
-    // Appends the member as it is (no validation, no object path). A conflict (22032) is answered
-    // with cmAddConflict; any other error is raised again with its own number and text under the
-    // collection's source.
+    // Appends the member as it is (no validation, no object path), or the copier's copy. A
+    // conflict (22032) is answered with cmAddConflict; any other error is raised again with its
+    // own number and text under the collection's source.
     AddMemberReturn AddMemberObject(const Member& member, std::string_view key = {}) {
         if (!member) raiseRuntime(RuntimeError::ObjectNotSet);
         try {
-            list_.add(member, key);
+            if (copy_)
+                copy_(member);
+            else
+                list_.add(member, key);
         } catch (const ComError& error) {
             if (error.number() == messageErrorNumber(22032)) return cmAddConflict;
             throw ComError(error.number(), messageSource(policy_.className), error.description());
@@ -121,6 +130,8 @@ private:
 
     CollectionPolicy policy_;
     KeyedList<Member> list_;
+    std::function<Member()> make_;
+    std::function<void(const Member&)> copy_;
 };
 
 }  // namespace kestrium

@@ -5,6 +5,7 @@
 #include "kestrium/Check.h"
 #include "kestrium/Controls.h"
 #include "kestrium/Kestrium.h"
+#include "kestrium/Welds.h"
 #include "repository/StyleFixture.h"
 #include "support/TestInstall.h"
 
@@ -73,10 +74,16 @@ TEST_F(DrawingTest, NewDrawingHasItsSevenChildrenWithTheirPaths) {
     EXPECT_EQ(drawing->Controls(), drawing->getProperty("controls").toObject());
 }
 
+// The elements of the welds, definitions and layers of a new drawing.
+std::string initialWeldsDefinitionsLayers() {
+    return writtenElement("WELDS", [](xml::Element& e) { Welds().WriteXML(e); }) +
+           R"(<DEFINITIONS/><LAYERS DefaultColour="0"/>)";
+}
+
 TEST_F(DrawingTest, InitialDrawingWritesVisibleAndAllSevenChildrenInOrder) {
     start();
-    EXPECT_EQ(written(), R"(<DRAWING Visible="False">)" + kInitialControls +
-                             "<DIMENSIONS/><FORMAT/><CONTENT/><WELDS/><DEFINITIONS/><LAYERS/></DRAWING>");
+    EXPECT_EQ(written(), R"(<DRAWING Visible="False">)" + kInitialControls + "<DIMENSIONS/><FORMAT/><CONTENT/>" +
+                             initialWeldsDefinitionsLayers() + "</DRAWING>");
 }
 
 TEST_F(DrawingTest, VisibleMarksTheStyleOnlyWhenItChanges) {
@@ -129,8 +136,9 @@ TEST_F(DrawingTest, ChildrenAreReadInAnyOrderByTheirExactNames) {
     EXPECT_EQ(drawing->Controls()->get<int16_t>("IsoScale"), 80);
     const std::string xml = written();
     EXPECT_NE(xml.find(R"(IsoScale="80")"), std::string::npos);
-    EXPECT_NE(xml.find(R"(SupportAdditionsWeight=""/><DIMENSIONS/><FORMAT TextSize="3"/><CONTENT B="2"/><WELDS/><DEFINITIONS/>)"
-                       R"(<LAYERS><LAYER Name="Pipe"/></LAYERS></DRAWING>)"),
+    // The layer lacks its number and colour, so it is not read.
+    EXPECT_NE(xml.find(R"(SupportAdditionsWeight=""/><DIMENSIONS/><FORMAT TextSize="3"/><CONTENT B="2"/>)" +
+                       initialWeldsDefinitionsLayers() + "</DRAWING>"),
               std::string::npos)
         << xml;
     EXPECT_EQ(xml.find("<Format"), std::string::npos);
@@ -171,7 +179,8 @@ TEST_F(DrawingTest, DrawingDefinitionFileStartsAgainOnLineOne) {
     ExportLines lines;
     lines.setCount(57);
     drawing->ExportDDF(lines);
-    EXPECT_EQ(lines.count(), 1);
+    EXPECT_EQ(lines.line(1), "ISOMETRIC-DEFINITION");
+    EXPECT_EQ(lines.count(), 3);
     EXPECT_EQ(apartment().context, "DDF Style.Drawing");
 }
 
@@ -189,12 +198,9 @@ protected:
 TEST_F(DrawingStyleTest, ReadAndSaveKeepsEveryChildNotBuiltYetByteForByte) {
     const std::string children =
         R"(<DIMENSIONS SuppFormat="2" Future="a &amp; b"><EXTRA X="1"/></DIMENSIONS>)"
-        R"(<FORMAT TextSize="2.5" Font="Std"><PART/></FORMAT><CONTENT ShowSupports="False"/>)"
-        R"(<WELDS ShowWeldNumbers="True"><WELD-ATTRIBUTE-ENCLOSURES><WELD-ENCLOSURE Name="W" Shape="1"/>)"
-        R"(</WELD-ATTRIBUTE-ENCLOSURES></WELDS><DEFINITIONS><DEFINITION AppliesTo="PIPE" Kind="1"/>)"
-        R"(<DEFINITION AppliesTo="ELBO"/></DEFINITIONS><LAYERS DefaultColour="4"><LAYER Name="Pipe" Colour="3"/>)"
-        R"(<!--kept--></LAYERS>)";
+        R"(<FORMAT TextSize="2.5" Font="Std"><PART/></FORMAT><CONTENT ShowSupports="False"/>)";
     auto style = startWithStyle("Std", test::styleFile("", R"(<DRAWING Visible="True">)" + children +
+                                                               R"(<LAYERS DefaultColour="4"/>)"
                                                                R"(<CONTROLS IsoScale="100"/></DRAWING>)" +
                                                                test::kMinimalSupplementary));
     style->ReadStyle();
@@ -202,7 +208,7 @@ TEST_F(DrawingStyleTest, ReadAndSaveKeepsEveryChildNotBuiltYetByteForByte) {
     const std::string controls = kInitialControls.substr(0, kInitialControls.find("IsoScale=")) +
                                  R"(IsoScale="100")" +
                                  kInitialControls.substr(kInitialControls.find(" PipeLineScale="));
-    EXPECT_NE(saved.find(R"(<DRAWING Visible="True">)" + controls + children + "</DRAWING>"), std::string::npos)
+    EXPECT_NE(saved.find(R"(<DRAWING Visible="True">)" + controls + children + "<WELDS "), std::string::npos)
         << saved;
 
     style->ReadStyle();

@@ -133,7 +133,7 @@ TEST_F(StyleExportTest, StepsWithoutLinesDeleteOldFilesAndClearTheirFlags) {
     EXPECT_FALSE(written.weldingDefinition);
     EXPECT_FALSE(written.titleBlock);
     EXPECT_FALSE(written.specialInstruments);
-    EXPECT_EQ(readBytes(stdFile("Std.ddf")), "\r\n");
+    EXPECT_EQ(readBytes(stdFile("Std.ddf")), "ISOMETRIC-DEFINITION\r\n\r\n\r\n");
 }
 
 TEST_F(StyleExportTest, PositionedTextFileAlwaysHasItsHeading) {
@@ -174,8 +174,9 @@ TEST_F(StyleExportTest, OptionSwitchFileHasItsLayoutByteForByte) {
         "Number   Setting        Purpose\r\n"
         "------   -------        -------\r\n"
         "\r\n";
-    const std::map<int, std::string> set = {{7, "1120"}, {9, "-10"}, {37, "5"}, {42, "3"}, {138, "1000"},
-                                            {140, "1234567890"}};
+    // Welds that are not shown set switch 54 to 1.
+    const std::map<int, std::string> set = {{7, "1120"}, {9, "-10"}, {37, "5"}, {42, "3"}, {54, "1"},
+                                            {138, "1000"}, {140, "1234567890"}};
     for (int n = 1; n <= kLastSwitch; ++n) {
         const std::string value = set.contains(n) ? set.at(n) : "0";
         const std::string digits = value.front() == '-' ? value.substr(1) : value;
