@@ -42,17 +42,18 @@ class SettingsList {
 public:
     using Member = std::shared_ptr<M>;
 
-    explicit SettingsList(CollectionPolicy policy) : policy_(policy) {}
+    // `make` builds what GetMemberObject hands out (a member set up as the collection's own, with
+    // its object path and map); by default a new member as its class makes it.
+    explicit SettingsList(CollectionPolicy policy, std::function<Member()> make = {})
+        : policy_(policy), make_(std::move(make)) {}
 
     const CollectionPolicy& policy() const { return policy_; }
     int32_t Count() const { return static_cast<int32_t>(list_.count()); }
     size_t size() const { return list_.count(); }
     bool empty() const { return list_.empty(); }
 
-    // A new member that is not in the list, made by the collection's own maker when it has one
-    // (a member that must carry something of its list, such as the project's attribute map).
+    // A new member that is not in the list.
     Member GetMemberObject() const { return make_ ? make_() : std::make_shared<M>(); }
-    void setMaker(std::function<Member()> make) { make_ = std::move(make); }
     // A collection whose AddMemberObject lists a copy made by its own Add (so that the member is
     // checked and derived again) gives that copying here; its errors get the collection's source.
     void setCopier(std::function<void(const Member&)> copy) { copy_ = std::move(copy); }
@@ -120,6 +121,7 @@ public:
 
     auto begin() const { return list_.begin(); }
     auto end() const { return list_.end(); }
+    const KeyedList<Member>& list() const { return list_; }
 
 private:
     // The position an index names, 0 when it names no member.
@@ -129,8 +131,8 @@ private:
     }
 
     CollectionPolicy policy_;
-    KeyedList<Member> list_;
     std::function<Member()> make_;
+    KeyedList<Member> list_;
     std::function<void(const Member&)> copy_;
 };
 

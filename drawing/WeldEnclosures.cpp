@@ -24,13 +24,11 @@ std::string positionWord(const std::string& specialPosition) {
 
 WeldEnclosures::WeldEnclosures()
     : SettingsObject(kObjectPath),
-      list_(CollectionPolicy{.className = "WeldEnclosures", .removeMarksChanged = true}) {
-    list_.setMaker([this] {
-        auto member = std::make_shared<WeldEnclosure>();
-        member->SetAttributeMap(map_);
-        return member;
-    });
-}
+      list_(CollectionPolicy{.className = "WeldEnclosures", .removeMarksChanged = true}, [this] {
+          auto member = std::make_shared<WeldEnclosure>();
+          member->SetAttributeMap(map_);
+          return member;
+      }) {}
 
 const ClassInfo& WeldEnclosures::classInfo() const {
     static const SettingsClass info = SettingsClass::build<WeldEnclosures>(
