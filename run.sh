@@ -55,6 +55,26 @@ grep -a '^71 ' "$style_folder/Standard.opl" | tr -d '\r'
 "${kestrium[@]}" get Sample/Refinery/Standard "Supplementary.DataFiles(1).FileType"
 "${kestrium[@]}" export Sample/Refinery/Standard
 
+# The weld section of the welding definition and the drawing's sections of the drawing definition.
+echo
+echo "Standard.wdf:"
+tr -d '\r' < "$style_folder/Standard.wdf"
+echo "Standard.ddf:"
+tr -d '\r' < "$style_folder/Standard.ddf"
+
+# A layer added, changed and removed through call and set: each change is saved and makes the
+# next export write the drawing definition again with the new layer list.
+"${kestrium[@]}" call Sample/Refinery/Standard Drawing.Layers.Add 5 '"Insulation"' 6
+"${kestrium[@]}" set Sample/Refinery/Standard 'Drawing.Layers(5).LayerColour' 4
+"${kestrium[@]}" get Sample/Refinery/Standard 'Drawing.Layers(5).LayerColour'
+"${kestrium[@]}" export Sample/Refinery/Standard
+grep -a "Insulation" "$style_folder/Standard.ddf" | tr -d '\r'
+"${kestrium[@]}" call Sample/Refinery/Standard Drawing.Layers.Remove 5
+"${kestrium[@]}" export Sample/Refinery/Standard
+if grep -aq "Insulation" "$style_folder/Standard.ddf"; then echo "removed layer still exported"; exit 1; fi
+"${kestrium[@]}" call Sample/Refinery/Standard Drawing.Definitions.Remove 3
+"${kestrium[@]}" get Sample/Refinery/Standard Drawing.Definitions.Count
+
 # Every file the file list names is there: the files the generator reads exist, and the folders of
 # those it writes (messages, reports, drawings). The list gives the style's own files with upper-case
 # extensions; the generator finds files without regard to case, and so does this check.
