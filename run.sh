@@ -50,10 +50,52 @@ mkdir -p "$style_folder/Messages" "$style_folder/Reports" "$style_folder/Drawing
 grep -a '^71 ' "$style_folder/Standard.opl" | tr -d '\r'
 "${kestrium[@]}" get Sample/Refinery/Standard Drawing.Controls.OutputFormat
 
+# The drawing format, dimensions and content. The sample's part-number and weld enclosures fill
+# the digits of switch 73 (spaces 9 in digits 1-2, a round enclosure in digit 5, weld spaces 9 in
+# digits 6-7), and the support format sits beside the support rule in switch 40. A round bend
+# changes the format's lines of the drawing definition: the bend line gets its radius.
+grep -a -e '^40 ' -e '^73 ' "$style_folder/Standard.opl" | tr -d '\r'
+"${kestrium[@]}" get Sample/Refinery/Standard Drawing.Format.BendRepresentation
+"${kestrium[@]}" set Sample/Refinery/Standard Drawing.Format.BendRepresentation ROUND
+"${kestrium[@]}" export Sample/Refinery/Standard
+head -n 8 "$style_folder/Standard.ddf" | tr -d '\r'
+
 # The style's data files as a collection, and one of its members by position.
 "${kestrium[@]}" get Sample/Refinery/Standard Supplementary.DataFiles
 "${kestrium[@]}" get Sample/Refinery/Standard "Supplementary.DataFiles(1).FileType"
 "${kestrium[@]}" export Sample/Refinery/Standard
+
+# The material list: its variable layout (at the same time the collection of its columns) gains a
+# weight column through the host, checked against the catalogue's attribute domain; the export
+# writes the material-list definition with the headings, the columns in start order, the
+# transfers and the summary file's section, and the file list names the summary file.
+"${kestrium[@]}" get Sample/Refinery/Standard MaterialList.VariableLayout
+"${kestrium[@]}" call Sample/Refinery/Standard MaterialList.VariableLayout.Add WEIGHT 58 8 Right
+"${kestrium[@]}" get Sample/Refinery/Standard "MaterialList.Transfers(2).NewGroup"
+"${kestrium[@]}" get Sample/Refinery/Standard MaterialList.SummaryFile.Path
+"${kestrium[@]}" export Sample/Refinery/Standard
+echo "Standard.mld:"
+tr -d '\r' < "$style_folder/Standard.mld" | sed 's/^/  | /'
+
+# The weld section of the welding definition and the drawing's sections of the drawing definition.
+echo
+echo "Standard.wdf:"
+tr -d '\r' < "$style_folder/Standard.wdf"
+echo "Standard.ddf:"
+tr -d '\r' < "$style_folder/Standard.ddf"
+
+# A layer added, changed and removed through call and set: each change is saved and makes the
+# next export write the drawing definition again with the new layer list.
+"${kestrium[@]}" call Sample/Refinery/Standard Drawing.Layers.Add 5 '"Insulation"' 6
+"${kestrium[@]}" set Sample/Refinery/Standard 'Drawing.Layers(5).LayerColour' 4
+"${kestrium[@]}" get Sample/Refinery/Standard 'Drawing.Layers(5).LayerColour'
+"${kestrium[@]}" export Sample/Refinery/Standard
+grep -a "Insulation" "$style_folder/Standard.ddf" | tr -d '\r'
+"${kestrium[@]}" call Sample/Refinery/Standard Drawing.Layers.Remove 5
+"${kestrium[@]}" export Sample/Refinery/Standard
+if grep -aq "Insulation" "$style_folder/Standard.ddf"; then echo "removed layer still exported"; exit 1; fi
+"${kestrium[@]}" call Sample/Refinery/Standard Drawing.Definitions.Remove 3
+"${kestrium[@]}" get Sample/Refinery/Standard Drawing.Definitions.Count
 
 # Every file the file list names is there: the files the generator reads exist, and the folders of
 # those it writes (messages, reports, drawings). The list gives the style's own files with upper-case

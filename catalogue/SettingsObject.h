@@ -84,6 +84,11 @@ public:
 protected:
     explicit SettingsObject(std::string objectPath = {}) : objectPath_(std::move(objectPath)) {}
 
+    // The settings of a list member's element, in their read order, through the setters; the
+    // first attribute that is missing, does not convert or is refused raises, and the settings
+    // read before it keep their new values. The list decides what a bad member costs.
+    void readEveryAttribute(const xml::Element& element);
+
     // Check.bValidate under the attribute ID; raises 22000 (or a conversion error) when refused.
     void validate(std::string_view property, const Variant& value) const;
 
@@ -108,10 +113,35 @@ protected:
         return true;
     }
 
+    // The setter rule for a setting that holds another value than the one passed (a clamp): the
+    // change test compares the value passed, so passing the clamped value's source over the
+    // clamped value still counts as a change.
+    template <class T>
+    bool storeHeld(std::string_view property, T& field, const T& value, const T& held) {
+        validate(property, Variant(value));
+        if (!differs(field, value)) return false;
+        field = held;
+        markChanged();
+        return true;
+    }
+
+    // The setter rule for a setting with a companion value that follows it: a stored value is
+    // copied to the companion without a validation or change mark of its own.
+    template <class T>
+    bool storeWithCompanion(std::string_view property, T& field, T& companion, const T& value) {
+        if (!store(property, field, value)) return false;
+        companion = value;
+        return true;
+    }
+
     // One step of an option-switch contribution: the setting named (through the class's rows, so
     // a name that is no setting fails at once) adds its own value, or the value given for it.
     void addSwitch(SwitchArray& switches, std::string_view setting) const;
     void addSwitch(SwitchArray& switches, std::string_view setting, const Variant& value) const;
+    // The setting's value times the catalogue's unit factor of its attribute ID, rounded to a whole
+    // number; the generator takes lengths in its own unit.
+    Variant factored(std::string_view setting) const;
+    void addFactoredSwitch(SwitchArray& switches, std::string_view setting) const;
 
     template <class C>
     friend class SettingsBuilder;
@@ -215,8 +245,9 @@ public:
     SettingsBuilder& collection(L C::*list) {
         return collection(list, static_cast<void (C::*)()>(nullptr));
     }
+    // `addRequired`: how many of Add's arguments a caller must give; the rest are optional.
     template <class L, class A>
-    SettingsBuilder& collection(L C::*list, A add) {
+    SettingsBuilder& collection(L C::*list, A add, size_t addRequired = SIZE_MAX) {
         auto of = [list](Dispatch& self) -> L& { return static_cast<C&>(self).*list; };
         auto call = [](auto body) {
             return [body](Dispatch& self, const std::vector<Variant>& arguments) -> Variant {
@@ -232,7 +263,12 @@ public:
                              return Variant(static_cast<int32_t>(
                                  of(self).AddMemberObject(VariantCast<typename L::Member>::from(member))));
                          })});
-        if constexpr (!std::is_same_v<A, void (C::*)()>) this->method("Add", add);
+        if constexpr (!std::is_same_v<A, void (C::*)()>) {
+            if (addRequired == SIZE_MAX)
+                this->method("Add", add);
+            else
+                this->method("Add", add, addRequired);
+        }
         info_.add(Member{"Remove", {}, {}, call([of](Dispatch& self, const Variant& index) {
                              of(self).Remove(index);
                              return Variant();

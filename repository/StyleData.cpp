@@ -18,8 +18,9 @@ StyleData::StyleData()
       weldList_(std::make_shared<kestrium::WeldList>()),
       drawing_(std::make_shared<kestrium::Drawing>()),
       supplementary_(std::make_shared<kestrium::Supplementary>()) {
-    // The summary files keep their report-file entries in this tree's list, whichever style is
-    // current when a host uses them.
+    // The summary files keep their Enabled and Path among this style's report files, whichever style
+    // is current when a host uses them.
+    matList_->setReportFiles(supplementary_->ReportFiles());
     weldList_->SummaryFile()->setReportFiles(supplementary_->ReportFiles());
 }
 

@@ -15,7 +15,7 @@ constexpr const char* kObjectPath = "WeldList.UserDefined";
 // A number at the start of the text with a full stop, as the style file writes positions.
 constexpr RowOptions position(int write, int read) { return {.write = write, .read = read, .readAs = ReadAs::LeadingSingle}; }
 
-std::string factored(float value, const std::string& attributeId) {
+std::string factoredText(float value, const std::string& attributeId) {
     return Globals::ApplyFactor(Variant(value), attributeId, 2).toString();
 }
 
@@ -91,9 +91,9 @@ void WLUserDefined::ExportWDF(ExportLines& lines) const {
     const std::string path = std::string(kObjectPath) + ".";
     lines.append("WELD-INFO-CONTROLS");
     lines.append(listDown_ ? "CONTINUOUS-DOWN" : "CONTINUOUS-UP");
-    lines.append("START-POSITION " + factored(startX_, path + "StartX") + "  " + factored(startY_, path + "StartY"));
-    lines.append("VERTICAL-SPACING   " + factored(verticalSpacing_, path + "VerticalSpacing"));
-    lines.append("TEXT-HEIGHT        " + factored(textHeight_, path + "TextHeight"));
+    lines.append("START-POSITION " + factoredText(startX_, path + "StartX") + "  " + factoredText(startY_, path + "StartY"));
+    lines.append("VERTICAL-SPACING   " + factoredText(verticalSpacing_, path + "VerticalSpacing"));
+    lines.append("TEXT-HEIGHT        " + factoredText(textHeight_, path + "TextHeight"));
     lines.append("MAXIMUM-ENTRIES    " + std::to_string(maxEntries_));
     if (textWeight_ > 0) lines.append("TEXT-THICKNESS     " + std::to_string(textWeight_));
     if (!textFont_.empty()) lines.append("TEXT-FONT  " + std::to_string(fontHandler()->FontNumber(textFont_)));
@@ -107,7 +107,7 @@ void WLUserDefined::ExportWDF(ExportLines& lines) const {
     lines.advance();
     const std::string offsetId = path + "XYColumn.Offset";
     for (const auto& column : byOffset(columns_)) {
-        std::string line = "'" + columns_.codeOf(*column) + "'  " + factored(column->Offset() + startX_, offsetId);
+        std::string line = "'" + columns_.codeOf(*column) + "'  " + factoredText(column->Offset() + startX_, offsetId);
         if (column->MaxChars() != 0) line += "  " + std::to_string(column->MaxChars());
         lines.storeThenAdvance(text::trimRight(line));
     }

@@ -2,7 +2,9 @@
 // change nothing, and that every section not built yet keeps its element exactly as it was read.
 #include "kestrium/Style.h"
 
+#include "kestrium/Welds.h"
 #include "repository/StyleFixture.h"
+#include "support/DrawingElements.h"
 
 namespace kestrium {
 namespace {
@@ -30,13 +32,42 @@ std::string controls(const std::string& isoScale, const std::string& outputForma
            R"(" DrawingSize="" Units="" WeightOutput="" LinearWeightDenominator="" PlotFilePath="" )"
            R"(PipeNameInContMessages="False" TrueScale="False" SupportAdditionsWeight=""/>)";
 }
-const std::string kDrawing =
-    R"(<DRAWING Visible="True">)" + controls("100", "DXF") + R"(<DIMENSIONS Future="x"/>)"
-    R"(<FORMAT/><CONTENT/><WELDS/><DEFINITIONS/><LAYERS><LAYER Name="Pipe" Colour="3"/></LAYERS></DRAWING>)";
+// The weld settings as a save writes them for a drawing that sets none.
+std::string initialWelds() {
+    return test::writtenElement("WELDS", [](xml::Element& e) { Welds().WriteXML(e); });
+}
+const std::string kLayers =
+    R"(<LAYERS DefaultColour="2"><LAYER LayerNumber="1" Name="Pipe" LayerColour="3"/></LAYERS>)";
+std::string drawing() {
+    return R"(<DRAWING Visible="True">)" + controls("100", "DXF") + test::initialDimensionsFormatContent() +
+           initialWelds() + "<DEFINITIONS/>" + kLayers + "</DRAWING>";
+}
+// A material list as a save writes it: every attribute, all six children.
+std::string materialList(const std::string& columns, const std::string& transfers, const std::string& userDefined) {
+    return R"(<MATERIAL-LIST Visible="False" ActiveList="" FabAccumulation="" ErectAccumulation="" )"
+           R"(OffshoreAccumulation="" GasketAccumulation="" BoltAccumulation="" WeldAccumulation="" )"
+           R"(MaterialListSplitting="" MaterialListOverflow="" OverflowDrawingID="" Drg1of1OnSingleIsos="False" )"
+           R"(SpoolsMatchFull="False" LinearQuantityStyle="" TextFont="" WastageArea1="0" WastageArea2="0" )"
+           R"(WastageArea3="0" WastageArea4="0" WastageArea5="0" WastageArea6="0" WastageArea7="0" WastageArea8="0" )"
+           R"(WastageArea9="0" ItemCodeLength="0" WeightsStyle="" BoltDiameterUnits="" BoltLengthUnits="">)"
+           R"(<FIXED-LAYOUT MLType="" RightSide="False" LineSpacing="0" TextSize="" UserTextSize="0" TextWidth="0" )"
+           R"(TextWeight="0" ShowItemDescriptions="False" InsertBlankLines="False" Layout="" ShowDividingLines="False" )"
+           R"(TitleblockVisible="False" TitleblockPos=""/>)"
+           R"(<VARIABLE-LAYOUT MLType="" RightSide="False" LineSpacing="0" TextSize="" UserTextSize="0" TextWidth="0" )"
+           R"(TextWeight="0" InsertBlankLines="False" Layout="" ShowDividingLines="False" HeaderLines="" )"
+           R"(DefaultDescriptionWidth="0">)" +
+           columns +
+           "</VARIABLE-LAYOUT>" + userDefined + "<CUT-LIST/>"
+           R"(<SUMMARY-FILE HeaderLines="" ShowTitles="False" ShowHeaders="False" IncludeBolts="False" )"
+           R"(IndividualEntries="False" TitleText="" UserDefined="False" Append="True" MaterialHeadings="" )"
+           R"(FileFormat="" Delimiter=""><COLUMNS/></SUMMARY-FILE>)" +
+           transfers + "</MATERIAL-LIST>";
+}
 const std::string kMaterialList =
-    R"(<MATERIAL-LIST Visible="False"><FIXED-LAYOUT/><VARIABLE-LAYOUT/><USER-DEFINED/><CUT-LIST/>)"
-    R"(<SUMMARY-FILE><TEXT-COLUMN Start="1" MaxChars="10" Justification="Left" AttributeName="DESCRIPTION"/>)"
-    R"(</SUMMARY-FILE><TRANSFERS/></MATERIAL-LIST>)";
+    materialList(R"(<COLUMNS><TEXT-COLUMN Start="1" MaxChars="10" Justification="Left" AttributeName="DESCRIPTION"/>)"
+                 R"(</COLUMNS>)",
+                 R"(<TRANSFERS><TRANSFER RecordID="3" NewGroup="PIPE" SKEY="FL01"/></TRANSFERS>)",
+                 R"(<USER-DEFINED Kept="1"/>)");
 // The weld list as a save writes it: every setting and child, in their fixed order.
 std::string weldList(const std::string& visible) {
     return R"(<WELD-LIST Visible=")" + visible +
@@ -68,16 +99,16 @@ protected:
 
 TEST_F(StyleDocumentTest, SaveKeepsEverySectionNotBuiltYetAndWritesThemInOrder) {
     auto style = startWithStyle("Std", styleFile(R"(ExportBehaviour="ALWAYS EXPORT" StyleType="SPOOL")",
-                                                 kSupplementary + kWeldList + kMaterialList + kDrawing +
+                                                 kSupplementary + kWeldList + kMaterialList + drawing() +
                                                      kAlternativeTexts + kDrawingFrame));
     style->ReadStyle();
     EXPECT_EQ(save(*style), R"(<STYLE StyleState="0" StyleType="SPOOL" ExportBehaviour="ALWAYS EXPORT"> )" +
-                                kDrawingFrame + kAlternativeTexts + kDrawing + kMaterialList + kWeldList +
+                                kDrawingFrame + kAlternativeTexts + drawing() + kMaterialList + kWeldList +
                                 kSupplementary + "</STYLE>");
 }
 
 TEST_F(StyleDocumentTest, ReadAndSaveWithoutChangeIsByteIdenticalToTheLastSave) {
-    auto style = startWithStyle("Std", styleFile(R"(StyleState="3")", kDrawing + kSupplementary));
+    auto style = startWithStyle("Std", styleFile(R"(StyleState="3")", drawing() + kSupplementary));
     style->ReadStyle();
     const std::string first = save(*style);
     style->ReadStyle();
@@ -93,8 +124,9 @@ TEST_F(StyleDocumentTest, MissingSectionsAreWrittenEmpty) {
     EXPECT_EQ(saved.substr(0, saved.find("<SUPPLEMENTARY>")),
               R"(<STYLE StyleState="0" StyleType="SPOOL" ExportBehaviour="NEVER EXPORT"> <DRAWING-FRAME/>)"
               R"(<ALTERNATIVE-TEXTS/><DRAWING Visible="False">)" + controls("0", "") +
-                  R"(<DIMENSIONS/><FORMAT/><CONTENT/><WELDS/><DEFINITIONS/><LAYERS/></DRAWING><MATERIAL-LIST/>)" +
-                  weldList("False"));
+                  test::initialDimensionsFormatContent() + initialWelds() +
+                  R"(<DEFINITIONS/><LAYERS DefaultColour="0"/></DRAWING>)" +
+                  materialList("<COLUMNS/>", "<TRANSFERS/>", "<USER-DEFINED/>") + weldList("False"));
 }
 
 TEST_F(StyleDocumentTest, OnlyExactSectionNamesAreRead) {
