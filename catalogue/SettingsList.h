@@ -14,6 +14,7 @@
 #include "platform/CollectionIndex.h"
 #include "platform/KeyedList.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,8 +49,10 @@ public:
     size_t size() const { return list_.count(); }
     bool empty() const { return list_.empty(); }
 
-    // A new member that is not in the list.
-    Member GetMemberObject() const { return std::make_shared<M>(); }
+    // A new member that is not in the list: built by the collection's own maker where its members
+    // need something from it (an attribute map), else a default one.
+    Member GetMemberObject() const { return make_ ? make_() : std::make_shared<M>(); }
+    void setMaker(std::function<Member()> make) { make_ = std::move(make); }
 
     // Appends the member as it is (no validation, no object path). A conflict (22032) is answered
     // with cmAddConflict; any other error is raised again with its own number and text under the
@@ -121,6 +124,7 @@ private:
 
     CollectionPolicy policy_;
     KeyedList<Member> list_;
+    std::function<Member()> make_;
 };
 
 }  // namespace kestrium

@@ -155,8 +155,11 @@ public:
     template <class T>
     SettingsBuilder& setting(std::string name, T C::*field, RowOptions options = {}) {
         auto getter = [field](const C& self) -> const T& { return self.*field; };
-        auto setter = [field, name](C& self, const T& value) {
-            static_cast<SettingsObject&>(self).store(name, self.*field, value);
+        auto setter = [field, name, validated = options.validated](C& self, const T& value) {
+            if (validated)
+                static_cast<SettingsObject&>(self).store(name, self.*field, value);
+            else
+                SettingsObject::storeUnvalidated(self.*field, value);
         };
         return addSetting<T>(std::move(name), getter, setter, options);
     }
@@ -178,7 +181,7 @@ public:
     // An older attribute name read into a setting, at its own place in the read order.
     SettingsBuilder& olderAttribute(std::string attribute, std::string setting, int read, ReadAs readAs) {
         info_.addSetting(SettingRow{std::move(setting), std::move(attribute), 0, read, readAs, WriteAs::Value, true,
-                                    true, {}});
+                                    true, {}, true});
         return *this;
     }
     // The setting's attribute takes another value than its getter's (a stored name behind a shown
@@ -186,7 +189,7 @@ public:
     template <class G>
     SettingsBuilder& writtenAs(std::string_view name, G getter) {
         for (auto& row : const_cast<std::vector<SettingRow>&>(info_.settings()))
-            if (row.name == name && row.attribute == name)
+            if (row.name == name && !row.older)
                 row.written = [getter](const Dispatch& self) {
                     return toVariant(std::invoke(getter, static_cast<const C&>(self)));
                 };
@@ -228,7 +231,11 @@ public:
                              return Variant(static_cast<int32_t>(
                                  of(self).AddMemberObject(VariantCast<typename L::Member>::from(member))));
                          })});
-        if constexpr (!std::is_same_v<A, void (C::*)()>) this->method("Add", add);
+        // An Add with optional arguments takes the argument list itself.
+        if constexpr (std::is_invocable_r_v<Variant, A, Dispatch&, const std::vector<Variant>&>)
+            info_.add(Member{"Add", {}, {}, add});
+        else if constexpr (!std::is_same_v<A, void (C::*)()>)
+            this->method("Add", add);
         info_.add(Member{"Remove", {}, {}, call([of](Dispatch& self, const Variant& index) {
                              of(self).Remove(index);
                              return Variant();
@@ -249,7 +256,7 @@ private:
                       {}};
         member.internal = options.internal;
         info_.add(std::move(member));
-        info_.addSetting(SettingRow{name, name, options.write, options.read, options.readAs.value_or(defaultReadAs<T>()),
+        info_.addSetting(SettingRow{name, options.attribute ? options.attribute : name, options.write, options.read, options.readAs.value_or(defaultReadAs<T>()),
                                     options.writeAs, options.internal, options.validated, {}});
         return *this;
     }

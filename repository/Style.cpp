@@ -112,7 +112,7 @@ std::string Style::StyleState() const {
 // ---- Reading ----
 
 void Style::ReadStyle() {
-    data_ = std::make_shared<StyleData>();
+    data_ = std::make_shared<StyleData>(self());
     auto check = globalCheck();
     check->setCurrentStyle(self());
     xml::Document document;
