@@ -42,17 +42,18 @@ class SettingsList {
 public:
     using Member = std::shared_ptr<M>;
 
-    explicit SettingsList(CollectionPolicy policy) : policy_(policy) {}
+    // `make` builds what GetMemberObject hands out (a member set up as the collection's own, with
+    // its object path and map); by default a new member as its class makes it.
+    explicit SettingsList(CollectionPolicy policy, std::function<Member()> make = {})
+        : policy_(policy), make_(std::move(make)) {}
 
     const CollectionPolicy& policy() const { return policy_; }
     int32_t Count() const { return static_cast<int32_t>(list_.count()); }
     size_t size() const { return list_.count(); }
     bool empty() const { return list_.empty(); }
 
-    // A new member that is not in the list: built by the collection's own maker where its members
-    // need something from it (an attribute map), else a default one.
+    // A new member that is not in the list.
     Member GetMemberObject() const { return make_ ? make_() : std::make_shared<M>(); }
-    void setMaker(std::function<Member()> make) { make_ = std::move(make); }
 
     // Appends the member as it is (no validation, no object path). A conflict (22032) is answered
     // with cmAddConflict; any other error is raised again with its own number and text under the
@@ -114,6 +115,7 @@ public:
 
     auto begin() const { return list_.begin(); }
     auto end() const { return list_.end(); }
+    const KeyedList<Member>& list() const { return list_; }
 
 private:
     // The position an index names, 0 when it names no member.
@@ -123,8 +125,8 @@ private:
     }
 
     CollectionPolicy policy_;
-    KeyedList<Member> list_;
     std::function<Member()> make_;
+    KeyedList<Member> list_;
 };
 
 }  // namespace kestrium

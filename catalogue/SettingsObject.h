@@ -151,7 +151,8 @@ class SettingsBuilder : public ClassBuilder<C> {
 public:
     explicit SettingsBuilder(SettingsClass& info) : ClassBuilder<C>(info), info_(info) {}
 
-    // A setting held in a field, with the common setter rule.
+    // A setting held in a field, with the common setter rule (without the catalogue check when
+    // the row says it is not validated).
     template <class T>
     SettingsBuilder& setting(std::string name, T C::*field, RowOptions options = {}) {
         auto getter = [field](const C& self) -> const T& { return self.*field; };

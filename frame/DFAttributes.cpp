@@ -21,13 +21,11 @@ T optionalArgument(const std::vector<Variant>& arguments, size_t index, T fallba
 
 DFAttributes::DFAttributes()
     : SettingsObject("DrawingFrame.Attributes"),
-      list_(CollectionPolicy{.className = kClass, .addMemberMarksChanged = true}) {
-    list_.setMaker([this] {
-        auto member = std::make_shared<DFAttribute>();
-        member->SetAttributeMap(map_);
-        return member;
-    });
-}
+      list_(CollectionPolicy{.className = kClass, .addMemberMarksChanged = true}, [this] {
+          auto member = std::make_shared<DFAttribute>();
+          member->SetAttributeMap(map_);
+          return member;
+      }) {}
 
 const ClassInfo& DFAttributes::classInfo() const {
     static const SettingsClass info = SettingsClass::build<DFAttributes>(kClass, [](auto& c) {

@@ -73,10 +73,11 @@ protected:
 TEST_P(SettingsConformance, EverySetterValidatesUnderItsObjectPathAndName) {
     auto object = GetParam().make();
     const SettingsClass& rows = rowsOf(*object);
-    // A catalogue in which every validated setting refuses the value it holds.
+    // A catalogue in which every setting refuses the value it holds: those that are validated
+    // must raise 22000 under their own attribute ID, the others must not ask.
     std::string sql;
     for (const auto& row : rows.settings()) {
-        if (!row.validated || row.older) continue;
+        if (row.older) continue;
         const Variant current = object->getProperty(row.name);
         ValidationRow refusing{.AttributeName = object->attributeId(row.name)};
         switch (current.type()) {
@@ -95,7 +96,7 @@ TEST_P(SettingsConformance, EverySetterValidatesUnderItsObjectPathAndName) {
     auto root = install.startObjectModel(sql);
     globalCheck()->setValidationEnabled(true);
     for (const auto& row : rows.settings()) {
-        if (!row.validated || row.older) continue;
+        if (row.older) continue;
         // A number or Boolean other than the one held (outside the range; some setters only ask
         // about a value that differs), a text that is not in the list.
         const Variant current = object->getProperty(row.name);
@@ -106,6 +107,15 @@ TEST_P(SettingsConformance, EverySetterValidatesUnderItsObjectPathAndName) {
         case Variant::Type::Long: refused = Variant(current.toLong() + 1); break;
         case Variant::Type::Single: refused = Variant(current.toSingle() + 1.0f); break;
         default: refused = Variant("NOT-LISTED"); break;
+        }
+        if (!row.validated) {
+            // Its own rules may still refuse (no map, no style), but never through the catalogue.
+            try {
+                object->setProperty(row.name, refused);
+            } catch (const ComError& error) {
+                EXPECT_NE(error.number(), messageErrorNumber(22000)) << row.name << " is validated";
+            }
+            continue;
         }
         try {
             object->setProperty(row.name, refused);
