@@ -27,6 +27,8 @@ public:
                                      float sCharHeight, const std::string& strJustification = "Left",
                                      int16_t iRotationAngle = 0, int16_t iLayer = 0, int16_t iTextWeight = 0,
                                      const std::string& strFont = "", int16_t iBarCode = 0, int16_t iTruncationLength = 0);
+    std::shared_ptr<DFAttribute> GetMemberObject() const { return list_.GetMemberObject(); }
+    AddMemberReturn AddMemberObject(const std::shared_ptr<DFAttribute>& member) { return list_.AddMemberObject(member); }
     int32_t Count() const { return list_.Count(); }
     std::shared_ptr<DFAttribute> Item(const Variant& index) const { return list_.Item(index); }
     std::vector<std::shared_ptr<DFAttribute>> NewEnum() const { return list_.NewEnum(); }

@@ -1,6 +1,7 @@
 // The drawing frame, its positioned texts and symbol table, and the alternative texts.
 #include "support/SettingsConformance.h"
 
+#include "kestrium/AlternativeTexts.h"
 #include "kestrium/AttributeMap.h"
 #include "kestrium/DFAttributes.h"
 #include "kestrium/DrawingFrame.h"
@@ -18,7 +19,9 @@ void withMap(T& object) {
 INSTANTIATE_TEST_SUITE_P(Frame, SettingsConformance,
                          ::testing::Values(settingsCase<DrawingFrame>("DrawingFrame"), settingsCase<SymbolTable>("SymbolTable"),
                                            settingsCase<DFAttribute>("DFAttribute", withMap<DFAttribute>),
-                                           settingsCase<DFAttributes>("DFAttributes", withMap<DFAttributes>)),
+                                           settingsCase<DFAttributes>("DFAttributes", withMap<DFAttributes>),
+                                           settingsCase<AText>("AText"),
+                                           settingsCase<AlternativeTexts>("AlternativeTexts")),
                          settingsCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -33,7 +36,17 @@ INSTANTIATE_TEST_SUITE_P(
                                          list.invoke("Add", {Variant("DRAWING-NUMBER"), Variant(10.0f), Variant(20.0f),
                                                              Variant(3.0f), Variant(4.0f)});
                                      },
-                                     "Kestrium.DFAttributes", true, true, true}),
+                                     "Kestrium.DFAttributes", true, true, true},
+                      // The contract's catalogue has no default texts, which Add asks for: the
+                      // member is added the importer's way, its number set through its setter.
+                      CollectionCase{"AlternativeTexts",
+                                     [] { return std::static_pointer_cast<SettingsObject>(std::make_shared<AlternativeTexts>()); },
+                                     [](SettingsObject& list) {
+                                         auto member = list.invoke("GetMemberObject").toObject();
+                                         member->setProperty("VORTANTextID", Variant(int16_t(-201)));
+                                         list.invoke("AddMemberObject", {Variant(member)});
+                                     },
+                                     "Kestrium.AlternativeTexts", true, true}),
     collectionCaseName);
 
 }  // namespace

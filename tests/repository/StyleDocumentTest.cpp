@@ -29,7 +29,7 @@ const std::string kDrawingFrame = drawingFrame(
     R"(Justification="" RotationAngle="0" Layer="0" Colour="0" TextWeight="0" Font="" BarCode="0" )"
     R"(TruncationLength="0"/>)");
 const std::string kAlternativeTexts =
-    R"(<ALTERNATIVE-TEXTS><ATEXT VORTANTextID="-201" Text="Pipe &amp; &quot;fittings&quot;"/></ALTERNATIVE-TEXTS>)";
+    R"(<ALTERNATIVE-TEXTS><ATEXT VORTANTextID="-201" AlternateText="Pipe &amp; &quot;fittings&quot;"/></ALTERNATIVE-TEXTS>)";
 // The drawing controls as a save writes them: every setting, in their fixed order.
 std::string controls(const std::string& isoScale, const std::string& outputFormat) {
     return R"(<CONTROLS PostScriptSize="" PlotFileLength="0" DrawingsPerFile="" OverwritePlotFile="False" )"
