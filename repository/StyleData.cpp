@@ -20,6 +20,8 @@ StyleData::StyleData(std::weak_ptr<Style> owner)
     drawingFrame_->setOwner(std::move(owner));
     drawingFrame_->setControls(drawing_->Controls());
     drawing_->Controls()->setDrawingFrame(drawingFrame_);
+    // The material list's summary file keeps its Enabled and Path among this style's report files.
+    matList_->setReportFiles(supplementary_->ReportFiles());
 }
 
 const ClassInfo& StyleData::classInfo() const {
