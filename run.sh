@@ -97,6 +97,20 @@ if grep -aq "Insulation" "$style_folder/Standard.ddf"; then echo "removed layer 
 "${kestrium[@]}" call Sample/Refinery/Standard Drawing.Definitions.Remove 3
 "${kestrium[@]}" get Sample/Refinery/Standard Drawing.Definitions.Count
 
+# The drawing frame and the alternative texts: the frame's template followed the output format
+# to the sibling .dgn (its $STYLE$ macro kept); a frame text is reached by position, a new
+# alternative text is added through the host, and the export writes the positioned texts (frame
+# texts after the heading) and the alternative texts (highest number first).
+"${kestrium[@]}" get Sample/Refinery/Standard DrawingFrame.TemplateFile
+"${kestrium[@]}" get Sample/Refinery/Standard "DrawingFrame.Attributes(1).XPos"
+"${kestrium[@]}" call Sample/Refinery/Standard AlternativeTexts.Add -204 "COMPONENT"
+"${kestrium[@]}" export Sample/Refinery/Standard
+for kind in pos alt; do
+  echo "Standard.$kind:"
+  tr -d '\r' < "$style_folder/Standard.$kind" | sed 's/^/  | /'
+done
+grep -a '^DRAWING-FRAME' "$style_folder/vortan.fls" | tr -d '\r'
+
 # Every file the file list names is there: the files the generator reads exist, and the folders of
 # those it writes (messages, reports, drawings). The list gives the style's own files with upper-case
 # extensions; the generator finds files without regard to case, and so does this check.

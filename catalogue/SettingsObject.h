@@ -212,7 +212,7 @@ public:
     // An older attribute name read into a setting, at its own place in the read order.
     SettingsBuilder& olderAttribute(std::string attribute, std::string setting, int read, ReadAs readAs) {
         info_.addSetting(SettingRow{std::move(setting), std::move(attribute), 0, read, readAs, WriteAs::Value, true,
-                                    true, {}});
+                                    true, {}, true});
         return *this;
     }
     // The setting's attribute takes another value than its getter's (a stored name behind a shown
@@ -220,7 +220,7 @@ public:
     template <class G>
     SettingsBuilder& writtenAs(std::string_view name, G getter) {
         for (auto& row : const_cast<std::vector<SettingRow>&>(info_.settings()))
-            if (row.name == name && row.attribute == name)
+            if (row.name == name && !row.older)
                 row.written = [getter](const Dispatch& self) {
                     return toVariant(std::invoke(getter, static_cast<const C&>(self)));
                 };
@@ -263,7 +263,10 @@ public:
                              return Variant(static_cast<int32_t>(
                                  of(self).AddMemberObject(VariantCast<typename L::Member>::from(member))));
                          })});
-        if constexpr (!std::is_same_v<A, void (C::*)()>) {
+        // An Add with optional arguments takes the argument list itself, or says how many it needs.
+        if constexpr (std::is_invocable_r_v<Variant, A, Dispatch&, const std::vector<Variant>&>) {
+            info_.add(Member{"Add", {}, {}, add});
+        } else if constexpr (!std::is_same_v<A, void (C::*)()>) {
             if (addRequired == SIZE_MAX)
                 this->method("Add", add);
             else
@@ -289,7 +292,7 @@ private:
                       {}};
         member.internal = options.internal;
         info_.add(std::move(member));
-        info_.addSetting(SettingRow{name, name, options.write, options.read, options.readAs.value_or(defaultReadAs<T>()),
+        info_.addSetting(SettingRow{name, options.attribute ? options.attribute : name, options.write, options.read, options.readAs.value_or(defaultReadAs<T>()),
                                     options.writeAs, options.internal, options.validated, {}});
         return *this;
     }

@@ -10,6 +10,7 @@
 #include "catalogue/Messages.h"
 #include "kestrium/AlternativeTexts.h"
 #include "kestrium/Check.h"
+#include "kestrium/DFAttributes.h"
 #include "kestrium/DataFiles.h"
 #include "kestrium/Drawing.h"
 #include "kestrium/DrawingFrame.h"

@@ -14,12 +14,24 @@ using test::styleFile;
 
 // A style file holding all six sections, with settings, children and attributes that no reader
 // knows, written out of the order a save uses; the built sections hold what their writers write.
-const std::string kDrawingFrame =
-    R"(<DRAWING-FRAME TemplateFile="$STYLE$\Frame.dxf" TemplateFormat="DXF" Unknown="kept">)"
-    R"(<DRAWING-FRAME-ATTRIBUTES><DFATTRIBUTE AttributeName="DRAWING-NUMBER" XPos="10.5" YPos="4"/>)"
-    R"(</DRAWING-FRAME-ATTRIBUTES><SYMBOL-TABLE/></DRAWING-FRAME>)";
+// The drawing frame as a save writes it: every setting in its fixed order, then its two children.
+std::string drawingFrame(const std::string& attributes) {
+    return R"(<DRAWING-FRAME Visible="False" TemplateFile="" CustomHeight="0" CustomWidth="0" TemplateFormat="" )"
+           R"(LeftMargin="0" RightMargin="0" TopMargin="0" BottomMargin="0" ReservedAreaDrawing="0" )"
+           R"(ReservedAreaDrawingTop="0" ReservedAreaMatList="0" DXFUnits="">)" +
+           (attributes.empty() ? std::string("<DRAWING-FRAME-ATTRIBUTES/>")
+                               : "<DRAWING-FRAME-ATTRIBUTES>" + attributes + "</DRAWING-FRAME-ATTRIBUTES>") +
+           R"(<SYMBOL-TABLE Layout="" TextHeight="0" TextWeight="0" VerticalSpacing="0" HorizontalSpacing="0" )"
+           R"(DrawingLayer="0" StartX="0" StartY="0" TextFont="" TextWidthFactor="0" MaxRows="0" MaxColumns="0" )"
+           R"(Visible="False" TextOffsetX="0" TextOffsetY="0" SymbolScale="0" SymbolSelect="" SymbolList="" )"
+           R"(PipeLength="0"/></DRAWING-FRAME>)";
+}
+const std::string kDrawingFrame = drawingFrame(
+    R"(<DFATTRIBUTE AttributeName="DRAWING-NUMBER" XPos="10.5" YPos="4" CharHeight="0" CharWidth="0" )"
+    R"(Justification="" RotationAngle="0" Layer="0" Colour="0" TextWeight="0" Font="" BarCode="0" )"
+    R"(TruncationLength="0"/>)");
 const std::string kAlternativeTexts =
-    R"(<ALTERNATIVE-TEXTS><ATEXT VORTANTextID="-201" Text="Pipe &amp; &quot;fittings&quot;"/></ALTERNATIVE-TEXTS>)";
+    R"(<ALTERNATIVE-TEXTS><ATEXT VORTANTextID="-201" AlternateText="Pipe &amp; &quot;fittings&quot;"/></ALTERNATIVE-TEXTS>)";
 // The drawing controls as a save writes them: every setting, in their fixed order.
 std::string controls(const std::string& isoScale, const std::string& outputFormat) {
     return R"(<CONTROLS PostScriptSize="" PlotFileLength="0" DrawingsPerFile="" OverwritePlotFile="False" )"
@@ -122,8 +134,8 @@ TEST_F(StyleDocumentTest, MissingSectionsAreWrittenEmpty) {
     style->ReadStyle();
     const std::string saved = save(*style);
     EXPECT_EQ(saved.substr(0, saved.find("<SUPPLEMENTARY>")),
-              R"(<STYLE StyleState="0" StyleType="SPOOL" ExportBehaviour="NEVER EXPORT"> <DRAWING-FRAME/>)"
-              R"(<ALTERNATIVE-TEXTS/><DRAWING Visible="False">)" + controls("0", "") +
+              R"(<STYLE StyleState="0" StyleType="SPOOL" ExportBehaviour="NEVER EXPORT"> )" + drawingFrame("") +
+                  R"(<ALTERNATIVE-TEXTS/><DRAWING Visible="False">)" + controls("0", "") +
                   test::initialDimensionsFormatContent() + initialWelds() +
                   R"(<DEFINITIONS/><LAYERS DefaultColour="0"/></DRAWING>)" +
                   materialList("<COLUMNS/>", "<TRANSFERS/>", "<USER-DEFINED/>") + weldList("False"));
