@@ -1,0 +1,31 @@
+// Extra lines for the drawing-definition file, with a switch of their own and no file (the
+// ADDITIONAL-DATA element of the supplementary section). Nothing is validated; the object has no
+// object path.
+#pragma once
+
+#include "catalogue/SettingsObject.h"
+
+#include <string>
+
+namespace kestrium {
+
+class AdditionalData : public SettingsObject {
+public:
+    AdditionalData();
+
+    const ClassInfo& classInfo() const override;
+
+    // Internal.
+    // While enabled: the lines as one entry at the line the cursor stands on (line breaks kept
+    // inside it), then the cursor moves on by one.
+    void ExportDDF(ExportLines& lines) const override;
+
+private:
+    void setEnabled(bool value) { storeUnvalidated(enabled_, value); }
+    void setDDFLines(const std::string& value) { storeUnvalidated(ddfLines_, value); }
+
+    bool enabled_ = false;
+    std::string ddfLines_;
+};
+
+}  // namespace kestrium
