@@ -69,6 +69,7 @@ enum class WhenMissing {
     Keep,     // the child keeps its settings
     Fail,     // the reading fails with the runtime's error 91, naming the child's class
     NotRead,  // the element is written but never read back
+    ReadNone, // the child reads an empty handle (a child that empties its lists when it has no element)
 };
 
 struct ChildRow {

@@ -14,6 +14,7 @@
 #include "platform/CollectionIndex.h"
 #include "platform/KeyedList.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,7 +42,10 @@ class SettingsList {
 public:
     using Member = std::shared_ptr<M>;
 
-    explicit SettingsList(CollectionPolicy policy) : policy_(policy) {}
+    // `make` builds what GetMemberObject hands out (a member set up as the collection's own, with
+    // its object path and map); by default a new member as its class makes it.
+    explicit SettingsList(CollectionPolicy policy, std::function<Member()> make = {})
+        : policy_(policy), make_(std::move(make)) {}
 
     const CollectionPolicy& policy() const { return policy_; }
     int32_t Count() const { return static_cast<int32_t>(list_.count()); }
@@ -49,7 +53,7 @@ public:
     bool empty() const { return list_.empty(); }
 
     // A new member that is not in the list.
-    Member GetMemberObject() const { return std::make_shared<M>(); }
+    Member GetMemberObject() const { return make_ ? make_() : std::make_shared<M>(); }
 
     // Appends the member as it is (no validation, no object path). A conflict (22032) is answered
     // with cmAddConflict; any other error is raised again with its own number and text under the
@@ -111,6 +115,7 @@ public:
 
     auto begin() const { return list_.begin(); }
     auto end() const { return list_.end(); }
+    const KeyedList<Member>& list() const { return list_; }
 
 private:
     // The position an index names, 0 when it names no member.
@@ -120,6 +125,7 @@ private:
     }
 
     CollectionPolicy policy_;
+    std::function<Member()> make_;
     KeyedList<Member> list_;
 };
 

@@ -46,7 +46,7 @@ void readChildren(const SettingsObject& object, const SettingsClass& info, const
         step([&] {
             const xml::Element node = directChild(element, row.element);
             auto child = row.child(object);
-            if (node)
+            if (node || row.whenMissing == WhenMissing::ReadNone)
                 child->ReadXML(node);
             else if (row.whenMissing == WhenMissing::Fail)
                 raiseRuntime(RuntimeError::ObjectNotSet, child->TypeName());

@@ -151,12 +151,16 @@ class SettingsBuilder : public ClassBuilder<C> {
 public:
     explicit SettingsBuilder(SettingsClass& info) : ClassBuilder<C>(info), info_(info) {}
 
-    // A setting held in a field, with the common setter rule.
+    // A setting held in a field, with the common setter rule (without the catalogue check when
+    // the row says it is not validated).
     template <class T>
     SettingsBuilder& setting(std::string name, T C::*field, RowOptions options = {}) {
         auto getter = [field](const C& self) -> const T& { return self.*field; };
-        auto setter = [field, name](C& self, const T& value) {
-            static_cast<SettingsObject&>(self).store(name, self.*field, value);
+        auto setter = [field, name, validated = options.validated](C& self, const T& value) {
+            if (validated)
+                static_cast<SettingsObject&>(self).store(name, self.*field, value);
+            else
+                SettingsObject::storeUnvalidated(self.*field, value);
         };
         return addSetting<T>(std::move(name), getter, setter, options);
     }

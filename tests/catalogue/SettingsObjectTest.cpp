@@ -22,6 +22,7 @@ public:
             c.setting("Shown", &Sample::shown_, {.write = 3, .read = 4});
             c.setting("Length", &Sample::length_, {.write = 4, .read = 5, .readAs = ReadAs::LeadingSingle});
             c.olderAttribute("Width", "Size", 2, ReadAs::Integer);
+            c.setting("Companion", &Sample::companion_, {.internal = true, .validated = false});
         });
         return info;
     }
@@ -33,6 +34,7 @@ private:
     int16_t size_ = 0;
     bool shown_ = false;
     float length_ = 0;
+    std::string companion_;
 };
 
 class SettingsObjectTest : public ::testing::Test {
@@ -95,6 +97,17 @@ TEST_F(SettingsObjectTest, WrittenAttributesFollowTheWriteOrderAndReadBackToTheS
     EXPECT_EQ(copy.get<int16_t>("Size"), -7);
     EXPECT_TRUE(copy.get<bool>("Shown"));
     EXPECT_FLOAT_EQ(copy.get<float>("Length"), 0.1f);
+}
+
+TEST_F(SettingsObjectTest, AnInternalSettingIsReachableByNameButNeitherListedNorStored) {
+    sample.setProperty("companion", Variant("WELD"));
+    EXPECT_EQ(sample.get<std::string>("Companion"), "WELD");
+    const Member* member = sample.classInfo().find("Companion");
+    ASSERT_TRUE(member);
+    EXPECT_TRUE(member->internal);
+    EXPECT_FALSE(sample.classInfo().find("Name")->internal);
+    const std::string xml = test::writtenElement("S", [&](xml::Element& e) { sample.WriteXML(e); });
+    EXPECT_EQ(xml.find("Companion"), std::string::npos);
 }
 
 // A slip in a class's declaration fails when the class is first described, so every test that

@@ -73,10 +73,11 @@ protected:
 TEST_P(SettingsConformance, EverySetterValidatesUnderItsObjectPathAndName) {
     auto object = GetParam().make();
     const SettingsClass& rows = rowsOf(*object);
-    // A catalogue in which every validated setting refuses the value it holds.
+    // A catalogue in which every setting refuses the value it holds: those that are validated
+    // must raise 22000 under their own attribute ID, the others must not ask.
     std::string sql;
     for (const auto& row : rows.settings()) {
-        if (!row.validated || row.attribute != row.name) continue;
+        if (row.attribute != row.name) continue;
         const Variant current = object->getProperty(row.name);
         ValidationRow refusing{.AttributeName = object->attributeId(row.name)};
         switch (current.type()) {
@@ -95,10 +96,19 @@ TEST_P(SettingsConformance, EverySetterValidatesUnderItsObjectPathAndName) {
     auto root = install.startObjectModel(sql);
     globalCheck()->setValidationEnabled(true);
     for (const auto& row : rows.settings()) {
-        if (!row.validated || row.attribute != row.name) continue;
+        if (row.attribute != row.name) continue;
         // Numbers and Booleans as they are (outside the range); a text that is not in the list.
         Variant refused = object->getProperty(row.name);
         if (refused.isString()) refused = Variant("NOT-LISTED");
+        if (!row.validated) {
+            // Its own rules may still refuse (no map, no style), but never through the catalogue.
+            try {
+                object->setProperty(row.name, refused);
+            } catch (const ComError& error) {
+                EXPECT_NE(error.number(), messageErrorNumber(22000)) << row.name << " is validated";
+            }
+            continue;
+        }
         try {
             object->setProperty(row.name, refused);
             ADD_FAILURE() << row.name << " stored a value the catalogue refuses";
