@@ -9,10 +9,8 @@ AdditionalData::AdditionalData() : SettingsObject("") {}
 
 const ClassInfo& AdditionalData::classInfo() const {
     static const SettingsClass info = SettingsClass::build<AdditionalData>("AdditionalData", [](auto& c) {
-        c.setting("Enabled", &AdditionalData::enabled_, {.write = 1, .read = 2, .validated = false},
-                  &AdditionalData::setEnabled);
-        c.setting("DDFLines", &AdditionalData::ddfLines_, {.write = 2, .read = 1, .validated = false},
-                  &AdditionalData::setDDFLines);
+        c.setting("Enabled", &AdditionalData::enabled_, {.write = 1, .read = 2, .validated = false});
+        c.setting("DDFLines", &AdditionalData::ddfLines_, {.write = 2, .read = 1, .validated = false});
     });
     return info;
 }

@@ -11,12 +11,10 @@ const ClassInfo& ReferencePlanes::classInfo() const {
     static const SettingsClass info = SettingsClass::build<ReferencePlanes>("ReferencePlanes", [](auto& c) {
         c.setting("Enabled", &ReferencePlanes::Enabled, &ReferencePlanes::SetEnabled, {.validated = false});
         c.setting("Path", &ReferencePlanes::Path, &ReferencePlanes::SetPath, {.validated = false});
-        c.setting("LocationPtStyle", &ReferencePlanes::locationPtStyle_, {.write = 1, .read = 1, .validated = false},
-                  &ReferencePlanes::setLocationPtStyle);
+        c.setting("LocationPtStyle", &ReferencePlanes::locationPtStyle_, {.write = 1, .read = 1, .validated = false});
         c.setting("CoordStyleAtLocationPts", &ReferencePlanes::coordStyleAtLocationPts_,
-                  {.write = 2, .read = 2, .validated = false}, &ReferencePlanes::setCoordStyleAtLocationPts);
-        c.setting("CoordStyle", &ReferencePlanes::coordStyle_, {.write = 3, .read = 3, .internal = true, .validated = false},
-                  &ReferencePlanes::setCoordStyle);
+                  {.write = 2, .read = 2, .validated = false});
+        c.setting("CoordStyle", &ReferencePlanes::coordStyle_, {.write = 3, .read = 3, .internal = true, .validated = false});
     });
     return info;
 }

@@ -21,9 +21,6 @@ public:
     void ExportDDF(ExportLines& lines) const override;
 
 private:
-    void setEnabled(bool value) { storeUnvalidated(enabled_, value); }
-    void setDDFLines(const std::string& value) { storeUnvalidated(ddfLines_, value); }
-
     bool enabled_ = false;
     std::string ddfLines_;
 };

@@ -34,10 +34,6 @@ public:
     void AddOptionSwitches(SwitchArray& switches) const override;
 
 private:
-    void setLocationPtStyle(const std::string& value) { storeUnvalidated(locationPtStyle_, value); }
-    void setCoordStyleAtLocationPts(const std::string& value) { storeUnvalidated(coordStyleAtLocationPts_, value); }
-    void setCoordStyle(const std::string& value) { storeUnvalidated(coordStyle_, value); }
-
     FileEntry file_;
     std::string locationPtStyle_;
     std::string coordStyleAtLocationPts_;
