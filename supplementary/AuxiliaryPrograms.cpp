@@ -20,14 +20,16 @@ const ClassInfo& AuxiliaryPrograms::classInfo() const {
 // A start program of blanks counts as set: the text is the generator's, not ours to judge.
 std::string AuxiliaryPrograms::ExportFLS() const {
     Globals::SetContext("+.", *this);
-    auto keyword = [](const char* key) { return globalCheck()->FLSNameForObject(key, false); };
     std::string text;
+    auto line = [&text](const char* key, const std::string& rest) {
+        text.append("\r\n").append(globalCheck()->FLSNameForObject(key, false)).append(" ").append(rest);
+    };
     if (!startProgram_.empty()) {
-        text = "\r\n" + keyword("Style.PersonalVortanStart") + " " + startProgram_;
-        if (startTimeout_ != 0) text += " " + std::to_string(startTimeout_);
-        if (stopOnError_) text += "\r\n" + keyword("Style.PersonalVortanOnError") + " STOP";
+        line("Style.PersonalVortanStart", startProgram_);
+        if (startTimeout_ != 0) text.append(" ").append(std::to_string(startTimeout_));
+        if (stopOnError_) line("Style.PersonalVortanOnError", "STOP");
     }
-    if (!endProgram_.empty()) text += "\r\n" + keyword("Style.PersonalVortanFinish") + " " + endProgram_;
+    if (!endProgram_.empty()) line("Style.PersonalVortanFinish", endProgram_);
     return text;
 }
 

@@ -20,5 +20,5 @@ UPDATE Validation SET OptionSwitch = 87, Position = '7', ValueMapping = '0\1' WH
 UPDATE Validation SET OptionSwitch = 87, Position = '8', ValueMapping = '0\1\2' WHERE AttributeName = 'Supplementary.RepeatFile.ComponentInfo';
 UPDATE Validation SET OptionSwitch = 88, Position = '1', ValueMapping = '1\2' WHERE AttributeName = 'Supplementary.BendingReport.ReportContents';
 UPDATE Validation SET OptionSwitch = 89, Position = '1', ValidValues = 'NONE\CROSS\CIRCLE', ValueMapping = '0\1\2', CanValidate = 0 WHERE AttributeName = 'Supplementary.ReferencePlanes.LocationPtStyle';
-UPDATE Validation SET OptionSwitch = 89, Position = '2', ValidValues = 'NONE\EN\ENU', ValueMapping = '0\1\2', CanValidate = 0 WHERE AttributeName = 'Supplementary.ReferencePlanes.CoordStyleAtLocationPts';
-UPDATE Validation SET OptionSwitch = 89, Position = '3', ValidValues = 'NONE\EN\ENU', ValueMapping = '0\1\2', CanValidate = 0 WHERE AttributeName = 'Supplementary.ReferencePlanes.CoordStyle';
+UPDATE Validation SET OptionSwitch = 89, Position = '2', ValidValues = 'NONE\ABSOLUTE\RELATIVE', ValueMapping = '0\1\2', CanValidate = 0 WHERE AttributeName = 'Supplementary.ReferencePlanes.CoordStyleAtLocationPts';
+UPDATE Validation SET OptionSwitch = 89, Position = '3', ValidValues = 'NONE\ABSOLUTE\RELATIVE', ValueMapping = '0\1\2', CanValidate = 0 WHERE AttributeName = 'Supplementary.ReferencePlanes.CoordStyle';
