@@ -63,6 +63,18 @@ grep -a -E '^8[4-8] ' "$style_folder/Standard.opl" | tr -d '\r'
 "${kestrium[@]}" get Sample/Refinery/Standard "Supplementary.DataFiles(1).FileType"
 "${kestrium[@]}" export Sample/Refinery/Standard
 
+# The material list: its variable layout (at the same time the collection of its columns) gains a
+# weight column through the host, checked against the catalogue's attribute domain; the export
+# writes the material-list definition with the headings, the columns in start order, the
+# transfers and the summary file's section, and the file list names the summary file.
+"${kestrium[@]}" get Sample/Refinery/Standard MaterialList.VariableLayout
+"${kestrium[@]}" call Sample/Refinery/Standard MaterialList.VariableLayout.Add WEIGHT 58 8 Right
+"${kestrium[@]}" get Sample/Refinery/Standard "MaterialList.Transfers(2).NewGroup"
+"${kestrium[@]}" get Sample/Refinery/Standard MaterialList.SummaryFile.Path
+"${kestrium[@]}" export Sample/Refinery/Standard
+echo "Standard.mld:"
+tr -d '\r' < "$style_folder/Standard.mld" | sed 's/^/  | /'
+
 # Every file the file list names is there: the files the generator reads exist, and the folders of
 # those it writes (messages, reports, drawings). The list gives the style's own files with upper-case
 # extensions; the generator finds files without regard to case, and so does this check.

@@ -48,6 +48,7 @@ protected:
                "  Standard.opl  3460\n"
                "  Standard.ddf  2\n"
                "  Standard.pos  128\n"
+               "  Standard.mld  2\n"
                "  vortan.fls    " + fls + "\n" +
                "  v-tan.fls     " + size("v-tan.fls") + "\n" + recorded + "State: " + state + "\n";
     }

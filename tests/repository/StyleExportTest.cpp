@@ -119,17 +119,19 @@ TEST_F(StyleExportTest, FailingStepRaisesWithItsContextAndKeepsEarlierFiles) {
 
 // ---- Framing of the line files ----
 
-// The drawing section always starts the drawing definition, so only the other steps can be empty.
+// The drawing section always starts the drawing definition and the transfers always end the
+// material-list definition with an empty line, so only the other steps can be empty.
 TEST_F(StyleExportTest, StepsWithoutLinesDeleteOldFilesAndClearTheirFlags) {
     auto style = readStd();
     for (const char* name : {"Std.alt", "Std.mld", "Std.wdf", "Std.tib", "Std.SIN"}) writeBytes(stdFile(name), "old\r\n");
     std::filesystem::permissions(stdFile("Std.alt"), std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::remove);
     style->ExportStyle();
-    for (const char* name : {"Std.alt", "Std.mld", "Std.wdf", "Std.tib", "Std.SIN"}) EXPECT_FALSE(exists(name)) << name;
+    for (const char* name : {"Std.alt", "Std.wdf", "Std.tib", "Std.SIN"}) EXPECT_FALSE(exists(name)) << name;
     const auto& written = style->writtenFiles();
     EXPECT_FALSE(written.alternativeText);
-    EXPECT_FALSE(written.materialList);
+    EXPECT_TRUE(written.materialList);
+    EXPECT_EQ(readBytes(stdFile("Std.mld")), "\r\n");
     EXPECT_FALSE(written.weldingDefinition);
     EXPECT_FALSE(written.titleBlock);
     EXPECT_FALSE(written.specialInstruments);
@@ -174,8 +176,10 @@ TEST_F(StyleExportTest, OptionSwitchFileHasItsLayoutByteForByte) {
         "Number   Setting        Purpose\r\n"
         "------   -------        -------\r\n"
         "\r\n";
-    const std::map<int, std::string> set = {{7, "1120"}, {9, "-10"}, {37, "5"}, {42, "3"}, {138, "1000"},
-                                            {140, "1234567890"}};
+    // An empty material list counts as a user-defined one (25 gains 20) whose summary leaves bolts
+    // out (65 digit 1 is 3), whatever the catalogue says.
+    const std::map<int, std::string> set = {{7, "1120"}, {9, "-10"},  {25, "20"},   {37, "5"},
+                                            {42, "3"},   {65, "3"},   {138, "1000"}, {140, "1234567890"}};
     for (int n = 1; n <= kLastSwitch; ++n) {
         const std::string value = set.contains(n) ? set.at(n) : "0";
         const std::string digits = value.front() == '-' ? value.substr(1) : value;
