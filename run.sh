@@ -58,6 +58,16 @@ tr -d '\r' < "$style_folder/Standard.sin"
 grep -a -E '^8[4-8] ' "$style_folder/Standard.opl" | tr -d '\r'
 "${kestrium[@]}" get Sample/Refinery/Standard 'Supplementary.TitleTexts(1).TText'
 
+# The drawing format, dimensions and content. The sample's part-number and weld enclosures fill
+# the digits of switch 73 (spaces 9 in digits 1-2, a round enclosure in digit 5, weld spaces 9 in
+# digits 6-7), and the support format sits beside the support rule in switch 40. A round bend
+# changes the format's lines of the drawing definition: the bend line gets its radius.
+grep -a -e '^40 ' -e '^73 ' "$style_folder/Standard.opl" | tr -d '\r'
+"${kestrium[@]}" get Sample/Refinery/Standard Drawing.Format.BendRepresentation
+"${kestrium[@]}" set Sample/Refinery/Standard Drawing.Format.BendRepresentation ROUND
+"${kestrium[@]}" export Sample/Refinery/Standard
+head -n 8 "$style_folder/Standard.ddf" | tr -d '\r'
+
 # The style's data files as a collection, and one of its members by position.
 "${kestrium[@]}" get Sample/Refinery/Standard Supplementary.DataFiles
 "${kestrium[@]}" get Sample/Refinery/Standard "Supplementary.DataFiles(1).FileType"

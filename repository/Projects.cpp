@@ -6,6 +6,7 @@
 #include "kestrium/Style.h"
 #include "kestrium/Styles.h"
 #include "catalogue/ClsAbsPath.h"
+#include "platform/FileLock.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "platform/Xml.h"
@@ -81,6 +82,10 @@ void Projects::ReadProjectList() {
     }
 }
 
+void Projects::writePendingData() const {
+    for (const auto& entry : members_) entry.value->writePendingData();
+}
+
 bool Projects::ProjectNameExists(const std::string& name) const {
     for (const auto& entry : members_)
         if (text::iequals(entry.value->Name(), name)) return true;
@@ -101,6 +106,9 @@ std::shared_ptr<Project> Projects::Add(const std::string& strDirName, const std:
     if (created) project->SetupDir();
     AddProject(project, name, created);
     WriteProjectEntry(strDirName, name, created);
+    // The new project's data file is written only once the project is listed, so a failed Add
+    // leaves no data file behind in a folder that was there before.
+    project->writePendingData();
     return project;
 }
 
@@ -128,6 +136,7 @@ void Projects::WriteProjectEntry(const std::string& folderName, const std::strin
                                  bool deleteFolderOnFailure) {
     const std::string listFile = listFilePath();
     try {
+        const FileLock lock(listFile);
         xml::Document list;
         if (!list.load(listFile)) raiseMessage(22057, kClass);
         xml::Element entry = list.root().appendChild("PROJECT");
@@ -179,8 +188,6 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
     auto sourceDirectory = sourceProjects ? sourceProjects->ParentIsoDirectory() : nullptr;
     if (!sourceDirectory) raiseRuntime(RuntimeError::ObjectNotSet);
 
-    fs::copyFolder(existingProject->Path(), destination);
-
     // The source entry carries the project's STYLE entries; the last of several with the name wins.
     xml::Document sourceList = loadList(sourceDirectory->projectListPath());
     xml::Element entry;
@@ -190,13 +197,23 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
     entry.setAttribute("Name", newProjectName);
     entry.setAttribute("Directory", newProjectFolder);
 
+    // The folder did not exist before (checked above), so a failure takes it away again: a retry
+    // then finds the name free.
     const std::string listFile = listFilePath();
-    xml::Document list = loadList(listFile);
-    list.root().appendCopy(entry);
-    list.save(listFile);
+    try {
+        fs::copyFolder(existingProject->Path(), destination);
+        const FileLock lock(listFile);
+        xml::Document list = loadList(listFile);
+        list.root().appendCopy(entry);
+        list.save(listFile);
+    } catch (const ComError&) {
+        ClsAbsPath::DeleteFolder(destination);
+        throw;
+    }
 
     auto project = newProject(newProjectFolder, newProjectName);
     members_.add(project, newProjectName);
+    project->writePendingData();
     // The copied styles start without the generator output of the original.
     for (const auto& style : project->Styles()->NewEnum()) style->ClearOutputFolders();
     return project;
@@ -239,6 +256,7 @@ void Projects::removeByName(const std::string& name) {
 
 void Projects::RemoveProjectEntry(const std::string& name) {
     const std::string listFile = listFilePath();
+    const FileLock lock(listFile);
     xml::Document list = loadList(listFile);
     xml::Element root = list.root();
     for (const xml::Element& entry : root.children()) {

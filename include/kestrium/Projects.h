@@ -45,6 +45,8 @@ public:
 
     // Internal.
     void SetParent(const std::shared_ptr<IsometricDir>& parent) { parent_ = parent; }
+    // Writes the data files that reading the list made for new projects (Project::writePendingData).
+    void writePendingData() const;
     void ReadProjectList();
     bool ProjectNameExists(const std::string& name) const;
     void AddProject(const std::shared_ptr<Project>& project, const std::string& name, bool deleteFolderOnFailure);

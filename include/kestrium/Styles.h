@@ -78,6 +78,7 @@ private:
     // The position of the member a host's index chooses, 0 for none.
     size_t chosenPosition(const Variant& varIndex) const;
     std::shared_ptr<Style> copyByValue(std::shared_ptr<Style> existingStyle, std::string newStyleName);
+    void undoAdd(const std::shared_ptr<Style>& style, bool folderExisted, bool fileExisted);
 
     KeyedList<std::shared_ptr<Style>> members_;
     std::weak_ptr<Project> parent_;

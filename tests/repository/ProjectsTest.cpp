@@ -229,7 +229,7 @@ TEST_F(ProjectsTest, CopyFailuresAreReportedAsOneError) {
     EXPECT_EQ(readBytes(listFile()), before);
 }
 
-TEST_F(ProjectsTest, CopyOfAProjectWithoutListEntryFailsAfterCopyingTheFolder) {
+TEST_F(ProjectsTest, CopyOfAProjectWithoutListEntryFailsWithoutCopyingTheFolder) {
     writeProjectList(projectEntry("Alpha", "a"));
     writeProject("a", "Alpha");
     auto projects = start();
@@ -238,7 +238,7 @@ TEST_F(ProjectsTest, CopyOfAProjectWithoutListEntryFailsAfterCopyingTheFolder) {
     std::string name;
     expectError([&] { projects->Copy(projects->Item("Alpha"), folder, name); }, objectError(22058), kProjects,
                 "Error Copying Project");
-    EXPECT_TRUE(std::filesystem::exists(projectFolder("copy")));  // steps done stay done
+    EXPECT_FALSE(std::filesystem::exists(projectFolder("copy")));
     EXPECT_EQ(projects->Count(), 1);
 }
 

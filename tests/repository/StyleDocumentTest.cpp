@@ -3,6 +3,7 @@
 #include "kestrium/Style.h"
 
 #include "repository/StyleFixture.h"
+#include "support/DrawingElements.h"
 
 namespace kestrium {
 namespace {
@@ -31,8 +32,8 @@ std::string controls(const std::string& isoScale, const std::string& outputForma
            R"(PipeNameInContMessages="False" TrueScale="False" SupportAdditionsWeight=""/>)";
 }
 const std::string kDrawing =
-    R"(<DRAWING Visible="True">)" + controls("100", "DXF") + R"(<DIMENSIONS Future="x"/>)"
-    R"(<FORMAT/><CONTENT/><WELDS/><DEFINITIONS/><LAYERS><LAYER Name="Pipe" Colour="3"/></LAYERS></DRAWING>)";
+    R"(<DRAWING Visible="True">)" + controls("100", "DXF") + test::initialDimensionsFormatContent() +
+    R"(<WELDS/><DEFINITIONS/><LAYERS><LAYER Name="Pipe" Colour="3"/></LAYERS></DRAWING>)";
 // A material list as a save writes it: every attribute, all six children.
 std::string materialList(const std::string& columns, const std::string& transfers, const std::string& userDefined) {
     return R"(<MATERIAL-LIST Visible="False" ActiveList="" FabAccumulation="" ErectAccumulation="" )"
@@ -110,9 +111,8 @@ TEST_F(StyleDocumentTest, MissingSectionsAreWrittenEmpty) {
     EXPECT_EQ(saved.substr(0, saved.find("<SUPPLEMENTARY>")),
               R"(<STYLE StyleState="0" StyleType="SPOOL" ExportBehaviour="NEVER EXPORT"> <DRAWING-FRAME/>)"
               R"(<ALTERNATIVE-TEXTS/><DRAWING Visible="False">)" + controls("0", "") +
-                  R"(<DIMENSIONS/><FORMAT/><CONTENT/><WELDS/><DEFINITIONS/><LAYERS/></DRAWING>)" +
-                  materialList("<COLUMNS/>", "<TRANSFERS/>", "<USER-DEFINED/>") +
-                  "<WELD-LIST/>");
+                  test::initialDimensionsFormatContent() + R"(<WELDS/><DEFINITIONS/><LAYERS/></DRAWING>)" +
+                  materialList("<COLUMNS/>", "<TRANSFERS/>", "<USER-DEFINED/>") + "<WELD-LIST/>");
 }
 
 TEST_F(StyleDocumentTest, OnlyExactSectionNamesAreRead) {
