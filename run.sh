@@ -49,6 +49,14 @@ mkdir -p "$style_folder/Messages" "$style_folder/Reports" "$style_folder/Drawing
 "${kestrium[@]}" export Sample/Refinery/Standard
 grep -a '^71 ' "$style_folder/Standard.opl" | tr -d '\r'
 "${kestrium[@]}" get Sample/Refinery/Standard Drawing.Controls.OutputFormat
+# The supplementary files of the export: the title block and the special instruments written from
+# the style's title texts and instrument SKEYs, the switches of the centre of gravity, equipment
+# trim, repeat file and bending report (84 to 88), and a title text reached by its position.
+echo "Title block and special instruments:"
+tr -d '\r' < "$style_folder/Standard.tib"
+tr -d '\r' < "$style_folder/Standard.sin"
+grep -a -E '^8[4-8] ' "$style_folder/Standard.opl" | tr -d '\r'
+"${kestrium[@]}" get Sample/Refinery/Standard 'Supplementary.TitleTexts(1).TText'
 
 # The drawing format, dimensions and content. The sample's part-number and weld enclosures fill
 # the digits of switch 73 (spaces 9 in digits 1-2, a round enclosure in digit 5, weld spaces 9 in

@@ -49,6 +49,9 @@ public:
     std::string ExportFLS(const Style& style) const override;
 
 protected:
+    // The settings that keep their file in the list reach the keyed accessors through it.
+    friend class FileEntry;
+
     FileList(const char* className, std::string objectPath);
 
     // The members a host and the importer reach by name, the same for both lists.

@@ -94,11 +94,16 @@ std::string weldList(const std::string& visible) {
 const std::string kWeldList = weldList("True");
 const std::string kSupplementary =
     R"(<SUPPLEMENTARY><DATA-FILES><VORTAN-FILE FileType="FONT-FILE" FilePath="/f/Fontstd.fif" Enabled="True"/>)"
-    R"(</DATA-FILES><REPORT-FILES/><CENTRE-OF-GRAVITY Output="True" Extra="1"/><EQUIPMENT-TRIM A="1"/>)"
-    R"(<REPEAT-FILE/><DETAIL-SKETCHES/><INSTRUMENT-SKEYS/><TITLE-TEXTS><TITLE-TEXT Line="1" Text="Plant"/>)"
-    R"(</TITLE-TEXTS><AUXILIARY-PROGRAMS/><PIPE-BENDING/><DFTABLE-ATTRIBUTES/><SITE-WELD-FILE/><DWG-INFO-FILE/>)"
-    R"(<ADDITIONAL-DATA/><TRACEABILITY/><SpoolINformation/><SpoolAttributes/><PipelineAtts/><HeatTreatment/>)"
-    R"(<BendingReport/><ReferencePlanes/><Fonts/></SUPPLEMENTARY>)";
+    R"(</DATA-FILES><REPORT-FILES/><CENTRE-OF-GRAVITY Enabled="True" ForWetPipe="SPOOL" ForDryPipe="")"
+    R"( ShowInsulationWeight="False" ShowWetWeight="True" PerPipeLine="False"/>)"
+    R"(<EQUIPMENT-TRIM DataFile="INCLUDE" MaterialFile="" PartNos=""/><REPEAT-FILE ComponentInfo="" SpoolID="")"
+    R"( MatList="False" WeldNos="False" ByPass="False" SplitPoints="False" StartPoint="False" Content=""/>)"
+    R"(<DETAIL-SKETCHES/><INSTRUMENT-SKEYS/><TITLE-TEXTS><TITLE-TEXT TText="Plant"/></TITLE-TEXTS>)"
+    R"(<AUXILIARY-PROGRAMS StartProgram="" StartTimeout="0" StopOnError="False" EndProgram=""/><PIPE-BENDING/>)"
+    R"(<DFTABLE-ATTRIBUTES/><SITE-WELD-FILE/><DWG-INFO-FILE/><ADDITIONAL-DATA Enabled="False" DDFLines=""/>)"
+    R"(<TRACEABILITY/><SpoolINformation/><SpoolAttributes ReferenceIDLocation=""><ENCLOSURES/></SpoolAttributes>)"
+    R"(<PipelineAtts Text=""/><HeatTreatment Text=""/><BendingReport Append="False" ReportContents=""/>)"
+    R"(<ReferencePlanes LocationPtStyle="" CoordStyleAtLocationPts="" CoordStyle=""/><Fonts/></SUPPLEMENTARY>)";
 
 class StyleDocumentTest : public test::StyleTestBase {
 protected:
