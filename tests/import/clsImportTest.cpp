@@ -223,6 +223,7 @@ TEST_F(ImportTest, OptionSwitchStyleImportsItsSettingsFilesAndLog) {
                          "\t[OS 30] : In = 31 Out = 71\r\n"
                          "\t[OS 40] : In = 0 Out = 2\r\n"
                          "\t[OS 42] : In = 0 Out = 3\r\n"
+                         "\t[OS 54] : In = 0 Out = 1\r\n"
                          "\t[OS 65] : In = 0 Out = 3\r\n"
                          "\t[OS 138] : In = 0 Out = 1000\r\n"
                          "\r\n"
