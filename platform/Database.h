@@ -148,4 +148,7 @@ private:
     sqlite3* db_ = nullptr;
 };
 
+// A text as a quoted filter value ('' for a quote inside), so that no text can change a filter.
+std::string quotedText(std::string_view value);
+
 }  // namespace kestrium::db
