@@ -55,6 +55,8 @@ protected:
     static SettingsClass describe(std::string className);
 
     bool SetFile(const std::string& KSObject, const std::string& path, bool bAppend);
+    // Whether the object has an entry for the append mode.
+    bool HasEntry(const std::string& KSObject, bool bAppend) const { return FindFile(KSObject, bAppend) != -1; }
     bool RemoveFile(const std::string& KSObject, bool bAppend);
     bool GetFileEnabled(const std::string& KSObject, bool bAppend) const;
     void SetFileEnabled(bool enabled, const std::string& KSObject, bool bAppend);
