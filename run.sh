@@ -77,6 +77,26 @@ head -n 8 "$style_folder/Standard.ddf" | tr -d '\r'
 echo "Standard.mld:"
 tr -d '\r' < "$style_folder/Standard.mld" | sed 's/^/  | /'
 
+# The weld section of the welding definition and the drawing's sections of the drawing definition.
+echo
+echo "Standard.wdf:"
+tr -d '\r' < "$style_folder/Standard.wdf"
+echo "Standard.ddf:"
+tr -d '\r' < "$style_folder/Standard.ddf"
+
+# A layer added, changed and removed through call and set: each change is saved and makes the
+# next export write the drawing definition again with the new layer list.
+"${kestrium[@]}" call Sample/Refinery/Standard Drawing.Layers.Add 5 '"Insulation"' 6
+"${kestrium[@]}" set Sample/Refinery/Standard 'Drawing.Layers(5).LayerColour' 4
+"${kestrium[@]}" get Sample/Refinery/Standard 'Drawing.Layers(5).LayerColour'
+"${kestrium[@]}" export Sample/Refinery/Standard
+grep -a "Insulation" "$style_folder/Standard.ddf" | tr -d '\r'
+"${kestrium[@]}" call Sample/Refinery/Standard Drawing.Layers.Remove 5
+"${kestrium[@]}" export Sample/Refinery/Standard
+if grep -aq "Insulation" "$style_folder/Standard.ddf"; then echo "removed layer still exported"; exit 1; fi
+"${kestrium[@]}" call Sample/Refinery/Standard Drawing.Definitions.Remove 3
+"${kestrium[@]}" get Sample/Refinery/Standard Drawing.Definitions.Count
+
 # Every file the file list names is there: the files the generator reads exist, and the folders of
 # those it writes (messages, reports, drawings). The list gives the style's own files with upper-case
 # extensions; the generator finds files without regard to case, and so does this check.

@@ -84,6 +84,11 @@ public:
 protected:
     explicit SettingsObject(std::string objectPath = {}) : objectPath_(std::move(objectPath)) {}
 
+    // The settings of a list member's element, in their read order, through the setters; the
+    // first attribute that is missing, does not convert or is refused raises, and the settings
+    // read before it keep their new values. The list decides what a bad member costs.
+    void readEveryAttribute(const xml::Element& element);
+
     // Check.bValidate under the attribute ID; raises 22000 (or a conversion error) when refused.
     void validate(std::string_view property, const Variant& value) const;
 
@@ -254,8 +259,9 @@ public:
     SettingsBuilder& collection(L C::*list) {
         return collection(list, static_cast<void (C::*)()>(nullptr));
     }
+    // `addRequired`: how many of Add's arguments a caller must give; the rest are optional.
     template <class L, class A>
-    SettingsBuilder& collection(L C::*list, A add) {
+    SettingsBuilder& collection(L C::*list, A add, size_t addRequired = SIZE_MAX) {
         auto of = [list](Dispatch& self) -> L& { return static_cast<C&>(self).*list; };
         auto call = [](auto body) {
             return [body](Dispatch& self, const std::vector<Variant>& arguments) -> Variant {
@@ -271,7 +277,12 @@ public:
                              return Variant(static_cast<int32_t>(
                                  of(self).AddMemberObject(VariantCast<typename L::Member>::from(member))));
                          })});
-        if constexpr (!std::is_same_v<A, void (C::*)()>) this->method("Add", add);
+        if constexpr (!std::is_same_v<A, void (C::*)()>) {
+            if (addRequired == SIZE_MAX)
+                this->method("Add", add);
+            else
+                this->method("Add", add, addRequired);
+        }
         info_.add(Member{"Remove", {}, {}, call([of](Dispatch& self, const Variant& index) {
                              of(self).Remove(index);
                              return Variant();

@@ -19,6 +19,7 @@
 #include "kestrium/Styles.h"
 #include "kestrium/Supplementary.h"
 #include "kestrium/WeldList.h"
+#include "kestrium/Welds.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"

@@ -2,6 +2,7 @@
 // change nothing, and that every section not built yet keeps its element exactly as it was read.
 #include "kestrium/Style.h"
 
+#include "kestrium/Welds.h"
 #include "repository/StyleFixture.h"
 #include "support/DrawingElements.h"
 
@@ -31,9 +32,16 @@ std::string controls(const std::string& isoScale, const std::string& outputForma
            R"(" DrawingSize="" Units="" WeightOutput="" LinearWeightDenominator="" PlotFilePath="" )"
            R"(PipeNameInContMessages="False" TrueScale="False" SupportAdditionsWeight=""/>)";
 }
-const std::string kDrawing =
-    R"(<DRAWING Visible="True">)" + controls("100", "DXF") + test::initialDimensionsFormatContent() +
-    R"(<WELDS/><DEFINITIONS/><LAYERS><LAYER Name="Pipe" Colour="3"/></LAYERS></DRAWING>)";
+// The weld settings as a save writes them for a drawing that sets none.
+std::string initialWelds() {
+    return test::writtenElement("WELDS", [](xml::Element& e) { Welds().WriteXML(e); });
+}
+const std::string kLayers =
+    R"(<LAYERS DefaultColour="2"><LAYER LayerNumber="1" Name="Pipe" LayerColour="3"/></LAYERS>)";
+std::string drawing() {
+    return R"(<DRAWING Visible="True">)" + controls("100", "DXF") + test::initialDimensionsFormatContent() +
+           initialWelds() + "<DEFINITIONS/>" + kLayers + "</DRAWING>";
+}
 // The user-defined layout and the cut list as a save writes them when the file gives no values.
 const std::string kInitialUserDefinedAndCutList =
     R"(<USER-DEFINED ActiveSection="0" MLType="" ShowRemarks="False" TextHeight="0" TextWeight="0" VerticalSpacing="0" )"
@@ -103,16 +111,16 @@ protected:
 
 TEST_F(StyleDocumentTest, SaveKeepsEverySectionNotBuiltYetAndWritesThemInOrder) {
     auto style = startWithStyle("Std", styleFile(R"(ExportBehaviour="ALWAYS EXPORT" StyleType="SPOOL")",
-                                                 kSupplementary + kWeldList + kMaterialList + kDrawing +
+                                                 kSupplementary + kWeldList + kMaterialList + drawing() +
                                                      kAlternativeTexts + kDrawingFrame));
     style->ReadStyle();
     EXPECT_EQ(save(*style), R"(<STYLE StyleState="0" StyleType="SPOOL" ExportBehaviour="ALWAYS EXPORT"> )" +
-                                kDrawingFrame + kAlternativeTexts + kDrawing + kMaterialList + kWeldList +
+                                kDrawingFrame + kAlternativeTexts + drawing() + kMaterialList + kWeldList +
                                 kSupplementary + "</STYLE>");
 }
 
 TEST_F(StyleDocumentTest, ReadAndSaveWithoutChangeIsByteIdenticalToTheLastSave) {
-    auto style = startWithStyle("Std", styleFile(R"(StyleState="3")", kDrawing + kSupplementary));
+    auto style = startWithStyle("Std", styleFile(R"(StyleState="3")", drawing() + kSupplementary));
     style->ReadStyle();
     const std::string first = save(*style);
     style->ReadStyle();
@@ -128,7 +136,8 @@ TEST_F(StyleDocumentTest, MissingSectionsAreWrittenEmpty) {
     EXPECT_EQ(saved.substr(0, saved.find("<SUPPLEMENTARY>")),
               R"(<STYLE StyleState="0" StyleType="SPOOL" ExportBehaviour="NEVER EXPORT"> <DRAWING-FRAME/>)"
               R"(<ALTERNATIVE-TEXTS/><DRAWING Visible="False">)" + controls("0", "") +
-                  test::initialDimensionsFormatContent() + R"(<WELDS/><DEFINITIONS/><LAYERS/></DRAWING>)" +
+                  test::initialDimensionsFormatContent() + initialWelds() +
+                  R"(<DEFINITIONS/><LAYERS DefaultColour="0"/></DRAWING>)" +
                   materialList("<COLUMNS/>", "<TRANSFERS/>") + "<WELD-LIST/>");
 }
 
