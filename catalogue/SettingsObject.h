@@ -154,7 +154,7 @@ protected:
     // A value in the generator's unit as the text of a generator line: `value` through the unit
     // factor of the attribute ID this object's path and `suffix` form ("StartX",
     // "XYColumn.Offset"), rounded to `decimals` places.
-    std::string factoredText(const Variant& value, std::string_view suffix, int16_t decimals = 2) const;
+    std::string unitText(const Variant& value, std::string_view suffix, int16_t decimals = 2) const;
     void addFactoredSwitch(SwitchArray& switches, std::string_view setting) const;
 
     template <class C>

@@ -70,7 +70,7 @@ void CLUserDefined::ExportMLD(ExportLines& lines) const {
     const bool horizontal = words.find("HORIZONTAL") != std::string::npos;
     const bool multiple = words.find("MULTIPLE") != std::string::npos;
     const bool acrossDown = !horizontal && multiple && words.find("ACROSS/DOWN") != std::string::npos;
-    auto scaled = [&](float value, std::string_view setting) { return factoredText(Variant(value), setting); };
+    auto scaled = [&](float value, std::string_view setting) { return unitText(Variant(value), setting); };
     auto verticalSpacing = [&] { lines.append("VERTICAL-SPACING   " + scaled(verticalSpacing_, "VerticalSpacing")); };
     auto horizontalSpacing = [&] {
         lines.append("HORIZONTAL-SPACING   " + scaled(horizontalSpacing_, "HorizontalSpacing"));
@@ -117,7 +117,7 @@ void CLUserDefined::ExportMLD(ExportLines& lines) const {
         for (const auto& column : xyColumnOrder(columns_.list())) {
             const float position = std::fabs(column->Offset() + base);
             lines.append(text::trimRight("'" + columns_.codeOf(*column) + "'  " +
-                                         factoredText(Variant(position), "XYColumn.Offset")));
+                                         unitText(Variant(position), "XYColumn.Offset")));
         }
     }
     lines.advance();

@@ -34,7 +34,7 @@ protected:
     // generator's unit.
     static std::string firstY(float y) { return Variant(y).toString(); }
     std::string laterY(float y, float offset, std::string_view offsetSetting) const {
-        return factoredText(Variant(y - offset), offsetSetting);
+        return unitText(Variant(y - offset), offsetSetting);
     }
 };
 

@@ -24,7 +24,7 @@ const ClassInfo& MLRemarks::classInfo() const {
 
 // Each keyword with its blanks is 20 characters: the generator reads the values from column 21.
 void MLRemarks::ExportMLD(ExportLines& lines) const {
-    auto scaled = [&](float value, std::string_view setting) { return factoredText(Variant(value), setting); };
+    auto scaled = [&](float value, std::string_view setting) { return unitText(Variant(value), setting); };
     lines.advance();
     lines.storeThenAdvance("REMARKS-POSITION");
     lines.storeThenAdvance("START-POSITION      " + scaled(startX_, "StartX") + "   " + scaled(startY_, "StartY"));

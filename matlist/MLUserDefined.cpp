@@ -138,10 +138,10 @@ void MLUserDefined::ExportMLD(ExportLines& lines, const std::string& listFont) c
 // The keywords keep their blanks: the generator reads the values from fixed columns.
 void MLUserDefined::exportControls(ExportLines& lines, const std::string& listFont) const {
     auto fromStart = [&](float offset, int16_t decimals = 2) {
-        return factoredText(Variant(offset + startX_), "StartX", decimals);
+        return unitText(Variant(offset + startX_), "StartX", decimals);
     };
-    lines.append("VERTICAL-SPACING   " + factoredText(Variant(verticalSpacing_), "VerticalSpacing"));
-    lines.append("TEXT-HEIGHT        " + factoredText(Variant(textHeight_), "TextHeight"));
+    lines.append("VERTICAL-SPACING   " + unitText(Variant(verticalSpacing_), "VerticalSpacing"));
+    lines.append("TEXT-HEIGHT        " + unitText(Variant(textHeight_), "TextHeight"));
     if (textWeight_ != 0) lines.append("TEXT-THICKNESS     " + plain(Variant(textWeight_)));
     if (!textFont_.empty())
         lines.append("TEXT-FONT  " + plain(Variant(fontHandler()->FontNumber(textFont_))));
@@ -165,19 +165,19 @@ void MLUserDefined::exportControls(ExportLines& lines, const std::string& listFo
 void MLUserDefined::exportSpoolBlock(ExportLines& lines) const {
     const MLSpoolTable& spool = *spoolTable_;
     auto position = [&](float x, float y) {
-        return factoredText(Variant(x + startX_), "StartX") + " " + factoredText(Variant(y + startY_), "StartY");
+        return unitText(Variant(x + startX_), "StartX") + " " + unitText(Variant(y + startY_), "StartY");
     };
     lines.storeThenAdvance("TEXT-HEIGHT-MULTIPLE " + plain(Variant(spool.TextHeightMultiple())));
     lines.storeThenAdvance("MATERIAL-LIST-OVERFLOW " + yesNo(spool.TableOverflow()));
     lines.advance();
     lines.storeThenAdvance("STYLE4-SPOOL-IDENTIFIERS");
     lines.storeThenAdvance("START-POSITION " + position(spool.HeaderOffsetX(), spool.HeaderOffsetY()));
-    lines.storeThenAdvance("COLUMN-OFFSET " + factoredText(Variant(spool.ColumnOffset()), "SpoolTable.ColumnOffset"));
+    lines.storeThenAdvance("COLUMN-OFFSET " + unitText(Variant(spool.ColumnOffset()), "SpoolTable.ColumnOffset"));
     lines.storeThenAdvance("NUMBER-OF-SPOOL-COLUMNS " + plain(Variant(spool.NoColumns())));
     lines.storeThenAdvance("SPOOL-OVERFLOW " + yesNo(spool.TableOverflow()));
     lines.storeThenAdvance("TEXT-HEIGHT " + (spool.TextHeight() != 0
-                                                 ? factoredText(Variant(spool.TextHeight()), "SpoolTable.TextHeight")
-                                                 : factoredText(Variant(textHeight_), "TextHeight")));
+                                                 ? unitText(Variant(spool.TextHeight()), "SpoolTable.TextHeight")
+                                                 : unitText(Variant(textHeight_), "TextHeight")));
     if (spool.TextWeight() > 0) lines.storeThenAdvance("TEXT-THICKNESS " + plain(Variant(spool.TextWeight())));
     if (spool.DrawingLayer() > 0) lines.storeThenAdvance("DRAWING-LAYER " + plain(Variant(spool.DrawingLayer())));
     lines.advance();
@@ -191,7 +191,7 @@ void MLUserDefined::exportSpoolBlock(ExportLines& lines) const {
 void MLUserDefined::exportDataItems(ExportLines& lines) const {
     for (const auto& column : xyColumnOrder(columns_.list())) {
         const std::string code = "'" + columns_.codeOf(*column) + "'";
-        std::string line = code + "  " + factoredText(Variant(column->Offset() + startX_), "XYColumn.Offset");
+        std::string line = code + "  " + unitText(Variant(column->Offset() + startX_), "XYColumn.Offset");
         if (column->MaxChars() != 0)
             line += "  " + plain(Variant(column->MaxChars()));
         else if (text::upper(code) == "'DESCRIPTION'")

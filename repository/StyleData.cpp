@@ -5,6 +5,8 @@
 #include "kestrium/DrawingFrame.h"
 #include "kestrium/MatList.h"
 #include "kestrium/Supplementary.h"
+#include "kestrium/ReportFiles.h"
+#include "kestrium/WLSummaryFile.h"
 #include "kestrium/WeldList.h"
 
 namespace kestrium {
@@ -16,8 +18,10 @@ StyleData::StyleData()
       weldList_(std::make_shared<kestrium::WeldList>()),
       drawing_(std::make_shared<kestrium::Drawing>()),
       supplementary_(std::make_shared<kestrium::Supplementary>()) {
-    // The material list's summary file keeps its Enabled and Path among this style's report files.
+    // The summary files keep their Enabled and Path among this style's report files, whichever style
+    // is current when a host uses them.
     matList_->setReportFiles(supplementary_->ReportFiles());
+    weldList_->SummaryFile()->setReportFiles(supplementary_->ReportFiles());
 }
 
 const ClassInfo& StyleData::classInfo() const {

@@ -90,8 +90,18 @@ const std::string kMaterialList =
     materialList(R"(<COLUMNS><TEXT-COLUMN Start="1" MaxChars="10" Justification="Left" AttributeName="DESCRIPTION"/>)"
                  R"(</COLUMNS>)",
                  R"(<TRANSFERS><TRANSFER RecordID="3" NewGroup="PIPE" SKEY="FL01"/></TRANSFERS>)");
-const std::string kWeldList =
-    R"(<WELD-LIST Visible="True"><FIXED-LAYOUT/><VARIABLE-LAYOUT/><USER-DEFINED/><SUMMARY-FILE/></WELD-LIST>)";
+// The weld list as a save writes it: every setting and child, in their fixed order.
+std::string weldList(const std::string& visible) {
+    return R"(<WELD-LIST Visible=")" + visible +
+           R"(" ActiveList="" SlipOnFlangeWelds="0" ExtraRPadWelds="0" YTypeWelds="0" )"
+           R"(TackWeldNumbers="False" ClampWelds="0"><FIXED-LAYOUT ShowOperationsBox="False"/>)"
+           R"(<VARIABLE-LAYOUT HeaderLines=""><COLUMNS/></VARIABLE-LAYOUT><USER-DEFINED ListDown="False" )"
+           R"(StartX="0" StartY="0" TextHeight="0" TextWeight="0" MaxEntries="0" VerticalSpacing="0" )"
+           R"(DrawingLayer="0" DrawingColour="0" TextFont="" TextWidthFactor="0"><COLUMNS/></USER-DEFINED>)"
+           R"(<SUMMARY-FILE ShowTitles="False" ShowHeaders="False" Append="False" TitleText="" HeaderLines="" )"
+           R"(FileFormat="" Delimiter=""><COLUMNS/></SUMMARY-FILE></WELD-LIST>)";
+}
+const std::string kWeldList = weldList("True");
 const std::string kSupplementary =
     R"(<SUPPLEMENTARY><DATA-FILES><VORTAN-FILE FileType="FONT-FILE" FilePath="/f/Fontstd.fif" Enabled="True"/>)"
     R"(</DATA-FILES><REPORT-FILES/><CENTRE-OF-GRAVITY Output="True" Extra="1"/><EQUIPMENT-TRIM A="1"/>)"
@@ -138,7 +148,7 @@ TEST_F(StyleDocumentTest, MissingSectionsAreWrittenEmpty) {
               R"(<ALTERNATIVE-TEXTS/><DRAWING Visible="False">)" + controls("0", "") +
                   test::initialDimensionsFormatContent() + initialWelds() +
                   R"(<DEFINITIONS/><LAYERS DefaultColour="0"/></DRAWING>)" +
-                  materialList("<COLUMNS/>", "<TRANSFERS/>") + "<WELD-LIST/>");
+                  materialList("<COLUMNS/>", "<TRANSFERS/>") + weldList("False"));
 }
 
 TEST_F(StyleDocumentTest, OnlyExactSectionNamesAreRead) {
@@ -152,10 +162,12 @@ TEST_F(StyleDocumentTest, OnlyExactSectionNamesAreRead) {
 }
 
 TEST_F(StyleDocumentTest, ASectionThatOccursTwiceIsReadTwice) {
-    auto style = startWithStyle("Std", styleFile("", R"(<WELD-LIST First="1"/>)" + kSupplementary +
-                                                         R"(<WELD-LIST Second="2"/>)"));
+    auto style = startWithStyle("Std", styleFile("", R"(<WELD-LIST ClampWelds="3"/>)" + kSupplementary +
+                                                         R"(<WELD-LIST ActiveList="Fixed"/>)"));
     style->ReadStyle();
-    EXPECT_NE(save(*style).find(R"(<WELD-LIST Second="2"/>)"), std::string::npos);
+    const std::string saved = save(*style);
+    EXPECT_NE(saved.find(R"(<WELD-LIST Visible="False" ActiveList="Fixed" )"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(R"( ClampWelds="3">)"), std::string::npos) << saved;
 }
 
 }  // namespace
