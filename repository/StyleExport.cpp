@@ -14,6 +14,7 @@
 #include "kestrium/DataFiles.h"
 #include "kestrium/Drawing.h"
 #include "kestrium/DrawingFrame.h"
+#include "kestrium/MLCutList.h"
 #include "kestrium/MatList.h"
 #include "kestrium/Project.h"
 #include "kestrium/Styles.h"
