@@ -1,6 +1,8 @@
 #include "repository/StyleData.h"
 
 #include "kestrium/AlternativeTexts.h"
+#include "kestrium/Controls.h"
+#include "kestrium/DetailSketches.h"
 #include "kestrium/Drawing.h"
 #include "kestrium/DrawingFrame.h"
 #include "kestrium/MatList.h"
@@ -18,6 +20,8 @@ StyleData::StyleData()
       supplementary_(std::make_shared<kestrium::Supplementary>()) {
     // The material list's summary file keeps its Enabled and Path among this style's report files.
     matList_->setReportFiles(supplementary_->ReportFiles());
+    // The detail sketches' sizes follow this style's output format and DXF units.
+    supplementary_->DetailSketches()->setDrawing(drawing_->Controls(), drawingFrame_);
 }
 
 const ClassInfo& StyleData::classInfo() const {

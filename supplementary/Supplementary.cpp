@@ -1,10 +1,21 @@
 #include "kestrium/Supplementary.h"
 
 #include "catalogue/Globals.h"
+#include "kestrium/BendingSimulator.h"
 #include "kestrium/DataFiles.h"
+#include "kestrium/DetailSketches.h"
+#include "kestrium/DwgInfoFile.h"
 #include "kestrium/ReportFiles.h"
+#include "kestrium/SiteWeldFile.h"
+#include "kestrium/SpoolInformation.h"
+#include "kestrium/Traceability.h"
 
 namespace kestrium {
+namespace {
+
+constexpr const char* kSpoolInformationElement = "SpoolINformation";
+
+}  // namespace
 
 Supplementary::Supplementary()
     : SettingsObject("Supplementary"),
@@ -13,23 +24,28 @@ Supplementary::Supplementary()
       centreOfGravity_(std::make_shared<StandInSettings>("CentreOfGravity", "Supplementary.CentreOfGravity")),
       equipmentTrim_(std::make_shared<StandInSettings>("EquipmentTrim", "Supplementary.EquipmentTrim")),
       repeatFile_(std::make_shared<StandInSettings>("RepeatFile", "Supplementary.RepeatFile")),
-      detailSketches_(std::make_shared<StandInSettings>("DetailSketches", "Supplementary.DetailSketches")),
+      detailSketches_(std::make_shared<kestrium::DetailSketches>()),
       instrumentSKEYS_(std::make_shared<StandInSettings>("InstrumentSKEYS", "Supplementary.InstrumentSKEYS")),
       titleTexts_(std::make_shared<StandInSettings>("TitleTexts", "Supplementary.TitleTexts")),
       auxiliaryPrograms_(std::make_shared<StandInSettings>("AuxiliaryPrograms", "Supplementary.AuxiliaryPrograms")),
-      bendingSimulator_(std::make_shared<StandInSettings>("BendingSimulator", "Supplementary.BendingSimulator")),
+      bendingSimulator_(std::make_shared<kestrium::BendingSimulator>()),
       tableAttributes_(std::make_shared<StandInSettings>("DFTableAttributes", "Supplementary.TableAttributes")),
-      siteWeldFile_(std::make_shared<StandInSettings>("SiteWeldFile", "Supplementary.SiteWeldFile")),
-      dwgInfoFile_(std::make_shared<StandInSettings>("DwgInfoFile", "Supplementary.DwgInfoFile")),
+      siteWeldFile_(std::make_shared<kestrium::SiteWeldFile>()),
+      dwgInfoFile_(std::make_shared<kestrium::DwgInfoFile>()),
       additionalData_(std::make_shared<StandInSettings>("AdditionalData", "")),
-      traceability_(std::make_shared<StandInSettings>("Traceability", "Supplementary.Traceability")),
-      spoolInformation_(std::make_shared<StandInSettings>("SpoolInformation", "Supplementary.SpoolInformation")),
+      traceability_(std::make_shared<kestrium::Traceability>()),
+      spoolInformation_(std::make_shared<kestrium::SpoolInformation>()),
       spoolAttributes_(std::make_shared<StandInSettings>("SpoolAttributes", "Supplementary.SpoolAttributes")),
       pipeLineAtts_(std::make_shared<StandInSettings>("PipeLineAtts", "Supplementary.PipeLineAtts")),
       heatTreatment_(std::make_shared<StandInSettings>("HeatTreatment", "Supplementary.HeatTreatment")),
       bendingReport_(std::make_shared<StandInSettings>("BendingReport", "Supplementary.BendingReport")),
       referencePlanes_(std::make_shared<StandInSettings>("ReferencePlanes", "Supplementary.ReferencePlanes")),
-      fonts_(std::make_shared<StandInSettings>("Fonts", "Supplementary.Fonts")) {}
+      fonts_(std::make_shared<StandInSettings>("Fonts", "Supplementary.Fonts")) {
+    // The report files with columns keep their Enabled and Path among this section's report files.
+    for (ColumnReportFile* file : std::initializer_list<ColumnReportFile*>{dwgInfoFile_.get(), spoolInformation_.get(),
+                                                                          siteWeldFile_.get(), traceability_.get()})
+        file->setReportFiles(reportFiles_);
+}
 
 // The element names are compared exactly, odd letter case included ("SpoolINformation"), and the
 // pipeline attributes answer to their type-library name "PipeLineAtts".
@@ -51,7 +67,7 @@ const ClassInfo& Supplementary::classInfo() const {
         c.child("RepeatFile", &Supplementary::repeatFile_, {.element = "REPEAT-FILE", .position = 5});
         c.child("ReportFiles", &Supplementary::reportFiles_, {.element = "REPORT-FILES", .position = 2, .whenMissing = WhenMissing::Fail});
         c.child("SiteWeldFile", &Supplementary::siteWeldFile_, {.element = "SITE-WELD-FILE", .position = 12});
-        c.child("SpoolInformation", &Supplementary::spoolInformation_, {.element = "SpoolINformation", .position = 16});
+        c.child("SpoolInformation", &Supplementary::spoolInformation_, {.element = kSpoolInformationElement, .position = 16});
         c.child("TableAttributes", &Supplementary::tableAttributes_, {.element = "DFTABLE-ATTRIBUTES", .position = 11, .whenMissing = WhenMissing::Fail});
         c.child("TitleTexts", &Supplementary::titleTexts_, {.element = "TITLE-TEXTS", .position = 8, .whenMissing = WhenMissing::Fail});
         c.child("Traceability", &Supplementary::traceability_, {.element = "TRACEABILITY", .position = 15});
@@ -60,6 +76,14 @@ const ClassInfo& Supplementary::classInfo() const {
         c.child("SpoolAttributes", &Supplementary::spoolAttributes_, {.element = "SpoolAttributes", .position = 17});
     });
     return info;
+}
+
+// Older styles spell the spool information element with a lower-case N; a style that has it so
+// must not lose its spool information at the next save (which writes the usual spelling).
+void Supplementary::ReadXML(const xml::Element& element) {
+    SettingsObject::ReadXML(element);
+    if (!element || element.child(kSpoolInformationElement)) return;
+    if (xml::Element other = element.child("SpoolInformation")) spoolInformation_->ReadXML(other);
 }
 
 // ---- Export fan-outs ----

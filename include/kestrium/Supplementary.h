@@ -17,9 +17,15 @@
 namespace kestrium {
 
 class AttributeMap;
+class BendingSimulator;
 class DataFiles;
+class DetailSketches;
+class DwgInfoFile;
 class ExportLines;
 class ReportFiles;
+class SiteWeldFile;
+class SpoolInformation;
+class Traceability;
 
 class Supplementary : public SettingsObject {
 public:
@@ -38,20 +44,20 @@ public:
     const std::shared_ptr<StandInSettings>& BendingReport() const { return bendingReport_; }
     const std::shared_ptr<StandInSettings>& CentreOfGravity() const { return centreOfGravity_; }
     const std::shared_ptr<kestrium::DataFiles>& DataFiles() const { return dataFiles_; }
-    const std::shared_ptr<StandInSettings>& DetailSketches() const { return detailSketches_; }
-    const std::shared_ptr<StandInSettings>& DwgInfoFile() const { return dwgInfoFile_; }
+    const std::shared_ptr<kestrium::DetailSketches>& DetailSketches() const { return detailSketches_; }
+    const std::shared_ptr<kestrium::DwgInfoFile>& DwgInfoFile() const { return dwgInfoFile_; }
     const std::shared_ptr<StandInSettings>& EquipmentTrim() const { return equipmentTrim_; }
     const std::shared_ptr<StandInSettings>& HeatTreatment() const { return heatTreatment_; }
     const std::shared_ptr<StandInSettings>& InstrumentSKEYS() const { return instrumentSKEYS_; }
-    const std::shared_ptr<StandInSettings>& BendingSimulator() const { return bendingSimulator_; }
+    const std::shared_ptr<kestrium::BendingSimulator>& BendingSimulator() const { return bendingSimulator_; }
     const std::shared_ptr<StandInSettings>& PipeLineAtts() const { return pipeLineAtts_; }
     const std::shared_ptr<StandInSettings>& RepeatFile() const { return repeatFile_; }
     const std::shared_ptr<kestrium::ReportFiles>& ReportFiles() const { return reportFiles_; }
-    const std::shared_ptr<StandInSettings>& SiteWeldFile() const { return siteWeldFile_; }
-    const std::shared_ptr<StandInSettings>& SpoolInformation() const { return spoolInformation_; }
+    const std::shared_ptr<kestrium::SiteWeldFile>& SiteWeldFile() const { return siteWeldFile_; }
+    const std::shared_ptr<kestrium::SpoolInformation>& SpoolInformation() const { return spoolInformation_; }
     const std::shared_ptr<StandInSettings>& TableAttributes() const { return tableAttributes_; }
     const std::shared_ptr<StandInSettings>& TitleTexts() const { return titleTexts_; }
-    const std::shared_ptr<StandInSettings>& Traceability() const { return traceability_; }
+    const std::shared_ptr<kestrium::Traceability>& Traceability() const { return traceability_; }
     const std::shared_ptr<StandInSettings>& Fonts() const { return fonts_; }
     const std::shared_ptr<StandInSettings>& ReferencePlanes() const { return referencePlanes_; }
     const std::shared_ptr<StandInSettings>& SpoolAttributes() const { return spoolAttributes_; }
@@ -65,6 +71,8 @@ public:
     void ExportSIN(ExportLines& lines) const override;
     void ExportTIB(ExportLines& lines) const override;
     void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override;
+    // The spool information element is read under either spelling of its name.
+    void ReadXML(const xml::Element& element) override;
 
 private:
     std::shared_ptr<kestrium::DataFiles> dataFiles_;
@@ -72,17 +80,17 @@ private:
     std::shared_ptr<StandInSettings> centreOfGravity_;
     std::shared_ptr<StandInSettings> equipmentTrim_;
     std::shared_ptr<StandInSettings> repeatFile_;
-    std::shared_ptr<StandInSettings> detailSketches_;
+    std::shared_ptr<kestrium::DetailSketches> detailSketches_;
     std::shared_ptr<StandInSettings> instrumentSKEYS_;
     std::shared_ptr<StandInSettings> titleTexts_;
     std::shared_ptr<StandInSettings> auxiliaryPrograms_;
-    std::shared_ptr<StandInSettings> bendingSimulator_;
+    std::shared_ptr<kestrium::BendingSimulator> bendingSimulator_;
     std::shared_ptr<StandInSettings> tableAttributes_;
-    std::shared_ptr<StandInSettings> siteWeldFile_;
-    std::shared_ptr<StandInSettings> dwgInfoFile_;
+    std::shared_ptr<kestrium::SiteWeldFile> siteWeldFile_;
+    std::shared_ptr<kestrium::DwgInfoFile> dwgInfoFile_;
     std::shared_ptr<StandInSettings> additionalData_;
-    std::shared_ptr<StandInSettings> traceability_;
-    std::shared_ptr<StandInSettings> spoolInformation_;
+    std::shared_ptr<kestrium::Traceability> traceability_;
+    std::shared_ptr<kestrium::SpoolInformation> spoolInformation_;
     std::shared_ptr<StandInSettings> spoolAttributes_;
     std::shared_ptr<StandInSettings> pipeLineAtts_;
     std::shared_ptr<StandInSettings> heatTreatment_;
