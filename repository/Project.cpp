@@ -97,7 +97,7 @@ const ClassInfo& Project::classInfo() const {
 // ---- Set-up ----
 
 bool Project::Initialise(const std::string& parentPath, const std::string& folderName, const std::string& name,
-                         const std::shared_ptr<kestrium::Projects>& parent) {
+                         const std::shared_ptr<kestrium::Projects>& parent, const xml::Element* listEntry) {
     // A folder name that is not one level could name a folder outside the directory, which
     // removing the project would then delete.
     if (!fs::isSingleLevelName(folderName) || !isUsableProjectName(name, parentPath + folderName))
@@ -108,7 +108,10 @@ bool Project::Initialise(const std::string& parentPath, const std::string& folde
     ReadProjectData();
     styles_->Initialise(std::static_pointer_cast<Project>(shared_from_this()),
                         parent ? parent->listFilePath() : std::string(), attributeMap_);
-    styles_->ReadStyleList();
+    if (listEntry)
+        styles_->ReadStyleList(*listEntry);
+    else
+        styles_->ReadStyleList();
     return true;
 }
 

@@ -12,6 +12,9 @@
 #include "platform/Xml.h"
 #include "platform/CollectionIndex.h"
 
+#include <unordered_map>
+#include <vector>
+
 namespace kestrium {
 namespace {
 
@@ -60,10 +63,11 @@ std::string Projects::listFilePath() const {
 
 std::vector<std::shared_ptr<Project>> Projects::NewEnum() const { return membersOf(members_); }
 
-std::shared_ptr<Project> Projects::newProject(const std::string& folderName, const std::string& name) {
+std::shared_ptr<Project> Projects::newProject(const std::string& folderName, const std::string& name,
+                                              const xml::Element* listEntry) {
     auto project = std::make_shared<Project>();
     project->Initialise(directoryPath() + fs::kSeparator, folderName, name,
-                        std::static_pointer_cast<Projects>(shared_from_this()));
+                        std::static_pointer_cast<Projects>(shared_from_this()), listEntry);
     return project;
 }
 
@@ -74,11 +78,17 @@ void Projects::ReadProjectList() {
     const std::string listFile = listFilePath();
     if (directoryPath().empty() || !fs::fileExists(listFile)) return;
     xml::Document list = loadList(listFile);
-    for (const xml::Element& entry : list.documentNode().selectNodes("//PROJECT")) {
+    const std::vector<xml::Element> entries = list.documentNode().selectNodes("//PROJECT");
+    // The list is read once for all projects: parsing it again for each project's styles would
+    // make the start-up grow with the square of the number of projects. A project's styles are
+    // those of the first entry of its exact name, where a later read of the list file finds them.
+    std::unordered_map<std::string, xml::Element> firstEntryOf;
+    for (const xml::Element& entry : entries) firstEntryOf.emplace(entry.attributeText("Name"), entry);
+    for (const xml::Element& entry : entries) {
         const std::string folderName = entry.attributeText("Directory");
         const std::string name = entry.attributeText("Name");
         if (folderName.empty()) raiseMessage(22057, kClass, "Directory not set");
-        members_.add(newProject(folderName, name), name);
+        members_.add(newProject(folderName, name, &firstEntryOf.at(name)), name);
     }
 }
 

@@ -72,11 +72,16 @@ void Styles::ReadStyleList() {
     const std::string project = projectName();
     for (const xml::Element& entry : list.documentNode().selectNodes("//PROJECT")) {
         if (entry.attributeText("Name") != project) continue;
-        for (const xml::Element& style : entry.children("STYLE")) {
-            const std::string name = style.attributeText("Name");
-            members_.add(newStyle(name), name);
-        }
+        ReadStyleList(entry);
         return;
+    }
+}
+
+void Styles::ReadStyleList(const xml::Element& projectEntry) {
+    members_.clear();
+    for (const xml::Element& style : projectEntry.children("STYLE")) {
+        const std::string name = style.attributeText("Name");
+        members_.add(newStyle(name), name);
     }
 }
 

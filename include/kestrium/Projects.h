@@ -17,6 +17,9 @@
 
 namespace kestrium {
 
+namespace xml {
+class Element;
+}
 class IsometricDir;
 class Project;
 
@@ -63,7 +66,9 @@ private:
                                          std::string newProjectName);
     std::shared_ptr<Project> copyProject(const std::shared_ptr<Project>& existingProject,
                                          const std::string& newProjectFolder, const std::string& newProjectName);
-    std::shared_ptr<Project> newProject(const std::string& folderName, const std::string& name);
+    // The project's styles come from `listEntry` when given, else from the list file.
+    std::shared_ptr<Project> newProject(const std::string& folderName, const std::string& name,
+                                        const xml::Element* listEntry = nullptr);
     bool folderInUse(const std::string& folderName) const;
     void removeByName(const std::string& name);
     void deleteFolderQuietly(const std::string& folderName) const;
