@@ -4,8 +4,8 @@
 // hands them out, reads and writes them as the children of the SUPPLEMENTARY element in one fixed
 // order, and fans every section-wide export step out to them in that step's order.
 //
-// The two file lists are built; the other twenty children are stand-ins that keep their elements
-// as they were read until their own classes exist.
+// The children without a class of their own yet are stand-ins that keep their elements as they
+// were read.
 #pragma once
 
 #include "catalogue/OptionSwitch.h"
