@@ -59,6 +59,10 @@ void writeBytes(const std::string& path, std::string_view bytes) {
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+void copyJetFixture(std::string_view name, const std::string& path) {
+    writeBytes(path, readBytes(std::string(KESTRIUM_JET_FIXTURES) + "/" + std::string(name)));
+}
+
 namespace {
 
 std::string sqlValue(const std::optional<std::string>& value) {
