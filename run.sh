@@ -49,6 +49,10 @@ mkdir -p "$style_folder/Messages" "$style_folder/Reports" "$style_folder/Drawing
 "${kestrium[@]}" export Sample/Refinery/Standard
 grep -a '^71 ' "$style_folder/Standard.opl" | tr -d '\r'
 "${kestrium[@]}" get Sample/Refinery/Standard Drawing.Controls.OutputFormat
+
+# The style's data files as a collection, and one of its members by position.
+"${kestrium[@]}" get Sample/Refinery/Standard Supplementary.DataFiles
+"${kestrium[@]}" get Sample/Refinery/Standard "Supplementary.DataFiles(1).FileType"
 "${kestrium[@]}" export Sample/Refinery/Standard
 
 # Every file the file list names is there: the files the generator reads exist, and the folders of

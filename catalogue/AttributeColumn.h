@@ -22,7 +22,7 @@ public:
 
     // Internal: the owner's object path followed by "." and the class name. Owners call this with
     // their own path, as they do for every child.
-    void setObjectPath(const std::string& ownerPath);
+    void setObjectPath(const std::string& ownerPath) override;
     // Internal: the project's map and the owner's domain; given before the name is read or set.
     bool SetAttributeMap(std::shared_ptr<AttributeMap> map, std::string domain);
 

@@ -7,7 +7,7 @@ namespace kestrium {
 DataFiles::DataFiles() : FileList("DataFiles", "Supplementary.DataFiles") {}
 
 const ClassInfo& DataFiles::classInfo() const {
-    static const ClassInfo info = describe("DataFiles");
+    static const SettingsClass info = describe("DataFiles");
     return info;
 }
 

@@ -7,7 +7,6 @@
 #include "kestrium/VORTANFile.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
-#include "repository/CollectionIndex.h"
 
 namespace kestrium {
 namespace {
@@ -16,59 +15,33 @@ std::string comparable(const std::string& keyword) { return text::upper(text::tr
 
 }  // namespace
 
-FileList::FileList(std::string className, std::string objectPath)
-    : SettingsObject(std::move(objectPath)), className_(std::move(className)) {}
+FileList::FileList(const char* className, std::string objectPath)
+    : SettingsObject(std::move(objectPath)),
+      entries_(CollectionPolicy{.className = className, .badItem = BadIndex::NoMember}) {}
 
-ClassInfo FileList::describe(std::string className) {
-    return ClassInfo::build<FileList>(std::move(className), [](auto& c) {
-        c.method("GetMemberObject", &FileList::GetMemberObject);
-        c.method("AddMemberObject", &FileList::AddMemberObject);
-        c.method("Add", &FileList::Add);
-        c.method("Remove", &FileList::Remove);
-        c.readOnly("Count", &FileList::Count);
-        c.method("Item", &FileList::Item);
-    });
+SettingsClass FileList::describe(std::string className) {
+    return SettingsClass::build<FileList>(std::move(className),
+                                          [](auto& c) { c.collection(&FileList::entries_, &FileList::Add); });
 }
 
 // ---- Collection members ----
-
-std::shared_ptr<VORTANFile> FileList::GetMemberObject() const { return std::make_shared<VORTANFile>(); }
-
-// Appending cannot conflict (entries have no keys); anything that fails is raised again.
-AddMemberReturn FileList::AddMemberObject(const std::shared_ptr<VORTANFile>& entry) {
-    if (!entry) raiseRuntime(RuntimeError::ObjectNotSet);
-    entries_.push_back(entry);
-    return cmAddOK;
-}
 
 std::shared_ptr<VORTANFile> FileList::Add(const std::string& strFileType, const std::string& strFilePath) {
     auto entry = std::make_shared<VORTANFile>();
     entry->Init(strFilePath, strFileType);
     entry->setObjectPath(ObjectPath() + ".VORTANFile");
-    entries_.push_back(entry);
-    markChanged();
-    return entry;
-}
-
-void FileList::Remove(const Variant& varIndex) {
-    auto position = validPosition(varIndex, entries_.size());
-    if (!position) raiseMessage(22030, className_);
-    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(*position - 1));
-    markChanged();
-}
-
-std::shared_ptr<VORTANFile> FileList::Item(const Variant& varIndex) const {
-    auto position = validPosition(varIndex, entries_.size());
-    if (!position) return nullptr;
-    return entries_[*position - 1];
+    return entries_.append(entry);
 }
 
 // ---- Keyed accessors ----
 
 int32_t FileList::findKeyword(const std::string& keyword) const {
     const std::string wanted = comparable(keyword);
-    for (size_t i = 0; i < entries_.size(); ++i)
-        if (comparable(entries_[i]->FileType()) == wanted) return static_cast<int32_t>(i + 1);
+    int32_t position = 0;
+    for (const auto& entry : entries_) {
+        ++position;
+        if (comparable(entry.value->FileType()) == wanted) return position;
+    }
     return -1;
 }
 
@@ -80,11 +53,9 @@ int32_t FileList::FindFile(const std::string& KSObject, bool bAppend) const {
     }
 }
 
-VORTANFile& FileList::entryAt(int32_t position) const { return *entries_.at(static_cast<size_t>(position - 1)); }
+VORTANFile& FileList::entryAt(int32_t position) const { return *entries_.at(static_cast<size_t>(position)); }
 
-void FileList::removeAt(int32_t position) {
-    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(position - 1));
-}
+void FileList::removeAt(int32_t position) { entries_.removeAt(static_cast<size_t>(position)); }
 
 bool FileList::HasFile(const std::string& KSObject) const { return FindFile(KSObject, false) != -1; }
 
@@ -101,7 +72,7 @@ bool FileList::SetFile(const std::string& KSObject, const std::string& path, boo
         auto entry = std::make_shared<VORTANFile>();
         entry->setFilePath(path);
         entry->setFileType(keyword);
-        entries_.push_back(entry);
+        entries_.add(entry);
         return true;
     } catch (const ComError&) {
         return false;
@@ -148,23 +119,25 @@ void FileList::SetFilePath(const std::string& path, const std::string& KSObject,
 
 // ---- Style file ----
 
+// Reading a style starts from a new list; reading into a list that holds entries empties it first,
+// which counts as a change.
 void FileList::ReadXML(const xml::Element& element) {
     if (!entries_.empty()) {
         entries_.clear();
         markChanged();
     }
-    if (!element) raiseRuntime(RuntimeError::ObjectNotSet, className_);
+    if (!element) raiseRuntime(RuntimeError::ObjectNotSet, TypeName());
     for (const xml::Element& child : element.children("VORTAN-FILE")) {
         auto entry = std::make_shared<VORTANFile>();
         entry->ReadXML(child);
-        AddMemberObject(entry);
+        entries_.add(entry);
     }
 }
 
 void FileList::WriteXML(xml::Element& element) const {
     for (const auto& entry : entries_) {
         xml::Element child = element.appendChild("VORTAN-FILE");
-        entry->WriteXML(child);
+        entry.value->WriteXML(child);
     }
 }
 
@@ -175,7 +148,7 @@ void FileList::WriteXML(xml::Element& element) const {
 std::string FileList::ExportFLS(const Style& style) const {
     Globals::SetContext("+.", *this);
     std::string lines;
-    for (const auto& entry : entries_) {
+    for (const auto& [key, entry] : entries_) {
         const std::string path = fs::nativeSeparators(style.MacroSubstitution(entry->FilePath()));
         if (!entry->Enabled() || !fileQualifies(path)) continue;
         lines += kCrLf + entry->FileType() + " " + path;

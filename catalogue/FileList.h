@@ -9,8 +9,10 @@
 // The keyed accessors never raise; their failures end in False, -1, "" or no effect.
 #pragma once
 
+#include "catalogue/SettingsList.h"
 #include "catalogue/SettingsObject.h"
 #include "kestrium/AddMemberReturn.h"
+#include "kestrium/VORTANFile.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,41 +22,37 @@
 namespace kestrium {
 
 class Style;
-class VORTANFile;
 
 class FileList : public SettingsObject {
 public:
-    // A new entry that is not in the list.
-    std::shared_ptr<VORTANFile> GetMemberObject() const;
-    // Appends the entry as it is: no change state, no object path.
-    AddMemberReturn AddMemberObject(const std::shared_ptr<VORTANFile>& entry);
+    // The collection's members (GetMemberObject, AddMemberObject, Remove, Count, Item) are those of
+    // every settings collection; an Item index that names no entry gives no entry, and Remove
+    // raises 22030 for any index but a position (entries have no keys).
     // Appends a new entry with the keyword and path and marks the change state 3.
     std::shared_ptr<VORTANFile> Add(const std::string& strFileType, const std::string& strFilePath);
-    // Removes the entry at a position 1..Count (change state 3); any other number, and every
-    // text, raises 22030: entries have no keys.
-    void Remove(const Variant& varIndex);
-    std::vector<std::shared_ptr<VORTANFile>> NewEnum() const { return entries_; }
-    int32_t Count() const { return static_cast<int32_t>(entries_.size()); }
-    // The entry at a position 1..Count; no object (and no error) for anything else.
-    std::shared_ptr<VORTANFile> Item(const Variant& varIndex) const;
+    std::shared_ptr<VORTANFile> GetMemberObject() const { return entries_.GetMemberObject(); }
+    std::vector<std::shared_ptr<VORTANFile>> NewEnum() const { return entries_.NewEnum(); }
+    int32_t Count() const { return entries_.Count(); }
+    std::shared_ptr<VORTANFile> Item(const Variant& varIndex) const { return entries_.Item(varIndex); }
+    void Remove(const Variant& varIndex) { entries_.Remove(varIndex); }
+    AddMemberReturn AddMemberObject(const std::shared_ptr<VORTANFile>& entry) { return entries_.AddMemberObject(entry); }
 
     // Internal.
     // Whether the object has an entry (looked up with append False in both lists).
     bool HasFile(const std::string& KSObject) const;
-    // Refills the list from its element, one entry per VORTAN-FILE child. There is no element to
-    // read when the style file lacks it: that raises the runtime's error 91.
-    void ReadXML(const xml::Element& element);
-    void WriteXML(xml::Element& element) const;
+    // Refills the list from its element, one entry per VORTAN-FILE child.
+    void ReadXML(const xml::Element& element) override;
+    void WriteXML(xml::Element& element) const override;
     // The list's lines of the file list: CR LF, FileType, a blank and the path with the style's
     // macros replaced, for each enabled entry whose file (data files) or folder (report files)
     // exists; "" when none qualifies.
-    std::string ExportFLS(const Style& style) const;
+    std::string ExportFLS(const Style& style) const override;
 
 protected:
-    FileList(std::string className, std::string objectPath);
+    FileList(const char* className, std::string objectPath);
 
     // The members a host and the importer reach by name, the same for both lists.
-    static ClassInfo describe(std::string className);
+    static SettingsClass describe(std::string className);
 
     bool SetFile(const std::string& KSObject, const std::string& path, bool bAppend);
     bool RemoveFile(const std::string& KSObject, bool bAppend);
@@ -74,8 +72,7 @@ private:
     VORTANFile& entryAt(int32_t position) const;
     void removeAt(int32_t position);
 
-    std::string className_;
-    std::vector<std::shared_ptr<VORTANFile>> entries_;
+    SettingsList<VORTANFile> entries_;
 };
 
 }  // namespace kestrium

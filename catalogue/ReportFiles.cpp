@@ -7,7 +7,7 @@ namespace kestrium {
 ReportFiles::ReportFiles() : FileList("ReportFiles", "Supplementary.ReportFiles") {}
 
 const ClassInfo& ReportFiles::classInfo() const {
-    static const ClassInfo info = describe("ReportFiles");
+    static const SettingsClass info = describe("ReportFiles");
     return info;
 }
 

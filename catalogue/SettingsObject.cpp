@@ -5,6 +5,56 @@
 #include "platform/Text.h"
 
 namespace kestrium {
+namespace {
+
+Variant writtenValue(const SettingsObject& object, const SettingRow& row) {
+    if (row.written) return row.written(object);
+    Variant value = const_cast<SettingsObject&>(object).getProperty(row.name);
+    if (row.writeAs == WriteAs::LocaleText) return Variant(value.toString());
+    return value;
+}
+
+// The first direct child element of that exact name, or no node.
+xml::Element directChild(const xml::Element& element, const std::string& name) {
+    for (const xml::Element& child : element.children())
+        if (child.name() == name) return child;
+    return {};
+}
+
+void readChildren(const SettingsObject& object, const SettingsClass& info, const xml::Element& element) {
+    auto step = [&](auto&& read) {
+        if (info.childErrors() == ChildErrors::Contained)
+            tryStep(read);
+        else
+            read();
+    };
+    if (info.childSearch() == ChildSearch::DocumentOrder) {
+        // Names are compared exactly: an element in other letter case, text and comments are passed
+        // over.
+        for (const xml::Element& node : element.childNodes()) {
+            const std::string name = node.localName();
+            for (const auto& row : info.children()) {
+                if (row.element != name) continue;
+                step([&] { row.child(object)->ReadXML(node); });
+                break;
+            }
+        }
+        return;
+    }
+    for (const auto& row : info.children()) {
+        if (row.whenMissing == WhenMissing::NotRead) continue;
+        step([&] {
+            const xml::Element node = directChild(element, row.element);
+            auto child = row.child(object);
+            if (node || row.whenMissing == WhenMissing::ReadNone)
+                child->ReadXML(node);
+            else if (row.whenMissing == WhenMissing::Fail)
+                raiseRuntime(RuntimeError::ObjectNotSet, child->TypeName());
+        });
+    }
+}
+
+}  // namespace
 
 std::string SettingsObject::attributeId(std::string_view property) const {
     std::string id = objectPath_;
@@ -19,6 +69,32 @@ void SettingsObject::validate(std::string_view property, const Variant& value) c
     globalCheck()->bValidate(attributeId(property), value);
 }
 
+void SettingsObject::ReadXML(const xml::Element& element) {
+    const SettingsClass& info = settingsClass();
+    for (const auto& row : info.readOrder())
+        tryStep([&] { setProperty(row.name, readAttribute(element, row.attribute, row.readAs)); });
+    readChildren(*this, info, element);
+}
+
+void SettingsObject::WriteXML(xml::Element& element) const {
+    const SettingsClass& info = settingsClass();
+    for (const auto& row : info.writeOrder()) element.setAttribute(row.attribute, writtenValue(*this, row));
+    for (const auto& row : info.children()) {
+        xml::Element child = element.appendChild(row.element);
+        row.child(*this)->WriteXML(child);
+    }
+}
+
+void SettingsObject::addSwitch(SwitchArray& switches, std::string_view setting) const {
+    const SettingRow& row = settingsClass().setting(setting);
+    OptionSwitch::AddValue(attributeId(row.name), const_cast<SettingsObject*>(this)->getProperty(row.name), switches);
+}
+
+void SettingsObject::addSwitch(SwitchArray& switches, std::string_view setting, const Variant& value) const {
+    const SettingRow& row = settingsClass().setting(setting);
+    OptionSwitch::AddValue(attributeId(row.name), value, switches);
+}
+
 Variant readAttribute(const xml::Element& element, std::string_view attribute, ReadAs readAs) {
     Variant text = element.attribute(attribute);
     if (text.isNull()) raiseRuntime(RuntimeError::InvalidUseOfNull, std::string(attribute));
@@ -31,21 +107,6 @@ Variant readAttribute(const xml::Element& element, std::string_view attribute, R
     case ReadAs::LeadingSingle: return Variant(text::toSingle(text::valueOf(text.toString())));
     }
     return text;
-}
-
-void readAttributes(Dispatch& object, const xml::Element& element, std::initializer_list<XmlRead> reads,
-                    bool ignoreErrors) {
-    for (const auto& read : reads) {
-        auto step = [&] { object.setProperty(read.property, readAttribute(element, read.attribute, read.readAs)); };
-        if (ignoreErrors)
-            tryStep(step);
-        else
-            step();
-    }
-}
-
-void writeAttributes(Dispatch& object, xml::Element& element, std::initializer_list<std::string_view> properties) {
-    for (auto property : properties) element.setAttribute(property, object.getProperty(property));
 }
 
 }  // namespace kestrium

@@ -1,52 +1,85 @@
 // The common ground of every settings object of a style: its object path (the prefix of its
-// attribute IDs), the one setter rule that about 700 properties share, and the reading and
-// writing of its XML attributes from one declaration.
+// attribute IDs), the one setter rule that about 700 properties share, the reading and writing of
+// its element from its class's rows, and the export steps a section may take part in.
 //
 // The setter rule: validate the value under the attribute ID (object path, ".", property name)
 // through the object model's Check; store it and set the change state to 3 only when it passes and
-// differs from the stored value (texts compared exactly). A setter body is then one line:
+// differs from the stored value (texts compared exactly). A class declares each setting once:
 //
-//     void Controls::setIsoScale(int16_t value) { store("IsoScale", isoScale_, value); }
+//     const ClassInfo& Sample::classInfo() const {
+//         static const SettingsClass info = SettingsClass::build<Sample>("Sample", [](auto& c) {
+//             c.setting("IsoScale", &Sample::isoScale_, {.write = 2, .read = 1});
+//             c.setting("MinAngle", &Sample::minAngle_, {.write = 1, .read = 2}, &Sample::setMinAngle);
+//             c.child("Controls", &Sample::controls_, {.element = "CONTROLS", .position = 1});
+//         });
+//         return info;
+//     }
 //
-// Settings with special rules use validate(), differs() and markChanged() around their own steps.
+// and a setter with rules of its own (a clamp, a coupling) names itself on its row and uses
+// validate(), differs() and markChanged() around its own steps.
 #pragma once
 
+#include "catalogue/OptionSwitch.h"
+#include "catalogue/SettingsClass.h"
 #include "platform/Dispatch.h"
 #include "platform/Xml.h"
 
+#include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace kestrium {
 
-// How the text of an XML attribute becomes the property's value when a style is read.
-enum class ReadAs {
-    Text,         // unchanged
-    Boolean,      // "True"/"False" in any case, or a number (0 is False); anything else fails
-    Integer,      // 16-bit: a locale number rounded half to even; not a number or out of range fails
-    Long,         // 32-bit, likewise
-    LocaleSingle, // a locale number as a 32-bit float; not a number fails
-    LeadingSingle // the leading number of the text with "." as separator; never fails (no number is 0)
-};
-
-// One attribute read into one property (they differ for legacy attributes such as "Width").
-struct XmlRead {
-    std::string_view attribute;
-    std::string_view property;
-    ReadAs readAs;
-};
+class AttributeMap;
+class ExportLines;
+class Style;
 
 class SettingsObject : public Dispatch {
 public:
     const std::string& ObjectPath() const { return objectPath_; }
-    void setObjectPath(std::string path) { objectPath_ = std::move(path); }
+    virtual void setObjectPath(const std::string& path) { objectPath_ = path; }
 
     // The attribute ID of one of this object's properties.
     std::string attributeId(std::string_view property) const;
 
+    // The class's rows; every settings class is described by a SettingsClass.
+    const SettingsClass& settingsClass() const { return static_cast<const SettingsClass&>(classInfo()); }
+
     // Sets the change state of the object model's Check to 3 ("Export and Save Pending").
     static void markChanged();
+
+    // Typed access by name, for C++ callers that have no typed member of their own.
+    template <class T>
+    T get(std::string_view name) const {
+        return VariantCast<T>::from(const_cast<SettingsObject*>(this)->getProperty(name));
+    }
+    template <class T>
+    void set(std::string_view name, const T& value) {
+        setProperty(name, Variant(value));
+    }
+
+    // The element of the object: the settings as attributes in their read order (each on its own:
+    // one that is missing, does not convert or is refused leaves its setting as it was), then the
+    // child elements as the class's child search says. Classes add what their element holds beyond
+    // the rows.
+    virtual void ReadXML(const xml::Element& element);
+    // The settings as attributes in their write order, then every child element in its order.
+    virtual void WriteXML(xml::Element& element) const;
+
+    // The export steps; a settings object takes part in those its section fans out to it, and
+    // adds nothing where it has nothing to add.
+    virtual void AddOptionSwitches(SwitchArray&) const {}
+    virtual void ExportDDF(ExportLines&) const {}
+    virtual void ExportMLD(ExportLines&) const {}
+    virtual void ExportWDF(ExportLines&) const {}
+    virtual void ExportPOS(ExportLines&) const {}
+    virtual void ExportTIB(ExportLines&) const {}
+    virtual void ExportSIN(ExportLines&) const {}
+    virtual std::string ExportFLS(const Style&) const { return {}; }
+    virtual void SetAttributeMap(const std::shared_ptr<AttributeMap>&) {}
 
 protected:
     explicit SettingsObject(std::string objectPath = {}) : objectPath_(std::move(objectPath)) {}
@@ -63,10 +96,7 @@ protected:
     template <class T>
     bool store(std::string_view property, T& field, const T& value) {
         validate(property, Variant(value));
-        if (!differs(field, value)) return false;
-        field = value;
-        markChanged();
-        return true;
+        return storeUnvalidated(field, value);
     }
 
     // For settings that are not validated: store when different and mark the change state.
@@ -78,22 +108,166 @@ protected:
         return true;
     }
 
+    // One step of an option-switch contribution: the setting named (through the class's rows, so
+    // a name that is no setting fails at once) adds its own value, or the value given for it.
+    void addSwitch(SwitchArray& switches, std::string_view setting) const;
+    void addSwitch(SwitchArray& switches, std::string_view setting, const Variant& value) const;
+
+    template <class C>
+    friend class SettingsBuilder;
+
 private:
     std::string objectPath_;
 };
+
+// The children a container fans an export step out to, in that step's order.
+using ChildList = std::initializer_list<const SettingsObject*>;
+using MutableChildList = std::initializer_list<SettingsObject*>;
 
 // The attribute's value converted as `readAs` says; raises when the attribute is missing or its
 // text does not convert.
 Variant readAttribute(const xml::Element& element, std::string_view attribute, ReadAs readAs);
 
-// Reads each attribute in turn through the object's property setter (by name, so validation and
-// the setter's own rules apply). With `ignoreErrors`, a missing, unconvertible or refused attribute
-// is skipped and reading goes on; without, the first failure stops the reading and reaches the
-// caller, keeping what was set before it.
-void readAttributes(Dispatch& object, const xml::Element& element, std::initializer_list<XmlRead> reads,
-                    bool ignoreErrors = true);
+// The conversion a setting of this C++ type gets when it is read, unless its row says otherwise.
+template <class T>
+constexpr ReadAs defaultReadAs() {
+    if constexpr (std::is_same_v<T, bool>) return ReadAs::Boolean;
+    else if constexpr (std::is_same_v<T, int16_t>) return ReadAs::Integer;
+    else if constexpr (std::is_same_v<T, int32_t>) return ReadAs::Long;
+    else if constexpr (std::is_same_v<T, float>) return ReadAs::LocaleSingle;
+    else return ReadAs::Text;
+}
 
-// Writes the named properties as attributes, in the given order, with their own typed values.
-void writeAttributes(Dispatch& object, xml::Element& element, std::initializer_list<std::string_view> properties);
+// What a child row declares besides its property and field.
+struct ChildOptions {
+    const char* element = "";
+    int position = 0;
+    WhenMissing whenMissing = WhenMissing::Keep;
+};
+
+// Declares the members and rows of settings class C; used inside SettingsClass::build.
+template <class C>
+class SettingsBuilder : public ClassBuilder<C> {
+public:
+    explicit SettingsBuilder(SettingsClass& info) : ClassBuilder<C>(info), info_(info) {}
+
+    // A setting held in a field, with the common setter rule (without the catalogue check when
+    // the row says it is not validated).
+    template <class T>
+    SettingsBuilder& setting(std::string name, T C::*field, RowOptions options = {}) {
+        auto getter = [field](const C& self) -> const T& { return self.*field; };
+        auto setter = [field, name, validated = options.validated](C& self, const T& value) {
+            if (validated)
+                static_cast<SettingsObject&>(self).store(name, self.*field, value);
+            else
+                SettingsObject::storeUnvalidated(self.*field, value);
+        };
+        return addSetting<T>(std::move(name), getter, setter, options);
+    }
+    // A setting held in a field whose setter has rules of its own.
+    template <class T, class S>
+    SettingsBuilder& setting(std::string name, T C::*field, RowOptions options, S C::*setter) {
+        auto getter = [field](const C& self) -> const T& { return self.*field; };
+        auto set = [setter](C& self, const T& value) { (self.*setter)(value); };
+        return addSetting<T>(std::move(name), getter, set, options);
+    }
+    // A setting with its own getter and setter (a value held elsewhere, such as a file entry).
+    template <class G, class S>
+    SettingsBuilder& setting(std::string name, G getter, S setter, RowOptions options) {
+        using T = std::decay_t<std::invoke_result_t<G, const C&>>;
+        auto get = [getter](const C& self) -> T { return std::invoke(getter, self); };
+        auto set = [setter](C& self, const T& value) { std::invoke(setter, self, value); };
+        return addSetting<T>(std::move(name), get, set, options);
+    }
+    // An older attribute name read into a setting, at its own place in the read order.
+    SettingsBuilder& olderAttribute(std::string attribute, std::string setting, int read, ReadAs readAs) {
+        info_.addSetting(SettingRow{std::move(setting), std::move(attribute), 0, read, readAs, WriteAs::Value, true,
+                                    true, {}});
+        return *this;
+    }
+    // The setting's attribute takes another value than its getter's (a stored name behind a shown
+    // one).
+    template <class G>
+    SettingsBuilder& writtenAs(std::string_view name, G getter) {
+        for (auto& row : const_cast<std::vector<SettingRow>&>(info_.settings()))
+            if (row.name == name && row.attribute == name)
+                row.written = [getter](const Dispatch& self) {
+                    return toVariant(std::invoke(getter, static_cast<const C&>(self)));
+                };
+        return *this;
+    }
+
+    // A child settings object: a read-only property and its element.
+    template <class T>
+    SettingsBuilder& child(std::string name, std::shared_ptr<T> C::*field, ChildOptions options) {
+        this->readOnly(name, [field](const C& self) { return self.*field; });
+        info_.addChild(ChildRow{std::move(name), options.element, options.position, options.whenMissing,
+                                [field](const Dispatch& self) -> std::shared_ptr<SettingsObject> {
+                                    return static_cast<const C&>(self).*field;
+                                }});
+        return *this;
+    }
+    void children(ChildSearch search, ChildErrors errors) { info_.setChildSearch(search, errors); }
+
+    // The members of a settings collection held in a SettingsList field, in the order
+    // GetMemberObject, AddMemberObject, Add (the class's own, when given), Remove, Count, Item.
+    template <class L>
+    SettingsBuilder& collection(L C::*list) {
+        return collection(list, static_cast<void (C::*)()>(nullptr));
+    }
+    template <class L, class A>
+    SettingsBuilder& collection(L C::*list, A add) {
+        auto of = [list](Dispatch& self) -> L& { return static_cast<C&>(self).*list; };
+        auto call = [](auto body) {
+            return [body](Dispatch& self, const std::vector<Variant>& arguments) -> Variant {
+                if (arguments.size() != 1) raiseRuntime(RuntimeError::InvalidArgument);
+                return body(self, arguments[0]);
+            };
+        };
+        info_.add(Member{"GetMemberObject", {}, {}, [of](Dispatch& self, const std::vector<Variant>& arguments) {
+                             if (!arguments.empty()) raiseRuntime(RuntimeError::InvalidArgument);
+                             return Variant(of(self).GetMemberObject());
+                         }});
+        info_.add(Member{"AddMemberObject", {}, {}, call([of](Dispatch& self, const Variant& member) {
+                             return Variant(static_cast<int32_t>(
+                                 of(self).AddMemberObject(VariantCast<typename L::Member>::from(member))));
+                         })});
+        if constexpr (!std::is_same_v<A, void (C::*)()>) this->method("Add", add);
+        info_.add(Member{"Remove", {}, {}, call([of](Dispatch& self, const Variant& index) {
+                             of(self).Remove(index);
+                             return Variant();
+                         })});
+        info_.add(Member{"Count", [of](Dispatch& self) { return Variant(of(self).Count()); }, {}, {}});
+        info_.add(Member{"Item", {}, {}, call([of](Dispatch& self, const Variant& index) {
+                             return Variant(of(self).Item(index));
+                         })});
+        return *this;
+    }
+
+private:
+    template <class T, class G, class S>
+    SettingsBuilder& addSetting(std::string name, G getter, S setter, const RowOptions& options) {
+        Member member{name,
+                      [getter](Dispatch& self) { return toVariant(T(getter(static_cast<const C&>(self)))); },
+                      [setter](Dispatch& self, const Variant& v) { setter(static_cast<C&>(self), VariantCast<T>::from(v)); },
+                      {}};
+        member.internal = options.internal;
+        info_.add(std::move(member));
+        info_.addSetting(SettingRow{name, name, options.write, options.read, options.readAs.value_or(defaultReadAs<T>()),
+                                    options.writeAs, options.internal, options.validated, {}});
+        return *this;
+    }
+
+    SettingsClass& info_;
+};
+
+template <class C, class Declare>
+SettingsClass SettingsClass::build(std::string name, Declare&& declare) {
+    SettingsClass info(std::move(name));
+    SettingsBuilder<C> builder(info);
+    declare(builder);
+    info.seal();
+    return info;
+}
 
 }  // namespace kestrium

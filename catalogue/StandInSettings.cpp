@@ -2,16 +2,12 @@
 
 namespace kestrium {
 
-StandInSettings::StandInSettings(std::string className, std::string objectPath, WhenMissing whenMissing)
-    : SettingsObject(std::move(objectPath)), info_(std::move(className)), whenMissing_(whenMissing) {}
-
-void StandInSettings::ReadXML(const xml::Element& element) {
-    if (element) {
-        kept_.read(element);
-        return;
-    }
-    if (whenMissing_ == WhenMissing::Fail) raiseRuntime(RuntimeError::ObjectNotSet, info_.name());
+StandInSettings::StandInSettings(std::string className, std::string objectPath)
+    : SettingsObject(std::move(objectPath)), info_(std::move(className)) {
+    info_.seal();
 }
+
+void StandInSettings::ReadXML(const xml::Element& element) { kept_.read(element); }
 
 void StandInSettings::WriteXML(xml::Element& element) const { kept_.write(element); }
 

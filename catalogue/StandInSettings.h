@@ -5,7 +5,6 @@
 // is; each is replaced by its real class when that is built.
 #pragma once
 
-#include "catalogue/OptionSwitch.h"
 #include "catalogue/SettingsObject.h"
 #include "catalogue/StandInElement.h"
 
@@ -21,38 +20,25 @@ class Style;
 
 class StandInSettings : public SettingsObject {
 public:
-    // What reading does when the container finds no element for the object.
-    enum class WhenMissing {
-        Keep,  // keep the settings (the element written next is what was kept, or empty)
-        Fail,  // the real reader has no error trap: no element raises the runtime's error 91
-    };
-
-    StandInSettings(std::string className, std::string objectPath, WhenMissing whenMissing = WhenMissing::Keep);
+    StandInSettings(std::string className, std::string objectPath);
 
     const ClassInfo& classInfo() const override { return info_; }
 
-    // Keeps a copy of the element; an empty handle stands for a missing element.
-    void ReadXML(const xml::Element& element);
+    // Keeps a copy of the element.
+    void ReadXML(const xml::Element& element) override;
     // Writes the kept attributes and content into the (new, empty) element.
-    void WriteXML(xml::Element& element) const;
+    void WriteXML(xml::Element& element) const override;
 
-    // The export operations of the settings objects; a stand-in contributes nothing.
-    void AddOptionSwitches(SwitchArray&) const {}
-    void ExportDDF(ExportLines&) const {}
+    // The export operations that take the project; a stand-in contributes nothing to any.
+    using SettingsObject::ExportDDF;
+    using SettingsObject::ExportFLS;
+    using SettingsObject::ExportWDF;
     void ExportDDF(ExportLines&, const std::shared_ptr<Project>&) const {}
-    void ExportMLD(ExportLines&) const {}
-    void ExportWDF(ExportLines&) const {}
     void ExportWDF(ExportLines&, const std::shared_ptr<Project>&) const {}
-    void ExportPOS(ExportLines&) const {}
-    void ExportTIB(ExportLines&) const {}
-    void ExportSIN(ExportLines&) const {}
     std::string ExportFLS() const { return {}; }
-    std::string ExportFLS(const Style&) const { return {}; }
-    void SetAttributeMap(const std::shared_ptr<AttributeMap>&) {}
 
 private:
-    ClassInfo info_;
-    WhenMissing whenMissing_;
+    SettingsClass info_;
     StandInElement kept_;
 };
 

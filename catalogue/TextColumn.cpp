@@ -2,31 +2,19 @@
 
 namespace kestrium {
 
+// The file keeps the generator's name of the attribute, not the host's that the property shows;
+// the older "Width" gives way to "MaxChars", which is read after it.
 const ClassInfo& TextColumn::classInfo() const {
-    static const ClassInfo info = ClassInfo::build<TextColumn>("TextColumn", [](auto& c) {
-        c.property("AttributeName", &TextColumn::AttributeName, &TextColumn::setAttributeName);
-        c.property("Justification", &TextColumn::Justification, &TextColumn::setJustification);
-        c.property("Start", &TextColumn::Start, &TextColumn::setStart);
-        c.property("MaxChars", &TextColumn::MaxChars, &TextColumn::setMaxChars);
+    static const SettingsClass info = SettingsClass::build<TextColumn>("TextColumn", [](auto& c) {
+        c.setting("AttributeName", &TextColumn::AttributeName, &TextColumn::setAttributeName,
+                  {.write = 4, .read = 5, .validated = false});
+        c.writtenAs("AttributeName", &TextColumn::vortanAttribute);
+        c.setting("Justification", &TextColumn::justification_, {.write = 3, .read = 4});
+        c.setting("Start", &TextColumn::start_, {.write = 1, .read = 1});
+        c.setting("MaxChars", &TextColumn::maxChars_, {.write = 2, .read = 3});
+        c.olderAttribute("Width", "MaxChars", 2, ReadAs::Integer);
     });
     return info;
-}
-
-bool TextColumn::ReadXML(const xml::Element& element) {
-    readAttributes(*this, element,
-                   {{"Start", "Start", ReadAs::Integer},
-                    {"Width", "MaxChars", ReadAs::Integer},
-                    {"MaxChars", "MaxChars", ReadAs::Integer},
-                    {"Justification", "Justification", ReadAs::Text},
-                    {"AttributeName", "AttributeName", ReadAs::Text}});
-    return false;
-}
-
-bool TextColumn::WriteXML(xml::Element& element) {
-    writeAttributes(*this, element, {"Start", "MaxChars", "Justification"});
-    // The file keeps the generator's name, not the host's that the property shows.
-    element.setAttribute("AttributeName", vortanAttribute());
-    return false;
 }
 
 }  // namespace kestrium

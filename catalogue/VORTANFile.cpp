@@ -3,10 +3,12 @@
 namespace kestrium {
 
 const ClassInfo& VORTANFile::classInfo() const {
-    static const ClassInfo info = ClassInfo::build<VORTANFile>("VORTANFile", [](auto& c) {
-        c.property("FilePath", &VORTANFile::FilePath, &VORTANFile::setFilePath);
-        c.property("FileType", &VORTANFile::FileType, &VORTANFile::setFileType);
-        c.property("FileText", &VORTANFile::FileText, &VORTANFile::setFileText);
+    static const SettingsClass info = SettingsClass::build<VORTANFile>("VORTANFile", [](auto& c) {
+        c.setting("FilePath", &VORTANFile::filePath_, {.write = 2, .read = 2, .validated = false},
+                  &VORTANFile::setFilePath);
+        c.setting("FileType", &VORTANFile::fileType_, {.write = 1, .read = 1, .validated = false},
+                  &VORTANFile::setFileType);
+        c.setting("FileText", &VORTANFile::fileText_, {.validated = false}, &VORTANFile::setFileText);
     });
     return info;
 }
@@ -26,14 +28,14 @@ void VORTANFile::setFileText(const std::string&) {
     markChanged();
 }
 
+// Enabled is no property: it is read and written beside the two that are.
 void VORTANFile::ReadXML(const xml::Element& element) {
-    readAttributes(*this, element, {{"FileType", "FileType", ReadAs::Text}, {"FilePath", "FilePath", ReadAs::Text}});
+    SettingsObject::ReadXML(element);
     tryStep([&] { enabled_ = readAttribute(element, "Enabled", ReadAs::Boolean).toBoolean(); });
 }
 
 void VORTANFile::WriteXML(xml::Element& element) const {
-    element.setAttribute("FileType", fileType_);
-    element.setAttribute("FilePath", filePath_);
+    SettingsObject::WriteXML(element);
     element.setAttribute("Enabled", enabled_);
 }
 

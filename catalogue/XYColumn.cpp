@@ -2,31 +2,20 @@
 
 namespace kestrium {
 
+// The file keeps the generator's name of the attribute, not the host's that the property shows.
+// Offsets are read with a full stop whatever the locale (a text without a number gives 0); the
+// older "Start" and "Width" give way to "Offset" and "MaxChars", which are read after them.
 const ClassInfo& XYColumn::classInfo() const {
-    static const ClassInfo info = ClassInfo::build<XYColumn>("XYColumn", [](auto& c) {
-        c.property("AttributeName", &XYColumn::AttributeName, &XYColumn::setAttributeName);
-        c.property("Offset", &XYColumn::Offset, &XYColumn::setOffset);
-        c.property("MaxChars", &XYColumn::MaxChars, &XYColumn::setMaxChars);
+    static const SettingsClass info = SettingsClass::build<XYColumn>("XYColumn", [](auto& c) {
+        c.setting("AttributeName", &XYColumn::AttributeName, &XYColumn::setAttributeName,
+                  {.write = 3, .read = 5, .validated = false});
+        c.writtenAs("AttributeName", &XYColumn::vortanAttribute);
+        c.setting("Offset", &XYColumn::offset_, {.write = 1, .read = 2, .readAs = ReadAs::LeadingSingle});
+        c.setting("MaxChars", &XYColumn::maxChars_, {.write = 2, .read = 4});
+        c.olderAttribute("Start", "Offset", 1, ReadAs::LeadingSingle);
+        c.olderAttribute("Width", "MaxChars", 3, ReadAs::Integer);
     });
     return info;
-}
-
-bool XYColumn::ReadXML(const xml::Element& element) {
-    // Offsets are read with a full stop whatever the locale; a text without a number gives 0.
-    readAttributes(*this, element,
-                   {{"Start", "Offset", ReadAs::LeadingSingle},
-                    {"Offset", "Offset", ReadAs::LeadingSingle},
-                    {"Width", "MaxChars", ReadAs::Integer},
-                    {"MaxChars", "MaxChars", ReadAs::Integer},
-                    {"AttributeName", "AttributeName", ReadAs::Text}});
-    return false;
-}
-
-bool XYColumn::WriteXML(xml::Element& element) {
-    writeAttributes(*this, element, {"Offset", "MaxChars"});
-    // The file keeps the generator's name, not the host's that the property shows.
-    element.setAttribute("AttributeName", vortanAttribute());
-    return false;
 }
 
 }  // namespace kestrium

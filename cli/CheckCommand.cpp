@@ -22,11 +22,11 @@ namespace {
 constexpr int kLabelWidth = 16;
 
 void line(const std::string& label, const std::string& value) {
-    std::cout << "  " << std::left << std::setw(kLabelWidth) << label << value << "\n";
+    out() << "  " << std::left << std::setw(kLabelWidth) << label << value << "\n";
 }
 
 // Further lines of a value, under the value column.
-void continuation(const std::string& value) { std::cout << std::string(2 + kLabelWidth + 2, ' ') << value << "\n"; }
+void continuation(const std::string& value) { out() << std::string(2 + kLabelWidth + 2, ' ') << value << "\n"; }
 
 std::string orNone(const std::string& text) { return text.empty() ? "(none)" : text; }
 
@@ -135,7 +135,7 @@ void checkSetting(Host& host, const std::string& id) {
     std::string help;
     check.Description(id, description);
     check.HelpString(id, help);
-    std::cout << id << "\n";
+    out() << id << "\n";
     line("Description", orNone(description));
     line("Help topic", orNone(help));
     line("Data type", orNone(check.DataType(id)));
@@ -155,18 +155,18 @@ void validateValue(Host& host, const std::string& id, const std::string& value) 
     } catch (const ComError& error) {
         const auto number = static_cast<RuntimeError>(error.number());
         if (number == RuntimeError::TypeMismatch || number == RuntimeError::Overflow)
-            std::cerr << "The value \"" << value << "\" cannot be read as " << check.DataType(id) << ":\n";
+            err() << "The value \"" << value << "\" cannot be read as " << check.DataType(id) << ":\n";
         throw;
     }
     if (!apartment().validationIndex.contains(id)) {
-        std::cout << "valid (" << id << " is not in the catalogue, so every value passes)\n";
+        out() << "valid (" << id << " is not in the catalogue, so every value passes)\n";
         return;
     }
     if (!check.CanValidate(id)) {
-        std::cout << "valid (the catalogue does not test " << id << ")\n";
+        out() << "valid (the catalogue does not test " << id << ")\n";
         return;
     }
-    std::cout << "valid\n";
+    out() << "valid\n";
 }
 
 void listSwitch(Host& host, int32_t number) {
@@ -175,7 +175,7 @@ void listSwitch(Host& host, int32_t number) {
     std::string ids;
     check.GetAttributesForOptionSwitch(number, "", ids);
     if (ids.empty()) {
-        std::cout << "No setting is placed in option switch " << number << ".\n";
+        out() << "No setting is placed in option switch " << number << ".\n";
         return;
     }
     struct Placement {
@@ -196,12 +196,12 @@ void listSwitch(Host& host, int32_t number) {
     // Lowest digits first, as the switch is read from the right.
     std::stable_sort(placements.begin(), placements.end(),
                      [](const Placement& a, const Placement& b) { return a.position < b.position; });
-    std::cout << "Option switch " << number << ": " << placements.size()
+    out() << "Option switch " << number << ": " << placements.size()
               << (placements.size() == 1 ? " setting" : " settings") << "\n";
     const size_t width = 12;
-    std::cout << "  " << std::left << std::setw(width) << "Digits" << "Attribute ID\n";
+    out() << "  " << std::left << std::setw(width) << "Digits" << "Attribute ID\n";
     for (const auto& placement : placements)
-        std::cout << "  " << std::left << std::setw(width) << digitsText(placement.position) << placement.id
+        out() << "  " << std::left << std::setw(width) << digitsText(placement.position) << placement.id
                   << "\n";
 }
 

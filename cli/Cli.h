@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,16 @@ class Styles;
 }
 
 namespace kestrium::cli {
+
+// Runs one command line (the arguments after the program name) with its output on `out` and its
+// errors on `err`, and returns the exit status: 0 done, 1 an error of the system (printed as
+// number, source and text), 2 a usage error (printed with the usage text). Commands run in the
+// calling process, so tests drive the host through this.
+int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+
+// The output and error streams of the command that is running.
+std::ostream& out();
+std::ostream& err();
 
 // What every command shares: the root object, created when a command first needs it.
 class Host {
@@ -37,6 +48,7 @@ void addStylesCommand(CLI::App& app, Host& host);
 void addStyleCommand(CLI::App& app, Host& host);
 void addSettingCommand(CLI::App& app, Host& host);
 void addExportCommand(CLI::App& app, Host& host);
+void addCallCommand(CLI::App& app, Host& host);
 
 // Styles are named by path: "DIR/PROJECT" for a project's styles, "DIR/PROJECT/STYLE" for one
 // style (the directory name may itself hold "/"); project and style names match without regard to

@@ -18,13 +18,13 @@ namespace {
 void listDirectories(IsometricDirs& dirs) {
     const auto members = dirs.NewEnum();
     if (members.empty()) {
-        std::cout << "No isometric directories yet. Add one with: kestrium dirs add NAME PATH\n";
+        out() << "No isometric directories yet. Add one with: kestrium dirs add NAME PATH\n";
         return;
     }
     size_t width = text::length("Name");
     for (const auto& dir : members) width = std::max(width, text::length(dir->Name()));
-    std::cout << text::padRight("Name", width) << "  Path\n";
-    for (const auto& dir : members) std::cout << text::padRight(dir->Name(), width) << "  " << dir->Path() << "\n";
+    out() << text::padRight("Name", width) << "  Path\n";
+    for (const auto& dir : members) out() << text::padRight(dir->Name(), width) << "  " << dir->Path() << "\n";
 }
 
 // A name that is not listed gets a hint on where to look, after the collection's own error.
@@ -52,7 +52,7 @@ void addDirsCommand(CLI::App& app, Host& host) {
     add->callback(guarded([&host, arguments] {
         // The folder is kept as an absolute path, so a relative one is settled here, by the host.
         auto dir = host.root()->IsometricDirs()->Add(fs::absolutePath(arguments->path), arguments->name);
-        std::cout << "Isometric directory " << dir->Name() << ": " << dir->Path() << "\n";
+        out() << "Isometric directory " << dir->Name() << ": " << dir->Path() << "\n";
     }));
 
     auto* remove = command->add_subcommand(
@@ -68,11 +68,11 @@ void addDirsCommand(CLI::App& app, Host& host) {
             raiseWithHint(error, "No isometric directory is named \"" + name + "\"; \"kestrium dirs\" lists them.");
         }
         dirs->Remove(name);
-        std::cout << "Removed isometric directory " << name << "\n";
+        out() << "Removed isometric directory " << name << "\n";
         if (fs::folderExists(path))
-            std::cout << "Its folder could not be deleted: " << path << "\n";
+            out() << "Its folder could not be deleted: " << path << "\n";
         else
-            std::cout << "Deleted its folder " << path << "\n";
+            out() << "Deleted its folder " << path << "\n";
     }));
 
     command->callback(guarded([&host, command] {

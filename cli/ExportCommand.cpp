@@ -42,12 +42,12 @@ void listWrittenFiles(const Style& style) {
 void recordExport(Style& style, const std::string& behaviour) {
     style.setExportBehaviour(behaviour);
     if (!style.CanWrite()) {
-        std::cout << "The style file cannot be written, so it still says an export is pending.\n";
+        out() << "The style file cannot be written, so it still says an export is pending.\n";
         return;
     }
     std::string name;
     style.WriteStyle(name);
-    std::cout << "Recorded the export in " << style.styleFilePath() << "\n";
+    out() << "Recorded the export in " << style.styleFilePath() << "\n";
 }
 
 void exportStyle(Style& style, bool always) {
@@ -55,21 +55,21 @@ void exportStyle(Style& style, bool always) {
     const std::string behaviour = style.ExportBehaviour();
     if (always) style.setExportBehaviour(kAlways);
     if (!style.ExportWanted()) {
-        std::cout << "Nothing exported: style " << style.Name();
+        out() << "Nothing exported: style " << style.Name();
         if (globalCheck()->StyleState() >= kExportPending)
-            std::cout << " has an export pending, but its export behaviour is \"" << style.ExportBehaviour() << "\".\n";
+            out() << " has an export pending, but its export behaviour is \"" << style.ExportBehaviour() << "\".\n";
         else
-            std::cout << " has no export pending (state: " << style.StyleState() << ") and its export behaviour is \""
+            out() << " has no export pending (state: " << style.StyleState() << ") and its export behaviour is \""
                       << style.ExportBehaviour() << "\", not \"" << kAlways << "\".\n";
-        std::cout << "Use --always to export it anyway.\n";
+        out() << "Use --always to export it anyway.\n";
         return;
     }
     const int32_t stateBefore = globalCheck()->StyleState();
     style.ExportStyle();
-    std::cout << "Exported style " << style.Name() << " to " << style.Path() << ":\n";
+    out() << "Exported style " << style.Name() << " to " << style.Path() << ":\n";
     listWrittenFiles(style);
     if (globalCheck()->StyleState() != stateBefore) recordExport(style, behaviour);
-    std::cout << "State: " << style.StyleState() << "\n";
+    out() << "State: " << style.StyleState() << "\n";
 }
 
 }  // namespace

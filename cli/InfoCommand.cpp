@@ -16,7 +16,7 @@ void addInfoCommand(CLI::App& app, Host& host) {
         host.root()->IsometricDirs();
         const auto& state = apartment();
         auto line = [](const std::string& label, const std::string& value) {
-            std::cout << std::left << std::setw(20) << label << value << "\n";
+            out() << std::left << std::setw(20) << label << value << "\n";
         };
         line("Component folder:", env::componentFolder());
         line("Catalogue:", state.catalogueFile);
@@ -26,7 +26,7 @@ void addInfoCommand(CLI::App& app, Host& host) {
             {"SupplementaryFiles", &state.supplementaryFiles}, {"Formats", &state.formats},
         };
         for (const auto& [name, rows] : tables)
-            std::cout << "  " << std::left << std::setw(20) << name << std::right << std::setw(6)
+            out() << "  " << std::left << std::setw(20) << name << std::right << std::setw(6)
                       << (*rows ? (*rows)->RecordCount() : 0) << " rows\n";
         line("Application data:", state.appDataPath);
         line("Font folder:", state.fontPath);

@@ -49,7 +49,7 @@ size_t positionOf(const Projects& projects, const std::string& name, const std::
 void listProjects(const Projects& projects, const std::string& directory) {
     const auto members = projects.NewEnum();
     if (members.empty()) {
-        std::cout << "No projects in " << directory << " yet. Add one with: kestrium projects add " << directory
+        out() << "No projects in " << directory << " yet. Add one with: kestrium projects add " << directory
                   << " NAME FOLDER\n";
         return;
     }
@@ -63,7 +63,7 @@ void listProjects(const Projects& projects, const std::string& directory) {
     for (const auto& row : rows) {
         std::string line;
         for (size_t i = 0; i < row.size(); ++i) line += (i ? "  " : "") + text::padRight(row[i], width[i]);
-        std::cout << text::trimRight(line) << "\n";
+        out() << text::trimRight(line) << "\n";
     }
 }
 
@@ -86,7 +86,7 @@ void addProjectsCommand(CLI::App& app, Host& host) {
         if (!project)
             raiseMessageWithSource(22053, "kestrium",
                                    "A project named \"" + arguments->name + "\" is already in " + arguments->directory);
-        std::cout << "Project " << project->Name() << ": " << project->Path() << "\n";
+        out() << "Project " << project->Name() << ": " << project->Path() << "\n";
     }));
 
     auto* copy = command->add_subcommand("copy", "Copy a project with its folder and styles to a new folder of the "
@@ -101,7 +101,7 @@ void addProjectsCommand(CLI::App& app, Host& host) {
         std::string folder = arguments->folder;
         std::string name;
         auto project = projects->Copy(existing, folder, name);
-        std::cout << "Project " << project->Name() << ": " << project->Path() << "\n";
+        out() << "Project " << project->Name() << ": " << project->Path() << "\n";
     }));
 
     auto* remove = command->add_subcommand("remove", "Remove a project from the directory's list AND DELETE ITS "
@@ -113,11 +113,11 @@ void addProjectsCommand(CLI::App& app, Host& host) {
         const size_t position = positionOf(*projects, arguments->name, arguments->directory);
         const std::string path = projects->Item(Variant(static_cast<int32_t>(position)))->Path();
         projects->Remove(Variant(static_cast<int32_t>(position)));
-        std::cout << "Removed project " << arguments->name << "\n";
+        out() << "Removed project " << arguments->name << "\n";
         if (fs::folderExists(path))
-            std::cout << "Its folder could not be deleted: " << path << "\n";
+            out() << "Its folder could not be deleted: " << path << "\n";
         else
-            std::cout << "Deleted its folder " << path << "\n";
+            out() << "Deleted its folder " << path << "\n";
     }));
 
     command->callback(guarded([&host, command, arguments] {

@@ -1,21 +1,23 @@
 // kestrium get DIR/PROJECT/STYLE ATTRIBUTE-ID: prints one setting of a style (or every setting of
 // a part of it); kestrium set DIR/PROJECT/STYLE ATTRIBUTE-ID VALUE: validates the value against
-// the catalogue, stores it and saves the style.
+// the catalogue, stores it and saves the style; kestrium call DIR/PROJECT/STYLE PATH.METHOD
+// [ARGUMENT...]: calls a member of a part of the style (a collection's Add or Remove, say) and
+// saves the style when the call changed it.
 //
-// An attribute ID is walked the way the importer walks it: from the style, each component is a
-// property by name (without regard to case), "Drawing.Controls.IsoScale" being the style's Drawing,
-// its Controls and their IsoScale. The value given to set is text; the property's own type takes
-// it by the runtime's conversions, so a Boolean takes "True", "False" or a number.
+// Attribute IDs are walked by the library's ObjectWalker, as the importer walks them; a member of
+// a collection is reached by position or key ("Supplementary.DataFiles(1).FilePath"). The value
+// given to set is text; the property's own type takes it by the runtime's conversions, so a
+// Boolean takes "True", "False" or a number.
 #include "cli/Cli.h"
 
+#include "catalogue/Globals.h"
 #include "catalogue/Messages.h"
+#include "catalogue/ObjectWalker.h"
 #include "kestrium/Check.h"
 #include "kestrium/Style.h"
 #include "platform/ComError.h"
 #include "platform/Dispatch.h"
 #include "platform/Text.h"
-
-#include <iostream>
 
 namespace kestrium::cli {
 namespace {
@@ -28,59 +30,79 @@ constexpr const char* kSource = "kestrium";
                   std::string(runtimeErrorText(RuntimeError::ObjectDoesNotSupport)) + kCrLf + hint);
 }
 
-// Where an attribute ID leads: the object that holds the last component, and that component.
-struct Target {
-    ObjectRef owner;
-    const Member* member = nullptr;
-    std::string id;  // with the names as the classes spell them
-};
-
 std::string listHint(const std::string& stylePath, const std::string& id) {
     return "\"kestrium get " + stylePath + (id.empty() ? "" : " " + id) + "\" lists what it holds.";
 }
 
-Target targetOf(const std::shared_ptr<Style>& style, const std::string& stylePath, const std::string& attributeId) {
-    Target target{style, nullptr, {}};
-    const auto components = text::split(attributeId, ".");
-    for (size_t i = 0; i < components.size(); ++i) {
-        if (i > 0) {
-            const Variant value = target.owner->getProperty(target.member->name);
-            if (!value.isObject() || !value.toObject())
-                raiseNoSuchMember(target.id + " is a setting, not a part of the style with settings of its own.");
-            target.owner = value.toObject();
-        }
-        const Member* member = target.owner->classInfo().find(components[i]);
-        const std::string where = target.id.empty() ? "The style" : target.id;
-        if (!member || member->isMethod() || !member->get)
-            raiseNoSuchMember(where + " has no setting or part named \"" + components[i] + "\"; " +
-                              listHint(stylePath, target.id));
-        target.member = member;
-        target.id += (target.id.empty() ? "" : ".") + member->name;
+// The walker's own text; where it found no such name, with the hint of where to look.
+template <class Walk>
+auto walked(const std::string& stylePath, Walk&& walk) {
+    try {
+        return walk();
+    } catch (const ComError& error) {
+        if (error.number() != static_cast<int32_t>(RuntimeError::ObjectDoesNotSupport)) throw;
+        std::string text = error.description();
+        const std::string prefix = std::string(runtimeErrorText(RuntimeError::ObjectDoesNotSupport)) + ": ";
+        if (text.rfind(prefix, 0) == 0) text.erase(0, prefix.size());
+        const size_t where = text.find(" has no setting or part named ");
+        if (where == std::string::npos) raiseNoSuchMember(text + ".");
+        const std::string part = text.substr(0, where);
+        raiseNoSuchMember(text + "; " + listHint(stylePath, part == "The style" ? "" : part));
     }
-    return target;
 }
 
 // Texts in quotes, so that an empty one shows; numbers and Booleans as they stand.
 std::string shown(const Variant& value) {
     if (value.isString()) return "\"" + value.toString() + "\"";
+    if (value.isObject() && !value.toObject()) return "(nothing)";
     return value.toString();
 }
 
-// The settings of a part in its interface order, then the names of its own parts.
+// The settings of a part in its interface order, then the names of its own parts and, for a
+// collection, its members by position.
 void listPart(Dispatch& part, const std::string& id) {
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> parts;
+    std::vector<std::string> methods;
     for (const auto& member : part.classInfo().members()) {
-        if (member.isMethod() || !member.get) continue;
+        if (member.internal) continue;
+        if (member.isMethod()) {
+            methods.push_back(member.name);
+            continue;
+        }
+        if (!member.get) continue;
         const Variant value = member.get(part);
         if (value.isObject())
             parts.push_back(member.name);
         else
             rows.push_back({"  " + member.name, shown(value), member.set ? "" : "(read-only)"});
     }
-    std::cout << (id.empty() ? "Style" : id) << " (" << part.TypeName() << ")\n";
+    out() << (id.empty() ? "Style" : id) << " (" << part.TypeName() << ")\n";
     if (!rows.empty()) printColumns(rows);
-    if (!parts.empty()) std::cout << "Parts: " << text::join(parts, ", ") << "\n";
+    if (!parts.empty()) out() << "Parts: " << text::join(parts, ", ") << "\n";
+    if (part.hasMember("Item") && part.hasMember("Count")) {
+        const int32_t count = part.getProperty("Count").toLong();
+        for (int32_t i = 1; i <= count; ++i) {
+            const Variant member = part.invoke("Item", {Variant(i)});
+            if (member.isObject() && member.toObject())
+                out() << "  " << id << "(" << i << "): " << member.toObject()->TypeName() << "\n";
+        }
+    }
+    if (!methods.empty()) out() << "Calls: " << text::join(methods, ", ") << "\n";
+}
+
+void print(const Variant& value, const std::string& id) {
+    if (value.isObject() && value.toObject()) {
+        listPart(*value.toObject(), id);
+        return;
+    }
+    out() << id << " = " << shown(value) << "\n";
+}
+
+void save(Style& style) {
+    std::string name;
+    style.WriteStyle(name);
+    out() << "Saved style " << name << " to " << style.styleFilePath() << "\n";
 }
 
 void getSetting(Host& host, const std::string& stylePath, const std::string& attributeId) {
@@ -90,21 +112,15 @@ void getSetting(Host& host, const std::string& stylePath, const std::string& att
         listPart(*style, "");
         return;
     }
-    const Target target = targetOf(style, stylePath, attributeId);
-    const Variant value = target.owner->getProperty(target.member->name);
-    if (value.isObject() && value.toObject()) {
-        listPart(*value.toObject(), target.id);
-        return;
-    }
-    std::cout << target.id << " = " << shown(value) << "\n";
+    const auto found = walked(stylePath, [&] { return ObjectWalker::valueAt(style, attributeId); });
+    print(found.value, found.id);
 }
 
 void setSetting(Host& host, const std::string& stylePath, const std::string& attributeId, const std::string& text) {
     auto style = styleAt(host, stylePath);
     style->ReadStyle();
-    const Target target = targetOf(style, stylePath, attributeId);
-    const Variant before = target.owner->getProperty(target.member->name);
-    if (before.isObject())
+    const auto target = walked(stylePath, [&] { return ObjectWalker::valueAt(style, attributeId); });
+    if (target.value.isObject())
         raiseNoSuchMember(target.id + " is a part of the style, not a setting; " + listHint(stylePath, target.id));
     if (!target.member->set) raiseNoSuchMember(target.id + " can be read but not set.");
 
@@ -115,21 +131,44 @@ void setSetting(Host& host, const std::string& stylePath, const std::string& att
     } catch (const ComError& error) {
         const auto number = static_cast<RuntimeError>(error.number());
         if (number == RuntimeError::TypeMismatch || number == RuntimeError::Overflow)
-            std::cerr << "The value \"" << text << "\" cannot be read as " << before.typeName() << ":\n";
+            err() << "The value \"" << text << "\" cannot be read as " << target.value.typeName() << ":\n";
         throw;
     }
+    // The file is written before anything is said about the change, so nothing is reported as
+    // done that is not.
     const Variant after = target.owner->getProperty(target.member->name);
-    std::cout << target.id << " = " << shown(after) << (after == before ? " (unchanged)" : " (was " + shown(before) + ")")
-              << "\n";
-    std::string name;
-    style->WriteStyle(name);
-    std::cout << "Saved style " << name << " to " << style->styleFilePath() << "\n";
+    save(*style);
+    out() << target.id << " = " << shown(after)
+          << (after == target.value ? " (unchanged)" : " (was " + shown(target.value) + ")") << "\n";
+}
+
+void callMember(Host& host, const std::string& stylePath, const std::string& attributeId,
+                const std::vector<std::string>& texts) {
+    auto style = styleAt(host, stylePath);
+    style->ReadStyle();
+    const std::string path = ObjectWalker::ObjectPathOf(attributeId);
+    const std::string name = ObjectWalker::PropertyNameOf(attributeId);
+    const auto owner = walked(stylePath, [&] { return ObjectWalker::objectAt(style, path); });
+    const Member* member = owner.object->classInfo().find(name);
+    if (!member || !member->isMethod())
+        raiseNoSuchMember((owner.path.empty() ? std::string("The style") : owner.path) + " has no call named \"" + name +
+                          "\"; " + listHint(stylePath, owner.path));
+    std::vector<Variant> arguments;
+    for (const auto& text : texts) arguments.push_back(ObjectWalker::argument(text));
+
+    Check check;
+    check.setValidateDBOnRead(true);
+    const Variant result = owner.object->invoke(member->name, arguments);
+    if (globalCheck()->StyleState() & kSavePending) save(*style);
+    const std::string id = (owner.path.empty() ? "" : owner.path + ".") + member->name;
+    if (!result.isEmpty()) print(result, id);
 }
 
 struct Arguments {
     std::string style;
     std::string id;
     std::string value;
+    std::vector<std::string> values;
 };
 
 }  // namespace
@@ -140,8 +179,8 @@ void addSettingCommand(CLI::App& app, Host& host) {
                                           "(for example Drawing.Controls)");
     get->add_option("DIR/PROJECT/STYLE", arguments->style, "The style")->required();
     get->add_option("ATTRIBUTE-ID", arguments->id,
-                    "The setting, for example Drawing.Controls.IsoScale; a part such as Drawing.Controls, or "
-                    "nothing, lists what it holds");
+                    "The setting, for example Drawing.Controls.IsoScale or Supplementary.DataFiles(1).FilePath; a "
+                    "part such as Drawing.Controls, or nothing, lists what it holds");
     get->callback(guarded([&host, arguments] { getSetting(host, arguments->style, arguments->id); }));
 
     auto* set = app.add_subcommand("set", "Validate a value against the catalogue, store it in a setting of a style "
@@ -151,6 +190,21 @@ void addSettingCommand(CLI::App& app, Host& host) {
     set->add_option("VALUE", arguments->value, "The new value (True/False for a yes-or-no setting)")->required();
     set->callback(
         guarded([&host, arguments] { setSetting(host, arguments->style, arguments->id, arguments->value); }));
+}
+
+void addCallCommand(CLI::App& app, Host& host) {
+    auto arguments = std::make_shared<Arguments>();
+    auto* call = app.add_subcommand("call", "Call a member of a part of a style, for example "
+                                            "Supplementary.DataFiles.Add FONT-FILE /path/font.fif, and save the style "
+                                            "when the call changed it");
+    call->add_option("DIR/PROJECT/STYLE", arguments->style, "The style")->required();
+    call->add_option("PATH.MEMBER", arguments->id, "The part and its member, for example Supplementary.DataFiles.Add")
+        ->required();
+    call->add_option("ARGUMENT", arguments->values,
+                     "The member's arguments: a whole number is a number (a position), a text in double quotes a "
+                     "text, anything else a text");
+    call->callback(
+        guarded([&host, arguments] { callMember(host, arguments->style, arguments->id, arguments->values); }));
 }
 
 }  // namespace kestrium::cli

@@ -14,10 +14,10 @@ namespace kestrium::cli {
 namespace {
 
 void showFiles(const char* title, const FileList& files) {
-    std::cout << "\n" << title << ":\n";
+    out() << "\n" << title << ":\n";
     const auto entries = files.NewEnum();
     if (entries.empty()) {
-        std::cout << "  (none)\n";
+        out() << "  (none)\n";
         return;
     }
     std::vector<std::vector<std::string>> rows{{"  Keyword", "Path", "Enabled"}};
@@ -42,7 +42,7 @@ void saveStyle(Style& style) {
     style.ReadStyle();
     std::string name;
     style.WriteStyle(name);
-    std::cout << "Saved style " << name << " to " << style.styleFilePath() << "\n"
+    out() << "Saved style " << name << " to " << style.styleFilePath() << "\n"
               << "State: " << style.StyleState() << "\n";
 }
 

@@ -60,7 +60,7 @@ std::string stateOf(Style& style) {
 void listStyles(Styles& styles, const std::string& projectPath) {
     const auto members = styles.NewEnum();
     if (members.empty()) {
-        std::cout << "No styles in " << projectPath << " yet. Add one with: kestrium styles add " << projectPath
+        out() << "No styles in " << projectPath << " yet. Add one with: kestrium styles add " << projectPath
                   << " NAME STYLEFILE\n";
         return;
     }
@@ -98,7 +98,7 @@ void addStyle(Host& host, const Arguments& arguments) {
         raiseMessageWithSource(22076, "kestrium", "The style file to start from must be an existing .xml file: " + file);
     auto styles = stylesAt(host, arguments.path);
     auto style = withHint(kNameHint, [&] { return styles->Add(fs::baseName(file), arguments.name, fs::parentFolder(file)); });
-    std::cout << "Style " << style->Name() << ": " << style->Path() << "\n";
+    out() << "Style " << style->Name() << ": " << style->Path() << "\n";
 }
 
 void copyStyle(Host& host, const Arguments& arguments) {
@@ -107,7 +107,7 @@ void copyStyle(Host& host, const Arguments& arguments) {
     std::string name = arguments.name;
     auto styles = stylesAt(host, target);
     auto style = withHint(kCopyHint, [&] { return styles->Copy(existing, name); });
-    std::cout << "Style " << style->Name() << ": " << style->Path() << "\n";
+    out() << "Style " << style->Name() << ": " << style->Path() << "\n";
 }
 
 // By position, so that a style whose file has gone can still be removed.
@@ -118,11 +118,11 @@ void removeStyle(Host& host, const Arguments& arguments) {
     const auto position = std::find(members.begin(), members.end(), style) - members.begin() + 1;
     const std::string path = style->Path();
     styles->Remove(Variant(static_cast<int32_t>(position)));
-    std::cout << "Removed style " << style->Name() << "\n";
+    out() << "Removed style " << style->Name() << "\n";
     if (path.empty() || fs::folderExists(path))
-        std::cout << "Its folder could not be deleted: " << path << "\n";
+        out() << "Its folder could not be deleted: " << path << "\n";
     else
-        std::cout << "Deleted its folder " << path << "\n";
+        out() << "Deleted its folder " << path << "\n";
 }
 
 }  // namespace
@@ -151,7 +151,7 @@ void printColumns(const std::vector<std::vector<std::string>>& rows) {
     for (const auto& row : rows) {
         std::string line;
         for (size_t i = 0; i < row.size(); ++i) line += (i ? "  " : "") + text::padRight(row[i], width[i]);
-        std::cout << text::trimRight(line) << "\n";
+        out() << text::trimRight(line) << "\n";
     }
 }
 

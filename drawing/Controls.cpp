@@ -35,44 +35,45 @@ float clampedMinAngle(float value) {
 
 Controls::Controls() : SettingsObject(kObjectPath) {}
 
+// The rows in the interface order, each with its place in the element's write and read orders.
 const ClassInfo& Controls::classInfo() const {
-    static const ClassInfo info = ClassInfo::build<Controls>("Controls", [](auto& c) {
-        c.property("AppendStandardExts", &Controls::AppendStandardExts, &Controls::setAppendStandardExts);
-        c.property("AutoDrawingSplit", &Controls::AutoDrawingSplit, &Controls::setAutoDrawingSplit);
-        c.property("DateFormat", &Controls::DateFormat, &Controls::setDateFormat);
-        c.property("DateSource", &Controls::DateSource, &Controls::setDateSource);
-        c.property("DiagnosticLevel", &Controls::DiagnosticLevel, &Controls::setDiagnosticLevel);
-        c.property("DisconnectionMessage", &Controls::DisconnectionMessage, &Controls::setDisconnectionMessage);
-        c.property("DrawingSize", &Controls::DrawingSize, &Controls::setDrawingSize);
-        c.property("FourDigitYear", &Controls::FourDigitYear, &Controls::setFourDigitYear);
-        c.property("IgnoreUserSplitPoints", &Controls::IgnoreUserSplitPoints, &Controls::setIgnoreUserSplitPoints);
-        c.property("IsometricType", &Controls::IsometricType, &Controls::setIsometricType);
-        c.property("IsoScale", &Controls::IsoScale, &Controls::setIsoScale);
-        c.property("MinAngleOffset", &Controls::MinAngleOffset, &Controls::setMinAngleOffset);
-        c.property("NoOfDrawings", &Controls::NoOfDrawings, &Controls::setNoOfDrawings);
-        c.property("NorthDirection", &Controls::NorthDirection, &Controls::setNorthDirection);
-        c.property("DrawingsPerFile", &Controls::DrawingsPerFile, &Controls::setDrawingsPerFile);
-        c.property("OutputFormat", &Controls::OutputFormat, &Controls::setOutputFormat);
-        c.property("OverwritePlotFile", &Controls::OverwritePlotFile, &Controls::setOverwritePlotFile);
-        c.property("PipeLineScale", &Controls::PipeLineScale, &Controls::setPipeLineScale);
-        c.property("PipeLineSplitting", &Controls::PipeLineSplitting, &Controls::setPipeLineSplitting);
-        c.property("PipeLineSplittingInTube", &Controls::PipeLineSplittingInTube,
-                   &Controls::setPipeLineSplittingInTube);
-        c.property("PipeNameInContMessages", &Controls::PipeNameInContMessages, &Controls::setPipeNameInContMessages);
-        c.property("PlotFileLength", &Controls::PlotFileLength, &Controls::setPlotFileLength);
-        c.property("PlotFilePath", &Controls::PlotFilePath, &Controls::setPlotFilePath);
-        c.property("PostScriptSize", &Controls::PostScriptSize, &Controls::setPostScriptSize);
-        c.property("PrintedOutputPageLen", &Controls::PrintedOutputPageLen, &Controls::setPrintedOutputPageLen);
-        c.property("SetPipeLineDisconnected", &Controls::SetPipeLineDisconnected,
-                   &Controls::setSetPipeLineDisconnected);
-        c.property("ShowVORTANVer", &Controls::ShowVORTANVer, &Controls::setShowVORTANVer);
-        c.property("TrueScale", &Controls::TrueScale, &Controls::setTrueScale);
-        c.property("Units", &Controls::Units, &Controls::setUnits);
-        c.property("UseI01TypeExts", &Controls::UseI01TypeExts, &Controls::setUseI01TypeExts);
-        c.property("WeightOutput", &Controls::WeightOutput, &Controls::setWeightOutput);
-        c.property("LinearWeightDenominator", &Controls::LinearWeightDenominator,
-                   &Controls::setLinearWeightDenominator);
-        c.property("SupportAdditionsWeight", &Controls::SupportAdditionsWeight, &Controls::setSupportAdditionsWeight);
+    static const SettingsClass info = SettingsClass::build<Controls>("Controls", [](auto& c) {
+        c.setting("AppendStandardExts", &Controls::appendStandardExts_, {.write = 24, .read = 24});
+        c.setting("AutoDrawingSplit", &Controls::autoDrawingSplit_, {.write = 22, .read = 20});
+        c.setting("DateFormat", &Controls::dateFormat_, {.write = 7, .read = 7});
+        c.setting("DateSource", &Controls::dateSource_, {.write = 8, .read = 8});
+        c.setting("DiagnosticLevel", &Controls::diagnosticLevel_, {.write = 10, .read = 10});
+        c.setting("DisconnectionMessage", &Controls::disconnectionMessage_, {.write = 11, .read = 11});
+        c.setting("DrawingSize", &Controls::drawingSize_, {.write = 26, .read = 26});
+        c.setting("FourDigitYear", &Controls::fourDigitYear_, {.write = 9, .read = 9});
+        c.setting("IgnoreUserSplitPoints", &Controls::ignoreUserSplitPoints_, {.write = 20, .read = 18});
+        c.setting("IsometricType", &Controls::isometricType_, {.write = 18, .read = 16});
+        c.setting("IsoScale", &Controls::isoScale_, {.write = 5, .read = 5});
+        c.setting("MinAngleOffset", &Controls::minAngleOffset_,
+                  {.write = 13, .read = 13, .readAs = ReadAs::LeadingSingle}, &Controls::setMinAngleOffset);
+        c.setting("NoOfDrawings", &Controls::noOfDrawings_, {.write = 21, .read = 19});
+        c.setting("NorthDirection", &Controls::northDirection_, {.write = 17, .read = 21});
+        c.setting("DrawingsPerFile", &Controls::drawingsPerFile_, {.write = 3, .read = 3});
+        c.setting("OutputFormat", &Controls::outputFormat_, {.write = 25, .read = 25}, &Controls::setOutputFormat);
+        c.setting("OverwritePlotFile", &Controls::overwritePlotFile_, {.write = 4, .read = 4});
+        c.setting("PipeLineScale", &Controls::pipeLineScale_, {.write = 6, .read = 6});
+        c.setting("PipeLineSplitting", &Controls::pipeLineSplitting_, {.write = 19, .read = 17});
+        c.setting("PipeLineSplittingInTube", &Controls::pipeLineSplittingInTube_, {.write = 16, .read = 22});
+        c.setting("PipeNameInContMessages", &Controls::pipeNameInContMessages_, {.write = 31, .read = 31});
+        // Read back by the user locale's number rule, so written in the locale's form; every other
+        // float is read with a full stop and is written that way by the document.
+        c.setting("PlotFileLength", &Controls::plotFileLength_, {.write = 2, .read = 2, .writeAs = WriteAs::LocaleText});
+        c.setting("PlotFilePath", &Controls::plotFilePath_, {.write = 30, .read = 30});
+        c.setting("PostScriptSize", &Controls::postScriptSize_, {.write = 1, .read = 1});
+        c.setting("PrintedOutputPageLen", &Controls::printedOutputPageLen_, {.write = 15, .read = 15});
+        c.setting("SetPipeLineDisconnected", &Controls::setPipeLineDisconnected_, {.write = 12, .read = 12});
+        c.setting("ShowVORTANVer", &Controls::showVORTANVer_, {.write = 14, .read = 14});
+        c.setting("TrueScale", &Controls::trueScale_, {.write = 32, .read = 32});
+        c.setting("Units", &Controls::units_, {.write = 27, .read = 27});
+        c.setting("UseI01TypeExts", &Controls::useI01TypeExts_, {.write = 23, .read = 23});
+        c.setting("WeightOutput", &Controls::weightOutput_, {.write = 28, .read = 28});
+        c.setting("LinearWeightDenominator", &Controls::linearWeightDenominator_, {.write = 29, .read = 29});
+        c.setting("SupportAdditionsWeight", &Controls::supportAdditionsWeight_, {.write = 33, .read = 33});
     });
     return info;
 }
@@ -113,43 +114,9 @@ void Controls::coupleDrawingFrame() const {
 
 // ---- Style file ----
 
-bool Controls::ReadXML(const xml::Element& element) {
-    readAttributes(*this, element,
-                   {{"PostScriptSize", "PostScriptSize", ReadAs::Text},
-                    {"PlotFileLength", "PlotFileLength", ReadAs::LocaleSingle},
-                    {"DrawingsPerFile", "DrawingsPerFile", ReadAs::Text},
-                    {"OverwritePlotFile", "OverwritePlotFile", ReadAs::Boolean},
-                    {"IsoScale", "IsoScale", ReadAs::Integer},
-                    {"PipeLineScale", "PipeLineScale", ReadAs::Integer},
-                    {"DateFormat", "DateFormat", ReadAs::Text},
-                    {"DateSource", "DateSource", ReadAs::Text},
-                    {"FourDigitYear", "FourDigitYear", ReadAs::Boolean},
-                    {"DiagnosticLevel", "DiagnosticLevel", ReadAs::Text},
-                    {"DisconnectionMessage", "DisconnectionMessage", ReadAs::Boolean},
-                    {"SetPipeLineDisconnected", "SetPipeLineDisconnected", ReadAs::Boolean},
-                    {"MinAngleOffset", "MinAngleOffset", ReadAs::LeadingSingle},
-                    {"ShowVORTANVer", "ShowVORTANVer", ReadAs::Boolean},
-                    {"PrintedOutputPageLen", "PrintedOutputPageLen", ReadAs::Integer},
-                    {"IsometricType", "IsometricType", ReadAs::Text},
-                    {"PipeLineSplitting", "PipeLineSplitting", ReadAs::Integer},
-                    {"IgnoreUserSplitPoints", "IgnoreUserSplitPoints", ReadAs::Boolean},
-                    {"NoOfDrawings", "NoOfDrawings", ReadAs::Integer},
-                    {"AutoDrawingSplit", "AutoDrawingSplit", ReadAs::Boolean},
-                    {"NorthDirection", "NorthDirection", ReadAs::Text},
-                    {"PipeLineSplittingInTube", "PipeLineSplittingInTube", ReadAs::Text},
-                    {"UseI01TypeExts", "UseI01TypeExts", ReadAs::Boolean},
-                    {"AppendStandardExts", "AppendStandardExts", ReadAs::Boolean},
-                    {"OutputFormat", "OutputFormat", ReadAs::Text},
-                    {"DrawingSize", "DrawingSize", ReadAs::Text},
-                    {"Units", "Units", ReadAs::Text},
-                    {"WeightOutput", "WeightOutput", ReadAs::Text},
-                    {"LinearWeightDenominator", "LinearWeightDenominator", ReadAs::Text},
-                    {"PlotFilePath", "PlotFilePath", ReadAs::Text},
-                    {"PipeNameInContMessages", "PipeNameInContMessages", ReadAs::Boolean},
-                    {"TrueScale", "TrueScale", ReadAs::Boolean},
-                    {"SupportAdditionsWeight", "SupportAdditionsWeight", ReadAs::Text}});
+void Controls::ReadXML(const xml::Element& element) {
+    SettingsObject::ReadXML(element);
     if (drawingsPerFile_.empty()) readOneFilePerDrawing(element);
-    return false;
 }
 
 // Older styles said "one file per drawing" as a flag; the catalogue lists the two choices that
@@ -164,77 +131,56 @@ void Controls::readOneFilePerDrawing(const xml::Element& element) {
         globalCheck()->ValidValues(attributeId("DrawingsPerFile"), min, max, values);
         const size_t entry = oneFilePerDrawing ? 1 : 0;
         if (entry >= values.size()) raiseRuntime(RuntimeError::SubscriptOutOfRange);
-        setDrawingsPerFile(values[entry]);
+        setProperty("DrawingsPerFile", Variant(values[entry]));
     });
-}
-
-// PlotFileLength is read back by the user locale's number rule, so it is written in the locale's
-// form; every other float is read with a full stop and is written that way by the document.
-bool Controls::WriteXML(xml::Element& element) {
-    writeAttributes(*this, element, {"PostScriptSize"});
-    element.setAttribute("PlotFileLength", Variant(Variant(plotFileLength_).toString()));
-    writeAttributes(*this, element,
-                    {"DrawingsPerFile",         "OverwritePlotFile",     "IsoScale",
-                     "PipeLineScale",           "DateFormat",            "DateSource",
-                     "FourDigitYear",           "DiagnosticLevel",       "DisconnectionMessage",
-                     "SetPipeLineDisconnected", "MinAngleOffset",        "ShowVORTANVer",
-                     "PrintedOutputPageLen",    "PipeLineSplittingInTube", "NorthDirection",
-                     "IsometricType",           "PipeLineSplitting",     "IgnoreUserSplitPoints",
-                     "NoOfDrawings",            "AutoDrawingSplit",      "UseI01TypeExts",
-                     "AppendStandardExts",      "OutputFormat",          "DrawingSize",
-                     "Units",                   "WeightOutput",          "LinearWeightDenominator",
-                     "PlotFilePath",            "PipeNameInContMessages", "TrueScale",
-                     "SupportAdditionsWeight"});
-    return false;
 }
 
 // ---- Export ----
 
 void Controls::AddOptionSwitches(SwitchArray& switches) const {
-    auto add = [&](std::string_view property, const Variant& value) {
-        OptionSwitch::AddValue(attributeId(property), value, switches);
-    };
-    add("TrueScale", trueScale_);
-    add("PipeNameInContMessages", pipeNameInContMessages_);
-    add("PlotFileLength", plotFileLength_);
-    add("DrawingsPerFile", drawingsPerFile_);
-    add("OverwritePlotFile", overwritePlotFile_);
-    add("IsoScale", isoScale_);
-    add("PipeLineScale", pipeLineScale_);
-    add("PostScriptSize", postScriptSize_);
-    add("FourDigitYear", fourDigitYear_);
-    add("DiagnosticLevel", diagnosticLevel_);
-    add("DisconnectionMessage", disconnectionMessage_);
-    add("SetPipeLineDisconnected", setPipeLineDisconnected_);
+    auto add = [&](std::string_view setting) { addSwitch(switches, setting); };
+    add("TrueScale");
+    add("PipeNameInContMessages");
+    add("PlotFileLength");
+    add("DrawingsPerFile");
+    add("OverwritePlotFile");
+    add("IsoScale");
+    add("PipeLineScale");
+    add("PostScriptSize");
+    add("FourDigitYear");
+    add("DiagnosticLevel");
+    add("DisconnectionMessage");
+    add("SetPipeLineDisconnected");
     // The generator takes the offset in its own unit, as a whole number.
-    add("MinAngleOffset", Globals::ApplyFactor(Variant(minAngleOffset_), attributeId("MinAngleOffset"), 0));
-    add("ShowVORTANVer", showVORTANVer_);
-    add("PrintedOutputPageLen", printedOutputPageLen_);
-    add("NorthDirection", northDirection_);
+    addSwitch(switches, "MinAngleOffset",
+              Globals::ApplyFactor(Variant(minAngleOffset_), attributeId("MinAngleOffset"), 0));
+    add("ShowVORTANVer");
+    add("PrintedOutputPageLen");
+    add("NorthDirection");
     // Switch 42 is never left at 0: when nothing has set it by now it takes 3.
     if (switches[42] == 0) switches[42] = 3;
-    add("IgnoreUserSplitPoints", ignoreUserSplitPoints_);
-    add("PipeLineSplitting", pipeLineSplitting_);
-    add("PipeLineSplittingInTube", pipeLineSplittingInTube_);
-    add("UseI01TypeExts", useI01TypeExts_);
+    add("IgnoreUserSplitPoints");
+    add("PipeLineSplitting");
+    add("PipeLineSplittingInTube");
+    add("UseI01TypeExts");
     // Standard extensions are only appended to numbered ones.
-    if (useI01TypeExts_ && appendStandardExts_) add("AppendStandardExts", true);
-    add("OutputFormat", outputFormat_);
-    add("DrawingSize", drawingSize_);
+    if (useI01TypeExts_ && appendStandardExts_) add("AppendStandardExts");
+    add("OutputFormat");
+    add("DrawingSize");
     // An isometric type that an earlier contributor coded in the lowest three bits of switch 21
     // wins over this one.
-    if ((switches[21] & 7) == 0) add("IsometricType", isometricType_);
+    if ((switches[21] & 7) == 0) add("IsometricType");
     // A fixed number of drawings only counts when the generator does not split by itself.
     if (autoDrawingSplit_)
-        add("AutoDrawingSplit", true);
+        add("AutoDrawingSplit");
     else
-        add("NoOfDrawings", noOfDrawings_);
-    add("Units", units_);
-    add("WeightOutput", weightOutput_);
-    if (text::upper(weightOutput_) != "NONE") add("LinearWeightDenominator", linearWeightDenominator_);
-    add("DateFormat", dateFormat_);
-    add("DateSource", dateSource_);
-    add("SupportAdditionsWeight", supportAdditionsWeight_);
+        add("NoOfDrawings");
+    add("Units");
+    add("WeightOutput");
+    if (text::upper(weightOutput_) != "NONE") add("LinearWeightDenominator");
+    add("DateFormat");
+    add("DateSource");
+    add("SupportAdditionsWeight");
 }
 
 // The folder is kept with its path macros: the file list expands them when it is written. A

@@ -82,6 +82,7 @@ struct Member {
     std::function<Variant(Dispatch&)> get;                                  // empty: write-only or method
     std::function<void(Dispatch&, const Variant&)> set;                     // empty: read-only or method
     std::function<Variant(Dispatch&, const std::vector<Variant>&)> call;    // empty: property
+    bool internal = false;  // reachable by name, never listed to a person
     bool isMethod() const { return static_cast<bool>(call); }
 };
 

@@ -7,7 +7,7 @@
 #include "platform/FileSystem.h"
 #include "platform/TextFile.h"
 #include "platform/Xml.h"
-#include "repository/CollectionIndex.h"
+#include "platform/CollectionIndex.h"
 
 namespace kestrium {
 namespace {

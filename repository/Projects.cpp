@@ -9,7 +9,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "platform/Xml.h"
-#include "repository/CollectionIndex.h"
+#include "platform/CollectionIndex.h"
 
 namespace kestrium {
 namespace {

@@ -139,26 +139,10 @@ void Style::ReadStyle() {
     check->setStylePath(Path());
 }
 
-// Each section element goes to its section's reader, by its exact name; anything else, also a
-// name in other letter case, is passed over, and an element that occurs twice is read twice.
 void Style::readSections(const xml::Document& document) {
     const xml::Element root = document.root();
     if (!root) raiseRuntime(RuntimeError::ObjectNotSet);
-    for (const xml::Element& node : root.childNodes()) {
-        const std::string name = node.localName();
-        if (name == "DRAWING-FRAME")
-            data_->DrawingFrame()->ReadXML(node);
-        else if (name == "ALTERNATIVE-TEXTS")
-            data_->AlternativeTexts()->ReadXML(node);
-        else if (name == "DRAWING")
-            data_->Drawing()->ReadXML(node);
-        else if (name == "MATERIAL-LIST")
-            data_->MaterialList()->ReadXML(node);
-        else if (name == "WELD-LIST")
-            data_->WeldList()->ReadXML(node);
-        else if (name == "SUPPLEMENTARY")
-            data_->Supplementary()->ReadXML(node);
-    }
+    data_->ReadXML(root);
 }
 
 // Every style names a font file: the generator's standard one in the font folder unless the
@@ -207,18 +191,7 @@ xml::Document Style::buildDocument(int32_t styleState) const {
     xml::Document document;
     document.loadXml(kStyleTemplate, nullptr, true);
     xml::Element root = document.root();
-    xml::Element frame = root.appendChild("DRAWING-FRAME");
-    data_->DrawingFrame()->WriteXML(frame);
-    xml::Element texts = root.appendChild("ALTERNATIVE-TEXTS");
-    data_->AlternativeTexts()->WriteXML(texts);
-    xml::Element drawing = root.appendChild("DRAWING");
-    data_->Drawing()->WriteXML(drawing);
-    xml::Element matList = root.appendChild("MATERIAL-LIST");
-    data_->MaterialList()->WriteXML(matList);
-    xml::Element weldList = root.appendChild("WELD-LIST");
-    data_->WeldList()->WriteXML(weldList);
-    xml::Element supplementary = root.appendChild("SUPPLEMENTARY");
-    data_->Supplementary()->WriteXML(supplementary);
+    data_->WriteXML(root);
     root.setAttribute("StyleState", styleState);
     root.setAttribute("StyleType", styleType_);
     root.setAttribute("ExportBehaviour", exportBehaviour_);

@@ -17,6 +17,19 @@ StyleData::StyleData()
       drawing_(std::make_shared<kestrium::Drawing>()),
       supplementary_(std::make_shared<kestrium::Supplementary>()) {}
 
+const ClassInfo& StyleData::classInfo() const {
+    static const SettingsClass info = SettingsClass::build<StyleData>("StyleData", [](auto& c) {
+        c.children(ChildSearch::DocumentOrder, ChildErrors::Raised);
+        c.child("DrawingFrame", &StyleData::drawingFrame_, {.element = "DRAWING-FRAME", .position = 1});
+        c.child("AlternativeTexts", &StyleData::alternativeTexts_, {.element = "ALTERNATIVE-TEXTS", .position = 2});
+        c.child("Drawing", &StyleData::drawing_, {.element = "DRAWING", .position = 3});
+        c.child("MaterialList", &StyleData::matList_, {.element = "MATERIAL-LIST", .position = 4});
+        c.child("WeldList", &StyleData::weldList_, {.element = "WELD-LIST", .position = 5});
+        c.child("Supplementary", &StyleData::supplementary_, {.element = "SUPPLEMENTARY", .position = 6});
+    });
+    return info;
+}
+
 StyleData::~StyleData() {
     drawingFrame_->ReleaseAttributes();
     drawingFrame_.reset();
@@ -27,7 +40,7 @@ StyleData::~StyleData() {
     supplementary_.reset();
 }
 
-void StyleData::SetAttributeMap(const std::shared_ptr<AttributeMap>& map) const {
+void StyleData::SetAttributeMap(const std::shared_ptr<AttributeMap>& map) {
     matList_->SetAttributeMap(map);
     drawingFrame_->SetAttributeMap(map);
     weldList_->SetAttributeMap(map);

@@ -3,6 +3,8 @@
 // from the style.
 #pragma once
 
+#include "catalogue/SettingsObject.h"
+
 #include <memory>
 #include <string>
 
@@ -16,11 +18,18 @@ class MatList;
 class Supplementary;
 class WeldList;
 
-class StyleData {
+class StyleData : public SettingsObject {
 public:
     // Creates the sections in the order alternative texts, drawing frame, material list, weld
     // list, drawing, supplementary.
     StyleData();
+
+    // The six sections as children of the style file's root: each child element goes to its
+    // section's reader by its exact name in document order (anything else, also a name in other
+    // letter case, is passed over, and an element that occurs twice is read twice); a section that
+    // fails ends the reading. Writing gives all six in the order DRAWING-FRAME, ALTERNATIVE-TEXTS,
+    // DRAWING, MATERIAL-LIST, WELD-LIST, SUPPLEMENTARY.
+    const ClassInfo& classInfo() const override;
     // Lets the drawing frame release its positioned texts first.
     ~StyleData();
     StyleData(const StyleData&) = delete;
@@ -39,7 +48,7 @@ public:
 
     // Hands the project's map to the material list, drawing frame, weld list, drawing and
     // supplementary section, in that order, before any section reads.
-    void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) const;
+    void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override;
 
 private:
     std::shared_ptr<kestrium::AlternativeTexts> alternativeTexts_;

@@ -4,160 +4,102 @@
 #include "kestrium/DataFiles.h"
 #include "kestrium/ReportFiles.h"
 
-#include <string>
-
 namespace kestrium {
-namespace {
-
-using WhenMissing = StandInSettings::WhenMissing;
-
-struct StandInRow {
-    const char* className;
-    const char* objectPath;
-    const char* element;
-    WhenMissing whenMissing;
-};
-
-// In the order of the Supplementary::StandIn enumeration, which is the order of the elements.
-// The element names are compared exactly, odd letter case included ("SpoolINformation"), and the
-// pipeline attributes answer to their type-library name "PipeLineAtts".
-constexpr StandInRow kStandIns[] = {
-    {"CentreOfGravity", "Supplementary.CentreOfGravity", "CENTRE-OF-GRAVITY", WhenMissing::Keep},
-    {"EquipmentTrim", "Supplementary.EquipmentTrim", "EQUIPMENT-TRIM", WhenMissing::Fail},
-    {"RepeatFile", "Supplementary.RepeatFile", "REPEAT-FILE", WhenMissing::Keep},
-    {"DetailSketches", "Supplementary.DetailSketches", "DETAIL-SKETCHES", WhenMissing::Keep},
-    {"InstrumentSKEYS", "Supplementary.InstrumentSKEYS", "INSTRUMENT-SKEYS", WhenMissing::Fail},
-    {"TitleTexts", "Supplementary.TitleTexts", "TITLE-TEXTS", WhenMissing::Fail},
-    {"AuxiliaryPrograms", "Supplementary.AuxiliaryPrograms", "AUXILIARY-PROGRAMS", WhenMissing::Keep},
-    {"BendingSimulator", "Supplementary.BendingSimulator", "PIPE-BENDING", WhenMissing::Keep},
-    {"DFTableAttributes", "Supplementary.TableAttributes", "DFTABLE-ATTRIBUTES", WhenMissing::Fail},
-    {"SiteWeldFile", "Supplementary.SiteWeldFile", "SITE-WELD-FILE", WhenMissing::Keep},
-    {"DwgInfoFile", "Supplementary.DwgInfoFile", "DWG-INFO-FILE", WhenMissing::Keep},
-    {"AdditionalData", "", "ADDITIONAL-DATA", WhenMissing::Keep},
-    {"Traceability", "Supplementary.Traceability", "TRACEABILITY", WhenMissing::Keep},
-    {"SpoolInformation", "Supplementary.SpoolInformation", "SpoolINformation", WhenMissing::Keep},
-    {"SpoolAttributes", "Supplementary.SpoolAttributes", "SpoolAttributes", WhenMissing::Keep},
-    {"PipeLineAtts", "Supplementary.PipeLineAtts", "PipelineAtts", WhenMissing::Keep},
-    {"HeatTreatment", "Supplementary.HeatTreatment", "HeatTreatment", WhenMissing::Keep},
-    {"BendingReport", "Supplementary.BendingReport", "BendingReport", WhenMissing::Keep},
-    {"ReferencePlanes", "Supplementary.ReferencePlanes", "ReferencePlanes", WhenMissing::Keep},
-    {"Fonts", "Supplementary.Fonts", "Fonts", WhenMissing::Keep},
-};
-
-constexpr const char* kDataFilesElement = "DATA-FILES";
-constexpr const char* kReportFilesElement = "REPORT-FILES";
-
-// The font file's element carries nothing: it is never read, and written empty.
-constexpr const char* kFontsElement = "Fonts";
-
-// The first direct child of that exact name, or no node.
-xml::Element directChild(const xml::Element& element, const std::string& name) {
-    for (const xml::Element& child : element.children())
-        if (child.name() == name) return child;
-    return {};
-}
-
-}  // namespace
 
 Supplementary::Supplementary()
-    : dataFiles_(std::make_shared<kestrium::DataFiles>()), reportFiles_(std::make_shared<kestrium::ReportFiles>()) {
-    static_assert(std::size(kStandIns) == kStandInCount);
-    for (size_t i = 0; i < kStandInCount; ++i)
-        standIns_[i] =
-            std::make_shared<StandInSettings>(kStandIns[i].className, kStandIns[i].objectPath, kStandIns[i].whenMissing);
-}
+    : SettingsObject("Supplementary"),
+      dataFiles_(std::make_shared<kestrium::DataFiles>()),
+      reportFiles_(std::make_shared<kestrium::ReportFiles>()),
+      centreOfGravity_(std::make_shared<StandInSettings>("CentreOfGravity", "Supplementary.CentreOfGravity")),
+      equipmentTrim_(std::make_shared<StandInSettings>("EquipmentTrim", "Supplementary.EquipmentTrim")),
+      repeatFile_(std::make_shared<StandInSettings>("RepeatFile", "Supplementary.RepeatFile")),
+      detailSketches_(std::make_shared<StandInSettings>("DetailSketches", "Supplementary.DetailSketches")),
+      instrumentSKEYS_(std::make_shared<StandInSettings>("InstrumentSKEYS", "Supplementary.InstrumentSKEYS")),
+      titleTexts_(std::make_shared<StandInSettings>("TitleTexts", "Supplementary.TitleTexts")),
+      auxiliaryPrograms_(std::make_shared<StandInSettings>("AuxiliaryPrograms", "Supplementary.AuxiliaryPrograms")),
+      bendingSimulator_(std::make_shared<StandInSettings>("BendingSimulator", "Supplementary.BendingSimulator")),
+      tableAttributes_(std::make_shared<StandInSettings>("DFTableAttributes", "Supplementary.TableAttributes")),
+      siteWeldFile_(std::make_shared<StandInSettings>("SiteWeldFile", "Supplementary.SiteWeldFile")),
+      dwgInfoFile_(std::make_shared<StandInSettings>("DwgInfoFile", "Supplementary.DwgInfoFile")),
+      additionalData_(std::make_shared<StandInSettings>("AdditionalData", "")),
+      traceability_(std::make_shared<StandInSettings>("Traceability", "Supplementary.Traceability")),
+      spoolInformation_(std::make_shared<StandInSettings>("SpoolInformation", "Supplementary.SpoolInformation")),
+      spoolAttributes_(std::make_shared<StandInSettings>("SpoolAttributes", "Supplementary.SpoolAttributes")),
+      pipeLineAtts_(std::make_shared<StandInSettings>("PipeLineAtts", "Supplementary.PipeLineAtts")),
+      heatTreatment_(std::make_shared<StandInSettings>("HeatTreatment", "Supplementary.HeatTreatment")),
+      bendingReport_(std::make_shared<StandInSettings>("BendingReport", "Supplementary.BendingReport")),
+      referencePlanes_(std::make_shared<StandInSettings>("ReferencePlanes", "Supplementary.ReferencePlanes")),
+      fonts_(std::make_shared<StandInSettings>("Fonts", "Supplementary.Fonts")) {}
 
-// In the order of the interface's function table, where the font file, the reference planes and
-// the spool attributes come after the other nineteen.
+// The element names are compared exactly, odd letter case included ("SpoolINformation"), and the
+// pipeline attributes answer to their type-library name "PipeLineAtts".
 const ClassInfo& Supplementary::classInfo() const {
-    static const ClassInfo info = ClassInfo::build<Supplementary>("Supplementary", [](auto& c) {
-        c.readOnly("AdditionalData", &Supplementary::AdditionalData);
-        c.readOnly("AuxiliaryPrograms", &Supplementary::AuxiliaryPrograms);
-        c.readOnly("BendingReport", &Supplementary::BendingReport);
-        c.readOnly("CentreOfGravity", &Supplementary::CentreOfGravity);
-        c.readOnly("DataFiles", &Supplementary::DataFiles);
-        c.readOnly("DetailSketches", &Supplementary::DetailSketches);
-        c.readOnly("DwgInfoFile", &Supplementary::DwgInfoFile);
-        c.readOnly("EquipmentTrim", &Supplementary::EquipmentTrim);
-        c.readOnly("HeatTreatment", &Supplementary::HeatTreatment);
-        c.readOnly("InstrumentSKEYS", &Supplementary::InstrumentSKEYS);
-        c.readOnly("BendingSimulator", &Supplementary::BendingSimulator);
-        c.readOnly("PipeLineAtts", &Supplementary::PipeLineAtts);
-        c.readOnly("RepeatFile", &Supplementary::RepeatFile);
-        c.readOnly("ReportFiles", &Supplementary::ReportFiles);
-        c.readOnly("SiteWeldFile", &Supplementary::SiteWeldFile);
-        c.readOnly("SpoolInformation", &Supplementary::SpoolInformation);
-        c.readOnly("TableAttributes", &Supplementary::TableAttributes);
-        c.readOnly("TitleTexts", &Supplementary::TitleTexts);
-        c.readOnly("Traceability", &Supplementary::Traceability);
-        c.readOnly("Fonts", &Supplementary::Fonts);
-        c.readOnly("ReferencePlanes", &Supplementary::ReferencePlanes);
-        c.readOnly("SpoolAttributes", &Supplementary::SpoolAttributes);
+    static const SettingsClass info = SettingsClass::build<Supplementary>("Supplementary", [](auto& c) {
+        c.children(ChildSearch::FirstDirectChild, ChildErrors::Raised);
+        c.child("AdditionalData", &Supplementary::additionalData_, {.element = "ADDITIONAL-DATA", .position = 14});
+        c.child("AuxiliaryPrograms", &Supplementary::auxiliaryPrograms_, {.element = "AUXILIARY-PROGRAMS", .position = 9});
+        c.child("BendingReport", &Supplementary::bendingReport_, {.element = "BendingReport", .position = 20});
+        c.child("CentreOfGravity", &Supplementary::centreOfGravity_, {.element = "CENTRE-OF-GRAVITY", .position = 3});
+        c.child("DataFiles", &Supplementary::dataFiles_, {.element = "DATA-FILES", .position = 1, .whenMissing = WhenMissing::Fail});
+        c.child("DetailSketches", &Supplementary::detailSketches_, {.element = "DETAIL-SKETCHES", .position = 6});
+        c.child("DwgInfoFile", &Supplementary::dwgInfoFile_, {.element = "DWG-INFO-FILE", .position = 13});
+        c.child("EquipmentTrim", &Supplementary::equipmentTrim_, {.element = "EQUIPMENT-TRIM", .position = 4, .whenMissing = WhenMissing::Fail});
+        c.child("HeatTreatment", &Supplementary::heatTreatment_, {.element = "HeatTreatment", .position = 19});
+        c.child("InstrumentSKEYS", &Supplementary::instrumentSKEYS_, {.element = "INSTRUMENT-SKEYS", .position = 7, .whenMissing = WhenMissing::Fail});
+        c.child("BendingSimulator", &Supplementary::bendingSimulator_, {.element = "PIPE-BENDING", .position = 10});
+        c.child("PipeLineAtts", &Supplementary::pipeLineAtts_, {.element = "PipelineAtts", .position = 18});
+        c.child("RepeatFile", &Supplementary::repeatFile_, {.element = "REPEAT-FILE", .position = 5});
+        c.child("ReportFiles", &Supplementary::reportFiles_, {.element = "REPORT-FILES", .position = 2, .whenMissing = WhenMissing::Fail});
+        c.child("SiteWeldFile", &Supplementary::siteWeldFile_, {.element = "SITE-WELD-FILE", .position = 12});
+        c.child("SpoolInformation", &Supplementary::spoolInformation_, {.element = "SpoolINformation", .position = 16});
+        c.child("TableAttributes", &Supplementary::tableAttributes_, {.element = "DFTABLE-ATTRIBUTES", .position = 11, .whenMissing = WhenMissing::Fail});
+        c.child("TitleTexts", &Supplementary::titleTexts_, {.element = "TITLE-TEXTS", .position = 8, .whenMissing = WhenMissing::Fail});
+        c.child("Traceability", &Supplementary::traceability_, {.element = "TRACEABILITY", .position = 15});
+        c.child("Fonts", &Supplementary::fonts_, {.element = "Fonts", .position = 22, .whenMissing = WhenMissing::NotRead});
+        c.child("ReferencePlanes", &Supplementary::referencePlanes_, {.element = "ReferencePlanes", .position = 21});
+        c.child("SpoolAttributes", &Supplementary::spoolAttributes_, {.element = "SpoolAttributes", .position = 17});
     });
     return info;
-}
-
-// ---- Style file ----
-
-bool Supplementary::ReadXML(const xml::Element& element) {
-    dataFiles_->ReadXML(directChild(element, kDataFilesElement));
-    reportFiles_->ReadXML(directChild(element, kReportFilesElement));
-    for (size_t i = 0; i < kStandInCount; ++i) {
-        if (std::string(kStandIns[i].element) == kFontsElement) continue;
-        standIns_[i]->ReadXML(directChild(element, kStandIns[i].element));
-    }
-    return false;
-}
-
-bool Supplementary::WriteXML(xml::Element& element) const {
-    xml::Element data = element.appendChild(kDataFilesElement);
-    dataFiles_->WriteXML(data);
-    xml::Element reports = element.appendChild(kReportFilesElement);
-    reportFiles_->WriteXML(reports);
-    for (size_t i = 0; i < kStandInCount; ++i) {
-        xml::Element child = element.appendChild(kStandIns[i].element);
-        standIns_[i]->WriteXML(child);
-    }
-    return false;
 }
 
 // ---- Export fan-outs ----
 
 void Supplementary::AddOptionSwitches(SwitchArray& switches) const {
     Globals::SetContext("+.", *this);
-    for (StandIn which : {kCentreOfGravity, kEquipmentTrim, kRepeatFile, kBendingReport, kReferencePlanes})
-        child(which)->AddOptionSwitches(switches);
+    for (const auto* child : ChildList{centreOfGravity_.get(), equipmentTrim_.get(), repeatFile_.get(), bendingReport_.get(),
+                              referencePlanes_.get()})
+        child->AddOptionSwitches(switches);
 }
 
 void Supplementary::ExportDDF(ExportLines& lines) const {
     Globals::SetContext("+.", *this);
-    for (StandIn which : {kDetailSketches, kBendingSimulator, kAdditionalData, kDwgInfoFile, kPipeLineAtts,
-                          kHeatTreatment, kSpoolInformation, kSpoolAttributes})
-        child(which)->ExportDDF(lines);
+    for (const auto* child : ChildList{detailSketches_.get(), bendingSimulator_.get(), additionalData_.get(), dwgInfoFile_.get(),
+                              pipeLineAtts_.get(), heatTreatment_.get(), spoolInformation_.get(), spoolAttributes_.get()})
+        child->ExportDDF(lines);
 }
 
 // The traceability section names its own context; the section adds none here.
-void Supplementary::ExportMLD(ExportLines& lines) const { child(kTraceability)->ExportMLD(lines); }
+void Supplementary::ExportMLD(ExportLines& lines) const { traceability_->ExportMLD(lines); }
 
 void Supplementary::ExportWDF(ExportLines& lines) const {
     Globals::SetContext("+.", *this);
-    child(kSiteWeldFile)->ExportWDF(lines);
+    siteWeldFile_->ExportWDF(lines);
 }
 
 void Supplementary::ExportSIN(ExportLines& lines) const {
     Globals::SetContext("+.", *this);
-    child(kInstrumentSKEYS)->ExportSIN(lines);
+    instrumentSKEYS_->ExportSIN(lines);
 }
 
 void Supplementary::ExportTIB(ExportLines& lines) const {
     Globals::SetContext("+.", *this);
-    child(kTitleTexts)->ExportTIB(lines);
+    titleTexts_->ExportTIB(lines);
 }
 
-void Supplementary::SetAttributeMap(const std::shared_ptr<AttributeMap>& map) const {
-    for (StandIn which : {kTableAttributes, kSiteWeldFile, kTraceability, kSpoolInformation, kDwgInfoFile,
-                          kSpoolAttributes})
-        child(which)->SetAttributeMap(map);
+void Supplementary::SetAttributeMap(const std::shared_ptr<AttributeMap>& map) {
+    for (auto* child : MutableChildList{tableAttributes_.get(), siteWeldFile_.get(), traceability_.get(), spoolInformation_.get(),
+                        dwgInfoFile_.get(), spoolAttributes_.get()})
+        child->SetAttributeMap(map);
 }
 
 }  // namespace kestrium

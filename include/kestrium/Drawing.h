@@ -15,7 +15,6 @@
 #include "catalogue/StandInSettings.h"
 #include "platform/Xml.h"
 
-#include <array>
 #include <memory>
 
 namespace kestrium {
@@ -30,44 +29,35 @@ public:
     // definitions, layers; they are released in the reverse order.
     Drawing();
 
+    // Visible, and the seven children as read-only properties; reading takes Visible, then hands
+    // every child element whose name is exactly one of the children's to that child, in document
+    // order (a name that occurs twice is read twice), and whatever a child raises ends only that
+    // child's reading. Writing gives Visible and all seven child elements in their fixed order.
     const ClassInfo& classInfo() const override;
 
-    std::shared_ptr<StandInSettings> Content() const { return child(kContent); }
-    std::shared_ptr<kestrium::Controls> Controls() const { return controls_; }
-    std::shared_ptr<StandInSettings> Definitions() const { return child(kDefinitions); }
-    std::shared_ptr<StandInSettings> Dimensions() const { return child(kDimensions); }
-    std::shared_ptr<StandInSettings> Format() const { return child(kFormat); }
-    std::shared_ptr<StandInSettings> Layers() const { return child(kLayers); }
-    void setVisible(bool value) { store("Visible", visible_, value); }
-    bool Visible() const { return visible_; }
-    std::shared_ptr<StandInSettings> Welds() const { return child(kWelds); }
+    // Typed access for C++ callers.
+    const std::shared_ptr<kestrium::Controls>& Controls() const { return controls_; }
+    const std::shared_ptr<StandInSettings>& Welds() const { return welds_; }
 
     // Internal.
-    // Reads Visible, then hands every child element whose name is exactly one of the children's
-    // to that child, in document order (a name that occurs twice is read twice). Whatever a child
-    // raises ends only that child's reading. Never raises; always False.
-    bool ReadXML(const xml::Element& element);
-    // Writes Visible and all seven child elements, in their fixed order. Always False.
-    bool WriteXML(xml::Element& element) const;
     // Visible, then the controls, dimensions, format, content and welds, in this order: a later
     // contribution may read what an earlier one left in the array.
-    void AddOptionSwitches(SwitchArray& switches) const;
+    void AddOptionSwitches(SwitchArray& switches) const override;
     // The drawing section starts the drawing-definition file on line 1 whatever the count held:
     // the definitions, then the format, layers and welds.
-    void ExportDDF(ExportLines& lines) const;
+    void ExportDDF(ExportLines& lines) const override;
     // Only the welds use the project's attribute map.
-    void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) const;
+    void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override;
 
 private:
-    // The children after the controls, in the order of their elements.
-    enum StandIn : size_t { kDimensions, kFormat, kContent, kWelds, kDefinitions, kLayers, kStandInCount };
-
-    const std::shared_ptr<StandInSettings>& child(StandIn which) const { return standIns_[which]; }
-    void readChild(const xml::Element& node) const;
-
-    // Declared in creation order: members end in the reverse order, and so do array elements.
+    // Declared in creation order: members end in the reverse order.
     std::shared_ptr<kestrium::Controls> controls_;
-    std::array<std::shared_ptr<StandInSettings>, kStandInCount> standIns_;
+    std::shared_ptr<StandInSettings> dimensions_;
+    std::shared_ptr<StandInSettings> format_;
+    std::shared_ptr<StandInSettings> content_;
+    std::shared_ptr<StandInSettings> welds_;
+    std::shared_ptr<StandInSettings> definitions_;
+    std::shared_ptr<StandInSettings> layers_;
     bool visible_ = false;
 };
 

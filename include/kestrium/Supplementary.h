@@ -9,10 +9,9 @@
 #pragma once
 
 #include "catalogue/OptionSwitch.h"
+#include "catalogue/SettingsObject.h"
 #include "catalogue/StandInSettings.h"
-#include "platform/Dispatch.h"
 
-#include <array>
 #include <memory>
 
 namespace kestrium {
@@ -22,84 +21,74 @@ class DataFiles;
 class ExportLines;
 class ReportFiles;
 
-class Supplementary : public Dispatch {
+class Supplementary : public SettingsObject {
 public:
     // Creates every child with its own object path.
     Supplementary();
 
+    // The children as read-only properties, in the order of the interface's function table. Each
+    // child reads the first direct child element of its name; nothing is trapped: a child that
+    // fails, and the file lists and the four lists whose element is missing, fail the reading.
+    // The font file's element carries nothing: it is never read, and written empty.
     const ClassInfo& classInfo() const override;
 
-    std::shared_ptr<StandInSettings> AdditionalData() const { return child(kAdditionalData); }
-    std::shared_ptr<StandInSettings> AuxiliaryPrograms() const { return child(kAuxiliaryPrograms); }
-    std::shared_ptr<StandInSettings> BendingReport() const { return child(kBendingReport); }
-    std::shared_ptr<StandInSettings> CentreOfGravity() const { return child(kCentreOfGravity); }
-    std::shared_ptr<kestrium::DataFiles> DataFiles() const { return dataFiles_; }
-    std::shared_ptr<StandInSettings> DetailSketches() const { return child(kDetailSketches); }
-    std::shared_ptr<StandInSettings> DwgInfoFile() const { return child(kDwgInfoFile); }
-    std::shared_ptr<StandInSettings> EquipmentTrim() const { return child(kEquipmentTrim); }
-    std::shared_ptr<StandInSettings> Fonts() const { return child(kFonts); }
-    std::shared_ptr<StandInSettings> HeatTreatment() const { return child(kHeatTreatment); }
-    std::shared_ptr<StandInSettings> InstrumentSKEYS() const { return child(kInstrumentSKEYS); }
-    std::shared_ptr<StandInSettings> BendingSimulator() const { return child(kBendingSimulator); }
-    std::shared_ptr<StandInSettings> PipeLineAtts() const { return child(kPipeLineAtts); }
-    std::shared_ptr<StandInSettings> ReferencePlanes() const { return child(kReferencePlanes); }
-    std::shared_ptr<StandInSettings> RepeatFile() const { return child(kRepeatFile); }
-    std::shared_ptr<kestrium::ReportFiles> ReportFiles() const { return reportFiles_; }
-    std::shared_ptr<StandInSettings> SiteWeldFile() const { return child(kSiteWeldFile); }
-    std::shared_ptr<StandInSettings> SpoolAttributes() const { return child(kSpoolAttributes); }
-    std::shared_ptr<StandInSettings> SpoolInformation() const { return child(kSpoolInformation); }
-    std::shared_ptr<StandInSettings> TableAttributes() const { return child(kTableAttributes); }
-    std::shared_ptr<StandInSettings> TitleTexts() const { return child(kTitleTexts); }
-    std::shared_ptr<StandInSettings> Traceability() const { return child(kTraceability); }
+    // Typed access for C++ callers.
+    const std::shared_ptr<StandInSettings>& AdditionalData() const { return additionalData_; }
+    const std::shared_ptr<StandInSettings>& AuxiliaryPrograms() const { return auxiliaryPrograms_; }
+    const std::shared_ptr<StandInSettings>& BendingReport() const { return bendingReport_; }
+    const std::shared_ptr<StandInSettings>& CentreOfGravity() const { return centreOfGravity_; }
+    const std::shared_ptr<kestrium::DataFiles>& DataFiles() const { return dataFiles_; }
+    const std::shared_ptr<StandInSettings>& DetailSketches() const { return detailSketches_; }
+    const std::shared_ptr<StandInSettings>& DwgInfoFile() const { return dwgInfoFile_; }
+    const std::shared_ptr<StandInSettings>& EquipmentTrim() const { return equipmentTrim_; }
+    const std::shared_ptr<StandInSettings>& HeatTreatment() const { return heatTreatment_; }
+    const std::shared_ptr<StandInSettings>& InstrumentSKEYS() const { return instrumentSKEYS_; }
+    const std::shared_ptr<StandInSettings>& BendingSimulator() const { return bendingSimulator_; }
+    const std::shared_ptr<StandInSettings>& PipeLineAtts() const { return pipeLineAtts_; }
+    const std::shared_ptr<StandInSettings>& RepeatFile() const { return repeatFile_; }
+    const std::shared_ptr<kestrium::ReportFiles>& ReportFiles() const { return reportFiles_; }
+    const std::shared_ptr<StandInSettings>& SiteWeldFile() const { return siteWeldFile_; }
+    const std::shared_ptr<StandInSettings>& SpoolInformation() const { return spoolInformation_; }
+    const std::shared_ptr<StandInSettings>& TableAttributes() const { return tableAttributes_; }
+    const std::shared_ptr<StandInSettings>& TitleTexts() const { return titleTexts_; }
+    const std::shared_ptr<StandInSettings>& Traceability() const { return traceability_; }
+    const std::shared_ptr<StandInSettings>& Fonts() const { return fonts_; }
+    const std::shared_ptr<StandInSettings>& ReferencePlanes() const { return referencePlanes_; }
+    const std::shared_ptr<StandInSettings>& SpoolAttributes() const { return spoolAttributes_; }
 
     // Internal.
-    // Hands each child the first direct child element of its name (or none when there is none).
-    // Nothing is trapped: a child that fails, and the file lists and the four lists whose element
-    // is missing, fail the reading. Always False.
-    bool ReadXML(const xml::Element& element);
-    // Appends all twenty-two elements in their fixed order, each filled by its child. Always False.
-    bool WriteXML(xml::Element& element) const;
     // Centre of gravity, equipment trim, repeat file, bending report, reference planes.
-    void AddOptionSwitches(SwitchArray& switches) const;
-    void ExportDDF(ExportLines& lines) const;
-    void ExportMLD(ExportLines& lines) const;
-    void ExportWDF(ExportLines& lines) const;
-    void ExportSIN(ExportLines& lines) const;
-    void ExportTIB(ExportLines& lines) const;
-    void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) const;
+    void AddOptionSwitches(SwitchArray& switches) const override;
+    void ExportDDF(ExportLines& lines) const override;
+    void ExportMLD(ExportLines& lines) const override;
+    void ExportWDF(ExportLines& lines) const override;
+    void ExportSIN(ExportLines& lines) const override;
+    void ExportTIB(ExportLines& lines) const override;
+    void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override;
 
 private:
-    // The stand-in children, in the order of their elements in the style file (the two file
-    // lists, which come first there, are held apart).
-    enum StandIn : size_t {
-        kCentreOfGravity,
-        kEquipmentTrim,
-        kRepeatFile,
-        kDetailSketches,
-        kInstrumentSKEYS,
-        kTitleTexts,
-        kAuxiliaryPrograms,
-        kBendingSimulator,
-        kTableAttributes,
-        kSiteWeldFile,
-        kDwgInfoFile,
-        kAdditionalData,
-        kTraceability,
-        kSpoolInformation,
-        kSpoolAttributes,
-        kPipeLineAtts,
-        kHeatTreatment,
-        kBendingReport,
-        kReferencePlanes,
-        kFonts,
-        kStandInCount
-    };
-
-    const std::shared_ptr<StandInSettings>& child(StandIn which) const { return standIns_[which]; }
-
     std::shared_ptr<kestrium::DataFiles> dataFiles_;
     std::shared_ptr<kestrium::ReportFiles> reportFiles_;
-    std::array<std::shared_ptr<StandInSettings>, kStandInCount> standIns_;
+    std::shared_ptr<StandInSettings> centreOfGravity_;
+    std::shared_ptr<StandInSettings> equipmentTrim_;
+    std::shared_ptr<StandInSettings> repeatFile_;
+    std::shared_ptr<StandInSettings> detailSketches_;
+    std::shared_ptr<StandInSettings> instrumentSKEYS_;
+    std::shared_ptr<StandInSettings> titleTexts_;
+    std::shared_ptr<StandInSettings> auxiliaryPrograms_;
+    std::shared_ptr<StandInSettings> bendingSimulator_;
+    std::shared_ptr<StandInSettings> tableAttributes_;
+    std::shared_ptr<StandInSettings> siteWeldFile_;
+    std::shared_ptr<StandInSettings> dwgInfoFile_;
+    std::shared_ptr<StandInSettings> additionalData_;
+    std::shared_ptr<StandInSettings> traceability_;
+    std::shared_ptr<StandInSettings> spoolInformation_;
+    std::shared_ptr<StandInSettings> spoolAttributes_;
+    std::shared_ptr<StandInSettings> pipeLineAtts_;
+    std::shared_ptr<StandInSettings> heatTreatment_;
+    std::shared_ptr<StandInSettings> bendingReport_;
+    std::shared_ptr<StandInSettings> referencePlanes_;
+    std::shared_ptr<StandInSettings> fonts_;
 };
 
 }  // namespace kestrium

@@ -18,18 +18,12 @@ public:
 
     const ClassInfo& classInfo() const override;
 
-    // AttributeName comes from AttributeColumn.
-    std::string Justification() const { return justification_; }
-    void setJustification(const std::string& value) { store("Justification", justification_, value); }
+    // AttributeName (from AttributeColumn), Justification, Start and MaxChars are the class's
+    // rows; reading skips every attribute that is missing, unconvertible or refused. Typed access
+    // for the export of column lists:
+    const std::string& Justification() const { return justification_; }
     int16_t Start() const { return start_; }
-    void setStart(int16_t value) { store("Start", start_, value); }
     int16_t MaxChars() const { return maxChars_; }
-    void setMaxChars(int16_t value) { store("MaxChars", maxChars_, value); }
-
-    // Internal. Reading skips every attribute that is missing, unconvertible or refused; the
-    // legacy "Width" gives way to "MaxChars". Both return False, as the other sections' do.
-    bool ReadXML(const xml::Element& element);
-    bool WriteXML(xml::Element& element);
 
 private:
     std::string justification_;

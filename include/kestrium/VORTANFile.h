@@ -28,11 +28,10 @@ public:
     // Internal: whether the file takes part in the export; setting it leaves the change state.
     bool Enabled() const { return enabled_; }
     void setEnabled(bool value) { enabled_ = value; }
-    // Loads a VORTAN-FILE element: FileType and FilePath through the setters, Enabled as a
-    // Boolean; an attribute that is missing or does not convert leaves its field as it was.
-    void ReadXML(const xml::Element& element);
-    // Sets FileType, FilePath (macros unexpanded) and Enabled, in this order.
-    void WriteXML(xml::Element& element) const;
+    // Its VORTAN-FILE element holds FileType, FilePath (macros unexpanded) and Enabled, in this
+    // order; an attribute that is missing or does not convert leaves its field as it was.
+    void ReadXML(const xml::Element& element) override;
+    void WriteXML(xml::Element& element) const override;
     // Stores both fields without touching the change state; True.
     bool Init(const std::string& filePath, const std::string& fileType);
 

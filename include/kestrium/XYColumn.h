@@ -17,17 +17,11 @@ public:
 
     const ClassInfo& classInfo() const override;
 
-    // AttributeName comes from AttributeColumn.
+    // AttributeName (from AttributeColumn), Offset and MaxChars are the class's rows; reading
+    // skips every attribute that is missing, unconvertible or refused. Typed access for the
+    // lists that export their columns:
     float Offset() const { return offset_; }
-    void setOffset(float value) { store("Offset", offset_, value); }
     int16_t MaxChars() const { return maxChars_; }
-    void setMaxChars(int16_t value) { store("MaxChars", maxChars_, value); }
-
-    // Internal. Reading skips every attribute that is missing, unconvertible or refused; the
-    // legacy "Start" and "Width" give way to "Offset" and "MaxChars". Both return False, as the
-    // other sections' do.
-    bool ReadXML(const xml::Element& element);
-    bool WriteXML(xml::Element& element);
 
 private:
     int16_t maxChars_ = 0;

@@ -72,8 +72,8 @@ protected:
         made->setObjectPath("MatList.MLSummaryFile");
         made->SetAttributeMap(map, "MaterialListSummary");
         made->setAttributeName(name);
-        made->setStart(start);
-        made->setJustification(justification);
+        made->set<int16_t>("Start", start);
+        made->set<std::string>("Justification", justification);
         return made;
     }
 

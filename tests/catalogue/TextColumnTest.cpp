@@ -26,10 +26,10 @@ protected:
     int32_t state() const { return globalCheck()->StyleState(); }
 
     std::string written() {
-        return test::writtenElement("TEXT-COLUMN", [&](xml::Element& e) { EXPECT_FALSE(column->WriteXML(e)); });
+        return test::writtenElement("TEXT-COLUMN", [&](xml::Element& e) { column->WriteXML(e); });
     }
     void read(std::string_view xml) {
-        test::readElement(xml, [&](const xml::Element& e) { EXPECT_FALSE(column->ReadXML(e)); });
+        test::readElement(xml, [&](const xml::Element& e) { column->ReadXML(e); });
     }
 
     test::TestInstall install;
@@ -52,9 +52,9 @@ TEST_F(TextColumnTest, HostNameIsStoredAsTheGeneratorsAndShownAsTheHosts) {
     EXPECT_EQ(column->AttributeName(), "Desc");
     EXPECT_EQ(state(), kExportAndSavePending);
 
-    column->setStart(3);
-    column->setMaxChars(20);
-    column->setJustification("Left");
+    column->set<int16_t>("Start", 3);
+    column->set<int16_t>("MaxChars", 20);
+    column->set<std::string>("Justification", "Left");
     EXPECT_EQ(written(), R"(<TEXT-COLUMN Start="3" MaxChars="20" Justification="Left" AttributeName="DESCRIPTION"/>)");
 }
 
@@ -69,7 +69,7 @@ TEST_F(TextColumnTest, SettingTheSameGeneratorNameAgainChangesNothing) {
     globalCheck()->setStyleState(kUnchanged);
     column->setAttributeName("Desc");
     EXPECT_EQ(state(), kUnchanged);
-    column->setStart(0);  // equal to the initial value
+    column->set<int16_t>("Start", 0);  // equal to the initial value
     EXPECT_EQ(state(), kUnchanged);
 }
 
@@ -90,7 +90,7 @@ TEST_F(TextColumnTest, MaxCharsWinsOverTheLegacyWidth) {
 }
 
 TEST_F(TextColumnTest, ReadingSkipsAttributesThatDoNotConvert) {
-    column->setStart(9);
+    column->set<int16_t>("Start", 9);
     read(R"(<TEXT-COLUMN Start="abc" MaxChars="70000" Justification="Centre"/>)");
     EXPECT_EQ(column->Start(), 9);
     EXPECT_EQ(column->MaxChars(), 0);

@@ -17,10 +17,10 @@ protected:
     }
 
     std::string written() {
-        return test::writtenElement("XY-COLUMN", [&](xml::Element& e) { EXPECT_FALSE(column->WriteXML(e)); });
+        return test::writtenElement("XY-COLUMN", [&](xml::Element& e) { column->WriteXML(e); });
     }
     void read(std::string_view xml) {
-        test::readElement(xml, [&](const xml::Element& e) { EXPECT_FALSE(column->ReadXML(e)); });
+        test::readElement(xml, [&](const xml::Element& e) { column->ReadXML(e); });
     }
 
     test::TestInstall install;
@@ -32,8 +32,8 @@ protected:
 
 TEST_F(XYColumnTest, WritesOffsetWidthAndGeneratorName) {
     EXPECT_EQ(column->ObjectPath(), "MatList.MLUserDefined.XYColumn");
-    column->setOffset(12.5f);
-    column->setMaxChars(8);
+    column->set<float>("Offset", 12.5f);
+    column->set<int16_t>("MaxChars", 8);
     column->setAttributeName("QUANTITY");
     EXPECT_EQ(written(), R"(<XY-COLUMN Offset="12.5" MaxChars="8" AttributeName="QUANTITY"/>)");
 }
@@ -54,7 +54,7 @@ TEST_F(XYColumnTest, OffsetIsReadWithAFullStopWhateverTheLocale) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xml);
         column = std::make_shared<XYColumn>();
-        column->setOffset(99.0f);
+        column->set<float>("Offset", 99.0f);
         read(c.xml);
         EXPECT_FLOAT_EQ(column->Offset(), c.offset);
         EXPECT_EQ(column->MaxChars(), c.maxChars);

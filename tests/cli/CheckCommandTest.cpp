@@ -1,5 +1,6 @@
 // The catalogue commands of the command-line host, run as a new user would run them: the built
 // program against a whole installation in a temporary folder.
+#include "cli/HostRunner.h"
 #include "support/TestInstall.h"
 
 namespace kestrium {
@@ -23,7 +24,7 @@ protected:
             insertSql({.AttributeName = "Drawing.Controls.IsoScale", .DataType = "Integer", .MinValue = 1,
                        .MaxValue = 1000}));
     }
-    TestInstall::HostRun host(const std::vector<std::string>& arguments) const { return install.runHost(arguments); }
+    TestInstall::HostRun host(const std::vector<std::string>& arguments) const { return test::runCommand(arguments); }
 
     TestInstall install;
 };

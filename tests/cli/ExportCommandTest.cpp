@@ -1,5 +1,6 @@
 // The export command of the command-line host, run as a new user would run it: the built program
 // against a whole installation in a temporary folder with one isometric directory.
+#include "cli/HostRunner.h"
 #include "support/TestInstall.h"
 
 #include <filesystem>
@@ -26,7 +27,7 @@ protected:
                                                R"(<STYLE Name="Standard"/></PROJECT></TALVORIN-PROJECTLIST>)");
         writeBytes(iso() + "/ref/Refinery_Data.xml",
                    "<PROJECT-DATA><ProjectAppList/><WeldGaps/><ElbowConversion/><ProjectAccess/></PROJECT-DATA>");
-        EXPECT_EQ(install.runHost({"dirs", "add", "Plant", iso()}).status, 0);
+        EXPECT_EQ(test::runCommand({"dirs", "add", "Plant", iso()}).status, 0);
     }
 
     std::string iso() const { return install.dir() / "iso"; }
@@ -53,7 +54,7 @@ protected:
 
     // What a run that succeeds prints.
     std::string output(const std::vector<std::string>& arguments) const {
-        auto run = install.runHost(arguments);
+        auto run = test::runCommand(arguments);
         EXPECT_EQ(run.status, 0) << run.err;
         return run.out;
     }
@@ -110,7 +111,7 @@ TEST_F(ExportCommandTest, NeverExportIsSaidPlainly) {
 TEST_F(ExportCommandTest, FailedExportPrintsTheErrorWithItsContext) {
     writeStyle("2", "EXPORT WHEN CHANGED");
     std::filesystem::create_directories(file("Standard.wdf/inside"));
-    auto run = install.runHost({"export", "Plant/Refinery/Standard"});
+    auto run = test::runCommand({"export", "Plant/Refinery/Standard"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "Error 0x8004567C (Kestrium.Style)\nFile not found: " + file("Standard.wdf") +

@@ -1,5 +1,6 @@
 // The directory and project commands of the command-line host, run as a new user would run them:
 // the built program against a whole installation in a temporary folder.
+#include "cli/HostRunner.h"
 #include "support/TestInstall.h"
 
 #include <filesystem>
@@ -17,7 +18,7 @@ class RepositoryCommandsTest : public ::testing::Test {
 protected:
     RepositoryCommandsTest() { install.writeCatalogue(); }
 
-    Result run(const std::vector<std::string>& arguments) const { return install.runHost(arguments); }
+    Result run(const std::vector<std::string>& arguments) const { return test::runCommand(arguments); }
 
     std::string iso() const { return install.dir() / "iso"; }
 

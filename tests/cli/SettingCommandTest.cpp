@@ -1,5 +1,6 @@
 // kestrium get and kestrium set, run as a new user would run them: the built program against a
 // whole installation in a temporary folder with one isometric directory and one style.
+#include "cli/HostRunner.h"
 #include "support/TestInstall.h"
 
 #include <filesystem>
@@ -32,14 +33,14 @@ protected:
         writeBytes(iso() + "/ref/Refinery_Data.xml",
                    "<PROJECT-DATA><ProjectAppList/><WeldGaps/><ElbowConversion/><ProjectAccess/></PROJECT-DATA>");
         writeBytes(styleFile(), kStyle);
-        EXPECT_EQ(install.runHost({"dirs", "add", "Plant", iso()}).status, 0);
+        EXPECT_EQ(test::runCommand({"dirs", "add", "Plant", iso()}).status, 0);
     }
 
     std::string iso() const { return install.dir() / "iso"; }
     std::string styleFile() const { return iso() + "/ref/Standard/Standard.xml"; }
 
     void expectRun(const std::vector<std::string>& arguments, const std::string& out) const {
-        auto run = install.runHost(arguments);
+        auto run = test::runCommand(arguments);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, out);
     }
@@ -61,8 +62,8 @@ TEST_F(SettingCommandTest, GetOfAPartListsWhatItHolds) {
               "  Visible  True\n"
               "Parts: Content, Controls, Definitions, Dimensions, Format, Layers, Welds\n");
     expectRun({"get", "Plant/Refinery/Standard", "Drawing.Format"}, "Drawing.Format (Format)\n");
-    EXPECT_EQ(install.runHost({"get", "Plant/Refinery/Standard"}).out.rfind("Style (Style)\n  Name ", 0), 0u);
-    const auto run = install.runHost({"get", "Plant/Refinery/Standard", "Drawing.Controls"});
+    EXPECT_EQ(test::runCommand({"get", "Plant/Refinery/Standard"}).out.rfind("Style (Style)\n  Name ", 0), 0u);
+    const auto run = test::runCommand({"get", "Plant/Refinery/Standard", "Drawing.Controls"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.rfind("Drawing.Controls (Controls)\n  AppendStandardExts       False\n", 0), 0u) << run.out;
     EXPECT_NE(run.out.find("\n  IsoScale                 100\n"), std::string::npos) << run.out;
@@ -71,21 +72,21 @@ TEST_F(SettingCommandTest, GetOfAPartListsWhatItHolds) {
 
 TEST_F(SettingCommandTest, SetValidatesStoresAndSaves) {
     expectRun({"set", "Plant/Refinery/Standard", "Drawing.Controls.IsoScale", "250"},
-              "Drawing.Controls.IsoScale = 250 (was 100)\nSaved style Standard to " + styleFile() + "\n");
+              "Saved style Standard to " + styleFile() + "\nDrawing.Controls.IsoScale = 250 (was 100)\n");
     const std::string saved = readBytes(styleFile());
     EXPECT_NE(saved.find(R"(IsoScale="250")"), std::string::npos);
     EXPECT_NE(saved.find(R"(<FORMAT Kept="1"/>)"), std::string::npos);
     expectRun({"get", "Plant/Refinery/Standard", "Drawing.Controls.IsoScale"}, "Drawing.Controls.IsoScale = 250\n");
 
     expectRun({"set", "Plant/Refinery/Standard", "Drawing.Controls.TrueScale", "true"},
-              "Drawing.Controls.TrueScale = True (was False)\nSaved style Standard to " + styleFile() + "\n");
+              "Saved style Standard to " + styleFile() + "\nDrawing.Controls.TrueScale = True (was False)\n");
     expectRun({"set", "Plant/Refinery/Standard", "Drawing.Controls.Units", "MM"},
-              "Drawing.Controls.Units = \"MM\" (unchanged)\nSaved style Standard to " + styleFile() + "\n");
+              "Saved style Standard to " + styleFile() + "\nDrawing.Controls.Units = \"MM\" (unchanged)\n");
 }
 
 TEST_F(SettingCommandTest, SetShowsWhatTheSettingKeeps) {
     expectRun({"set", "Plant/Refinery/Standard", "Drawing.Controls.MinAngleOffset", "10"},
-              "Drawing.Controls.MinAngleOffset = 9.99 (was 0.5)\nSaved style Standard to " + styleFile() + "\n");
+              "Saved style Standard to " + styleFile() + "\nDrawing.Controls.MinAngleOffset = 9.99 (was 0.5)\n");
 }
 
 TEST_F(SettingCommandTest, RefusedValuesLeaveTheStyleFileAlone) {
@@ -121,12 +122,48 @@ TEST_F(SettingCommandTest, RefusedValuesLeaveTheStyleFileAlone) {
          "No style is named \"Nope\" in Plant/Refinery; \"kestrium styles Plant/Refinery\" lists them.\n"},
     };
     for (const auto& c : cases) {
-        auto run = install.runHost(c.arguments);
+        auto run = test::runCommand(c.arguments);
         EXPECT_EQ(run.status, 1) << c.arguments[2];
         EXPECT_EQ(run.out, "") << c.arguments[2];
         EXPECT_EQ(run.err, c.err) << c.arguments[2];
     }
     EXPECT_EQ(readBytes(styleFile()), kStyle);
+}
+
+}  // namespace
+}  // namespace kestrium
+
+namespace kestrium {
+namespace {
+
+// A data file added with call, then read and changed by its position, as a new user would try it.
+TEST_F(SettingCommandTest, ADataFileIsAddedByCallAndReachedByPosition) {
+    const std::string style = "Plant/Refinery/Standard";
+    auto run = test::runCommand({"call", style, "Supplementary.DataFiles.Add", "PIPELINE-ATTS", "/srv/atts.txt"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Saved style Standard to " + styleFile() +
+                           "\nSupplementary.DataFiles.Add (VORTANFile)\n"
+                           "  FilePath  \"/srv/atts.txt\"\n  FileType  \"PIPELINE-ATTS\"\n  FileText  \"<Edit>\"\n");
+    expectRun({"get", style, "Supplementary.DataFiles(1).FilePath"},
+              "Supplementary.DataFiles(1).FilePath = \"/srv/atts.txt\"\n");
+    expectRun({"set", style, "Supplementary.DataFiles(1).FilePath", "/srv/other.txt"},
+              "Saved style Standard to " + styleFile() +
+                  "\nSupplementary.DataFiles(1).FilePath = \"/srv/other.txt\" (was \"/srv/atts.txt\")\n");
+    EXPECT_NE(readBytes(styleFile()).find(R"(<VORTAN-FILE FileType="PIPELINE-ATTS" FilePath="/srv/other.txt" )"),
+              std::string::npos);
+
+    run = test::runCommand({"get", style, "Supplementary.DataFiles"});
+    EXPECT_EQ(run.out, "Supplementary.DataFiles (DataFiles)\n  Count  1  (read-only)\n"
+                       "  Supplementary.DataFiles(1): VORTANFile\n"
+                       "Calls: GetMemberObject, AddMemberObject, Add, Remove, Item\n");
+
+    run = test::runCommand({"call", style, "Supplementary.DataFiles.Remove", "1"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readBytes(styleFile()).find("PIPELINE-ATTS"), std::string::npos);
+    run = test::runCommand({"get", style, "Supplementary.DataFiles(1).FilePath"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error 0x000001B6 (kestrium)\nObject doesn't support this property or method\n"
+                       "Supplementary.DataFiles(1) is nothing, not a part of the style with settings of its own.\n");
 }
 
 }  // namespace

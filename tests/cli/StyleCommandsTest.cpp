@@ -1,5 +1,6 @@
 // The style commands of the command-line host, run as a new user would run them: the built
 // program against a whole installation in a temporary folder with one isometric directory.
+#include "cli/HostRunner.h"
 #include "support/TestInstall.h"
 
 #include <filesystem>
@@ -27,7 +28,7 @@ protected:
                    "<PROJECT-DATA><ProjectAppList/><WeldGaps/><ElbowConversion/><ProjectAccess/></PROJECT-DATA>");
         writeBytes(styleFile("Standard"), R"(<STYLE StyleState="3" StyleType="SPOOL" ExportBehaviour="ALWAYS EXPORT">)" +
                                               kSupplementary + "</STYLE>");
-        EXPECT_EQ(install.runHost({"dirs", "add", "Plant", iso()}).status, 0);
+        EXPECT_EQ(test::runCommand({"dirs", "add", "Plant", iso()}).status, 0);
     }
 
     std::string iso() const { return install.dir() / "iso"; }
@@ -35,7 +36,7 @@ protected:
     std::string styleFile(const std::string& name) const { return styleFolder(name) + "/" + name + ".xml"; }
 
     void expectRun(const std::vector<std::string>& arguments, const std::string& out) const {
-        auto run = install.runHost(arguments);
+        auto run = test::runCommand(arguments);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, out);
     }
@@ -83,7 +84,7 @@ TEST_F(StyleCommandsTest, SaveWritesTheStyleFileAndASecondSaveChangesNothing) {
     const std::string saved = readBytes(styleFile("Standard"));
     EXPECT_EQ(saved.rfind(R"(<STYLE StyleState="2" StyleType="SPOOL" ExportBehaviour="ALWAYS EXPORT"> <DRAWING-FRAME/>)", 0),
               0u);
-    EXPECT_EQ(install.runHost({"save", "Plant/Refinery/Standard"}).status, 0);
+    EXPECT_EQ(test::runCommand({"save", "Plant/Refinery/Standard"}).status, 0);
     EXPECT_EQ(readBytes(styleFile("Standard")), saved);
 }
 
@@ -129,7 +130,7 @@ TEST_F(StyleCommandsTest, FailuresSayWhatIsWrongAndWhereToLook) {
          "Error 0x80045636 (Kestrium.Styles)\nCannot use duplicate name for styles\n"},
     };
     for (const auto& c : cases) {
-        auto run = install.runHost(c.arguments);
+        auto run = test::runCommand(c.arguments);
         EXPECT_EQ(run.status, 1) << c.arguments[1];
         EXPECT_EQ(run.out, "") << c.arguments[1];
         EXPECT_EQ(run.err, c.err) << c.arguments[1];

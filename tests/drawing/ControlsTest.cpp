@@ -80,34 +80,34 @@ TEST_F(ControlsTest, MinAngleOffsetFromTenUpToTenPointOneIsHeldAsNinePointNineNi
     for (const auto& c : cases) {
         auto fresh = std::make_shared<Controls>();
         setState(kUnchanged);
-        fresh->setMinAngleOffset(c.value);
-        EXPECT_EQ(fresh->MinAngleOffset(), c.stored) << c.value;
+        fresh->set<float>("MinAngleOffset", c.value);
+        EXPECT_EQ(fresh->get<float>("MinAngleOffset"), c.stored) << c.value;
         EXPECT_EQ(state(), kExportAndSavePending) << c.value;
     }
 }
 
 TEST_F(ControlsTest, ClampedOffsetOverTheClampedValueIsStillAChange) {
     start();
-    controls->setMinAngleOffset(9.99f);
+    controls->set<float>("MinAngleOffset", 9.99f);
     setState(kUnchanged);
-    controls->setMinAngleOffset(10.0f);
-    EXPECT_EQ(controls->MinAngleOffset(), 9.99f);
+    controls->set<float>("MinAngleOffset", 10.0f);
+    EXPECT_EQ(controls->get<float>("MinAngleOffset"), 9.99f);
     EXPECT_EQ(state(), kExportAndSavePending);
 
     setState(kUnchanged);
-    controls->setMinAngleOffset(9.99f);
+    controls->set<float>("MinAngleOffset", 9.99f);
     EXPECT_EQ(state(), kUnchanged);
 }
 
 TEST_F(ControlsTest, OnlyAChangedValueMarksTheStyleAndLetterCaseIsAChange) {
     start();
-    controls->setUnits("MM");
-    controls->setIsoScale(50);
+    controls->set<std::string>("Units", "MM");
+    controls->set<int16_t>("IsoScale", 50);
     setState(kUnchanged);
-    controls->setUnits("MM");
-    controls->setIsoScale(50);
+    controls->set<std::string>("Units", "MM");
+    controls->set<int16_t>("IsoScale", 50);
     EXPECT_EQ(state(), kUnchanged);
-    controls->setUnits("mm");
+    controls->set<std::string>("Units", "mm");
     EXPECT_EQ(controls->Units(), "mm");
     EXPECT_EQ(state(), kExportAndSavePending);
 }
@@ -117,16 +117,16 @@ TEST_F(ControlsTest, RefusedValueIsNotStoredWhileValidationIsOn) {
                      .MaxValue = 1000}) +
           insertSql({.AttributeName = "Drawing.Controls.MinAngleOffset", .DataType = "Single", .MinValue = 0,
                      .MaxValue = 20}));
-    controls->setIsoScale(100);
-    controls->setMinAngleOffset(5);
+    controls->set<int16_t>("IsoScale", 100);
+    controls->set<float>("MinAngleOffset", 5);
     setState(kUnchanged);
     globalCheck()->setValidationEnabled(true);
     const std::string text = "Option or attribute value Invalid ";
-    expectMessageError([&] { controls->setIsoScale(0); }, 22000, "Kestrium.Check", text + kPath + "IsoScale: 0");
+    expectMessageError([&] { controls->set<int16_t>("IsoScale", 0); }, 22000, "Kestrium.Check", text + kPath + "IsoScale: 0");
     expectMessageError([&] { controls->setProperty("MinAngleOffset", Variant(-1.0f)); }, 22000, "Kestrium.Check",
                        text + kPath + "MinAngleOffset: -1");
-    EXPECT_EQ(controls->IsoScale(), 100);
-    EXPECT_EQ(controls->MinAngleOffset(), 5.0f);
+    EXPECT_EQ(controls->get<int16_t>("IsoScale"), 100);
+    EXPECT_EQ(controls->get<float>("MinAngleOffset"), 5.0f);
     EXPECT_EQ(state(), kUnchanged);
 }
 
@@ -135,9 +135,9 @@ TEST_F(ControlsTest, HostTextIsConvertedToThePropertyType) {
     controls->setProperty("isoscale", Variant("250"));
     controls->setProperty("TrueScale", Variant("true"));
     controls->setProperty("PlotFileLength", Variant("12.5"));
-    EXPECT_EQ(controls->IsoScale(), 250);
-    EXPECT_TRUE(controls->TrueScale());
-    EXPECT_EQ(controls->PlotFileLength(), 12.5f);
+    EXPECT_EQ(controls->get<int16_t>("IsoScale"), 250);
+    EXPECT_TRUE(controls->get<bool>("TrueScale"));
+    EXPECT_EQ(controls->get<float>("PlotFileLength"), 12.5f);
     expectRuntimeError([&] { controls->setProperty("IsoScale", Variant("large")); }, RuntimeError::TypeMismatch);
     EXPECT_EQ(controls->getProperty("IsoScale").toString(), "250");
 }
@@ -148,12 +148,12 @@ TEST_F(ControlsTest, MissingAttributeIsSkippedAndLaterOnesAreStillRead) {
     start();
     read(R"(<CONTROLS PostScriptSize="A3" Units="MM" PipeNameInContMessages="True" TrueScale="-1" )"
          R"(SupportAdditionsWeight="INCLUDE"/>)");
-    EXPECT_EQ(controls->PlotFilePath(), "");
-    EXPECT_EQ(controls->PostScriptSize(), "A3");
+    EXPECT_EQ(controls->get<std::string>("PlotFilePath"), "");
+    EXPECT_EQ(controls->get<std::string>("PostScriptSize"), "A3");
     EXPECT_EQ(controls->Units(), "MM");
-    EXPECT_TRUE(controls->PipeNameInContMessages());
-    EXPECT_TRUE(controls->TrueScale());
-    EXPECT_EQ(controls->SupportAdditionsWeight(), "INCLUDE");
+    EXPECT_TRUE(controls->get<bool>("PipeNameInContMessages"));
+    EXPECT_TRUE(controls->get<bool>("TrueScale"));
+    EXPECT_EQ(controls->get<std::string>("SupportAdditionsWeight"), "INCLUDE");
 }
 
 TEST_F(ControlsTest, MinAngleOffsetIsReadAsTheLeadingNumberWithAFullStop) {
@@ -165,47 +165,47 @@ TEST_F(ControlsTest, MinAngleOffsetIsReadAsTheLeadingNumberWithAFullStop) {
     };
     const Case cases[] = {{"word", 0.0f}, {"1,5", 1.0f}, {"1.5", 1.5f}, {" 2.25deg", 2.25f}, {"10", 9.99f}};
     for (const auto& c : cases) {
-        controls->setMinAngleOffset(7.0f);
+        controls->set<float>("MinAngleOffset", 7.0f);
         read(std::string(R"(<CONTROLS MinAngleOffset=")") + c.text + R"("/>)");
-        EXPECT_EQ(controls->MinAngleOffset(), c.value) << c.text;
+        EXPECT_EQ(controls->get<float>("MinAngleOffset"), c.value) << c.text;
     }
 }
 
 TEST_F(ControlsTest, UnreadableNumberOrBooleanLeavesTheSettingAndReadingGoesOn) {
     start();
     for (const char* text : {"32768", "-32769", "large", ""}) {
-        controls->setIsoScale(50);
-        controls->setPipeLineScale(1);
-        controls->setTrueScale(true);
+        controls->set<int16_t>("IsoScale", 50);
+        controls->set<int16_t>("PipeLineScale", 1);
+        controls->set<bool>("TrueScale", true);
         read(std::string(R"(<CONTROLS IsoScale=")") + text + R"(" PipeLineScale="75" TrueScale="yes"/>)");
-        EXPECT_EQ(controls->IsoScale(), 50) << text;
-        EXPECT_EQ(controls->PipeLineScale(), 75) << text;
-        EXPECT_TRUE(controls->TrueScale()) << text;
+        EXPECT_EQ(controls->get<int16_t>("IsoScale"), 50) << text;
+        EXPECT_EQ(controls->get<int16_t>("PipeLineScale"), 75) << text;
+        EXPECT_TRUE(controls->get<bool>("TrueScale")) << text;
     }
     read(R"(<CONTROLS IsoScale="32767" PipeLineScale="2.5" FourDigitYear="FALSE" ShowVORTANVer="-1"/>)");
-    EXPECT_EQ(controls->IsoScale(), 32767);
-    EXPECT_EQ(controls->PipeLineScale(), 2);  // halves to even
-    EXPECT_FALSE(controls->FourDigitYear());
-    EXPECT_TRUE(controls->ShowVORTANVer());
+    EXPECT_EQ(controls->get<int16_t>("IsoScale"), 32767);
+    EXPECT_EQ(controls->get<int16_t>("PipeLineScale"), 2);  // halves to even
+    EXPECT_FALSE(controls->get<bool>("FourDigitYear"));
+    EXPECT_TRUE(controls->get<bool>("ShowVORTANVer"));
 }
 
 TEST_F(ControlsTest, PlotFileLengthFollowsTheLocaleBothWays) {
     start();
     ScopedLocale locale(",");
     read(R"(<CONTROLS PlotFileLength="1,5"/>)");
-    EXPECT_EQ(controls->PlotFileLength(), 1.5f);
+    EXPECT_EQ(controls->get<float>("PlotFileLength"), 1.5f);
     read(R"(<CONTROLS PlotFileLength="2.5"/>)");  // not a number in this locale: skipped
-    EXPECT_EQ(controls->PlotFileLength(), 1.5f);
+    EXPECT_EQ(controls->get<float>("PlotFileLength"), 1.5f);
 
-    controls->setPlotFileLength(12.25f);
-    controls->setMinAngleOffset(2.5f);
+    controls->set<float>("PlotFileLength", 12.25f);
+    controls->set<float>("MinAngleOffset", 2.5f);
     const std::string xml = written();
     EXPECT_NE(xml.find(R"(PlotFileLength="12,25")"), std::string::npos) << xml;
     EXPECT_NE(xml.find(R"(MinAngleOffset="2.5")"), std::string::npos) << xml;
     auto copy = std::make_shared<Controls>();
     readElement(xml, [&](const xml::Element& element) { copy->ReadXML(element); });
-    EXPECT_EQ(copy->PlotFileLength(), 12.25f);
-    EXPECT_EQ(copy->MinAngleOffset(), 2.5f);
+    EXPECT_EQ(copy->get<float>("PlotFileLength"), 12.25f);
+    EXPECT_EQ(copy->get<float>("MinAngleOffset"), 2.5f);
 }
 
 class ControlsLegacyTest : public ControlsTest {
@@ -232,14 +232,14 @@ TEST_F(ControlsLegacyTest, OlderOneFilePerDrawingFlagChoosesFromTheCatalogueList
     for (const auto& c : cases) {
         controls = std::make_shared<Controls>();
         read(std::string("<CONTROLS ") + c.attributes + "/>");
-        EXPECT_EQ(controls->DrawingsPerFile(), c.expected) << c.attributes;
+        EXPECT_EQ(controls->get<std::string>("DrawingsPerFile"), c.expected) << c.attributes;
     }
 }
 
 TEST_F(ControlsTest, OlderFlagWithoutACatalogueListLeavesDrawingsPerFileEmpty) {
     start(insertSql({.AttributeName = "Drawing.Controls.DrawingsPerFile", .MinValue = 1, .MaxValue = 9}));
     read(R"(<CONTROLS OneFilePerDrawing="True" Units="MM"/>)");
-    EXPECT_EQ(controls->DrawingsPerFile(), "");
+    EXPECT_EQ(controls->get<std::string>("DrawingsPerFile"), "");
     EXPECT_EQ(controls->Units(), "MM");
 }
 
@@ -379,7 +379,7 @@ TEST_F(ControlsSwitchTest, EverySettingReachesItsOwnSwitch) {
         }
     }
     controls->SetOutputFormat("B");
-    controls->setMinAngleOffset(9.99f);
+    controls->set<float>("MinAngleOffset", 9.99f);
     const SwitchArray switches = add();
 
     for (const auto& [name, kind] : settings()) {
@@ -411,9 +411,9 @@ TEST_F(ControlsSwitchTest, SwitchFortyTwoIsNeverLeftAtZero) {
     };
     for (const auto& c : cases) {
         controls = std::make_shared<Controls>();
-        controls->setNorthDirection(c.north);
-        controls->setShowVORTANVer(c.version);
-        controls->setIgnoreUserSplitPoints(c.ignoreSplits);
+        controls->set<std::string>("NorthDirection", c.north);
+        controls->set<bool>("ShowVORTANVer", c.version);
+        controls->set<bool>("IgnoreUserSplitPoints", c.ignoreSplits);
         SwitchArray switches = makeSwitchArray();
         switches[42] = c.before;
         EXPECT_EQ(add(switches)[42], c.expected) << c.north << c.version << c.ignoreSplits << c.before;
@@ -426,14 +426,14 @@ TEST_F(ControlsSwitchTest, SettingsThatOnlyCountInSomeCombinations) {
     for (auto [numbered, standard, expected] :
          {std::tuple{false, false, 0}, {false, true, 0}, {true, false, 0}, {true, true, 1}}) {
         controls = std::make_shared<Controls>();
-        controls->setUseI01TypeExts(numbered);
-        controls->setAppendStandardExts(standard);
+        controls->set<bool>("UseI01TypeExts", numbered);
+        controls->set<bool>("AppendStandardExts", standard);
         EXPECT_EQ(add()[switchOf("AppendStandardExts")], expected) << numbered << standard;
     }
     // The isometric type only when the lowest three bits of switch 21 are clear.
     for (auto [before, expected] : {std::pair{0, 2}, {8, 2}, {9, 0}, {12, 0}, {7, 0}}) {
         controls = std::make_shared<Controls>();
-        controls->setIsometricType("B");
+        controls->set<std::string>("IsometricType", "B");
         SwitchArray switches = makeSwitchArray();
         switches[21] = before;
         EXPECT_EQ(add(switches)[switchOf("IsometricType")], expected) << before;
@@ -441,8 +441,8 @@ TEST_F(ControlsSwitchTest, SettingsThatOnlyCountInSomeCombinations) {
     // Either automatic splitting or a number of drawings, never both.
     for (bool automatic : {true, false}) {
         controls = std::make_shared<Controls>();
-        controls->setAutoDrawingSplit(automatic);
-        controls->setNoOfDrawings(4);
+        controls->set<bool>("AutoDrawingSplit", automatic);
+        controls->set<int16_t>("NoOfDrawings", 4);
         const SwitchArray switches = add();
         EXPECT_EQ(switches[switchOf("AutoDrawingSplit")], automatic ? 1 : 0);
         EXPECT_EQ(switches[switchOf("NoOfDrawings")], automatic ? 0 : 4);
@@ -450,8 +450,8 @@ TEST_F(ControlsSwitchTest, SettingsThatOnlyCountInSomeCombinations) {
     // No weight denominator when no weights are output.
     for (auto [weights, expected] : {std::pair{"NONE", 0}, {"none", 0}, {"None", 0}, {"", 1}, {"KG", 1}, {" NONE", 1}}) {
         controls = std::make_shared<Controls>();
-        controls->setWeightOutput(weights);
-        controls->setLinearWeightDenominator("A");
+        controls->set<std::string>("WeightOutput", weights);
+        controls->set<std::string>("LinearWeightDenominator", "A");
         EXPECT_EQ(add()[switchOf("LinearWeightDenominator")], expected) << '"' << weights << '"';
     }
 }
@@ -468,7 +468,7 @@ TEST_F(ControlsTest, BoreUnitsAreInchOnlyForUnitsEndingInInchBores) {
                           {"MM INCH BORES ", "MM"},  {"", "MM"},                    {"BORES", "MM"},
                           {"MM", "MM"},              {"INCH BORES MM", "MM"}};
     for (const auto& c : cases) {
-        controls->setUnits(c.units);
+        controls->set<std::string>("Units", c.units);
         EXPECT_EQ(controls->GetBoreUnits(), c.expected) << '"' << c.units << '"';
     }
 }
@@ -497,7 +497,7 @@ protected:
     }
     std::string exportLine(const std::shared_ptr<Style>& style, const std::string& plotFilePath) {
         auto controls = style->Drawing()->Controls();
-        controls->setPlotFilePath(plotFilePath);
+        controls->set<std::string>("PlotFilePath", plotFilePath);
         return controls->ExportFLS(*style);
     }
 };
@@ -540,21 +540,21 @@ TEST_F(ControlsStyleTest, NewOutputFormatSetsTheTemplateFormatOfTheCurrentStyle)
     auto style = readStd();
     auto controls = style->Drawing()->Controls();
     setState(kUnchanged);
-    controls->setOutputFormat("DGN");
+    controls->set<std::string>("OutputFormat", "DGN");
     EXPECT_EQ(style->DrawingFrame()->TemplateFormat(), "DGN");
     EXPECT_EQ(state(), kExportAndSavePending);
 
-    controls->setOutputFormat("PLOT");  // no template goes with it
+    controls->set<std::string>("OutputFormat", "PLOT");  // no template goes with it
     EXPECT_EQ(style->DrawingFrame()->TemplateFormat(), "NONE");
 }
 
 TEST_F(ControlsStyleTest, SameOutputFormatRunsNoCoupling) {
     auto style = readStd();
     auto controls = style->Drawing()->Controls();
-    controls->setOutputFormat("DXF");
+    controls->set<std::string>("OutputFormat", "DXF");
     style->DrawingFrame()->SetTemplateFormat("kept");
     setState(kUnchanged);
-    controls->setOutputFormat("DXF");
+    controls->set<std::string>("OutputFormat", "DXF");
     EXPECT_EQ(style->DrawingFrame()->TemplateFormat(), "kept");
     EXPECT_EQ(state(), kUnchanged);
 }
@@ -581,7 +581,7 @@ TEST_F(ControlsStyleTest, ReadingAStyleCouplesItsOwnFrame) {
 TEST_F(ControlsTest, OutputFormatWithoutACurrentStyleFailsButStaysStored) {
     start();
     setState(kSavePending);
-    expectRuntimeError([&] { controls->setOutputFormat("DXF"); }, RuntimeError::ObjectNotSet);
+    expectRuntimeError([&] { controls->set<std::string>("OutputFormat", "DXF"); }, RuntimeError::ObjectNotSet);
     EXPECT_EQ(controls->OutputFormat(), "DXF");
     EXPECT_EQ(state(), kSavePending);
 }

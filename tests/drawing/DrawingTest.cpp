@@ -49,7 +49,7 @@ protected:
 };
 
 TEST_F(DrawingTest, NewDrawingHasItsSevenChildrenWithTheirPaths) {
-    EXPECT_FALSE(drawing->Visible());
+    EXPECT_FALSE(drawing->get<bool>("Visible"));
     EXPECT_EQ(drawing->TypeName(), "Drawing");
     EXPECT_EQ(drawing->ObjectPath(), "Drawing");
     struct Case {
@@ -82,16 +82,16 @@ TEST_F(DrawingTest, InitialDrawingWritesVisibleAndAllSevenChildrenInOrder) {
 TEST_F(DrawingTest, VisibleMarksTheStyleOnlyWhenItChanges) {
     start(insertSql({.AttributeName = "Drawing.Visible", .ValidValues = "True\\Yes"}));
     setState(kUnchanged);
-    drawing->setVisible(false);
+    drawing->set<bool>("Visible", false);
     EXPECT_EQ(state(), kUnchanged);
-    drawing->setVisible(true);
-    EXPECT_TRUE(drawing->Visible());
+    drawing->set<bool>("Visible", true);
+    EXPECT_TRUE(drawing->get<bool>("Visible"));
     EXPECT_EQ(state(), kExportAndSavePending);
 
-    drawing->setVisible(false);
+    drawing->set<bool>("Visible", false);
     setState(kUnchanged);
     globalCheck()->setValidationEnabled(true);
-    expectMessageError([&] { drawing->setVisible(false); }, 22000, "Kestrium.Check",
+    expectMessageError([&] { drawing->set<bool>("Visible", false); }, 22000, "Kestrium.Check",
                        "Option or attribute value Invalid Drawing.Visible: False");
     EXPECT_EQ(state(), kUnchanged);
 }
@@ -114,9 +114,9 @@ TEST_F(DrawingTest, VisibleIsReadByTheBooleanRule) {
         {R"(<DRAWING Visible="0"/>)", true, false},
     };
     for (const auto& c : cases) {
-        drawing->setVisible(c.before);
+        drawing->set<bool>("Visible", c.before);
         read(c.element);
-        EXPECT_EQ(drawing->Visible(), c.expected) << c.element << " over " << c.before;
+        EXPECT_EQ(drawing->get<bool>("Visible"), c.expected) << c.element << " over " << c.before;
     }
 }
 
@@ -125,8 +125,8 @@ TEST_F(DrawingTest, ChildrenAreReadInAnyOrderByTheirExactNames) {
     read(R"(<DRAWING Visible="True"><LAYERS><LAYER Name="Pipe"/></LAYERS>text<!--note-->)"
          R"(<FORMAT TextSize="3"/><CONTROLS IsoScale="80"/><Format TextSize="9"/><format/><DIMENSION A="1"/>)"
          R"(<CONTENT B="2"/></DRAWING>)");
-    EXPECT_TRUE(drawing->Visible());
-    EXPECT_EQ(drawing->Controls()->IsoScale(), 80);
+    EXPECT_TRUE(drawing->get<bool>("Visible"));
+    EXPECT_EQ(drawing->Controls()->get<int16_t>("IsoScale"), 80);
     const std::string xml = written();
     EXPECT_NE(xml.find(R"(IsoScale="80")"), std::string::npos);
     EXPECT_NE(xml.find(R"(SupportAdditionsWeight=""/><DIMENSIONS/><FORMAT TextSize="3"/><CONTENT B="2"/><WELDS/><DEFINITIONS/>)"
@@ -144,7 +144,7 @@ TEST_F(DrawingTest, ChildThatOccursTwiceIsReadTwiceIntoTheSameObject) {
     read(R"(<DRAWING><CONTROLS IsoScale="10" Units="MM"/><FORMAT First="1"/><CONTROLS IsoScale="20"/>)"
          R"(<FORMAT Second="2"/></DRAWING>)");
     EXPECT_EQ(drawing->Controls(), controls);
-    EXPECT_EQ(controls->IsoScale(), 20);
+    EXPECT_EQ(controls->get<int16_t>("IsoScale"), 20);
     EXPECT_EQ(controls->Units(), "MM");
     EXPECT_NE(written().find(R"(<FORMAT Second="2"/>)"), std::string::npos);
 }
@@ -159,7 +159,7 @@ TEST_F(DrawingTest, OptionSwitchesAddVisibleThenTheControls) {
     EXPECT_EQ(switches[42], 3);  // the controls ran after it
     EXPECT_EQ(apartment().context, "OPL Style.Drawing");
 
-    drawing->setVisible(true);
+    drawing->set<bool>("Visible", true);
     switches = makeSwitchArray();
     drawing->AddOptionSwitches(switches);
     EXPECT_EQ(switches[5], 10);
@@ -214,13 +214,13 @@ TEST_F(DrawingStyleTest, SettingsAreReachedByNameAlongTheirAttributeId) {
     style->ReadStyle();
     auto controls = style->getProperty("Drawing").as<Dispatch>()->getProperty("Controls").as<Dispatch>();
     controls->setProperty("IsoScale", Variant("125"));
-    EXPECT_EQ(style->Drawing()->Controls()->IsoScale(), 125);
+    EXPECT_EQ(style->Drawing()->Controls()->get<int16_t>("IsoScale"), 125);
     EXPECT_EQ(style->getProperty("Drawing").as<Dispatch>()->getProperty("Format").as<Dispatch>()->TypeName(),
               "Format");
     std::string name;
     style->WriteStyle(name);
     style->ReadStyle();
-    EXPECT_EQ(style->Drawing()->Controls()->IsoScale(), 125);
+    EXPECT_EQ(style->Drawing()->Controls()->get<int16_t>("IsoScale"), 125);
 }
 
 TEST_F(DrawingStyleTest, EachReadingGivesTheStyleANewDrawing) {
@@ -228,10 +228,10 @@ TEST_F(DrawingStyleTest, EachReadingGivesTheStyleANewDrawing) {
                                                                std::string(test::kMinimalSupplementary)));
     style->ReadStyle();
     auto first = style->Drawing();
-    first->setVisible(false);
+    first->set<bool>("Visible", false);
     style->ReadStyle();
     EXPECT_NE(style->Drawing(), first);
-    EXPECT_TRUE(style->Drawing()->Visible());
+    EXPECT_TRUE(style->Drawing()->get<bool>("Visible"));
 }
 
 }  // namespace

@@ -35,10 +35,10 @@ std::string requiredElementsWithout(const std::string& left) {
 class SupplementaryTest : public ::testing::Test {
 protected:
     void read(const std::string& xml) {
-        test::readElement(xml, [&](const xml::Element& e) { EXPECT_FALSE(section->ReadXML(e)); });
+        test::readElement(xml, [&](const xml::Element& e) { section->ReadXML(e); });
     }
     std::string written() const {
-        return test::writtenElement("SUPPLEMENTARY", [&](xml::Element& e) { EXPECT_FALSE(section->WriteXML(e)); });
+        return test::writtenElement("SUPPLEMENTARY", [&](xml::Element& e) { section->WriteXML(e); });
     }
     static std::vector<std::string> childNames(const std::string& xml) {
         std::vector<std::string> names;

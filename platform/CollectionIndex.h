@@ -1,4 +1,4 @@
-// How the repository collections (isometric directories, projects, styles) read the index a host
+// How the collections (isometric directories, projects, styles, and the settings lists) read the index a host
 // passes to Item and Remove: a text is a name, anything else a 1-based position.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "repository/CollectionIndex.h"
+#include "platform/CollectionIndex.h"
 
 #include "platform/ComError.h"
 

@@ -1,0 +1,79 @@
+#include "catalogue/SettingsClass.h"
+
+#include "platform/Text.h"
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+
+namespace kestrium {
+namespace {
+
+std::string label(const SettingRow& row) { return row.attribute; }
+std::string label(const ChildRow& row) { return row.element; }
+
+[[noreturn]] void slip(const std::string& className, const std::string& what) {
+    throw std::logic_error("Settings class " + className + ": " + what);
+}
+
+// The positions taken by the rows must be exactly 1..n; returns the rows in that order.
+template <class Row, class Position>
+std::vector<Row> ordered(const std::vector<Row>& rows, Position position, const std::string& className,
+                                const char* order) {
+    std::vector<const Row*> result;
+    for (const auto& row : rows)
+        if (position(row) != 0) result.push_back(&row);
+    std::stable_sort(result.begin(), result.end(),
+                     [&](const Row* a, const Row* b) { return position(*a) < position(*b); });
+    for (size_t i = 0; i < result.size(); ++i) {
+        const int wanted = static_cast<int>(i + 1);
+        if (position(*result[i]) == wanted) continue;
+        const bool repeated = i > 0 && position(*result[i]) == position(*result[i - 1]);
+        slip(className, std::string(order) + " position " + std::to_string(repeated ? position(*result[i]) : wanted) +
+                            (repeated ? " is taken twice" : " is missing") + " (at " + label(*result[i]) +
+                            ")");
+    }
+    std::vector<Row> copies;
+    for (const Row* row : result) copies.push_back(*row);
+    return copies;
+}
+
+}  // namespace
+
+const SettingRow* SettingsClass::findSetting(std::string_view name) const {
+    const std::string wanted = text::upper(name);
+    for (const auto& row : settings_)
+        if (row.attribute == row.name && text::upper(row.name) == wanted) return &row;
+    return nullptr;
+}
+
+const SettingRow& SettingsClass::setting(std::string_view name) const {
+    const SettingRow* row = findSetting(name);
+    if (!row) slip(this->name(), "no setting named \"" + std::string(name) + "\"");
+    return *row;
+}
+
+void SettingsClass::seal() {
+    std::set<std::string> attributes;
+    for (const auto& row : settings_) {
+        if (!find(row.name)) slip(name(), "\"" + row.attribute + "\" is read into \"" + row.name + "\", which is no setting");
+        if (!attributes.insert(text::upper(row.attribute)).second)
+            slip(name(), "attribute \"" + row.attribute + "\" is declared twice");
+    }
+    std::set<std::string> memberNames;
+    for (const auto& member : members())
+        if (!memberNames.insert(text::upper(member.name)).second) slip(name(), "member \"" + member.name + "\" is declared twice");
+    std::set<std::string> elements;
+    for (const auto& child : children_)
+        if (!elements.insert(child.element).second) slip(name(), "element \"" + child.element + "\" is declared twice");
+
+    readOrder_ = ordered(settings_, [](const SettingRow& r) { return r.read; }, name(), "read");
+    writeOrder_ = ordered(settings_, [](const SettingRow& r) { return r.write; }, name(), "write");
+    for (const auto& row : writeOrder_)
+        if (row.attribute != row.name) slip(name(), "older attribute \"" + row.attribute + "\" is written");
+    auto childOrder = ordered(children_, [](const ChildRow& r) { return r.position; }, name(), "child element");
+    if (childOrder.size() != children_.size()) slip(name(), "a child element has no position");
+    children_ = std::move(childOrder);
+}
+
+}  // namespace kestrium

@@ -1,0 +1,132 @@
+// The one settings collection: an ordered list of settings objects of one class, optionally keyed,
+// with the members every collection of a style offers its host and the importer (GetMemberObject,
+// AddMemberObject, Remove, Count, Item, enumeration). A collection class holds one as a field and
+// declares it with `c.collection(&Class::field_)` (and its own Add, whose arguments differ from
+// class to class, through `append`).
+//
+// The policy says what differs between the collections: the class whose "Kestrium." source their
+// errors carry, what a bad index does, and which calls mark the change state.
+#pragma once
+
+#include "catalogue/Messages.h"
+#include "catalogue/SettingsObject.h"
+#include "kestrium/AddMemberReturn.h"
+#include "platform/CollectionIndex.h"
+#include "platform/KeyedList.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrium {
+
+// What Item or Remove do with an index that names no member.
+enum class BadIndex {
+    Raise,     // the collection's message: 22031 for Item, 22030 for Remove
+    NoMember,  // Item gives no member, Remove does nothing
+    Runtime,   // the list's own runtime error (9 for a position, 5 for a key)
+};
+
+struct CollectionPolicy {
+    const char* className = "";  // the source of the collection's errors is "Kestrium." and this
+    BadIndex badItem = BadIndex::Raise;
+    BadIndex badRemove = BadIndex::Raise;
+    bool removeMarksChanged = true;
+    bool addMemberMarksChanged = false;  // whether AddMemberObject marks the change state 3
+    bool keyed = false;                  // Item and Remove also take a text key
+};
+
+template <class M>
+class SettingsList {
+public:
+    using Member = std::shared_ptr<M>;
+
+    // `make` builds what GetMemberObject hands out (a member set up as the collection's own, with
+    // its object path and map); by default a new member as its class makes it.
+    explicit SettingsList(CollectionPolicy policy, std::function<Member()> make = {})
+        : policy_(policy), make_(std::move(make)) {}
+
+    const CollectionPolicy& policy() const { return policy_; }
+    int32_t Count() const { return static_cast<int32_t>(list_.count()); }
+    size_t size() const { return list_.count(); }
+    bool empty() const { return list_.empty(); }
+
+    // A new member that is not in the list.
+    Member GetMemberObject() const { return make_ ? make_() : std::make_shared<M>(); }
+
+    // Appends the member as it is (no validation, no object path). A conflict (22032) is answered
+    // with cmAddConflict; any other error is raised again with its own number and text under the
+    // collection's source.
+    AddMemberReturn AddMemberObject(const Member& member, std::string_view key = {}) {
+        if (!member) raiseRuntime(RuntimeError::ObjectNotSet);
+        try {
+            list_.add(member, key);
+        } catch (const ComError& error) {
+            if (error.number() == messageErrorNumber(22032)) return cmAddConflict;
+            throw ComError(error.number(), messageSource(policy_.className), error.description());
+        }
+        if (policy_.addMemberMarksChanged) SettingsObject::markChanged();
+        return cmAddOK;
+    }
+
+    Member Item(const Variant& index) const {
+        if (auto position = positionOf(index)) return list_.item(position);
+        switch (policy_.badItem) {
+        case BadIndex::Raise: raiseMessage(22031, policy_.className);
+        case BadIndex::NoMember: return nullptr;
+        case BadIndex::Runtime: break;
+        }
+        return index.isString() ? list_.item(index.toString()) : list_.item(static_cast<size_t>(index.toLong()));
+    }
+
+    void Remove(const Variant& index) {
+        const size_t position = positionOf(index);
+        if (position == 0) {
+            switch (policy_.badRemove) {
+            case BadIndex::Raise: raiseMessage(22030, policy_.className);
+            case BadIndex::NoMember: return;
+            case BadIndex::Runtime:
+                if (index.isString())
+                    list_.remove(index.toString());
+                else
+                    list_.remove(static_cast<size_t>(index.toLong()));
+                return;
+            }
+        }
+        list_.remove(position);
+        if (policy_.removeMarksChanged) SettingsObject::markChanged();
+    }
+
+    std::vector<Member> NewEnum() const { return membersOf(list_); }
+
+    // Internal: what a class's own Add does after building the member; marks the change state 3.
+    const Member& append(Member member, std::string_view key = {}) {
+        list_.add(std::move(member), key);
+        SettingsObject::markChanged();
+        return list_.item(list_.count());
+    }
+    // Internal: appends or empties without touching the change state (reading a style).
+    void add(Member member, std::string_view key = {}) { list_.add(std::move(member), key); }
+    void clear() { list_.clear(); }
+    // Positions from 1.
+    const Member& at(size_t position) const { return list_.item(position); }
+    void removeAt(size_t position) { list_.remove(position); }
+
+    auto begin() const { return list_.begin(); }
+    auto end() const { return list_.end(); }
+    const KeyedList<Member>& list() const { return list_; }
+
+private:
+    // The position an index names, 0 when it names no member.
+    size_t positionOf(const Variant& index) const {
+        if (policy_.keyed && index.isString()) return list_.positionOf(index.toString());
+        return validPosition(index, list_.count()).value_or(0);
+    }
+
+    CollectionPolicy policy_;
+    std::function<Member()> make_;
+    KeyedList<Member> list_;
+};
+
+}  // namespace kestrium

@@ -1,0 +1,147 @@
+// The host's frame: the global options, the commands, and how every command reports an error or
+// a usage mistake.
+#include "cli/Cli.h"
+
+#include "kestrium/Kestrium.h"
+#include "platform/ComError.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <sys/stat.h>
+
+namespace kestrium::cli {
+namespace {
+
+// The exit statuses of a failed command and of a command line that could not be understood.
+constexpr int kFailure = 1;
+constexpr int kUsage = 2;
+
+struct CommandFailed {};
+
+// The streams of the command that runs on this thread.
+thread_local std::ostream* currentOut = nullptr;
+thread_local std::ostream* currentErr = nullptr;
+
+class Streams {
+public:
+    Streams(std::ostream& out, std::ostream& err) : oldOut_(currentOut), oldErr_(currentErr) {
+        currentOut = &out;
+        currentErr = &err;
+    }
+    ~Streams() {
+        currentOut = oldOut_;
+        currentErr = oldErr_;
+    }
+    Streams(const Streams&) = delete;
+    Streams& operator=(const Streams&) = delete;
+
+private:
+    std::ostream* oldOut_;
+    std::ostream* oldErr_;
+};
+
+std::string forTerminal(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c != '\r') out += c;
+    return out;
+}
+
+void createLevels(const std::string& folder) {
+    for (size_t i = 1; i <= folder.size(); ++i)
+        if (i == folder.size() || folder[i] == '/') (void)::mkdir(folder.substr(0, i).c_str(), 0755);
+}
+
+// Each user keeps a directory list of their own unless told otherwise; the base folder is made
+// when missing, since the start-up would otherwise fall back to the component folder.
+void settleApplicationDataBase(const std::string& appdata) {
+    std::string base = appdata;
+    if (base.empty()) {
+        const char* current = std::getenv("ALLUSERSPROFILE");
+        if (current && *current) return;
+        if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+            base = xdg;
+        else if (const char* home = std::getenv("HOME"); home && *home)
+            base = std::string(home) + "/.local/share";
+    }
+    if (base.empty()) return;
+    base = std::filesystem::absolute(base).lexically_normal().string();
+    if (base.size() > 1 && base.back() == '/') base.pop_back();
+    createLevels(base);
+    setenv("ALLUSERSPROFILE", base.c_str(), 1);
+}
+
+}  // namespace
+
+std::ostream& out() { return currentOut ? *currentOut : std::cout; }
+std::ostream& err() { return currentErr ? *currentErr : std::cerr; }
+
+std::shared_ptr<Kestrium> Host::root() {
+    if (!root_) root_ = std::make_shared<Kestrium>();
+    return root_;
+}
+
+std::function<void()> guarded(std::function<void()> action) {
+    return [action = std::move(action)] {
+        try {
+            action();
+        } catch (const ComError& error) {
+            char number[16];
+            std::snprintf(number, sizeof number, "0x%08X", static_cast<unsigned>(error.number()));
+            err() << "Error " << number << " (" << error.source() << ")\n"
+                      << forTerminal(error.description()) << "\n";
+            throw CommandFailed{};
+        }
+    };
+}
+
+int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    Streams streams(out, err);
+    CLI::App app{"kestrium: keeps the configuration of the isometric drawing generator: isometric directories, "
+                 "projects, styles and their settings, validated against the catalogue."};
+    app.set_version_flag("--version", std::string("kestrium ") + KESTRIUM_VERSION);
+    std::string appdata;
+    std::string registry;
+    app.add_option("--appdata", appdata,
+                   "Base folder of the application data (default: $ALLUSERSPROFILE, else $XDG_DATA_HOME or "
+                   "~/.local/share)");
+    app.add_option("--registry", registry, "Settings file standing in for the registry key (SysConfigPath, FontPath)");
+    app.require_subcommand(1);
+    app.footer("A name or value that begins with \"-\" follows \"--\", which ends the options: "
+               "kestrium styles add Sample/Refinery -- -draft /path/to/style.xml");
+    app.parse_complete_callback([&] {
+        settleApplicationDataBase(appdata);
+        if (!registry.empty()) setenv("KESTRIUM_REGISTRY", registry.c_str(), 1);
+    });
+
+    Host host;
+    addInfoCommand(app, host);
+    addDirsCommand(app, host);
+    addProjectsCommand(app, host);
+    addCheckCommand(app, host);
+    addStylesCommand(app, host);
+    addStyleCommand(app, host);
+    addSettingCommand(app, host);
+    addCallCommand(app, host);
+    addExportCommand(app, host);
+
+    // CLI11 takes the words last first.
+    std::vector<std::string> words(arguments.rbegin(), arguments.rend());
+    try {
+        app.parse(words);
+    } catch (const CLI::ParseError& error) {
+        // Help and the version are printed on `out` and end the run as done; anything else is a
+        // command line that could not be understood, shown with the usage of the command it was
+        // meant for.
+        if (app.exit(error, out, err) == 0) return 0;
+        err << app.help();
+        return kUsage;
+    } catch (const CommandFailed&) {
+        return kFailure;
+    }
+    return 0;
+}
+
+}  // namespace kestrium::cli

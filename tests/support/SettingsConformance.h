@@ -1,0 +1,235 @@
+// The checks every settings class and every settings collection passes, whatever it holds. Each
+// test program includes this header once (in its ConformanceTest.cpp) and instantiates the two
+// suites with a small table of its own classes:
+//
+//     INSTANTIATE_TEST_SUITE_P(Drawing, SettingsConformance,
+//                              ::testing::Values(test::settingsCase<Controls>("Controls")));
+//
+// A class's own tests then cover only what the class adds: couplings, clamps, conditional switch
+// steps, generator-file bytes.
+#pragma once
+
+#include "catalogue/Globals.h"
+#include "catalogue/Messages.h"
+#include "catalogue/SettingsObject.h"
+#include "kestrium/AddMemberReturn.h"
+#include "kestrium/Check.h"
+#include "kestrium/Kestrium.h"
+#include "support/TestInstall.h"
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace kestrium::test {
+
+struct SettingsCase {
+    std::string name;
+    std::function<std::shared_ptr<SettingsObject>()> make;
+};
+
+// A new object of class T; `prepare` gives it what its owner would (an object path, a map).
+template <class T>
+SettingsCase settingsCase(std::string name, std::function<void(T&)> prepare = {}) {
+    return {std::move(name), [prepare] {
+                auto object = std::make_shared<T>();
+                if (prepare) prepare(*object);
+                return std::static_pointer_cast<SettingsObject>(object);
+            }};
+}
+
+inline void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
+
+inline std::string settingsCaseName(const ::testing::TestParamInfo<SettingsCase>& info) { return info.param.name; }
+
+class SettingsConformance : public ::testing::TestWithParam<SettingsCase> {
+protected:
+    // The rows of the class, with the class described first: a slip in its declaration (a
+    // position taken twice or missing, a name declared twice) raises here.
+    static const SettingsClass& rowsOf(const SettingsObject& object) {
+        try {
+            return object.settingsClass();
+        } catch (const std::logic_error& slip) {
+            ADD_FAILURE() << slip.what();
+            throw;
+        }
+    }
+
+    // A value of the setting's own type that differs for every row.
+    static std::string distinctText(const Variant& current, size_t i) {
+        switch (current.type()) {
+        case Variant::Type::Boolean: return i % 2 ? "True" : "False";
+        case Variant::Type::Integer: return std::to_string(i + 1);
+        case Variant::Type::Long: return std::to_string(i + 100);
+        case Variant::Type::Single: return std::to_string(i + 1) + ".5";
+        default: return "T" + std::to_string(i);
+        }
+    }
+
+    TestInstall install;
+};
+
+TEST_P(SettingsConformance, EverySetterValidatesUnderItsObjectPathAndName) {
+    auto object = GetParam().make();
+    const SettingsClass& rows = rowsOf(*object);
+    // A catalogue in which every setting refuses the value it holds: those that are validated
+    // must raise 22000 under their own attribute ID, the others must not ask.
+    std::string sql;
+    for (const auto& row : rows.settings()) {
+        if (row.attribute != row.name) continue;
+        const Variant current = object->getProperty(row.name);
+        ValidationRow refusing{.AttributeName = object->attributeId(row.name)};
+        switch (current.type()) {
+        case Variant::Type::Boolean: refusing.DataType = "Boolean"; break;
+        case Variant::Type::Integer: refusing.DataType = "Integer"; break;
+        case Variant::Type::Long: refusing.DataType = "Long"; break;
+        case Variant::Type::Single: refusing.DataType = "Single"; break;
+        default: refusing.ValidValues = "NOT-THIS-ONE\\NOR-THIS-ONE"; break;
+        }
+        if (!current.isString()) {
+            refusing.MinValue = 12345;
+            refusing.MaxValue = 12346;
+        }
+        sql += insertSql(refusing);
+    }
+    auto root = install.startObjectModel(sql);
+    globalCheck()->setValidationEnabled(true);
+    for (const auto& row : rows.settings()) {
+        if (row.attribute != row.name) continue;
+        // Numbers and Booleans as they are (outside the range); a text that is not in the list.
+        Variant refused = object->getProperty(row.name);
+        if (refused.isString()) refused = Variant("NOT-LISTED");
+        if (!row.validated) {
+            // Its own rules may still refuse (no map, no style), but never through the catalogue.
+            try {
+                object->setProperty(row.name, refused);
+            } catch (const ComError& error) {
+                EXPECT_NE(error.number(), messageErrorNumber(22000)) << row.name << " is validated";
+            }
+            continue;
+        }
+        try {
+            object->setProperty(row.name, refused);
+            ADD_FAILURE() << row.name << " stored a value the catalogue refuses";
+        } catch (const ComError& error) {
+            EXPECT_EQ(error.number(), messageErrorNumber(22000)) << row.name << ": " << error.description();
+            EXPECT_NE(error.description().find(object->attributeId(row.name) + ": "), std::string::npos)
+                << row.name << ": " << error.description();
+        }
+    }
+}
+
+TEST_P(SettingsConformance, AWrittenElementReadsBackToTheSameSettings) {
+    auto root = install.startObjectModel();
+    auto first = GetParam().make();
+    const SettingsClass& rows = rowsOf(*first);
+    // The element of a new object (so that every child element a reading needs is there), with a
+    // distinct value in every attribute the class reads.
+    xml::Document source;
+    xml::Element element = source.createRoot("SETTINGS");
+    GetParam().make()->WriteXML(element);
+    size_t i = 0;
+    for (const auto& row : rows.readOrder())
+        if (row.attribute == row.name) element.setAttribute(row.attribute, distinctText(first->getProperty(row.name), ++i));
+    first->ReadXML(element);
+
+    const std::string written = writtenElement("SETTINGS", [&](xml::Element& e) { first->WriteXML(e); });
+    auto second = GetParam().make();
+    readElement(written, [&](const xml::Element& e) { second->ReadXML(e); });
+    EXPECT_EQ(writtenElement("SETTINGS", [&](xml::Element& e) { second->WriteXML(e); }), written);
+    for (const auto& row : rows.writeOrder()) {
+        EXPECT_EQ(second->getProperty(row.name), first->getProperty(row.name)) << row.name;
+        EXPECT_NE(written.find(" " + row.attribute + "=\""), std::string::npos) << row.name;
+    }
+}
+
+TEST_P(SettingsConformance, EverySwitchStepNamesASetting) {
+    auto root = install.startObjectModel();
+    auto object = GetParam().make();
+    auto switches = makeSwitchArray();
+    try {
+        object->AddOptionSwitches(switches);
+    } catch (const std::logic_error& slip) {
+        ADD_FAILURE() << slip.what();
+    }
+}
+
+// ---- Settings collections ----
+
+struct CollectionCase {
+    std::string name;
+    std::function<std::shared_ptr<SettingsObject>()> make;
+    // Adds one member the class's own way (its Add, with the arguments it takes).
+    std::function<void(SettingsObject&)> add;
+    const char* source;        // the collection's own "Kestrium." source
+    bool badItemRaises;        // else a bad Item index gives no member
+    bool removeMarksChanged;
+};
+
+inline void PrintTo(const CollectionCase& c, std::ostream* os) { *os << c.name; }
+
+inline std::string collectionCaseName(const ::testing::TestParamInfo<CollectionCase>& info) { return info.param.name; }
+
+// Not every test program has a collection of its own.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CollectionContract);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SettingsConformance);
+
+class CollectionContract : public ::testing::TestWithParam<CollectionCase> {
+protected:
+    void SetUp() override { root = install.startObjectModel(); }
+    static int32_t count(SettingsObject& list) { return list.getProperty("Count").toLong(); }
+    static int32_t state() { return globalCheck()->StyleState(); }
+
+    TestInstall install;
+    std::shared_ptr<Kestrium> root;
+};
+
+TEST_P(CollectionContract, GetMemberObjectGivesANewMemberOutsideTheList) {
+    auto list = GetParam().make();
+    const Variant member = list->invoke("GetMemberObject");
+    ASSERT_TRUE(member.isObject() && member.toObject());
+    EXPECT_EQ(count(*list), 0);
+    EXPECT_NE(list->invoke("GetMemberObject").toObject(), member.toObject());
+}
+
+TEST_P(CollectionContract, AddMemberObjectAppendsTheSameObjectAndLeavesTheChangeState) {
+    auto list = GetParam().make();
+    GetParam().add(*list);
+    const Variant member = list->invoke("GetMemberObject");
+    globalCheck()->setStyleState(kUnchanged);
+    EXPECT_EQ(list->invoke("AddMemberObject", {member}).toLong(), cmAddOK);
+    EXPECT_EQ(state(), kUnchanged);
+    EXPECT_EQ(count(*list), 2);
+    EXPECT_EQ(list->invoke("Item", {Variant(int32_t(2))}).toObject(), member.toObject());
+    EXPECT_EQ(list->invoke("AddMemberObject", {member}).toLong(), cmAddOK);  // no duplicate test
+}
+
+TEST_P(CollectionContract, ItemAndRemoveTakeAPositionFromOneToCount) {
+    auto list = GetParam().make();
+    globalCheck()->setStyleState(kUnchanged);
+    GetParam().add(*list);
+    EXPECT_EQ(state(), kExportAndSavePending);  // Add marks the change state
+    GetParam().add(*list);
+    const ObjectRef second = list->invoke("Item", {Variant(int32_t(2))}).toObject();
+    ASSERT_TRUE(second);
+
+    for (const Variant& bad : {Variant(int32_t(0)), Variant(int32_t(3)), Variant("1"), Variant("nothing")}) {
+        if (GetParam().badItemRaises)
+            expectMessageError([&] { list->invoke("Item", {bad}); }, 22031, GetParam().source,
+                               std::string(messageText(22031)));
+        else
+            EXPECT_FALSE(list->invoke("Item", {bad}).toObject()) << bad.toString();
+        expectMessageError([&] { list->invoke("Remove", {bad}); }, 22030, GetParam().source,
+                           std::string(messageText(22030)));
+    }
+    EXPECT_EQ(count(*list), 2);
+
+    globalCheck()->setStyleState(kUnchanged);
+    list->invoke("Remove", {Variant(int32_t(1))});
+    EXPECT_EQ(count(*list), 1);
+    EXPECT_EQ(list->invoke("Item", {Variant(int32_t(1))}).toObject(), second);
+    EXPECT_EQ(state(), GetParam().removeMarksChanged ? kExportAndSavePending : kUnchanged);
+}
+
+}  // namespace kestrium::test
