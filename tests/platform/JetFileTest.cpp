@@ -32,8 +32,8 @@ protected:
 
     // A copy of the fixture with `change` applied to its bytes.
     std::string changedFixture(std::string_view name, const std::function<void(std::string&)>& change) {
-        std::string path = fixture(name);
-        std::string bytes = test::readBytes(path);
+        std::string path = dir_ / name;
+        std::string bytes = test::readJetFixture(name);
         change(bytes);
         test::writeBytes(path, bytes);
         return path;

@@ -62,12 +62,7 @@ TEST_F(KestriumStartup, JetFileWithoutTheCatalogueTablesNamesTheMissingTable) {
 
 TEST_F(KestriumStartup, CatalogueFilesThatCannotBeReadAreReportedWithTheReason) {
     const std::string path = install.catalogueFile();
-    std::string jet4;
-    {
-        test::TempDir scratch;
-        test::copyJetFixture("DateTestDatabase.mdb", scratch / "jet4.mdb");
-        jet4 = test::readBytes(scratch / "jet4.mdb");
-    }
+    const std::string jet4 = test::readJetFixture("DateTestDatabase.mdb");
     std::string laterVersion = jet4;
     laterVersion[0x14] = '\x03';
     std::string randomBytes;
