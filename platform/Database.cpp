@@ -570,6 +570,16 @@ std::string quotedName(std::string_view name) {
     return quoted;
 }
 
+// A connection of the engine to `name`; a failure names `shown`.
+sqlite3* openEngine(const std::string& name, int flags, const std::string& shown) {
+    sqlite3* handle = nullptr;
+    int rc = sqlite3_open_v2(name.c_str(), &handle, flags, nullptr);
+    if (rc == SQLITE_OK) return handle;
+    std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
+    sqlite3_close(handle);
+    raiseEngine(message, shown);
+}
+
 // Copies every table of the Jet file into the (empty) database `db` in one transaction.
 void copyJetTables(sqlite3* db, const JetFile& jet) {
     auto run = [db](const std::string& sql) {
@@ -776,14 +786,7 @@ void Connection::open(const std::string& path) {
         openJet(path);
         return;
     }
-    sqlite3* handle = nullptr;
-    int rc = sqlite3_open_v2(enginePath(path).c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
-    if (rc != SQLITE_OK) {
-        std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
-        sqlite3_close(handle);
-        raiseEngine(message, path);
-    }
-    db_ = handle;
+    db_ = openEngine(enginePath(path), SQLITE_OPEN_READONLY, path);
     format_ = CatalogueFormat::SQLite;
     // The engine reads the file only when asked; asking now reports a damaged file at open.
     try {
@@ -797,14 +800,7 @@ void Connection::open(const std::string& path) {
 
 void Connection::openJet(const std::string& path) {
     JetFile jet(path);
-    sqlite3* handle = nullptr;
-    int rc = sqlite3_open_v2(":memory:", &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
-        sqlite3_close(handle);
-        raiseEngine(message, path);
-    }
-    db_ = handle;
+    db_ = openEngine(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, path);
     try {
         copyJetTables(db_, jet);
     } catch (...) {
@@ -828,6 +824,7 @@ void Connection::exportTo(const std::string& path) {
 void Connection::close() {
     sqlite3_close_v2(db_);
     db_ = nullptr;
+    format_ = CatalogueFormat::SQLite;
 }
 
 std::shared_ptr<Recordset> Connection::execute(std::string_view sql) {

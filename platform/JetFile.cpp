@@ -10,8 +10,8 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -64,7 +64,6 @@ std::optional<Version> versionOf(uint32_t code) {
     if (code == MDB_VER_JET4) return Version{4, 4096};
     return std::nullopt;
 }
-
 
 // A replication ID in the usual form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}; the first three groups
 // are stored little-endian.

@@ -315,6 +315,25 @@ TEST_F(JetConnectionTest, ReadsEachValueWithTheMeaningOfItsJetType) {
     }
 }
 
+TEST_F(JetConnectionTest, KeepsAnEmptyTextApartFromNull) {
+    // The first row of DateTest lies at offset 4031 of page 20; its variable columns end at the
+    // offset kept 56 bytes into the row. Ending them at 49, where ShortTextCol starts, leaves that
+    // column empty, while the row still marks it as not Null.
+    std::string bytes = test::readJetFixture("DateTestDatabase.mdb");
+    const size_t endOfData = 20 * 4096 + 4031 + 56;
+    ASSERT_EQ(bytes.substr(endOfData, 2), std::string("\x38\x00", 2));
+    bytes.replace(endOfData, 2, std::string("\x31\x00", 2));
+    const std::string path = dir_ / "empty-text.mdb";
+    test::writeBytes(path, bytes);
+
+    Connection connection;
+    connection.open(path);
+    auto rows = connection.execute("SELECT * FROM DateTest WHERE IDCol = 1");
+    EXPECT_EQ(rows->field("ShortTextCol"), Variant(""));
+    EXPECT_EQ(rows->field("LongTextCol"), Variant("Hello"));
+    EXPECT_EQ(connection.execute("SELECT * FROM DateTest WHERE ShortTextCol IS NULL")->RecordCount(), 0u);
+}
+
 TEST_F(JetConnectionTest, ReadsLongBinaryValuesWhole) {
     // OLE objects stored across chains of long-value pages.
     struct Case {
