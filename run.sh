@@ -50,10 +50,32 @@ mkdir -p "$style_folder/Messages" "$style_folder/Reports" "$style_folder/Drawing
 grep -a '^71 ' "$style_folder/Standard.opl" | tr -d '\r'
 "${kestrium[@]}" get Sample/Refinery/Standard Drawing.Controls.OutputFormat
 
+# The drawing format, dimensions and content. The sample's part-number and weld enclosures fill
+# the digits of switch 73 (spaces 9 in digits 1-2, a round enclosure in digit 5, weld spaces 9 in
+# digits 6-7), and the support format sits beside the support rule in switch 40. A round bend
+# changes the format's lines of the drawing definition: the bend line gets its radius.
+grep -a -e '^40 ' -e '^73 ' "$style_folder/Standard.opl" | tr -d '\r'
+"${kestrium[@]}" get Sample/Refinery/Standard Drawing.Format.BendRepresentation
+"${kestrium[@]}" set Sample/Refinery/Standard Drawing.Format.BendRepresentation ROUND
+"${kestrium[@]}" export Sample/Refinery/Standard
+head -n 8 "$style_folder/Standard.ddf" | tr -d '\r'
+
 # The style's data files as a collection, and one of its members by position.
 "${kestrium[@]}" get Sample/Refinery/Standard Supplementary.DataFiles
 "${kestrium[@]}" get Sample/Refinery/Standard "Supplementary.DataFiles(1).FileType"
 "${kestrium[@]}" export Sample/Refinery/Standard
+
+# The material list: its variable layout (at the same time the collection of its columns) gains a
+# weight column through the host, checked against the catalogue's attribute domain; the export
+# writes the material-list definition with the headings, the columns in start order, the
+# transfers and the summary file's section, and the file list names the summary file.
+"${kestrium[@]}" get Sample/Refinery/Standard MaterialList.VariableLayout
+"${kestrium[@]}" call Sample/Refinery/Standard MaterialList.VariableLayout.Add WEIGHT 58 8 Right
+"${kestrium[@]}" get Sample/Refinery/Standard "MaterialList.Transfers(2).NewGroup"
+"${kestrium[@]}" get Sample/Refinery/Standard MaterialList.SummaryFile.Path
+"${kestrium[@]}" export Sample/Refinery/Standard
+echo "Standard.mld:"
+tr -d '\r' < "$style_folder/Standard.mld" | sed 's/^/  | /'
 
 # Every file the file list names is there: the files the generator reads exist, and the folders of
 # those it writes (messages, reports, drawings). The list gives the style's own files with upper-case

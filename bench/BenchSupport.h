@@ -4,7 +4,9 @@
 #pragma once
 
 #include <sqlite3.h>
+#include <time.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,14 @@
 #include <vector>
 
 namespace kestrium::bench {
+
+// Processor time of the whole process so far, in seconds: steadier than the wall clock on a
+// machine that other work keeps busy.
+inline double processCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 class BenchInstall {
 public:
@@ -62,6 +72,25 @@ public:
         sqlite3_free(error);
         sqlite3_close(db);
         if (rc != SQLITE_OK) throw std::runtime_error("catalogue SQL failed: " + message);
+    }
+
+    // The rows of the sample catalogue (every SQL file beside the schema, in name order), for a
+    // benchmark that must do what a read or an export does in a real installation: without the
+    // rows a style's settings refer to, every look-up would take its failure path instead.
+    static std::string sampleCatalogueRows() {
+        const std::filesystem::path schema(KESTRIUM_SCHEMA_SQL);
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(schema.parent_path()))
+            if (entry.path().extension() == ".sql" && entry.path() != schema) files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        std::string sql;
+        for (const auto& file : files) {
+            std::ifstream in(file, std::ios::binary);
+            std::stringstream rows;
+            rows << in.rdbuf();
+            sql += rows.str();
+        }
+        return sql;
     }
 
     // `count` Validation rows of mixed kinds: ranges, option lists and unchecked texts.

@@ -1,7 +1,10 @@
 // Exporting the sample style (its sections as far as they are built, its data and report files)
-// against writing the same bytes with plain file writes: the ratio tells what the export's own
-// work (sections, option switches, text conversion, atomic replacement, the copy of the file list)
-// costs over the bare disk writes.
+// against writing the same bytes durably, the way every file of the export is written: a temporary
+// file beside the target, fsync, rename over the target, fsync of the folder. The disk's own cost
+// of such writes dwarfs the rest, so the counter "ratio_to_durable_writes" tells what the export's
+// own work (sections, option switches, text conversion, the copy of the file list) adds to them;
+// "export_cpu_us" is that work alone, the processor time the export takes. The installation has
+// the sample catalogue, so that every look-up of the export finds its row as in a real one.
 #include "BenchSupport.h"
 
 #include "kestrium/IsometricDir.h"
@@ -15,12 +18,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -39,18 +48,6 @@ std::string readFile(const std::string& path) {
     bytes << in.rdbuf();
     return bytes.str();
 }
-
-const char* const kCatalogueRows =
-    "INSERT INTO SupplementaryFiles (KSObject, FLSName, AppendFile) VALUES "
-    "('Style.OptionSwitchesLong', 'OPTION-SWITCHES-LONG', 0), ('Style.DrawingDefinition', 'DRAWING-DEFINITION', 0), "
-    "('Style.AlternativeText', 'ALTERNATIVE-TEXT', 0), ('Style.PositionedText', 'POSITIONED-TEXT', 0), "
-    "('Style.MaterialListDefinition', 'MATERIAL-LIST-DEFINITION', 0), "
-    "('Style.WeldingDefinition', 'WELDING-DEFINITION', 0), ('Style.TitleBlock', 'TITLE-BLOCK', 0), "
-    "('Style.SpecialInstruments', 'SPECIAL-INSTRUMENTS', 0), "
-    "('Style.OptionSwitchOverride', 'OPTION-SWITCH-OVERRIDE', 0), ('Supplementary.Fonts', 'FONT-FILE', 0), "
-    "('Supplementary.PipeLineAtts', 'PIPELINE-ATTRIBUTE-FILE', 0), ('Supplementary.RepeatFile', 'REPEAT-FILE', 0), "
-    "('Supplementary.BendingReport', 'BENDING-REPORT', 0), ('Supplementary.BendingReport', "
-    "'BENDING-REPORT-APPEND', 1), (NULL, 'MESSAGE', 0);";
 
 // The sample style lies beside the sample catalogue in the source tree.
 const stdfs::path kSampleStyle =
@@ -75,20 +72,34 @@ std::string writeSampleStyle(const std::string& root, const std::string& appData
     return style;
 }
 
-// The generator files an export leaves in the style folder, with their bytes.
-std::map<std::string, std::string> generatorFiles(const std::string& styleFolder) {
-    std::map<std::string, std::string> files;
-    for (const char* name : {"Standard.opl", "Standard.ddf", "Standard.alt", "Standard.pos", "Standard.mld",
-                             "Standard.wdf", "Standard.tib", "Standard.sin", "vortan.fls", "v-tan.fls"}) {
-        const std::string path = styleFolder + "/" + name;
-        if (stdfs::exists(path)) files[path] = readFile(path);
-    }
+std::set<std::string> filesIn(const std::string& folder) {
+    std::set<std::string> files;
+    for (const auto& entry : stdfs::directory_iterator(folder))
+        if (entry.is_regular_file()) files.insert(entry.path().string());
     return files;
 }
 
-void ExportStyleAgainstPlainWrites(benchmark::State& state) {
+// Replaces `path` with `bytes` durably: a temporary file in the same folder, fsync, rename over
+// the target, fsync of the folder so that the rename itself is on disk.
+void writeDurably(const std::string& path, const std::string& bytes) {
+    const std::string temporary = path + ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) throw std::runtime_error("cannot create " + temporary);
+    const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written || !synced || std::rename(temporary.c_str(), path.c_str()) != 0)
+        throw std::runtime_error("cannot write " + path);
+    const int folder = ::open(stdfs::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+
+void ExportStyleAgainstDurableWrites(benchmark::State& state) {
     kestrium::bench::BenchInstall install;
-    install.writeCatalogue(kCatalogueRows);
+    install.writeCatalogue(kestrium::bench::BenchInstall::sampleCatalogueRows());
     const std::string folder = writeSampleStyle(install.root() + "/repository",
                                                 install.root() + "/allusers/Application Data/Morvane", install.dataFolder());
     auto root = std::make_shared<kestrium::Kestrium>();
@@ -96,31 +107,39 @@ void ExportStyleAgainstPlainWrites(benchmark::State& state) {
         kestrium::Variant("Standard"));
     style->ReadStyle();
     style->setExportBehaviour("ALWAYS EXPORT");
+    // The files the export writes are those it adds to the style folder, with their bytes.
+    const std::set<std::string> before = filesIn(folder);
     style->ExportStyle();
-    const auto files = generatorFiles(folder);
-    const std::string plainFolder = install.root() + "/plain";
-    stdfs::create_directories(plainFolder);
+    std::map<std::string, std::string> files;
+    for (const std::string& path : filesIn(folder))
+        if (!before.count(path)) files[path] = readFile(path);
+    const std::string durableFolder = install.root() + "/durable";
+    stdfs::create_directories(durableFolder);
 
     Clock::duration exportTime{};
-    Clock::duration plainTime{};
+    Clock::duration durableTime{};
+    double exportCpuSeconds = 0;
     for (auto _ : state) {
+        const double cpuStart = kestrium::bench::processCpuSeconds();
         const auto start = Clock::now();
         style->ExportStyle();
         const auto exported = Clock::now();
+        exportCpuSeconds += kestrium::bench::processCpuSeconds() - cpuStart;
         for (const auto& [path, bytes] : files)
-            std::ofstream(plainFolder + "/" + stdfs::path(path).filename().string(), std::ios::binary) << bytes;
+            writeDurably(durableFolder + "/" + stdfs::path(path).filename().string(), bytes);
         const auto written = Clock::now();
         exportTime += exported - start;
-        plainTime += written - exported;
+        durableTime += written - exported;
         state.SetIterationTime(std::chrono::duration<double>(exported - start).count());
     }
     state.counters["files"] = static_cast<double>(files.size());
-    state.counters["plain_writes_us"] = benchmark::Counter(
-        std::chrono::duration<double, std::micro>(plainTime).count(), benchmark::Counter::kAvgIterations);
-    state.counters["ratio_to_plain_writes"] =
-        std::chrono::duration<double>(exportTime).count() / std::chrono::duration<double>(plainTime).count();
+    state.counters["export_cpu_us"] = benchmark::Counter(exportCpuSeconds * 1e6, benchmark::Counter::kAvgIterations);
+    state.counters["durable_writes_us"] = benchmark::Counter(
+        std::chrono::duration<double, std::micro>(durableTime).count(), benchmark::Counter::kAvgIterations);
+    state.counters["ratio_to_durable_writes"] =
+        std::chrono::duration<double>(exportTime).count() / std::chrono::duration<double>(durableTime).count();
 }
-BENCHMARK(ExportStyleAgainstPlainWrites)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(ExportStyleAgainstDurableWrites)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -38,12 +38,7 @@ void writeFile(const std::string& path, const std::string& text) {
 class StyleInstall {
 public:
     StyleInstall() {
-        install_.writeCatalogue(
-            "INSERT INTO SupplementaryFiles (KSObject, FLSName, AppendFile) VALUES ('Supplementary.Fonts', "
-            "'FONT-FILE', 0);"
-            "INSERT INTO Validation (AttributeName, DataType, ValidValues, MinValue, MaxValue, CanValidate) VALUES "
-            "('ExportBehaviour', 'String', 'EXPORT WHEN CHANGED\\ALWAYS EXPORT', 0, 0, 1),"
-            "('StyleType', 'String', 'ISOMETRIC\\SPOOL', 0, 0, 1);");
+        install_.writeCatalogue(kestrium::bench::BenchInstall::sampleCatalogueRows());
         const std::string iso = install_.root() + "/iso";
         writeFile(install_.root() + "/allusers/Application Data/Morvane/IsoDirList.xml",
                   "<TALVORIN-ISODIRLIST><ISODIR><NAME>Iso</NAME><PATH>" + iso + "</PATH></ISODIR></TALVORIN-ISODIRLIST>");

@@ -99,7 +99,7 @@ std::string joinColumn(db::Recordset& rows, std::string_view column, std::string
 std::string displayText(const Variant& value) {
     if (value.isNull() || value.isEmpty()) return {};
     if (value.isObject()) return value.typeName();
-    return value.toString();
+    return text::escapeControls(value.toString());
 }
 
 // The form of a numeric Factor column inside the type cache: always with a full stop, so that the

@@ -21,9 +21,11 @@ bool ClsAbsPath::Exists() const { return FolderExists(path_); }
 
 bool ClsAbsPath::FolderExists(const std::string& folder) { return fs::folderExists(folder); }
 
+// A control character in a folder would reach the generator's line files with the folder's path
+// (the file list names files by their full paths) and could break a line there.
 bool ClsAbsPath::IsValid() const {
     if (path_.size() < 2 || path_.front() != fs::kSeparator) return false;
-    if (hasRelativeLevel(path_)) return false;
+    if (hasRelativeLevel(path_) || text::holdsControlCharacter(path_)) return false;
     const size_t last = path_.rfind(fs::kSeparator);
     if (last == 0) return true;
     return FolderExists(path_.substr(0, last));

@@ -22,8 +22,8 @@ public:
     // A folder exists at the stored path.
     bool Exists() const;
     static bool FolderExists(const std::string& folder);
-    // The stored path is absolute, in normal form, and directly below the root or below an
-    // existing folder.
+    // The stored path is absolute, in normal form, holds no control character, and is directly
+    // below the root or below an existing folder.
     bool IsValid() const;
     // The stored paths are the same text (case-sensitive, as folder names are here).
     bool IsSame(const ClsAbsPath& other) const { return path_ == other.path_; }

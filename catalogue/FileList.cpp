@@ -28,8 +28,8 @@ SettingsClass FileList::describe(std::string className) {
 
 std::shared_ptr<VORTANFile> FileList::Add(const std::string& strFileType, const std::string& strFilePath) {
     auto entry = std::make_shared<VORTANFile>();
-    entry->Init(strFilePath, strFileType);
     entry->setObjectPath(ObjectPath() + ".VORTANFile");
+    entry->Init(strFilePath, strFileType);
     return entries_.append(entry);
 }
 

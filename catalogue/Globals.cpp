@@ -16,10 +16,38 @@
 
 namespace kestrium {
 
+namespace {
+
+// Readable until the thread's very end, since a bool has no destructor: objects that a host keeps
+// in a static or thread-local variable end after the apartment, and must be able to tell.
+thread_local bool apartmentEnded = false;
+
+// The apartment ends in a fixed order while it is still whole: the objects it holds (the current
+// style with its settings, the font table, the recordsets) may look at it as they end, and the
+// connection closes after every recordset of it.
+struct ApartmentHolder {
+    Apartment state;
+
+    ~ApartmentHolder() {
+        state.check.reset();
+        state.fontHandler.reset();
+        for (auto* rows : {&state.validation, &state.atextDefaults, &state.definitionList, &state.attMapValidation,
+                           &state.supplementaryFiles, &state.formats})
+            rows->reset();
+        if (state.connection) state.connection->close();
+        state.connection.reset();
+        apartmentEnded = true;
+    }
+};
+
+}  // namespace
+
 Apartment& apartment() {
-    thread_local Apartment state;
-    return state;
+    thread_local ApartmentHolder holder;
+    return holder.state;
 }
+
+Apartment* apartmentIfAlive() { return apartmentEnded ? nullptr : &apartment(); }
 
 std::shared_ptr<Check> globalCheck() {
     auto& state = apartment();
@@ -147,7 +175,20 @@ bool WriteLinesToFile(const std::string& path, const ExportLines& lines) {
         if (existing) fs::deleteFile(*existing, true);
         return false;
     }
-    const std::vector<std::string> used = lines.usedLines();
+    // An entry may be a block of several lines (a definition text is kept whole in one entry);
+    // each of its lines becomes a line of the file.
+    std::vector<std::string> used;
+    for (const std::string& entry : lines.usedLines()) {
+        if (!text::holdsLineBreak(entry)) {
+            used.push_back(entry);
+            continue;
+        }
+        std::vector<std::string> block = splitLines(entry);
+        // Written as it stands, a break at the end of the entry is followed by the entry's own
+        // line ending, an empty line.
+        if (entry.back() == '\r' || entry.back() == '\n') block.emplace_back();
+        for (std::string& line : block) used.push_back(std::move(line));
+    }
     // The replace keeps the old file whole if writing fails; a read-only file or one whose name
     // differs only in letter case goes first, as the generator would find either.
     if (existing && (*existing != path || fs::isReadOnly(*existing))) fs::deleteFile(*existing, true);

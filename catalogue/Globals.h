@@ -52,6 +52,9 @@ struct Apartment {
 };
 
 Apartment& apartment();
+// The apartment, or none once it has ended: for code that may run after it, such as the
+// destructor of a root object that a host keeps in a static variable. Never creates it anew.
+Apartment* apartmentIfAlive();
 
 // The object model's own Check, created on first use.
 std::shared_ptr<Check> globalCheck();

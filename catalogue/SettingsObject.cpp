@@ -1,6 +1,7 @@
 #include "catalogue/SettingsObject.h"
 
 #include "catalogue/Globals.h"
+#include "catalogue/OneLineValue.h"
 #include "kestrium/Check.h"
 #include "platform/Text.h"
 
@@ -66,6 +67,7 @@ std::string SettingsObject::attributeId(std::string_view property) const {
 void SettingsObject::markChanged() { globalCheck()->setStyleState(kExportAndSavePending); }
 
 void SettingsObject::validate(std::string_view property, const Variant& value) const {
+    requireOneLine(attributeId(property), value);
     globalCheck()->bValidate(attributeId(property), value);
 }
 
@@ -93,6 +95,15 @@ void SettingsObject::addSwitch(SwitchArray& switches, std::string_view setting) 
 void SettingsObject::addSwitch(SwitchArray& switches, std::string_view setting, const Variant& value) const {
     const SettingRow& row = settingsClass().setting(setting);
     OptionSwitch::AddValue(attributeId(row.name), value, switches);
+}
+
+Variant SettingsObject::factored(std::string_view setting) const {
+    const SettingRow& row = settingsClass().setting(setting);
+    return Globals::ApplyFactor(const_cast<SettingsObject*>(this)->getProperty(row.name), attributeId(row.name), 0);
+}
+
+void SettingsObject::addFactoredSwitch(SwitchArray& switches, std::string_view setting) const {
+    addSwitch(switches, setting, factored(setting));
 }
 
 Variant readAttribute(const xml::Element& element, std::string_view attribute, ReadAs readAs) {

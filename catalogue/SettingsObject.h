@@ -108,10 +108,35 @@ protected:
         return true;
     }
 
+    // The setter rule for a setting that holds another value than the one passed (a clamp): the
+    // change test compares the value passed, so passing the clamped value's source over the
+    // clamped value still counts as a change.
+    template <class T>
+    bool storeHeld(std::string_view property, T& field, const T& value, const T& held) {
+        validate(property, Variant(value));
+        if (!differs(field, value)) return false;
+        field = held;
+        markChanged();
+        return true;
+    }
+
+    // The setter rule for a setting with a companion value that follows it: a stored value is
+    // copied to the companion without a validation or change mark of its own.
+    template <class T>
+    bool storeWithCompanion(std::string_view property, T& field, T& companion, const T& value) {
+        if (!store(property, field, value)) return false;
+        companion = value;
+        return true;
+    }
+
     // One step of an option-switch contribution: the setting named (through the class's rows, so
     // a name that is no setting fails at once) adds its own value, or the value given for it.
     void addSwitch(SwitchArray& switches, std::string_view setting) const;
     void addSwitch(SwitchArray& switches, std::string_view setting, const Variant& value) const;
+    // The setting's value times the catalogue's unit factor of its attribute ID, rounded to a whole
+    // number; the generator takes lengths in its own unit.
+    Variant factored(std::string_view setting) const;
+    void addFactoredSwitch(SwitchArray& switches, std::string_view setting) const;
 
     template <class C>
     friend class SettingsBuilder;

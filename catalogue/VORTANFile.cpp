@@ -1,5 +1,7 @@
 #include "kestrium/VORTANFile.h"
 
+#include "catalogue/OneLineValue.h"
+
 namespace kestrium {
 
 const ClassInfo& VORTANFile::classInfo() const {
@@ -13,12 +15,15 @@ const ClassInfo& VORTANFile::classInfo() const {
     return info;
 }
 
+// The keyword and the path make one line of the file list, so neither may hold a line break.
 void VORTANFile::setFilePath(const std::string& value) {
+    requireOneLine(attributeId("FilePath"), Variant(value));
     filePath_ = value;
     markChanged();
 }
 
 void VORTANFile::setFileType(const std::string& value) {
+    requireOneLine(attributeId("FileType"), Variant(value));
     fileType_ = value;
     markChanged();
 }
@@ -40,6 +45,8 @@ void VORTANFile::WriteXML(xml::Element& element) const {
 }
 
 bool VORTANFile::Init(const std::string& filePath, const std::string& fileType) {
+    requireOneLine(attributeId("FilePath"), Variant(filePath));
+    requireOneLine(attributeId("FileType"), Variant(fileType));
     filePath_ = filePath;
     fileType_ = fileType;
     return true;

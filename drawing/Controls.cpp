@@ -2,13 +2,13 @@
 
 #include "catalogue/Globals.h"
 #include "catalogue/Messages.h"
+#include "drawing/Clamp.h"
 #include "kestrium/Check.h"
 #include "kestrium/DrawingFrame.h"
 #include "kestrium/Style.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 
-#include <cmath>
 #include <vector>
 
 namespace kestrium {
@@ -21,15 +21,6 @@ constexpr const char* kObjectPath = "Drawing.Controls";
 // created, since names here are told apart by letter case).
 std::string defaultPlotFolder() { return std::string("$STYLE$") + fs::kSeparator + "Drawings" + fs::kSeparator; }
 
-
-// An offset from 10 up to (not including) 10.1 is held as 9.99. The test works on whole tenths in
-// extended precision, so every float below 10.1 is caught while 10.1f itself (slightly above
-// 10.1) is not.
-float clampedMinAngle(float value) {
-    const long double tenths = std::floor(static_cast<long double>(value) * 10.0L);
-    if (static_cast<float>(tenths) == 100.0f) return 9.99f;
-    return value;
-}
 
 }  // namespace
 
@@ -83,10 +74,8 @@ const ClassInfo& Controls::classInfo() const {
 // A value that only differs from the stored one before the clamp still counts as a change, so
 // setting 10 over a stored 9.99 marks the style changed again.
 void Controls::setMinAngleOffset(float value) {
-    validate("MinAngleOffset", Variant(value));
-    if (!differs(minAngleOffset_, value)) return;
-    minAngleOffset_ = clampedMinAngle(value);
-    markChanged();
+    // An offset from 10 up to (not including) 10.1 is held as 9.99.
+    storeHeld("MinAngleOffset", minAngleOffset_, value, clampAtLimit(value, 10, 100, 9.99f));
 }
 
 // The new format stays stored when the frame cannot follow it (no style read yet, for one); the
@@ -152,8 +141,7 @@ void Controls::AddOptionSwitches(SwitchArray& switches) const {
     add("DisconnectionMessage");
     add("SetPipeLineDisconnected");
     // The generator takes the offset in its own unit, as a whole number.
-    addSwitch(switches, "MinAngleOffset",
-              Globals::ApplyFactor(Variant(minAngleOffset_), attributeId("MinAngleOffset"), 0));
+    addFactoredSwitch(switches, "MinAngleOffset");
     add("ShowVORTANVer");
     add("PrintedOutputPageLen");
     add("NorthDirection");

@@ -2,16 +2,19 @@
 
 #include "catalogue/ExportLines.h"
 #include "catalogue/Globals.h"
+#include "kestrium/Content.h"
 #include "kestrium/Controls.h"
+#include "kestrium/Dimensions.h"
+#include "kestrium/Format.h"
 
 namespace kestrium {
 
 Drawing::Drawing()
     : SettingsObject("Drawing"),
       controls_(std::make_shared<kestrium::Controls>()),
-      dimensions_(std::make_shared<StandInSettings>("Dimensions", "Drawing.Dimensions")),
-      format_(std::make_shared<StandInSettings>("Format", "Drawing.Format")),
-      content_(std::make_shared<StandInSettings>("Content", "Drawing.Content")),
+      dimensions_(std::make_shared<Dimensions>()),
+      format_(std::make_shared<Format>()),
+      content_(std::make_shared<Content>()),
       welds_(std::make_shared<StandInSettings>("Welds", "Drawing.Welds")),
       definitions_(std::make_shared<StandInSettings>("Definitions", "Drawing.Definitions")),
       layers_(std::make_shared<StandInSettings>("Layers", "Drawing.Layers")) {}

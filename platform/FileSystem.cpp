@@ -11,11 +11,14 @@
 #include "platform/FileSystem.h"
 
 #include "platform/ComError.h"
+#include "platform/FileLock.h"
 #include "platform/Text.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
@@ -29,22 +32,6 @@ namespace {
 namespace stdfs = std::filesystem;
 
 constexpr std::string_view kAnySeparator = "/\\";
-
-[[noreturn]] void raiseForErrno(int error, std::string_view path) {
-    RuntimeError kind = RuntimeError::PathFileAccess;
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR: kind = RuntimeError::PathNotFound; break;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR: kind = RuntimeError::PermissionDenied; break;
-    case EEXIST:
-    case ENOTEMPTY: kind = RuntimeError::FileAlreadyExists; break;
-    default: break;
-    }
-    raiseRuntime(kind, std::string(path));
-}
 
 std::optional<struct stat> statOf(const std::string& path) {
     struct stat info {};
@@ -118,12 +105,44 @@ std::optional<std::string> matchWithoutCase(const std::string& folder, std::stri
     return std::nullopt;
 }
 
+// A save holds a lock on its temporary file while it writes it, so a temporary file that no one
+// holds (and that is not brand new: a save takes its lock just after it created the file) was
+// left by a save that died. The next save of the same file removes those.
+constexpr auto kAbandonedAfter = std::chrono::seconds(2);
+
+bool isTemporaryOf(std::string_view name, std::string_view targetName) {
+    // "<target>.radXXXXX.tmp", as temporaryName() makes them.
+    if (name.size() != targetName.size() + kSaveNameExtra || !name.starts_with(targetName)) return false;
+    std::string_view rest = name.substr(targetName.size());
+    return rest.starts_with(".rad") && rest.ends_with(".tmp");
+}
+
+void removeAbandonedTemporaries(const std::string& target) {
+    const std::string folder = parentFolder(target);
+    const std::string targetName = fileName(target);
+    const auto now = std::chrono::system_clock::now();
+    for (const std::string& name : namesIn(folder)) {
+        if (!isTemporaryOf(name, targetName)) continue;
+        const std::string path = join(folder, name);
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        const auto modified = std::chrono::system_clock::from_time_t(info.st_mtime);
+        if (now - modified < kAbandonedAfter) continue;
+        int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        if (tryLockOpenFile(fd)) ::unlink(path.c_str());
+        ::close(fd);
+    }
+}
+
 // Creates the temporary file beside `target` with 0666 so that the process umask applies, exactly
-// as for a file created under its own name.
+// as for a file created under its own name, and locks it for as long as it is open.
 int createTemporaryBeside(const std::string& target, std::string& temporary) {
+    removeAbandonedTemporaries(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = target + "." + temporaryName();
         int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) tryLockOpenFile(fd);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -146,20 +165,16 @@ void replaceAtomically(const std::string& target, std::string_view bytes, std::o
     if (auto old = statOf(target); !mode && old && S_ISREG(old->st_mode)) mode = old->st_mode & 07777;
     std::string temporary;
     int fd = createTemporaryBeside(target, temporary);
-    if (fd < 0) raiseForErrno(errno, target);
-    bool ok = writeAll(fd, bytes) && (!mode || ::fchmod(fd, *mode) == 0) && ::fsync(fd) == 0;
+    if (fd < 0) raiseFileError(errno, target);
+    // The rename comes before the close, while the temporary file is still locked, so no other
+    // save takes it for abandoned.
+    bool ok = writeAll(fd, bytes) && (!mode || ::fchmod(fd, *mode) == 0) && ::fsync(fd) == 0 &&
+              std::rename(temporary.c_str(), target.c_str()) == 0;
     int error = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && std::rename(temporary.c_str(), target.c_str()) == 0) {
-        syncFolderOf(target);
-        return;
-    }
-    if (ok) error = errno;
-    ::unlink(temporary.c_str());
-    raiseForErrno(error, target);
+    if (!ok) ::unlink(temporary.c_str());
+    ::close(fd);
+    if (!ok) raiseFileError(error, target);
+    syncFolderOf(target);
 }
 
 void copyFolderContents(const std::string& from, const std::string& to) {
@@ -168,7 +183,7 @@ void copyFolderContents(const std::string& from, const std::string& to) {
         std::string source = join(from, name);
         std::string target = join(to, name);
         struct stat link {};
-        if (::lstat(source.c_str(), &link) != 0) raiseForErrno(errno, source);
+        if (::lstat(source.c_str(), &link) != 0) raiseFileError(errno, source);
         // Links to folders are not followed (they may loop); special files have nothing to copy.
         if (S_ISDIR(link.st_mode))
             copyFolderContents(source, target);
@@ -220,7 +235,45 @@ void moveAcrossFileSystems(const std::string& from, const std::string& to, bool 
     deleteFile(from, true);
 }
 
+// The cause in words, for the errors whose runtime text does not already say it: "Path/File
+// access error" alone cannot tell a full disk from a name that is too long.
+std::string causeOf(int error, RuntimeError kind) {
+    switch (error) {
+    case ENOSPC: return "disk full";
+    case EDQUOT: return "disk quota exceeded";
+    case EFBIG: return "file too large";
+    case ENAMETOOLONG: return "name too long";
+    case EACCES:
+    case EPERM: return kind == RuntimeError::PermissionDenied ? std::string() : "permission denied";
+    case EROFS: return "read-only file system";
+    case EISDIR: return "is a folder";
+    case ENOENT:
+    case ENOTDIR:
+    case EEXIST:
+    case ENOTEMPTY: return {};
+    default: return std::strerror(error);
+    }
+}
+
 }  // namespace
+
+void raiseFileError(int error, std::string_view path) {
+    RuntimeError kind = RuntimeError::PathFileAccess;
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR: kind = RuntimeError::PathNotFound; break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: kind = RuntimeError::PermissionDenied; break;
+    case EEXIST:
+    case ENOTEMPTY: kind = RuntimeError::FileAlreadyExists; break;
+    default: break;
+    }
+    std::string detail(path);
+    if (std::string cause = causeOf(error, kind); !cause.empty()) detail += " (" + cause + ")";
+    raiseRuntime(kind, detail);
+}
 
 std::string join(std::string_view folder, std::string_view name) {
     if (folder.empty()) return std::string(name);
@@ -258,7 +311,7 @@ std::string extension(std::string_view path) {
 std::string absolutePath(std::string_view path) {
     std::error_code error;
     stdfs::path full = path.empty() ? stdfs::current_path(error) : stdfs::absolute(stdfs::path(path), error);
-    if (error) raiseForErrno(error.value(), path);
+    if (error) raiseFileError(error.value(), path);
     std::string normal = full.lexically_normal().string();
     while (normal.size() > 1 && normal.back() == kSeparator) normal.pop_back();
     return normal;
@@ -273,7 +326,19 @@ std::string nativeSeparators(std::string_view path) {
 
 bool isSingleLevelName(std::string_view name) {
     return !name.empty() && name.find_first_of(kAnySeparator) == std::string_view::npos && name != "." &&
-           name != "..";
+           name != ".." && !text::holdsControlCharacter(name);
+}
+
+size_t maxNameLength(std::string_view folder) {
+    constexpr size_t kUsual = 255;
+    std::string existing = folder.empty() ? std::string(".") : std::string(folder);
+    while (!isFolder(existing)) {
+        std::string parent = parentFolder(existing);
+        if (parent.empty() || parent == existing) return kUsual;
+        existing = std::move(parent);
+    }
+    const long limit = ::pathconf(existing.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<size_t>(limit) : kUsual;
 }
 
 // Only "/" separates levels in the walk: on Linux a backslash is an ordinary character of a file
@@ -314,7 +379,7 @@ bool folderExists(std::string_view path) {
 
 void createFolder(std::string_view path) {
     std::string target(path);
-    if (::mkdir(target.c_str(), 0777) != 0) raiseForErrno(errno, path);
+    if (::mkdir(target.c_str(), 0777) != 0) raiseFileError(errno, path);
 }
 
 void createFolders(std::string_view path) {
@@ -325,7 +390,7 @@ void createFolders(std::string_view path) {
         end = target.find(kSeparator, end + 1);
         std::string level = target.substr(0, end);
         if (isFolder(level)) continue;
-        if (::mkdir(level.c_str(), 0777) != 0 && !(errno == EEXIST && isFolder(level))) raiseForErrno(errno, path);
+        if (::mkdir(level.c_str(), 0777) != 0 && !(errno == EEXIST && isFolder(level))) raiseFileError(errno, path);
     } while (end != std::string::npos);
 }
 
@@ -361,14 +426,14 @@ void rename(std::string_view source, std::string_view destination) {
         raiseRuntime(RuntimeError::FileAlreadyExists, to);
     if (!folder) refuseReadOnly(to);
     if (std::rename(from->c_str(), to.c_str()) == 0) return;
-    if (errno != EXDEV) raiseForErrno(errno, to);
+    if (errno != EXDEV) raiseFileError(errno, to);
     moveAcrossFileSystems(*from, to, folder);
 }
 
 void deleteFile(std::string_view path, bool force) {
     std::string found = existingFile(path);
     if (!force) refuseReadOnly(found);
-    if (::unlink(found.c_str()) != 0) raiseForErrno(errno, path);
+    if (::unlink(found.c_str()) != 0) raiseFileError(errno, path);
 }
 
 void deleteFolder(std::string_view path, bool force) {
@@ -380,7 +445,7 @@ void deleteFolder(std::string_view path, bool force) {
     }
     std::error_code error;
     stdfs::remove_all(found, error);
-    if (error) raiseForErrno(error.value(), path);
+    if (error) raiseFileError(error.value(), path);
 }
 
 bool isReadOnly(std::string_view path) {
@@ -396,7 +461,7 @@ void setReadOnly(std::string_view path, bool readOnly) {
     if (!found) raiseRuntime(RuntimeError::FileNotFound, std::string(path));
     mode_t mode = statOf(*found)->st_mode & 07777;
     mode = readOnly ? mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR;
-    if (::chmod(found->c_str(), mode) != 0) raiseForErrno(errno, path);
+    if (::chmod(found->c_str(), mode) != 0) raiseFileError(errno, path);
 }
 
 std::string temporaryName() {
@@ -411,7 +476,7 @@ std::string temporaryName() {
 std::string readFile(std::string_view path) {
     std::string found = existingFile(path);
     int fd = ::open(found.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) raiseForErrno(errno, path);
+    if (fd < 0) raiseFileError(errno, path);
     std::string bytes;
     char buffer[65536];
     for (;;) {
@@ -421,7 +486,7 @@ std::string readFile(std::string_view path) {
         if (got < 0) {
             int error = errno;
             ::close(fd);
-            raiseForErrno(error, path);
+            raiseFileError(error, path);
         }
         bytes.append(buffer, static_cast<size_t>(got));
     }
@@ -437,14 +502,14 @@ void appendFile(std::string_view path, std::string_view bytes) {
     std::string target(path);
     refuseReadOnly(target);
     int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0) raiseForErrno(errno, path);
+    if (fd < 0) raiseFileError(errno, path);
     bool ok = writeAll(fd, bytes);
     int error = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
         error = errno;
     }
-    if (!ok) raiseForErrno(error, path);
+    if (!ok) raiseFileError(error, path);
 }
 
 }  // namespace kestrium::fs

@@ -8,7 +8,9 @@
 // never overwritten or deleted without force, whoever runs the process.
 //
 // Failures raise the runtime's file errors (53 file not found, 58 file already exists,
-// 70 permission denied, 75 path/file access error, 76 path not found) with the path as detail.
+// 70 permission denied, 75 path/file access error, 76 path not found) with the path as detail,
+// followed by the cause in brackets where the error's own text does not say it ("disk full",
+// "file too large", "name too long", ...).
 #pragma once
 
 #include <optional>
@@ -18,6 +20,9 @@
 namespace kestrium::fs {
 
 inline constexpr char kSeparator = '/';
+
+// Raises the runtime's file error for a failed system call (`error` is its errno) on `path`.
+[[noreturn]] void raiseFileError(int error, std::string_view path);
 
 // Folder and name joined by one separator (none added when the folder already ends with one,
 // and the name alone when the folder is empty).
@@ -37,8 +42,13 @@ std::string absolutePath(std::string_view path);
 // becomes the native separator.
 std::string nativeSeparators(std::string_view path);
 // True when `name` may be a single folder level or file name: not empty, no separator, not "."
-// or "..".
+// or "..", and no control character (a name ends up in the generator's line files, where a line
+// break would add a line).
 bool isSingleLevelName(std::string_view name);
+
+// The longest name, in bytes, that the file system holding `folder` (or its nearest existing
+// ancestor) takes for one entry; 255 when it does not say.
+size_t maxNameLength(std::string_view folder);
 
 // The path as it exists on disk: the exact path when it exists, else the first match found
 // without regard to case, level by level (only "/" separates levels here; the first match in name
@@ -66,6 +76,9 @@ void deleteFolder(std::string_view path, bool force = false);
 bool isReadOnly(std::string_view path);
 void setReadOnly(std::string_view path, bool readOnly);
 // A fresh file name (not a path) of the form "radXXXXX.tmp".
+// A save writes "<file>.radXXXXX.tmp" beside its file, and a lock file is "<file>.lock": a name
+// that must be saveable has to leave this much room below the file system's limit.
+inline constexpr size_t kSaveNameExtra = 13;
 std::string temporaryName();
 
 // The whole file as bytes (53 when missing).
@@ -73,7 +86,8 @@ std::string readFile(std::string_view path);
 // Replaces the file with `bytes` through a temporary file in the same folder and a rename, so a
 // failure or a kill leaves any old file whole. The new file keeps the old one's permission bits
 // (0666 less the umask for a new file). Raises 76 when the folder is missing, 70 when it cannot be
-// written or the old file is read-only.
+// written or the old file is read-only. Temporary files that an earlier save of the same file left
+// behind when it died are removed first.
 void writeFileAtomic(std::string_view path, std::string_view bytes);
 // Appends bytes, creating the file when missing.
 void appendFile(std::string_view path, std::string_view bytes);

@@ -67,6 +67,14 @@ double Locale::parseNumber(std::string_view text) const {
     return *value;
 }
 
-bool Locale::isNumber(std::string_view text) const { return parse(text, decimal_, group_).has_value(); }
+// A number beyond a Double is no number that parseNumber can give, so the answer is False, never
+// the overflow that converting it raises: the question has an answer for every text.
+bool Locale::isNumber(std::string_view text) const {
+    try {
+        return parse(text, decimal_, group_).has_value();
+    } catch (const ComError&) {
+        return false;
+    }
+}
 
 }  // namespace kestrium

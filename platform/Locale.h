@@ -22,7 +22,7 @@ public:
     // separators, the decimal separator, an optional exponent. Anything else, the empty text
     // included, is a type mismatch (13).
     double parseNumber(std::string_view text) const;
-    // Whether parseNumber would accept the text.
+    // Whether parseNumber would accept the text (False for a number beyond a Double); never raises.
     bool isNumber(std::string_view text) const;
 
 private:

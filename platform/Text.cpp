@@ -133,6 +133,8 @@ bool isBeyondOne(std::string_view number) {
     return negativeExponent ? magnitude >= exponent : magnitude >= -exponent;
 }
 
+bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
 }  // namespace
 
 double valueOf(std::string_view text) {
@@ -328,5 +330,37 @@ std::string padLeft(std::string_view text, size_t width) {
 }
 
 std::string formatInteger(int64_t value) { return std::to_string(value); }
+
+bool holdsControlCharacter(std::string_view text) {
+    for (char c : text)
+        if (isControl(c)) return true;
+    return false;
+}
+
+bool holdsLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+std::string escapeControls(std::string_view text) {
+    static constexpr std::string_view kHex = "0123456789ABCDEF";
+    std::string shown;
+    shown.reserve(text.size());
+    for (char c : text) {
+        if (!isControl(c)) {
+            shown += c;
+            continue;
+        }
+        switch (c) {
+        case '\r': shown += "\\r"; break;
+        case '\n': shown += "\\n"; break;
+        case '\t': shown += "\\t"; break;
+        default: {
+            auto byte = static_cast<unsigned char>(c);
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 0xF];
+        }
+        }
+    }
+    return shown;
+}
 
 }  // namespace kestrium::text

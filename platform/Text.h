@@ -63,6 +63,14 @@ std::string mid(std::string_view text, size_t start, size_t count = std::string_
 std::string padRight(std::string_view text, size_t width);
 std::string padLeft(std::string_view text, size_t width);
 
+// Control characters (U+0000 to U+001F and U+007F): a name holding one, or a one-line value
+// holding a line break, would change the shape of the generator's line files.
+bool holdsControlCharacter(std::string_view text);
+bool holdsLineBreak(std::string_view text);
+// The text with every control character shown as an escape ("\r", "\n", "\t", "\x1B"), so an
+// error message can show a value that holds one on a single line.
+std::string escapeControls(std::string_view text);
+
 // Decimal digits with a leading minus when negative.
 std::string formatInteger(int64_t value);
 

@@ -5,6 +5,7 @@
 
 #include "platform/ComError.h"
 #include "platform/FileSystem.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -150,6 +151,9 @@ TextFileWriter::TextFileWriter(std::string path, Mode mode) : path_(std::move(pa
 TextFileWriter::~TextFileWriter() = default;
 
 void TextFileWriter::writeLine(std::string_view line) {
+    if (text::holdsLineBreak(line))
+        raiseRuntime(RuntimeError::InvalidArgument, "line break inside a line of " + path_ + ": " +
+                                                        text::escapeControls(line));
     write(line);
     text_ += "\r\n";
 }

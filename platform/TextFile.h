@@ -24,7 +24,8 @@ public:
     TextFileWriter(const TextFileWriter&) = delete;
     TextFileWriter& operator=(const TextFileWriter&) = delete;
 
-    // One line; CR LF is added.
+    // One line; CR LF is added. A line that holds a CR or LF of its own would become two lines of
+    // the file, a record that nobody wrote: it is refused (5) and nothing is written.
     void writeLine(std::string_view line = {});
     // Text written as it stands (no line ending added); line breaks inside it become CR LF.
     void write(std::string_view text);

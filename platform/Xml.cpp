@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <optional>
 #include <iterator>
 
 namespace kestrium::xml {
@@ -213,6 +214,52 @@ ParseError describeFailure(std::string_view bytes, const pugi::xml_parse_result&
     return error;
 }
 
+// A name as an error can show it: bytes that are no UTF-8 as "\xNN".
+std::string printableName(std::string_view name) {
+    static constexpr std::string_view kHex = "0123456789ABCDEF";
+    std::string shown;
+    for (size_t pos = 0; pos < name.size();) {
+        char32_t c = 0;
+        size_t length = decodeUtf8(name, pos, c);
+        if (length > 0 && c >= 0x20) {
+            shown += name.substr(pos, length);
+            pos += length;
+            continue;
+        }
+        auto byte = static_cast<unsigned char>(name[pos++]);
+        shown += "\\x";
+        shown += kHex[byte >> 4];
+        shown += kHex[byte & 0xF];
+    }
+    return shown;
+}
+
+// The parser takes any bytes up to the next delimiter for a name, but saving refuses a name that
+// is no XML name (a byte that is not UTF-8, say). A document that could never be saved again is
+// refused when it is read, at the element that holds the name.
+std::optional<std::pair<pugi::xml_node, std::string>> firstInvalidName(const pugi::xml_node& top) {
+    for (pugi::xml_node node = top.first_child(); node;) {
+        if (node.type() == pugi::node_element) {
+            if (!isValidName(node.name()))
+                return std::make_pair(node, "invalid element name \"" + printableName(node.name()) + "\"");
+            for (pugi::xml_attribute attribute : node.attributes()) {
+                if (isValidName(attribute.name())) continue;
+                return std::make_pair(node, "invalid attribute name \"" + printableName(attribute.name()) +
+                                                "\" in element " + printableName(node.name()));
+            }
+        }
+        // Depth first, in document order, without recursion.
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node && !node.next_sibling() && node != top) node = node.parent();
+        if (!node || node == top) break;
+        node = node.next_sibling();
+    }
+    return std::nullopt;
+}
+
 // ---- XPath -----------------------------------------------------------------------------------
 
 pugi::xpath_node_set evaluate(const pugi::xml_node& context, std::string_view xpath,
@@ -404,6 +451,10 @@ bool Document::load(std::string_view path, ParseError* error, bool keepWhitespac
     return parse(bytes, true, error, keepWhitespace);
 }
 
+bool Document::loadFileBytes(std::string_view bytes, ParseError* error, bool keepWhitespace) {
+    return parse(bytes, true, error, keepWhitespace);
+}
+
 bool Document::loadXml(std::string_view text, ParseError* error, bool keepWhitespace) {
     return parse(text, false, error, keepWhitespace);
 }
@@ -416,8 +467,19 @@ bool Document::parse(std::string_view bytes, bool fromFile, ParseError* error, b
     pugi::xml_encoding encoding = fromFile ? pugi::encoding_auto : pugi::encoding_utf8;
     pugi::xml_parse_result result = fresh->load_buffer(bytes.data(), bytes.size(), options, encoding);
     if (result) {
-        doc_ = std::move(fresh);
-        return true;
+        auto invalid = firstInvalidName(*fresh);
+        if (!invalid) {
+            doc_ = std::move(fresh);
+            return true;
+        }
+        result.status = pugi::status_bad_start_element;
+        result.offset = invalid->first.offset_debug();
+        clear();
+        if (error) {
+            *error = describeFailure(bytes, result);
+            error->reason = invalid->second;
+        }
+        return false;
     }
     clear();
     if (error) *error = describeFailure(bytes, result);

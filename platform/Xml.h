@@ -124,6 +124,8 @@ public:
     // encoding comes from its byte-order mark or declaration (UTF-8 otherwise); a text is UTF-8.
     bool load(std::string_view path, ParseError* error = nullptr, bool keepWhitespace = false);
     bool loadXml(std::string_view text, ParseError* error = nullptr, bool keepWhitespace = false);
+    // Parses the bytes of a file already read, exactly as load() would parse the file.
+    bool loadFileBytes(std::string_view bytes, ParseError* error = nullptr, bool keepWhitespace = false);
 
     // Saves atomically (a temporary file and a rename), UTF-8, no declaration added, no
     // indentation; raises the runtime's file error on failure. A document whose own declaration

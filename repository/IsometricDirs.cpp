@@ -4,7 +4,10 @@
 #include "catalogue/Messages.h"
 #include "kestrium/Check.h"
 #include "kestrium/IsometricDir.h"
+#include "kestrium/Projects.h"
+#include "platform/FileLock.h"
 #include "platform/FileSystem.h"
+#include "platform/Text.h"
 #include "platform/TextFile.h"
 #include "platform/Xml.h"
 #include "platform/CollectionIndex.h"
@@ -92,6 +95,10 @@ std::shared_ptr<IsometricDir> IsometricDirs::Add(const std::string& strPath, con
     if (!ChangeIsoDirList()) raiseMessage(22047, kClass);
     ClsAbsPath folder;
     if (!folder.SetPath(strPath)) raiseMessage(22040, kClass);
+    // The name is shown in lists and written into the list file; a line break in it would split
+    // an entry as soon as anything reads the list line by line.
+    if (text::holdsControlCharacter(strName))
+        raiseMessage(22041, kClass, "The name holds a control character: " + text::escapeControls(strName));
     return addFor(folder.Path(), strName.empty() ? folder.Path() : strName);
 }
 
@@ -113,10 +120,18 @@ std::shared_ptr<IsometricDir> IsometricDirs::addFor(const std::string& path, con
 
     if (dir->DirExists()) {
         AddIsoDir(dir);
+        dir->Projects()->writePendingData();
         return dir;
     }
+    // The folder is ours from here on: a failure to list it takes it away again, so that a retry
+    // does not find a folder nobody knows about.
     dir->SetupDir();
-    AddIsoDir(dir);
+    try {
+        AddIsoDir(dir);
+    } catch (const ComError&) {
+        dir->DeleteDir();
+        throw;
+    }
     if (!dir->ChangeProjectList()) raiseMessage(22059, kClass);
     return dir;
 }
@@ -126,7 +141,15 @@ void IsometricDirs::AddIsoDir(const std::shared_ptr<IsometricDir>& dir) {
     members_.add(dir, dir->Name());
     WriteIsoDirEntry(dir);
     const std::string projectList = dir->projectListPath();
-    if (!fs::fileExists(projectList)) CreateProjectListFile(projectList);
+    if (fs::fileExists(projectList)) return;
+    try {
+        CreateProjectListFile(projectList);
+    } catch (const ComError&) {
+        // A listed directory without its project list would be refused at the next start-up.
+        tryStep([&] { RemoveIsoDirEntry(dir); });
+        removeMember(dir);
+        throw;
+    }
 }
 
 // A list file that cannot be loaded has no root to append to, so the entry is refused and the
@@ -134,6 +157,7 @@ void IsometricDirs::AddIsoDir(const std::shared_ptr<IsometricDir>& dir) {
 void IsometricDirs::WriteIsoDirEntry(const std::shared_ptr<IsometricDir>& dir) {
     const std::string path = listFilePath();
     try {
+        const FileLock lock(path);
         xml::Document list;
         list.load(path);
         xml::Element entry = list.root().appendChild("ISODIR");
@@ -187,6 +211,7 @@ void IsometricDirs::removeMember(const std::shared_ptr<IsometricDir>& dir) {
 // The entry is found by its PATH text, exactly as the directory holds its path.
 bool IsometricDirs::RemoveIsoDirEntry(const std::shared_ptr<IsometricDir>& dir) {
     const std::string path = listFilePath();
+    const FileLock lock(path);
     xml::Document list;
     list.load(path);
     for (const xml::Element& entryPath : list.documentNode().selectNodes(".//PATH")) {

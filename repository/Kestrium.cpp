@@ -2,7 +2,9 @@
 
 #include "catalogue/Globals.h"
 #include "catalogue/Messages.h"
+#include "kestrium/IsometricDir.h"
 #include "kestrium/IsometricDirs.h"
+#include "kestrium/Projects.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
@@ -49,13 +51,14 @@ KeyedList<db::Recordset::Bookmark> indexRows(db::Recordset& rows, std::string_vi
 
 }  // namespace
 
+// A root that outlives its apartment (a host's static variable, ended after the thread's state)
+// finds the connection closed already, by the apartment's own end.
 Kestrium::~Kestrium() {
     isometricDirs_.reset();
-    auto& state = apartment();
-    if (state.connection) {
-        state.connection->close();
-        state.connection.reset();
-    }
+    Apartment* state = apartmentIfAlive();
+    if (!state || !state->connection) return;
+    state->connection->close();
+    state->connection.reset();
 }
 
 const ClassInfo& Kestrium::classInfo() const {
@@ -99,6 +102,9 @@ void Kestrium::Initialise() {
         isometricDirs_ = std::make_shared<kestrium::IsometricDirs>();
         OpenSysConfig(databaseFolder);
         isometricDirs_->ReadIsoDirList();
+        // Only a start-up that succeeded writes the data files of new projects: one that fails
+        // (on a corrupted project list, say) leaves the disk as it found it.
+        for (const auto& dir : isometricDirs_->NewEnum()) dir->Projects()->writePendingData();
     });
     initialised_ = true;
 }

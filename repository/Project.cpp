@@ -8,9 +8,11 @@
 #include "kestrium/Projects.h"
 #include "kestrium/Styles.h"
 #include "platform/Environment.h"
+#include "platform/FileLock.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 
+#include <optional>
 #include <vector>
 
 namespace kestrium {
@@ -23,10 +25,35 @@ constexpr const char* kAppsPath = "//ProjectAppList/App";
 // The elements of a data file, in the order a new file gets them below PROJECT-DATA.
 constexpr const char* kDataElements[] = {"ProjectAppList", "WeldGaps", "ElbowConversion", "ProjectAccess"};
 
-// A project name becomes part of the data file's name, so it must stay one name in the folder.
-bool isUsableProjectName(const std::string& name) { return name.empty() || fs::isSingleLevelName(name); }
+// The longest file name made from the project name (then saved through a temporary file).
+constexpr std::string_view kLongestDataSuffix = "_BadData.xml";
+
+// A project name becomes part of the data file's name, so it must stay one name in the folder,
+// and that name must fit the file system: a project whose data file cannot exist has no data.
+bool isUsableProjectName(const std::string& name, const std::string& folder) {
+    if (name.empty()) return true;
+    if (!fs::isSingleLevelName(name)) return false;
+    return name.size() + kLongestDataSuffix.size() + fs::kSaveNameExtra <= fs::maxNameLength(folder);
+}
 
 }  // namespace
+
+// Loading, changing and saving the data file happen under its lock, starting from what the file
+// holds now: another process (another user of the project) may have saved it since we read it,
+// and saving our old copy would undo that change. While a new project is seeded nothing is locked
+// or read: there is no file yet, and nothing is written until the project is listed.
+class Project::DataFileChange {
+public:
+    explicit DataFileChange(Project& project) {
+        if (project.seeding_ || project.dataFilePath_.empty()) return;
+        if (!fs::folderExists(fs::parentFolder(project.dataFilePath_))) return;
+        lock_.emplace(project.dataFilePath_);
+        project.reloadDataDocument();
+    }
+
+private:
+    std::optional<FileLock> lock_;
+};
 
 Project::Project()
     : styles_(std::make_shared<kestrium::Styles>()), attributeMap_(std::make_shared<kestrium::AttributeMap>()) {}
@@ -70,17 +97,21 @@ const ClassInfo& Project::classInfo() const {
 // ---- Set-up ----
 
 bool Project::Initialise(const std::string& parentPath, const std::string& folderName, const std::string& name,
-                         const std::shared_ptr<kestrium::Projects>& parent) {
+                         const std::shared_ptr<kestrium::Projects>& parent, const xml::Element* listEntry) {
     // A folder name that is not one level could name a folder outside the directory, which
     // removing the project would then delete.
-    if (!fs::isSingleLevelName(folderName) || !isUsableProjectName(name)) raiseMessage(22051, kClass);
+    if (!fs::isSingleLevelName(folderName) || !isUsableProjectName(name, parentPath + folderName))
+        raiseMessage(22051, kClass);
     if (!folder_.SetPath(parentPath + folderName)) raiseMessage(22051, kClass);
     SetName(name);
     parent_ = parent;
     ReadProjectData();
     styles_->Initialise(std::static_pointer_cast<Project>(shared_from_this()),
                         parent ? parent->listFilePath() : std::string(), attributeMap_);
-    styles_->ReadStyleList();
+    if (listEntry)
+        styles_->ReadStyleList(*listEntry);
+    else
+        styles_->ReadStyleList();
     return true;
 }
 
@@ -117,11 +148,13 @@ void Project::ReadProjectData() {
         if (isNew) seedNewProject();
     } catch (const ComError&) {
     }
+    seeding_ = false;
 }
 
 // A new project takes its applications and their source from AppList.xml in its folder, when
 // there is one; every element below a ProjectAppList names an application.
 void Project::seedNewProject() {
+    seeding_ = true;
     std::string source = kDefaultSource;
     xml::Document seed;
     if (seed.load(fs::join(Path(), "AppList.xml"))) {
@@ -130,6 +163,24 @@ void Project::seedNewProject() {
         if (list.hasAttribute("Source")) source = list.attributeText("Source");
     }
     SetSource(source);
+}
+
+void Project::writePendingData() {
+    if (!seedPending_) return;
+    const DataFileChange change(*this);
+    WriteProjectDataXML();
+}
+
+// What the file holds now replaces the document, when the file parses; otherwise the document
+// stays as it is (a file that does not parse was set aside when the project was read).
+void Project::reloadDataDocument() {
+    if (!fs::fileExists(dataFilePath_)) return;
+    xml::Document current;
+    if (!current.load(dataFilePath_)) return;
+    dataDocument_ = std::move(current);
+    // As when the project was read: a file whose root is not PROJECT-DATA gets no elements.
+    tryStep([&] { CreateProjectDataNodes(); });
+    seedPending_ = false;
 }
 
 void Project::CreateProjectDataNodes() {
@@ -153,8 +204,13 @@ bool Project::WriteProjectDataXML() {
 
 bool Project::saveDataDocument() {
     if (dataFilePath_.empty()) return false;
+    if (seeding_) {
+        seedPending_ = true;
+        return true;
+    }
     try {
         dataDocument_.save(dataFilePath_);
+        seedPending_ = false;
         return true;
     } catch (const ComError&) {
         return false;
@@ -166,6 +222,7 @@ bool Project::saveDataDocument() {
 std::string Project::Source() const { return firstElement("ProjectAppList").attributeText("Source"); }
 
 void Project::SetSource(const std::string& newSource) {
+    const DataFileChange change(*this);
     xml::Element list = firstElement("ProjectAppList");
     if (!list) return;
     list.setAttribute("Source", newSource);
@@ -207,6 +264,7 @@ xml::Element Project::appSpecificData(int32_t index) {
 
 void Project::AddApp(const std::string& newApp) {
     try {
+        const DataFileChange change(*this);
         for (const xml::Element& app : dataDocument_.documentNode().selectNodes(kAppsPath))
             if (app.hasAttribute("Name") && app.attributeText("Name") == newApp) return;
         firstElement("ProjectAppList").appendChild("App").setAttribute("Name", newApp);
@@ -232,6 +290,7 @@ std::string Project::GetAppData(int32_t index) const {
 }
 
 bool Project::SetAppData(int32_t index, const std::string& AppData) {
+    const DataFileChange change(*this);
     xml::Element data = appSpecificData(index);
     if (!data) return false;
     data.setText(AppData);
@@ -243,6 +302,7 @@ std::string Project::GetAppAttribute(int32_t index, const std::string& AppAttrib
 }
 
 bool Project::SetAppAttribute(int32_t index, const std::string& AppAttribute, const std::string& AttVal) {
+    const DataFileChange change(*this);
     xml::Element data = appSpecificData(index);
     if (!data) return false;
     data.setAttribute(AppAttribute, AttVal);
@@ -252,6 +312,7 @@ bool Project::SetAppAttribute(int32_t index, const std::string& AppAttribute, co
 std::string Project::GetAppXMLData(int32_t index) const { return GetInnerXML(GetAppNode(index)); }
 
 bool Project::SetAppXMLData(int32_t index, const std::string& AppData) {
+    const DataFileChange change(*this);
     xml::Element data = appSpecificData(index);
     if (!data) return false;
     const bool replaced = replaceInnerXML(data, AppData);
@@ -303,6 +364,7 @@ void Project::setElbowConversion(const std::string& value) { setFreeXml("ElbowCo
 // The cut-list export reads this content, so any attempt to change it marks the style for export
 // and save, even one that left the element unchanged.
 void Project::setFreeXml(const char* elementName, const std::string& value) {
+    const DataFileChange change(*this);
     replaceInnerXML(firstElement(elementName), value);
     WriteProjectDataXML();
     globalCheck()->setStyleState(kExportAndSavePending);
@@ -344,6 +406,7 @@ bool Project::CheckPassword(const std::string& password) {
 }
 
 bool Project::SetReadAccess(const std::string& strPassword) {
+    const DataFileChange change(*this);
     if (!CheckPassword(strPassword)) return false;
     xml::Element access = firstElement("ProjectAccess");
     if (!access) return false;
@@ -353,6 +416,7 @@ bool Project::SetReadAccess(const std::string& strPassword) {
 }
 
 bool Project::SetWriteAccess(const std::string& strPassword) {
+    const DataFileChange change(*this);
     if (!CheckPassword(strPassword)) return false;
     xml::Element access = firstElement("ProjectAccess");
     if (!access) return false;
@@ -376,6 +440,7 @@ bool Project::changePasswordInDocument(const std::string& oldPassword, const std
 // The change is saved at once, so a password the host was told is set is the one on disk; when
 // the save fails the old password is put back and the answer is False.
 bool Project::ChangePassword(const std::string& strOldPassword, const std::string& strNewPassword) {
+    const DataFileChange change(*this);
     xml::Element access = firstElement("ProjectAccess");
     const bool hadPassword = access.hasAttribute("Password");
     const std::string oldDigest = access.attributeText("Password");

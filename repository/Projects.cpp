@@ -6,10 +6,14 @@
 #include "kestrium/Style.h"
 #include "kestrium/Styles.h"
 #include "catalogue/ClsAbsPath.h"
+#include "platform/FileLock.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "platform/Xml.h"
 #include "platform/CollectionIndex.h"
+
+#include <unordered_map>
+#include <vector>
 
 namespace kestrium {
 namespace {
@@ -59,10 +63,11 @@ std::string Projects::listFilePath() const {
 
 std::vector<std::shared_ptr<Project>> Projects::NewEnum() const { return membersOf(members_); }
 
-std::shared_ptr<Project> Projects::newProject(const std::string& folderName, const std::string& name) {
+std::shared_ptr<Project> Projects::newProject(const std::string& folderName, const std::string& name,
+                                              const xml::Element* listEntry) {
     auto project = std::make_shared<Project>();
     project->Initialise(directoryPath() + fs::kSeparator, folderName, name,
-                        std::static_pointer_cast<Projects>(shared_from_this()));
+                        std::static_pointer_cast<Projects>(shared_from_this()), listEntry);
     return project;
 }
 
@@ -73,12 +78,22 @@ void Projects::ReadProjectList() {
     const std::string listFile = listFilePath();
     if (directoryPath().empty() || !fs::fileExists(listFile)) return;
     xml::Document list = loadList(listFile);
-    for (const xml::Element& entry : list.documentNode().selectNodes("//PROJECT")) {
+    const std::vector<xml::Element> entries = list.documentNode().selectNodes("//PROJECT");
+    // The list is read once for all projects: parsing it again for each project's styles would
+    // make the start-up grow with the square of the number of projects. A project's styles are
+    // those of the first entry of its exact name, where a later read of the list file finds them.
+    std::unordered_map<std::string, xml::Element> firstEntryOf;
+    for (const xml::Element& entry : entries) firstEntryOf.emplace(entry.attributeText("Name"), entry);
+    for (const xml::Element& entry : entries) {
         const std::string folderName = entry.attributeText("Directory");
         const std::string name = entry.attributeText("Name");
         if (folderName.empty()) raiseMessage(22057, kClass, "Directory not set");
-        members_.add(newProject(folderName, name), name);
+        members_.add(newProject(folderName, name, &firstEntryOf.at(name)), name);
     }
+}
+
+void Projects::writePendingData() const {
+    for (const auto& entry : members_) entry.value->writePendingData();
 }
 
 bool Projects::ProjectNameExists(const std::string& name) const {
@@ -101,6 +116,9 @@ std::shared_ptr<Project> Projects::Add(const std::string& strDirName, const std:
     if (created) project->SetupDir();
     AddProject(project, name, created);
     WriteProjectEntry(strDirName, name, created);
+    // The new project's data file is written only once the project is listed, so a failed Add
+    // leaves no data file behind in a folder that was there before.
+    project->writePendingData();
     return project;
 }
 
@@ -128,6 +146,7 @@ void Projects::WriteProjectEntry(const std::string& folderName, const std::strin
                                  bool deleteFolderOnFailure) {
     const std::string listFile = listFilePath();
     try {
+        const FileLock lock(listFile);
         xml::Document list;
         if (!list.load(listFile)) raiseMessage(22057, kClass);
         xml::Element entry = list.root().appendChild("PROJECT");
@@ -179,8 +198,6 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
     auto sourceDirectory = sourceProjects ? sourceProjects->ParentIsoDirectory() : nullptr;
     if (!sourceDirectory) raiseRuntime(RuntimeError::ObjectNotSet);
 
-    fs::copyFolder(existingProject->Path(), destination);
-
     // The source entry carries the project's STYLE entries; the last of several with the name wins.
     xml::Document sourceList = loadList(sourceDirectory->projectListPath());
     xml::Element entry;
@@ -190,13 +207,23 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
     entry.setAttribute("Name", newProjectName);
     entry.setAttribute("Directory", newProjectFolder);
 
+    // The folder did not exist before (checked above), so a failure takes it away again: a retry
+    // then finds the name free.
     const std::string listFile = listFilePath();
-    xml::Document list = loadList(listFile);
-    list.root().appendCopy(entry);
-    list.save(listFile);
+    try {
+        fs::copyFolder(existingProject->Path(), destination);
+        const FileLock lock(listFile);
+        xml::Document list = loadList(listFile);
+        list.root().appendCopy(entry);
+        list.save(listFile);
+    } catch (const ComError&) {
+        ClsAbsPath::DeleteFolder(destination);
+        throw;
+    }
 
     auto project = newProject(newProjectFolder, newProjectName);
     members_.add(project, newProjectName);
+    project->writePendingData();
     // The copied styles start without the generator output of the original.
     for (const auto& style : project->Styles()->NewEnum()) style->ClearOutputFolders();
     return project;
@@ -239,6 +266,7 @@ void Projects::removeByName(const std::string& name) {
 
 void Projects::RemoveProjectEntry(const std::string& name) {
     const std::string listFile = listFilePath();
+    const FileLock lock(listFile);
     xml::Document list = loadList(listFile);
     xml::Element root = list.root();
     for (const xml::Element& entry : root.children()) {

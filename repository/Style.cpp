@@ -17,6 +17,7 @@
 #include "kestrium/Supplementary.h"
 #include "kestrium/WeldList.h"
 #include "platform/Environment.h"
+#include "platform/FileLock.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "platform/Xml.h"
@@ -115,15 +116,16 @@ void Style::ReadStyle() {
     data_ = std::make_shared<StyleData>();
     auto check = globalCheck();
     check->setCurrentStyle(self());
-    xml::Document document;
-    document.load(styleFilePath());
     if (!StyleFileExists(Path(), name_)) raiseMessage(22100, kClass);
+    std::string unusable;
+    const xml::Document document = loadStyleFile(unusable);
 
     const bool validation = check->ValidationEnabled();
     check->setValidationEnabled(false);
     data_->SetAttributeMap(attributeMap_);
     data_->setFilePath(styleFilePath());
     // Whatever fails here is reported as the style file being unusable; validation stays off.
+    if (!unusable.empty()) raiseMessage(22100, kClass, unusable);
     try {
         readSections(document);
         addDefaultFontFile();
@@ -137,6 +139,29 @@ void Style::ReadStyle() {
     readRootAttributes(document);
     check->setValidationEnabled(validation);
     check->setStylePath(Path());
+}
+
+// The stamp of the bytes parsed is what a later save compares the file with. A file that cannot
+// be read or parsed, or holds a name that saving would refuse, gives an empty document and the
+// reason, with the file and the place, in `unusable`.
+xml::Document Style::loadStyleFile(std::string& unusable) {
+    const std::string path = styleFilePath();
+    xml::Document document;
+    std::string bytes;
+    try {
+        bytes = fs::readFile(path);
+    } catch (const ComError& error) {
+        unusable = "[" + path + "]" + kCrLf + error.description();
+        return document;
+    }
+    xml::ParseError error;
+    if (!document.loadFileBytes(bytes, &error)) {
+        unusable = "[" + path + "]" + kCrLf + error.reason;
+        if (error.line > 0) unusable += ", line " + text::formatInteger(error.line);
+        return document;
+    }
+    readStamp_ = FileStamp::ofBytes(bytes);
+    return document;
 }
 
 void Style::readSections(const xml::Document& document) {
@@ -183,8 +208,22 @@ void Style::WriteStyle(std::string& strStyleName) {
     // style marked as unsaved.
     auto check = globalCheck();
     const int32_t state = savedState(check->StyleState());
-    buildDocument(state).save(styleFilePath());
+    const std::string path = styleFilePath();
+    const FileLock lock(path);
+    requireUnchangedSinceRead(path);
+    buildDocument(state).save(path);
+    readStamp_ = FileStamp::ofFile(path);
     check->setStyleState(state);
+}
+
+// Several users may hold the same style: a save over a file that someone else saved after our
+// reading would silently undo their change, so it is refused and the file left as it is.
+void Style::requireUnchangedSinceRead(const std::string& path) const {
+    if (readStamp_.sameContent(FileStamp::ofFile(path))) return;
+    raiseMessage(22101, kClass,
+                 "[" + path + "]" + kCrLf +
+                     "The style file was changed by someone else after it was read; nothing was saved. Read the "
+                     "style again and repeat the change.");
 }
 
 xml::Document Style::buildDocument(int32_t styleState) const {

@@ -15,7 +15,10 @@ StyleData::StyleData()
       matList_(std::make_shared<MatList>()),
       weldList_(std::make_shared<kestrium::WeldList>()),
       drawing_(std::make_shared<kestrium::Drawing>()),
-      supplementary_(std::make_shared<kestrium::Supplementary>()) {}
+      supplementary_(std::make_shared<kestrium::Supplementary>()) {
+    // The material list's summary file keeps its Enabled and Path among this style's report files.
+    matList_->setReportFiles(supplementary_->ReportFiles());
+}
 
 const ClassInfo& StyleData::classInfo() const {
     static const SettingsClass info = SettingsClass::build<StyleData>("StyleData", [](auto& c) {

@@ -4,6 +4,7 @@
 #include "kestrium/AttributeMap.h"
 #include "kestrium/Project.h"
 #include "kestrium/Style.h"
+#include "platform/FileLock.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "platform/Xml.h"
@@ -71,15 +72,21 @@ void Styles::ReadStyleList() {
     const std::string project = projectName();
     for (const xml::Element& entry : list.documentNode().selectNodes("//PROJECT")) {
         if (entry.attributeText("Name") != project) continue;
-        for (const xml::Element& style : entry.children("STYLE")) {
-            const std::string name = style.attributeText("Name");
-            members_.add(newStyle(name), name);
-        }
+        ReadStyleList(entry);
         return;
     }
 }
 
+void Styles::ReadStyleList(const xml::Element& projectEntry) {
+    members_.clear();
+    for (const xml::Element& style : projectEntry.children("STYLE")) {
+        const std::string name = style.attributeText("Name");
+        members_.add(newStyle(name), name);
+    }
+}
+
 void Styles::WriteStyleEntry(const std::string& name) const {
+    const FileLock lock(listFilePath_);
     xml::Document list;
     if (!list.load(listFilePath_)) raiseMessage(22057, kClass);
     const std::string project = projectName();
@@ -89,6 +96,7 @@ void Styles::WriteStyleEntry(const std::string& name) const {
 }
 
 void Styles::RemoveStyleEntry(const std::string& name) const {
+    const FileLock lock(listFilePath_);
     xml::Document list;
     if (!list.load(listFilePath_)) return;
     const std::string project = projectName();
@@ -138,10 +146,28 @@ std::shared_ptr<Style> Styles::Add(const std::string& strName, const std::string
     const std::string name = strNewName.empty() ? strName : strNewName;
     ValidateNewStyleName(name);
     auto style = newStyle(name);
-    style->CreateStyleFile(strStylePath, strName);
-    members_.add(style, name);
-    WriteStyleEntry(name);
+    const bool folderExisted = fs::folderExists(style->Path());
+    const bool fileExisted = fs::fileExists(style->styleFilePath());
+    try {
+        style->CreateStyleFile(strStylePath, strName);
+        members_.add(style, name);
+        WriteStyleEntry(name);
+    } catch (const ComError&) {
+        undoAdd(style, folderExisted, fileExisted);
+        throw;
+    }
     return style;
+}
+
+// Takes away what a failed Add or Copy made, and only that: the member, the folder when it is
+// new, else the style file when it is new. The list entry is the last step, so it was not written.
+void Styles::undoAdd(const std::shared_ptr<Style>& style, bool folderExisted, bool fileExisted) {
+    if (size_t position = positionOfMember(members_, style)) members_.remove(position);
+    if (!folderExisted) {
+        style->DeleteDir();
+        return;
+    }
+    if (!fileExisted) tryStep([&] { fs::deleteFile(style->styleFilePath(), true); });
 }
 
 std::shared_ptr<Style> Styles::Copy(const std::shared_ptr<Style>& existingStyle, std::string& newStyleName) {
@@ -152,14 +178,22 @@ std::shared_ptr<Style> Styles::Copy(const std::shared_ptr<Style>& existingStyle,
     // Merging into a folder that is there already could overwrite what another style left in it.
     const std::string destination = fs::join(projectFolder(), newStyleName);
     if (fs::resolve(destination)) raiseMessage(22076, kClass);
-    fs::copyFolder(existingStyle->Path(), destination);
 
+    // Everything below happens in the new folder; the list entry comes last, so a failure (a full
+    // disk, say) leaves neither a folder nor an entry, and a retry is not refused.
     auto style = newStyle(newStyleName);
-    members_.add(style, newStyleName);
-    WriteStyleEntry(newStyleName);
-    style->ClearOutputFolders();
-    if (existingStyle->Name() != newStyleName)
-        fs::rename(fs::join(destination, existingStyle->Name() + ".xml"), fs::join(destination, newStyleName + ".xml"));
+    try {
+        fs::copyFolder(existingStyle->Path(), destination);
+        members_.add(style, newStyleName);
+        style->ClearOutputFolders();
+        if (existingStyle->Name() != newStyleName)
+            fs::rename(fs::join(destination, existingStyle->Name() + ".xml"),
+                       fs::join(destination, newStyleName + ".xml"));
+        WriteStyleEntry(newStyleName);
+    } catch (const ComError&) {
+        undoAdd(style, false, false);
+        throw;
+    }
     return style;
 }
 

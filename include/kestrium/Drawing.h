@@ -5,9 +5,9 @@
 // nothing about the settings themselves.
 //
 // The children are created with the Drawing and live as long as it, so a child a host holds stays
-// the style's until the style is read again. The controls are built; the other six are stand-ins
-// that keep their elements as they were read and add nothing to the exports until their own
-// classes exist.
+// the style's until the style is read again. The controls, dimensions, format and content are
+// built; the other children are stand-ins that keep their elements as they were read and add
+// nothing to the exports until their own classes exist.
 #pragma once
 
 #include "catalogue/OptionSwitch.h"
@@ -20,7 +20,10 @@
 namespace kestrium {
 
 class AttributeMap;
+class Content;
 class Controls;
+class Dimensions;
+class Format;
 class ExportLines;
 
 class Drawing : public SettingsObject {
@@ -52,9 +55,9 @@ public:
 private:
     // Declared in creation order: members end in the reverse order.
     std::shared_ptr<kestrium::Controls> controls_;
-    std::shared_ptr<StandInSettings> dimensions_;
-    std::shared_ptr<StandInSettings> format_;
-    std::shared_ptr<StandInSettings> content_;
+    std::shared_ptr<Dimensions> dimensions_;
+    std::shared_ptr<Format> format_;
+    std::shared_ptr<Content> content_;
     std::shared_ptr<StandInSettings> welds_;
     std::shared_ptr<StandInSettings> definitions_;
     std::shared_ptr<StandInSettings> layers_;

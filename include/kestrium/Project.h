@@ -102,17 +102,27 @@ public:
     bool SetupDir();
     bool IsSameProject(const Project& other) const;
     // Sets the folder (the directory path with its separator, then the folder name), the name and
-    // the parent, reads the data file and the style list. A folder name or project name that is
-    // not a single folder level, or a folder path that is not valid, raises 22051.
+    // the parent, reads the data file and the style list. The styles come from `listEntry`, the
+    // project's entry of a list already read, when one is given (an empty handle: none), else from
+    // the list file. A folder name or project name that is not a single folder level (or holds a
+    // control character), a project name whose data file name would be too long for the file
+    // system, or a folder path that is not valid, raises 22051. A new data file is not written yet
+    // (writePendingData).
     bool Initialise(const std::string& parentPath, const std::string& folderName, const std::string& name,
-                    const std::shared_ptr<kestrium::Projects>& parent);
+                    const std::shared_ptr<kestrium::Projects>& parent, const xml::Element* listEntry = nullptr);
     bool DeleteDir() const { return folder_.Delete(); }
     static std::string GetAttributeValue(const xml::Element& node, const std::string& attributeName,
                                          const std::string& defaultValue);
 
     const std::string& dataFilePath() const { return dataFilePath_; }
+    // A new project's data file is made in memory when the project is read; it is written here,
+    // once whoever created the project knows that it stays (it is listed, the start-up has
+    // succeeded). Nothing happens when there is nothing to write.
+    void writePendingData();
 
 private:
+    class DataFileChange;
+    void reloadDataDocument();
     xml::Element GetAppNode(int32_t index) const;
     xml::Element appSpecificData(int32_t index);
     xml::Element firstElement(const char* name) const;
@@ -136,6 +146,8 @@ private:
     std::weak_ptr<kestrium::Projects> parent_;
     std::string dataFilePath_;
     xml::Document dataDocument_;
+    bool seeding_ = false;      // a new data file is being made: saves are held back
+    bool seedPending_ = false;  // the new data file is not written yet
     std::shared_ptr<kestrium::Styles> styles_;
     std::shared_ptr<kestrium::AttributeMap> attributeMap_;
     CSHA256 digest_;

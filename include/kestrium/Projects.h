@@ -17,6 +17,9 @@
 
 namespace kestrium {
 
+namespace xml {
+class Element;
+}
 class IsometricDir;
 class Project;
 
@@ -45,6 +48,8 @@ public:
 
     // Internal.
     void SetParent(const std::shared_ptr<IsometricDir>& parent) { parent_ = parent; }
+    // Writes the data files that reading the list made for new projects (Project::writePendingData).
+    void writePendingData() const;
     void ReadProjectList();
     bool ProjectNameExists(const std::string& name) const;
     void AddProject(const std::shared_ptr<Project>& project, const std::string& name, bool deleteFolderOnFailure);
@@ -61,7 +66,9 @@ private:
                                          std::string newProjectName);
     std::shared_ptr<Project> copyProject(const std::shared_ptr<Project>& existingProject,
                                          const std::string& newProjectFolder, const std::string& newProjectName);
-    std::shared_ptr<Project> newProject(const std::string& folderName, const std::string& name);
+    // The project's styles come from `listEntry` when given, else from the list file.
+    std::shared_ptr<Project> newProject(const std::string& folderName, const std::string& name,
+                                        const xml::Element* listEntry = nullptr);
     bool folderInUse(const std::string& folderName) const;
     void removeByName(const std::string& name);
     void deleteFolderQuietly(const std::string& folderName) const;

@@ -15,6 +15,7 @@
 #include "catalogue/ClsAbsPath.h"
 #include "catalogue/OptionSwitch.h"
 #include "platform/Dispatch.h"
+#include "platform/FileStamp.h"
 
 #include <cstdint>
 #include <functional>
@@ -67,12 +68,16 @@ public:
 
     // Builds a fresh settings tree and fills it from the style file, with validation off. A
     // missing style file raises 22100 before the validation switch is touched; a file that does
-    // not parse, or a section that fails, raises 22100 and leaves validation off.
+    // not parse, or holds an element or attribute name that could not be saved again, raises 22100
+    // naming the file, the name and the line; a section that fails raises 22100 and leaves
+    // validation off.
     void ReadStyle();
     // Saves the settings tree to the style file; "" or the style's own name saves this style (and
     // the caller's variable receives the name), another name saves the settings as a new style of
-    // the project. 22101 before the first reading, 22144 without write access. The save part of
-    // the change state is cleared once the file is written.
+    // the project. 22101 before the first reading, 22144 without write access. The save runs under
+    // the style file's lock; when the file no longer holds what was read (someone else saved the
+    // style meanwhile) it raises 22101 naming the file and asking to read the style again, and
+    // writes nothing. The save part of the change state is cleared once the file is written.
     void WriteStyle(std::string& strStyleName);
     // Hands an import of the generator's style files, or the merge of a style fragment, to the
     // importer; marks the change state 3 whatever the importer answers.
@@ -163,6 +168,8 @@ public:
 private:
     std::shared_ptr<Style> self();
     const StyleData& tree() const;
+    xml::Document loadStyleFile(std::string& unusable);
+    void requireUnchangedSinceRead(const std::string& path) const;
     void readSections(const xml::Document& document);
     void addDefaultFontFile();
     void readRootAttributes(const xml::Document& document);
@@ -186,6 +193,7 @@ private:
     std::shared_ptr<StyleData> data_;
     std::shared_ptr<kestrium::AttributeMap> attributeMap_;
     WrittenFiles written_;
+    FileStamp readStamp_;  // what the style file held when it was read or last saved
 };
 
 }  // namespace kestrium

@@ -19,6 +19,9 @@
 
 namespace kestrium {
 
+namespace xml {
+class Element;
+}
 class AttributeMap;
 class Project;
 class Style;
@@ -59,6 +62,9 @@ public:
     // name; a list file that cannot be loaded gives no members. Two entries whose names differ
     // only in case raise the keyed list's error.
     void ReadStyleList();
+    // Rebuilds the members from the STYLE entries of a PROJECT entry of a list already read (the
+    // start-up reads each list once for all its projects); no entry gives no members.
+    void ReadStyleList(const xml::Element& projectEntry);
     // Releases the members, the parent and the attribute map when the project ends.
     void ClearStyles();
     void ValidateNewStyleName(const std::string& name) const;
@@ -78,6 +84,7 @@ private:
     // The position of the member a host's index chooses, 0 for none.
     size_t chosenPosition(const Variant& varIndex) const;
     std::shared_ptr<Style> copyByValue(std::shared_ptr<Style> existingStyle, std::string newStyleName);
+    void undoAdd(const std::shared_ptr<Style>& style, bool folderExisted, bool fileExisted);
 
     KeyedList<std::shared_ptr<Style>> members_;
     std::weak_ptr<Project> parent_;

@@ -16,7 +16,8 @@ public:
 
     const ClassInfo& classInfo() const override;
 
-    // Setting a path or keyword marks the change state 3 on every call, equal value or not.
+    // Setting a path or keyword marks the change state 3 on every call, equal value or not. A value
+    // holding CR or LF is refused (22000): it would add a line to the file list.
     const std::string& FilePath() const { return filePath_; }
     void setFilePath(const std::string& value);
     const std::string& FileType() const { return fileType_; }
@@ -32,7 +33,8 @@ public:
     // order; an attribute that is missing or does not convert leaves its field as it was.
     void ReadXML(const xml::Element& element) override;
     void WriteXML(xml::Element& element) const override;
-    // Stores both fields without touching the change state; True.
+    // Stores both fields without touching the change state; True. Line breaks are refused as by the
+    // setters.
     bool Init(const std::string& filePath, const std::string& fileType);
 
 private:

@@ -46,8 +46,9 @@ protected:
         return "Exported style Standard to " + folder() + ":\n" +
                "  File          Bytes\n"
                "  Standard.opl  3460\n"
-               "  Standard.ddf  2\n"
+               "  Standard.ddf  58\n"
                "  Standard.pos  128\n"
+               "  Standard.mld  2\n"
                "  vortan.fls    " + fls + "\n" +
                "  v-tan.fls     " + size("v-tan.fls") + "\n" + recorded + "State: " + state + "\n";
     }

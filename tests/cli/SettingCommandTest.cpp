@@ -14,7 +14,7 @@ using test::writeBytes;
 
 const std::string kStyle =
     R"(<STYLE StyleState="0" StyleType="SPOOL" ExportBehaviour="ALWAYS EXPORT"><DRAWING Visible="True">)"
-    R"(<CONTROLS IsoScale="100" Units="MM" MinAngleOffset="0.5" TrueScale="False"/><FORMAT Kept="1"/></DRAWING>)"
+    R"(<CONTROLS IsoScale="100" Units="MM" MinAngleOffset="0.5" TrueScale="False"/><FORMAT TextFont="Simplex"/></DRAWING>)"
     R"(<SUPPLEMENTARY><DATA-FILES/><REPORT-FILES/><EQUIPMENT-TRIM/><INSTRUMENT-SKEYS/><TITLE-TEXTS/>)"
     R"(<DFTABLE-ATTRIBUTES/></SUPPLEMENTARY></STYLE>)";
 
@@ -61,7 +61,10 @@ TEST_F(SettingCommandTest, GetOfAPartListsWhatItHolds) {
               "Drawing (Drawing)\n"
               "  Visible  True\n"
               "Parts: Content, Controls, Definitions, Dimensions, Format, Layers, Welds\n");
-    expectRun({"get", "Plant/Refinery/Standard", "Drawing.Format"}, "Drawing.Format (Format)\n");
+    const auto format = test::runCommand({"get", "Plant/Refinery/Standard", "Drawing.Format"});
+    EXPECT_EQ(format.out.rfind("Drawing.Format (Format)\n  CptAttributesEnclStyle     \"\"\n", 0), 0u) << format.out;
+    EXPECT_NE(format.out.find("\n  TextFont                   \"Simplex\"\n"), std::string::npos) << format.out;
+    EXPECT_EQ(format.out.find("EnclosureLS"), std::string::npos) << "companions are never listed";
     EXPECT_EQ(test::runCommand({"get", "Plant/Refinery/Standard"}).out.rfind("Style (Style)\n  Name ", 0), 0u);
     const auto run = test::runCommand({"get", "Plant/Refinery/Standard", "Drawing.Controls"});
     EXPECT_EQ(run.status, 0) << run.err;
@@ -75,11 +78,15 @@ TEST_F(SettingCommandTest, SetValidatesStoresAndSaves) {
               "Saved style Standard to " + styleFile() + "\nDrawing.Controls.IsoScale = 250 (was 100)\n");
     const std::string saved = readBytes(styleFile());
     EXPECT_NE(saved.find(R"(IsoScale="250")"), std::string::npos);
-    EXPECT_NE(saved.find(R"(<FORMAT Kept="1"/>)"), std::string::npos);
+    EXPECT_NE(saved.find(R"( TextFont="Simplex" )"), std::string::npos);
     expectRun({"get", "Plant/Refinery/Standard", "Drawing.Controls.IsoScale"}, "Drawing.Controls.IsoScale = 250\n");
 
     expectRun({"set", "Plant/Refinery/Standard", "Drawing.Controls.TrueScale", "true"},
               "Saved style Standard to " + styleFile() + "\nDrawing.Controls.TrueScale = True (was False)\n");
+    expectRun({"set", "Plant/Refinery/Standard", "Drawing.Format.TextFont", "Duplex"},
+              "Saved style Standard to " + styleFile() + "\nDrawing.Format.TextFont = \"Duplex\" (was \"Simplex\")\n");
+    expectRun({"get", "Plant/Refinery/Standard", "Drawing.Format.PartNoEnclosureLS"},
+              "Drawing.Format.PartNoEnclosureLS = \"\"\n");
     expectRun({"set", "Plant/Refinery/Standard", "Drawing.Controls.Units", "MM"},
               "Saved style Standard to " + styleFile() + "\nDrawing.Controls.Units = \"MM\" (unchanged)\n");
 }

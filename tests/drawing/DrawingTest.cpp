@@ -3,9 +3,12 @@
 #include "catalogue/ExportLines.h"
 #include "catalogue/Globals.h"
 #include "kestrium/Check.h"
+#include "kestrium/Content.h"
 #include "kestrium/Controls.h"
+#include "kestrium/Format.h"
 #include "kestrium/Kestrium.h"
 #include "repository/StyleFixture.h"
+#include "support/DrawingElements.h"
 #include "support/TestInstall.h"
 
 namespace kestrium {
@@ -75,8 +78,8 @@ TEST_F(DrawingTest, NewDrawingHasItsSevenChildrenWithTheirPaths) {
 
 TEST_F(DrawingTest, InitialDrawingWritesVisibleAndAllSevenChildrenInOrder) {
     start();
-    EXPECT_EQ(written(), R"(<DRAWING Visible="False">)" + kInitialControls +
-                             "<DIMENSIONS/><FORMAT/><CONTENT/><WELDS/><DEFINITIONS/><LAYERS/></DRAWING>");
+    EXPECT_EQ(written(), R"(<DRAWING Visible="False">)" + kInitialControls + test::initialDimensionsFormatContent() +
+                             "<WELDS/><DEFINITIONS/><LAYERS/></DRAWING>");
 }
 
 TEST_F(DrawingTest, VisibleMarksTheStyleOnlyWhenItChanges) {
@@ -124,15 +127,17 @@ TEST_F(DrawingTest, ChildrenAreReadInAnyOrderByTheirExactNames) {
     start();
     read(R"(<DRAWING Visible="True"><LAYERS><LAYER Name="Pipe"/></LAYERS>text<!--note-->)"
          R"(<FORMAT TextSize="3"/><CONTROLS IsoScale="80"/><Format TextSize="9"/><format/><DIMENSION A="1"/>)"
-         R"(<CONTENT B="2"/></DRAWING>)");
+         R"(<CONTENT ShowNozzles="True"/></DRAWING>)");
     EXPECT_TRUE(drawing->get<bool>("Visible"));
     EXPECT_EQ(drawing->Controls()->get<int16_t>("IsoScale"), 80);
+    auto format = drawing->getProperty("Format").as<Format>();
+    EXPECT_EQ(format->get<std::string>("TextSize"), "3");
+    EXPECT_TRUE(drawing->getProperty("Content").as<Content>()->get<bool>("ShowNozzles"));
     const std::string xml = written();
     EXPECT_NE(xml.find(R"(IsoScale="80")"), std::string::npos);
-    EXPECT_NE(xml.find(R"(SupportAdditionsWeight=""/><DIMENSIONS/><FORMAT TextSize="3"/><CONTENT B="2"/><WELDS/><DEFINITIONS/>)"
-                       R"(<LAYERS><LAYER Name="Pipe"/></LAYERS></DRAWING>)"),
-              std::string::npos)
+    EXPECT_NE(xml.find(R"(<WELDS/><DEFINITIONS/><LAYERS><LAYER Name="Pipe"/></LAYERS></DRAWING>)"), std::string::npos)
         << xml;
+    EXPECT_EQ(xml.find("<DIMENSION "), std::string::npos);
     EXPECT_EQ(xml.find("<Format"), std::string::npos);
     EXPECT_EQ(xml.find("<format"), std::string::npos);
     EXPECT_EQ(xml.find("note"), std::string::npos);
@@ -141,12 +146,40 @@ TEST_F(DrawingTest, ChildrenAreReadInAnyOrderByTheirExactNames) {
 TEST_F(DrawingTest, ChildThatOccursTwiceIsReadTwiceIntoTheSameObject) {
     start();
     auto controls = drawing->Controls();
-    read(R"(<DRAWING><CONTROLS IsoScale="10" Units="MM"/><FORMAT First="1"/><CONTROLS IsoScale="20"/>)"
-         R"(<FORMAT Second="2"/></DRAWING>)");
+    auto format = drawing->getProperty("Format").as<Format>();
+    read(R"(<DRAWING><CONTROLS IsoScale="10" Units="MM"/><FORMAT TextSize="1" TextFont="Simplex"/>)"
+         R"(<CONTROLS IsoScale="20"/><FORMAT TextSize="2"/></DRAWING>)");
     EXPECT_EQ(drawing->Controls(), controls);
     EXPECT_EQ(controls->get<int16_t>("IsoScale"), 20);
     EXPECT_EQ(controls->Units(), "MM");
-    EXPECT_NE(written().find(R"(<FORMAT Second="2"/>)"), std::string::npos);
+    // Both FORMAT elements went into the one format: the second wins where both say something.
+    EXPECT_EQ(drawing->getProperty("Format").as<Format>(), format);
+    EXPECT_EQ(format->get<std::string>("TextSize"), "2");
+    EXPECT_EQ(format->get<std::string>("TextFont"), "Simplex");
+    const std::string xml = written();
+    EXPECT_NE(xml.find(R"( TextSize="2" )"), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("<FORMAT", xml.find("<FORMAT") + 1), std::string::npos) << "written once";
+}
+
+// A content flag that is missing or unreadable keeps its value; the flags after it are still read
+// (a save would otherwise write False over them), and so are the children after the content.
+TEST_F(DrawingTest, ContentElementWithABadFlagLosesNoneOfTheOthers) {
+    start();
+    auto content = drawing->getProperty("Content").as<Content>();
+    content->set<bool>("ShowBIP", true);
+    read(R"(<DRAWING><CONTENT ShowRPads="True" ShowFlangeRotation="-1" ShowBIP="yes" ShowMiscPosition="TRUE" )"
+         R"(ShowNozzles="1" ShowSiteAssemblyTable="True"/><LAYERS DefaultColour="4"/></DRAWING>)");
+    EXPECT_TRUE(content->get<bool>("ShowRPads"));
+    EXPECT_TRUE(content->get<bool>("ShowFlangeRotation"));
+    EXPECT_FALSE(content->get<bool>("ShowSupports")) << "missing: kept";
+    EXPECT_TRUE(content->get<bool>("ShowBIP")) << "unreadable: kept";
+    EXPECT_TRUE(content->get<bool>("ShowMiscPosition"));
+    EXPECT_TRUE(content->get<bool>("ShowNozzles"));
+    EXPECT_TRUE(content->get<bool>("ShowSiteAssemblyTable"));
+    const std::string xml = written();
+    EXPECT_NE(xml.find(R"( ShowBIP="True" ShowMiscPosition="True" )"), std::string::npos) << xml;
+    EXPECT_NE(xml.find(R"( ShowNozzles="True" ShowSiteAssemblyTable="True"/>)"), std::string::npos) << xml;
+    EXPECT_NE(xml.find(R"(<LAYERS DefaultColour="4"/>)"), std::string::npos) << xml;
 }
 
 TEST_F(DrawingTest, OptionSwitchesAddVisibleThenTheControls) {
@@ -157,7 +190,7 @@ TEST_F(DrawingTest, OptionSwitchesAddVisibleThenTheControls) {
     drawing->AddOptionSwitches(switches);
     EXPECT_EQ(switches[5], 20);  // False has its own code
     EXPECT_EQ(switches[42], 3);  // the controls ran after it
-    EXPECT_EQ(apartment().context, "OPL Style.Drawing");
+    EXPECT_EQ(apartment().context, "OPL Style.Drawing.Format");
 
     drawing->set<bool>("Visible", true);
     switches = makeSwitchArray();
@@ -171,7 +204,9 @@ TEST_F(DrawingTest, DrawingDefinitionFileStartsAgainOnLineOne) {
     ExportLines lines;
     lines.setCount(57);
     drawing->ExportDDF(lines);
-    EXPECT_EQ(lines.count(), 1);
+    EXPECT_EQ(lines.line(1), "");
+    EXPECT_EQ(lines.line(2), "BEND/ELBOW-REPRESENTATION");
+    EXPECT_EQ(lines.count(), 6);
     EXPECT_EQ(apartment().context, "DDF Style.Drawing");
 }
 
@@ -188,8 +223,7 @@ protected:
 
 TEST_F(DrawingStyleTest, ReadAndSaveKeepsEveryChildNotBuiltYetByteForByte) {
     const std::string children =
-        R"(<DIMENSIONS SuppFormat="2" Future="a &amp; b"><EXTRA X="1"/></DIMENSIONS>)"
-        R"(<FORMAT TextSize="2.5" Font="Std"><PART/></FORMAT><CONTENT ShowSupports="False"/>)"
+        test::initialDimensionsFormatContent() +
         R"(<WELDS ShowWeldNumbers="True"><WELD-ATTRIBUTE-ENCLOSURES><WELD-ENCLOSURE Name="W" Shape="1"/>)"
         R"(</WELD-ATTRIBUTE-ENCLOSURES></WELDS><DEFINITIONS><DEFINITION AppliesTo="PIPE" Kind="1"/>)"
         R"(<DEFINITION AppliesTo="ELBO"/></DEFINITIONS><LAYERS DefaultColour="4"><LAYER Name="Pipe" Colour="3"/>)"

@@ -1,15 +1,17 @@
 #include "platform/FileSystem.h"
 
+#include "platform/FileLock.h"
+
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <regex>
 #include <set>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -482,7 +484,7 @@ TEST(FileSystemAtomicSave, FailedRenameLeavesNoTemporaryFile) {
     TempDir dir;
     writeBytes(dir / "taken/inner.txt", "i");
     expectRuntimeError([&] { fs::writeFileAtomic(dir / "taken", "x"); }, RuntimeError::PermissionDenied,
-                       dir / "taken");
+                       (dir / "taken") + " (is a folder)");
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"taken"});
     EXPECT_EQ(readBytes(dir / "taken/inner.txt"), "i");
 }
@@ -491,19 +493,55 @@ TEST(FileSystemAtomicSave, FailedWriteLeavesOldFileWhole) {
     TempDir dir;
     writeBytes(dir / "style.xml", "old content");
     // A file size limit makes the write into the temporary file fail halfway.
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    ComError error = test::expectComError([&] { fs::writeFileAtomic(dir / "style.xml", std::string(10000, 'n')); });
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    ComError error = test::expectComError([&] {
+        test::ScopedFileSizeLimit limit(4096);
+        fs::writeFileAtomic(dir / "style.xml", std::string(10000, 'n'));
+    });
     EXPECT_EQ(error.number(), static_cast<int32_t>(RuntimeError::PathFileAccess));
-    EXPECT_EQ(error.description(), "Path/File access error: " + (dir / "style.xml"));
+    EXPECT_EQ(error.description(), "Path/File access error: " + (dir / "style.xml") + " (file too large)");
     EXPECT_EQ(readBytes(dir / "style.xml"), "old content");
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"style.xml"});
+}
+
+// A name longer than the file system allows, a file too large and a folder where a file should be
+// each say what went wrong after the path.
+TEST(FileSystemErrors, NameTheCauseAfterThePath) {
+    TempDir dir;
+    const std::string longName = dir / std::string(300, 'n');
+    expectRuntimeError([&] { fs::writeFileAtomic(longName, "x"); }, RuntimeError::PathFileAccess,
+                       longName + " (name too long)");
+    expectRuntimeError([&] { fs::createFolder(longName); }, RuntimeError::PathFileAccess,
+                       longName + " (name too long)");
+    std::filesystem::create_directories(dir / "folder");
+    expectRuntimeError([&] { fs::appendFile(dir / "folder", "x"); }, RuntimeError::PermissionDenied,
+                       (dir / "folder") + " (is a folder)");
+    expectRuntimeError([&] {
+        test::ScopedFileSizeLimit limit(10);
+        fs::appendFile(dir / "log.txt", std::string(100, 'x'));
+    }, RuntimeError::PathFileAccess, (dir / "log.txt") + " (file too large)");
+}
+
+// A save that died leaves its temporary file; the next save of the same file removes it, but
+// never the temporary file of a save still at work (it holds a lock on it), nor one of another file.
+TEST(FileSystemAtomicSave, NextSaveRemovesTemporaryFileOfDeadSave) {
+    TempDir dir;
+    writeBytes(dir / "style.xml", "old");
+    writeBytes(dir / "style.xml.radAB12C.tmp", "half");
+    writeBytes(dir / "other.xml.radAB12C.tmp", "other");
+    writeBytes(dir / "style.xml.radLIVE1.tmp", "live");
+    for (const char* name : {"style.xml.radAB12C.tmp", "other.xml.radAB12C.tmp", "style.xml.radLIVE1.tmp"}) {
+        std::filesystem::last_write_time(dir / name, std::filesystem::file_time_type::clock::now() -
+                                                         std::chrono::minutes(5));
+    }
+    int live = ::open((dir / "style.xml.radLIVE1.tmp").c_str(), O_WRONLY);
+    ASSERT_GE(live, 0);
+    ASSERT_TRUE(tryLockOpenFile(live));
+
+    fs::writeFileAtomic(dir / "style.xml", "new");
+    ::close(live);
+    EXPECT_EQ(namesIn(dir.path()),
+              (std::vector<std::string>{"other.xml.radAB12C.tmp", "style.xml", "style.xml.radLIVE1.tmp"}));
+    EXPECT_EQ(readBytes(dir / "style.xml"), "new");
 }
 
 TEST(FileSystemAtomicSave, RefusesReadOnlyFile) {

@@ -42,6 +42,18 @@ TEST(Locale, DefaultsToAFullStopAndNoGrouping) {
         expectRefuses(text);
 }
 
+// A number beyond a Double cannot be converted (overflow), but the question whether a text is a
+// number still has an answer.
+TEST(Locale, AnswersWhetherNumberForNumbersBeyondADouble) {
+    for (const char* text : {"1e309", "-1e309", "1" "000000000000000000000000000000000000000000000000000000000000e300"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(Locale::current().isNumber(text));
+        expectRuntimeError([&] { Locale::current().parseNumber(text); }, RuntimeError::Overflow);
+    }
+    EXPECT_TRUE(Locale::current().isNumber("1e308"));
+    EXPECT_TRUE(Locale::current().isNumber("1e-400"));  // too small to hold is 0, not an error
+}
+
 TEST(Locale, ReadsTheDecimalSeparatorItIsGiven) {
     ScopedLocale locale(",");
     for (const auto& c : {ParseCase{"1,5", 1.5}, ParseCase{"-0,25", -0.25}, ParseCase{" 1,5 ", 1.5},

@@ -65,10 +65,25 @@ TEST(TextFileWriter, TurnsEveryLineBreakIntoCrLf) {
     writer.write("a\r\nb\nc\rd");
     writer.write("\r");
     writer.write("\ne");
-    writer.writeLine("\nf");
+    writer.writeLine();
+    writer.writeLine("f");
     writer.write("no ending");
     writer.close();
     EXPECT_EQ(readBytes(dir / "out.txt"), "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\nno ending");
+}
+
+// A line is one record: a break inside it would give the reader a record nobody wrote.
+TEST(TextFileWriter, RefusesLineHoldingLineBreak) {
+    TempDir dir;
+    for (const char* line : {"PLOT x\r\nFONT-FILE y", "a\nb", "a\rb"}) {
+        TextFileWriter writer(dir / "out.txt");
+        writer.writeLine("first");
+        ComError error = test::expectComError([&] { writer.writeLine(line); });
+        EXPECT_EQ(error.number(), static_cast<int32_t>(RuntimeError::InvalidArgument));
+        EXPECT_NE(error.description().find("line break inside a line of " + (dir / "out.txt")), std::string::npos);
+        EXPECT_EQ(error.description().find_first_of("\r\n"), std::string::npos) << "shown escaped";
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.txt"));
 }
 
 TEST(TextFileWriter, WritesNothingUntilClosed) {

@@ -214,5 +214,29 @@ TEST(CharacterAccess, PadsOrCutsToAWidthInCharacters) {
     EXPECT_EQ(padLeft("abc", 3), "abc");
 }
 
+TEST(ControlCharacters, AreFoundAndShownEscaped) {
+    struct Case {
+        std::string_view text;
+        bool control;
+        bool lineBreak;
+        std::string_view shown;
+    };
+    const Case cases[] = {
+        {"plain \xC3\xA9 text", false, false, "plain \xC3\xA9 text"},
+        {"a\r\nFONT-FILE b", true, true, "a\\r\\nFONT-FILE b"},
+        {"a\nb", true, true, "a\\nb"},
+        {"a\rb", true, true, "a\\rb"},
+        {"tab\there", true, false, "tab\\there"},
+        {std::string_view("nul\0x", 5), true, false, "nul\\x00x"},
+        {"esc\x1B del\x7F", true, false, "esc\\x1B del\\x7F"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.shown));
+        EXPECT_EQ(text::holdsControlCharacter(c.text), c.control);
+        EXPECT_EQ(text::holdsLineBreak(c.text), c.lineBreak);
+        EXPECT_EQ(text::escapeControls(c.text), c.shown);
+    }
+}
+
 }  // namespace
 }  // namespace kestrium::text

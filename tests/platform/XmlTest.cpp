@@ -81,6 +81,32 @@ TEST(Xml, BrokenTextFailsLikeABrokenFile) {
     EXPECT_FALSE(doc.loadXml("<A>"));  // the error is optional
 }
 
+// The parser would take these names, but saving would refuse them: such a document could be read
+// and never written again, so it does not load.
+TEST(Xml, NameThatSavingWouldRefuseFailsTheLoad) {
+    struct Case {
+        std::string text;
+        std::string reason;
+        long line;
+    };
+    const Case cases[] = {
+        {"<A>\n<B x\xFF=\"1\"/></A>", "invalid attribute name \"x\\xFF\" in element B", 2},
+        {"<A>\n\n<C><D\xC3/></C></A>", "invalid element name \"D\\xC3\"", 3},
+        {"<A a:b:c=\"1\"/>", "invalid attribute name \"a:b:c\" in element A", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        Document doc;
+        ParseError error;
+        EXPECT_FALSE(doc.loadFileBytes(c.text, &error));
+        EXPECT_EQ(error.reason, c.reason);
+        EXPECT_EQ(error.line, c.line);
+        EXPECT_FALSE(doc.root());
+    }
+    Document valid;
+    EXPECT_TRUE(valid.loadXml("<A x:y=\"1\"><\xC3\xA9l\xC3\xA8ve/></A>"));
+}
+
 TEST(Xml, MissingFileFailsByTheResult) {
     TempDir dir;
     Document doc;

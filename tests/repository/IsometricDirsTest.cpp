@@ -244,7 +244,7 @@ TEST_F(IsometricDirsTest, EntryThatCannotBeWrittenLeavesTheListAndTheCollectionA
                                        "]\r\nObject variable or With block variable not set");
     EXPECT_EQ(readBytes(listFile()), "not xml");
     EXPECT_EQ(dirs->Count(), 1);
-    EXPECT_TRUE(std::filesystem::is_directory(yard));  // the folder made for it stays
+    EXPECT_FALSE(std::filesystem::exists(yard)) << "the folder made for it goes again";
 }
 
 // ---- Removing ----

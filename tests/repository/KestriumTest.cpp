@@ -4,7 +4,10 @@
 #include "kestrium/IsometricDirs.h"
 #include "support/TestInstall.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kestrium {
 namespace {
@@ -172,6 +175,28 @@ TEST_F(KestriumStartup, EndOfTheRootClosesTheCatalogueConnection) {
     }
     EXPECT_FALSE(apartment().connection);
     EXPECT_TRUE(apartment().validation);
+}
+
+// A host may keep the root in a static variable, which ends after the main thread's own state at
+// exit; the root then ends without touching the ended state (the sanitizers would stop the child).
+struct RootHolder {
+    std::shared_ptr<Kestrium> root;
+};
+
+TEST_F(KestriumStartup, RootInAStaticVariableEndsCleanlyAtExit) {
+    install.writeCatalogue();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        static RootHolder holder;
+        holder.root = std::make_shared<Kestrium>();
+        holder.root->IsometricDirs();
+        std::exit(0);  // ends the thread state, then the static
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

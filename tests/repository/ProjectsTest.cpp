@@ -1,5 +1,7 @@
 #include "kestrium/Projects.h"
 
+#include "kestrium/Style.h"
+#include "kestrium/Styles.h"
 #include "platform/FileSystem.h"
 #include "platform/Xml.h"
 #include "repository/RepositoryFixture.h"
@@ -35,6 +37,24 @@ TEST_F(ProjectsTest, ReadTakesEveryProjectEntryInDocumentOrder) {
     EXPECT_EQ(names(*projects), (std::vector<std::string>{"Alpha", "Beta"}));
     EXPECT_EQ(projects->Item("BETA")->Path(), projectFolder("b"));
     EXPECT_EQ(projects->Item(Variant(int32_t{1}))->Parent(), projects);
+}
+
+TEST_F(ProjectsTest, StartUpGivesEachProjectTheStylesOfItsOwnEntry) {
+    writeProjectList(projectEntry("Alpha", "a", R"(<STYLE Name="S1"/><STYLE Name="S2"/>)") + "<GROUP>" +
+                     projectEntry("Beta", "b", R"(<STYLE Name="S3"/>)") + "</GROUP>" + projectEntry("Gamma", "c"));
+    writeProject("a", "Alpha");
+    writeProject("b", "Beta");
+    writeProject("c", "Gamma");
+    auto projects = start();
+    auto stylesOf = [&](const char* project) {
+        std::vector<std::string> found;
+        for (const auto& style : projects->Item(Variant(project))->Styles()->NewEnum()) found.push_back(style->Name());
+        return found;
+    };
+    EXPECT_EQ(stylesOf("Alpha"), (std::vector<std::string>{"S1", "S2"}));
+    EXPECT_EQ(stylesOf("Beta"), (std::vector<std::string>{"S3"}));
+    EXPECT_TRUE(stylesOf("Gamma").empty());
+    EXPECT_EQ(projects->Item(Variant("Beta"))->Styles()->Item(Variant(int32_t{1}))->Path(), projectFolder("b") + "/S3");
 }
 
 TEST_F(ProjectsTest, MissingOrEmptyListGivesNoProjects) {
@@ -229,7 +249,7 @@ TEST_F(ProjectsTest, CopyFailuresAreReportedAsOneError) {
     EXPECT_EQ(readBytes(listFile()), before);
 }
 
-TEST_F(ProjectsTest, CopyOfAProjectWithoutListEntryFailsAfterCopyingTheFolder) {
+TEST_F(ProjectsTest, CopyOfAProjectWithoutListEntryFailsWithoutCopyingTheFolder) {
     writeProjectList(projectEntry("Alpha", "a"));
     writeProject("a", "Alpha");
     auto projects = start();
@@ -238,7 +258,7 @@ TEST_F(ProjectsTest, CopyOfAProjectWithoutListEntryFailsAfterCopyingTheFolder) {
     std::string name;
     expectError([&] { projects->Copy(projects->Item("Alpha"), folder, name); }, objectError(22058), kProjects,
                 "Error Copying Project");
-    EXPECT_TRUE(std::filesystem::exists(projectFolder("copy")));  // steps done stay done
+    EXPECT_FALSE(std::filesystem::exists(projectFolder("copy")));
     EXPECT_EQ(projects->Count(), 1);
 }
 

@@ -3,6 +3,7 @@
 #include "kestrium/Style.h"
 
 #include "repository/StyleFixture.h"
+#include "support/DrawingElements.h"
 
 namespace kestrium {
 namespace {
@@ -31,12 +32,34 @@ std::string controls(const std::string& isoScale, const std::string& outputForma
            R"(PipeNameInContMessages="False" TrueScale="False" SupportAdditionsWeight=""/>)";
 }
 const std::string kDrawing =
-    R"(<DRAWING Visible="True">)" + controls("100", "DXF") + R"(<DIMENSIONS Future="x"/>)"
-    R"(<FORMAT/><CONTENT/><WELDS/><DEFINITIONS/><LAYERS><LAYER Name="Pipe" Colour="3"/></LAYERS></DRAWING>)";
+    R"(<DRAWING Visible="True">)" + controls("100", "DXF") + test::initialDimensionsFormatContent() +
+    R"(<WELDS/><DEFINITIONS/><LAYERS><LAYER Name="Pipe" Colour="3"/></LAYERS></DRAWING>)";
+// A material list as a save writes it: every attribute, all six children.
+std::string materialList(const std::string& columns, const std::string& transfers, const std::string& userDefined) {
+    return R"(<MATERIAL-LIST Visible="False" ActiveList="" FabAccumulation="" ErectAccumulation="" )"
+           R"(OffshoreAccumulation="" GasketAccumulation="" BoltAccumulation="" WeldAccumulation="" )"
+           R"(MaterialListSplitting="" MaterialListOverflow="" OverflowDrawingID="" Drg1of1OnSingleIsos="False" )"
+           R"(SpoolsMatchFull="False" LinearQuantityStyle="" TextFont="" WastageArea1="0" WastageArea2="0" )"
+           R"(WastageArea3="0" WastageArea4="0" WastageArea5="0" WastageArea6="0" WastageArea7="0" WastageArea8="0" )"
+           R"(WastageArea9="0" ItemCodeLength="0" WeightsStyle="" BoltDiameterUnits="" BoltLengthUnits="">)"
+           R"(<FIXED-LAYOUT MLType="" RightSide="False" LineSpacing="0" TextSize="" UserTextSize="0" TextWidth="0" )"
+           R"(TextWeight="0" ShowItemDescriptions="False" InsertBlankLines="False" Layout="" ShowDividingLines="False" )"
+           R"(TitleblockVisible="False" TitleblockPos=""/>)"
+           R"(<VARIABLE-LAYOUT MLType="" RightSide="False" LineSpacing="0" TextSize="" UserTextSize="0" TextWidth="0" )"
+           R"(TextWeight="0" InsertBlankLines="False" Layout="" ShowDividingLines="False" HeaderLines="" )"
+           R"(DefaultDescriptionWidth="0">)" +
+           columns +
+           "</VARIABLE-LAYOUT>" + userDefined + "<CUT-LIST/>"
+           R"(<SUMMARY-FILE HeaderLines="" ShowTitles="False" ShowHeaders="False" IncludeBolts="False" )"
+           R"(IndividualEntries="False" TitleText="" UserDefined="False" Append="True" MaterialHeadings="" )"
+           R"(FileFormat="" Delimiter=""><COLUMNS/></SUMMARY-FILE>)" +
+           transfers + "</MATERIAL-LIST>";
+}
 const std::string kMaterialList =
-    R"(<MATERIAL-LIST Visible="False"><FIXED-LAYOUT/><VARIABLE-LAYOUT/><USER-DEFINED/><CUT-LIST/>)"
-    R"(<SUMMARY-FILE><TEXT-COLUMN Start="1" MaxChars="10" Justification="Left" AttributeName="DESCRIPTION"/>)"
-    R"(</SUMMARY-FILE><TRANSFERS/></MATERIAL-LIST>)";
+    materialList(R"(<COLUMNS><TEXT-COLUMN Start="1" MaxChars="10" Justification="Left" AttributeName="DESCRIPTION"/>)"
+                 R"(</COLUMNS>)",
+                 R"(<TRANSFERS><TRANSFER RecordID="3" NewGroup="PIPE" SKEY="FL01"/></TRANSFERS>)",
+                 R"(<USER-DEFINED Kept="1"/>)");
 const std::string kWeldList =
     R"(<WELD-LIST Visible="True"><FIXED-LAYOUT/><VARIABLE-LAYOUT/><USER-DEFINED/><SUMMARY-FILE/></WELD-LIST>)";
 const std::string kSupplementary =
@@ -83,8 +106,8 @@ TEST_F(StyleDocumentTest, MissingSectionsAreWrittenEmpty) {
     EXPECT_EQ(saved.substr(0, saved.find("<SUPPLEMENTARY>")),
               R"(<STYLE StyleState="0" StyleType="SPOOL" ExportBehaviour="NEVER EXPORT"> <DRAWING-FRAME/>)"
               R"(<ALTERNATIVE-TEXTS/><DRAWING Visible="False">)" + controls("0", "") +
-                  R"(<DIMENSIONS/><FORMAT/><CONTENT/><WELDS/><DEFINITIONS/><LAYERS/></DRAWING><MATERIAL-LIST/>)"
-                  R"(<WELD-LIST/>)");
+                  test::initialDimensionsFormatContent() + R"(<WELDS/><DEFINITIONS/><LAYERS/></DRAWING>)" +
+                  materialList("<COLUMNS/>", "<TRANSFERS/>", "<USER-DEFINED/>") + "<WELD-LIST/>");
 }
 
 TEST_F(StyleDocumentTest, OnlyExactSectionNamesAreRead) {

@@ -119,21 +119,24 @@ TEST_F(StyleExportTest, FailingStepRaisesWithItsContextAndKeepsEarlierFiles) {
 
 // ---- Framing of the line files ----
 
-// The drawing section always starts the drawing definition, so only the other steps can be empty.
+// The drawing section always starts the drawing definition and the transfers always end the
+// material-list definition with an empty line, so only the other steps can be empty.
 TEST_F(StyleExportTest, StepsWithoutLinesDeleteOldFilesAndClearTheirFlags) {
     auto style = readStd();
     for (const char* name : {"Std.alt", "Std.mld", "Std.wdf", "Std.tib", "Std.SIN"}) writeBytes(stdFile(name), "old\r\n");
     std::filesystem::permissions(stdFile("Std.alt"), std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::remove);
     style->ExportStyle();
-    for (const char* name : {"Std.alt", "Std.mld", "Std.wdf", "Std.tib", "Std.SIN"}) EXPECT_FALSE(exists(name)) << name;
+    for (const char* name : {"Std.alt", "Std.wdf", "Std.tib", "Std.SIN"}) EXPECT_FALSE(exists(name)) << name;
     const auto& written = style->writtenFiles();
     EXPECT_FALSE(written.alternativeText);
-    EXPECT_FALSE(written.materialList);
+    EXPECT_TRUE(written.materialList);
+    EXPECT_EQ(readBytes(stdFile("Std.mld")), "\r\n");
     EXPECT_FALSE(written.weldingDefinition);
     EXPECT_FALSE(written.titleBlock);
     EXPECT_FALSE(written.specialInstruments);
-    EXPECT_EQ(readBytes(stdFile("Std.ddf")), "\r\n");
+    // The drawing format always gives its bend and elbow lines after the drawing's first line.
+    EXPECT_EQ(readBytes(stdFile("Std.ddf")), "\r\nBEND/ELBOW-REPRESENTATION\r\nBEND ROUND\r\nELBOW ROUND\r\n\r\n\r\n");
 }
 
 TEST_F(StyleExportTest, PositionedTextFileAlwaysHasItsHeading) {
@@ -152,7 +155,8 @@ TEST_F(StyleExportTest, PositionedTextFileAlwaysHasItsHeading) {
 // ---- The option-switch file ----
 
 // The drawing places its settings where the catalogue says (a True without value mapping counts
-// -1), the controls set switch 42 themselves, and the override file comes last.
+// -1), the controls and content set switches 42 and 40 themselves, and the override file comes
+// last.
 TEST_F(StyleExportTest, OptionSwitchFileHasItsLayoutByteForByte) {
     install.writeCatalogue(
         catalogueRows() + exportRows() +
@@ -174,8 +178,11 @@ TEST_F(StyleExportTest, OptionSwitchFileHasItsLayoutByteForByte) {
         "Number   Setting        Purpose\r\n"
         "------   -------        -------\r\n"
         "\r\n";
-    const std::map<int, std::string> set = {{7, "1120"}, {9, "-10"}, {37, "5"}, {42, "3"}, {138, "1000"},
-                                            {140, "1234567890"}};
+    // An empty material list counts as a user-defined one (25 gains 20) whose summary leaves bolts
+    // out (65 digit 1 is 3), whatever the catalogue says; switch 40 is 2 because the content shows
+    // no supports.
+    const std::map<int, std::string> set = {{7, "1120"}, {9, "-10"},  {25, "20"},   {37, "5"},    {40, "2"},
+                                            {42, "3"},   {65, "3"},   {138, "1000"}, {140, "1234567890"}};
     for (int n = 1; n <= kLastSwitch; ++n) {
         const std::string value = set.contains(n) ? set.at(n) : "0";
         const std::string digits = value.front() == '-' ? value.substr(1) : value;

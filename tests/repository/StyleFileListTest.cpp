@@ -43,6 +43,7 @@ TEST_F(StyleFileListTest, ListNamesTheStylesFilesTheMessageFileAndTheEntriesThat
         listed("OPTION-SWITCHES", folder + "/Std.opl"),
         listed("DRAW-DEF", folder + "/Std.ddf"),
         listed("POS-TEXT", folder + "/Std.pos"),
+        listed("ML-DEF", folder + "/Std.mld"),
         messageLine(),
         listed("DRAWINGS", folder + "/Drawings/"),
         listed("REPEAT-FILE", folder + "/Reports/repeat.txt"),
@@ -63,7 +64,7 @@ TEST_F(StyleFileListTest, EveryFileTheListNamesIsThere) {
                                            fileEntry("REPEAT-FILE", "$STYLE$/Reports/repeat.txt")));
     style->ExportStyle();
     const auto lines = linesOf("vortan.fls");
-    EXPECT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines.size(), 8u);
     for (const std::string& line : lines) {
         const std::string keyword = text::trim(line.substr(0, 32));
         std::string path = line.substr(32);

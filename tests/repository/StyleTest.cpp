@@ -106,19 +106,54 @@ TEST_F(StyleTest, MissingStyleFileFailsBeforeTheValidationSwitchIsTouched) {
 }
 
 TEST_F(StyleTest, UnreadableStyleFileFailsAndLeavesValidationOff) {
-    const std::string broken[] = {
-        "<STYLE><SUPPLEMENTARY>",
-        styleFile("", "<SUPPLEMENTARY><DATA-FILES/></SUPPLEMENTARY>"),
-    };
     auto style = startWithStyle("Std", styleFile(""));
-    for (const auto& text : broken) {
-        writeStyle("Std", text);
+    // A file that does not parse, or holds a name that saving would refuse, is named with the
+    // place; a file missing a section its reader needs is refused as a whole.
+    const std::string path = stylePath("Std");
+    struct Case {
+        std::string text;
+        std::string description;
+    };
+    const Case cases[] = {
+        {"<STYLE>\n<SUPPLEMENTARY>", "Style Database Invalid\r\n[" + path + "]\r\nStart-end tags mismatch, line 2"},
+        {"<STYLE>\n<DRAWING-FRAME Ok=\"1\" B\xE9" "d=\"2\"/>" + std::string(test::kMinimalSupplementary) + "</STYLE>",
+         "Style Database Invalid\r\n[" + path +
+             "]\r\ninvalid attribute name \"B\\xE9d\" in element DRAWING-FRAME, line 2"},
+        {"<STYLE><WELD-LIST><X\xFF/></WELD-LIST>" + std::string(test::kMinimalSupplementary) + "</STYLE>",
+         "Style Database Invalid\r\n[" + path + "]\r\ninvalid element name \"X\\xFF\", line 1"},
+        {styleFile("", "<SUPPLEMENTARY><DATA-FILES/></SUPPLEMENTARY>"), "Style Database Invalid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeStyle("Std", c.text);
         globalCheck()->setValidationEnabled(true);
         globalCheck()->setStylePath("before");
-        expectStyleInvalid([&] { style->ReadStyle(); });
-        EXPECT_FALSE(globalCheck()->ValidationEnabled()) << text;
-        EXPECT_EQ(globalCheck()->stylePath(), "before") << text;
+        expectMessageError([&] { style->ReadStyle(); }, 22100, "Kestrium.Style", c.description);
+        EXPECT_FALSE(globalCheck()->ValidationEnabled());
+        EXPECT_EQ(globalCheck()->stylePath(), "before");
     }
+}
+
+// A save must not undo what another user saved after this reading: it is refused, with the file
+// named and the advice to read again, and the other user's file stays as it is.
+TEST_F(StyleTest, SaveOverAFileChangedSinceReadingIsRefused) {
+    auto style = startWithStyle("Std", styleFile(R"(StyleState="0")"));
+    style->ReadStyle();
+    const std::string theirs = styleFile(R"(StyleState="0" StyleType="SPOOL")");
+    writeStyle("Std", theirs);
+    std::string name;
+    expectMessageError([&] { style->WriteStyle(name); }, 22101, "Kestrium.Style",
+                       "Style has not been read in\r\n[" + stylePath("Std") +
+                           "]\r\nThe style file was changed by someone else after it was read; nothing was saved. "
+                           "Read the style again and repeat the change.");
+    EXPECT_EQ(readBytes(stylePath("Std")), theirs);
+
+    // Read again, the same save goes through, and so does the next one: a save takes a new stamp.
+    style->ReadStyle();
+    style->WriteStyle(name);
+    style->WriteStyle(name);
+    EXPECT_NE(readBytes(stylePath("Std")).find(R"(StyleType="SPOOL")"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(stylePath("Std") + ".lock"));
 }
 
 TEST_F(StyleTest, ReadingStyleBAfterAMovesTheCurrentStyleAndState) {

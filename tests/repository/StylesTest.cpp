@@ -99,14 +99,18 @@ TEST_F(StylesTest, MissingTemplateAddsNoStyle) {
     EXPECT_EQ(readBytes(listFile()).find("STYLE"), std::string::npos);
 }
 
-TEST_F(StylesTest, UnparseableListFailsAfterTheStyleWasAdded) {
+// A failed Add takes away what it made, so the same Add can be tried again.
+TEST_F(StylesTest, UnparseableListFailsAndTakesTheNewStyleAway) {
     writePlant("");
     writeTemplate("Std");
     auto styles = startStyles();
     writeBytes(listFile(), "<TALVORIN-PROJECTLIST>");
     expectStylesError([&] { styles->Add("Std", "", templates()); }, 22057, "Error parsing ProjectList.xml file");
+    EXPECT_EQ(styles->Count(), 0);
+    EXPECT_FALSE(std::filesystem::exists(styleFolder("Std")));
+    writePlant("");
+    styles->Add("Std", "", templates());
     EXPECT_EQ(styles->Count(), 1);
-    EXPECT_TRUE(std::filesystem::exists(stylePath("Std")));
 }
 
 TEST_F(StylesTest, ChangesNeedAWritableProject) {

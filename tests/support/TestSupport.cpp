@@ -4,7 +4,9 @@
 
 #include <sqlite3.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -41,6 +43,24 @@ ScopedEnv::~ScopedEnv() {
         setenv(name_.c_str(), old_->c_str(), 1);
     else
         unsetenv(name_.c_str());
+}
+
+struct ScopedFileSizeLimit::Saved {
+    struct rlimit limit {};
+    void (*handler)(int) = SIG_DFL;
+};
+
+ScopedFileSizeLimit::ScopedFileSizeLimit(size_t bytes) : saved_(std::make_unique<Saved>()) {
+    if (::getrlimit(RLIMIT_FSIZE, &saved_->limit) != 0) throw std::runtime_error("getrlimit");
+    saved_->handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved_->limit;
+    small.rlim_cur = bytes;
+    if (::setrlimit(RLIMIT_FSIZE, &small) != 0) throw std::runtime_error("setrlimit");
+}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_->limit);
+    std::signal(SIGXFSZ, saved_->handler);
 }
 
 std::string readBytes(const std::string& path) {

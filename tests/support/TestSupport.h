@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,6 +96,20 @@ void expectMessageError(const std::function<void()>& action, int message, std::s
 std::string writtenElement(std::string_view name, const std::function<void(xml::Element&)>& write);
 // Parses `xml` and hands its root element to `read`; a text that does not parse fails the test.
 void readElement(std::string_view xml, const std::function<void(const xml::Element&)>& read);
+
+// Limits the size of every file the process writes for the scope (SIGXFSZ ignored), so that a
+// write past the limit fails with "file too large" as a full disk would fail it.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(size_t bytes);
+    ~ScopedFileSizeLimit();
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+private:
+    struct Saved;
+    std::unique_ptr<Saved> saved_;
+};
 
 // Sets the thread's locale separators for the scope and restores the previous ones after.
 class ScopedLocale {

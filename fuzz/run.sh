@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the readers' fuzz targets with clang and libFuzzer (AddressSanitizer and UBSan on) and runs
+# each for a while: fuzz/run.sh [SECONDS-PER-TARGET] (default 60). Inputs that make a target fail
+# are written to fuzz/findings/; once the fault is fixed, copy each into fuzz/corpus/<target>/, so
+# that ./test.sh replays it from then on. Not part of ./test.sh.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/common.sh
+packages+=(clang libclang-rt-14-dev)
+install_missing_packages
+
+seconds="${1:-60}"
+build=build/fuzz
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKESTRIUM_SANITIZE=ON -DKESTRIUM_FUZZ=ON \
+    -DKESTRIUM_TESTS=OFF -DKESTRIUM_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" -j 4 --target fuzz-XmlDocument fuzz-TextNumber fuzz-CatalogueFilter fuzz-FontFile
+
+mkdir -p fuzz/findings
+status=0
+for target in XmlDocument TextNumber CatalogueFilter FontFile; do
+    work="$build/corpus-$target"
+    mkdir -p "$work"
+    echo "== $target ($seconds s)"
+    "$build/fuzz-$target" -max_total_time="$seconds" -timeout=10 -artifact_prefix="fuzz/findings/$target-" \
+        "$work" "fuzz/corpus/$target" || status=1
+done
+exit $status

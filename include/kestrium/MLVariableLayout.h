@@ -1,0 +1,70 @@
+// The variable material-list layout: text columns at their start positions under heading lines,
+// with the list's text size, weight, width, spacing and layout options (the VARIABLE-LAYOUT
+// element under MATERIAL-LIST, its columns in COLUMNS). It is at the same time the collection of
+// its columns, whose attributes must be valid in the domain "MaterialListStyles".
+//
+// Every setter follows the common rule (HeaderLines and the flags without the catalogue's test).
+// UserTextSize holds a value from 10.0 up to (not including) 10.1 as 9.9.
+#pragma once
+
+#include "catalogue/OptionSwitch.h"
+#include "catalogue/SettingsObject.h"
+#include "catalogue/TextColumnList.h"
+#include "kestrium/TextColumn.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrium {
+
+class AttributeMap;
+
+class MLVariableLayout : public SettingsObject {
+public:
+    MLVariableLayout();
+
+    // The 12 settings as rows, then the column collection (GetMemberObject, AddMemberObject, Add,
+    // Remove, Count, Item; errors under "Kestrium.MLVariableLayout", positions only).
+    const ClassInfo& classInfo() const override;
+
+    // A new column for the host attribute (22019 when it maps to no generator attribute valid in
+    // the domain), with its start, width and justification; appended, and the change state 3.
+    std::shared_ptr<TextColumn> Add(const std::string& strMatListAtt, int16_t iStart, int16_t iWidth,
+                                    const std::string& strJustification);
+    std::vector<std::shared_ptr<TextColumn>> NewEnum() const { return columns_.NewEnum(); }
+    int32_t Count() const { return columns_.Count(); }
+
+    // Internal.
+    // Every attribute on its own, then the columns, each on its own (a missing attribute, the
+    // description width among them, no longer costs the heading lines and the columns).
+    void ReadXML(const xml::Element& element) override;
+    void WriteXML(xml::Element& element) const override;
+    // The layout's switches: the scaled user text size in place of TextSize when TextSize is USER
+    // in any letter case, ShowDividingLines only for a Layout other than exactly "Standard".
+    void AddOptionSwitches(SwitchArray& switches) const override;
+    // STYLE2-COLUMN-HEADINGS with one line per heading ("\" separates them, at most 50), then
+    // STYLE2-DATA-ITEMS and the column lines. Too many headings fail before a line is written.
+    void ExportMLD(ExportLines& lines) const override;
+    void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override { columns_.setMap(map); }
+
+private:
+    void setUserTextSize(float value);
+
+    int16_t defaultDescriptionWidth_ = 0;
+    std::string headerLines_;
+    bool insertBlankLines_ = false;
+    std::string layout_;
+    int16_t lineSpacing_ = 0;
+    std::string mlType_;
+    bool rightSide_ = false;
+    bool showDividingLines_ = false;
+    std::string textSize_;
+    float userTextSize_ = 0;
+    int16_t textWeight_ = 0;
+    float textWidth_ = 0;
+    TextColumnList columns_;
+};
+
+}  // namespace kestrium

@@ -1,0 +1,127 @@
+#include "kestrium/MLSummaryFile.h"
+
+#include "catalogue/ExportLines.h"
+#include "catalogue/Globals.h"
+#include "catalogue/Messages.h"
+#include "kestrium/ReportFiles.h"
+#include "platform/Text.h"
+
+namespace kestrium {
+namespace {
+
+constexpr const char* kObjectPath = "MaterialList.SummaryFile";
+constexpr const char* kClass = "MLSummaryFile";
+constexpr int kNoColumns = 22130;
+// Digit 1 of this switch says whether the summary leaves bolts out.
+constexpr int16_t kBoltSwitch = 65;
+
+}  // namespace
+
+MLSummaryFile::MLSummaryFile() : SettingsObject(kObjectPath), columns_(kClass, "MaterialListSummary") {
+    columns_.setOwnerPath(kObjectPath);
+}
+
+const ClassInfo& MLSummaryFile::classInfo() const {
+    static const SettingsClass info = SettingsClass::build<MLSummaryFile>(kClass, [](auto& c) {
+        constexpr bool no = false;
+        c.setting("Enabled", &MLSummaryFile::Enabled, &MLSummaryFile::setEnabled, {.validated = no});
+        c.setting("Append", &MLSummaryFile::append_, {.write = 8, .read = 8, .validated = no});
+        c.setting("FileFormat", &MLSummaryFile::fileFormat_, {.write = 10, .read = 10}, &MLSummaryFile::setFileFormat);
+        c.setting("Delimiter", &MLSummaryFile::delimiter_, {.write = 11, .read = 11}, &MLSummaryFile::setDelimiter);
+        c.setting("ShowHeaders", &MLSummaryFile::showHeaders_, {.write = 3, .read = 2, .validated = no});
+        c.setting("HeaderLines", &MLSummaryFile::headerLines_, {.write = 1, .read = 5, .validated = no});
+        c.setting("MaterialHeadings", &MLSummaryFile::materialHeadings_, {.write = 9, .read = 9, .validated = no});
+        c.setting("IncludeBolts", &MLSummaryFile::includeBolts_, {.write = 4, .read = 3, .validated = no});
+        c.setting("IndividualEntries", &MLSummaryFile::individualEntries_, {.write = 5, .read = 4, .validated = no});
+        c.setting("Path", &MLSummaryFile::Path, &MLSummaryFile::setPath, {.validated = no});
+        c.setting("TitleText", &MLSummaryFile::titleText_, {.write = 6, .read = 6, .validated = no});
+        c.setting("ShowTitles", &MLSummaryFile::showTitles_, {.write = 2, .read = 1, .validated = no});
+        c.setting("UserDefined", &MLSummaryFile::userDefined_, {.write = 7, .read = 7, .validated = no});
+        c.collection(&MLSummaryFile::columns_, &MLSummaryFile::Add);
+    });
+    return info;
+}
+
+// ---- Settings ----
+
+void MLSummaryFile::storeChangedValidated(std::string_view property, std::string& field, const std::string& value) {
+    if (!differs(field, value)) return;
+    validate(property, Variant(value));
+    field = value;
+    markChanged();
+}
+
+void MLSummaryFile::setFileFormat(const std::string& value) { storeChangedValidated("FileFormat", fileFormat_, value); }
+void MLSummaryFile::setDelimiter(const std::string& value) { storeChangedValidated("Delimiter", delimiter_, value); }
+
+// The entry belongs to the style that owns this material list, not to whichever style was read
+// last: a host that reads a second style keeps editing the first one's summary file.
+ReportFiles& MLSummaryFile::reportFiles() const {
+    auto files = reportFiles_.lock();
+    if (!files) raiseRuntime(RuntimeError::ObjectNotSet, "ReportFiles");
+    return *files;
+}
+
+bool MLSummaryFile::Enabled() const { return reportFiles().GetFileEnabled(ObjectPath(), append_); }
+
+void MLSummaryFile::setEnabled(bool value) {
+    reportFiles().SetFileEnabled(value, ObjectPath(), append_);
+    markChanged();
+}
+
+std::string MLSummaryFile::Path() const { return reportFiles().GetFilePath(ObjectPath(), append_); }
+
+void MLSummaryFile::setPath(const std::string& value) {
+    reportFiles().SetFilePath(value, ObjectPath(), append_);
+    markChanged();
+}
+
+std::shared_ptr<TextColumn> MLSummaryFile::Add(const std::string& strSummaryAtt, int16_t iStart,
+                                               const std::string& strJustification) {
+    return columns_.add(strSummaryAtt, iStart, std::nullopt, strJustification);
+}
+
+// ---- Style file ----
+
+void MLSummaryFile::ReadXML(const xml::Element& element) {
+    SettingsObject::ReadXML(element);
+    columns_.read(element);
+}
+
+void MLSummaryFile::WriteXML(xml::Element& element) const {
+    SettingsObject::WriteXML(element);
+    columns_.write(element);
+}
+
+// ---- Export ----
+
+void MLSummaryFile::AddOptionSwitches(SwitchArray& switches) const {
+    addSwitch(switches, "UserDefined");
+    if (includeBolts_) return;
+    OptionSwitch::SetDigits(switches, 0, kBoltSwitch, 1, 0);
+    OptionSwitch::SetDigits(switches, 3, kBoltSwitch, 1, 0);
+}
+
+void MLSummaryFile::ExportMLD(ExportLines& lines) const {
+    Globals::SetContext("+.", *this);
+    if (!userDefined_ || !Enabled()) return;
+    lines.append("MATERIAL-CONTROL-FILE");
+    if (!materialHeadings_.empty()) lines.append("MATERIAL-HEADINGS    " + text::upper(materialHeadings_));
+    if (showTitles_) {
+        lines.append("PRINTED-M/C-TITLES");
+        Globals::AddTextLines(titleText_, lines, true);
+    }
+    if (showHeaders_) {
+        lines.append("PRINTED-M/C-COLUMN-HEADINGS");
+        Globals::AddTextLines(headerLines_, lines, false);
+    }
+    // The user asked for a file the generator cannot lay out; telling them beats an empty file.
+    if (columns_.empty()) raiseMessage(kNoColumns, kClass);
+    lines.append("PRINTED-M/C-DATA-ITEMS");
+    if (individualEntries_) lines.append("'INDIVIDUAL-ENTRIES'");
+    if (text::upper(text::trim(fileFormat_)) == "DELIMITED" && !delimiter_.empty())
+        lines.append("'DELIMITER-CHARACTER' " + delimiter_);
+    columns_.exportLines(lines);
+}
+
+}  // namespace kestrium

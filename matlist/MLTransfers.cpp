@@ -1,0 +1,54 @@
+#include "kestrium/MLTransfers.h"
+
+#include "catalogue/ExportLines.h"
+#include "catalogue/Globals.h"
+#include "platform/Text.h"
+
+namespace kestrium {
+
+MLTransfers::MLTransfers()
+    : SettingsObject("MaterialList.Transfers"), transfers_(CollectionPolicy{.className = "MLTransfers"}) {}
+
+const ClassInfo& MLTransfers::classInfo() const {
+    static const SettingsClass info = SettingsClass::build<MLTransfers>(
+        "MLTransfers", [](auto& c) { c.collection(&MLTransfers::transfers_, &MLTransfers::Add); });
+    return info;
+}
+
+std::shared_ptr<MLTransfer> MLTransfers::Add(int16_t iRecordID, const std::string& strNewGroup) {
+    auto transfer = std::make_shared<MLTransfer>();
+    transfer->Init(iRecordID, strNewGroup);
+    return transfers_.append(transfer);
+}
+
+void MLTransfers::ReadXML(const xml::Element& element) {
+    if (!transfers_.empty()) {
+        transfers_.clear();
+        markChanged();
+    }
+    if (!element) raiseRuntime(RuntimeError::ObjectNotSet, TypeName());
+    for (const xml::Element& child : element.children("TRANSFER")) {
+        auto transfer = std::make_shared<MLTransfer>();
+        transfer->ReadXML(child);
+        transfers_.add(transfer);
+    }
+}
+
+void MLTransfers::WriteXML(xml::Element& element) const {
+    for (const auto& entry : transfers_) {
+        xml::Element child = element.appendChild("TRANSFER");
+        entry.value->WriteXML(child);
+    }
+}
+
+void MLTransfers::ExportMLD(ExportLines& lines) const {
+    Globals::SetContext("+.", *this);
+    lines.advance();
+    for (const auto& entry : transfers_) {
+        const MLTransfer& transfer = *entry.value;
+        lines.storeThenAdvance("TRANSFER");
+        lines.storeThenAdvance(text::formatInteger(transfer.RecordID()) + " " + transfer.NewGroup() + " " + transfer.SKEY());
+    }
+}
+
+}  // namespace kestrium

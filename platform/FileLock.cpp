@@ -1,0 +1,92 @@
+#include "platform/FileLock.h"
+
+#include "platform/ComError.h"
+#include "platform/FileSystem.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <map>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace kestrium {
+namespace {
+
+// The locks this thread holds, by lock file, with their nesting depth.
+std::map<std::string, int>& heldLocks() {
+    thread_local std::map<std::string, int> held;
+    return held;
+}
+
+bool sameFile(int fd, const std::string& path) {
+    struct stat open {};
+    struct stat named {};
+    if (::fstat(fd, &open) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+// Open-file-description locks belong to the open file, not to the process, so two threads of one
+// process exclude each other too; where the kernel lacks them, process locks are the fallback.
+bool tryLockOpenFile(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+#ifdef F_OFD_SETLK
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
+    if (errno != EINVAL) return false;
+#endif
+    return ::fcntl(fd, F_SETLK, &lock) == 0;
+}
+
+std::string FileLock::lockFilePath(std::string_view guardedFile) { return std::string(guardedFile) + ".lock"; }
+
+FileLock::FileLock(std::string_view guardedFile, std::chrono::milliseconds timeout)
+    : lockPath_(fs::absolutePath(lockFilePath(guardedFile))) {
+    auto& held = heldLocks();
+    if (auto found = held.find(lockPath_); found != held.end()) {
+        ++found->second;
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    auto pause = std::chrono::microseconds(200);
+    for (;;) {
+        int fd = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) fs::raiseFileError(errno, lockPath_);
+        if (tryLockOpenFile(fd)) {
+            // The holder before us may have removed the lock file after we opened it; a lock on a
+            // removed file guards nothing, so we start again on the file now under the name.
+            if (sameFile(fd, lockPath_)) {
+                fd_ = fd;
+                held.emplace(lockPath_, 1);
+                return;
+            }
+            ::close(fd);
+            continue;
+        }
+        const int error = errno;
+        ::close(fd);
+        if (error != EAGAIN && error != EACCES && error != EINTR) fs::raiseFileError(error, lockPath_);
+        if (std::chrono::steady_clock::now() >= deadline)
+            raiseRuntime(RuntimeError::PathFileAccess, lockPath_ + " (locked by another process)");
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(2000));
+    }
+}
+
+// The file is removed while still locked, so that no one can take a lock on it after us and then
+// believe the name is theirs.
+FileLock::~FileLock() {
+    auto& held = heldLocks();
+    auto found = held.find(lockPath_);
+    if (found == held.end()) return;
+    if (--found->second > 0) return;
+    held.erase(found);
+    if (fd_ < 0) return;
+    ::unlink(lockPath_.c_str());
+    ::close(fd_);
+}
+
+}  // namespace kestrium

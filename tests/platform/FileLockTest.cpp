@@ -1,0 +1,104 @@
+#include "platform/FileLock.h"
+
+#include "platform/FileSystem.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace kestrium {
+namespace {
+
+using test::TempDir;
+
+// One read-change-write of a counter file under its lock; without the lock, two writers that read
+// the same value lose one increment.
+void increment(const std::string& counter) {
+    FileLock lock(counter);
+    const int value = std::stoi(fs::readFile(counter));
+    fs::writeFileAtomic(counter, std::to_string(value + 1));
+}
+
+TEST(FileLock, SerialisesChangesOfThreads) {
+    TempDir dir;
+    const std::string counter = dir / "counter.txt";
+    test::writeBytes(counter, "0");
+    auto work = [&] {
+        for (int i = 0; i < 100; ++i) increment(counter);
+    };
+    std::thread first(work);
+    std::thread second(work);
+    first.join();
+    second.join();
+    EXPECT_EQ(test::readBytes(counter), "200");
+    EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(counter))) << "the lock file goes with the lock";
+}
+
+TEST(FileLock, SerialisesChangesOfProcesses) {
+    TempDir dir;
+    const std::string counter = dir / "counter.txt";
+    test::writeBytes(counter, "0");
+    pid_t children[2];
+    for (pid_t& child : children) {
+        child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int status = 0;
+            try {
+                for (int i = 0; i < 100; ++i) increment(counter);
+            } catch (...) {
+                status = 1;
+            }
+            ::_exit(status);
+        }
+    }
+    for (pid_t child : children) {
+        int status = -1;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(test::readBytes(counter), "200");
+}
+
+TEST(FileLock, NestsWithinOneThread) {
+    TempDir dir;
+    const std::string file = dir / "list.xml";
+    {
+        FileLock outer(file);
+        {
+            FileLock inner(file, std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(std::filesystem::exists(FileLock::lockFilePath(file))) << "the outer holder keeps it";
+    }
+    EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(file)));
+}
+
+TEST(FileLock, GivesUpAfterTheTimeoutNamingTheLockFile) {
+    TempDir dir;
+    const std::string file = dir / "list.xml";
+    FileLock held(file);
+    std::string description;
+    std::thread other([&] {
+        try {
+            FileLock waiting(file, std::chrono::milliseconds(50));
+        } catch (const ComError& error) {
+            description = error.description();
+        }
+    });
+    other.join();
+    EXPECT_EQ(description, "Path/File access error: " + FileLock::lockFilePath(file) + " (locked by another process)");
+}
+
+TEST(FileLock, MissingFolderIsPathNotFound) {
+    TempDir dir;
+    test::expectRuntimeError([&] { FileLock lock(dir / "missing/list.xml"); }, RuntimeError::PathNotFound,
+                             FileLock::lockFilePath(dir / "missing/list.xml"));
+}
+
+}  // namespace
+}  // namespace kestrium
