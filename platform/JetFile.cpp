@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <numeric>
 #include <optional>
 #include <sys/stat.h>
 
@@ -113,7 +114,7 @@ public:
     }
 
     ~Reader() {
-        for (MdbTableDef* table : tables_) mdb_free_tabledef(table);
+        for (MdbTableDef* definition : definitions_) mdb_free_tabledef(definition);
         mdb_close(mdb_);
     }
 
@@ -124,25 +125,96 @@ public:
         raiseComError(kEngineError, kEngineSource, path_ + " " + reason);
     }
 
-    // The user tables with their columns, in the order of the file's table list.
+    // The user tables with their columns, in the order of the file's table list. The list is read
+    // here as a table like any other rather than through libmdb's own catalogue reading, which
+    // also decodes every object's property blob and does not survive a damaged one.
     std::vector<Table> readTableList() {
-        checkTableListIsWhole();
-        GPtrArray* catalogue = mdb_read_catalog(mdb_, MDB_TABLE);
-        if (!catalogue) fail("is damaged: its list of tables cannot be read");
+        const std::string what = "its list of tables";
+        MdbTableDef* list = openDefinition(kTableListPage, "MSysObjects", what);
+        std::vector<size_t> columns;
+        for (const char* name : {"Id", "Name", "Type", "Flags"}) columns.push_back(columnIndex(list, name, what));
+        std::vector<std::pair<std::string, uint32_t>> found;  // name and definition page
+        readRows(list, what, columns, [&](const std::vector<Cell>& cells) {
+            const auto* id = std::get_if<int64_t>(&cells[0]);
+            const auto* name = std::get_if<std::string>(&cells[1]);
+            const auto* type = std::get_if<int64_t>(&cells[2]);
+            const auto* flags = std::get_if<int64_t>(&cells[3]);
+            if (!id || !name || !type || (*type & kObjectTypeMask) != MDB_TABLE) return;
+            if (flags && (*flags & kSystemTableFlags)) return;
+            found.emplace_back(*name, static_cast<uint32_t>(*id) & kPageMask);
+        });
         std::vector<Table> tables;
-        for (guint entryIndex = 0; entryIndex < catalogue->len; ++entryIndex) {
-            auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(catalogue, entryIndex));
-            if (!mdb_is_user_table(entry)) continue;
-            tables.push_back(readTable(entry));
-        }
+        for (const auto& [name, page] : found) tables.push_back(readTable(name, page));
         return tables;
     }
 
     void readRows(size_t index, const Table& table, const RowSink& sink) {
-        MdbTableDef* definition = tables_.at(index);
+        std::vector<size_t> columns(table.columns.size());
+        std::iota(columns.begin(), columns.end(), size_t{0});
+        readRows(userTables_.at(index), "the table " + table.name, columns, sink);
+    }
+
+private:
+    static constexpr uint32_t kTableListPage = 2;
+    static constexpr int64_t kObjectTypeMask = 0x7f;
+    static constexpr int64_t kSystemTableFlags = 0x80000002;
+    static constexpr uint32_t kPageMask = 0x00ffffff;    // an object's definition page within its Id
+    static constexpr int kRowOffsetMask = 0x1fff;        // a row's offset on its page, without its flag bits
+
+    // The definition and columns of the table whose definition starts on `page`.
+    MdbTableDef* openDefinition(uint32_t page, const std::string& name, const std::string& what) {
+        auto& entry = *entries_.emplace_back(std::make_unique<MdbCatalogEntry>());
+        entry.mdb = mdb_;
+        std::snprintf(entry.object_name, sizeof entry.object_name, "%s", name.c_str());
+        entry.object_type = MDB_TABLE;
+        entry.table_pg = page;
+        MdbTableDef* definition = mdb_read_table(&entry);
+        if (!definition) fail("is damaged: " + what + " cannot be read");
+        definitions_.push_back(definition);
+        // Every table has a map of the pages it uses; libmdb follows it without looking.
+        if (!definition->usage_map || definition->map_sz == 0)
+            fail("is damaged: the page map of " + what + " cannot be read");
+        if (!mdb_read_columns(definition) || definition->columns->len != definition->num_cols)
+            fail("is damaged: the columns of " + what + " cannot be read");
+        return definition;
+    }
+
+    static MdbColumn& columnAt(MdbTableDef* definition, size_t index) {
+        return *static_cast<MdbColumn*>(g_ptr_array_index(definition->columns, static_cast<guint>(index)));
+    }
+
+    size_t columnIndex(MdbTableDef* definition, std::string_view name, const std::string& what) const {
+        for (size_t i = 0; i < definition->num_cols; ++i)
+            if (columnAt(definition, i).name == name) return i;
+        fail("is damaged: " + what + " has no column " + std::string(name));
+    }
+
+    Table readTable(const std::string& name, uint32_t page) {
+        const std::string what = "the table " + name;
+        MdbTableDef* definition = openDefinition(page, name, what);
+        userTables_.push_back(definition);
+        Table table{name, {}};
+        for (size_t i = 0; i < definition->num_cols; ++i) {
+            const MdbColumn& column = columnAt(definition, i);
+            auto layout = layoutOf(column.col_type);
+            if (!layout) {
+                fail("holds the column " + std::string(column.name) + " of " + what +
+                     " in a type that is not read (type code " + std::to_string(column.col_type) + ")");
+            }
+            table.columns.push_back(Column{column.name, layout->type});
+        }
+        return table;
+    }
+
+    // Calls `sink` with the cells of the given columns, row by row. libmdb ends a table where a
+    // page cannot be read, as if the rows stopped there, so a file cut short at a page boundary
+    // would lose rows without a word; every table definition keeps its row count, so a table that
+    // yields another number is refused as damaged.
+    void readRows(MdbTableDef* definition, const std::string& what, const std::vector<size_t>& columns,
+                  const RowSink& sink) {
         mdb_rewind_table(definition);
         std::vector<MdbField> fields(std::max<size_t>(definition->num_cols, MDB_MAX_COLS));
-        std::vector<Cell> cells(table.columns.size());
+        std::vector<Cell> cells(columns.size());
         size_t rows = 0;
         for (; mdb_fetch_row(definition); ++rows) {
             // The fetch has found the row (past deleted ones) on the page now loaded; its fields
@@ -152,84 +224,25 @@ public:
             size_t size = 0;
             if (mdb_find_row(mdb_, static_cast<int>(definition->cur_row) - 1, &start, &size) != 0 ||
                 mdb_crack_row(definition, start & kRowOffsetMask, size, fields.data()) < 0)
-                fail("is damaged: a row of the table " + table.name + " cannot be read");
-            for (size_t column = 0; column < cells.size(); ++column) {
-                auto* jetColumn = static_cast<MdbColumn*>(g_ptr_array_index(definition->columns, column));
-                cells[column] = readCell(table.name, *jetColumn, fields[column]);
-            }
+                fail("is damaged: a row of " + what + " cannot be read");
+            for (size_t i = 0; i < columns.size(); ++i)
+                cells[i] = readCell(what, columnAt(definition, columns[i]), fields[columns[i]]);
             sink(cells);
         }
-        checkRowCount(definition, rows, "the table " + table.name);
-    }
-
-private:
-    static constexpr int kRowOffsetMask = 0x1fff;  // a row's offset on its page, without its flag bits
-
-    // libmdb ends a table where a page cannot be read, as if the rows stopped there; a file cut
-    // short at a page boundary would thus lose rows without a word. Every table definition keeps
-    // its row count, so a table that yields another number is damaged.
-    void checkRowCount(MdbTableDef* definition, size_t rows, const std::string& what) const {
-        if (rows == definition->num_rows) return;
-        fail("is damaged or cut short: " + what + " holds " + std::to_string(definition->num_rows) +
-             " rows by its definition, but " + std::to_string(rows) + " can be read");
-    }
-
-    // The list of tables is itself a table (its definition on page 2); libmdb reads it without
-    // checking that it is whole, so it is counted here first.
-    void checkTableListIsWhole() {
-        MdbCatalogEntry entry{};
-        entry.mdb = mdb_;
-        std::strcpy(entry.object_name, "MSysObjects");
-        entry.object_type = MDB_TABLE;
-        entry.table_pg = 2;
-        MdbTableDef* definition = mdb_read_table(&entry);
-        if (!definition) fail("is damaged: its list of tables cannot be read");
-        size_t rows = 0;
-        bool readable = definition->usage_map && mdb_read_columns(definition);
-        if (readable) {
-            mdb_rewind_table(definition);
-            while (mdb_fetch_row(definition)) ++rows;
-        }
-        const auto expected = definition->num_rows;
-        mdb_free_tabledef(definition);
-        if (!readable) fail("is damaged: its list of tables cannot be read");
-        if (rows != expected) {
-            fail("is damaged or cut short: its list of tables holds " + std::to_string(expected) +
-                 " entries by its definition, but " + std::to_string(rows) + " can be read");
+        if (rows != definition->num_rows) {
+            fail("is damaged or cut short: " + what + " holds " + std::to_string(definition->num_rows) +
+                 " rows by its definition, but " + std::to_string(rows) + " can be read");
         }
     }
 
-    Table readTable(MdbCatalogEntry* entry) {
-        Table table{entry->object_name, {}};
-        MdbTableDef* definition = mdb_read_table(entry);
-        if (!definition) fail("is damaged: the table " + table.name + " cannot be read");
-        tables_.push_back(definition);
-        // Every table has a map of the pages it uses; libmdb follows it without looking.
-        if (!definition->usage_map || definition->map_sz == 0)
-            fail("is damaged: the page map of the table " + table.name + " cannot be read");
-        if (!mdb_read_columns(definition) || definition->columns->len != definition->num_cols)
-            fail("is damaged: the columns of the table " + table.name + " cannot be read");
-        for (guint i = 0; i < definition->num_cols; ++i) {
-            auto* column = static_cast<MdbColumn*>(g_ptr_array_index(definition->columns, i));
-            auto layout = layoutOf(column->col_type);
-            if (!layout) {
-                fail("holds the column " + std::string(column->name) + " of the table " + table.name +
-                     " in a type that is not read (type code " + std::to_string(column->col_type) + ")");
-            }
-            table.columns.push_back(Column{column->name, layout->type});
-        }
-        return table;
-    }
-
-    Cell readCell(const std::string& tableName, const MdbColumn& column, const MdbField& field) const {
+    Cell readCell(const std::string& what, const MdbColumn& column, const MdbField& field) const {
         ColumnLayout layout = *layoutOf(column.col_type);
         // A Yes/No value is the field's bit in the row's null mask: set for Yes.
         if (layout.type == CellType::Boolean) return int64_t{field.is_null ? 0 : 1};
         if (field.is_null) return std::monostate{};
 
         auto damaged = [&] {
-            fail("is damaged: a value of the column " + std::string(column.name) + " of the table " + tableName +
-                 " cannot be read");
+            fail("is damaged: a value of the column " + std::string(column.name) + " of " + what + " cannot be read");
         };
         if (field.start < 0 || field.siz < 0 ||
             static_cast<size_t>(field.start) + static_cast<size_t>(field.siz) > pageSize_ ||
@@ -326,7 +339,9 @@ private:
     size_t pageSize_;
     size_t pageCount_;
     MdbHandle* mdb_ = nullptr;
-    std::vector<MdbTableDef*> tables_;  // one per table listed
+    std::vector<std::unique_ptr<MdbCatalogEntry>> entries_;  // each definition refers to its entry
+    std::vector<MdbTableDef*> definitions_;                  // every definition read, to be freed
+    std::vector<MdbTableDef*> userTables_;                   // one per table listed
 };
 
 std::optional<std::string> JetFile::dateText(double serial) {

@@ -159,7 +159,7 @@ TEST_F(JetFileTest, RefusesFilesItCannotReadWhole) {
         // Cut at a page boundary, the file still looks whole; the counts kept in the table
         // definitions tell.
         {"cut through the table list", kJet3, cut(710 * kJet3Page),
-         "is damaged or cut short: its list of tables holds 106 entries by its definition, but 88 can be read"},
+         "is damaged or cut short: its list of tables holds 106 rows by its definition, but 88 can be read"},
         {"row count that does not match", kJet4, patch(18 * kJet4Page + 16, std::string("\x07\0\0\0", 4)),
          "is damaged or cut short: the table DateTest holds 7 rows by its definition, but 6 can be read"},
         {"table list definition wiped", kJet3, patch(2 * kJet3Page, std::string(kJet3Page, '\0')),
