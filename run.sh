@@ -49,6 +49,14 @@ mkdir -p "$style_folder/Messages" "$style_folder/Reports" "$style_folder/Drawing
 "${kestrium[@]}" export Sample/Refinery/Standard
 grep -a '^71 ' "$style_folder/Standard.opl" | tr -d '\r'
 "${kestrium[@]}" get Sample/Refinery/Standard Drawing.Controls.OutputFormat
+# The supplementary files of the export: the title block and the special instruments written from
+# the style's title texts and instrument SKEYs, the switches of the centre of gravity, equipment
+# trim, repeat file and bending report (84 to 88), and a title text reached by its position.
+echo "Title block and special instruments:"
+tr -d '\r' < "$style_folder/Standard.tib"
+tr -d '\r' < "$style_folder/Standard.sin"
+grep -a -E '^8[4-8] ' "$style_folder/Standard.opl" | tr -d '\r'
+"${kestrium[@]}" get Sample/Refinery/Standard 'Supplementary.TitleTexts(1).TText'
 
 # The drawing format, dimensions and content. The sample's part-number and weld enclosures fill
 # the digits of switch 73 (spaces 9 in digits 1-2, a round enclosure in digit 5, weld spaces 9 in
@@ -76,6 +84,40 @@ head -n 8 "$style_folder/Standard.ddf" | tr -d '\r'
 "${kestrium[@]}" export Sample/Refinery/Standard
 echo "Standard.mld:"
 tr -d '\r' < "$style_folder/Standard.mld" | sed 's/^/  | /'
+
+# The weld section of the welding definition and the drawing's sections of the drawing definition.
+echo
+echo "Standard.wdf:"
+tr -d '\r' < "$style_folder/Standard.wdf"
+echo "Standard.ddf:"
+tr -d '\r' < "$style_folder/Standard.ddf"
+
+# A layer added, changed and removed through call and set: each change is saved and makes the
+# next export write the drawing definition again with the new layer list.
+"${kestrium[@]}" call Sample/Refinery/Standard Drawing.Layers.Add 5 '"Insulation"' 6
+"${kestrium[@]}" set Sample/Refinery/Standard 'Drawing.Layers(5).LayerColour' 4
+"${kestrium[@]}" get Sample/Refinery/Standard 'Drawing.Layers(5).LayerColour'
+"${kestrium[@]}" export Sample/Refinery/Standard
+grep -a "Insulation" "$style_folder/Standard.ddf" | tr -d '\r'
+"${kestrium[@]}" call Sample/Refinery/Standard Drawing.Layers.Remove 5
+"${kestrium[@]}" export Sample/Refinery/Standard
+if grep -aq "Insulation" "$style_folder/Standard.ddf"; then echo "removed layer still exported"; exit 1; fi
+"${kestrium[@]}" call Sample/Refinery/Standard Drawing.Definitions.Remove 3
+"${kestrium[@]}" get Sample/Refinery/Standard Drawing.Definitions.Count
+
+# The drawing frame and the alternative texts: the frame's template followed the output format
+# to the sibling .dgn (its $STYLE$ macro kept); a frame text is reached by position, a new
+# alternative text is added through the host, and the export writes the positioned texts (frame
+# texts after the heading) and the alternative texts (highest number first).
+"${kestrium[@]}" get Sample/Refinery/Standard DrawingFrame.TemplateFile
+"${kestrium[@]}" get Sample/Refinery/Standard "DrawingFrame.Attributes(1).XPos"
+"${kestrium[@]}" call Sample/Refinery/Standard AlternativeTexts.Add -204 "COMPONENT"
+"${kestrium[@]}" export Sample/Refinery/Standard
+for kind in pos alt; do
+  echo "Standard.$kind:"
+  tr -d '\r' < "$style_folder/Standard.$kind" | sed 's/^/  | /'
+done
+grep -a '^DRAWING-FRAME' "$style_folder/vortan.fls" | tr -d '\r'
 
 # Every file the file list names is there: the files the generator reads exist, and the folders of
 # those it writes (messages, reports, drawings). The list gives the style's own files with upper-case

@@ -18,9 +18,11 @@ std::string AttributeColumn::AttributeName() const {
 void AttributeColumn::setAttributeName(const std::string& value) {
     std::string vortan = map().GetVortanAttribute(value);
     if (vortan.empty()) vortan = value;
-    if (!map().IsValidVortanAttribute(vortan, domain_)) raiseMessage(22102, TypeName());
+    if (!map().IsValidVortanAttribute(vortan, domain_)) raiseMessageWithSource(22102, invalidAttributeSource());
     storeUnvalidated(attributeName_, vortan);
 }
+
+std::string AttributeColumn::invalidAttributeSource() const { return messageSource(TypeName()); }
 
 void AttributeColumn::setObjectPath(const std::string& ownerPath) {
     SettingsObject::setObjectPath(ownerPath + "." + TypeName());

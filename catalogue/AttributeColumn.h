@@ -32,6 +32,9 @@ public:
 protected:
     AttributeColumn() = default;
 
+    // The source of 22102 for a name the domain refuses: "Kestrium." and the class name.
+    virtual std::string invalidAttributeSource() const;
+
 private:
     // The map, or the runtime's object error (91) when none was given.
     const AttributeMap& map() const;

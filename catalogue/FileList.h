@@ -49,12 +49,17 @@ public:
     std::string ExportFLS(const Style& style) const override;
 
 protected:
+    // The settings that keep their file in the list reach the keyed accessors through it.
+    friend class FileEntry;
+
     FileList(const char* className, std::string objectPath);
 
     // The members a host and the importer reach by name, the same for both lists.
     static SettingsClass describe(std::string className);
 
     bool SetFile(const std::string& KSObject, const std::string& path, bool bAppend);
+    // Whether the object has an entry for the append mode.
+    bool HasEntry(const std::string& KSObject, bool bAppend) const { return FindFile(KSObject, bAppend) != -1; }
     bool RemoveFile(const std::string& KSObject, bool bAppend);
     bool GetFileEnabled(const std::string& KSObject, bool bAppend) const;
     void SetFileEnabled(bool enabled, const std::string& KSObject, bool bAppend);

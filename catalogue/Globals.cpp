@@ -80,24 +80,6 @@ std::string textOrEmpty(const Variant& value) {
 namespace kestrium::Globals {
 namespace {
 
-// Texts from hosts may hold CR LF, a lone LF or a lone CR; each ends a line.
-std::vector<std::string> splitLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::string current;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c != '\r' && c != '\n') {
-            current += c;
-            continue;
-        }
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        lines.push_back(std::move(current));
-        current.clear();
-    }
-    if (!current.empty()) lines.push_back(std::move(current));
-    return lines;
-}
-
 // One line of a column list; see AddColumnLines.
 std::string columnLine(const TextColumn& column, const AttributeMap& map, const std::string& heldBefore) {
     const std::string host = column.AttributeName();
@@ -136,8 +118,27 @@ double multiply(const Variant& value, float factor) {
 
 }  // namespace
 
+// Texts from hosts may hold CR LF, a lone LF or a lone CR; each ends a line.
+std::vector<std::string> SplitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::string current;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c != '\r' && c != '\n') {
+            current += c;
+            continue;
+        }
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        lines.push_back(std::move(current));
+        current.clear();
+    }
+    if (!current.empty()) lines.push_back(std::move(current));
+    return lines;
+}
+
+
 void AddTextLines(std::string_view text, ExportLines& lines, bool markBlank) {
-    for (std::string& line : splitLines(text)) {
+    for (std::string& line : SplitLines(text)) {
         if (line.empty() && markBlank) line = "'BLANK'";
         lines.append(std::move(line));
     }
@@ -183,7 +184,7 @@ bool WriteLinesToFile(const std::string& path, const ExportLines& lines) {
             used.push_back(entry);
             continue;
         }
-        std::vector<std::string> block = splitLines(entry);
+        std::vector<std::string> block = SplitLines(entry);
         // Written as it stands, a break at the end of the entry is followed by the entry's own
         // line ending, an empty line.
         if (entry.back() == '\r' || entry.back() == '\n') block.emplace_back();

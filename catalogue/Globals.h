@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrium {
 
@@ -76,6 +77,9 @@ namespace Globals {
 // an empty text gives none at all. With `markBlank`, an empty line is written as 'BLANK' (in
 // single quotes), which the generator reads as a line that is meant to be empty.
 void AddTextLines(std::string_view text, ExportLines& lines, bool markBlank);
+// The lines of a text as a line-by-line reader gives them: CR LF, a lone LF and a lone CR each end
+// a line, and a break at the very end gives no extra line.
+std::vector<std::string> SplitLines(std::string_view text);
 
 // Appends one line per column in ascending Start (equal starts keep list order), then one empty
 // line (also for an empty list). A line holds the quoted export code of the column's generator

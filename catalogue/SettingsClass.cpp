@@ -43,7 +43,7 @@ std::vector<Row> ordered(const std::vector<Row>& rows, Position position, const 
 const SettingRow* SettingsClass::findSetting(std::string_view name) const {
     const std::string wanted = text::upper(name);
     for (const auto& row : settings_)
-        if (row.attribute == row.name && text::upper(row.name) == wanted) return &row;
+        if (!row.older && text::upper(row.name) == wanted) return &row;
     return nullptr;
 }
 
@@ -70,7 +70,7 @@ void SettingsClass::seal() {
     readOrder_ = ordered(settings_, [](const SettingRow& r) { return r.read; }, name(), "read");
     writeOrder_ = ordered(settings_, [](const SettingRow& r) { return r.write; }, name(), "write");
     for (const auto& row : writeOrder_)
-        if (row.attribute != row.name) slip(name(), "older attribute \"" + row.attribute + "\" is written");
+        if (row.older) slip(name(), "older attribute \"" + row.attribute + "\" is written");
     auto childOrder = ordered(children_, [](const ChildRow& r) { return r.position; }, name(), "child element");
     if (childOrder.size() != children_.size()) slip(name(), "a child element has no position");
     children_ = std::move(childOrder);

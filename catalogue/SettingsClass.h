@@ -49,6 +49,7 @@ struct RowOptions {
     WriteAs writeAs = WriteAs::Value;
     bool internal = false;   // reachable by name (the importer), never listed by a host
     bool validated = true;   // the setter asks the catalogue under the setting's attribute ID
+    const char* attribute = nullptr;  // its XML attribute, where that is spelled otherwise
 };
 
 struct SettingRow {
@@ -62,6 +63,7 @@ struct SettingRow {
     bool validated = true;
     // The value written; by default the property's own getter.
     std::function<Variant(const Dispatch&)> written;
+    bool older = false;  // an older attribute read into the setting, never written
 };
 
 // What reading does when the container finds no element for a child.

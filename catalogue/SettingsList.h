@@ -54,14 +54,20 @@ public:
 
     // A new member that is not in the list.
     Member GetMemberObject() const { return make_ ? make_() : std::make_shared<M>(); }
+    // A collection whose AddMemberObject lists a copy made by its own Add (so that the member is
+    // checked and derived again) gives that copying here; its errors get the collection's source.
+    void setCopier(std::function<void(const Member&)> copy) { copy_ = std::move(copy); }
 
-    // Appends the member as it is (no validation, no object path). A conflict (22032) is answered
-    // with cmAddConflict; any other error is raised again with its own number and text under the
-    // collection's source.
+    // Appends the member as it is (no validation, no object path), or the copier's copy. A
+    // conflict (22032) is answered with cmAddConflict; any other error is raised again with its
+    // own number and text under the collection's source.
     AddMemberReturn AddMemberObject(const Member& member, std::string_view key = {}) {
         if (!member) raiseRuntime(RuntimeError::ObjectNotSet);
         try {
-            list_.add(member, key);
+            if (copy_)
+                copy_(member);
+            else
+                list_.add(member, key);
         } catch (const ComError& error) {
             if (error.number() == messageErrorNumber(22032)) return cmAddConflict;
             throw ComError(error.number(), messageSource(policy_.className), error.description());
@@ -127,6 +133,7 @@ private:
     CollectionPolicy policy_;
     std::function<Member()> make_;
     KeyedList<Member> list_;
+    std::function<void(const Member&)> copy_;
 };
 
 }  // namespace kestrium

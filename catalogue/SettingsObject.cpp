@@ -78,6 +78,11 @@ void SettingsObject::ReadXML(const xml::Element& element) {
     readChildren(*this, info, element);
 }
 
+void SettingsObject::readEveryAttribute(const xml::Element& element) {
+    for (const auto& row : settingsClass().readOrder())
+        setProperty(row.name, readAttribute(element, row.attribute, row.readAs));
+}
+
 void SettingsObject::WriteXML(xml::Element& element) const {
     const SettingsClass& info = settingsClass();
     for (const auto& row : info.writeOrder()) element.setAttribute(row.attribute, writtenValue(*this, row));

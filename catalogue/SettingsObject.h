@@ -84,6 +84,11 @@ public:
 protected:
     explicit SettingsObject(std::string objectPath = {}) : objectPath_(std::move(objectPath)) {}
 
+    // The settings of a list member's element, in their read order, through the setters; the
+    // first attribute that is missing, does not convert or is refused raises, and the settings
+    // read before it keep their new values. The list decides what a bad member costs.
+    void readEveryAttribute(const xml::Element& element);
+
     // Check.bValidate under the attribute ID; raises 22000 (or a conversion error) when refused.
     void validate(std::string_view property, const Variant& value) const;
 
@@ -207,7 +212,7 @@ public:
     // An older attribute name read into a setting, at its own place in the read order.
     SettingsBuilder& olderAttribute(std::string attribute, std::string setting, int read, ReadAs readAs) {
         info_.addSetting(SettingRow{std::move(setting), std::move(attribute), 0, read, readAs, WriteAs::Value, true,
-                                    true, {}});
+                                    true, {}, true});
         return *this;
     }
     // The setting's attribute takes another value than its getter's (a stored name behind a shown
@@ -215,7 +220,7 @@ public:
     template <class G>
     SettingsBuilder& writtenAs(std::string_view name, G getter) {
         for (auto& row : const_cast<std::vector<SettingRow>&>(info_.settings()))
-            if (row.name == name && row.attribute == name)
+            if (row.name == name && !row.older)
                 row.written = [getter](const Dispatch& self) {
                     return toVariant(std::invoke(getter, static_cast<const C&>(self)));
                 };
@@ -240,8 +245,9 @@ public:
     SettingsBuilder& collection(L C::*list) {
         return collection(list, static_cast<void (C::*)()>(nullptr));
     }
+    // `addRequired`: how many of Add's arguments a caller must give; the rest are optional.
     template <class L, class A>
-    SettingsBuilder& collection(L C::*list, A add) {
+    SettingsBuilder& collection(L C::*list, A add, size_t addRequired = SIZE_MAX) {
         auto of = [list](Dispatch& self) -> L& { return static_cast<C&>(self).*list; };
         auto call = [](auto body) {
             return [body](Dispatch& self, const std::vector<Variant>& arguments) -> Variant {
@@ -257,7 +263,15 @@ public:
                              return Variant(static_cast<int32_t>(
                                  of(self).AddMemberObject(VariantCast<typename L::Member>::from(member))));
                          })});
-        if constexpr (!std::is_same_v<A, void (C::*)()>) this->method("Add", add);
+        // An Add with optional arguments takes the argument list itself, or says how many it needs.
+        if constexpr (std::is_invocable_r_v<Variant, A, Dispatch&, const std::vector<Variant>&>) {
+            info_.add(Member{"Add", {}, {}, add});
+        } else if constexpr (!std::is_same_v<A, void (C::*)()>) {
+            if (addRequired == SIZE_MAX)
+                this->method("Add", add);
+            else
+                this->method("Add", add, addRequired);
+        }
         info_.add(Member{"Remove", {}, {}, call([of](Dispatch& self, const Variant& index) {
                              of(self).Remove(index);
                              return Variant();
@@ -278,7 +292,7 @@ private:
                       {}};
         member.internal = options.internal;
         info_.add(std::move(member));
-        info_.addSetting(SettingRow{name, name, options.write, options.read, options.readAs.value_or(defaultReadAs<T>()),
+        info_.addSetting(SettingRow{name, options.attribute ? options.attribute : name, options.write, options.read, options.readAs.value_or(defaultReadAs<T>()),
                                     options.writeAs, options.internal, options.validated, {}});
         return *this;
     }

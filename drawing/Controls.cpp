@@ -88,17 +88,21 @@ void Controls::setOutputFormat(const std::string& value) {
     markChanged();
 }
 
-// The frame belongs to the style read last, which is the owner of these controls while a style
-// is being read and in every ordinary use afterwards.
+// The frame is the one of the style that owns these controls, so a host holding two styles
+// changes the right one; controls outside a style fall back on the style read last.
 void Controls::coupleDrawingFrame() const {
     std::string templateFormat;
     std::string templateExtension;
     auto check = globalCheck();
     check->TemplateFormatForOutputFormat(outputFormat_, templateFormat, templateExtension);
-    auto style = check->CurrentStyle();
-    if (!style) raiseRuntime(RuntimeError::ObjectNotSet);
-    style->DrawingFrame()->SetTemplateFormat(templateFormat);
-    style->DrawingFrame()->ApplyTemplateExtension(templateExtension);
+    auto frame = frame_.lock();
+    if (!frame) {
+        auto style = check->CurrentStyle();
+        if (!style) raiseRuntime(RuntimeError::ObjectNotSet);
+        frame = style->DrawingFrame();
+    }
+    frame->SetTemplateFormat(templateFormat);
+    frame->ApplyTemplateExtension(templateExtension);
 }
 
 // ---- Style file ----

@@ -6,6 +6,9 @@
 #include "kestrium/Controls.h"
 #include "kestrium/Dimensions.h"
 #include "kestrium/Format.h"
+#include "kestrium/Definitions.h"
+#include "kestrium/Layers.h"
+#include "kestrium/Welds.h"
 
 namespace kestrium {
 
@@ -15,9 +18,9 @@ Drawing::Drawing()
       dimensions_(std::make_shared<Dimensions>()),
       format_(std::make_shared<Format>()),
       content_(std::make_shared<Content>()),
-      welds_(std::make_shared<StandInSettings>("Welds", "Drawing.Welds")),
-      definitions_(std::make_shared<StandInSettings>("Definitions", "Drawing.Definitions")),
-      layers_(std::make_shared<StandInSettings>("Layers", "Drawing.Layers")) {}
+      welds_(std::make_shared<kestrium::Welds>()),
+      definitions_(std::make_shared<kestrium::Definitions>()),
+      layers_(std::make_shared<kestrium::Layers>()) {}
 
 const ClassInfo& Drawing::classInfo() const {
     static const SettingsClass info = SettingsClass::build<Drawing>("Drawing", [](auto& c) {
@@ -42,10 +45,10 @@ void Drawing::AddOptionSwitches(SwitchArray& switches) const {
 
 void Drawing::ExportDDF(ExportLines& lines) const {
     Globals::SetContext("+.", *this);
-    // The definitions write their sizes in these units once they are built.
-    [[maybe_unused]] const std::string boreUnits = controls_->GetBoreUnits();
+    const std::string boreUnits = controls_->GetBoreUnits();
     lines.setCount(1);
-    for (const auto* child : ChildList{definitions_.get(), format_.get(), layers_.get(), welds_.get()})
+    definitions_->ExportDDF(lines, boreUnits);
+    for (const auto* child : ChildList{format_.get(), layers_.get(), welds_.get()})
         child->ExportDDF(lines);
 }
 

@@ -1,7 +1,95 @@
 #include "kestrium/AlternativeTexts.h"
 
-namespace kestrium {
+#include "catalogue/ExportLines.h"
+#include "catalogue/Globals.h"
+#include "catalogue/Messages.h"
+#include "platform/Text.h"
 
-AlternativeTexts::AlternativeTexts() : StandInSettings("AlternativeTexts", "AlternativeTexts") {}
+#include <algorithm>
+
+namespace kestrium {
+namespace {
+
+constexpr const char* kClass = "AlternativeTexts";
+constexpr const char* kMemberElement = "ATEXT";
+// The generator's text numbers lie above this.
+constexpr int16_t kLowestNumber = -1000;
+
+constexpr const char* kHeader[] = {"ATEXT  ", " NO.  ALTERNATIVE TEXT", "----- ----------------", ""};
+
+}  // namespace
+
+// A removal changes what the .alt file holds, so it marks the style for export like an addition.
+AlternativeTexts::AlternativeTexts()
+    : SettingsObject(kClass), list_(CollectionPolicy{.className = kClass, .removeMarksChanged = true}) {}
+
+const ClassInfo& AlternativeTexts::classInfo() const {
+    static const SettingsClass info = SettingsClass::build<AlternativeTexts>(kClass, [](auto& c) {
+        c.method("GetVORTANDefault", &AlternativeTexts::GetVORTANDefault);
+        c.collection(&AlternativeTexts::list_, &AlternativeTexts::Add);
+    });
+    return info;
+}
+
+std::string AlternativeTexts::GetVORTANDefault(int16_t number) const {
+    try {
+        return AText::defaultTextOf(number).value_or("");
+    } catch (const ComError&) {
+        return {};
+    }
+}
+
+std::shared_ptr<AText> AlternativeTexts::Add(int16_t number, const std::string& text) {
+    if (!AText::defaultTextOf(number)) raiseMessage(22061, kClass);
+    auto member = list_.GetMemberObject();
+    member->set("VORTANTextID", number);
+    member->set("AlternateText", text);
+    return list_.append(member);
+}
+
+// ---- Style file ----
+
+void AlternativeTexts::ReadXML(const xml::Element& element) {
+    list_.clear();
+    for (const xml::Element& child : element.children(kMemberElement)) {
+        tryStep([&] {
+            const Variant number = readAttribute(child, "VORTANTextID", ReadAs::Integer);
+            const Variant text = readAttribute(child, "AlternateText", ReadAs::Text);
+            auto member = list_.GetMemberObject();
+            member->setProperty("VORTANTextID", number);
+            member->setProperty("AlternateText", text);
+            list_.AddMemberObject(member);
+        });
+    }
+}
+
+void AlternativeTexts::WriteXML(xml::Element& element) const {
+    for (const auto& member : list_.NewEnum()) {
+        xml::Element child = element.appendChild(kMemberElement);
+        member->WriteXML(child);
+    }
+}
+
+// ---- The .alt lines ----
+
+void AlternativeTexts::ExportATexts(ExportLines& lines) const {
+    Globals::SetContext("+.", *this);
+    if (list_.empty()) return;
+    try {
+        std::vector<std::shared_ptr<AText>> texts = list_.NewEnum();
+        const int16_t start = lines.count();
+        for (int i = 0; i < 4; ++i) lines.setLine(start + 1 + i, kHeader[i]);
+        lines.setCount(static_cast<int16_t>(start + 5));
+        std::stable_sort(texts.begin(), texts.end(),
+                         [](const auto& a, const auto& b) { return a->VORTANTextID() > b->VORTANTextID(); });
+        for (const auto& member : texts) {
+            if (member->VORTANTextID() <= kLowestNumber) raiseRuntime(RuntimeError::SubscriptOutOfRange);
+            lines.storeThenAdvance(
+                text::trimRight(text::formatInteger(member->VORTANTextID()) + "  " + member->AlternateText()));
+        }
+    } catch (const ComError&) {
+        raiseMessage(22064, kClass);
+    }
+}
 
 }  // namespace kestrium

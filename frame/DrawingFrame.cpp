@@ -1,16 +1,189 @@
 #include "kestrium/DrawingFrame.h"
 
+#include "catalogue/Globals.h"
+#include "catalogue/Messages.h"
+#include "kestrium/Check.h"
+#include "kestrium/Controls.h"
+#include "kestrium/DFAttributes.h"
+#include "kestrium/Drawing.h"
+#include "kestrium/Style.h"
+#include "kestrium/SymbolTable.h"
+#include "platform/Environment.h"
+#include "platform/FileSystem.h"
+
 namespace kestrium {
+namespace {
+
+constexpr const char* kClass = "DrawingFrame";
+constexpr const char* kFragmentLog = "ImportTemplateFileFragment.log";
+
+// The stored template text with its extension replaced: the sibling file keeps the folder as it
+// was given, path macros included, so it still follows the style when the style is copied.
+std::string withExtension(const std::string& path, const std::string& extension) {
+    const size_t folderEnd = path.find_last_of("\\/");
+    const size_t dot = path.rfind('.');
+    const bool hasExtension = dot != std::string::npos && (folderEnd == std::string::npos || dot > folderEnd);
+    return (hasExtension ? path.substr(0, dot) : path) + "." + extension;
+}
+
+}  // namespace
 
 DrawingFrame::DrawingFrame()
-    : StandInSettings("DrawingFrame", "DrawingFrame"),
-      attributes_(std::make_shared<StandInSettings>("DFAttributes", "DrawingFrame.Attributes")) {}
+    : SettingsObject(kClass),
+      attributes_(std::make_shared<DFAttributes>()),
+      symbolTable_(std::make_shared<kestrium::SymbolTable>()) {}
 
+// The rows in the interface order; the element's order is Visible, TemplateFile, the custom size,
+// TemplateFormat, the margins, the reserved areas and DXFUnits.
 const ClassInfo& DrawingFrame::classInfo() const {
-    static const ClassInfo info = ClassInfo::build<DrawingFrame>("DrawingFrame", [](auto& c) {
-        c.readOnly("Attributes", &DrawingFrame::Attributes);
+    static const SettingsClass info = SettingsClass::build<DrawingFrame>(kClass, [](auto& c) {
+        constexpr ReadAs number = ReadAs::LeadingSingle;
+        auto margin = [&c](const char* name, float DrawingFrame::*field, int position) {
+            c.setting(
+                name, [field](const DrawingFrame& self) { return self.*field; },
+                [field, name](DrawingFrame& self, float value) { self.setMargin(name, self.*field, value); },
+                RowOptions{.write = position, .read = position, .readAs = number});
+        };
+        margin("BottomMargin", &DrawingFrame::bottomMargin_, 9);
+        margin("TopMargin", &DrawingFrame::topMargin_, 8);
+        margin("LeftMargin", &DrawingFrame::leftMargin_, 6);
+        margin("RightMargin", &DrawingFrame::rightMargin_, 7);
+        c.setting("CustomHeight", &DrawingFrame::customHeight_, {.write = 3, .read = 3, .readAs = number});
+        c.setting("CustomWidth", &DrawingFrame::customWidth_, {.write = 4, .read = 4, .readAs = number});
+        c.setting("DXFUnits", &DrawingFrame::dxfUnits_, {.write = 13, .read = 13});
+        c.setting("ReservedAreaDrawing", &DrawingFrame::reservedAreaDrawing_, {.write = 10, .read = 10, .readAs = number});
+        c.setting("ReservedAreaMatList", &DrawingFrame::reservedAreaMatList_, {.write = 12, .read = 12, .readAs = number});
+        c.setting("TemplateFile", &DrawingFrame::templateFile_, {.write = 2, .read = 2, .validated = false},
+                  &DrawingFrame::setTemplateFile);
+        c.setting("TemplateFormat", &DrawingFrame::templateFormat_, {.write = 5, .read = 5},
+                  &DrawingFrame::setTemplateFormat);
+        c.setting("Visible", &DrawingFrame::visible_, {.write = 1, .read = 1});
+        c.children(ChildSearch::FirstDirectChild, ChildErrors::Contained);
+        c.child("Attributes", &DrawingFrame::attributes_, {.element = "DRAWING-FRAME-ATTRIBUTES", .position = 1});
+        c.child("SymbolTable", &DrawingFrame::symbolTable_, {.element = "SYMBOL-TABLE", .position = 2});
+        c.setting("ReservedAreaDrawingTop", &DrawingFrame::reservedAreaDrawingTop_,
+                  {.write = 11, .read = 11, .readAs = number});
     });
     return info;
+}
+
+// ---- Setters with rules of their own ----
+
+// A margin set to the value it holds is not asked about, so it never raises.
+void DrawingFrame::setMargin(std::string_view name, float& field, float value) {
+    if (!differs(field, value)) return;
+    validate(name, Variant(value));
+    field = value;
+    markChanged();
+}
+
+// The new template stays stored when the couplings cannot follow it (no style to expand its
+// macros, for one); the caller then gets that error and the style is not marked changed.
+void DrawingFrame::setTemplateFile(const std::string& value) {
+    if (!differs(templateFile_, value)) return;
+    templateFile_ = value;
+    auto style = ownerStyle();
+    const std::string extension = fs::extension(expandedTemplate(*style));
+    std::string templateFormat;
+    std::string outputFormat;
+    globalCheck()->FormatsForTemplateExtension(extension, templateFormat, outputFormat);
+    ownerControls()->SetOutputFormat(outputFormat);
+    SetTemplateFormat(templateFormat);
+    ImportTemplateFragment();
+    markChanged();
+}
+
+void DrawingFrame::setTemplateFormat(const std::string& value) {
+    validate("TemplateFormat", Variant(value));
+    if (!differs(templateFormat_, value)) return;
+    templateFormat_ = value;
+    std::string outputFormat;
+    std::string extension;
+    globalCheck()->OutputFormatForTemplateFormat(value, outputFormat, extension);
+    ownerControls()->SetOutputFormat(outputFormat);
+    ApplyTemplateExtension(extension);
+    markChanged();
+}
+
+void DrawingFrame::ApplyTemplateExtension(const std::string& extension) {
+    if (extension.empty()) {
+        templateFile_.clear();
+        return;
+    }
+    const std::string sibling = withExtension(templateFile_, extension);
+    auto style = ownerStyle();
+    if (!fs::fileExists(fs::nativeSeparators(style->MacroSubstitution(sibling)))) {
+        templateFile_.clear();
+        return;
+    }
+    templateFile_ = sibling;
+    ImportTemplateFragment();
+}
+
+// ---- Owner ----
+
+std::shared_ptr<Style> DrawingFrame::ownerStyle() const {
+    auto style = owner_.lock();
+    if (!style) style = globalCheck()->CurrentStyle();
+    if (!style) raiseRuntime(RuntimeError::ObjectNotSet);
+    return style;
+}
+
+std::shared_ptr<Controls> DrawingFrame::ownerControls() const {
+    if (auto controls = controls_.lock()) return controls;
+    return ownerStyle()->Drawing()->Controls();
+}
+
+std::string DrawingFrame::expandedTemplate(const Style& style) const {
+    return fs::nativeSeparators(style.MacroSubstitution(templateFile_));
+}
+
+// The merge itself belongs to the importer; the frame only finds the fragment and hands it over.
+// The importer reports by its result and its log, which the frame does not look at.
+void DrawingFrame::ImportTemplateFragment() const {
+    auto style = ownerStyle();
+    const std::string expanded = expandedTemplate(*style);
+    const std::string fragment = fs::join(fs::parentFolder(expanded), fs::baseName(expanded) + ".xml");
+    if (!fs::fileExists(fragment)) return;
+    style->ImportStyleFragment(fragment, fs::join(env::get("TEMP"), kFragmentLog));
+}
+
+// ---- Children ----
+
+void DrawingFrame::SetAttributeMap(const std::shared_ptr<AttributeMap>& map) { attributes_->SetAttributeMap(map); }
+
+void DrawingFrame::ReleaseAttributes() { attributes_.reset(); }
+
+// ---- Export ----
+
+void DrawingFrame::AddOptionSwitches(SwitchArray& switches) const {
+    Globals::SetContext("+.", *this);
+    addSwitch(switches, "Visible");
+    addSwitch(switches, "TemplateFormat");
+    // The generator takes the sizes in its own unit, as whole numbers.
+    for (const char* size : {"CustomHeight", "CustomWidth", "LeftMargin", "RightMargin", "TopMargin", "BottomMargin",
+                             "ReservedAreaDrawing", "ReservedAreaDrawingTop", "ReservedAreaMatList"}) {
+        const Variant value = const_cast<DrawingFrame*>(this)->getProperty(size);
+        addSwitch(switches, size, Globals::ApplyFactor(value, attributeId(size), 0));
+    }
+    addSwitch(switches, "DXFUnits");
+}
+
+void DrawingFrame::ExportDDF(ExportLines& lines) const {
+    Globals::SetContext("+.", *this);
+    symbolTable_->ExportDDF(lines);
+}
+
+std::string DrawingFrame::ExportFLS(const Style& style) const {
+    Globals::SetContext("+.", *this);
+    const std::string expanded = expandedTemplate(style);
+    std::string outputFormat;
+    std::string extension;
+    globalCheck()->OutputFormatForTemplateFormat(templateFormat_, outputFormat, extension);
+    if (!templateFile_.empty() && fs::fileExists(expanded))
+        return kCrLf + globalCheck()->FLSNameForObject(ObjectPath(), false) + " " + expanded;
+    if (!extension.empty()) raiseMessage(22110, kClass);
+    return {};
 }
 
 }  // namespace kestrium

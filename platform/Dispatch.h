@@ -149,6 +149,13 @@ public:
         info_.add(Member{std::move(name), {}, {}, makeCall<R, Args...>(function)});
         return *this;
     }
+    // A method whose arguments after the first `required` are optional: an omitted one reaches
+    // the function as Empty converted to its type ("", 0 or False).
+    template <class R, class... Args>
+    ClassBuilder& method(std::string name, R (C::*function)(Args...), size_t required) {
+        info_.add(Member{std::move(name), {}, {}, makeCall<R, Args...>(function, required)});
+        return *this;
+    }
     template <class R, class... Args>
     ClassBuilder& method(std::string name, R (C::*function)(Args...) const) {
         info_.add(Member{std::move(name), {}, {}, makeCall<R, Args...>(function)});
@@ -162,11 +169,14 @@ private:
     }
 
     template <class R, class... Args, class F>
-    static std::function<Variant(Dispatch&, const std::vector<Variant>&)> makeCall(F function) {
-        return [function](Dispatch& self, const std::vector<Variant>& arguments) -> Variant {
-            if (arguments.size() != sizeof...(Args)) raiseRuntime(RuntimeError::InvalidArgument);
-            return callWith<R, Args...>(function, static_cast<C&>(self), arguments,
-                                        std::index_sequence_for<Args...>{});
+    static std::function<Variant(Dispatch&, const std::vector<Variant>&)> makeCall(F function,
+                                                                                  size_t required = sizeof...(Args)) {
+        return [function, required](Dispatch& self, const std::vector<Variant>& arguments) -> Variant {
+            if (arguments.size() < required || arguments.size() > sizeof...(Args))
+                raiseRuntime(RuntimeError::InvalidArgument);
+            std::vector<Variant> all = arguments;
+            all.resize(sizeof...(Args));
+            return callWith<R, Args...>(function, static_cast<C&>(self), all, std::index_sequence_for<Args...>{});
         };
     }
 

@@ -113,7 +113,7 @@ std::string Style::StyleState() const {
 // ---- Reading ----
 
 void Style::ReadStyle() {
-    data_ = std::make_shared<StyleData>();
+    data_ = std::make_shared<StyleData>(self());
     auto check = globalCheck();
     check->setCurrentStyle(self());
     if (!StyleFileExists(Path(), name_)) raiseMessage(22100, kClass);

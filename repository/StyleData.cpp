@@ -1,23 +1,31 @@
 #include "repository/StyleData.h"
 
 #include "kestrium/AlternativeTexts.h"
+#include "kestrium/Controls.h"
 #include "kestrium/Drawing.h"
 #include "kestrium/DrawingFrame.h"
 #include "kestrium/MatList.h"
 #include "kestrium/Supplementary.h"
+#include "kestrium/ReportFiles.h"
+#include "kestrium/WLSummaryFile.h"
 #include "kestrium/WeldList.h"
 
 namespace kestrium {
 
-StyleData::StyleData()
+StyleData::StyleData(std::weak_ptr<Style> owner)
     : alternativeTexts_(std::make_shared<kestrium::AlternativeTexts>()),
       drawingFrame_(std::make_shared<kestrium::DrawingFrame>()),
       matList_(std::make_shared<MatList>()),
       weldList_(std::make_shared<kestrium::WeldList>()),
       drawing_(std::make_shared<kestrium::Drawing>()),
       supplementary_(std::make_shared<kestrium::Supplementary>()) {
-    // The material list's summary file keeps its Enabled and Path among this style's report files.
+    drawingFrame_->setOwner(std::move(owner));
+    drawingFrame_->setControls(drawing_->Controls());
+    drawing_->Controls()->setDrawingFrame(drawingFrame_);
+    // The summary files keep their Enabled and Path among this style's report files, whichever style
+    // is current when a host uses them.
     matList_->setReportFiles(supplementary_->ReportFiles());
+    weldList_->SummaryFile()->setReportFiles(supplementary_->ReportFiles());
 }
 
 const ClassInfo& StyleData::classInfo() const {

@@ -15,14 +15,16 @@ class AttributeMap;
 class Drawing;
 class DrawingFrame;
 class MatList;
+class Style;
 class Supplementary;
 class WeldList;
 
 class StyleData : public SettingsObject {
 public:
     // Creates the sections in the order alternative texts, drawing frame, material list, weld
-    // list, drawing, supplementary.
-    StyleData();
+    // list, drawing, supplementary, and links the drawing frame and the drawing controls to each
+    // other and to the owning style, whose couplings they then act on.
+    explicit StyleData(std::weak_ptr<Style> owner = {});
 
     // The six sections as children of the style file's root: each child element goes to its
     // section's reader by its exact name in document order (anything else, also a name in other

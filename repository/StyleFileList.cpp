@@ -6,6 +6,7 @@
 
 #include "catalogue/Globals.h"
 #include "catalogue/Messages.h"
+#include "kestrium/AuxiliaryPrograms.h"
 #include "kestrium/Check.h"
 #include "kestrium/Controls.h"
 #include "kestrium/DataFiles.h"

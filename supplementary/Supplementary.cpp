@@ -1,8 +1,21 @@
 #include "kestrium/Supplementary.h"
 
 #include "catalogue/Globals.h"
+#include "kestrium/AdditionalData.h"
+#include "kestrium/AuxiliaryPrograms.h"
+#include "kestrium/BendingReport.h"
+#include "kestrium/CentreOfGravity.h"
 #include "kestrium/DataFiles.h"
+#include "kestrium/EquipmentTrim.h"
+#include "kestrium/Fonts.h"
+#include "kestrium/HeatTreatment.h"
+#include "kestrium/InstrumentSKEYS.h"
+#include "kestrium/PipelineAtts.h"
+#include "kestrium/ReferencePlanes.h"
+#include "kestrium/RepeatFile.h"
 #include "kestrium/ReportFiles.h"
+#include "kestrium/SpoolAttributes.h"
+#include "kestrium/TitleTexts.h"
 
 namespace kestrium {
 
@@ -10,26 +23,42 @@ Supplementary::Supplementary()
     : SettingsObject("Supplementary"),
       dataFiles_(std::make_shared<kestrium::DataFiles>()),
       reportFiles_(std::make_shared<kestrium::ReportFiles>()),
-      centreOfGravity_(std::make_shared<StandInSettings>("CentreOfGravity", "Supplementary.CentreOfGravity")),
-      equipmentTrim_(std::make_shared<StandInSettings>("EquipmentTrim", "Supplementary.EquipmentTrim")),
-      repeatFile_(std::make_shared<StandInSettings>("RepeatFile", "Supplementary.RepeatFile")),
+      centreOfGravity_(std::make_shared<kestrium::CentreOfGravity>()),
+      equipmentTrim_(std::make_shared<kestrium::EquipmentTrim>()),
+      repeatFile_(std::make_shared<kestrium::RepeatFile>()),
       detailSketches_(std::make_shared<StandInSettings>("DetailSketches", "Supplementary.DetailSketches")),
-      instrumentSKEYS_(std::make_shared<StandInSettings>("InstrumentSKEYS", "Supplementary.InstrumentSKEYS")),
-      titleTexts_(std::make_shared<StandInSettings>("TitleTexts", "Supplementary.TitleTexts")),
-      auxiliaryPrograms_(std::make_shared<StandInSettings>("AuxiliaryPrograms", "Supplementary.AuxiliaryPrograms")),
+      instrumentSKEYS_(std::make_shared<kestrium::InstrumentSKEYS>()),
+      titleTexts_(std::make_shared<kestrium::TitleTexts>()),
+      auxiliaryPrograms_(std::make_shared<kestrium::AuxiliaryPrograms>()),
       bendingSimulator_(std::make_shared<StandInSettings>("BendingSimulator", "Supplementary.BendingSimulator")),
       tableAttributes_(std::make_shared<StandInSettings>("DFTableAttributes", "Supplementary.TableAttributes")),
       siteWeldFile_(std::make_shared<StandInSettings>("SiteWeldFile", "Supplementary.SiteWeldFile")),
       dwgInfoFile_(std::make_shared<StandInSettings>("DwgInfoFile", "Supplementary.DwgInfoFile")),
-      additionalData_(std::make_shared<StandInSettings>("AdditionalData", "")),
+      additionalData_(std::make_shared<kestrium::AdditionalData>()),
       traceability_(std::make_shared<StandInSettings>("Traceability", "Supplementary.Traceability")),
       spoolInformation_(std::make_shared<StandInSettings>("SpoolInformation", "Supplementary.SpoolInformation")),
-      spoolAttributes_(std::make_shared<StandInSettings>("SpoolAttributes", "Supplementary.SpoolAttributes")),
-      pipeLineAtts_(std::make_shared<StandInSettings>("PipeLineAtts", "Supplementary.PipeLineAtts")),
-      heatTreatment_(std::make_shared<StandInSettings>("HeatTreatment", "Supplementary.HeatTreatment")),
-      bendingReport_(std::make_shared<StandInSettings>("BendingReport", "Supplementary.BendingReport")),
-      referencePlanes_(std::make_shared<StandInSettings>("ReferencePlanes", "Supplementary.ReferencePlanes")),
-      fonts_(std::make_shared<StandInSettings>("Fonts", "Supplementary.Fonts")) {}
+      spoolAttributes_(std::make_shared<kestrium::SpoolAttributes>()),
+      pipeLineAtts_(std::make_shared<kestrium::PipelineAtts>()),
+      heatTreatment_(std::make_shared<kestrium::HeatTreatment>()),
+      bendingReport_(std::make_shared<kestrium::BendingReport>()),
+      referencePlanes_(std::make_shared<kestrium::ReferencePlanes>()),
+      fonts_(std::make_shared<kestrium::Fonts>()) {
+    pipeLineAtts_->SetTexts("PIPELINE-REFERENCE-LOCATION-DEFINITION", "PIPELINE-ATTRIBUTE-FILE");
+    heatTreatment_->SetTexts("HEATTREATMENT/NDE-FILEUSE-DEFINITION", "HEATTREATMENT/NDE-FILE");
+    attachFileLists();
+}
+
+// The file-bearing children keep their flag and path in this section's lists, whichever style
+// the object model read last.
+void Supplementary::attachFileLists() {
+    repeatFile_->AttachFileList(reportFiles_);
+    bendingReport_->AttachFileList(reportFiles_);
+    referencePlanes_->AttachFileList(dataFiles_);
+    pipeLineAtts_->AttachFileList(dataFiles_);
+    heatTreatment_->AttachFileList(dataFiles_);
+    fonts_->AttachFileList(dataFiles_);
+    spoolAttributes_->AttachFileList(dataFiles_);
+}
 
 // The element names are compared exactly, odd letter case included ("SpoolINformation"), and the
 // pipeline attributes answer to their type-library name "PipeLineAtts".
@@ -43,9 +72,9 @@ const ClassInfo& Supplementary::classInfo() const {
         c.child("DataFiles", &Supplementary::dataFiles_, {.element = "DATA-FILES", .position = 1, .whenMissing = WhenMissing::Fail});
         c.child("DetailSketches", &Supplementary::detailSketches_, {.element = "DETAIL-SKETCHES", .position = 6});
         c.child("DwgInfoFile", &Supplementary::dwgInfoFile_, {.element = "DWG-INFO-FILE", .position = 13});
-        c.child("EquipmentTrim", &Supplementary::equipmentTrim_, {.element = "EQUIPMENT-TRIM", .position = 4, .whenMissing = WhenMissing::Fail});
+        c.child("EquipmentTrim", &Supplementary::equipmentTrim_, {.element = "EQUIPMENT-TRIM", .position = 4});
         c.child("HeatTreatment", &Supplementary::heatTreatment_, {.element = "HeatTreatment", .position = 19});
-        c.child("InstrumentSKEYS", &Supplementary::instrumentSKEYS_, {.element = "INSTRUMENT-SKEYS", .position = 7, .whenMissing = WhenMissing::Fail});
+        c.child("InstrumentSKEYS", &Supplementary::instrumentSKEYS_, {.element = "INSTRUMENT-SKEYS", .position = 7});
         c.child("BendingSimulator", &Supplementary::bendingSimulator_, {.element = "PIPE-BENDING", .position = 10});
         c.child("PipeLineAtts", &Supplementary::pipeLineAtts_, {.element = "PipelineAtts", .position = 18});
         c.child("RepeatFile", &Supplementary::repeatFile_, {.element = "REPEAT-FILE", .position = 5});
@@ -53,7 +82,7 @@ const ClassInfo& Supplementary::classInfo() const {
         c.child("SiteWeldFile", &Supplementary::siteWeldFile_, {.element = "SITE-WELD-FILE", .position = 12});
         c.child("SpoolInformation", &Supplementary::spoolInformation_, {.element = "SpoolINformation", .position = 16});
         c.child("TableAttributes", &Supplementary::tableAttributes_, {.element = "DFTABLE-ATTRIBUTES", .position = 11, .whenMissing = WhenMissing::Fail});
-        c.child("TitleTexts", &Supplementary::titleTexts_, {.element = "TITLE-TEXTS", .position = 8, .whenMissing = WhenMissing::Fail});
+        c.child("TitleTexts", &Supplementary::titleTexts_, {.element = "TITLE-TEXTS", .position = 8});
         c.child("Traceability", &Supplementary::traceability_, {.element = "TRACEABILITY", .position = 15});
         c.child("Fonts", &Supplementary::fonts_, {.element = "Fonts", .position = 22, .whenMissing = WhenMissing::NotRead});
         c.child("ReferencePlanes", &Supplementary::referencePlanes_, {.element = "ReferencePlanes", .position = 21});

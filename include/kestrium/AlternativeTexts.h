@@ -1,18 +1,49 @@
-// The alternative texts of a style: the generator's texts replaced by the style's own (the
-// ALTERNATIVE-TEXTS section). Until its own collection is built it is a stand-in: it keeps its
-// element as read and writes it back unchanged, and adds nothing to the exports.
+// The alternative texts of a style (the ALTERNATIVE-TEXTS section): the generator's fixed texts,
+// each known by a negative text number, replaced by the style's own wording. An ordered list of
+// AText without keys; several texts may carry the same number. It gives the lines of the .alt file.
 #pragma once
 
-#include "catalogue/StandInSettings.h"
+#include "catalogue/SettingsList.h"
+#include "kestrium/AText.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
 
 namespace kestrium {
 
-class AlternativeTexts : public StandInSettings {
+class ExportLines;
+
+class AlternativeTexts : public SettingsObject {
 public:
     AlternativeTexts();
 
-    // The alternative-text lines of the export; none from the stand-in.
-    void ExportATexts(ExportLines&) const {}
+    // GetVORTANDefault, GetMemberObject, AddMemberObject, Add, Remove, Count, Item.
+    const ClassInfo& classInfo() const override;
+
+    // The default wording of a text number, "" when the catalogue has none. A question: it leaves
+    // the change state alone.
+    std::string GetVORTANDefault(int16_t number) const;
+    // A new text appended with that number and wording; 22061 when the catalogue does not know the
+    // number, whatever the validation switch says.
+    std::shared_ptr<AText> Add(int16_t number, const std::string& text);
+    std::shared_ptr<AText> GetMemberObject() const { return list_.GetMemberObject(); }
+    AddMemberReturn AddMemberObject(const std::shared_ptr<AText>& member) { return list_.AddMemberObject(member); }
+    int32_t Count() const { return list_.Count(); }
+    std::shared_ptr<AText> Item(const Variant& index) const { return list_.Item(index); }
+    std::vector<std::shared_ptr<AText>> NewEnum() const { return list_.NewEnum(); }
+
+    // Internal.
+    // Empties the list, then one text per ATEXT child; an entry without its number or its text, or
+    // with a number that does not convert, is passed over and the others are kept.
+    void ReadXML(const xml::Element& element) override;
+    void WriteXML(xml::Element& element) const override;
+    // The header and one line per text, highest number first (list order among equal numbers);
+    // nothing for an empty list. Any failure is raised as 22064.
+    void ExportATexts(ExportLines& lines) const;
+
+private:
+    SettingsList<AText> list_;
 };
 
 }  // namespace kestrium

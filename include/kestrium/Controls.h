@@ -14,10 +14,12 @@
 #include "platform/Xml.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace kestrium {
 
+class DrawingFrame;
 class Style;
 
 class Controls : public SettingsObject {
@@ -48,6 +50,9 @@ public:
     // Stores the output format that the drawing frame derived from its template: no validation,
     // no change state and no coupling back to the frame.
     void SetOutputFormat(const std::string& value) { outputFormat_ = value; }
+    // The drawing frame of the style that owns these controls, which a new output format brings
+    // in step; without one, the current style's frame.
+    void setDrawingFrame(std::weak_ptr<DrawingFrame> frame) { frame_ = std::move(frame); }
 
 private:
     void setMinAngleOffset(float value);
@@ -89,6 +94,7 @@ private:
     bool pipeNameInContMessages_ = false;
     bool trueScale_ = false;
     std::string supportAdditionsWeight_;
+    std::weak_ptr<DrawingFrame> frame_;
 };
 
 }  // namespace kestrium

@@ -5,9 +5,7 @@
 // nothing about the settings themselves.
 //
 // The children are created with the Drawing and live as long as it, so a child a host holds stays
-// the style's until the style is read again. The controls, dimensions, format and content are
-// built; the other children are stand-ins that keep their elements as they were read and add
-// nothing to the exports until their own classes exist.
+// the style's until the style is read again. All seven are built.
 #pragma once
 
 #include "catalogue/OptionSwitch.h"
@@ -24,7 +22,10 @@ class Content;
 class Controls;
 class Dimensions;
 class Format;
+class Definitions;
 class ExportLines;
+class Layers;
+class Welds;
 
 class Drawing : public SettingsObject {
 public:
@@ -40,7 +41,7 @@ public:
 
     // Typed access for C++ callers.
     const std::shared_ptr<kestrium::Controls>& Controls() const { return controls_; }
-    const std::shared_ptr<StandInSettings>& Welds() const { return welds_; }
+    const std::shared_ptr<kestrium::Welds>& Welds() const { return welds_; }
 
     // Internal.
     // Visible, then the controls, dimensions, format, content and welds, in this order: a later
@@ -58,9 +59,9 @@ private:
     std::shared_ptr<Dimensions> dimensions_;
     std::shared_ptr<Format> format_;
     std::shared_ptr<Content> content_;
-    std::shared_ptr<StandInSettings> welds_;
-    std::shared_ptr<StandInSettings> definitions_;
-    std::shared_ptr<StandInSettings> layers_;
+    std::shared_ptr<kestrium::Welds> welds_;
+    std::shared_ptr<kestrium::Definitions> definitions_;
+    std::shared_ptr<kestrium::Layers> layers_;
     bool visible_ = false;
 };
 

@@ -18,6 +18,7 @@ public:
     // Internal: the keyed accessors of the file-bearing settings, for an append mode.
     using FileList::GetFileEnabled;
     using FileList::GetFilePath;
+    using FileList::HasEntry;
     using FileList::RemoveFile;
     using FileList::SetFile;
     using FileList::SetFileEnabled;

@@ -4,8 +4,9 @@
 // hands them out, reads and writes them as the children of the SUPPLEMENTARY element in one fixed
 // order, and fans every section-wide export step out to them in that step's order.
 //
-// The two file lists are built; the other twenty children are stand-ins that keep their elements
-// as they were read until their own classes exist.
+// The children still to be built are stand-ins that keep their elements as they were read until
+// their own classes exist. The file-bearing children keep their flag and path in this section's own
+// file lists, attached when the section creates them.
 #pragma once
 
 #include "catalogue/OptionSwitch.h"
@@ -16,10 +17,23 @@
 
 namespace kestrium {
 
+class AdditionalData;
 class AttributeMap;
+class AuxiliaryPrograms;
+class BendingReport;
+class CentreOfGravity;
 class DataFiles;
+class EquipmentTrim;
 class ExportLines;
+class Fonts;
+class InstrumentSKEYS;
+class HeatTreatment;
+class PipelineAtts;
+class ReferencePlanes;
+class RepeatFile;
 class ReportFiles;
+class SpoolAttributes;
+class TitleTexts;
 
 class Supplementary : public SettingsObject {
 public:
@@ -28,33 +42,34 @@ public:
 
     // The children as read-only properties, in the order of the interface's function table. Each
     // child reads the first direct child element of its name; nothing is trapped: a child that
-    // fails, and the file lists and the four lists whose element is missing, fail the reading.
+    // fails, and the two file lists and the table attributes whose element is missing, fail the
+    // reading. A missing equipment-trim, title-text or instrument-SKEY element leaves the defaults.
     // The font file's element carries nothing: it is never read, and written empty.
     const ClassInfo& classInfo() const override;
 
     // Typed access for C++ callers.
-    const std::shared_ptr<StandInSettings>& AdditionalData() const { return additionalData_; }
-    const std::shared_ptr<StandInSettings>& AuxiliaryPrograms() const { return auxiliaryPrograms_; }
-    const std::shared_ptr<StandInSettings>& BendingReport() const { return bendingReport_; }
-    const std::shared_ptr<StandInSettings>& CentreOfGravity() const { return centreOfGravity_; }
+    const std::shared_ptr<kestrium::AdditionalData>& AdditionalData() const { return additionalData_; }
+    const std::shared_ptr<kestrium::AuxiliaryPrograms>& AuxiliaryPrograms() const { return auxiliaryPrograms_; }
+    const std::shared_ptr<kestrium::BendingReport>& BendingReport() const { return bendingReport_; }
+    const std::shared_ptr<kestrium::CentreOfGravity>& CentreOfGravity() const { return centreOfGravity_; }
     const std::shared_ptr<kestrium::DataFiles>& DataFiles() const { return dataFiles_; }
     const std::shared_ptr<StandInSettings>& DetailSketches() const { return detailSketches_; }
     const std::shared_ptr<StandInSettings>& DwgInfoFile() const { return dwgInfoFile_; }
-    const std::shared_ptr<StandInSettings>& EquipmentTrim() const { return equipmentTrim_; }
-    const std::shared_ptr<StandInSettings>& HeatTreatment() const { return heatTreatment_; }
-    const std::shared_ptr<StandInSettings>& InstrumentSKEYS() const { return instrumentSKEYS_; }
+    const std::shared_ptr<kestrium::EquipmentTrim>& EquipmentTrim() const { return equipmentTrim_; }
+    const std::shared_ptr<kestrium::HeatTreatment>& HeatTreatment() const { return heatTreatment_; }
+    const std::shared_ptr<kestrium::InstrumentSKEYS>& InstrumentSKEYS() const { return instrumentSKEYS_; }
     const std::shared_ptr<StandInSettings>& BendingSimulator() const { return bendingSimulator_; }
-    const std::shared_ptr<StandInSettings>& PipeLineAtts() const { return pipeLineAtts_; }
-    const std::shared_ptr<StandInSettings>& RepeatFile() const { return repeatFile_; }
+    const std::shared_ptr<kestrium::PipelineAtts>& PipeLineAtts() const { return pipeLineAtts_; }
+    const std::shared_ptr<kestrium::RepeatFile>& RepeatFile() const { return repeatFile_; }
     const std::shared_ptr<kestrium::ReportFiles>& ReportFiles() const { return reportFiles_; }
     const std::shared_ptr<StandInSettings>& SiteWeldFile() const { return siteWeldFile_; }
     const std::shared_ptr<StandInSettings>& SpoolInformation() const { return spoolInformation_; }
     const std::shared_ptr<StandInSettings>& TableAttributes() const { return tableAttributes_; }
-    const std::shared_ptr<StandInSettings>& TitleTexts() const { return titleTexts_; }
+    const std::shared_ptr<kestrium::TitleTexts>& TitleTexts() const { return titleTexts_; }
     const std::shared_ptr<StandInSettings>& Traceability() const { return traceability_; }
-    const std::shared_ptr<StandInSettings>& Fonts() const { return fonts_; }
-    const std::shared_ptr<StandInSettings>& ReferencePlanes() const { return referencePlanes_; }
-    const std::shared_ptr<StandInSettings>& SpoolAttributes() const { return spoolAttributes_; }
+    const std::shared_ptr<kestrium::Fonts>& Fonts() const { return fonts_; }
+    const std::shared_ptr<kestrium::ReferencePlanes>& ReferencePlanes() const { return referencePlanes_; }
+    const std::shared_ptr<kestrium::SpoolAttributes>& SpoolAttributes() const { return spoolAttributes_; }
 
     // Internal.
     // Centre of gravity, equipment trim, repeat file, bending report, reference planes.
@@ -67,28 +82,30 @@ public:
     void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override;
 
 private:
+    void attachFileLists();
+
     std::shared_ptr<kestrium::DataFiles> dataFiles_;
     std::shared_ptr<kestrium::ReportFiles> reportFiles_;
-    std::shared_ptr<StandInSettings> centreOfGravity_;
-    std::shared_ptr<StandInSettings> equipmentTrim_;
-    std::shared_ptr<StandInSettings> repeatFile_;
+    std::shared_ptr<kestrium::CentreOfGravity> centreOfGravity_;
+    std::shared_ptr<kestrium::EquipmentTrim> equipmentTrim_;
+    std::shared_ptr<kestrium::RepeatFile> repeatFile_;
     std::shared_ptr<StandInSettings> detailSketches_;
-    std::shared_ptr<StandInSettings> instrumentSKEYS_;
-    std::shared_ptr<StandInSettings> titleTexts_;
-    std::shared_ptr<StandInSettings> auxiliaryPrograms_;
+    std::shared_ptr<kestrium::InstrumentSKEYS> instrumentSKEYS_;
+    std::shared_ptr<kestrium::TitleTexts> titleTexts_;
+    std::shared_ptr<kestrium::AuxiliaryPrograms> auxiliaryPrograms_;
     std::shared_ptr<StandInSettings> bendingSimulator_;
     std::shared_ptr<StandInSettings> tableAttributes_;
     std::shared_ptr<StandInSettings> siteWeldFile_;
     std::shared_ptr<StandInSettings> dwgInfoFile_;
-    std::shared_ptr<StandInSettings> additionalData_;
+    std::shared_ptr<kestrium::AdditionalData> additionalData_;
     std::shared_ptr<StandInSettings> traceability_;
     std::shared_ptr<StandInSettings> spoolInformation_;
-    std::shared_ptr<StandInSettings> spoolAttributes_;
-    std::shared_ptr<StandInSettings> pipeLineAtts_;
-    std::shared_ptr<StandInSettings> heatTreatment_;
-    std::shared_ptr<StandInSettings> bendingReport_;
-    std::shared_ptr<StandInSettings> referencePlanes_;
-    std::shared_ptr<StandInSettings> fonts_;
+    std::shared_ptr<kestrium::SpoolAttributes> spoolAttributes_;
+    std::shared_ptr<kestrium::PipelineAtts> pipeLineAtts_;
+    std::shared_ptr<kestrium::HeatTreatment> heatTreatment_;
+    std::shared_ptr<kestrium::BendingReport> bendingReport_;
+    std::shared_ptr<kestrium::ReferencePlanes> referencePlanes_;
+    std::shared_ptr<kestrium::Fonts> fonts_;
 };
 
 }  // namespace kestrium

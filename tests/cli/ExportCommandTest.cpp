@@ -46,7 +46,7 @@ protected:
         return "Exported style Standard to " + folder() + ":\n" +
                "  File          Bytes\n"
                "  Standard.opl  3460\n"
-               "  Standard.ddf  58\n"
+               "  Standard.ddf  " + size("Standard.ddf") + "\n"
                "  Standard.pos  128\n"
                "  Standard.mld  2\n"
                "  vortan.fls    " + fls + "\n" +

@@ -82,7 +82,7 @@ TEST_F(StyleCommandsTest, SaveWritesTheStyleFileAndASecondSaveChangesNothing) {
     expectRun({"save", "Plant/Refinery/Standard"},
               "Saved style Standard to " + styleFile("Standard") + "\nState: Export Pending\n");
     const std::string saved = readBytes(styleFile("Standard"));
-    EXPECT_EQ(saved.rfind(R"(<STYLE StyleState="2" StyleType="SPOOL" ExportBehaviour="ALWAYS EXPORT"> <DRAWING-FRAME/>)", 0),
+    EXPECT_EQ(saved.rfind(R"(<STYLE StyleState="2" StyleType="SPOOL" ExportBehaviour="ALWAYS EXPORT"> <DRAWING-FRAME )", 0),
               0u);
     EXPECT_EQ(test::runCommand({"save", "Plant/Refinery/Standard"}).status, 0);
     EXPECT_EQ(readBytes(styleFile("Standard")), saved);

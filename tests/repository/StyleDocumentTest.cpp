@@ -2,6 +2,7 @@
 // change nothing, and that every section not built yet keeps its element exactly as it was read.
 #include "kestrium/Style.h"
 
+#include "kestrium/Welds.h"
 #include "repository/StyleFixture.h"
 #include "support/DrawingElements.h"
 
@@ -13,12 +14,24 @@ using test::styleFile;
 
 // A style file holding all six sections, with settings, children and attributes that no reader
 // knows, written out of the order a save uses; the built sections hold what their writers write.
-const std::string kDrawingFrame =
-    R"(<DRAWING-FRAME TemplateFile="$STYLE$\Frame.dxf" TemplateFormat="DXF" Unknown="kept">)"
-    R"(<DRAWING-FRAME-ATTRIBUTES><DFATTRIBUTE AttributeName="DRAWING-NUMBER" XPos="10.5" YPos="4"/>)"
-    R"(</DRAWING-FRAME-ATTRIBUTES><SYMBOL-TABLE/></DRAWING-FRAME>)";
+// The drawing frame as a save writes it: every setting in its fixed order, then its two children.
+std::string drawingFrame(const std::string& attributes) {
+    return R"(<DRAWING-FRAME Visible="False" TemplateFile="" CustomHeight="0" CustomWidth="0" TemplateFormat="" )"
+           R"(LeftMargin="0" RightMargin="0" TopMargin="0" BottomMargin="0" ReservedAreaDrawing="0" )"
+           R"(ReservedAreaDrawingTop="0" ReservedAreaMatList="0" DXFUnits="">)" +
+           (attributes.empty() ? std::string("<DRAWING-FRAME-ATTRIBUTES/>")
+                               : "<DRAWING-FRAME-ATTRIBUTES>" + attributes + "</DRAWING-FRAME-ATTRIBUTES>") +
+           R"(<SYMBOL-TABLE Layout="" TextHeight="0" TextWeight="0" VerticalSpacing="0" HorizontalSpacing="0" )"
+           R"(DrawingLayer="0" StartX="0" StartY="0" TextFont="" TextWidthFactor="0" MaxRows="0" MaxColumns="0" )"
+           R"(Visible="False" TextOffsetX="0" TextOffsetY="0" SymbolScale="0" SymbolSelect="" SymbolList="" )"
+           R"(PipeLength="0"/></DRAWING-FRAME>)";
+}
+const std::string kDrawingFrame = drawingFrame(
+    R"(<DFATTRIBUTE AttributeName="DRAWING-NUMBER" XPos="10.5" YPos="4" CharHeight="0" CharWidth="0" )"
+    R"(Justification="" RotationAngle="0" Layer="0" Colour="0" TextWeight="0" Font="" BarCode="0" )"
+    R"(TruncationLength="0"/>)");
 const std::string kAlternativeTexts =
-    R"(<ALTERNATIVE-TEXTS><ATEXT VORTANTextID="-201" Text="Pipe &amp; &quot;fittings&quot;"/></ALTERNATIVE-TEXTS>)";
+    R"(<ALTERNATIVE-TEXTS><ATEXT VORTANTextID="-201" AlternateText="Pipe &amp; &quot;fittings&quot;"/></ALTERNATIVE-TEXTS>)";
 // The drawing controls as a save writes them: every setting, in their fixed order.
 std::string controls(const std::string& isoScale, const std::string& outputFormat) {
     return R"(<CONTROLS PostScriptSize="" PlotFileLength="0" DrawingsPerFile="" OverwritePlotFile="False" )"
@@ -31,9 +44,16 @@ std::string controls(const std::string& isoScale, const std::string& outputForma
            R"(" DrawingSize="" Units="" WeightOutput="" LinearWeightDenominator="" PlotFilePath="" )"
            R"(PipeNameInContMessages="False" TrueScale="False" SupportAdditionsWeight=""/>)";
 }
-const std::string kDrawing =
-    R"(<DRAWING Visible="True">)" + controls("100", "DXF") + test::initialDimensionsFormatContent() +
-    R"(<WELDS/><DEFINITIONS/><LAYERS><LAYER Name="Pipe" Colour="3"/></LAYERS></DRAWING>)";
+// The weld settings as a save writes them for a drawing that sets none.
+std::string initialWelds() {
+    return test::writtenElement("WELDS", [](xml::Element& e) { Welds().WriteXML(e); });
+}
+const std::string kLayers =
+    R"(<LAYERS DefaultColour="2"><LAYER LayerNumber="1" Name="Pipe" LayerColour="3"/></LAYERS>)";
+std::string drawing() {
+    return R"(<DRAWING Visible="True">)" + controls("100", "DXF") + test::initialDimensionsFormatContent() +
+           initialWelds() + "<DEFINITIONS/>" + kLayers + "</DRAWING>";
+}
 // A material list as a save writes it: every attribute, all six children.
 std::string materialList(const std::string& columns, const std::string& transfers, const std::string& userDefined) {
     return R"(<MATERIAL-LIST Visible="False" ActiveList="" FabAccumulation="" ErectAccumulation="" )"
@@ -60,15 +80,30 @@ const std::string kMaterialList =
                  R"(</COLUMNS>)",
                  R"(<TRANSFERS><TRANSFER RecordID="3" NewGroup="PIPE" SKEY="FL01"/></TRANSFERS>)",
                  R"(<USER-DEFINED Kept="1"/>)");
-const std::string kWeldList =
-    R"(<WELD-LIST Visible="True"><FIXED-LAYOUT/><VARIABLE-LAYOUT/><USER-DEFINED/><SUMMARY-FILE/></WELD-LIST>)";
+// The weld list as a save writes it: every setting and child, in their fixed order.
+std::string weldList(const std::string& visible) {
+    return R"(<WELD-LIST Visible=")" + visible +
+           R"(" ActiveList="" SlipOnFlangeWelds="0" ExtraRPadWelds="0" YTypeWelds="0" )"
+           R"(TackWeldNumbers="False" ClampWelds="0"><FIXED-LAYOUT ShowOperationsBox="False"/>)"
+           R"(<VARIABLE-LAYOUT HeaderLines=""><COLUMNS/></VARIABLE-LAYOUT><USER-DEFINED ListDown="False" )"
+           R"(StartX="0" StartY="0" TextHeight="0" TextWeight="0" MaxEntries="0" VerticalSpacing="0" )"
+           R"(DrawingLayer="0" DrawingColour="0" TextFont="" TextWidthFactor="0"><COLUMNS/></USER-DEFINED>)"
+           R"(<SUMMARY-FILE ShowTitles="False" ShowHeaders="False" Append="False" TitleText="" HeaderLines="" )"
+           R"(FileFormat="" Delimiter=""><COLUMNS/></SUMMARY-FILE></WELD-LIST>)";
+}
+const std::string kWeldList = weldList("True");
 const std::string kSupplementary =
     R"(<SUPPLEMENTARY><DATA-FILES><VORTAN-FILE FileType="FONT-FILE" FilePath="/f/Fontstd.fif" Enabled="True"/>)"
-    R"(</DATA-FILES><REPORT-FILES/><CENTRE-OF-GRAVITY Output="True" Extra="1"/><EQUIPMENT-TRIM A="1"/>)"
-    R"(<REPEAT-FILE/><DETAIL-SKETCHES/><INSTRUMENT-SKEYS/><TITLE-TEXTS><TITLE-TEXT Line="1" Text="Plant"/>)"
-    R"(</TITLE-TEXTS><AUXILIARY-PROGRAMS/><PIPE-BENDING/><DFTABLE-ATTRIBUTES/><SITE-WELD-FILE/><DWG-INFO-FILE/>)"
-    R"(<ADDITIONAL-DATA/><TRACEABILITY/><SpoolINformation/><SpoolAttributes/><PipelineAtts/><HeatTreatment/>)"
-    R"(<BendingReport/><ReferencePlanes/><Fonts/></SUPPLEMENTARY>)";
+    R"(</DATA-FILES><REPORT-FILES/><CENTRE-OF-GRAVITY Enabled="True" ForWetPipe="SPOOL" ForDryPipe="")"
+    R"( ShowInsulationWeight="False" ShowWetWeight="True" PerPipeLine="False"/>)"
+    R"(<EQUIPMENT-TRIM DataFile="INCLUDE" MaterialFile="" PartNos=""/><REPEAT-FILE ComponentInfo="" SpoolID="")"
+    R"( MatList="False" WeldNos="False" ByPass="False" SplitPoints="False" StartPoint="False" Content=""/>)"
+    R"(<DETAIL-SKETCHES/><INSTRUMENT-SKEYS/><TITLE-TEXTS><TITLE-TEXT TText="Plant"/></TITLE-TEXTS>)"
+    R"(<AUXILIARY-PROGRAMS StartProgram="" StartTimeout="0" StopOnError="False" EndProgram=""/><PIPE-BENDING/>)"
+    R"(<DFTABLE-ATTRIBUTES/><SITE-WELD-FILE/><DWG-INFO-FILE/><ADDITIONAL-DATA Enabled="False" DDFLines=""/>)"
+    R"(<TRACEABILITY/><SpoolINformation/><SpoolAttributes ReferenceIDLocation=""><ENCLOSURES/></SpoolAttributes>)"
+    R"(<PipelineAtts Text=""/><HeatTreatment Text=""/><BendingReport Append="False" ReportContents=""/>)"
+    R"(<ReferencePlanes LocationPtStyle="" CoordStyleAtLocationPts="" CoordStyle=""/><Fonts/></SUPPLEMENTARY>)";
 
 class StyleDocumentTest : public test::StyleTestBase {
 protected:
@@ -81,16 +116,16 @@ protected:
 
 TEST_F(StyleDocumentTest, SaveKeepsEverySectionNotBuiltYetAndWritesThemInOrder) {
     auto style = startWithStyle("Std", styleFile(R"(ExportBehaviour="ALWAYS EXPORT" StyleType="SPOOL")",
-                                                 kSupplementary + kWeldList + kMaterialList + kDrawing +
+                                                 kSupplementary + kWeldList + kMaterialList + drawing() +
                                                      kAlternativeTexts + kDrawingFrame));
     style->ReadStyle();
     EXPECT_EQ(save(*style), R"(<STYLE StyleState="0" StyleType="SPOOL" ExportBehaviour="ALWAYS EXPORT"> )" +
-                                kDrawingFrame + kAlternativeTexts + kDrawing + kMaterialList + kWeldList +
+                                kDrawingFrame + kAlternativeTexts + drawing() + kMaterialList + kWeldList +
                                 kSupplementary + "</STYLE>");
 }
 
 TEST_F(StyleDocumentTest, ReadAndSaveWithoutChangeIsByteIdenticalToTheLastSave) {
-    auto style = startWithStyle("Std", styleFile(R"(StyleState="3")", kDrawing + kSupplementary));
+    auto style = startWithStyle("Std", styleFile(R"(StyleState="3")", drawing() + kSupplementary));
     style->ReadStyle();
     const std::string first = save(*style);
     style->ReadStyle();
@@ -104,10 +139,11 @@ TEST_F(StyleDocumentTest, MissingSectionsAreWrittenEmpty) {
     style->ReadStyle();
     const std::string saved = save(*style);
     EXPECT_EQ(saved.substr(0, saved.find("<SUPPLEMENTARY>")),
-              R"(<STYLE StyleState="0" StyleType="SPOOL" ExportBehaviour="NEVER EXPORT"> <DRAWING-FRAME/>)"
-              R"(<ALTERNATIVE-TEXTS/><DRAWING Visible="False">)" + controls("0", "") +
-                  test::initialDimensionsFormatContent() + R"(<WELDS/><DEFINITIONS/><LAYERS/></DRAWING>)" +
-                  materialList("<COLUMNS/>", "<TRANSFERS/>", "<USER-DEFINED/>") + "<WELD-LIST/>");
+              R"(<STYLE StyleState="0" StyleType="SPOOL" ExportBehaviour="NEVER EXPORT"> )" + drawingFrame("") +
+                  R"(<ALTERNATIVE-TEXTS/><DRAWING Visible="False">)" + controls("0", "") +
+                  test::initialDimensionsFormatContent() + initialWelds() +
+                  R"(<DEFINITIONS/><LAYERS DefaultColour="0"/></DRAWING>)" +
+                  materialList("<COLUMNS/>", "<TRANSFERS/>", "<USER-DEFINED/>") + weldList("False"));
 }
 
 TEST_F(StyleDocumentTest, OnlyExactSectionNamesAreRead) {
@@ -121,10 +157,12 @@ TEST_F(StyleDocumentTest, OnlyExactSectionNamesAreRead) {
 }
 
 TEST_F(StyleDocumentTest, ASectionThatOccursTwiceIsReadTwice) {
-    auto style = startWithStyle("Std", styleFile("", R"(<WELD-LIST First="1"/>)" + kSupplementary +
-                                                         R"(<WELD-LIST Second="2"/>)"));
+    auto style = startWithStyle("Std", styleFile("", R"(<WELD-LIST ClampWelds="3"/>)" + kSupplementary +
+                                                         R"(<WELD-LIST ActiveList="Fixed"/>)"));
     style->ReadStyle();
-    EXPECT_NE(save(*style).find(R"(<WELD-LIST Second="2"/>)"), std::string::npos);
+    const std::string saved = save(*style);
+    EXPECT_NE(saved.find(R"(<WELD-LIST Visible="False" ActiveList="Fixed" )"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(R"( ClampWelds="3">)"), std::string::npos) << saved;
 }
 
 }  // namespace

@@ -135,8 +135,9 @@ TEST_F(StyleExportTest, StepsWithoutLinesDeleteOldFilesAndClearTheirFlags) {
     EXPECT_FALSE(written.weldingDefinition);
     EXPECT_FALSE(written.titleBlock);
     EXPECT_FALSE(written.specialInstruments);
-    // The drawing format always gives its bend and elbow lines after the drawing's first line.
-    EXPECT_EQ(readBytes(stdFile("Std.ddf")), "\r\nBEND/ELBOW-REPRESENTATION\r\nBEND ROUND\r\nELBOW ROUND\r\n\r\n\r\n");
+    // The definitions start the drawing definition file; the format always gives its bend and elbow
+    // lines after them.
+    EXPECT_EQ(readBytes(stdFile("Std.ddf")), "ISOMETRIC-DEFINITION\r\n\r\n\r\nBEND/ELBOW-REPRESENTATION\r\nBEND ROUND\r\nELBOW ROUND\r\n\r\n\r\n");
 }
 
 TEST_F(StyleExportTest, PositionedTextFileAlwaysHasItsHeading) {
@@ -180,9 +181,9 @@ TEST_F(StyleExportTest, OptionSwitchFileHasItsLayoutByteForByte) {
         "\r\n";
     // An empty material list counts as a user-defined one (25 gains 20) whose summary leaves bolts
     // out (65 digit 1 is 3), whatever the catalogue says; switch 40 is 2 because the content shows
-    // no supports.
-    const std::map<int, std::string> set = {{7, "1120"}, {9, "-10"},  {25, "20"},   {37, "5"},    {40, "2"},
-                                            {42, "3"},   {65, "3"},   {138, "1000"}, {140, "1234567890"}};
+    // no supports, and welds that are not shown set 54 to 1.
+    const std::map<int, std::string> set = {{7, "1120"}, {9, "-10"}, {25, "20"},   {37, "5"},  {40, "2"},
+                                            {42, "3"},   {54, "1"},  {65, "3"},  {138, "1000"}, {140, "1234567890"}};
     for (int n = 1; n <= kLastSwitch; ++n) {
         const std::string value = set.contains(n) ? set.at(n) : "0";
         const std::string digits = value.front() == '-' ? value.substr(1) : value;

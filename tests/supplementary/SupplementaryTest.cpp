@@ -4,6 +4,7 @@
 #include "kestrium/Supplementary.h"
 
 #include "catalogue/ExportLines.h"
+#include "kestrium/AttributeMap.h"
 #include "kestrium/DataFiles.h"
 #include "kestrium/ReportFiles.h"
 #include "kestrium/VORTANFile.h"
@@ -22,8 +23,7 @@ const std::vector<std::string> kElementOrder = {
     "SpoolINformation", "SpoolAttributes",   "PipelineAtts",      "HeatTreatment",  "BendingReport",
     "ReferencePlanes", "Fonts"};
 
-const char* const kRequired[] = {"DATA-FILES",       "REPORT-FILES", "EQUIPMENT-TRIM",
-                                 "INSTRUMENT-SKEYS", "TITLE-TEXTS",  "DFTABLE-ATTRIBUTES"};
+const char* const kRequired[] = {"DATA-FILES", "REPORT-FILES", "DFTABLE-ATTRIBUTES"};
 
 std::string requiredElementsWithout(const std::string& left) {
     std::string content;
@@ -82,7 +82,7 @@ TEST_F(SupplementaryTest, ChildrenCarryTheirClassesAndObjectPaths) {
         {"Traceability", "Traceability", "Supplementary.Traceability"},
     };
     for (const auto& c : cases) {
-        auto child = section->getProperty(c.property).as<StandInSettings>();
+        auto child = section->getProperty(c.property).as<SettingsObject>();
         ASSERT_TRUE(child) << c.property;
         EXPECT_EQ(child->TypeName(), c.typeName) << c.property;
         EXPECT_EQ(child->ObjectPath(), c.objectPath) << c.property;
@@ -99,22 +99,31 @@ TEST_F(SupplementaryTest, AllElementsAreWrittenInTheirOrderWhateverWasRead) {
 }
 
 TEST_F(SupplementaryTest, ChildrenKeepTheirElementsAsRead) {
+    // The children still kept as read, and each built child in its own written form.
     const std::string text =
         R"(<SUPPLEMENTARY><DATA-FILES><VORTAN-FILE FileType="FONT-FILE" FilePath="/f.fif" Enabled="True"/></DATA-FILES>)"
-        R"(<REPORT-FILES/><CENTRE-OF-GRAVITY Weight="1.5" Unknown="u"/><EQUIPMENT-TRIM A="1" B="2" C="3"/>)"
-        R"(<REPEAT-FILE/><DETAIL-SKETCHES/><INSTRUMENT-SKEYS><SKEY Name="PG"/></INSTRUMENT-SKEYS>)"
-        R"(<TITLE-TEXTS><TITLE-TEXT Text="Plant &amp; Co"/></TITLE-TEXTS><AUXILIARY-PROGRAMS/><PIPE-BENDING/>)"
-        R"(<DFTABLE-ATTRIBUTES/><SITE-WELD-FILE/><DWG-INFO-FILE/><ADDITIONAL-DATA Text="x"/><TRACEABILITY/>)"
-        R"(<SpoolINformation Mode="2"/><SpoolAttributes/><PipelineAtts/><HeatTreatment/><BendingReport/>)"
-        R"(<ReferencePlanes/><Fonts/></SUPPLEMENTARY>)";
+        R"(<REPORT-FILES/><CENTRE-OF-GRAVITY Enabled="True" ForWetPipe="SPOOL" ForDryPipe="DRAWING")"
+        R"( ShowInsulationWeight="False" ShowWetWeight="True" PerPipeLine="True"/>)"
+        R"(<EQUIPMENT-TRIM DataFile="A" MaterialFile="B" PartNos="C"/>)"
+        R"(<REPEAT-FILE ComponentInfo="FULL" SpoolID="INCLUDE" MatList="True" WeldNos="False" ByPass="True")"
+        R"( SplitPoints="False" StartPoint="True" Content="SPOOLS"/><DETAIL-SKETCHES Sketch="1"/>)"
+        R"(<INSTRUMENT-SKEYS><INSTRUMENT-SKEY ISKEYText="PG"/></INSTRUMENT-SKEYS>)"
+        R"(<TITLE-TEXTS><TITLE-TEXT TText="Plant &amp; Co"/></TITLE-TEXTS>)"
+        R"(<AUXILIARY-PROGRAMS StartProgram="/p" StartTimeout="30" StopOnError="True" EndProgram="/e"/><PIPE-BENDING A="b"/>)"
+        R"(<DFTABLE-ATTRIBUTES/><SITE-WELD-FILE/><DWG-INFO-FILE/><ADDITIONAL-DATA Enabled="True" DDFLines="x"/>)"
+        R"(<TRACEABILITY/><SpoolINformation Mode="2"/><SpoolAttributes ReferenceIDLocation="R">)"
+        R"(<ENCLOSURES><ENCLOSURE AttributeName="ATTRIBUTE1" EnclosureType="BOX"/></ENCLOSURES></SpoolAttributes>)"
+        R"(<PipelineAtts Text="P"/><HeatTreatment Text="H"/><BendingReport Append="True" ReportContents="SUMMARY"/>)"
+        R"(<ReferencePlanes LocationPtStyle="L" CoordStyleAtLocationPts="C" CoordStyle="S"/><Fonts/></SUPPLEMENTARY>)";
+    section->SetAttributeMap(std::make_shared<AttributeMap>());
     read(text);
     EXPECT_EQ(written(), text);
 }
 
 TEST_F(SupplementaryTest, AnElementThatOccursTwiceIsReadOnce) {
     read("<SUPPLEMENTARY>" + requiredElementsWithout("") +
-         R"(<REPEAT-FILE First="1"/><REPEAT-FILE Second="2"/></SUPPLEMENTARY>)");
-    EXPECT_NE(written().find(R"(<REPEAT-FILE First="1"/>)"), std::string::npos);
+         R"(<DETAIL-SKETCHES First="1"/><DETAIL-SKETCHES Second="2"/></SUPPLEMENTARY>)");
+    EXPECT_NE(written().find(R"(<DETAIL-SKETCHES First="1"/>)"), std::string::npos);
 }
 
 TEST_F(SupplementaryTest, SpoolInformationIsRecognisedOnlyByItsOwnSpelling) {
@@ -129,7 +138,7 @@ TEST_F(SupplementaryTest, FontsElementIsNeverReadAndWrittenEmpty) {
     EXPECT_NE(written().find("<Fonts/>"), std::string::npos);
 }
 
-TEST_F(SupplementaryTest, OnlyTheSixRequiredElementsAreEnough) {
+TEST_F(SupplementaryTest, OnlyTheThreeRequiredElementsAreEnough) {
     read("<SUPPLEMENTARY>" + requiredElementsWithout("") + "</SUPPLEMENTARY>");
     EXPECT_EQ(section->DataFiles()->Count(), 0);
 }
@@ -161,10 +170,14 @@ TEST_F(SupplementaryTest, FanOutsNameTheSectionInTheContextExceptTheMaterialList
         {"SIN", [&] { section->ExportSIN(lines); }, "SIN Style.Supplementary"},
         {"TIB", [&] { section->ExportTIB(lines); }, "TIB Style.Supplementary"},
     };
+    // The children extend the context further with their own names.
     for (const auto& c : cases) {
         apartment().context = std::string(c.step) + " Style";
         c.run();
-        EXPECT_EQ(apartment().context, c.context);
+        EXPECT_EQ(apartment().context.substr(0, std::string(c.context).size()), c.context);
+        if (std::string(c.step) == "MLD") {
+            EXPECT_EQ(apartment().context.find("Supplementary"), std::string::npos);
+        }
     }
     EXPECT_EQ(lines.count(), 0);
     EXPECT_EQ(switches, makeSwitchArray());
@@ -175,7 +188,7 @@ TEST_F(SupplementaryTest, FanOutsNameTheSectionInTheContextExceptTheMaterialList
 class SupplementaryInStyleTest : public test::StyleTestBase {};
 
 TEST_F(SupplementaryInStyleTest, AMissingRequiredElementFailsTheStyleWith22100) {
-    auto style = startWithStyle("Std", test::styleFile("", "<SUPPLEMENTARY>" + requiredElementsWithout("TITLE-TEXTS") +
+    auto style = startWithStyle("Std", test::styleFile("", "<SUPPLEMENTARY>" + requiredElementsWithout("REPORT-FILES") +
                                                               "</SUPPLEMENTARY>"));
     test::expectMessageError([&] { style->ReadStyle(); }, 22100, "Kestrium.Style", "Style Database Invalid");
 }

@@ -77,7 +77,7 @@ TEST_P(SettingsConformance, EverySetterValidatesUnderItsObjectPathAndName) {
     // must raise 22000 under their own attribute ID, the others must not ask.
     std::string sql;
     for (const auto& row : rows.settings()) {
-        if (row.attribute != row.name) continue;
+        if (row.older) continue;
         const Variant current = object->getProperty(row.name);
         ValidationRow refusing{.AttributeName = object->attributeId(row.name)};
         switch (current.type()) {
@@ -96,10 +96,18 @@ TEST_P(SettingsConformance, EverySetterValidatesUnderItsObjectPathAndName) {
     auto root = install.startObjectModel(sql);
     globalCheck()->setValidationEnabled(true);
     for (const auto& row : rows.settings()) {
-        if (row.attribute != row.name) continue;
-        // Numbers and Booleans as they are (outside the range); a text that is not in the list.
-        Variant refused = object->getProperty(row.name);
-        if (refused.isString()) refused = Variant("NOT-LISTED");
+        if (row.older) continue;
+        // A number or Boolean other than the one held (outside the range; some setters only ask
+        // about a value that differs), a text that is not in the list.
+        const Variant current = object->getProperty(row.name);
+        Variant refused;
+        switch (current.type()) {
+        case Variant::Type::Boolean: refused = Variant(!current.toBoolean()); break;
+        case Variant::Type::Integer: refused = Variant(static_cast<int16_t>(current.toInteger() + 1)); break;
+        case Variant::Type::Long: refused = Variant(current.toLong() + 1); break;
+        case Variant::Type::Single: refused = Variant(current.toSingle() + 1.0f); break;
+        default: refused = Variant("NOT-LISTED"); break;
+        }
         if (!row.validated) {
             // Its own rules may still refuse (no map, no style), but never through the catalogue.
             try {
@@ -131,7 +139,7 @@ TEST_P(SettingsConformance, AWrittenElementReadsBackToTheSameSettings) {
     GetParam().make()->WriteXML(element);
     size_t i = 0;
     for (const auto& row : rows.readOrder())
-        if (row.attribute == row.name) element.setAttribute(row.attribute, distinctText(first->getProperty(row.name), ++i));
+        if (!row.older) element.setAttribute(row.attribute, distinctText(first->getProperty(row.name), ++i));
     first->ReadXML(element);
 
     const std::string written = writtenElement("SETTINGS", [&](xml::Element& e) { first->WriteXML(e); });
@@ -165,6 +173,7 @@ struct CollectionCase {
     const char* source;        // the collection's own "Kestrium." source
     bool badItemRaises;        // else a bad Item index gives no member
     bool removeMarksChanged;
+    bool addMemberMarksChanged = false;
 };
 
 inline void PrintTo(const CollectionCase& c, std::ostream* os) { *os << c.name; }
@@ -193,13 +202,13 @@ TEST_P(CollectionContract, GetMemberObjectGivesANewMemberOutsideTheList) {
     EXPECT_NE(list->invoke("GetMemberObject").toObject(), member.toObject());
 }
 
-TEST_P(CollectionContract, AddMemberObjectAppendsTheSameObjectAndLeavesTheChangeState) {
+TEST_P(CollectionContract, AddMemberObjectAppendsTheSameObjectWithoutATest) {
     auto list = GetParam().make();
     GetParam().add(*list);
     const Variant member = list->invoke("GetMemberObject");
     globalCheck()->setStyleState(kUnchanged);
     EXPECT_EQ(list->invoke("AddMemberObject", {member}).toLong(), cmAddOK);
-    EXPECT_EQ(state(), kUnchanged);
+    EXPECT_EQ(state(), GetParam().addMemberMarksChanged ? kExportAndSavePending : kUnchanged);
     EXPECT_EQ(count(*list), 2);
     EXPECT_EQ(list->invoke("Item", {Variant(int32_t(2))}).toObject(), member.toObject());
     EXPECT_EQ(list->invoke("AddMemberObject", {member}).toLong(), cmAddOK);  // no duplicate test

@@ -1,0 +1,62 @@
+#include "kestrium/Definition.h"
+
+#include "catalogue/Globals.h"
+#include "catalogue/Messages.h"
+#include "kestrium/Check.h"
+#include "platform/Text.h"
+
+namespace kestrium {
+
+Definition::Definition() : SettingsObject("Drawing.Definitions.Definition") {}
+
+// Four of the floats are read with a full stop whatever the locale; the logical thickness by the
+// user's locale, so it is also written in the locale's form.
+const ClassInfo& Definition::classInfo() const {
+    static const SettingsClass info = SettingsClass::build<Definition>("Definition", [](auto& c) {
+        c.setting("AppliesTo", &Definition::appliesTo_, {.write = 8, .read = 8, .validated = false},
+                  &Definition::setAppliesTo);
+        c.setting("Category", &Definition::category_, {.write = 10, .read = 10});
+        c.setting("Colour", &Definition::colour_, {.write = 9, .read = 9});
+        c.setting("DScale", &Definition::dScale_, {.write = 2, .read = 2, .readAs = ReadAs::LeadingSingle},
+                  &Definition::setDScale);
+        c.setting("Layer", &Definition::layer_, {.write = 3, .read = 3});
+        c.setting("LowerBore", &Definition::lowerBore_, {.write = 7, .read = 7, .readAs = ReadAs::LeadingSingle});
+        c.setting("ThicknessActual", &Definition::thicknessActual_,
+                  {.write = 4, .read = 4, .readAs = ReadAs::LeadingSingle});
+        c.setting("ThicknessLogical", &Definition::thicknessLogical_,
+                  {.write = 5, .read = 5, .writeAs = WriteAs::LocaleText});
+        c.setting("UpperBore", &Definition::upperBore_, {.write = 6, .read = 6, .readAs = ReadAs::LeadingSingle});
+        c.setting("DefinitionType", &Definition::definitionType_, {.write = 1, .read = 1, .internal = true});
+    });
+    return info;
+}
+
+std::optional<std::string> Definition::listedKind(const std::string& appliesTo) {
+    const auto& rows = apartment().definitionList;
+    if (!rows) raiseRuntime(RuntimeError::ObjectNotSet);
+    rows->setFilter("AppliesTo = '" + text::replaceAll(appliesTo, "'", "''") + "'");
+    std::optional<std::string> kind;
+    if (rows->RecordCount() > 0) {
+        rows->MoveFirst();
+        kind = textOrEmpty(rows->field("DefinitionType"));
+    }
+    rows->clearFilter();
+    return kind;
+}
+
+// The class is checked against the catalogue's own list, not a Validation row; the text is kept
+// in the letter case given.
+void Definition::setAppliesTo(const std::string& value) {
+    if (!differs(appliesTo_, value)) return;
+    if (globalCheck()->ValidateDBOnRead() && !listedKind(value)) raiseMessage(22081, TypeName());
+    appliesTo_ = value;
+    markChanged();
+}
+
+// A scale is never 0: a 0 given is held as 100, and that is what is validated and compared.
+void Definition::setDScale(float value) {
+    if (value == 0) value = 100;
+    store("DScale", dScale_, value);
+}
+
+}  // namespace kestrium

@@ -1,0 +1,68 @@
+#include "kestrium/Layers.h"
+
+#include "catalogue/ExportLines.h"
+#include "catalogue/Messages.h"
+#include "platform/Text.h"
+
+#include <algorithm>
+
+namespace kestrium {
+
+Layers::Layers()
+    : SettingsObject("Drawing.Layers"), list_(CollectionPolicy{.className = "Layers", .removeMarksChanged = true}) {}
+
+const ClassInfo& Layers::classInfo() const {
+    static const SettingsClass info = SettingsClass::build<Layers>("Layers", [](auto& c) {
+        c.setting("DefaultColour", &Layers::defaultColour_, {.write = 1, .read = 1});
+        c.collection(&Layers::list_, &Layers::Add, 2);
+    });
+    return info;
+}
+
+// The layer is listed only when all three setters accepted its values.
+std::shared_ptr<Layer> Layers::Add(int16_t nLayerNumber, const std::string& nName, int16_t nLayerColour) {
+    if (Count() >= kMaxLayers) raiseMessage(22092, TypeName());
+    auto layer = list_.GetMemberObject();
+    layer->set<int16_t>("LayerNumber", nLayerNumber);
+    layer->set<std::string>("Name", nName);
+    layer->set<int16_t>("LayerColour", nLayerColour);
+    return list_.append(layer);
+}
+
+// ---- Style file ----
+
+// A bad layer costs only itself: the layers after it are still read, so the next save keeps them.
+void Layers::ReadXML(const xml::Element& element) {
+    list_.clear();
+    SettingsObject::ReadXML(element);
+    for (const xml::Element& child : element.children("LAYER")) {
+        auto layer = list_.GetMemberObject();
+        if (tryStep([&] { layer->ReadXML(child); })) list_.add(layer);
+    }
+}
+
+void Layers::WriteXML(xml::Element& element) const {
+    SettingsObject::WriteXML(element);
+    for (const auto& entry : list_) {
+        xml::Element child = element.appendChild("LAYER");
+        entry.value->WriteXML(child);
+    }
+}
+
+// ---- Drawing definition file ----
+
+void Layers::ExportDDF(ExportLines& lines) const {
+    if (list_.empty() && defaultColour_ == 0) return;
+    lines.storeThenAdvance("LAYER-NAMES-COLOURS");
+    if (defaultColour_ != 0) lines.storeThenAdvance("DEFAULT-COLOUR " + text::formatInteger(defaultColour_));
+    std::vector<std::shared_ptr<Layer>> ordered = list_.NewEnum();
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const auto& a, const auto& b) { return a->LayerNumber() < b->LayerNumber(); });
+    for (const auto& layer : ordered) {
+        std::string line = text::formatInteger(layer->LayerNumber()) + "   '" + layer->Name() + "'";
+        if (layer->LayerColour() != 0) line += "  COLOUR " + text::formatInteger(layer->LayerColour());
+        lines.storeThenAdvance(line);
+    }
+}
+
+}  // namespace kestrium

@@ -1,0 +1,83 @@
+// One positioned text of the drawing frame: the generator attribute whose value is written, and
+// where and how it is written (position, character size, justification, rotation, colour and
+// layer, weight, font, barcode, truncation). A table attribute holds one inside and forwards to it.
+//
+// AttributeName is the host's name outside and the generator's inside, through the project's
+// attribute map, which the owner hands in before the name is used.
+#pragma once
+
+#include "catalogue/SettingsObject.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kestrium {
+
+class AttributeMap;
+
+class DFAttribute : public SettingsObject {
+public:
+    DFAttribute();
+
+    // The thirteen settings in the interface order (Barcode's attribute is "BarCode").
+    const ClassInfo& classInfo() const override;
+
+    // Typed access for the collections and the table attribute.
+    std::string AttributeName() const;
+    void setAttributeName(const std::string& hostName);
+    float XPos() const { return xPos_; }
+    float YPos() const { return yPos_; }
+    float CharWidth() const { return charWidth_; }
+    float CharHeight() const { return charHeight_; }
+
+    // Internal.
+    // The stored generator name, not mapped back.
+    const std::string& VORTANAttribute() const { return vortanName_; }
+    void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override { map_ = map; }
+    const std::shared_ptr<AttributeMap>& attributeMap() const { return map_; }
+
+    // The generator name of a host name (the name itself when the map has none), refused with
+    // `message` under `source` unless it is valid in the drawing frame's domain. Raises 91 without
+    // a map.
+    static std::string frameAttribute(const std::shared_ptr<AttributeMap>& map, const std::string& hostName,
+                                       int message, const char* source);
+
+    // The fields of a positioned-text line that differ between a frame text and a table text,
+    // already in their text form.
+    struct Placement {
+        std::string x, y, width, height;
+        std::string table;     // " 0 0 0 0 0" for a frame text
+        std::string rotation;
+    };
+    // The member's line of the positioned-text file, right-trimmed: empty when the catalogue has no
+    // row for the generator name or the row is valid neither on the drawing frame nor as a user
+    // attribute.
+    std::string PositionedTextLine(const Placement& placement) const;
+    // A value through the unit factor of the attribute ID, to a whole number (halves to even).
+    static std::string wholeScaled(double value, const std::string& attributeId);
+
+private:
+    void setColour(const int16_t& value);
+    void setLayer(const int16_t& value);
+    // The colour-and-layer field runs the colour into the layer's three digits, so a layer outside
+    // 0..999 cannot go with a colour: it would be read back as another colour and layer.
+    void requireExpressible(std::string_view property, int16_t colour, int16_t layer) const;
+
+    std::string vortanName_;
+    float xPos_ = 0;
+    float yPos_ = 0;
+    float charWidth_ = 0;
+    float charHeight_ = 0;
+    std::string justification_;
+    std::string font_;
+    int16_t barcode_ = 0;
+    int16_t layer_ = 0;
+    int16_t colour_ = 0;
+    int16_t rotationAngle_ = 0;
+    int16_t textWeight_ = 0;
+    int16_t truncationLength_ = 0;
+    std::shared_ptr<AttributeMap> map_;
+};
+
+}  // namespace kestrium

@@ -1,0 +1,56 @@
+// The drawing definitions of a style (the DEFINITIONS element of the DRAWING section): an ordered
+// list without keys. Each class must be listed in the catalogue's DefinitionList, which also gives
+// the kind the definition is exported by. The list writes the ISOMETRIC-DEFINITION block that
+// opens the drawing definition file.
+#pragma once
+
+#include "catalogue/SettingsList.h"
+#include "catalogue/SettingsObject.h"
+#include "kestrium/Definition.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrium {
+
+class Definitions : public SettingsObject {
+public:
+    Definitions();
+
+    const ClassInfo& classInfo() const override;
+
+    // The collection's members (GetMemberObject, AddMemberObject, Remove, Count, Item): positions
+    // 1..Count only, 22031 and 22030 otherwise. Adding and removing both mark the change state 3.
+    // AddMemberObject lists a new definition that Add builds from the given one's properties.
+    //
+    // A new definition; the class must be listed in DefinitionList whatever the validation switch
+    // (22081), and its kind is the list's, except that "SPECIAL-STATUS" without bores is "Dotted"
+    // and with bores "VariableBore". Note that the upper bore comes before the lower one.
+    std::shared_ptr<Definition> Add(float nDScale, int16_t nLayer, float nThicknessActual, float nThicknessLogical,
+                                    float nUpperBore, float nLowerBore, const std::string& nAppliesTo,
+                                    int16_t nColour, const std::string& nCategory);
+    std::shared_ptr<Definition> GetMemberObject() const { return list_.GetMemberObject(); }
+    AddMemberReturn AddMemberObject(const std::shared_ptr<Definition>& member) { return list_.AddMemberObject(member); }
+    std::shared_ptr<Definition> Item(const Variant& varIndex) const { return list_.Item(varIndex); }
+    void Remove(const Variant& varIndex) { list_.Remove(varIndex); }
+    int32_t Count() const { return list_.Count(); }
+    std::vector<std::shared_ptr<Definition>> NewEnum() const { return list_.NewEnum(); }
+
+    // Internal.
+    // Refills the list through AddMemberObject, one definition per DEFINITION child; a child that
+    // is missing an attribute, holds a value that does not convert or names an unlisted class is
+    // left out, and the others are read.
+    void ReadXML(const xml::Element& element) override;
+    void WriteXML(xml::Element& element) const override;
+    // ISOMETRIC-DEFINITION and its sections from the count on (each line stored, then the count
+    // advanced), with the bore units ("INCH" or "MM") on the units lines. A dotted definition of a
+    // class without a key raises 22082.
+    void ExportDDF(ExportLines& lines, const std::string& units) const;
+
+private:
+    SettingsList<Definition> list_;
+};
+
+}  // namespace kestrium

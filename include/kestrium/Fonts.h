@@ -1,0 +1,45 @@
+// The font file that the generator uses: a view of the font file's entry in a style's data-file
+// list, holding nothing itself (the Fonts element of the style file is written empty and never
+// read). When a style is read without such an entry, the style adds the default font file.
+//
+// The section's own Fonts acts on its section's list. A host may create a Fonts of its own; it
+// acts on the style it is attached to (AttachToStyle), that style's current section included after
+// the style is read again, and before it is attached its members raise the runtime's object error.
+#pragma once
+
+#include "catalogue/FileEntry.h"
+#include "catalogue/SettingsObject.h"
+
+#include <memory>
+#include <string>
+
+namespace kestrium {
+
+class FileList;
+class Style;
+
+class Fonts : public SettingsObject {
+public:
+    Fonts();
+
+    const ClassInfo& classInfo() const override;
+
+    bool Enabled() const { return file_.enabled(); }
+    void SetEnabled(bool value) { file_.setEnabled(value); }
+    std::string Path() const { return file_.path(); }
+    void SetPath(const std::string& value) { file_.setPath(value); }
+
+    // A host-created Fonts follows the data files of this style.
+    void AttachToStyle(const std::shared_ptr<Style>& style) { file_.attach(std::weak_ptr<Style>(style)); }
+
+    // Internal.
+    // The data-file list of the section that owns the object.
+    void AttachFileList(const std::shared_ptr<FileList>& dataFiles) { file_.attach(dataFiles); }
+    void ReadXML(const xml::Element&) override {}
+    void WriteXML(xml::Element&) const override {}
+
+private:
+    FileEntry file_;
+};
+
+}  // namespace kestrium

@@ -1,0 +1,15 @@
+// One special-instrument SKEY of a style, public as ISKEYText.
+#pragma once
+
+#include "kestrium/ListedText.h"
+
+namespace kestrium {
+
+class InstrumentSKEY : public ListedText {
+public:
+    static constexpr const char* kTextProperty = "ISKEYText";
+
+    const ClassInfo& classInfo() const override;
+};
+
+}  // namespace kestrium

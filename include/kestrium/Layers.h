@@ -1,0 +1,55 @@
+// The named layers of a style with a default colour (the LAYERS element of the DRAWING section):
+// an ordered list without keys of up to 50 layers added by the host. The drawing generator gets
+// them in the LAYER-NAMES-COLOURS section of the drawing definition file.
+#pragma once
+
+#include "catalogue/SettingsList.h"
+#include "catalogue/SettingsObject.h"
+#include "kestrium/Layer.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrium {
+
+class Layers : public SettingsObject {
+public:
+    // Add refuses a layer beyond this many; AddMemberObject (and the reader) does not.
+    static constexpr int32_t kMaxLayers = 50;
+
+    Layers();
+
+    const ClassInfo& classInfo() const override;
+
+    // DefaultColour (validated), then the collection's members (GetMemberObject, AddMemberObject,
+    // Remove, Count, Item): positions 1..Count only, 22031 and 22030 otherwise. Adding and
+    // removing a layer both mark the change state 3, so the next export writes the new list;
+    // AddMemberObject lists the given layer itself and does not.
+    //
+    // A new layer with the number, name and colour (22092 when the list is full).
+    std::shared_ptr<Layer> Add(int16_t nLayerNumber, const std::string& nName, int16_t nLayerColour);
+    std::shared_ptr<Layer> GetMemberObject() const { return list_.GetMemberObject(); }
+    AddMemberReturn AddMemberObject(const std::shared_ptr<Layer>& member) { return list_.AddMemberObject(member); }
+    std::shared_ptr<Layer> Item(const Variant& varIndex) const { return list_.Item(varIndex); }
+    void Remove(const Variant& varIndex) { list_.Remove(varIndex); }
+    int32_t Count() const { return list_.Count(); }
+    std::vector<std::shared_ptr<Layer>> NewEnum() const { return list_.NewEnum(); }
+
+    // Internal.
+    // DefaultColour when it converts, then one layer per LAYER child; a child that is missing an
+    // attribute or holds a number that does not convert is left out, and the others are read.
+    void ReadXML(const xml::Element& element) override;
+    void WriteXML(xml::Element& element) const override;
+    // LAYER-NAMES-COLOURS at the count (each line stored, then the count advanced): the default
+    // colour when set, and one line per layer by ascending number. Nothing without layers and
+    // default colour.
+    void ExportDDF(ExportLines& lines) const override;
+
+private:
+    int16_t defaultColour_ = 0;
+    SettingsList<Layer> list_;
+};
+
+}  // namespace kestrium

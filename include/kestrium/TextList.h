@@ -1,0 +1,99 @@
+// What the title texts and the instrument SKEYs share: an ordered list of members that carry one
+// text each, without keys, the collection members a host and the importer use, the list element of
+// the style file, and the generator file made of a title, its underline, an empty line and one
+// line per member.
+//
+// Add refuses a text that is in the list already (compared exactly) and answers with no member.
+// Removing a member marks the style changed, so the generator's file is written again.
+#pragma once
+
+#include "catalogue/ExportLines.h"
+#include "catalogue/Globals.h"
+#include "catalogue/SettingsList.h"
+#include "catalogue/SettingsObject.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrium {
+
+template <class M>
+class TextList : public SettingsObject {
+public:
+    std::shared_ptr<M> GetMemberObject() const { return list_.GetMemberObject(); }
+    AddMemberReturn AddMemberObject(const std::shared_ptr<M>& member) { return list_.AddMemberObject(member); }
+    std::shared_ptr<M> Add(const std::string& text);
+    std::shared_ptr<M> Item(const Variant& varIndex) const { return list_.Item(varIndex); }
+    int32_t Count() const { return list_.Count(); }
+    void Remove(const Variant& varIndex) { list_.Remove(varIndex); }
+    std::vector<std::shared_ptr<M>> NewEnum() const { return list_.NewEnum(); }
+
+    // Internal.
+    // Refills the list from the member elements, each read on its own: a member element without
+    // its text gives a member with an empty text, so the lines after it keep their places.
+    void ReadXML(const xml::Element& element) override;
+    void WriteXML(xml::Element& element) const override;
+
+protected:
+    TextList(const char* className, std::string objectPath, const char* memberElement, const char* title)
+        : SettingsObject(std::move(objectPath)),
+          list_(CollectionPolicy{.className = className}),
+          memberElement_(memberElement),
+          title_(title) {}
+
+    static SettingsClass describe(std::string className) {
+        return SettingsClass::build<TextList>(std::move(className),
+                                              [](auto& c) { c.collection(&TextList::list_, &TextList::Add); });
+    }
+
+    // The file's lines after the cursor; nothing at all for an empty list.
+    void exportLines(ExportLines& lines) const;
+
+private:
+    SettingsList<M> list_;
+    const char* memberElement_;
+    const char* title_;
+};
+
+template <class M>
+std::shared_ptr<M> TextList<M>::Add(const std::string& text) {
+    for (const auto& entry : list_)
+        if (entry.value->text() == text) return nullptr;
+    auto member = list_.GetMemberObject();
+    member->setProperty(M::kTextProperty, Variant(text));
+    list_.add(member);
+    return member;
+}
+
+template <class M>
+void TextList<M>::ReadXML(const xml::Element& element) {
+    list_.clear();
+    for (const xml::Element& child : element.children()) {
+        if (child.name() != memberElement_) continue;
+        auto member = list_.GetMemberObject();
+        member->ReadXML(child);
+        list_.add(member);
+    }
+}
+
+template <class M>
+void TextList<M>::WriteXML(xml::Element& element) const {
+    for (const auto& entry : list_) {
+        xml::Element child = element.appendChild(memberElement_);
+        entry.value->WriteXML(child);
+    }
+}
+
+template <class M>
+void TextList<M>::exportLines(ExportLines& lines) const {
+    Globals::SetContext("+.", *this);
+    if (list_.empty()) return;
+    const std::string title = title_;
+    lines.append(title);
+    lines.append(std::string(title.size(), '-'));
+    lines.append("");
+    for (const auto& entry : list_) lines.append(entry.value->text());
+}
+
+}  // namespace kestrium

@@ -1,0 +1,15 @@
+// One title-block text of a style, public as TText.
+#pragma once
+
+#include "kestrium/ListedText.h"
+
+namespace kestrium {
+
+class TitleText : public ListedText {
+public:
+    static constexpr const char* kTextProperty = "TText";
+
+    const ClassInfo& classInfo() const override;
+};
+
+}  // namespace kestrium

@@ -1,0 +1,28 @@
+#include "kestrium/ReferencePlanes.h"
+
+#include "catalogue/Globals.h"
+
+namespace kestrium {
+
+ReferencePlanes::ReferencePlanes()
+    : SettingsObject("Supplementary.ReferencePlanes"), file_(FileEntry::List::Data, "Supplementary.ReferencePlanes") {}
+
+const ClassInfo& ReferencePlanes::classInfo() const {
+    static const SettingsClass info = SettingsClass::build<ReferencePlanes>("ReferencePlanes", [](auto& c) {
+        c.setting("Enabled", &ReferencePlanes::Enabled, &ReferencePlanes::SetEnabled, {.validated = false});
+        c.setting("Path", &ReferencePlanes::Path, &ReferencePlanes::SetPath, {.validated = false});
+        c.setting("LocationPtStyle", &ReferencePlanes::locationPtStyle_, {.write = 1, .read = 1, .validated = false});
+        c.setting("CoordStyleAtLocationPts", &ReferencePlanes::coordStyleAtLocationPts_,
+                  {.write = 2, .read = 2, .validated = false});
+        c.setting("CoordStyle", &ReferencePlanes::coordStyle_, {.write = 3, .read = 3, .internal = true, .validated = false});
+    });
+    return info;
+}
+
+void ReferencePlanes::AddOptionSwitches(SwitchArray& switches) const {
+    Globals::SetContext("+.", *this);
+    if (!Enabled()) return;
+    for (const char* setting : {"LocationPtStyle", "CoordStyleAtLocationPts", "CoordStyle"}) addSwitch(switches, setting);
+}
+
+}  // namespace kestrium

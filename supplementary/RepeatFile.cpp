@@ -1,0 +1,33 @@
+#include "kestrium/RepeatFile.h"
+
+#include "catalogue/Globals.h"
+
+namespace kestrium {
+
+RepeatFile::RepeatFile()
+    : SettingsObject("Supplementary.RepeatFile"), file_(FileEntry::List::Report, "Supplementary.RepeatFile") {}
+
+const ClassInfo& RepeatFile::classInfo() const {
+    static const SettingsClass info = SettingsClass::build<RepeatFile>("RepeatFile", [](auto& c) {
+        c.setting("Enabled", &RepeatFile::Enabled, &RepeatFile::SetEnabled, {.validated = false});
+        c.setting("Path", &RepeatFile::Path, &RepeatFile::SetPath, {.validated = false});
+        c.setting("ByPass", &RepeatFile::byPass_, {.write = 5, .read = 5});
+        c.setting("ComponentInfo", &RepeatFile::componentInfo_, {.write = 1, .read = 1});
+        c.setting("Content", &RepeatFile::content_, {.write = 8, .read = 8});
+        c.setting("MatList", &RepeatFile::matList_, {.write = 3, .read = 3});
+        c.setting("SplitPoints", &RepeatFile::splitPoints_, {.write = 6, .read = 6});
+        c.setting("SpoolID", &RepeatFile::spoolID_, {.write = 2, .read = 2});
+        c.setting("StartPoint", &RepeatFile::startPoint_, {.write = 7, .read = 7});
+        c.setting("WeldNos", &RepeatFile::weldNos_, {.write = 4, .read = 4});
+    });
+    return info;
+}
+
+void RepeatFile::AddOptionSwitches(SwitchArray& switches) const {
+    Globals::SetContext("+.", *this);
+    for (const char* setting :
+         {"Content", "StartPoint", "SplitPoints", "ByPass", "WeldNos", "MatList", "SpoolID", "ComponentInfo"})
+        addSwitch(switches, setting);
+}
+
+}  // namespace kestrium

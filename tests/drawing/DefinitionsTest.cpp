@@ -1,0 +1,170 @@
+#include "kestrium/Definitions.h"
+
+#include "catalogue/ExportLines.h"
+#include "kestrium/Check.h"
+#include "kestrium/Kestrium.h"
+#include "support/TestInstall.h"
+#include "GoldenLines.h"
+
+namespace kestrium {
+namespace {
+
+using test::expectGolden;
+using test::expectMessageError;
+using test::insertSql;
+using test::readElement;
+using test::TestInstall;
+using test::writtenElement;
+
+int32_t state() { return globalCheck()->StyleState(); }
+void setState(int32_t value) { globalCheck()->setStyleState(value); }
+
+// The classes of a small catalogue, with the kinds that decide where they are exported.
+constexpr const char* kDefinitionList =
+    "INSERT INTO DefinitionList VALUES ('PIPELINE', 'VariableBore');"
+    "INSERT INTO DefinitionList VALUES ('SPECIAL', 'VariableBore');"
+    "INSERT INTO DefinitionList VALUES ('CONTINUATION', 'Dotted');"
+    "INSERT INTO DefinitionList VALUES ('SPECIAL-STATUS', 'VariableBore');"
+    "INSERT INTO DefinitionList VALUES ('GENERAL FITTINGS', 'Fitting');"
+    "INSERT INTO DefinitionList VALUES ('ELBOWS AND FITTINGS', 'Fitting');"
+    "INSERT INTO DefinitionList VALUES ('UNDIMENSIONED-BRANCHES', 'VariableBore');"
+    "INSERT INTO DefinitionList VALUES ('Valve Spindles', 'Misc');"
+    "INSERT INTO DefinitionList VALUES ('ODD-DOTS', 'Dotted');";
+
+class DefinitionsTest : public ::testing::Test {
+protected:
+    void SetUp() override { root = install.startObjectModel(kDefinitionList); }
+    void read(const std::string& xml) {
+        readElement(xml, [&](const xml::Element& element) { definitions->ReadXML(element); });
+    }
+    std::shared_ptr<Definition> add(const std::string& cls, float lower = 0, float upper = 0) {
+        return definitions->Add(0, 0, 0, 0, upper, lower, cls, 0, "");
+    }
+
+    TestInstall install;
+    std::shared_ptr<Kestrium> root;
+    std::shared_ptr<Definitions> definitions = std::make_shared<Definitions>();
+};
+
+TEST_F(DefinitionsTest, AddTakesTheKindFromTheCatalogueWhateverTheValidationSwitch) {
+    expectMessageError([&] { add("NOT-A-CLASS"); }, 22081, "Kestrium.Definitions",
+                       "AppliesTo not valid - check list of possible definitions");
+    EXPECT_EQ(definitions->Count(), 0);
+    EXPECT_EQ(add("SPECIAL-STATUS")->DefinitionType(), "Dotted");
+    EXPECT_EQ(add("SPECIAL-STATUS", 25)->DefinitionType(), "VariableBore");
+    EXPECT_EQ(add("general fittings")->DefinitionType(), "Fitting");
+    auto omitted = definitions->invoke("Add", {Variant(0.0f), Variant(int16_t(1)), Variant(0.0f), Variant(0.0f),
+                                               Variant(0.0f), Variant(0.0f), Variant("PIPELINE")});
+    auto& definition = static_cast<Definition&>(*omitted.toObject());
+    EXPECT_EQ(definition.Colour(), 0);
+    EXPECT_EQ(definition.Category(), "");
+    EXPECT_EQ(definition.DScale(), 100);
+}
+
+TEST_F(DefinitionsTest, AppliesToIsCheckedOnlyWhileValidationIsOnAndOnlyWhenChanged) {
+    auto definition = definitions->GetMemberObject();
+    definition->set<std::string>("AppliesTo", "ANYTHING");
+    globalCheck()->setValidationEnabled(true);
+    definition->set<std::string>("AppliesTo", "ANYTHING");
+    expectMessageError([&] { definition->set<std::string>("AppliesTo", "NOTHING"); }, 22081, "Kestrium.Definition",
+                       "AppliesTo not valid - check list of possible definitions");
+    EXPECT_EQ(definition->AppliesTo(), "ANYTHING");
+    definition->set<std::string>("AppliesTo", "Pipeline");
+    EXPECT_EQ(definition->AppliesTo(), "Pipeline");
+}
+
+TEST_F(DefinitionsTest, ScaleOfZeroIsHeldAsOneHundred) {
+    auto definition = definitions->GetMemberObject();
+    definition->set<float>("DScale", 0);
+    EXPECT_EQ(definition->DScale(), 100);
+    setState(kUnchanged);
+    definition->set<float>("DScale", 0);
+    EXPECT_EQ(state(), kUnchanged);
+}
+
+TEST_F(DefinitionsTest, AddMemberObjectListsACopyBuiltByAdd) {
+    auto given = definitions->GetMemberObject();
+    given->set<std::string>("AppliesTo", "CONTINUATION");
+    given->set<std::string>("DefinitionType", "Misc");
+    EXPECT_EQ(definitions->AddMemberObject(given), cmAddOK);
+    auto listed = definitions->Item(Variant(int32_t(1)));
+    EXPECT_NE(listed, given);
+    EXPECT_EQ(listed->DefinitionType(), "Dotted");
+    given->set<int16_t>("Colour", 5);
+    EXPECT_EQ(listed->Colour(), 0);
+    auto unlisted = definitions->GetMemberObject();
+    unlisted->set<std::string>("AppliesTo", "NOT-A-CLASS");
+    expectMessageError([&] { definitions->AddMemberObject(unlisted); }, 22081, "Kestrium.Definitions",
+                       "AppliesTo not valid - check list of possible definitions");
+}
+
+TEST_F(DefinitionsTest, RemovingADefinitionMarksTheStyleChanged) {
+    add("PIPELINE");
+    add("CONTINUATION");
+    setState(kUnchanged);
+    definitions->Remove(Variant(int32_t(1)));
+    EXPECT_EQ(state(), kExportAndSavePending);
+    EXPECT_EQ(definitions->Item(Variant(int32_t(1)))->AppliesTo(), "CONTINUATION");
+}
+
+TEST_F(DefinitionsTest, ABadDefinitionIsLeftOutAndTheOthersAreRead) {
+    auto element = [](const std::string& cls, const std::string& layer, const char* category = "Category=\"\"") {
+        return R"(<DEFINITION DefinitionType="Dotted" DScale="100" Layer=")" + layer +
+               R"(" ThicknessActual="0.5" ThicknessLogical="2" UpperBore="50" LowerBore="15" AppliesTo=")" + cls +
+               "\" Colour=\"3\" " + category + "/>";
+    };
+    read("<DEFINITIONS>" + element("PIPELINE", "1") + element("NOT-A-CLASS", "2") + element("PIPELINE", "x") +
+         element("SPECIAL", "4", "") + element("CONTINUATION", "5") + "</DEFINITIONS>");
+    ASSERT_EQ(definitions->Count(), 2);
+    auto first = definitions->Item(Variant(int32_t(1)));
+    EXPECT_EQ(first->DefinitionType(), "VariableBore");  // the catalogue's kind, not the file's
+    EXPECT_EQ(first->LowerBore(), 15);
+    EXPECT_EQ(first->ThicknessActual(), 0.5f);
+    EXPECT_EQ(definitions->Item(Variant(int32_t(2)))->Layer(), 5);
+
+    const std::string written = writtenElement("DEFINITIONS", [&](xml::Element& e) { definitions->WriteXML(e); });
+    auto again = std::make_shared<Definitions>();
+    readElement(written, [&](const xml::Element& e) { again->ReadXML(e); });
+    EXPECT_EQ(writtenElement("DEFINITIONS", [&](xml::Element& e) { again->WriteXML(e); }), written);
+}
+
+TEST_F(DefinitionsTest, IsometricDefinitionBlockIsWrittenByteForByte) {
+    definitions->Add(0, 3, 0.7f, 2, 50, 15, "PIPELINE", 0, "");
+    definitions->Add(0, 0, 0, 0, 0, 15, "Pipeline", 0, "ALL");
+    definitions->Add(0, 0, 0, 0, 100, 5, "PIPELINE", 2, "Fab");
+    definitions->Add(0, 0, 0, 0, 80, 25, "SPECIAL-STATUS", 0, "");
+    definitions->Add(0, 0, 0, 1, 0, 0, "continuation", 4, "");
+    definitions->Add(0, 0, 0, 1, 0, 0, "SPECIAL-STATUS", 0, "");
+    definitions->Add(0, 0, 0, 0, 0, 100, "GENERAL FITTINGS", 0, "");
+    definitions->Add(50, 2, 0, 0, 0, 0, "ELBOWS AND FITTINGS", 0, "");
+    definitions->Add(0, 0, 0, 0, 0, 10, "UNDIMENSIONED-BRANCHES", 6, "");
+    definitions->Add(0, 7, 0.25f, 1.5f, 0, 0, "Valve Spindles", 0, "Erection");
+    ExportLines lines;
+    lines.setCount(1);
+    definitions->ExportDDF(lines, "MM");
+    lines.setCount(static_cast<int16_t>(lines.count() - 1));
+    expectGolden(lines, "definitions.ddf");
+}
+
+TEST_F(DefinitionsTest, EmptyListWritesTheHeaderAndOneEmptyLine) {
+    ExportLines lines;
+    lines.setCount(1);
+    definitions->ExportDDF(lines, "INCH");
+    EXPECT_EQ(lines.count(), 3);
+    EXPECT_EQ(lines.line(1), "ISOMETRIC-DEFINITION");
+}
+
+TEST_F(DefinitionsTest, DottedDefinitionWithoutAKeyEndsTheExport) {
+    add("CONTINUATION");
+    add("ODD-DOTS");
+    add("SPECIAL-STATUS");
+    ExportLines lines;
+    lines.setCount(1);
+    expectMessageError([&] { definitions->ExportDDF(lines, "MM"); }, 22082, "Kestrium.Definitions",
+                       "DefinitionType does not match AppliesTo");
+    EXPECT_EQ(lines.line(5), "PIPELINE-CONTINUATION");
+    EXPECT_EQ(lines.line(6), "");
+}
+
+}  // namespace
+}  // namespace kestrium

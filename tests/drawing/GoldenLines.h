@@ -1,0 +1,26 @@
+// Byte-for-byte checks of generator-file sections: the lines a section appended are written the
+// way an export writes them (Windows-1252, CR LF) and compared with a file kept in golden/.
+#pragma once
+
+#include "catalogue/ExportLines.h"
+#include "catalogue/Globals.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kestrium::test {
+
+inline std::string exportedBytes(const ExportLines& lines) {
+    TempDir dir;
+    const std::string path = dir / "section.txt";
+    if (!Globals::WriteLinesToFile(path, lines)) return {};
+    return readBytes(path);
+}
+
+inline void expectGolden(const ExportLines& lines, const std::string& golden) {
+    EXPECT_EQ(exportedBytes(lines), readBytes(std::string(KESTRIUM_GOLDEN_DIR) + "/" + golden)) << golden;
+}
+
+}  // namespace kestrium::test

@@ -1,0 +1,119 @@
+#include "kestrium/Layers.h"
+
+#include "catalogue/ExportLines.h"
+#include "kestrium/Check.h"
+#include "kestrium/Kestrium.h"
+#include "support/TestInstall.h"
+#include "GoldenLines.h"
+
+namespace kestrium {
+namespace {
+
+using test::expectGolden;
+using test::expectMessageError;
+using test::insertSql;
+using test::readElement;
+using test::TestInstall;
+using test::writtenElement;
+
+int32_t state() { return globalCheck()->StyleState(); }
+void setState(int32_t value) { globalCheck()->setStyleState(value); }
+
+class LayersTest : public ::testing::Test {
+protected:
+    void SetUp() override { root = install.startObjectModel(); }
+    void read(const std::string& xml) {
+        readElement(xml, [&](const xml::Element& element) { layers->ReadXML(element); });
+    }
+    std::vector<std::string> exported() {
+        ExportLines lines;
+        lines.setCount(1);
+        layers->ExportDDF(lines);
+        lines.setCount(static_cast<int16_t>(lines.count() - 1));
+        return lines.usedLines();
+    }
+
+    TestInstall install;
+    std::shared_ptr<Kestrium> root;
+    std::shared_ptr<Layers> layers = std::make_shared<Layers>();
+};
+
+TEST_F(LayersTest, AddStopsAtFiftyLayersButAddMemberObjectDoesNot) {
+    for (int16_t i = 1; i <= 50; ++i) layers->Add(i, "L", 0);
+    expectMessageError([&] { layers->Add(51, "L", 0); }, 22092, "Kestrium.Layers", "Total number of Layers exceeded");
+    EXPECT_EQ(layers->Count(), 50);
+    EXPECT_EQ(layers->AddMemberObject(layers->GetMemberObject()), cmAddOK);
+    EXPECT_EQ(layers->Count(), 51);
+}
+
+TEST_F(LayersTest, AddingAndRemovingALayerMarkTheStyleChanged) {
+    setState(kUnchanged);
+    layers->invoke("Add", {Variant(int16_t(0)), Variant("")});  // colour omitted
+    EXPECT_EQ(state(), kExportAndSavePending);
+    EXPECT_EQ(layers->Item(Variant(int32_t(1)))->LayerColour(), 0);
+    setState(kUnchanged);
+    layers->Remove(Variant(int32_t(1)));
+    EXPECT_EQ(state(), kExportAndSavePending);
+}
+
+TEST_F(LayersTest, LayerNumberAndNameAreNeverValidatedButColoursAre) {
+    root = nullptr;
+    root = install.startObjectModel(
+        insertSql({.AttributeName = "Drawing.Layers.Layer.LayerColour", .DataType = "Integer", .MinValue = 1,
+                   .MaxValue = 15}) +
+        insertSql({.AttributeName = "Drawing.Layers.Layer.LayerNumber", .DataType = "Integer", .MinValue = 1,
+                   .MaxValue = 2}) +
+        insertSql({.AttributeName = "Drawing.Layers.DefaultColour", .DataType = "Integer", .MinValue = 1,
+                   .MaxValue = 15}));
+    globalCheck()->setValidationEnabled(true);
+    auto layer = layers->Add(-7, "any 'name'", 3);
+    EXPECT_EQ(layer->LayerNumber(), -7);
+    EXPECT_THROW(layers->Add(1, "x", 99), ComError);
+    EXPECT_EQ(layers->Count(), 1);
+    EXPECT_THROW(layers->set<int16_t>("DefaultColour", 99), ComError);
+}
+
+TEST_F(LayersTest, AListedLayerIsTheObjectTheHostHolds) {
+    auto layer = layers->GetMemberObject();
+    layers->AddMemberObject(layer);
+    layer->set<std::string>("Name", "Pipes");
+    EXPECT_EQ(layers->Item(Variant(int32_t(1)))->Name(), "Pipes");
+}
+
+TEST_F(LayersTest, ABadLayerIsLeftOutAndTheOthersAreRead) {
+    read(R"(<LAYERS DefaultColour="4"><LAYER LayerNumber="1" Name="A" LayerColour="2"/>)"
+         R"(<LAYER LayerNumber="2" LayerColour="2"/><LAYER LayerNumber="x" Name="C" LayerColour="2"/>)"
+         R"(<LAYER LayerNumber="4" Name="D" LayerColour="0"/></LAYERS>)");
+    ASSERT_EQ(layers->Count(), 2);
+    EXPECT_EQ(layers->Item(Variant(int32_t(2)))->Name(), "D");
+    EXPECT_EQ(layers->get<int16_t>("DefaultColour"), 4);
+    read("<LAYERS/>");
+    EXPECT_EQ(layers->Count(), 0);
+    EXPECT_EQ(layers->get<int16_t>("DefaultColour"), 4);
+}
+
+TEST_F(LayersTest, ElementKeepsTheDefaultColourAndTheLayersInOrder) {
+    layers->set<int16_t>("DefaultColour", 4);
+    layers->Add(12, "Pipes", 3);
+    EXPECT_EQ(writtenElement("LAYERS", [&](xml::Element& e) { layers->WriteXML(e); }),
+              R"(<LAYERS DefaultColour="4"><LAYER LayerNumber="12" Name="Pipes" LayerColour="3"/></LAYERS>)");
+}
+
+TEST_F(LayersTest, SectionIsWrittenAtTheCountByAscendingNumber) {
+    EXPECT_TRUE(exported().empty());
+    layers->set<int16_t>("DefaultColour", 4);
+    EXPECT_EQ(exported(), (std::vector<std::string>{"LAYER-NAMES-COLOURS", "DEFAULT-COLOUR 4"}));
+    layers->set<int16_t>("DefaultColour", 0);
+    layers->Add(7, "Seven-a", 3);
+    layers->Add(3, "Three", 0);
+    layers->Add(7, "Seven-b", 0);
+    layers->Add(1, "It's", -2);
+    ExportLines lines;
+    lines.setCount(1);
+    layers->ExportDDF(lines);
+    lines.setCount(static_cast<int16_t>(lines.count() - 1));
+    expectGolden(lines, "layers.ddf");
+}
+
+}  // namespace
+}  // namespace kestrium

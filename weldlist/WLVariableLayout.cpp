@@ -1,0 +1,80 @@
+#include "kestrium/WLVariableLayout.h"
+
+#include "catalogue/ExportLines.h"
+#include "platform/Text.h"
+
+#include <vector>
+
+namespace kestrium {
+namespace {
+
+constexpr const char* kObjectPath = "WeldList.VariableLayout";
+
+// The generator takes at most 50 heading lines.
+constexpr size_t kMaxHeadingPieces = 50;
+
+// The columns in ascending Start; equal starts keep their list order.
+std::vector<std::shared_ptr<TextColumn>> byStart(const ColumnList<TextColumn>& columns) {
+    std::vector<std::shared_ptr<TextColumn>> ordered;
+    for (const auto& entry : columns) ordered.push_back(entry.value);
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const auto& a, const auto& b) { return a->Start() < b->Start(); });
+    return ordered;
+}
+
+}  // namespace
+
+WLVariableLayout::WLVariableLayout()
+    : SettingsObject(kObjectPath), columns_("WLVariableLayout", kObjectPath, "WeldListStyles") {}
+
+const ClassInfo& WLVariableLayout::classInfo() const {
+    static const SettingsClass info = SettingsClass::build<WLVariableLayout>("WLVariableLayout", [](auto& c) {
+        c.setting("HeaderLines", &WLVariableLayout::headerLines_, {.write = 1, .read = 1, .validated = false});
+        c.collection(&WLVariableLayout::columns_, &WLVariableLayout::Add);
+    });
+    return info;
+}
+
+std::shared_ptr<TextColumn> WLVariableLayout::Add(const std::string& strWLAtt, int16_t iStart, int16_t iWidth,
+                                                  const std::string& strJustification) {
+    auto column = columns_.columnFor(strWLAtt);
+    column->set<int16_t>("Start", iStart);
+    column->set<int16_t>("MaxChars", iWidth);
+    column->set<std::string>("Justification", strJustification);
+    return columns_.append(column);
+}
+
+void WLVariableLayout::ReadXML(const xml::Element& element) {
+    SettingsObject::ReadXML(element);
+    columns_.read(element, "TEXT-COLUMN");
+}
+
+void WLVariableLayout::WriteXML(xml::Element& element) const {
+    SettingsObject::WriteXML(element);
+    columns_.write(element, "TEXT-COLUMN");
+}
+
+void WLVariableLayout::ExportWDF(ExportLines& lines) const {
+    if (headerLines_.empty()) {
+        lines.advance();
+    } else {
+        const std::vector<std::string> pieces = text::split(headerLines_, "\\");
+        if (pieces.size() > kMaxHeadingPieces) raiseRuntime(RuntimeError::SubscriptOutOfRange);
+        lines.append("WELD-BOX-HEADINGS");
+        // An empty heading line is marked, except the last, which the generator takes as it is.
+        for (size_t i = 0; i + 1 < pieces.size(); ++i) lines.append(pieces[i].empty() ? "'Blank'" : pieces[i]);
+        lines.append(pieces.back());
+        lines.advance();
+        lines.advance();
+    }
+    if (columns_.empty()) return;
+    lines.storeThenAdvance("WELD-BOX-DATA-ITEMS");
+    for (const auto& column : byStart(columns_)) {
+        std::string line = "'" + columns_.codeOf(*column) + "'  " + std::to_string(column->Start()) + "  ";
+        if (!column->Justification().empty()) line += text::upper(text::left(column->Justification(), 1));
+        if (column->MaxChars() != 0) line += "  " + std::to_string(column->MaxChars());
+        lines.storeThenAdvance(text::trimRight(line));
+    }
+}
+
+}  // namespace kestrium
