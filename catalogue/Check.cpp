@@ -55,13 +55,7 @@ db::Connection& catalogueConnection() {
     return *connection;
 }
 
-// A text as a quoted filter value.
-std::string quoted(const std::string& value) {
-    std::string text = "'";
-    text += text::replaceAll(value, "'", "''");
-    text += "'";
-    return text;
-}
+std::string quoted(const std::string& value) { return db::quotedText(value); }
 
 // Clears the Validation filter when the operation that set it ends, however it ends: the lookups
 // by bookmark that follow rely on every row being visible.

@@ -107,6 +107,10 @@ Variant SettingsObject::factored(std::string_view setting) const {
     return Globals::ApplyFactor(const_cast<SettingsObject*>(this)->getProperty(row.name), attributeId(row.name), 0);
 }
 
+std::string SettingsObject::unitText(const Variant& value, std::string_view suffix, int16_t decimals) const {
+    return Globals::ApplyFactor(value, attributeId(suffix), decimals).toString();
+}
+
 void SettingsObject::addFactoredSwitch(SwitchArray& switches, std::string_view setting) const {
     addSwitch(switches, setting, factored(setting));
 }

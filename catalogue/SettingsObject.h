@@ -104,6 +104,16 @@ protected:
         return storeUnvalidated(field, value);
     }
 
+    // Compare first, then validate: a stored value the catalogue would now refuse may be set again.
+    template <class T>
+    bool storeChanged(std::string_view property, T& field, const T& value) {
+        if (!differs(field, value)) return false;
+        validate(property, Variant(value));
+        field = value;
+        markChanged();
+        return true;
+    }
+
     // For settings that are not validated: store when different and mark the change state.
     template <class T>
     static bool storeUnvalidated(T& field, const T& value) {
@@ -141,6 +151,10 @@ protected:
     // The setting's value times the catalogue's unit factor of its attribute ID, rounded to a whole
     // number; the generator takes lengths in its own unit.
     Variant factored(std::string_view setting) const;
+    // A value in the generator's unit as the text of a generator line: `value` through the unit
+    // factor of the attribute ID this object's path and `suffix` form ("StartX",
+    // "XYColumn.Offset"), rounded to `decimals` places.
+    std::string unitText(const Variant& value, std::string_view suffix, int16_t decimals = 2) const;
     void addFactoredSwitch(SwitchArray& switches, std::string_view setting) const;
 
     template <class C>

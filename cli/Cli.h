@@ -50,6 +50,7 @@ void addSettingCommand(CLI::App& app, Host& host);
 void addExportCommand(CLI::App& app, Host& host);
 void addCallCommand(CLI::App& app, Host& host);
 void addCatalogueCommand(CLI::App& app, Host& host);
+void addImportCommand(CLI::App& app, Host& host);
 
 // Styles are named by path: "DIR/PROJECT" for a project's styles, "DIR/PROJECT/STYLE" for one
 // style (the directory name may itself hold "/"); project and style names match without regard to

@@ -127,6 +127,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     addCallCommand(app, host);
     addExportCommand(app, host);
     addCatalogueCommand(app, host);
+    addImportCommand(app, host);
 
     // CLI11 takes the words last first.
     std::vector<std::string> words(arguments.rbegin(), arguments.rend());

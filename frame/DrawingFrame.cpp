@@ -1,7 +1,10 @@
 #include "kestrium/DrawingFrame.h"
 
+#include "import/clsImport.h"
+
 #include "catalogue/Globals.h"
 #include "catalogue/Messages.h"
+#include "import/clsImport.h"
 #include "kestrium/Check.h"
 #include "kestrium/Controls.h"
 #include "kestrium/DFAttributes.h"
@@ -15,7 +18,6 @@ namespace kestrium {
 namespace {
 
 constexpr const char* kClass = "DrawingFrame";
-constexpr const char* kFragmentLog = "ImportTemplateFileFragment.log";
 
 // The stored template text with its extension replaced: the sibling file keeps the folder as it
 // was given, path macros included, so it still follows the style when the style is copied.
@@ -139,13 +141,14 @@ std::string DrawingFrame::expandedTemplate(const Style& style) const {
 }
 
 // The merge itself belongs to the importer; the frame only finds the fragment and hands it over.
-// The importer reports by its result and its log, which the frame does not look at.
+// The importer reports by its result and its log (in the user's private folder), which the frame
+// does not look at; a merge that no host asked for cannot change what the generator runs.
 void DrawingFrame::ImportTemplateFragment() const {
     auto style = ownerStyle();
     const std::string expanded = expandedTemplate(*style);
     const std::string fragment = fs::join(fs::parentFolder(expanded), fs::baseName(expanded) + ".xml");
     if (!fs::fileExists(fragment)) return;
-    style->ImportStyleFragment(fragment, fs::join(env::get("TEMP"), kFragmentLog));
+    clsImport::ImportTemplateFragment(style, fragment);
 }
 
 // ---- Children ----

@@ -1,11 +1,36 @@
-// The importer that fills a style from the drawing generator's own style files, or merges an XML
-// style fragment into it. Until the import is built this stand-in takes the same settings as the
-// real one and answers every import with False and one line in the caller's log, so a host sees
-// a failed import with its reason instead of a style silently left unchanged.
+// The importer: fills a style from the drawing generator's own legacy style files, or merges an
+// XML style fragment into it. One importer serves one call: the caller sets the log, the target
+// style and the file, runs Import or ImportStyleFragment once and drops it.
+//
+// An import works in two stages per file: a reader turns the legacy file into an element of the
+// working document (root STYLE), and an apply step sets what was read on the style through the
+// public property names of the object model (the library's ObjectWalker walks the paths). Every
+// step writes its progress and its problems to the log; nothing is raised to the caller, the
+// result is True or False.
+//
+// Unlike the generator's own importer, this one:
+// - gives the validation switch back its earlier value on every path, failures included, so a
+//   failed import never leaves later edits unvalidated;
+// - answers False when any step failed (the log says which), not only when the style file or the
+//   option switches could not be read;
+// - keeps the working document, the converted definition-file style and the template merge's log
+//   in a private folder of the user (0700 under TEMP), never in the shared TEMP folder itself.
+//
+// The steps of Import are a list (steps()), so that further readers (the definition and text
+// files) join it without touching the driver: each step has a reader, an apply step and the line
+// logged when the reader fails; a step marked `required` ends the import when its reader fails.
 #pragma once
 
+#include "catalogue/OptionSwitch.h"
+#include "platform/Dispatch.h"
+#include "platform/Xml.h"
+
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kestrium {
 
@@ -13,23 +38,129 @@ class Style;
 
 class clsImport {
 public:
-    // Stores the path of the log and marks the change state 3.
+    clsImport();
+    ~clsImport();
+    clsImport(const clsImport&) = delete;
+    clsImport& operator=(const clsImport&) = delete;
+
+    // Inputs. Setting the log or the style file marks the change state 3.
+    const std::string& LogFile() const { return logFile_; }
     void setLogFile(const std::string& path);
+    const std::shared_ptr<Style>& TargetStyle() const { return targetStyle_; }
     void setTargetStyle(const std::shared_ptr<Style>& style) { targetStyle_ = style; }
-    // Stores the path of the file to import and marks the change state 3.
+    const std::string& StyleFile() const { return styleFile_; }
     void setStyleFile(const std::string& path);
 
-    // Never raise. Without a log file nothing is done; otherwise the log gets the reason, and the
-    // result is False either way.
+    // Imports the legacy style named by StyleFile (.opt, .idf, .fls, .def or .dat).
     bool Import();
+    // Merges the XML style fragment named by StyleFile; the host asked for it, so every property
+    // of the style may be set.
     bool ImportStyleFragment();
 
+    // The drawing frame's template coupling: merges the fragment that lies beside a template into
+    // the style, logging to ImportTemplateFileFragment.log in the private folder. Nobody asked for
+    // this merge, so it refuses what changes the programs the generator runs (AuxiliaryPrograms)
+    // and the style's export behaviour. Never raises; the result says whether the merge ran.
+    static bool ImportTemplateFragment(const std::shared_ptr<Style>& style, const std::string& fragmentFile);
+
+    // What a host shows while an import runs: one text as each step starts and one as it ends.
+    void setProgress(std::function<void(const std::string&)> progress) { progress_ = std::move(progress); }
+
+    // ---- the steps of Import ----
+    struct Step {
+        std::string name;           // for the progress texts ("Option switches")
+        std::function<bool()> read;   // fills the working document; False: failed
+        std::function<bool()> apply;  // sets what was read; False: some of it failed
+        std::string failureLine;    // logged when `read` fails and the step is not required
+        bool required = false;      // a failed reader ends the import
+    };
+    std::vector<Step>& steps() { return steps_; }
+
+    // ---- object access by attribute ID ----
+    // The object the path leads to from the target style ("" is the style), `collection` saying
+    // whether the last part was "Collection"; nothing (and a log line) when the walk fails.
+    ObjectRef GetObjectByPath(const std::string& path, bool& collection);
+    // Sets the property by name ("" on success, else the error's text). The nine hidden companion
+    // values of the drawing format and welds are routed to them whatever the object.
+    std::string SetObjectProperty(const ObjectRef& object, const std::string& name, const Variant& value);
+    // AddMemberObject by name; False (and a log line) when it raises.
+    bool AddMember(const ObjectRef& collection, const ObjectRef& member);
+    static std::string GetAttribute(const xml::Element& node, const std::string& name, const std::string& fallback);
+    // The value as text, with the locale's decimal separator when the setting the key names
+    // ("ClassName.Property") is a Single.
+    std::string LocaliseDecimal(const std::string& key, const Variant& value) const;
+
+    // ---- the legacy style file ----
+    bool ReadStyleFile();
+    // Keyword in upper case and value as written, "!" comments dropped, one leading "/" off each.
+    static std::pair<std::string, std::string> SplitLine(const std::string& line);
+    // Relative names (with or without folder parts) against the base; a trailing separator kept.
+    static std::string ResolvePath(const std::string& base, const std::string& name);
+    std::string ResolveLegacyPath(const std::string& value) const;
+    // The definition-file style converted to the option-switch form, in the private folder; "".
+    std::string ConvertDefFile();
+    static std::string GetQuotedText(const std::string& line);
+    bool ImportFiles();
+
+    // ---- option switches ----
+    bool ReadOS();
+    static void ReadOptionSwitchLines(const std::vector<std::string>& lines, SwitchArray& switches);
+    bool SetOSProperties();
+    int32_t ReverseLookup(int32_t switchNumber, const std::string& position, int32_t digits,
+                          const std::string& attributeId) const;
+    static xml::Element FindWhen(int32_t digits, const xml::Element& lookup);
+    static int32_t GetSwitchDigits(const std::string& value, int first, int last);
+
+    // The importer's working folder: TEMP/kestrium-<user>, created 0700 and checked to be the
+    // user's own real folder; raises the runtime's file error otherwise.
+    static std::string PrivateFolder();
+
+    const xml::Document& workingDocument() const { return work_; }
+    const xml::Document& settingsDocument() const { return settings_; }
+    // Appends one line to the log of the running call.
+    void log(const std::string& line);
+
 private:
-    bool notAvailable(const char* what);
+    // Notes the validation switch, turns it off, and gives the noted value back however the call
+    // ends.
+    struct ValidationGuard {
+        bool noted;
+        ValidationGuard();
+        ~ValidationGuard();
+        ValidationGuard(const ValidationGuard&) = delete;
+        ValidationGuard& operator=(const ValidationGuard&) = delete;
+    };
+    static std::string nowText();
+    bool canImport();
+    bool runSteps();
+    bool openLog();
+    void closeLog();
+    void progress(const std::string& text) const;
+    xml::Element fileElement(const std::string& name) const;
+    bool setFileReference(const std::string& objectPath, const std::string& propertyName, const xml::Element& file);
+    bool mayReplaceInStyleFolder(const std::string& fileName) const;
+    bool postProcessSwitches(const SwitchArray& imported);
+    bool compareSwitches(const SwitchArray& imported);
+    // Fragment merge.
+    bool mergeFragment(bool hostAsked);
+    void importProperties(const xml::Element& root, bool hostAsked);
+    void importCollections(const xml::Element& root, bool hostAsked);
+    void importCollection(const xml::Element& collection, bool hostAsked);
+    static bool refusedUnasked(const std::string& attributeId);
 
     std::string logFile_;
     std::string styleFile_;
+    std::string currentStyleFile_;
     std::shared_ptr<Style> targetStyle_;
+    xml::Document work_;
+    xml::Document settings_;
+    std::vector<std::string> logLines_;
+    bool logOpen_ = false;
+    std::string reportFolder_;
+    std::string drawingFolder_;
+    int32_t styleFileKind_ = 0;
+    std::vector<Step> steps_;
+    std::function<void(const std::string&)> progress_;
 };
 
 }  // namespace kestrium

@@ -44,35 +44,22 @@ const ClassInfo& MLSummaryFile::classInfo() const {
 
 // ---- Settings ----
 
-void MLSummaryFile::storeChangedValidated(std::string_view property, std::string& field, const std::string& value) {
-    if (!differs(field, value)) return;
-    validate(property, Variant(value));
-    field = value;
-    markChanged();
-}
-
-void MLSummaryFile::setFileFormat(const std::string& value) { storeChangedValidated("FileFormat", fileFormat_, value); }
-void MLSummaryFile::setDelimiter(const std::string& value) { storeChangedValidated("Delimiter", delimiter_, value); }
+void MLSummaryFile::setFileFormat(const std::string& value) { storeChanged("FileFormat", fileFormat_, value); }
+void MLSummaryFile::setDelimiter(const std::string& value) { storeChanged("Delimiter", delimiter_, value); }
 
 // The entry belongs to the style that owns this material list, not to whichever style was read
 // last: a host that reads a second style keeps editing the first one's summary file.
-ReportFiles& MLSummaryFile::reportFiles() const {
-    auto files = reportFiles_.lock();
-    if (!files) raiseRuntime(RuntimeError::ObjectNotSet, "ReportFiles");
-    return *files;
-}
-
-bool MLSummaryFile::Enabled() const { return reportFiles().GetFileEnabled(ObjectPath(), append_); }
+bool MLSummaryFile::Enabled() const { return entry_.enabled(ObjectPath(), append_); }
 
 void MLSummaryFile::setEnabled(bool value) {
-    reportFiles().SetFileEnabled(value, ObjectPath(), append_);
+    entry_.setEnabled(value, ObjectPath(), append_);
     markChanged();
 }
 
-std::string MLSummaryFile::Path() const { return reportFiles().GetFilePath(ObjectPath(), append_); }
+std::string MLSummaryFile::Path() const { return entry_.path(ObjectPath(), append_); }
 
 void MLSummaryFile::setPath(const std::string& value) {
-    reportFiles().SetFilePath(value, ObjectPath(), append_);
+    entry_.setPath(value, ObjectPath(), append_);
     markChanged();
 }
 

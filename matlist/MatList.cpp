@@ -3,9 +3,11 @@
 #include "catalogue/ExportLines.h"
 #include "catalogue/FontHandler.h"
 #include "catalogue/Globals.h"
+#include "kestrium/MLCutList.h"
 #include "kestrium/MLFixedLayout.h"
 #include "kestrium/MLSummaryFile.h"
 #include "kestrium/MLTransfers.h"
+#include "kestrium/MLUserDefined.h"
 #include "kestrium/MLVariableLayout.h"
 #include "platform/Text.h"
 
@@ -25,10 +27,10 @@ bool isActive(const std::string& activeList, std::string_view layout) { return t
 
 MatList::MatList()
     : SettingsObject("MaterialList"),
-      cutList_(std::make_shared<StandInSettings>("MLCutList", "MaterialList.CutList")),
+      cutList_(std::make_shared<MLCutList>()),
       fixedLayout_(std::make_shared<MLFixedLayout>()),
       variableLayout_(std::make_shared<MLVariableLayout>()),
-      userDefined_(std::make_shared<StandInSettings>("MLUserDefined", "MaterialList.UserDefined")),
+      userDefined_(std::make_shared<MLUserDefined>()),
       summaryFile_(std::make_shared<MLSummaryFile>()),
       transfers_(std::make_shared<MLTransfers>()) {}
 
@@ -76,7 +78,10 @@ const ClassInfo& MatList::classInfo() const {
     return info;
 }
 
-void MatList::setReportFiles(const std::shared_ptr<ReportFiles>& reportFiles) { summaryFile_->setReportFiles(reportFiles); }
+void MatList::setReportFiles(const std::shared_ptr<ReportFiles>& reportFiles) {
+    summaryFile_->setReportFiles(reportFiles);
+    cutList_->setReportFiles(reportFiles);
+}
 
 // ---- Export ----
 
@@ -123,7 +128,7 @@ void MatList::ExportMLD(ExportLines& lines) const {
     if (visible_ && isActive(activeList_, "Variable"))
         variableLayout_->ExportMLD(lines);
     else if (visible_ && isActive(activeList_, "UserDefined"))
-        userDefined_->ExportMLD(lines);
+        userDefined_->ExportMLD(lines, textFont_);
     for (const auto* child : ChildList{transfers_.get(), summaryFile_.get(), cutList_.get()}) child->ExportMLD(lines);
 }
 

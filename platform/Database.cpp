@@ -867,4 +867,13 @@ void Connection::requireOpen() const {
     if (!db_) raiseComError(kEngineError, kEngineSource, "The catalogue database is not open");
 }
 
+std::string quotedText(std::string_view value) {
+    std::string text = "'";
+    for (const char c : value) {
+        if (c == '\'') text += '\'';
+        text += c;
+    }
+    return text + "'";
+}
+
 }  // namespace kestrium::db

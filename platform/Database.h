@@ -168,4 +168,7 @@ private:
     CatalogueFormat format_ = CatalogueFormat::SQLite;
 };
 
+// A text as a quoted filter value ('' for a quote inside), so that no text can change a filter.
+std::string quotedText(std::string_view value);
+
 }  // namespace kestrium::db

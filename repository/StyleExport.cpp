@@ -14,6 +14,7 @@
 #include "kestrium/DataFiles.h"
 #include "kestrium/Drawing.h"
 #include "kestrium/DrawingFrame.h"
+#include "kestrium/MLCutList.h"
 #include "kestrium/MatList.h"
 #include "kestrium/Project.h"
 #include "kestrium/Styles.h"
@@ -180,7 +181,9 @@ void Style::exportLines(const char* prefix, const char* extension, ExportLines l
 
 // ---- Option switches ----
 
-void Style::ExportOPL() {
+void Style::ExportOPL() { WriteOptionSwitches(OptionSwitches()); }
+
+SwitchArray Style::OptionSwitches() {
     const StyleData& sections = tree();
     SwitchArray switches = makeSwitchArray();
     // Later sections may read what earlier ones set, so the order is fixed.
@@ -195,7 +198,10 @@ void Style::ExportOPL() {
     Globals::SetContext("OPL ", *this);
     sections.Supplementary()->AddOptionSwitches(switches);
     ApplyOptionSwitchOverride(switches);
+    return switches;
+}
 
+void Style::WriteOptionSwitches(const SwitchArray& switches) {
     ExportLines lines;
     for (const char* header : kOplHeader) lines.append(header);
     for (int n = 1; n <= kLastSwitch; ++n) lines.append(oplField(n) + oplField(switches[static_cast<size_t>(n)]));

@@ -13,6 +13,7 @@
 #include "catalogue/SettingsObject.h"
 #include "catalogue/TextColumnList.h"
 #include "kestrium/TextColumn.h"
+#include "matlist/ReportFileEntry.h"
 
 #include <cstdint>
 #include <memory>
@@ -47,7 +48,7 @@ public:
 
     // Internal.
     // The report files of the style that owns the material list (held weakly: they end with it).
-    void setReportFiles(const std::shared_ptr<ReportFiles>& reportFiles) { reportFiles_ = reportFiles; }
+    void setReportFiles(const std::shared_ptr<ReportFiles>& reportFiles) { entry_.setReportFiles(reportFiles); }
     // Every attribute on its own, then the columns.
     void ReadXML(const xml::Element& element) override;
     void WriteXML(xml::Element& element) const override;
@@ -62,9 +63,6 @@ public:
 private:
     void setFileFormat(const std::string& value);
     void setDelimiter(const std::string& value);
-    // Compare first, then validate: a stored value the catalogue would now refuse may be set again.
-    void storeChangedValidated(std::string_view property, std::string& field, const std::string& value);
-    ReportFiles& reportFiles() const;
 
     bool append_ = true;
     std::string fileFormat_;
@@ -78,7 +76,7 @@ private:
     bool showTitles_ = false;
     bool userDefined_ = false;
     TextColumnList columns_;
-    std::weak_ptr<ReportFiles> reportFiles_;
+    ReportFileEntry entry_;
 };
 
 }  // namespace kestrium

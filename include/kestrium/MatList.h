@@ -5,14 +5,11 @@
 //
 // ActiveList chooses the layout, compared without regard to letter case wherever it is used: a
 // text containing FIXED selects the fixed layout, "Variable" the variable one, anything else the
-// user-defined one (which, with "UserDefined", also writes the .mld lines). The user-defined
-// layout and the cut list are stand-ins until their own classes exist: they keep their elements
-// as read and add nothing to the exports.
+// user-defined one (which, with "UserDefined", also writes the .mld lines).
 #pragma once
 
 #include "catalogue/OptionSwitch.h"
 #include "catalogue/SettingsObject.h"
-#include "catalogue/StandInSettings.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,9 +18,11 @@
 namespace kestrium {
 
 class AttributeMap;
+class MLCutList;
 class MLFixedLayout;
 class MLSummaryFile;
 class MLTransfers;
+class MLUserDefined;
 class MLVariableLayout;
 class ReportFiles;
 
@@ -44,15 +43,15 @@ public:
     // Typed access for C++ callers.
     const std::shared_ptr<MLFixedLayout>& FixedLayout() const { return fixedLayout_; }
     const std::shared_ptr<MLVariableLayout>& VariableLayout() const { return variableLayout_; }
-    const std::shared_ptr<StandInSettings>& UserDefined() const { return userDefined_; }
+    const std::shared_ptr<MLUserDefined>& UserDefined() const { return userDefined_; }
     // The cut list, whose drawing- and welding-definition sections the style's export asks for
     // directly.
-    const std::shared_ptr<StandInSettings>& CutList() const { return cutList_; }
+    const std::shared_ptr<MLCutList>& CutList() const { return cutList_; }
     const std::shared_ptr<MLSummaryFile>& SummaryFile() const { return summaryFile_; }
     const std::shared_ptr<MLTransfers>& Transfers() const { return transfers_; }
 
     // Internal.
-    // The report files of the owning style, for the summary file's Enabled and Path.
+    // The report files of the owning style, for the summary files' Enabled and Path.
     void setReportFiles(const std::shared_ptr<ReportFiles>& reportFiles);
     // The list's own values, the summary file's and cut list's, then the active layout's; every
     // layout but the fixed one also adds 20 to switch 25. OverflowDrawingID only counts when
@@ -99,10 +98,10 @@ private:
     std::string weightsStyle_;
 
     // Declared in creation order: members end in the reverse order.
-    std::shared_ptr<StandInSettings> cutList_;
+    std::shared_ptr<MLCutList> cutList_;
     std::shared_ptr<MLFixedLayout> fixedLayout_;
     std::shared_ptr<MLVariableLayout> variableLayout_;
-    std::shared_ptr<StandInSettings> userDefined_;
+    std::shared_ptr<MLUserDefined> userDefined_;
     std::shared_ptr<MLSummaryFile> summaryFile_;
     std::shared_ptr<MLTransfers> transfers_;
 };

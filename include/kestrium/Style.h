@@ -142,6 +142,9 @@ public:
     // The option-switch file: the five sections' switches, the fixed switches and the override
     // file. Raises what fails, without the export's trap (the importer calls it directly).
     void ExportOPL();
+    // The switches ExportOPL writes, and the writing of such an array as the option-switch file.
+    SwitchArray OptionSwitches();
+    void WriteOptionSwitches(const SwitchArray& switches);
     // Switches 3, 33, 36, 37, 56, 57, 58, 69, 90, 91, 113 to 0 and 138 to 1000, then the style's
     // override file, if it names one; that entry is switched off. Never raises.
     void ApplyOptionSwitchOverride(SwitchArray& switches);

@@ -116,7 +116,7 @@ TEST_F(ExportCommandTest, FailedExportPrintsTheErrorWithItsContext) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "Error 0x8004567C (Kestrium.Style)\nFile not found: " + file("Standard.wdf") +
-                           "\nContext : WDF Style\n");
+                           "\nContext : WDF Style.MLCutList\n");
 }
 
 }  // namespace

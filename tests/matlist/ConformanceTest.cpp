@@ -2,10 +2,19 @@
 #include "support/SettingsConformance.h"
 
 #include "kestrium/AttributeMap.h"
+#include "kestrium/CLFixedLayout.h"
+#include "kestrium/CLSummaryFile.h"
+#include "kestrium/CLUserDefined.h"
+#include "kestrium/MLCutList.h"
 #include "kestrium/MLFixedLayout.h"
+#include "kestrium/MLOneSection.h"
+#include "kestrium/MLRemarks.h"
 #include "kestrium/MLSpoolTable.h"
 #include "kestrium/MLSummaryFile.h"
+#include "kestrium/MLThreeSection.h"
 #include "kestrium/MLTransfers.h"
+#include "kestrium/MLTwoSection.h"
+#include "kestrium/MLUserDefined.h"
 #include "kestrium/MLVariableLayout.h"
 #include "kestrium/MatList.h"
 #include "kestrium/ReportFiles.h"
@@ -20,7 +29,8 @@ void withMap(T& object) {
 }
 
 // A summary file as a style's material list holds it: with the map and the style's report files.
-void ownedSummaryFile(MLSummaryFile& summary) {
+template <class Summary>
+void ownedSummaryFile(Summary& summary) {
     static const auto reportFiles = std::make_shared<ReportFiles>();
     withMap(summary);
     summary.setReportFiles(reportFiles);
@@ -29,9 +39,17 @@ void ownedSummaryFile(MLSummaryFile& summary) {
 INSTANTIATE_TEST_SUITE_P(MatList, SettingsConformance,
                          ::testing::Values(settingsCase<MatList>("MatList"), settingsCase<MLFixedLayout>("MLFixedLayout"),
                                            settingsCase<MLVariableLayout>("MLVariableLayout", withMap<MLVariableLayout>),
-                                           settingsCase<MLSummaryFile>("MLSummaryFile", ownedSummaryFile),
+                                           settingsCase<MLSummaryFile>("MLSummaryFile", ownedSummaryFile<MLSummaryFile>),
                                            settingsCase<MLTransfers>("MLTransfers"), settingsCase<MLTransfer>("MLTransfer"),
-                                           settingsCase<MLSpoolTable>("MLSpoolTable")),
+                                           settingsCase<MLSpoolTable>("MLSpoolTable"),
+                                           settingsCase<MLUserDefined>("MLUserDefined", withMap<MLUserDefined>),
+                                           settingsCase<MLOneSection>("MLOneSection"),
+                                           settingsCase<MLTwoSection>("MLTwoSection"),
+                                           settingsCase<MLThreeSection>("MLThreeSection"),
+                                           settingsCase<MLRemarks>("MLRemarks"), settingsCase<MLCutList>("MLCutList"),
+                                           settingsCase<CLFixedLayout>("CLFixedLayout"),
+                                           settingsCase<CLUserDefined>("CLUserDefined", withMap<CLUserDefined>),
+                                           settingsCase<CLSummaryFile>("CLSummaryFile", ownedSummaryFile<CLSummaryFile>)),
                          settingsCaseName);
 
 template <class List>
@@ -55,6 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](MLVariableLayout& list) { list.Add("DESCRIPTION", 5, 30, "Left"); }),
         columns<MLSummaryFile>("MLSummaryFile", "Kestrium.MLSummaryFile",
                                [](MLSummaryFile& list) { list.Add("QUANTITY", 40, "Right"); }),
+        columns<CLSummaryFile>("CLSummaryFile", "Kestrium.CLSummaryFile",
+                               [](CLSummaryFile& list) { list.Add("LENGTH", 1, "Left"); }),
+        columns<MLUserDefined>("MLUserDefined", "Kestrium.MLUserDefined",
+                               [](MLUserDefined& list) { list.Add("DESCRIPTION", 20, 30); }),
+        columns<CLUserDefined>("CLUserDefined", "Kestrium.CLUserDefined",
+                               [](CLUserDefined& list) { list.Add("LENGTH", 40, 8); }),
         columns<MLTransfers>("MLTransfers", "Kestrium.MLTransfers", [](MLTransfers& list) { list.Add(3, "PIPE"); })),
     collectionCaseName);
 

@@ -23,7 +23,7 @@ const std::string kMaterialList =
     R"(<VARIABLE-LAYOUT MLType="STANDARD" TextSize="USER" UserTextSize="2.5" HeaderLines="A\\B\" DefaultDescriptionWidth="30">)"
     R"(<COLUMNS><TEXT-COLUMN Start="40" MaxChars="8" Justification="Right" AttributeName="QUANTITY"/>)"
     R"(<TEXT-COLUMN Start="1" MaxChars="30" Justification="Left" AttributeName="DESCRIPTION"/></COLUMNS>)"
-    R"(</VARIABLE-LAYOUT><CUT-LIST><FIXED-LAYOUT MLType="CUT"/></CUT-LIST>)"
+    R"(</VARIABLE-LAYOUT><CUT-LIST><FIXED-LAYOUT MLType="CUT" Content="STANDARD"/></CUT-LIST>)"
     R"(<SUMMARY-FILE ShowTitles="True" ShowHeaders="False" IncludeBolts="True" IndividualEntries="True" )"
     R"(TitleText="Material&#13;&#10;&#13;&#10;Plant" UserDefined="True" Append="True" MaterialHeadings="standard" )"
     R"(FileFormat="delimited" Delimiter=","><COLUMNS><TEXT-COLUMN Start="1" Justification="Left" )"
@@ -116,7 +116,7 @@ TEST_F(MatListExportTest, ReadSaveReadKeepsEverySetting) {
     EXPECT_EQ(list->VariableLayout()->get<std::string>("HeaderLines"), "A\\\\B\\");
     EXPECT_EQ(list->SummaryFile()->Count(), 1);
     EXPECT_TRUE(list->SummaryFile()->Enabled());
-    EXPECT_NE(first.find(R"(<CUT-LIST><FIXED-LAYOUT MLType="CUT"/></CUT-LIST>)"), std::string::npos);
+    EXPECT_NE(first.find(R"(<FIXED-LAYOUT Content="STANDARD"/><USER-DEFINED )"), std::string::npos);
     // The fixed layout under the cut list is the cut list's, not the material list's.
     EXPECT_EQ(list->FixedLayout()->get<std::string>("MLType"), "");
 }

@@ -54,8 +54,31 @@ std::string drawing() {
     return R"(<DRAWING Visible="True">)" + controls("100", "DXF") + test::initialDimensionsFormatContent() +
            initialWelds() + "<DEFINITIONS/>" + kLayers + "</DRAWING>";
 }
+// The user-defined layout and the cut list as a save writes them when the file gives no values.
+const std::string kInitialUserDefinedAndCutList =
+    R"(<USER-DEFINED ActiveSection="0" MLType="" ShowRemarks="False" TextHeight="0" TextWeight="0" VerticalSpacing="0" )"
+    R"(DrawingLayer="0" DrawingColour="0" DefaultDescriptionWidth="0" StartX="0" StartY="0" GroupHeadingX="0" )"
+    R"(ShowGroupHeadings="False" GroupUnderline="False" CategoryHeadingX="0" ShowCategoryHeadings="False" )"
+    R"(CategoryUnderline="False" TextFont="" TextWidthFactor="0" ShowAccumulatedPipeData="False" )"
+    R"(AccumulatedPipePosition="0" AccumulatedPipeQuantity="0" AccumulatedPipeDesc="0"><COLUMNS/>)"
+    R"(<ONE-SECTION Content="" ListDown="False" MaxEntries="0"/><TWO-SECTION Section1Content="" Section1Down="False" )"
+    R"(Section1MaxEntries="0" Section2Content="" Section2Down="False" Section2YOffset="0" Section2MaxEntries="0"/>)"
+    R"(<THREE-SECTION ListDown="False" Section1Content="" Section1MaxEntries="0" Section2Content="" )"
+    R"(Section2YOffset="0" Section2MaxEntries="0" Section3Content="" Section3YOffset="0" Section3MaxEntries="0"/>)"
+    R"(<REMARKS StartX="0" StartY="0" VerticalSpacing="0" MaxCharacters="0" TextHeight="0" TextWeight="0" )"
+    R"(DrawingLayer="0" MaxEntries="0"/><SPOOL-TABLE Enabled="False" HeaderOffsetX="0" HeaderOffsetY="0" )"
+    R"(ColumnOffset="0" NoColumns="0" TableOverflow="False" TextHeight="0" TextWeight="0" DrawingLayer="0" )"
+    R"(DataOffsetX="0" DataOffsetY="0" OutputLinesTube="0" TextHeightMultiple="0"/></USER-DEFINED>)"
+    R"(<CUT-LIST Visible="False" ActiveList="" IncludeAdditionalMaterial="" CutPieceSequence="" CutPieceID="" )"
+    R"(DecimalInchOutput="False" LengthToCL="False" OnShoreAllowance="0" OffShoreAllowance="0" ShopWeldAllowance="0" )"
+    R"(UseWeldGapData="False" UseTangentData="False"><FIXED-LAYOUT Content=""/><USER-DEFINED Layout="" TextHeight="0" )"
+    R"(TextWeight="0" VerticalSpacing="0" VerticalDirection="" HorizontalSpacing="0" HorizontalDirection="" )"
+    R"(DrawingLayer="0" StartX="0" StartY="0" TextFont="" TextWidthFactor="0" AllowOverflowDrawings="False" )"
+    R"(MaxRows="0" MaxColumns="0" ShowEnclosure="False"><COLUMNS/></USER-DEFINED><SUMMARY-FILE HeaderLines="" )"
+    R"(ShowTitles="False" ShowHeaders="False" TitleText="" UserDefined="False" Append="False" FileFormat="" )"
+    R"(Delimiter=""><COLUMNS/></SUMMARY-FILE></CUT-LIST>)";
 // A material list as a save writes it: every attribute, all six children.
-std::string materialList(const std::string& columns, const std::string& transfers, const std::string& userDefined) {
+std::string materialList(const std::string& columns, const std::string& transfers) {
     return R"(<MATERIAL-LIST Visible="False" ActiveList="" FabAccumulation="" ErectAccumulation="" )"
            R"(OffshoreAccumulation="" GasketAccumulation="" BoltAccumulation="" WeldAccumulation="" )"
            R"(MaterialListSplitting="" MaterialListOverflow="" OverflowDrawingID="" Drg1of1OnSingleIsos="False" )"
@@ -69,7 +92,7 @@ std::string materialList(const std::string& columns, const std::string& transfer
            R"(TextWeight="0" InsertBlankLines="False" Layout="" ShowDividingLines="False" HeaderLines="" )"
            R"(DefaultDescriptionWidth="0">)" +
            columns +
-           "</VARIABLE-LAYOUT>" + userDefined + "<CUT-LIST/>"
+           "</VARIABLE-LAYOUT>" + kInitialUserDefinedAndCutList +
            R"(<SUMMARY-FILE HeaderLines="" ShowTitles="False" ShowHeaders="False" IncludeBolts="False" )"
            R"(IndividualEntries="False" TitleText="" UserDefined="False" Append="True" MaterialHeadings="" )"
            R"(FileFormat="" Delimiter=""><COLUMNS/></SUMMARY-FILE>)" +
@@ -78,8 +101,7 @@ std::string materialList(const std::string& columns, const std::string& transfer
 const std::string kMaterialList =
     materialList(R"(<COLUMNS><TEXT-COLUMN Start="1" MaxChars="10" Justification="Left" AttributeName="DESCRIPTION"/>)"
                  R"(</COLUMNS>)",
-                 R"(<TRANSFERS><TRANSFER RecordID="3" NewGroup="PIPE" SKEY="FL01"/></TRANSFERS>)",
-                 R"(<USER-DEFINED Kept="1"/>)");
+                 R"(<TRANSFERS><TRANSFER RecordID="3" NewGroup="PIPE" SKEY="FL01"/></TRANSFERS>)");
 // The weld list as a save writes it: every setting and child, in their fixed order.
 std::string weldList(const std::string& visible) {
     return R"(<WELD-LIST Visible=")" + visible +
@@ -143,7 +165,7 @@ TEST_F(StyleDocumentTest, MissingSectionsAreWrittenEmpty) {
                   R"(<ALTERNATIVE-TEXTS/><DRAWING Visible="False">)" + controls("0", "") +
                   test::initialDimensionsFormatContent() + initialWelds() +
                   R"(<DEFINITIONS/><LAYERS DefaultColour="0"/></DRAWING>)" +
-                  materialList("<COLUMNS/>", "<TRANSFERS/>", "<USER-DEFINED/>") + weldList("False"));
+                  materialList("<COLUMNS/>", "<TRANSFERS/>") + weldList("False"));
 }
 
 TEST_F(StyleDocumentTest, OnlyExactSectionNamesAreRead) {

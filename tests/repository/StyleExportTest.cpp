@@ -109,7 +109,7 @@ TEST_F(StyleExportTest, FailingStepRaisesWithItsContextAndKeepsEarlierFiles) {
     // A folder where the welding definition goes: the old "file" cannot be deleted.
     std::filesystem::create_directories(stdFile("Std.wdf/inside"));
     test::expectError([&] { style->ExportStyle(); }, kExportFailed, "Kestrium.Style",
-                      "File not found: " + stdFile("Std.wdf") + "\r\nContext : WDF Style");
+                      "File not found: " + stdFile("Std.wdf") + "\r\nContext : WDF Style.MLCutList");
     EXPECT_TRUE(exists("Std.opl"));
     EXPECT_TRUE(exists("Std.pos"));
     EXPECT_TRUE(style->writtenFiles().positionedText);

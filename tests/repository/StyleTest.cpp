@@ -310,17 +310,18 @@ TEST_F(StyleTest, SavingByNameTakesTheNameAsAValue) {
     EXPECT_EQ(state(), kUnchanged);
 }
 
-TEST_F(StyleTest, ImportsAreHandedOnAndReportedAsNotAvailable) {
+TEST_F(StyleTest, ImportsAreHandedOnToTheImporter) {
     auto style = startWithStyle("Std", styleFile(""));
     style->ReadStyle();
     const std::string log = install.dir() / "import.log";
+    test::writeBytes(install.dataFolder() + "/ImportSettings.xml", "<M/>");
     EXPECT_FALSE(style->Import("/legacy/std.opt", log));
     EXPECT_EQ(state(), kExportAndSavePending);
+    EXPECT_EQ(readBytes(log), "StyleFile not set\r\n");
     setState(kUnchanged);
     EXPECT_FALSE(style->ImportStyleFragment("/fragments/title.xml", log));
     EXPECT_EQ(state(), kExportAndSavePending);
-    EXPECT_EQ(readBytes(log), "Import of /legacy/std.opt: not available in this version\r\n"
-                              "Style fragment merge of /fragments/title.xml: not available in this version\r\n");
+    EXPECT_NE(readBytes(log).find("Error loading Style data from /fragments/title.xml\r\n"), std::string::npos);
 }
 
 TEST_F(StyleTest, ImportWithoutLogDoesNothingButMarkTheState) {

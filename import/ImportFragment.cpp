@@ -1,0 +1,163 @@
+// The style fragment merge: single properties by attribute ID and whole settings collections
+// with their members, set through the same property names as the import.
+//
+// A collection is replaced only when every new member was built: the members are made and filled
+// first, and the old ones are removed only then; a member that fails keeps the collection as it
+// was, and the log says why. A merge that the host did not ask for (the drawing frame's template
+// coupling) leaves alone what decides which programs the generator runs and how the style is
+// exported.
+#include "import/clsImport.h"
+
+#include "catalogue/ObjectWalker.h"
+#include "kestrium/Check.h"
+#include "kestrium/Style.h"
+#include "catalogue/Globals.h"
+#include "platform/ComError.h"
+#include "platform/FileSystem.h"
+#include "platform/Text.h"
+
+
+namespace kestrium {
+bool clsImport::refusedUnasked(const std::string& attributeId) {
+    return text::icontains(attributeId, "AuxiliaryPrograms") || text::iequals(attributeId, "ExportBehaviour");
+}
+
+bool clsImport::ImportStyleFragment() { return mergeFragment(true); }
+
+bool clsImport::ImportTemplateFragment(const std::shared_ptr<Style>& style, const std::string& fragmentFile) {
+    try {
+        clsImport importer;
+        importer.setTargetStyle(style);
+        importer.setStyleFile(fragmentFile);
+        importer.setLogFile(fs::join(PrivateFolder(), "ImportTemplateFileFragment.log"));
+        return importer.mergeFragment(false);
+    } catch (const ComError&) {
+        return false;
+    }
+}
+
+bool clsImport::mergeFragment(bool hostAsked) {
+    if (logFile_.empty()) return false;
+    const ValidationGuard validation;
+    if (!openLog()) return false;
+    log("[Import Style Fragment started at " + nowText() + " ]");
+    bool result = false;
+    try {
+        xml::Document fragment;
+        xml::ParseError error;
+        if (!fragment.load(fs::resolve(styleFile_).value_or(styleFile_), &error)) {
+            log("Error loading Style data from " + styleFile_);
+            log(error.reason);
+            log(error.sourceText);
+        } else if (fragment.root().localName() != "StyleFragment") {
+            log("Error : " + styleFile_ + " is not a Style Fragment file");
+            log("Import aborted");
+        } else if (!targetStyle_) {
+            log("TargetStyle not set");
+        } else {
+            progress("Properties: setting");
+            importProperties(fragment.root(), hostAsked);
+            progress("Collections: replacing");
+            importCollections(fragment.root(), hostAsked);
+            result = true;
+        }
+        log("");
+        log("[Import Style Fragment complete]");
+    } catch (const ComError& error) {
+        log("Error : " + error.description());
+        result = false;
+    }
+    closeLog();
+    return result;
+}
+
+void clsImport::importProperties(const xml::Element& root, bool hostAsked) {
+    log("");
+    log("[Setting Properties]");
+    int set = 0, notChanged = 0;
+    const xml::Element properties = root.child("Properties");
+    if (properties) {
+        for (const auto& [attributeId, value] : properties.attributes()) {
+            const std::string objectPath = ObjectWalker::ObjectPathOf(attributeId);
+            const std::string property = ObjectWalker::PropertyNameOf(attributeId);
+            const std::string notChangedLine = "Object [" + objectPath + "] Property [" + property + "] not changed";
+            if (!hostAsked && refusedUnasked(attributeId)) {
+                log(notChangedLine + " (a template fragment may not set it)");
+                ++notChanged;
+                continue;
+            }
+            bool isCollection = false;
+            const ObjectRef object = GetObjectByPath(objectPath, isCollection);
+            // Set by name only: the hidden companion values are no properties a fragment can set.
+            bool done = false;
+            if (object) {
+                try {
+                    object->setProperty(property, Variant(value));
+                    done = true;
+                } catch (const ComError&) {
+                }
+            }
+            if (done) {
+                ++set;
+                log("Object [" + objectPath + "] Property [" + property + "] set to '" + value + "'");
+            } else {
+                ++notChanged;
+                log(notChangedLine);
+            }
+        }
+    }
+    log("[Property Setting completed]");
+    progress("Properties: " + std::to_string(set) + " set, " + std::to_string(notChanged) + " not changed");
+}
+
+void clsImport::importCollections(const xml::Element& root, bool hostAsked) {
+    log("");
+    log("[Importing Collections]");
+    for (const auto& collections : root.children("Collections"))
+        for (const auto& collection : collections.children("Collection")) importCollection(collection, hostAsked);
+    log("");
+    log("[Collection Import Completed]");
+}
+
+void clsImport::importCollection(const xml::Element& element, bool hostAsked) {
+    try {
+        const std::string name = GetAttribute(element, "Object", "");
+        if (name.empty()) raiseComError(0, "clsImport", "Collection Name not defined");
+        if (!hostAsked && refusedUnasked(name)) raiseComError(0, "clsImport", "Collection " + name + " may not be set by a template fragment");
+        bool isCollection = false;
+        const ObjectRef collection = GetObjectByPath(name + ".Collection", isCollection);
+        if (!collection) raiseComError(0, "clsImport", "Collection " + name + " cannot be found");
+        log("Importing collection " + name);
+
+        // Every new member is built before anything is removed.
+        std::vector<std::pair<ObjectRef, std::string>> members;
+        for (const auto& memberElement : element.children("Member")) {
+            try {
+                const ObjectRef member = collection->invoke("GetMemberObject").toObject();
+                if (!member) raiseRuntime(RuntimeError::ObjectNotSet, name + ".GetMemberObject");
+                std::string described;
+                for (const auto& [property, value] : memberElement.attributes()) {
+                    member->setProperty(property, Variant(value));
+                    described += property + "=" + value + " ";
+                }
+                if (!described.empty()) described.pop_back();
+                members.emplace_back(member, described);
+            } catch (const ComError& error) {
+                log("Unexpected error adding new member");
+                log(error.description());
+                log("Collection " + name + " kept as it was: member " + std::to_string(members.size() + 1) +
+                    " could not be built");
+                return;
+            }
+        }
+        for (int32_t n = collection->invoke("Count").toLong(); n >= 1; --n) collection->invoke("Remove", {Variant(n)});
+        log("Existing members removed");
+        for (const auto& [member, described] : members)
+            if (AddMember(collection, member)) log("New " + member->TypeName() + " added with properties " + described);
+    } catch (const ComError& error) {
+        log("Unexpected error in ImportCollection");
+        log(error.description());
+    }
+}
+
+}  // namespace kestrium

@@ -1,0 +1,278 @@
+// The importer's option-switch step: the 140 switches of the legacy style read into the working
+// document, every catalogued setting decoded from its digits and set by name, the two derived
+// settings (a custom drawing size, the weld types), and a check of the work: the switches the
+// style now gives are compared with the imported ones, switch by switch, in the log.
+#include "import/clsImport.h"
+
+#include "catalogue/FontHandler.h"
+#include "catalogue/Globals.h"
+#include "catalogue/ObjectWalker.h"
+#include "kestrium/Check.h"
+#include "kestrium/Style.h"
+#include "platform/ComError.h"
+#include "platform/Database.h"
+#include "platform/FileSystem.h"
+#include "platform/Text.h"
+#include "platform/TextFile.h"
+
+#include <cmath>
+
+namespace kestrium {
+namespace {
+
+bool isNumber(const std::string& part) {
+    if (part.empty()) return false;
+    char* end = nullptr;
+    std::strtod(part.c_str(), &end);
+    return end && *end == '\0';
+}
+
+int32_t wholeNumber(double value) { return static_cast<int32_t>(std::nearbyint(value)); }
+
+// The digit count of a position text: its first and last characters as digits.
+int digitAt(const std::string& position, bool last) {
+    if (position.empty()) return 0;
+    const char c = last ? position.back() : position.front();
+    return std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : 0;
+}
+
+SwitchArray switchesOf(const xml::Element& os) {
+    SwitchArray switches = makeSwitchArray();
+    for (int n = 1; n <= kLastSwitch; ++n)
+        switches[static_cast<size_t>(n)] = wholeNumber(text::valueOf(clsImport::GetAttribute(os, "OS" + std::to_string(n), "-1")));
+    return switches;
+}
+
+}  // namespace
+
+void clsImport::ReadOptionSwitchLines(const std::vector<std::string>& lines, SwitchArray& switches) {
+    int stored = 0;
+    for (const auto& line : lines) {
+        if (stored > kLastSwitch) break;
+        if (line.empty()) continue;
+        bool haveNumber = false;
+        int32_t number = 0;
+        for (const auto& part : text::split(line, " ")) {
+            if (part == "!") break;
+            if (!isNumber(part)) continue;
+            const int32_t value = wholeNumber(std::strtod(part.c_str(), nullptr));
+            if (!haveNumber) {
+                number = value;
+                haveNumber = true;
+            } else if (number >= 1 && number <= kLastSwitch) {
+                switches[static_cast<size_t>(number)] = value;
+                ++stored;
+            }
+        }
+    }
+}
+
+bool clsImport::ReadOS() {
+    log("");
+    log(" +++ Reading Option Switches +++");
+    std::string switchFile = styleFileKind_ == 1 ? currentStyleFile_ : std::string();
+    if (styleFileKind_ != 1) {
+        xml::Element file = fileElement("OPTION-SWITCHES-LONG");
+        if (!file) file = fileElement("OPTION-SWITCHES-SHORT");
+        if (file) switchFile = file.attributeText("Path");
+    }
+    if (switchFile.empty()) {
+        log(styleFile_ + " does not contain any option switch information. The Style is invalid");
+        return false;
+    }
+    SwitchArray switches = makeSwitchArray();
+    ReadOptionSwitchLines(TextFileReader::readAllLines(switchFile), switches);
+    xml::Element os = work_.root().appendChild("OS");
+    for (int n = 1; n <= kLastSwitch; ++n) os.setAttribute("OS" + std::to_string(n), Variant(switches[static_cast<size_t>(n)]));
+    return true;
+}
+
+int32_t clsImport::GetSwitchDigits(const std::string& value, int first, int last) {
+    std::string digits = value;
+    if (static_cast<int>(digits.size()) < last) digits = std::string(static_cast<size_t>(last) - digits.size(), '0') + digits;
+    if (last >= first && first >= 1)
+        digits = digits.substr(digits.size() - static_cast<size_t>(last), static_cast<size_t>(last - first + 1));
+    return isNumber(text::trim(digits)) ? wholeNumber(std::strtod(digits.c_str(), nullptr)) : 0;
+}
+
+xml::Element clsImport::FindWhen(int32_t digits, const xml::Element& lookup) {
+    for (const auto& when : lookup.children("WHEN")) {
+        if (when.hasAttribute("VALUE")) {
+            if (when.attributeText("VALUE") == std::to_string(digits)) return when;
+            continue;
+        }
+        if (!when.hasAttribute("MINVALUE") && !when.hasAttribute("MAXVALUE")) continue;
+        const double low = when.hasAttribute("MINVALUE") ? text::valueOf(when.attributeText("MINVALUE")) : 0;
+        const double high = when.hasAttribute("MAXVALUE") ? text::valueOf(when.attributeText("MAXVALUE")) : 999999999;
+        if (digits >= low && digits <= high) return when;
+    }
+    return lookup.child("OTHERWISE");
+}
+
+// Positions are compared whole: "1,10" serves positions 1 and 10, never 0 or 11.
+int32_t clsImport::ReverseLookup(int32_t switchNumber, const std::string& position, int32_t digits,
+                                 const std::string& attributeId) const {
+    int32_t result = digits;
+    const xml::Element lookups = settings_.root().child("SWITCH-REVERSE-LOOKUP");
+    if (!lookups) return result;
+    for (const auto& lookup : lookups.children("LOOKUP")) {
+        if (lookup.attributeText("OS") != std::to_string(switchNumber)) continue;
+        bool applies = false;
+        for (const auto& listed : text::split(lookup.attributeText("POS"), ","))
+            applies = applies || text::trim(listed) == text::trim(position);
+        if (!applies) continue;
+        result = digits;
+        const xml::Element chosen = FindWhen(digits, lookup);
+        if (!chosen) continue;
+        for (const auto& use : chosen.children("USE")) {
+            if (use.attributeText("FOR") != attributeId) continue;
+            const std::string value = GetAttribute(use, "VALUE", "*");
+            result = value == "*" ? digits : wholeNumber(text::valueOf(value));
+            break;
+        }
+    }
+    return result;
+}
+
+bool clsImport::SetOSProperties() {
+    const xml::Element os = work_.root().child("OS");
+    std::string attributeId;
+    std::string valueText;
+    int set = 0, failed = 0;
+    try {
+        auto view = apartment().connection->execute("Select * from Validation Where OptionSwitch > 0 ");
+        view->setSort("OptionSwitch,Position");
+        for (; !view->isEOF(); view->MoveNext()) {
+            attributeId = textOrEmpty(view->field("AttributeName"));
+            valueText.clear();
+            const int32_t switchNumber = view->field("OptionSwitch").toLong();
+            const std::string position = textOrEmpty(view->field("Position"));
+            const std::string raw = GetAttribute(os, "OS" + std::to_string(switchNumber), "-1");
+            const int32_t digits = GetSwitchDigits(raw, digitAt(position, false), digitAt(position, true));
+            bool isCollection = false;
+            const ObjectRef object = GetObjectByPath(ObjectWalker::ObjectPathOf(attributeId), isCollection);
+            const int32_t code = ReverseLookup(switchNumber, position, digits, attributeId);
+            const std::string mapping = textOrEmpty(view->field("ValueMapping"));
+            const std::string validValues = textOrEmpty(view->field("ValidValues"));
+            Variant value;
+            if (!mapping.empty() || !validValues.empty()) {
+                value = text::icontains(validValues, "FONTLIST")
+                            ? Variant(fontHandler()->FontDescription(static_cast<int16_t>(code)))
+                            : Variant(OptionSwitch::DecodeValue(code, mapping, validValues));
+                valueText = value.toString();
+            } else {
+                const double factor = view->field("Factor").isNull() ? 1.0 : view->field("Factor").toDouble();
+                if (factor == 0) raiseComError(11, kRuntimeSource, "Division by zero: the Factor of " + attributeId + " is 0");
+                value = Variant(code / factor);
+                valueText = text::formatDouble(code / factor, Globals::DecimalSeparator());
+            }
+            const std::string error = SetObjectProperty(object, ObjectWalker::PropertyNameOf(attributeId), value);
+            if (error.empty()) {
+                ++set;
+                log("\t[OS " + std::to_string(switchNumber) + (position == "0" ? "" : " pos " + position) + " = " +
+                    std::to_string(digits) + " ] " + attributeId + " set to " + valueText);
+            } else {
+                ++failed;
+                log("\t*** Error in SetOSProperties setting " + attributeId + " to " + valueText + "( " + error + " )");
+            }
+        }
+    } catch (const ComError& error) {
+        log("\t*** Error in SetOSProperties setting " + attributeId + " to " + valueText + "( " + error.description() + " )");
+        return false;
+    }
+    progress("Option switches: " + std::to_string(set) + " settings set, " + std::to_string(failed) + " failed");
+    const SwitchArray imported = switchesOf(os);
+    return postProcessSwitches(imported) && compareSwitches(imported) && failed == 0;
+}
+
+bool clsImport::postProcessSwitches(const SwitchArray& imported) {
+    log("");
+    log("\t==== Post Processing Option Switch related values ====");
+    try {
+        const ObjectRef frame = ObjectWalker::objectAt(targetStyle_, "DrawingFrame").object;
+        const auto number = [&](const char* name) {
+            return frame->hasMember(name) ? frame->getProperty(name).toDouble() : 0.0;
+        };
+        const double height = number("CustomHeight");
+        const double width = number("CustomWidth");
+        if (height > 0 || width > 0) {
+            ObjectWalker::objectAt(targetStyle_, "Drawing.Controls").object->setProperty("DrawingSize", Variant("Custom"));
+            log("\tDrawingFrame.CustomHeight = " + text::formatDouble(height) +
+                " and DrawingFrame.CustomWidth = " + text::formatDouble(width));
+            log("\tDrawing.Controls.DrawingSize reset to Custom");
+        }
+        const xml::Element os = work_.root().child("OS");
+        const std::string os53 = GetAttribute(os, "OS53", "");
+        const std::string os54 = GetAttribute(os, "OS54", "");
+        const int32_t weld53pos1 = GetSwitchDigits(os53, 1, 1);
+        const int32_t weld53pos4 = GetSwitchDigits(os53, 4, 4);
+        const int32_t weld54pos1 = GetSwitchDigits(os54, 1, 1);
+        std::vector<std::string> list;
+        {
+            db::Recordset& rows = *apartment().validation;
+            rows.setFilter("AttributeName = " + db::quotedText("Drawing.Welds.WeldTypes"));
+            if (!rows.isEOF()) list = text::split(textOrEmpty(rows.field("ValidValues")), "\\");
+            rows.clearFilter();
+        }
+        // Which second value decides for the digit 2 and the others is not settled; with none
+        // supplied both count as 0.
+        size_t item = 0;
+        bool clear = false;
+        switch (weld54pos1) {
+        case 1: clear = true; break;
+        case 3: item = 1; break;
+        case 4: item = 4; break;
+        case 2: item = 2; break;
+        default: item = 0; break;
+        }
+        const ObjectRef welds = ObjectWalker::objectAt(targetStyle_, "Drawing.Welds").object;
+        if (!list.empty() || clear) {
+            if (!clear && item >= list.size()) raiseRuntime(RuntimeError::SubscriptOutOfRange, "weld type list item " + std::to_string(item));
+            if (welds->hasMember("WeldTypes")) welds->setProperty("WeldTypes", Variant(clear ? std::string() : list[item]));
+        }
+        log("\t[OS 53 pos 1 = " + std::to_string(weld53pos1) + " ]");
+        log("\t[OS 53 pos 4 = " + std::to_string(weld53pos4) + " ]");
+        log("\t[OS 54 pos 1 = " + std::to_string(weld54pos1) + " ]");
+        log("\tDrawing.Welds.WeldTypes = " + (welds->hasMember("WeldTypes") ? welds->getProperty("WeldTypes").toString() : std::string()));
+        (void)imported;
+        return true;
+    } catch (const ComError& error) {
+        log("\t*** Error in SetOSProperties post processing ( " + error.description() + " )");
+        return false;
+    }
+}
+
+// The style's switches are computed again; the option file is written only where an export
+// would write it (not for a style that is never exported, nor into a folder that cannot be
+// written).
+bool clsImport::compareSwitches(const SwitchArray& imported) {
+    try {
+        const SwitchArray exported = targetStyle_->OptionSwitches();
+        log("");
+        log("\t==== Option Switch comparison ====");
+        const bool writable = !text::iequals(text::trim(targetStyle_->ExportBehaviour()), "NEVER EXPORT") &&
+                              targetStyle_->CanExport();
+        if (writable) {
+            targetStyle_->WriteOptionSwitches(exported);
+            log("\t(Style settings are imported then exported to new options file)");
+        } else {
+            log("\t(Style settings are imported and compared; no options file written for this style)");
+        }
+        log("");
+        bool same = true;
+        for (int n = 1; n <= kLastSwitch; ++n) {
+            const auto in = imported[static_cast<size_t>(n)];
+            const auto out = exported[static_cast<size_t>(n)];
+            if (in == out) continue;
+            same = false;
+            log("\t[OS " + std::to_string(n) + "] : In = " + std::to_string(in) + " Out = " + std::to_string(out));
+        }
+        if (same) log("\tAll Option Switch values match");
+        return true;
+    } catch (const ComError& error) {
+        log("\t*** Error in SetOSProperties post processing ( " + error.description() + " )");
+        return false;
+    }
+}
+
+}  // namespace kestrium

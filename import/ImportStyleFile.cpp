@@ -1,0 +1,310 @@
+// The importer's first step: the legacy style file, which names every other file of the style by
+// keyword, read into FILE elements of the working document, and those file references applied to
+// the style.
+//
+// Only keywords are compared in upper case: a file name or path keeps the case it was written in
+// (a file system that tells letter case apart would find nothing under the upper-case form), and
+// is found by the case-insensitive fallback where the legacy file's case is wrong. Every relative
+// path is taken from the style file's folder, never from the process's current folder.
+#include "import/clsImport.h"
+
+#include "catalogue/ObjectWalker.h"
+#include "kestrium/DataFiles.h"
+#include "kestrium/Style.h"
+#include "kestrium/Supplementary.h"
+#include "platform/ComError.h"
+#include "platform/FileSystem.h"
+#include "platform/Text.h"
+#include "platform/TextFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace kestrium {
+namespace {
+
+bool isAbsolute(const std::string& path) {
+    return (!path.empty() && (path[0] == '/' || path[0] == '\\')) ||
+           (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':');
+}
+
+bool endsWithSeparator(const std::string& path) {
+    const std::string trimmed = text::trim(path);
+    return !trimmed.empty() && (trimmed.back() == '\\' || trimmed.back() == '/');
+}
+
+std::string comparable(const std::string& path) {
+    std::string text = text::upper(text::trim(fs::nativeSeparators(path)));
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
+// The extensions of the files an export writes next to the style file.
+constexpr const char* kGeneratorExtensions[] = {"XML", "OPL", "DDF", "ALT", "POS", "MLD", "WDF", "TIB", "SIN"};
+
+}  // namespace
+
+std::pair<std::string, std::string> clsImport::SplitLine(const std::string& line) {
+    std::string rest = line.substr(0, line.find('!'));
+    rest = text::trim(text::replaceAll(rest, "\t", " "));
+    if (rest.empty()) return {};
+    const size_t blank = rest.find(' ');
+    std::string keyword = text::upper(text::trim(rest.substr(0, blank)));
+    std::string value = blank == std::string::npos ? std::string() : text::trim(rest.substr(blank + 1));
+    // A leading "/" marks a value in the generator's old syntax; one that names something on disk
+    // is an absolute path of this system and keeps it.
+    if (!value.empty() && value[0] == '/' && !fs::resolve(value)) value.erase(0, 1);
+    if (!keyword.empty() && keyword[0] == '/') keyword.erase(0, 1);
+    return {keyword, value};
+}
+
+std::string clsImport::ResolvePath(const std::string& base, const std::string& name) {
+    const std::string trimmed = text::trim(name);
+    if (isAbsolute(trimmed) && trimmed.size() >= 2 && trimmed[1] == ':') return trimmed;  // another system's drive
+    std::string path = fs::nativeSeparators(trimmed);
+    if (!isAbsolute(path)) path = fs::join(fs::nativeSeparators(base), path);
+    path = fs::absolutePath(path);
+    path = fs::resolve(path).value_or(path);
+    if (endsWithSeparator(trimmed) && !endsWithSeparator(path)) path += fs::kSeparator;
+    return path;
+}
+
+std::string clsImport::ResolveLegacyPath(const std::string& value) const {
+    return ResolvePath(fs::parentFolder(fs::absolutePath(currentStyleFile_)), value);
+}
+
+std::string clsImport::GetQuotedText(const std::string& line) {
+    const size_t open = line.find('\'');
+    if (open == std::string::npos) return {};
+    const size_t close = line.find('\'', open + 1);
+    if (close == std::string::npos) return {};
+    return text::trim(line.substr(open + 1, close - open - 1));
+}
+
+xml::Element clsImport::fileElement(const std::string& name) const {
+    const xml::Element files = work_.root().child("FILES");
+    if (!files) return {};
+    for (const auto& file : files.children("FILE"))
+        if (file.attributeText("Name") == name) return file;
+    return {};
+}
+
+bool clsImport::ReadStyleFile() {
+    log("");
+    log(" +++ Reading " + styleFile_ + " +++");
+    if (currentStyleFile_.empty() || !fs::fileExists(currentStyleFile_)) {
+        log("ReadStyleFile : Specified file ( " + styleFile_ + " ) does not exist");
+        return false;
+    }
+    const std::string folder = fs::parentFolder(fs::absolutePath(currentStyleFile_));
+    const std::string extension = text::upper(fs::extension(currentStyleFile_));
+    std::string keywordAttribute;
+    reportFolder_.clear();
+    drawingFolder_.clear();
+    if (extension == "OPT") {
+        keywordAttribute = "IDF";
+        styleFileKind_ = 1;
+        reportFolder_ = fs::join(folder, "OUTPUT/REPORTS");
+        drawingFolder_ = fs::join(folder, "OUTPUT/PLOTS");
+    } else if (extension == "IDF") {
+        keywordAttribute = "IDF";
+        styleFileKind_ = 1;
+    } else if (extension == "DEF" || extension == "DAT") {
+        keywordAttribute = "IDF";
+        styleFileKind_ = 1;
+        currentStyleFile_ = ConvertDefFile();
+    } else if (extension == "FLS") {
+        keywordAttribute = "PCF";
+        styleFileKind_ = 0;
+        reportFolder_ = fs::join(folder, "Reports");
+        drawingFolder_ = fs::join(folder, "Drawings");
+    }
+    try {
+        if (currentStyleFile_.empty()) raiseRuntime(RuntimeError::FileNotFound, styleFile_);
+        if (keywordAttribute.empty())
+            raiseRuntime(RuntimeError::InvalidArgument, "not a legacy style file (.opt, .idf, .fls, .def or .dat)");
+        const std::vector<std::string> lines = TextFileReader::readAllLines(currentStyleFile_);
+        xml::Element files = work_.root().appendChild("FILES");
+        const auto keywords = settings_.documentNode().selectNodes("//FILES/KEYWORD");
+        for (const auto& line : lines) {
+            const auto [keyword, value] = SplitLine(line);
+            if (keyword.empty()) continue;
+            xml::Element found;
+            for (const auto& candidate : keywords)
+                if (candidate.hasAttribute(keywordAttribute) && candidate.attributeText(keywordAttribute) == keyword) {
+                    found = candidate;
+                    break;
+                }
+            if (!found) continue;
+            xml::Element file = files.appendChild("FILE");
+            file.setAttribute("Name", Variant(found.attributeText("PCF")));
+            const double code = text::valueOf(found.attributeText("IDF"));
+            const long rounded = std::lround(code);
+            const bool asWritten = rounded >= -136 && rounded <= -130;
+            file.setAttribute("Path", Variant(asWritten ? value : ResolveLegacyPath(value)));
+            file.setAttribute("MAPTO", Variant(found.attributeText("MAPTO")));
+            if (!found.attributeText("REDIRECT").empty()) file.setAttribute("REDIRECT", Variant(found.attributeText("REDIRECT")));
+        }
+        return true;
+    } catch (const ComError& error) {
+        log("Error processing " + styleFile_ + "\n" + error.description());
+        return false;
+    }
+}
+
+std::string clsImport::ConvertDefFile() {
+    std::string converted;
+    std::vector<std::string> source;
+    try {
+        converted = fs::join(PrivateFolder(), fs::baseName(styleFile_) + ".CNV_DEF");
+        source = TextFileReader::readAllLines(styleFile_);
+    } catch (const ComError& error) {
+        log("Error creating temporary file " + converted + " for preprocessing " + styleFile_ + ": " + error.description());
+        return {};
+    }
+    try {
+        std::vector<std::string> kept;
+        size_t options = 0, files = 0, atexts = 0, movable = 0;
+        for (const auto& raw : source) {
+            const std::string line = text::trim(text::trim(raw).substr(0, text::trim(raw).find('!')));
+            const std::string upper = text::upper(line);
+            if (upper == "VORTAN_OPTIONS_BLOCK") options = kept.size();
+            if (upper == "FILES") files = kept.size();
+            if (upper == "ATEXT_SPECIFICATIONS") atexts = kept.size();
+            if (upper == "MOVABLE_TEXT") movable = kept.size();
+            if (!line.empty()) kept.push_back(line);
+        }
+        auto at = [&](size_t position) -> const std::string& {
+            if (position >= kept.size()) raiseRuntime(RuntimeError::SubscriptOutOfRange, "line " + std::to_string(position + 1));
+            return kept[position];
+        };
+        std::vector<std::string> out{"!Option switches"};
+        int number = 0;
+        for (size_t i = options + 2; i <= options + 11; ++i)
+            for (const auto& part : text::split(at(i), " "))
+                if (!part.empty()) out.push_back(std::to_string(++number) + "      " + part);
+        const std::pair<size_t, const char*> fileCodes[] = {{2, "-103 "}, {10, "-124 "}, {11, "-123 "},
+                                                            {12, "-120 "}, {13, "-122 "}, {14, "-128 "}};
+        for (const auto& [nth, code] : fileCodes) {
+            const std::string quoted = GetQuotedText(at(files + 1 + nth));
+            if (!quoted.empty()) out.push_back(code + quoted);
+        }
+        const auto count = [&](size_t header) { return static_cast<size_t>(std::max(0L, std::lround(text::valueOf(at(header + 1))))); };
+        for (size_t i = 0, n = count(atexts); i < n; ++i) {
+            const std::string& line = at(atexts + 2 + i);
+            out.push_back(text::trim(text::left(line, 4) + " " + GetQuotedText(line)));
+        }
+        for (size_t i = 0, n = count(movable); i < n; ++i) out.push_back(text::replaceAll(at(movable + 2 + i), ",", ""));
+        TextFileWriter::writeAllLines(converted, out);
+        return converted;
+    } catch (const ComError& error) {
+        log("Error preprocessing " + styleFile_ + " : " + error.description());
+        return {};
+    }
+}
+
+// ---- file references ----
+
+bool clsImport::ImportFiles() {
+    progress("File references: applying");
+    const xml::Element files = work_.root().child("FILES");
+    if (!files) return false;
+    try {
+        targetStyle_->Supplementary()->DataFiles()->SetFileEnabled(false, "Supplementary.Fonts");
+    } catch (const ComError&) {
+    }
+    bool all = true;
+    int applied = 0;
+    for (const auto& file : files.children("FILE")) {
+        const std::string mapTo = file.attributeText("MAPTO");
+        const std::string objectPath = ObjectWalker::ObjectPathOf(mapTo);
+        if (objectPath.empty()) continue;
+        const bool done = setFileReference(objectPath, ObjectWalker::PropertyNameOf(mapTo), file);
+        all = all && done;
+        applied += done ? 1 : 0;
+    }
+    progress("File references: " + std::to_string(applied) + " applied");
+    return all;
+}
+
+// A template may replace a file of the style folder, but never the style file, the generator
+// files an export writes, nor anything that could be a style file.
+bool clsImport::mayReplaceInStyleFolder(const std::string& fileName) const {
+    const std::string upper = text::upper(fileName);
+    const std::string extension = text::upper(fs::extension(fileName));
+    if (upper == "VORTAN.FLS" || upper == "V-TAN.FLS") return false;
+    for (const char* generated : kGeneratorExtensions)
+        if (extension == generated && (text::iequals(fs::baseName(fileName), targetStyle_->Name()) || extension == "XML"))
+            return false;
+    return true;
+}
+
+bool clsImport::setFileReference(const std::string& objectPath, const std::string& propertyName, const xml::Element& file) {
+    std::string path = file.attributeText("Path");
+    const std::string name = file.attributeText("Name");
+    std::string property = propertyName;
+    try {
+        if (text::upper(text::trim(name)) == "DRAWING-FRAME" && targetStyle_->CanWrite()) {
+            if (fs::fileExists(path)) {
+                const std::string fileName = fs::fileName(fs::nativeSeparators(path));
+                if (!mayReplaceInStyleFolder(fileName)) {
+                    log("\tDrawing Frame ( " + path + " ) not copied: it would replace " + fileName +
+                        " of the style; path not changed");
+                } else {
+                    fs::copyFile(path, fs::join(targetStyle_->Path(), fileName), true);
+                    log("\tDrawing Frame ( " + path + " ) copied to Style folder");
+                    path = "$STYLE$\\" + fileName;
+                }
+            } else {
+                log("\tTemplate file does not exist : path not changed");
+            }
+        }
+        const std::string redirect = text::upper(text::trim(file.attributeText("REDIRECT")));
+        std::string newPath;
+        const std::string parent = comparable(fs::parentFolder(fs::nativeSeparators(text::trim(path))));
+        if (redirect == "DRAWINGS" && !drawingFolder_.empty()) {
+            if (endsWithSeparator(path) && comparable(path) == comparable(drawingFolder_))
+                newPath = "$STYLE$\\Drawings\\";
+            else if (parent == comparable(drawingFolder_))
+                newPath = "$STYLE$\\Drawings\\" + fs::fileName(fs::nativeSeparators(path));
+        } else if (redirect == "REPORTS" && !reportFolder_.empty() && parent == comparable(reportFolder_)) {
+            newPath = "$STYLE$\\Reports\\" + fs::fileName(fs::nativeSeparators(path));
+        }
+        if (!newPath.empty()) {
+            log("\tPath modified : " + path + " to : " + newPath);
+            path = newPath;
+        }
+        bool isCollection = false;
+        const ObjectRef object = GetObjectByPath(objectPath, isCollection);
+        if (!object) raiseRuntime(RuntimeError::ObjectNotSet, objectPath);
+        if (text::upper(text::trim(property)) != "COLLECTION") {
+            object->setProperty(property, Variant(path));
+            log("\t" + objectPath + "." + property + " set to " + path);
+            if (property == "Path") {
+                try {
+                    object->setProperty("Enabled", Variant(true));
+                    log("\t" + objectPath + ".Enabled set to True");
+                } catch (const ComError&) {
+                }
+            }
+            if (name.find("-APPEND") != std::string::npos) {
+                property = "Append";
+                object->setProperty("Append", Variant("True"));
+                log("\t" + objectPath + ".Append set to True");
+            }
+            return true;
+        }
+        const ObjectRef member = object->invoke("GetMemberObject").toObject();
+        member->setProperty("FilePath", Variant(path));
+        member->setProperty("FileType", Variant(name));
+        if (!AddMember(object, member)) return false;
+        log("\tAdded " + name + " ( " + path + " ) to " + object->TypeName());
+        return true;
+    } catch (const ComError& error) {
+        log("\t*** Error setting " + objectPath + "." + property + " to " + path + " ( " + error.description() + " )");
+        return false;
+    }
+}
+
+}  // namespace kestrium

@@ -1,0 +1,22 @@
+// The fixed cut-list layout (the FIXED-LAYOUT element under CUT-LIST): one content choice that
+// reaches the generator as an option-switch value.
+#pragma once
+
+#include "catalogue/OptionSwitch.h"
+#include "catalogue/SettingsObject.h"
+
+#include <string>
+
+namespace kestrium {
+
+class CLFixedLayout : public SettingsObject {
+public:
+    CLFixedLayout();
+    const ClassInfo& classInfo() const override;
+    void AddOptionSwitches(SwitchArray& switches) const override { addSwitch(switches, "Content"); }
+
+private:
+    std::string content_;
+};
+
+}  // namespace kestrium

@@ -1,0 +1,126 @@
+#include "kestrium/CLUserDefined.h"
+
+#include "catalogue/ExportLines.h"
+#include "catalogue/FontHandler.h"
+#include "catalogue/Globals.h"
+#include "catalogue/XYColumnOrder.h"
+#include "platform/Text.h"
+
+#include <cmath>
+
+namespace kestrium {
+namespace {
+
+constexpr const char* kObjectPath = "MaterialList.CutList.UserDefined";
+constexpr const char* kClass = "CLUserDefined";
+
+std::string plain(int16_t value) { return std::to_string(value); }
+
+}  // namespace
+
+CLUserDefined::CLUserDefined() : SettingsObject(kObjectPath), columns_(kClass, kObjectPath, "CutListStyles") {}
+
+const ClassInfo& CLUserDefined::classInfo() const {
+    static const SettingsClass info = SettingsClass::build<CLUserDefined>(kClass, [](auto& c) {
+        using C = CLUserDefined;
+        constexpr ReadAs leading = ReadAs::LeadingSingle;
+        c.children(ChildSearch::FirstDirectChild, ChildErrors::Contained);
+        c.setting("AllowOverflowDrawings", &C::allowOverflowDrawings_, {.write = 13, .read = 13});
+        c.setting("DrawingLayer", &C::drawingLayer_, {.write = 8, .read = 8});
+        c.setting("HorizontalDirection", &C::horizontalDirection_, {.write = 7, .read = 7});
+        c.setting("HorizontalSpacing", &C::horizontalSpacing_, {.write = 6, .read = 6, .readAs = leading});
+        c.setting("Layout", &C::layout_, {.write = 1, .read = 1});
+        c.setting("MaxColumns", &C::maxColumns_, {.write = 15, .read = 15});
+        c.setting("MaxRows", &C::maxRows_, {.write = 14, .read = 14});
+        c.setting("ShowEnclosure", &C::showEnclosure_, {.write = 16, .read = 16, .validated = false});
+        c.setting("StartX", &C::startX_, {.write = 9, .read = 9, .readAs = leading});
+        c.setting("StartY", &C::startY_, {.write = 10, .read = 10, .readAs = leading});
+        c.setting("TextFont", &C::textFont_, {.write = 11, .read = 11});
+        c.setting("TextHeight", &C::textHeight_, {.write = 2, .read = 2, .readAs = leading});
+        c.setting("TextWeight", &C::textWeight_, {.write = 3, .read = 3});
+        c.setting("TextWidthFactor", &C::textWidthFactor_, {.write = 12, .read = 12});
+        c.setting("VerticalDirection", &C::verticalDirection_, {.write = 5, .read = 5});
+        c.setting("VerticalSpacing", &C::verticalSpacing_, {.write = 4, .read = 4, .readAs = leading});
+        c.collection(&C::columns_, &C::Add);
+    });
+    return info;
+}
+
+std::shared_ptr<XYColumn> CLUserDefined::Add(const std::string& strCutListAtt, int16_t iStart, int16_t iWidth) {
+    auto column = columns_.columnFor(strCutListAtt);
+    column->set<float>("Offset", static_cast<float>(iStart));
+    column->set<int16_t>("MaxChars", iWidth);
+    return columns_.append(column);
+}
+
+void CLUserDefined::ReadXML(const xml::Element& element) {
+    SettingsObject::ReadXML(element);
+    columns_.read(element, "XY-COLUMN");
+}
+
+void CLUserDefined::WriteXML(xml::Element& element) const {
+    SettingsObject::WriteXML(element);
+    columns_.write(element, "XY-COLUMN");
+}
+
+// A vertical table reduces its directions to UP/DOWN and RIGHT/LEFT; a horizontal one writes them
+// as held. The keywords keep their blanks: the generator reads fixed columns.
+void CLUserDefined::ExportMLD(ExportLines& lines) const {
+    const std::string words = text::upper(layout_);
+    const bool horizontal = words.find("HORIZONTAL") != std::string::npos;
+    const bool multiple = words.find("MULTIPLE") != std::string::npos;
+    const bool acrossDown = !horizontal && multiple && words.find("ACROSS/DOWN") != std::string::npos;
+    auto scaled = [&](float value, std::string_view setting) { return unitText(Variant(value), setting); };
+    auto verticalSpacing = [&] { lines.append("VERTICAL-SPACING   " + scaled(verticalSpacing_, "VerticalSpacing")); };
+    auto horizontalSpacing = [&] {
+        lines.append("HORIZONTAL-SPACING   " + scaled(horizontalSpacing_, "HorizontalSpacing"));
+    };
+
+    lines.append("CUT-LIST-CONTROLS");
+    if (acrossDown) lines.append("TABLE-LAYOUT HORIZONTAL");
+    lines.append("START-POSITION  " + scaled(startX_, "StartX") + "  " + scaled(startY_, "StartY"));
+    lines.append("TEXT-HEIGHT  " + scaled(textHeight_, "TextHeight"));
+    if (drawingLayer_ != 0) lines.append("DRAWING-LAYER  " + plain(drawingLayer_));
+    if (textWeight_ != 0) lines.append("TEXT-THICKNESS  " + plain(textWeight_));
+    if (!textFont_.empty()) lines.append("TEXT-FONT  " + Variant(fontHandler()->FontNumber(textFont_)).toString());
+    if (textWidthFactor_ != 0) lines.append("TEXT-WIDTH-FACTOR  " + plain(textWidthFactor_));
+    if (!allowOverflowDrawings_) lines.append("CUT-LIST-OVERFLOW  NO");
+    if (showEnclosure_) lines.append("CUT-PIECE-ENCLOSURE YES");
+    if (!horizontal) {
+        lines.append(std::string("VERTICAL-TABLE-DIRECTION   ") + (text::upper(verticalDirection_) == "UP" ? "UP" : "DOWN"));
+        verticalSpacing();
+        if (multiple) {
+            horizontalSpacing();
+            lines.append(std::string("HORIZONTAL-TABLE-DIRECTION   ") +
+                         (text::upper(horizontalDirection_) == "RIGHT" ? "RIGHT" : "LEFT"));
+        }
+    } else {
+        lines.append("HORIZONTAL-TABLE-DIRECTION   " + text::upper(horizontalDirection_));
+        horizontalSpacing();
+        if (multiple) {
+            verticalSpacing();
+            lines.append("VERTICAL-TABLE-DIRECTION   " + text::upper(verticalDirection_));
+        }
+    }
+    if (multiple) {
+        lines.append("MAXIMUM-COLUMNS  " + plain(maxColumns_));
+        lines.append("MAXIMUM-ROWS  " + plain(maxRows_));
+    } else {
+        lines.append("MAXIMUM-ENTRIES  " + plain(maxRows_));
+    }
+
+    if (!columns_.empty()) {
+        // A horizontal table places its columns downwards from the start.
+        const float base = horizontal ? -startY_ : startX_;
+        lines.advance();
+        lines.append("CUT-LIST-DATA-ITEMS");
+        for (const auto& column : xyColumnOrder(columns_.list())) {
+            const float position = std::fabs(column->Offset() + base);
+            lines.append(text::trimRight("'" + columns_.codeOf(*column) + "'  " +
+                                         unitText(Variant(position), "XYColumn.Offset")));
+        }
+    }
+    lines.advance();
+}
+
+}  // namespace kestrium

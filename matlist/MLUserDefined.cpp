@@ -1,0 +1,203 @@
+#include "kestrium/MLUserDefined.h"
+
+#include "catalogue/ExportLines.h"
+#include "catalogue/FontHandler.h"
+#include "catalogue/Globals.h"
+#include "catalogue/Messages.h"
+#include "catalogue/XYColumnOrder.h"
+#include "kestrium/MLOneSection.h"
+#include "kestrium/MLRemarks.h"
+#include "kestrium/MLSpoolTable.h"
+#include "kestrium/MLThreeSection.h"
+#include "kestrium/MLTwoSection.h"
+#include "platform/Text.h"
+
+namespace kestrium {
+namespace {
+
+constexpr const char* kObjectPath = "MaterialList.UserDefined";
+constexpr const char* kClass = "MLUserDefined";
+constexpr int kNoActiveSection = 22131;
+// An enabled spool table adds 4 at digit 3 of this switch.
+constexpr int16_t kSpoolSwitch = 23;
+
+std::string yesNo(bool value) { return value ? "YES" : "NO"; }
+std::string plain(const Variant& value) { return value.toString(); }
+
+}  // namespace
+
+MLUserDefined::MLUserDefined()
+    : SettingsObject(kObjectPath),
+      oneSection_(std::make_shared<MLOneSection>()),
+      twoSection_(std::make_shared<MLTwoSection>()),
+      threeSection_(std::make_shared<MLThreeSection>()),
+      remarksBox_(std::make_shared<MLRemarks>()),
+      spoolTable_(std::make_shared<MLSpoolTable>()),
+      columns_(kClass, kObjectPath, "MaterialListStyles") {}
+
+MLUserDefined::~MLUserDefined() = default;
+
+// In the interface's order; its table of operations keeps the accumulated-pipe settings last.
+// The style file holds MLType after ShowRemarks when read, before it when written.
+const ClassInfo& MLUserDefined::classInfo() const {
+    static const SettingsClass info = SettingsClass::build<MLUserDefined>(kClass, [](auto& c) {
+        using C = MLUserDefined;
+        constexpr bool no = false;
+        constexpr ReadAs leading = ReadAs::LeadingSingle;
+        c.children(ChildSearch::FirstDirectChild, ChildErrors::Contained);
+        c.setting("ActiveSection", &C::activeSection_, {.write = 1, .read = 1});
+        c.setting("DefaultDescriptionWidth", &C::defaultDescriptionWidth_, {.write = 9, .read = 9});
+        c.setting("DrawingLayer", &C::drawingLayer_, {.write = 7, .read = 7});
+        c.setting("DrawingColour", &C::drawingColour_, {.write = 8, .read = 8});
+        c.setting("MLType", &C::mlType_, {.write = 2, .read = 3});
+        c.setting("ShowRemarks", &C::showRemarks_, {.write = 3, .read = 2, .validated = no});
+        c.setting("StartX", &C::startX_, {.write = 10, .read = 10, .readAs = leading});
+        c.setting("StartY", &C::startY_, {.write = 11, .read = 11, .readAs = leading});
+        c.setting("ShowGroupHeadings", &C::showGroupHeadings_, {.write = 13, .read = 13, .validated = no});
+        c.setting("GroupHeadingX", &C::groupHeadingX_, {.write = 12, .read = 12, .readAs = leading});
+        c.setting("GroupUnderline", &C::groupUnderline_, {.write = 14, .read = 14, .validated = no});
+        c.setting("ShowCategoryHeadings", &C::showCategoryHeadings_, {.write = 16, .read = 16, .validated = no});
+        c.setting("CategoryHeadingX", &C::categoryHeadingX_, {.write = 15, .read = 15, .readAs = leading});
+        c.setting("CategoryUnderline", &C::categoryUnderline_, {.write = 17, .read = 17, .validated = no});
+        c.setting("TextFont", &C::textFont_, {.write = 18, .read = 18});
+        c.setting("TextHeight", &C::textHeight_, {.write = 4, .read = 4, .readAs = leading});
+        c.setting("TextWeight", &C::textWeight_, {.write = 5, .read = 5});
+        c.setting("TextWidthFactor", &C::textWidthFactor_, {.write = 19, .read = 19});
+        c.setting("VerticalSpacing", &C::verticalSpacing_, {.write = 6, .read = 6, .readAs = leading});
+        c.child("OneSection", &C::oneSection_, {.element = "ONE-SECTION", .position = 1});
+        c.child("TwoSection", &C::twoSection_, {.element = "TWO-SECTION", .position = 2});
+        c.child("ThreeSection", &C::threeSection_, {.element = "THREE-SECTION", .position = 3});
+        c.child("RemarksBox", &C::remarksBox_, {.element = "REMARKS", .position = 4});
+        c.child("SpoolTable", &C::spoolTable_, {.element = "SPOOL-TABLE", .position = 5});
+        c.collection(&C::columns_, &C::Add);
+        c.setting("ShowAccumulatedPipeData", &C::showAccumulatedPipeData_, {.write = 20, .read = 20, .validated = no});
+        c.setting("AccumulatedPipePosition", &C::accumulatedPipePosition_, {.write = 21, .read = 21});
+        c.setting("AccumulatedPipeQuantity", &C::accumulatedPipeQuantity_, {.write = 22, .read = 22});
+        c.setting("AccumulatedPipeDesc", &C::accumulatedPipeDesc_, {.write = 23, .read = 23});
+    });
+    return info;
+}
+
+std::shared_ptr<XYColumn> MLUserDefined::Add(const std::string& strMatListAtt, int16_t iOffset, int16_t iWidth) {
+    auto column = columns_.columnFor(strMatListAtt);
+    column->set<float>("Offset", static_cast<float>(iOffset));
+    column->set<int16_t>("MaxChars", iWidth);
+    return columns_.append(column);
+}
+
+// ---- Style file ----
+
+void MLUserDefined::ReadXML(const xml::Element& element) {
+    SettingsObject::ReadXML(element);
+    columns_.read(element, "XY-COLUMN");
+}
+
+// The rows write the children right after the attributes; the file keeps COLUMNS before them, so
+// COLUMNS is written and the children are moved behind it.
+void MLUserDefined::WriteXML(xml::Element& element) const {
+    SettingsObject::WriteXML(element);
+    const std::vector<xml::Element> children = element.children();
+    columns_.write(element, "XY-COLUMN");
+    for (const xml::Element& child : children) {
+        element.appendCopy(child);
+        element.removeChild(child);
+    }
+}
+
+// ---- Export ----
+
+void MLUserDefined::AddOptionSwitches(SwitchArray& switches) const {
+    addSwitch(switches, "MLType");
+    if (spoolTable_->Enabled()) OptionSwitch::SetDigits(switches, 4, kSpoolSwitch, 3, 0);
+}
+
+void MLUserDefined::ExportMLD(ExportLines& lines, const std::string& listFont) const {
+    Globals::SetContext("+.", *this);
+    const std::string style = spoolTable_->Enabled() ? "STYLE4-" : "STYLE3-";
+    lines.append(style + "CONTROLS");
+    exportControls(lines, listFont);
+
+    const MLListSection* section = nullptr;
+    switch (activeSection_) {
+    case 1: section = oneSection_.get(); break;
+    case 2: section = twoSection_.get(); break;
+    case 3: section = threeSection_.get(); break;
+    default: raiseMessage(kNoActiveSection, kClass);
+    }
+    lines.advance();
+    section->ExportMLD(lines, startX_, startY_);
+    if (spoolTable_->Enabled()) exportSpoolBlock(lines);
+    if (showRemarks_) remarksBox_->ExportMLD(lines);
+    if (columns_.empty()) return;
+
+    lines.append(style + "DATA-ITEMS");
+    lines.advance();
+    exportDataItems(lines);
+}
+
+// The keywords keep their blanks: the generator reads the values from fixed columns.
+void MLUserDefined::exportControls(ExportLines& lines, const std::string& listFont) const {
+    auto fromStart = [&](float offset, int16_t decimals = 2) {
+        return unitText(Variant(offset + startX_), "StartX", decimals);
+    };
+    lines.append("VERTICAL-SPACING   " + unitText(Variant(verticalSpacing_), "VerticalSpacing"));
+    lines.append("TEXT-HEIGHT        " + unitText(Variant(textHeight_), "TextHeight"));
+    if (textWeight_ != 0) lines.append("TEXT-THICKNESS     " + plain(Variant(textWeight_)));
+    if (!textFont_.empty())
+        lines.append("TEXT-FONT  " + plain(Variant(fontHandler()->FontNumber(textFont_))));
+    else if (!listFont.empty())
+        lines.append("TEXT-FONT          " + plain(Variant(fontHandler()->FontNumber(listFont))));
+    if (textWidthFactor_ != 0) lines.append("TEXT-WIDTH-FACTOR  " + plain(Variant(textWidthFactor_)));
+    if (drawingLayer_ != 0) lines.append("DRAWING-LAYER      " + plain(Variant(drawingLayer_)));
+    if (drawingColour_ != 0) lines.append("DRAWING-COLOUR      " + plain(Variant(drawingColour_)));
+    if (showGroupHeadings_)
+        lines.append("GROUP-POSITION     " + fromStart(groupHeadingX_) + (groupUnderline_ ? " UNDERLINE" : ""));
+    if (showCategoryHeadings_)
+        lines.append("CATEGORY-POSITION     " + fromStart(categoryHeadingX_) + (categoryUnderline_ ? " UNDERLINE" : ""));
+    if (showAccumulatedPipeData_) {
+        lines.append("ACCUMULATED-PIPE-POSITION " + fromStart(static_cast<float>(accumulatedPipePosition_), 0));
+        lines.append("ACCUMULATED-PIPE-QUANTITY " + fromStart(static_cast<float>(accumulatedPipeQuantity_), 0));
+        lines.append("ACCUMULATED-PIPE-DESC " + fromStart(static_cast<float>(accumulatedPipeDesc_), 0));
+    }
+}
+
+// Written from the line after the section blocks on; the count names the line after the block.
+void MLUserDefined::exportSpoolBlock(ExportLines& lines) const {
+    const MLSpoolTable& spool = *spoolTable_;
+    auto position = [&](float x, float y) {
+        return unitText(Variant(x + startX_), "StartX") + " " + unitText(Variant(y + startY_), "StartY");
+    };
+    lines.storeThenAdvance("TEXT-HEIGHT-MULTIPLE " + plain(Variant(spool.TextHeightMultiple())));
+    lines.storeThenAdvance("MATERIAL-LIST-OVERFLOW " + yesNo(spool.TableOverflow()));
+    lines.advance();
+    lines.storeThenAdvance("STYLE4-SPOOL-IDENTIFIERS");
+    lines.storeThenAdvance("START-POSITION " + position(spool.HeaderOffsetX(), spool.HeaderOffsetY()));
+    lines.storeThenAdvance("COLUMN-OFFSET " + unitText(Variant(spool.ColumnOffset()), "SpoolTable.ColumnOffset"));
+    lines.storeThenAdvance("NUMBER-OF-SPOOL-COLUMNS " + plain(Variant(spool.NoColumns())));
+    lines.storeThenAdvance("SPOOL-OVERFLOW " + yesNo(spool.TableOverflow()));
+    lines.storeThenAdvance("TEXT-HEIGHT " + (spool.TextHeight() != 0
+                                                 ? unitText(Variant(spool.TextHeight()), "SpoolTable.TextHeight")
+                                                 : unitText(Variant(textHeight_), "TextHeight")));
+    if (spool.TextWeight() > 0) lines.storeThenAdvance("TEXT-THICKNESS " + plain(Variant(spool.TextWeight())));
+    if (spool.DrawingLayer() > 0) lines.storeThenAdvance("DRAWING-LAYER " + plain(Variant(spool.DrawingLayer())));
+    lines.advance();
+    lines.storeThenAdvance("STYLE4-SPOOL-QUANTITIES");
+    lines.storeThenAdvance("START-POSITION " + position(spool.DataOffsetX(), spool.DataOffsetY()));
+    lines.storeThenAdvance("OUTPUT-LINES-TUBE-QTY " + plain(Variant(spool.OutputLinesTube())));
+}
+
+// A column without a width of its own that shows the description gets the layout's default
+// description width.
+void MLUserDefined::exportDataItems(ExportLines& lines) const {
+    for (const auto& column : xyColumnOrder(columns_.list())) {
+        const std::string code = "'" + columns_.codeOf(*column) + "'";
+        std::string line = code + "  " + unitText(Variant(column->Offset() + startX_), "XYColumn.Offset");
+        if (column->MaxChars() != 0)
+            line += "  " + plain(Variant(column->MaxChars()));
+        else if (text::upper(code) == "'DESCRIPTION'")
+            line += "  " + plain(Variant(defaultDescriptionWidth_));
+        lines.storeThenAdvance(text::trimRight(line));
+    }
+}
+
+}  // namespace kestrium

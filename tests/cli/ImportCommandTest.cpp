@@ -1,0 +1,66 @@
+// kestrium merge and kestrium import, run as a new user would: a fragment that sets one drawing
+// control and replaces a collection is merged and saved; an import that fails exits 1 and says
+// where the log is.
+#include "cli/HostRunner.h"
+#include "support/TestInstall.h"
+
+#include <filesystem>
+
+namespace kestrium {
+namespace {
+
+using test::readBytes;
+using test::writeBytes;
+
+class ImportCommandTest : public ::testing::Test {
+protected:
+    ImportCommandTest() {
+        install.writeCatalogue(test::insertSql({.AttributeName = "Drawing.Controls.IsoScale", .DataType = "Integer",
+                                                .MinValue = 1, .MaxValue = 1000}));
+        std::filesystem::create_directories(iso());
+        writeBytes(iso() + "/ProjectList.xml", R"(<TALVORIN-PROJECTLIST><PROJECT Name="Refinery" Directory="ref">)"
+                                               R"(<STYLE Name="Standard"/></PROJECT></TALVORIN-PROJECTLIST>)");
+        writeBytes(iso() + "/ref/Refinery_Data.xml",
+                   "<PROJECT-DATA><ProjectAppList/><WeldGaps/><ElbowConversion/><ProjectAccess/></PROJECT-DATA>");
+        writeBytes(iso() + "/ref/Standard/Standard.xml",
+                   R"(<STYLE StyleState="0"><DRAWING><CONTROLS IsoScale="100"/></DRAWING><SUPPLEMENTARY>)"
+                   R"(<DATA-FILES><FILE FileType="OLD" FilePath="/old"/></DATA-FILES><REPORT-FILES/><EQUIPMENT-TRIM/>)"
+                   R"(<INSTRUMENT-SKEYS/><TITLE-TEXTS/><DFTABLE-ATTRIBUTES/></SUPPLEMENTARY></STYLE>)");
+        EXPECT_EQ(test::runCommand({"dirs", "add", "Plant", iso()}).status, 0);
+    }
+
+    std::string iso() const { return install.dir() / "iso"; }
+
+    test::TestInstall install;
+};
+
+TEST_F(ImportCommandTest, MergeSetsAControlReplacesACollectionAndSaves) {
+    const std::string fragment = install.dir() / "frag.xml";
+    const std::string log = install.dir() / "merge.log";
+    writeBytes(fragment, R"(<StyleFragment><Properties Drawing.Controls.IsoScale="50"/><Collections>)"
+                         R"(<Collection Object="Supplementary.DataFiles"><Member FileType="FONT-FILE" FilePath="/f.fif"/>)"
+                         R"(</Collection></Collections></StyleFragment>)");
+    auto run = test::runCommand({"merge", "Plant/Refinery/Standard", fragment, "--log", log});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Properties: 1 set, 0 not changed\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Log: " + log + "\n"), std::string::npos);
+    EXPECT_NE(readBytes(log).find("Object [Drawing.Controls] Property [IsoScale] set to '50'"), std::string::npos);
+
+    run = test::runCommand({"get", "Plant/Refinery/Standard", "Drawing.Controls.IsoScale"});
+    EXPECT_EQ(run.out, "Drawing.Controls.IsoScale = 50\n");
+    run = test::runCommand({"get", "Plant/Refinery/Standard", "Supplementary.DataFiles(1).FileType"});
+    EXPECT_EQ(run.out, "Supplementary.DataFiles(1).FileType = \"FONT-FILE\"\n");
+}
+
+TEST_F(ImportCommandTest, FailedImportExitsOneAndPointsAtTheLog) {
+    const std::string before = readBytes(iso() + "/ref/Standard/Standard.xml");
+    const std::string log = install.dir() / "import.log";
+    auto run = test::runCommand({"import", "Plant/Refinery/Standard", install.dir() / "missing.opt", "--log", log});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("did not complete; the log says which step failed: " + log), std::string::npos) << run.err;
+    EXPECT_EQ(readBytes(log), "Failed to read xml Settings file\r\n");  // this installation has no keyword map
+    EXPECT_EQ(readBytes(iso() + "/ref/Standard/Standard.xml"), before);
+}
+
+}  // namespace
+}  // namespace kestrium

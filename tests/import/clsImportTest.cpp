@@ -1,0 +1,327 @@
+// The importer: its preconditions and the validation switch, object access by attribute ID, the
+// keyword map's switch lookups, a legacy option-switch style imported with its log, file
+// references and the template copy, and the style fragment merge.
+#include "import/clsImport.h"
+
+#include "catalogue/ObjectWalker.h"
+#include "kestrium/Check.h"
+#include "kestrium/DataFiles.h"
+#include "kestrium/ReportFiles.h"
+#include "kestrium/Style.h"
+#include "kestrium/Supplementary.h"
+#include "platform/FileSystem.h"
+#include "platform/Text.h"
+#include "repository/StyleFixture.h"
+#include "support/TestSupport.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+namespace kestrium {
+namespace {
+
+using test::readBytes;
+using test::writeBytes;
+
+constexpr const char* kKeywordMap = R"(<IMPORT-SETTINGS>
+  <FILES>
+    <KEYWORD IDF="OPTION-SWITCHES" PCF="OPTION-SWITCHES-LONG"/>
+    <KEYWORD IDF="DRAWINGS" PCF="DRAWINGS" MAPTO="Drawing.Controls.PlotFilePath" REDIRECT="DRAWINGS"/>
+    <KEYWORD IDF="REPEAT-FILE" PCF="REPEAT-FILE" MAPTO="Supplementary.ReportFiles.Collection" REDIRECT="REPORTS"/>
+    <KEYWORD IDF="FONT-FILE" PCF="FONT-FILE" MAPTO="Supplementary.DataFiles.Collection"/>
+    <KEYWORD IDF="-128" PCF="DRAWING-FRAME" MAPTO="Supplementary.DataFiles.Collection"/>
+    <KEYWORD IDF="-133" PCF="KEPT-AS-WRITTEN"/>
+  </FILES>
+  <SWITCH-REVERSE-LOOKUP>
+    <LOOKUP OS="30" POS="10,2">
+      <WHEN MINVALUE="1" MAXVALUE="3"><USE FOR="Drawing.Controls.IsoScale" VALUE="7"/></WHEN>
+      <OTHERWISE/>
+    </LOOKUP>
+  </SWITCH-REVERSE-LOOKUP>
+</IMPORT-SETTINGS>)";
+
+class ImportTest : public test::StyleTestBase {
+protected:
+    ImportTest() {
+        install.writeCatalogue(catalogueRows() +
+                               test::insertSql({.AttributeName = "Drawing.Controls.IsoScale", .DataType = "Integer",
+                                                .CanValidate = false, .OptionSwitch = 30, .Position = "2"}) +
+                               test::insertSql({.AttributeName = "Drawing.Controls.OverwritePlotFile",
+                                                .DataType = "Boolean", .ValidValues = "False\\True",
+                                                .OptionSwitch = 30, .Position = "1", .ValueMapping = "0\\1"}));
+        writeBytes(install.dataFolder() + "/ImportSettings.xml", kKeywordMap);
+        style = startWithStyle("Std", test::styleFile(""));
+        style->ReadStyle();
+        legacy = install.dir() / "legacy";
+        std::filesystem::create_directories(legacy);
+    }
+
+    // The log without its first line, which holds the date and time.
+    std::string logBody() const {
+        const std::string text = readBytes(logPath);
+        return text.substr(text.find("\r\n") + 2);
+    }
+
+    clsImport& importer(const std::string& file) {
+        imp = std::make_unique<clsImport>();
+        imp->setTargetStyle(style);
+        imp->setLogFile(logPath);
+        imp->setStyleFile(file);
+        return *imp;
+    }
+
+    std::shared_ptr<Style> style;
+    std::string legacy;
+    std::string logPath = install.dir() / "import.log";
+    std::unique_ptr<clsImport> imp;
+};
+
+TEST_F(ImportTest, PreconditionsFailWithOneLineAndLeaveTheValidationSwitch) {
+    globalCheck()->setValidationEnabled(true);
+    EXPECT_FALSE(importer(legacy + "/missing.opt").Import());
+    EXPECT_EQ(readBytes(logPath), "StyleFile not set\r\n");
+    EXPECT_TRUE(globalCheck()->ValidationEnabled());
+
+    clsImport noLog;
+    noLog.setTargetStyle(style);
+    EXPECT_FALSE(noLog.Import());
+    EXPECT_EQ(state(), kExportAndSavePending);
+
+    writeBytes(legacy + "/a.opt", "");
+    auto& noTarget = importer(legacy + "/a.opt");
+    noTarget.setTargetStyle(nullptr);
+    EXPECT_FALSE(noTarget.Import());
+    EXPECT_EQ(readBytes(logPath), "TargetStyle not set\r\n");
+
+    std::filesystem::remove(install.dataFolder() + "/ImportSettings.xml");
+    EXPECT_FALSE(importer(legacy + "/a.opt").Import());
+    EXPECT_EQ(readBytes(logPath), "Failed to read xml Settings file\r\n");
+}
+
+TEST_F(ImportTest, FailedImportGivesTheValidationSwitchBack) {
+    globalCheck()->setValidationEnabled(true);
+    writeBytes(legacy + "/a.fls", "DRAWINGS plots\r\n");  // a file list without option switches
+    EXPECT_FALSE(importer(legacy + "/a.fls").Import());
+    EXPECT_TRUE(globalCheck()->ValidationEnabled());
+    const std::string body = logBody();
+    EXPECT_NE(body.find(" does not contain any option switch information. The Style is invalid\r\nError : ReadOS failed\r\n"),
+              std::string::npos)
+        << body;
+}
+
+TEST_F(ImportTest, ObjectAccessWalksTheStyleAndLogsWhatItCannotFind) {
+    auto& i = importer(legacy + "/a.opt");
+    bool collection = true;
+    EXPECT_EQ(i.GetObjectByPath("", collection), style);
+    EXPECT_FALSE(collection);
+    EXPECT_EQ(i.GetObjectByPath("Supplementary.DataFiles.Collection", collection), style->Supplementary()->DataFiles());
+    EXPECT_TRUE(collection);
+    EXPECT_EQ(i.GetObjectByPath("Drawing.NoSuchPart", collection), nullptr);
+
+    const ObjectRef controls = i.GetObjectByPath("Drawing.Controls", collection);
+    EXPECT_EQ(i.SetObjectProperty(controls, "isoscale", Variant("4")), "");
+    EXPECT_EQ(controls->getProperty("IsoScale").toLong(), 4);
+    EXPECT_NE(i.SetObjectProperty(controls, "NoSuchSetting", Variant("1")), "");
+    // A companion value reaches the format whatever object is given.
+    EXPECT_EQ(i.SetObjectProperty(style, "cutpieceenclosurels", Variant("7")), "");
+    EXPECT_EQ(ObjectWalker::objectAt(style, "Drawing.Format").object->getProperty("CutPieceEnclosureLS").toString(), "7");
+
+    const auto member = style->Supplementary()->DataFiles()->invoke("GetMemberObject").toObject();
+    EXPECT_TRUE(i.AddMember(style->Supplementary()->DataFiles(), member));
+    EXPECT_TRUE(i.AddMember(style->Supplementary()->DataFiles(), member));  // already there: still accepted
+}
+
+TEST_F(ImportTest, SwitchDigitsAndReverseLookupCompareWholePositions) {
+    EXPECT_EQ(clsImport::GetSwitchDigits("1234", 2, 2), 3);
+    EXPECT_EQ(clsImport::GetSwitchDigits("1234", 1, 3), 234);
+    EXPECT_EQ(clsImport::GetSwitchDigits("1234", 0, 0), 1234);
+    EXPECT_EQ(clsImport::GetSwitchDigits("5", 3, 3), 0);
+
+    auto& i = importer(legacy + "/a.opt");
+    EXPECT_EQ(i.ReverseLookup(30, "2", 2, "Drawing.Controls.IsoScale"), 7);
+    EXPECT_EQ(i.ReverseLookup(30, "2", 4, "Drawing.Controls.IsoScale"), 4);   // OTHERWISE without USE
+    EXPECT_EQ(i.ReverseLookup(30, "1", 2, "Drawing.Controls.IsoScale"), 2);   // "10" does not serve position 1
+    EXPECT_EQ(i.ReverseLookup(30, "10", 2, "Drawing.Controls.IsoScale"), 7);
+    EXPECT_EQ(i.ReverseLookup(31, "2", 2, "Drawing.Controls.IsoScale"), 2);
+}
+
+TEST_F(ImportTest, LegacyLinesKeepThePathsAsWritten) {
+    struct Case {
+        const char* line;
+        const char* keyword;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"repeat-file  plots/Repeat.txt ! a comment", "REPEAT-FILE", "plots/Repeat.txt"},
+        {"/DRAWINGS /Out", "DRAWINGS", "Out"},
+        {"\tFONT-FILE", "FONT-FILE", ""},
+        {"! only a comment", "", ""},
+    };
+    for (const auto& c : cases) {
+        const auto [keyword, value] = clsImport::SplitLine(c.line);
+        EXPECT_EQ(keyword, c.keyword) << c.line;
+        EXPECT_EQ(value, c.value) << c.line;
+    }
+    EXPECT_EQ(clsImport::ResolvePath("/base/style", "sub/File.txt"), "/base/style/sub/File.txt");
+    EXPECT_EQ(clsImport::ResolvePath("/base/style", "..\\Other\\"), "/base/Other/");
+    EXPECT_EQ(clsImport::ResolvePath("/base/style", "/abs/x.txt"), "/abs/x.txt");
+    EXPECT_EQ(clsImport::GetQuotedText("x = '  name.ddf ' rest"), "name.ddf");
+    EXPECT_EQ(clsImport::GetQuotedText("x = ''"), "");
+}
+
+// A small option-switch style: the switches stand in the file itself, beside the file keywords.
+constexpr const char* kOptFixture =
+    "! Legacy option-switch style written for this test\r\n"
+    "OPTION-SWITCHES\r\n"
+    "30      31     ! overwrite on (pos 1), iso scale 3 (pos 2)\r\n"
+    "DRAWINGS  output/plots/\r\n"
+    "REPEAT-FILE  OUTPUT/REPORTS/Repeat.txt\r\n"
+    "-133 Keep\\As\\Written\r\n"
+    "UNKNOWN-KEYWORD whatever\r\n";
+
+TEST_F(ImportTest, OptionSwitchStyleImportsItsSettingsFilesAndLog) {
+    globalCheck()->setValidationEnabled(true);
+    writeBytes(legacy + "/Std.opt", kOptFixture);
+    std::vector<std::string> progress;
+    auto& i = importer(legacy + "/Std.opt");
+    i.setProgress([&](const std::string& text) { progress.push_back(text); });
+    ASSERT_TRUE(i.Import()) << readBytes(logPath);
+    EXPECT_TRUE(globalCheck()->ValidationEnabled());
+
+    const auto controls = ObjectWalker::objectAt(style, "Drawing.Controls").object;
+    EXPECT_EQ(controls->getProperty("IsoScale").toLong(), 7);  // digits 3 through the lookup
+    EXPECT_TRUE(controls->getProperty("OverwritePlotFile").toBoolean());
+    EXPECT_EQ(controls->getProperty("PlotFilePath").toString(), "$STYLE$\\Drawings\\");
+    const auto reports = style->Supplementary()->ReportFiles();
+    ASSERT_EQ(reports->Count(), 1);
+    EXPECT_EQ(reports->invoke("Item", {Variant(1)}).toObject()->getProperty("FilePath").toString(),
+              "$STYLE$\\Reports\\Repeat.txt");
+
+    const std::string file = legacy + "/Std.opt";
+    EXPECT_EQ(logBody(), "\r\n"
+                         " +++ Reading " + file + " +++\r\n"
+                         "\tPath modified : " + legacy + "/output/plots/ to : $STYLE$\\Drawings\\\r\n"
+                         "\tDrawing.Controls.PlotFilePath set to $STYLE$\\Drawings\\\r\n"
+                         "\tPath modified : " + legacy + "/OUTPUT/REPORTS/Repeat.txt to : $STYLE$\\Reports\\Repeat.txt\r\n"
+                         "\tAdded REPEAT-FILE ( $STYLE$\\Reports\\Repeat.txt ) to ReportFiles\r\n"
+                         "\r\n"
+                         " +++ Reading Option Switches +++\r\n"
+                         "\t[OS 30 pos 1 = 1 ] Drawing.Controls.OverwritePlotFile set to True\r\n"
+                         "\t[OS 30 pos 2 = 3 ] Drawing.Controls.IsoScale set to 7\r\n"
+                         "\r\n"
+                         "\t==== Post Processing Option Switch related values ====\r\n"
+                         "\t[OS 53 pos 1 = 0 ]\r\n"
+                         "\t[OS 53 pos 4 = 0 ]\r\n"
+                         "\t[OS 54 pos 1 = 0 ]\r\n"
+                         "\tDrawing.Welds.WeldTypes = \r\n"
+                         "\r\n"
+                         "\t==== Option Switch comparison ====\r\n"
+                         "\t(Style settings are imported then exported to new options file)\r\n"
+                         "\r\n"
+                         "\t[OS 25] : In = 0 Out = 20\r\n"
+                         "\t[OS 30] : In = 31 Out = 71\r\n"
+                         "\t[OS 40] : In = 0 Out = 2\r\n"
+                         "\t[OS 42] : In = 0 Out = 3\r\n"
+                         "\t[OS 54] : In = 0 Out = 1\r\n"
+                         "\t[OS 65] : In = 0 Out = 3\r\n"
+                         "\t[OS 138] : In = 0 Out = 1000\r\n"
+                         "\r\n"
+                         "[Import completed]\r\n");
+    EXPECT_TRUE(fs::fileExists(clsImport::PrivateFolder() + "/Style.xml"));
+    struct stat info {};
+    ASSERT_EQ(::stat(clsImport::PrivateFolder().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_FALSE(progress.empty());
+}
+
+TEST_F(ImportTest, TemplateNeverReplacesTheStyleFileOrItsGeneratorFiles) {
+    writeBytes(install.dataFolder() + "/ImportSettings.xml",
+               R"(<M><FILES><KEYWORD IDF="OPTION-SWITCHES" PCF="OPTION-SWITCHES-LONG"/>
+                  <KEYWORD IDF="-128" PCF="DRAWING-FRAME" MAPTO="Drawing.Controls.PlotFilePath"/></FILES></M>)");
+    const std::string before = readBytes(stylePath("Std"));
+    writeBytes(legacy + "/Std.xml", "<not-a-style/>");
+    writeBytes(legacy + "/Std.opt", "-128 Std.xml\r\n1 0\r\n");
+    EXPECT_TRUE(importer(legacy + "/Std.opt").Import());
+    EXPECT_EQ(readBytes(stylePath("Std")), before);
+    EXPECT_NE(logBody().find("\tDrawing Frame ( " + legacy + "/Std.xml ) not copied: it would replace Std.xml of the style; path not changed"),
+              std::string::npos)
+        << logBody();
+
+    writeBytes(legacy + "/Frame.dwg", "frame");
+    writeBytes(legacy + "/Std.opt", "-128 " + legacy + "/Frame.dwg\r\n1 0\r\n");
+    EXPECT_TRUE(importer(legacy + "/Std.opt").Import());
+    ASSERT_TRUE(fs::fileExists(styleFolder("Std") + "/Frame.dwg")) << logBody();
+    EXPECT_EQ(readBytes(styleFolder("Std") + "/Frame.dwg"), "frame");
+    EXPECT_EQ(ObjectWalker::objectAt(style, "Drawing.Controls").object->getProperty("PlotFilePath").toString(),
+              "$STYLE$\\Frame.dwg");
+}
+
+constexpr const char* kFragment = R"(<StyleFragment>
+  <Properties Drawing.Controls.IsoScale="5" Drawing.NoSuchPart.X="1" ExportBehaviour="NEVER EXPORT"/>
+  <Collections>
+    <Collection Object="Supplementary.DataFiles">
+      <Member FileType="FONT-FILE" FilePath="/fonts/a.fif"/>
+      <Member FileType="PIPELINE-ATTRIBUTE-FILE" FilePath="/data/p.att"/>
+    </Collection>
+    <Collection/>
+  </Collections>
+</StyleFragment>)";
+
+TEST_F(ImportTest, FragmentSetsPropertiesAndReplacesCollections) {
+    globalCheck()->setValidationEnabled(true);
+    style->Supplementary()->DataFiles()->Add("OLD-FILE", "/old");
+    writeBytes(legacy + "/f.xml", kFragment);
+    ASSERT_TRUE(importer(legacy + "/f.xml").ImportStyleFragment());
+    EXPECT_TRUE(globalCheck()->ValidationEnabled());
+    EXPECT_EQ(ObjectWalker::objectAt(style, "Drawing.Controls").object->getProperty("IsoScale").toLong(), 5);
+    EXPECT_EQ(style->ExportBehaviour(), "NEVER EXPORT");
+    EXPECT_EQ(style->Supplementary()->DataFiles()->Count(), 2);
+    EXPECT_EQ(logBody(), "\r\n[Setting Properties]\r\n"
+                         "Object [Drawing.Controls] Property [IsoScale] set to '5'\r\n"
+                         "*** Error getting object Drawing.NoSuchPart\r\n"
+                         "Object [Drawing.NoSuchPart] Property [X] not changed\r\n"
+                         "Object [] Property [ExportBehaviour] set to 'NEVER EXPORT'\r\n"
+                         "[Property Setting completed]\r\n"
+                         "\r\n[Importing Collections]\r\n"
+                         "Importing collection Supplementary.DataFiles\r\n"
+                         "Existing members removed\r\n"
+                         "New VORTANFile added with properties FileType=FONT-FILE FilePath=/fonts/a.fif\r\n"
+                         "New VORTANFile added with properties FileType=PIPELINE-ATTRIBUTE-FILE FilePath=/data/p.att\r\n"
+                         "Unexpected error in ImportCollection\r\nCollection Name not defined\r\n"
+                         "\r\n[Collection Import Completed]\r\n"
+                         "\r\n[Import Style Fragment complete]\r\n");
+}
+
+TEST_F(ImportTest, FragmentMemberThatFailsKeepsTheCollection) {
+    style->Supplementary()->DataFiles()->Add("OLD-FILE", "/old");
+    const int32_t before = style->Supplementary()->DataFiles()->Count();
+    writeBytes(legacy + "/f.xml", R"(<StyleFragment><Collections><Collection Object="Supplementary.DataFiles">
+        <Member FileType="NEW" FilePath="/new"/><Member NoSuchProperty="1"/></Collection></Collections></StyleFragment>)");
+    EXPECT_TRUE(importer(legacy + "/f.xml").ImportStyleFragment());
+    ASSERT_EQ(style->Supplementary()->DataFiles()->Count(), before);
+    EXPECT_NE(logBody().find("Collection Supplementary.DataFiles kept as it was: member 2 could not be built"),
+              std::string::npos);
+}
+
+TEST_F(ImportTest, FragmentErrorsAndTheTemplateCoupling) {
+    writeBytes(legacy + "/bad.xml", "<StyleFragment>");
+    EXPECT_FALSE(importer(legacy + "/bad.xml").ImportStyleFragment());
+    EXPECT_EQ(logBody().rfind("Error loading Style data from " + legacy + "/bad.xml\r\n", 0), 0u);
+    writeBytes(legacy + "/other.xml", "<Other/>");
+    EXPECT_FALSE(importer(legacy + "/other.xml").ImportStyleFragment());
+    EXPECT_EQ(logBody(), "Error : " + legacy + "/other.xml is not a Style Fragment file\r\nImport aborted\r\n"
+                         "\r\n[Import Style Fragment complete]\r\n");
+
+    // Nobody asked for a template's fragment: it may not change how the style is exported.
+    writeBytes(legacy + "/f.xml", kFragment);
+    style->setExportBehaviour("EXPORT WHEN CHANGED");
+    EXPECT_TRUE(clsImport::ImportTemplateFragment(style, legacy + "/f.xml"));
+    EXPECT_EQ(style->ExportBehaviour(), "EXPORT WHEN CHANGED");
+    const std::string log = readBytes(clsImport::PrivateFolder() + "/ImportTemplateFileFragment.log");
+    EXPECT_NE(log.find("Object [] Property [ExportBehaviour] not changed (a template fragment may not set it)"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestrium
