@@ -116,16 +116,24 @@ std::string DFAttribute::PositionedTextLine(const Placement& placement) const {
     std::string line = textOrEmpty(rows.field("TextID"));
     line += "   " + placement.x;
     line += "  " + placement.y;
-    line += "      " + placement.width;
-    line += "      " + placement.height;
+    line += "      ";
+    line += placement.width;
+    line += "      ";
+    line += placement.height;
     line += placement.table;
     line += text::upper(justification_) == "RIGHT" ? " 1" : " 0";
-    line += " " + placement.rotation;
-    line += " " + (colour_ != 0 ? text::formatInteger(colour_) + threeDigits(layer_) : text::formatInteger(layer_));
-    line += " " + text::formatInteger(textWeight_);
-    line += " " + text::formatInteger(fontHandler()->FontNumber(font_));
-    line += " " + text::formatInteger(barcode_);
-    line += " " + text::formatInteger(truncationLength_);
+    line += ' ';
+    line += placement.rotation;
+    line += ' ';
+    line += (colour_ != 0 ? text::formatInteger(colour_) + threeDigits(layer_) : text::formatInteger(layer_));
+    line += ' ';
+    line += text::formatInteger(textWeight_);
+    line += ' ';
+    line += text::formatInteger(fontHandler()->FontNumber(font_));
+    line += ' ';
+    line += text::formatInteger(barcode_);
+    line += ' ';
+    line += text::formatInteger(truncationLength_);
     return text::trimRight(line);
 }
 

@@ -2,6 +2,7 @@
 
 #include "kestrium/AlternativeTexts.h"
 #include "kestrium/Controls.h"
+#include "kestrium/DetailSketches.h"
 #include "kestrium/Drawing.h"
 #include "kestrium/DrawingFrame.h"
 #include "kestrium/MatList.h"
@@ -26,6 +27,8 @@ StyleData::StyleData(std::weak_ptr<Style> owner)
     // is current when a host uses them.
     matList_->setReportFiles(supplementary_->ReportFiles());
     weldList_->SummaryFile()->setReportFiles(supplementary_->ReportFiles());
+    // The detail sketches' sizes follow this style's output format and DXF units.
+    supplementary_->DetailSketches()->setDrawing(drawing_->Controls(), drawingFrame_);
 }
 
 const ClassInfo& StyleData::classInfo() const {

@@ -13,6 +13,7 @@
 #include "kestrium/Drawing.h"
 #include "kestrium/DrawingFrame.h"
 #include "kestrium/ReportFiles.h"
+#include "kestrium/DetailSketches.h"
 #include "kestrium/Supplementary.h"
 #include "kestrium/VORTANFile.h"
 #include "platform/FileSystem.h"
@@ -72,7 +73,7 @@ void Style::ExportFLS() {
     if (!hasMessageEntry(*supplementary->ReportFiles()))
         list += std::string(kCrLf) + kMessageKeyword + " " + fs::join(fs::join(Path(), "Messages"), name_ + ".mes");
 
-    list += supplementary->DetailSketches()->ExportFLS();
+    list += supplementary->DetailSketches()->ExportFLS(*this);
     list += sections.Drawing()->Controls()->ExportFLS(*this);
     list += supplementary->AuxiliaryPrograms()->ExportFLS();
     list += supplementary->ReportFiles()->ExportFLS(*this);

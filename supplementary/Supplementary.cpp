@@ -4,8 +4,11 @@
 #include "kestrium/AdditionalData.h"
 #include "kestrium/AuxiliaryPrograms.h"
 #include "kestrium/BendingReport.h"
+#include "kestrium/BendingSimulator.h"
 #include "kestrium/CentreOfGravity.h"
 #include "kestrium/DataFiles.h"
+#include "kestrium/DetailSketches.h"
+#include "kestrium/DwgInfoFile.h"
 #include "kestrium/EquipmentTrim.h"
 #include "kestrium/Fonts.h"
 #include "kestrium/HeatTreatment.h"
@@ -14,10 +17,18 @@
 #include "kestrium/ReferencePlanes.h"
 #include "kestrium/RepeatFile.h"
 #include "kestrium/ReportFiles.h"
+#include "kestrium/SiteWeldFile.h"
 #include "kestrium/SpoolAttributes.h"
+#include "kestrium/SpoolInformation.h"
 #include "kestrium/TitleTexts.h"
+#include "kestrium/Traceability.h"
 
 namespace kestrium {
+namespace {
+
+constexpr const char* kSpoolInformationElement = "SpoolINformation";
+
+}  // namespace
 
 Supplementary::Supplementary()
     : SettingsObject("Supplementary"),
@@ -26,17 +37,17 @@ Supplementary::Supplementary()
       centreOfGravity_(std::make_shared<kestrium::CentreOfGravity>()),
       equipmentTrim_(std::make_shared<kestrium::EquipmentTrim>()),
       repeatFile_(std::make_shared<kestrium::RepeatFile>()),
-      detailSketches_(std::make_shared<StandInSettings>("DetailSketches", "Supplementary.DetailSketches")),
+      detailSketches_(std::make_shared<kestrium::DetailSketches>()),
       instrumentSKEYS_(std::make_shared<kestrium::InstrumentSKEYS>()),
       titleTexts_(std::make_shared<kestrium::TitleTexts>()),
       auxiliaryPrograms_(std::make_shared<kestrium::AuxiliaryPrograms>()),
-      bendingSimulator_(std::make_shared<StandInSettings>("BendingSimulator", "Supplementary.BendingSimulator")),
+      bendingSimulator_(std::make_shared<kestrium::BendingSimulator>()),
       tableAttributes_(std::make_shared<StandInSettings>("DFTableAttributes", "Supplementary.TableAttributes")),
-      siteWeldFile_(std::make_shared<StandInSettings>("SiteWeldFile", "Supplementary.SiteWeldFile")),
-      dwgInfoFile_(std::make_shared<StandInSettings>("DwgInfoFile", "Supplementary.DwgInfoFile")),
+      siteWeldFile_(std::make_shared<kestrium::SiteWeldFile>()),
+      dwgInfoFile_(std::make_shared<kestrium::DwgInfoFile>()),
       additionalData_(std::make_shared<kestrium::AdditionalData>()),
-      traceability_(std::make_shared<StandInSettings>("Traceability", "Supplementary.Traceability")),
-      spoolInformation_(std::make_shared<StandInSettings>("SpoolInformation", "Supplementary.SpoolInformation")),
+      traceability_(std::make_shared<kestrium::Traceability>()),
+      spoolInformation_(std::make_shared<kestrium::SpoolInformation>()),
       spoolAttributes_(std::make_shared<kestrium::SpoolAttributes>()),
       pipeLineAtts_(std::make_shared<kestrium::PipelineAtts>()),
       heatTreatment_(std::make_shared<kestrium::HeatTreatment>()),
@@ -58,6 +69,9 @@ void Supplementary::attachFileLists() {
     heatTreatment_->AttachFileList(dataFiles_);
     fonts_->AttachFileList(dataFiles_);
     spoolAttributes_->AttachFileList(dataFiles_);
+    for (ColumnReportFile* file : std::initializer_list<ColumnReportFile*>{dwgInfoFile_.get(), spoolInformation_.get(),
+                                                                          siteWeldFile_.get(), traceability_.get()})
+        file->setReportFiles(reportFiles_);
 }
 
 // The element names are compared exactly, odd letter case included ("SpoolINformation"), and the
@@ -80,7 +94,7 @@ const ClassInfo& Supplementary::classInfo() const {
         c.child("RepeatFile", &Supplementary::repeatFile_, {.element = "REPEAT-FILE", .position = 5});
         c.child("ReportFiles", &Supplementary::reportFiles_, {.element = "REPORT-FILES", .position = 2, .whenMissing = WhenMissing::Fail});
         c.child("SiteWeldFile", &Supplementary::siteWeldFile_, {.element = "SITE-WELD-FILE", .position = 12});
-        c.child("SpoolInformation", &Supplementary::spoolInformation_, {.element = "SpoolINformation", .position = 16});
+        c.child("SpoolInformation", &Supplementary::spoolInformation_, {.element = kSpoolInformationElement, .position = 16});
         c.child("TableAttributes", &Supplementary::tableAttributes_, {.element = "DFTABLE-ATTRIBUTES", .position = 11, .whenMissing = WhenMissing::Fail});
         c.child("TitleTexts", &Supplementary::titleTexts_, {.element = "TITLE-TEXTS", .position = 8});
         c.child("Traceability", &Supplementary::traceability_, {.element = "TRACEABILITY", .position = 15});
@@ -89,6 +103,14 @@ const ClassInfo& Supplementary::classInfo() const {
         c.child("SpoolAttributes", &Supplementary::spoolAttributes_, {.element = "SpoolAttributes", .position = 17});
     });
     return info;
+}
+
+// Older styles spell the spool information element with a lower-case N; a style that has it so
+// must not lose its spool information at the next save (which writes the usual spelling).
+void Supplementary::ReadXML(const xml::Element& element) {
+    SettingsObject::ReadXML(element);
+    if (!element || element.child(kSpoolInformationElement)) return;
+    if (xml::Element other = element.child("SpoolInformation")) spoolInformation_->ReadXML(other);
 }
 
 // ---- Export fan-outs ----

@@ -21,8 +21,11 @@ class AdditionalData;
 class AttributeMap;
 class AuxiliaryPrograms;
 class BendingReport;
+class BendingSimulator;
 class CentreOfGravity;
 class DataFiles;
+class DetailSketches;
+class DwgInfoFile;
 class EquipmentTrim;
 class ExportLines;
 class Fonts;
@@ -32,8 +35,11 @@ class PipelineAtts;
 class ReferencePlanes;
 class RepeatFile;
 class ReportFiles;
+class SiteWeldFile;
+class SpoolInformation;
 class SpoolAttributes;
 class TitleTexts;
+class Traceability;
 
 class Supplementary : public SettingsObject {
 public:
@@ -53,20 +59,20 @@ public:
     const std::shared_ptr<kestrium::BendingReport>& BendingReport() const { return bendingReport_; }
     const std::shared_ptr<kestrium::CentreOfGravity>& CentreOfGravity() const { return centreOfGravity_; }
     const std::shared_ptr<kestrium::DataFiles>& DataFiles() const { return dataFiles_; }
-    const std::shared_ptr<StandInSettings>& DetailSketches() const { return detailSketches_; }
-    const std::shared_ptr<StandInSettings>& DwgInfoFile() const { return dwgInfoFile_; }
+    const std::shared_ptr<kestrium::DetailSketches>& DetailSketches() const { return detailSketches_; }
+    const std::shared_ptr<kestrium::DwgInfoFile>& DwgInfoFile() const { return dwgInfoFile_; }
     const std::shared_ptr<kestrium::EquipmentTrim>& EquipmentTrim() const { return equipmentTrim_; }
     const std::shared_ptr<kestrium::HeatTreatment>& HeatTreatment() const { return heatTreatment_; }
     const std::shared_ptr<kestrium::InstrumentSKEYS>& InstrumentSKEYS() const { return instrumentSKEYS_; }
-    const std::shared_ptr<StandInSettings>& BendingSimulator() const { return bendingSimulator_; }
+    const std::shared_ptr<kestrium::BendingSimulator>& BendingSimulator() const { return bendingSimulator_; }
     const std::shared_ptr<kestrium::PipelineAtts>& PipeLineAtts() const { return pipeLineAtts_; }
     const std::shared_ptr<kestrium::RepeatFile>& RepeatFile() const { return repeatFile_; }
     const std::shared_ptr<kestrium::ReportFiles>& ReportFiles() const { return reportFiles_; }
-    const std::shared_ptr<StandInSettings>& SiteWeldFile() const { return siteWeldFile_; }
-    const std::shared_ptr<StandInSettings>& SpoolInformation() const { return spoolInformation_; }
+    const std::shared_ptr<kestrium::SiteWeldFile>& SiteWeldFile() const { return siteWeldFile_; }
+    const std::shared_ptr<kestrium::SpoolInformation>& SpoolInformation() const { return spoolInformation_; }
     const std::shared_ptr<StandInSettings>& TableAttributes() const { return tableAttributes_; }
     const std::shared_ptr<kestrium::TitleTexts>& TitleTexts() const { return titleTexts_; }
-    const std::shared_ptr<StandInSettings>& Traceability() const { return traceability_; }
+    const std::shared_ptr<kestrium::Traceability>& Traceability() const { return traceability_; }
     const std::shared_ptr<kestrium::Fonts>& Fonts() const { return fonts_; }
     const std::shared_ptr<kestrium::ReferencePlanes>& ReferencePlanes() const { return referencePlanes_; }
     const std::shared_ptr<kestrium::SpoolAttributes>& SpoolAttributes() const { return spoolAttributes_; }
@@ -80,6 +86,8 @@ public:
     void ExportSIN(ExportLines& lines) const override;
     void ExportTIB(ExportLines& lines) const override;
     void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override;
+    // The spool information element is read under either spelling of its name.
+    void ReadXML(const xml::Element& element) override;
 
 private:
     void attachFileLists();
@@ -89,17 +97,17 @@ private:
     std::shared_ptr<kestrium::CentreOfGravity> centreOfGravity_;
     std::shared_ptr<kestrium::EquipmentTrim> equipmentTrim_;
     std::shared_ptr<kestrium::RepeatFile> repeatFile_;
-    std::shared_ptr<StandInSettings> detailSketches_;
+    std::shared_ptr<kestrium::DetailSketches> detailSketches_;
     std::shared_ptr<kestrium::InstrumentSKEYS> instrumentSKEYS_;
     std::shared_ptr<kestrium::TitleTexts> titleTexts_;
     std::shared_ptr<kestrium::AuxiliaryPrograms> auxiliaryPrograms_;
-    std::shared_ptr<StandInSettings> bendingSimulator_;
+    std::shared_ptr<kestrium::BendingSimulator> bendingSimulator_;
     std::shared_ptr<StandInSettings> tableAttributes_;
-    std::shared_ptr<StandInSettings> siteWeldFile_;
-    std::shared_ptr<StandInSettings> dwgInfoFile_;
+    std::shared_ptr<kestrium::SiteWeldFile> siteWeldFile_;
+    std::shared_ptr<kestrium::DwgInfoFile> dwgInfoFile_;
     std::shared_ptr<kestrium::AdditionalData> additionalData_;
-    std::shared_ptr<StandInSettings> traceability_;
-    std::shared_ptr<StandInSettings> spoolInformation_;
+    std::shared_ptr<kestrium::Traceability> traceability_;
+    std::shared_ptr<kestrium::SpoolInformation> spoolInformation_;
     std::shared_ptr<kestrium::SpoolAttributes> spoolAttributes_;
     std::shared_ptr<kestrium::PipelineAtts> pipeLineAtts_;
     std::shared_ptr<kestrium::HeatTreatment> heatTreatment_;

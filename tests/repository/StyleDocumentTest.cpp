@@ -2,6 +2,13 @@
 // change nothing, and that every section not built yet keeps its element exactly as it was read.
 #include "kestrium/Style.h"
 
+#include "kestrium/AttributeMap.h"
+#include "kestrium/BendingSimulator.h"
+#include "kestrium/DetailSketches.h"
+#include "kestrium/DwgInfoFile.h"
+#include "kestrium/SiteWeldFile.h"
+#include "kestrium/SpoolInformation.h"
+#include "kestrium/Traceability.h"
 #include "kestrium/Welds.h"
 #include "repository/StyleFixture.h"
 #include "support/DrawingElements.h"
@@ -114,16 +121,25 @@ std::string weldList(const std::string& visible) {
            R"(FileFormat="" Delimiter=""><COLUMNS/></SUMMARY-FILE></WELD-LIST>)";
 }
 const std::string kWeldList = weldList("True");
+// The element a new child of class T writes.
+template <class T>
+std::string fresh(const char* element) {
+    auto child = std::make_shared<T>();
+    child->SetAttributeMap(std::make_shared<AttributeMap>());
+    return test::writtenElement(element, [&](xml::Element& e) { child->WriteXML(e); });
+}
 const std::string kSupplementary =
     R"(<SUPPLEMENTARY><DATA-FILES><VORTAN-FILE FileType="FONT-FILE" FilePath="/f/Fontstd.fif" Enabled="True"/>)"
     R"(</DATA-FILES><REPORT-FILES/><CENTRE-OF-GRAVITY Enabled="True" ForWetPipe="SPOOL" ForDryPipe="")"
     R"( ShowInsulationWeight="False" ShowWetWeight="True" PerPipeLine="False"/>)"
     R"(<EQUIPMENT-TRIM DataFile="INCLUDE" MaterialFile="" PartNos=""/><REPEAT-FILE ComponentInfo="" SpoolID="")"
-    R"( MatList="False" WeldNos="False" ByPass="False" SplitPoints="False" StartPoint="False" Content=""/>)"
-    R"(<DETAIL-SKETCHES/><INSTRUMENT-SKEYS/><TITLE-TEXTS><TITLE-TEXT TText="Plant"/></TITLE-TEXTS>)"
-    R"(<AUXILIARY-PROGRAMS StartProgram="" StartTimeout="0" StopOnError="False" EndProgram=""/><PIPE-BENDING/>)"
-    R"(<DFTABLE-ATTRIBUTES/><SITE-WELD-FILE/><DWG-INFO-FILE/><ADDITIONAL-DATA Enabled="False" DDFLines=""/>)"
-    R"(<TRACEABILITY/><SpoolINformation/><SpoolAttributes ReferenceIDLocation=""><ENCLOSURES/></SpoolAttributes>)"
+    R"( MatList="False" WeldNos="False" ByPass="False" SplitPoints="False" StartPoint="False" Content=""/>)" +
+    fresh<DetailSketches>("DETAIL-SKETCHES") + R"(<INSTRUMENT-SKEYS/><TITLE-TEXTS><TITLE-TEXT TText="Plant"/></TITLE-TEXTS>)"
+    R"(<AUXILIARY-PROGRAMS StartProgram="" StartTimeout="0" StopOnError="False" EndProgram=""/>)" +
+    fresh<BendingSimulator>("PIPE-BENDING") + "<DFTABLE-ATTRIBUTES/>" + fresh<SiteWeldFile>("SITE-WELD-FILE") +
+    fresh<DwgInfoFile>("DWG-INFO-FILE") + R"(<ADDITIONAL-DATA Enabled="False" DDFLines=""/>)" +
+    fresh<Traceability>("TRACEABILITY") + fresh<SpoolInformation>("SpoolINformation") +
+    R"(<SpoolAttributes ReferenceIDLocation=""><ENCLOSURES/></SpoolAttributes>)"
     R"(<PipelineAtts Text=""/><HeatTreatment Text=""/><BendingReport Append="False" ReportContents=""/>)"
     R"(<ReferencePlanes LocationPtStyle="" CoordStyleAtLocationPts="" CoordStyle=""/><Fonts/></SUPPLEMENTARY>)";
 

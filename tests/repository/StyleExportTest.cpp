@@ -136,8 +136,11 @@ TEST_F(StyleExportTest, StepsWithoutLinesDeleteOldFilesAndClearTheirFlags) {
     EXPECT_FALSE(written.titleBlock);
     EXPECT_FALSE(written.specialInstruments);
     // The definitions start the drawing definition file; the format always gives its bend and elbow
-    // lines after them.
-    EXPECT_EQ(readBytes(stdFile("Std.ddf")), "ISOMETRIC-DEFINITION\r\n\r\n\r\nBEND/ELBOW-REPRESENTATION\r\nBEND ROUND\r\nELBOW ROUND\r\n\r\n\r\n");
+    // lines after them, and the detail sketches their two blocks.
+    EXPECT_EQ(readBytes(stdFile("Std.ddf")),
+              "ISOMETRIC-DEFINITION\r\n\r\n\r\nBEND/ELBOW-REPRESENTATION\r\nBEND ROUND\r\nELBOW ROUND\r\n\r\n\r\n"
+              "DETAIL-SKETCH\r\nFILE-FORMAT   \r\nSKETCH-SIZE   0  0\r\nCROSS-REFERENCE  0  0  \r\n\r\n"
+              "INFORMATION-NOTE\r\nFILE-FORMAT   \r\nNOTE-SIZE   0  0\r\n\r\n\r\n");
 }
 
 TEST_F(StyleExportTest, PositionedTextFileAlwaysHasItsHeading) {

@@ -147,7 +147,7 @@ TEST_F(StyleFileListTest, KeywordTooLongForTheListFailsTheExport) {
     // The lines are formatted once every contributor has added its part of the context.
     test::expectError([&] { style->ExportStyle(); }, test::objectError(22140), "Kestrium.Style",
                       "Invalid procedure call or argument: file-list keyword longer than 32 characters: " + keyword +
-                          "\r\nContext : FLS Style.Controls.AuxiliaryPrograms.ReportFiles.DrawingFrame.DataFiles");
+                          "\r\nContext : FLS Style.DetailSketches.Controls.AuxiliaryPrograms.ReportFiles.DrawingFrame.DataFiles");
     EXPECT_FALSE(exists("vortan.fls"));
     EXPECT_EQ(state(), kExportPending);
 }

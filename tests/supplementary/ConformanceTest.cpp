@@ -4,9 +4,12 @@
 #include "kestrium/AdditionalData.h"
 #include "kestrium/AttributeMap.h"
 #include "kestrium/AuxiliaryPrograms.h"
+#include "kestrium/BendingSimulator.h"
 #include "kestrium/BendingReport.h"
 #include "kestrium/CentreOfGravity.h"
 #include "kestrium/DataFiles.h"
+#include "kestrium/DetailSketches.h"
+#include "kestrium/DwgInfoFile.h"
 #include "kestrium/EquipmentTrim.h"
 #include "kestrium/Fonts.h"
 #include "kestrium/HeatTreatment.h"
@@ -16,9 +19,12 @@
 #include "kestrium/ReferencePlanes.h"
 #include "kestrium/RepeatFile.h"
 #include "kestrium/ReportFiles.h"
+#include "kestrium/SiteWeldFile.h"
 #include "kestrium/SpoolAttributes.h"
+#include "kestrium/SpoolInformation.h"
 #include "kestrium/Supplementary.h"
 #include "kestrium/TitleTexts.h"
+#include "kestrium/Traceability.h"
 
 namespace kestrium::test {
 namespace {
@@ -32,6 +38,15 @@ SettingsCase fileBearing(const char* name) {
 void ownedEnclosure(SpoolAttEnclosure& enclosure) {
     enclosure.setObjectPath("Supplementary.SpoolAttributes");
     enclosure.SetAttributeMap(std::make_shared<AttributeMap>(), "SpoolAttEnclosure");
+}
+
+// A report file with columns as its section hands it out: with the project's map and the report
+// files of its style.
+template <class T>
+void ownedReportFile(T& file) {
+    static const auto reportFiles = std::make_shared<ReportFiles>();
+    file.SetAttributeMap(std::make_shared<AttributeMap>());
+    file.setReportFiles(reportFiles);
 }
 
 INSTANTIATE_TEST_SUITE_P(Supplementary, SettingsConformance,
@@ -52,7 +67,14 @@ INSTANTIATE_TEST_SUITE_P(Supplementary, SettingsConformance,
                                            settingsCase<InstrumentSKEY>("InstrumentSKEY"),
                                            settingsCase<PipeSpecs>("PipeSpecs"),
                                            fileBearing<SpoolAttributes, DataFiles>("SpoolAttributes"),
-                                           settingsCase<SpoolAttEnclosure>("SpoolAttEnclosure", ownedEnclosure)),
+                                           settingsCase<SpoolAttEnclosure>("SpoolAttEnclosure", ownedEnclosure),
+                                           settingsCase<DwgInfoFile>("DwgInfoFile", ownedReportFile<DwgInfoFile>),
+                                           settingsCase<SpoolInformation>("SpoolInformation",
+                                                                          ownedReportFile<SpoolInformation>),
+                                           settingsCase<SiteWeldFile>("SiteWeldFile", ownedReportFile<SiteWeldFile>),
+                                           settingsCase<Traceability>("Traceability", ownedReportFile<Traceability>),
+                                           settingsCase<BendingSimulator>("BendingSimulator"),
+                                           settingsCase<DetailSketches>("DetailSketches")),
                          settingsCaseName);
 
 // Members told apart by their text, since a text already in the list is refused.
@@ -82,10 +104,32 @@ CollectionCase spoolAttributes() {
             true};
 }
 
-INSTANTIATE_TEST_SUITE_P(Supplementary, CollectionContract,
-                         ::testing::Values(textList<TitleTexts>("TitleTexts", "Kestrium.TitleTexts"),
-                                           textList<InstrumentSKEYS>("InstrumentSKEYS", "Kestrium.InstrumentSKEYS"),
-                                           spoolAttributes()),
+template <class T>
+CollectionCase reportColumns(const char* name, const char* source, std::function<void(T&)> add) {
+    return {name,
+            [] {
+                auto file = std::make_shared<T>();
+                ownedReportFile(*file);
+                return std::static_pointer_cast<SettingsObject>(file);
+            },
+            [add](SettingsObject& file) { add(static_cast<T&>(file)); },
+            source,
+            true,
+            true};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Supplementary, CollectionContract,
+    ::testing::Values(textList<TitleTexts>("TitleTexts", "Kestrium.TitleTexts"),
+                      textList<InstrumentSKEYS>("InstrumentSKEYS", "Kestrium.InstrumentSKEYS"), spoolAttributes(),
+                      reportColumns<DwgInfoFile>("DwgInfoFile", "Kestrium.DwgInfoFile",
+                                                 [](DwgInfoFile& file) { file.Add("DRAWING-NUMBER", 1, 20, "Left"); }),
+                      reportColumns<SpoolInformation>("SpoolInformation", "Kestrium.SpoolInformation",
+                                                      [](SpoolInformation& file) { file.Add("SPOOL-IDENTIFIER", 1, "Left"); }),
+                      reportColumns<SiteWeldFile>("SiteWeldFile", "Kestrium.SiteWeldFile",
+                                                  [](SiteWeldFile& file) { file.Add("WELD-NUMBER", 5, 10, "Right"); }),
+                      reportColumns<Traceability>("Traceability", "Kestrium.Traceability",
+                                                  [](Traceability& file) { file.Add("ITEM-CODE", 1, "Left"); })),
                          collectionCaseName);
 
 }  // namespace

@@ -6,6 +6,12 @@
 #include "catalogue/ExportLines.h"
 #include "kestrium/AttributeMap.h"
 #include "kestrium/DataFiles.h"
+#include "kestrium/BendingSimulator.h"
+#include "kestrium/DetailSketches.h"
+#include "kestrium/DwgInfoFile.h"
+#include "kestrium/SiteWeldFile.h"
+#include "kestrium/SpoolInformation.h"
+#include "kestrium/Traceability.h"
 #include "kestrium/ReportFiles.h"
 #include "kestrium/VORTANFile.h"
 #include "repository/StyleFixture.h"
@@ -30,6 +36,14 @@ std::string requiredElementsWithout(const std::string& left) {
     for (const char* name : kRequired)
         if (name != left) content += "<" + std::string(name) + "/>";
     return content;
+}
+
+// The element a new child of class T writes, as a section without settings of its own holds it.
+template <class T>
+std::string fresh(const char* element) {
+    auto child = std::make_shared<T>();
+    child->SetAttributeMap(std::make_shared<AttributeMap>());
+    return test::writtenElement(element, [&](xml::Element& e) { child->WriteXML(e); });
 }
 
 class SupplementaryTest : public ::testing::Test {
@@ -99,19 +113,21 @@ TEST_F(SupplementaryTest, AllElementsAreWrittenInTheirOrderWhateverWasRead) {
 }
 
 TEST_F(SupplementaryTest, ChildrenKeepTheirElementsAsRead) {
-    // The children still kept as read, and each built child in its own written form.
+    // Each child in its own written form (those with columns as a new one writes itself).
     const std::string text =
         R"(<SUPPLEMENTARY><DATA-FILES><VORTAN-FILE FileType="FONT-FILE" FilePath="/f.fif" Enabled="True"/></DATA-FILES>)"
         R"(<REPORT-FILES/><CENTRE-OF-GRAVITY Enabled="True" ForWetPipe="SPOOL" ForDryPipe="DRAWING")"
         R"( ShowInsulationWeight="False" ShowWetWeight="True" PerPipeLine="True"/>)"
         R"(<EQUIPMENT-TRIM DataFile="A" MaterialFile="B" PartNos="C"/>)"
         R"(<REPEAT-FILE ComponentInfo="FULL" SpoolID="INCLUDE" MatList="True" WeldNos="False" ByPass="True")"
-        R"( SplitPoints="False" StartPoint="True" Content="SPOOLS"/><DETAIL-SKETCHES Sketch="1"/>)"
+        R"( SplitPoints="False" StartPoint="True" Content="SPOOLS"/>)" + fresh<DetailSketches>("DETAIL-SKETCHES") +
         R"(<INSTRUMENT-SKEYS><INSTRUMENT-SKEY ISKEYText="PG"/></INSTRUMENT-SKEYS>)"
         R"(<TITLE-TEXTS><TITLE-TEXT TText="Plant &amp; Co"/></TITLE-TEXTS>)"
-        R"(<AUXILIARY-PROGRAMS StartProgram="/p" StartTimeout="30" StopOnError="True" EndProgram="/e"/><PIPE-BENDING A="b"/>)"
-        R"(<DFTABLE-ATTRIBUTES/><SITE-WELD-FILE/><DWG-INFO-FILE/><ADDITIONAL-DATA Enabled="True" DDFLines="x"/>)"
-        R"(<TRACEABILITY/><SpoolINformation Mode="2"/><SpoolAttributes ReferenceIDLocation="R">)"
+        R"(<AUXILIARY-PROGRAMS StartProgram="/p" StartTimeout="30" StopOnError="True" EndProgram="/e"/>)" + fresh<BendingSimulator>("PIPE-BENDING") +
+        R"(<DFTABLE-ATTRIBUTES/>)" + fresh<SiteWeldFile>("SITE-WELD-FILE") + fresh<DwgInfoFile>("DWG-INFO-FILE") +
+        R"(<ADDITIONAL-DATA Enabled="True" DDFLines="x"/>)" +
+        fresh<Traceability>("TRACEABILITY") + fresh<SpoolInformation>("SpoolINformation") +
+        R"(<SpoolAttributes ReferenceIDLocation="R">)"
         R"(<ENCLOSURES><ENCLOSURE AttributeName="ATTRIBUTE1" EnclosureType="BOX"/></ENCLOSURES></SpoolAttributes>)"
         R"(<PipelineAtts Text="P"/><HeatTreatment Text="H"/><BendingReport Append="True" ReportContents="SUMMARY"/>)"
         R"(<ReferencePlanes LocationPtStyle="L" CoordStyleAtLocationPts="C" CoordStyle="S"/><Fonts/></SUPPLEMENTARY>)";
@@ -121,16 +137,21 @@ TEST_F(SupplementaryTest, ChildrenKeepTheirElementsAsRead) {
 }
 
 TEST_F(SupplementaryTest, AnElementThatOccursTwiceIsReadOnce) {
-    read("<SUPPLEMENTARY>" + requiredElementsWithout("") +
-         R"(<DETAIL-SKETCHES First="1"/><DETAIL-SKETCHES Second="2"/></SUPPLEMENTARY>)");
-    EXPECT_NE(written().find(R"(<DETAIL-SKETCHES First="1"/>)"), std::string::npos);
+    read("<SUPPLEMENTARY>" + requiredElementsWithout("DFTABLE-ATTRIBUTES") +
+         R"(<DFTABLE-ATTRIBUTES First="1"/><DFTABLE-ATTRIBUTES Second="2"/></SUPPLEMENTARY>)");
+    EXPECT_NE(written().find(R"(<DFTABLE-ATTRIBUTES First="1"/>)"), std::string::npos);
 }
 
-TEST_F(SupplementaryTest, SpoolInformationIsRecognisedOnlyByItsOwnSpelling) {
-    read("<SUPPLEMENTARY>" + requiredElementsWithout("") + R"(<SpoolInformation Mode="9"/></SUPPLEMENTARY>)");
-    const std::string xml = written();
-    EXPECT_NE(xml.find("<SpoolINformation/>"), std::string::npos);
-    EXPECT_EQ(xml.find("Mode"), std::string::npos);
+// A style saved with the usual spelling must not lose its spool information at the next save.
+TEST_F(SupplementaryTest, SpoolInformationIsReadUnderEitherSpellingAndWrittenUnderItsOwn) {
+    for (const char* name : {"SpoolINformation", "SpoolInformation"}) {
+        section = std::make_shared<Supplementary>();
+        section->SetAttributeMap(std::make_shared<AttributeMap>());
+        read("<SUPPLEMENTARY>" + requiredElementsWithout("") + "<" + name + R"( HeaderLines="SPOOL"><COLUMNS/></)" +
+             name + "></SUPPLEMENTARY>");
+        EXPECT_EQ(section->SpoolInformation()->get<std::string>("HeaderLines"), "SPOOL") << name;
+        EXPECT_NE(written().find(R"(<SpoolINformation HeaderLines="SPOOL")"), std::string::npos) << name;
+    }
 }
 
 TEST_F(SupplementaryTest, FontsElementIsNeverReadAndWrittenEmpty) {
@@ -179,7 +200,9 @@ TEST_F(SupplementaryTest, FanOutsNameTheSectionInTheContextExceptTheMaterialList
             EXPECT_EQ(apartment().context.find("Supplementary"), std::string::npos);
         }
     }
-    EXPECT_EQ(lines.count(), 0);
+    // A new section writes only the detail sketches' two blocks, which are always there.
+    EXPECT_EQ(lines.count(), 10);
+    EXPECT_EQ(lines.line(1), "DETAIL-SKETCH");
     EXPECT_EQ(switches, makeSwitchArray());
 }
 

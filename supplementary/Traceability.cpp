@@ -1,0 +1,70 @@
+#include "kestrium/Traceability.h"
+
+#include "catalogue/ExportLines.h"
+#include "catalogue/Globals.h"
+#include "platform/Text.h"
+
+namespace kestrium {
+namespace {
+
+constexpr const char* kClass = "Traceability";
+
+}  // namespace
+
+Traceability::Traceability() : ColumnReportFile(kClass, "Supplementary.Traceability", "TraceabilityFile") {}
+
+const ClassInfo& Traceability::classInfo() const {
+    static const SettingsClass info = SettingsClass::build<Traceability>(kClass, [](auto& c) {
+        using T = Traceability;
+        constexpr bool no = false;
+        constexpr auto leading = ReadAs::LeadingSingle;
+        declareFileRows(c, 0, 0, 0);
+        c.setting("UniquePartNumber", &T::uniquePartNumber_, {.write = 1, .read = 1, .validated = no});
+        c.setting("IdentifierSuffix", &T::identifierSuffix_, {.write = 2, .read = 2, .validated = no});
+        c.setting("PlotUniquePtNoTable", &T::plotUniquePtNoTable_, {.write = 3, .read = 3, .validated = no});
+        c.setting("ContinuousDown", &T::continuousDown_, {.write = 4, .read = 4, .validated = no});
+        c.setting("StartX", &T::startX_, {.write = 5, .read = 5, .readAs = leading, .validated = no});
+        c.setting("StartY", &T::startY_, {.write = 6, .read = 6, .readAs = leading, .validated = no});
+        c.setting("VerticalSpacing", &T::verticalSpacing_, {.write = 7, .read = 7, .readAs = leading, .validated = no});
+        c.setting("TextHeight", &T::textHeight_, {.write = 8, .read = 11, .readAs = leading, .validated = no});
+        c.setting("MaxEntries", &T::maxEntries_, {.write = 11, .read = 8, .validated = no});
+        c.setting("TableOverflow", &T::tableOverflow_, {.write = 9, .read = 9, .validated = no});
+        c.setting("DrawingLayer", &T::drawingLayer_, {.write = 10, .read = 10, .validated = no});
+        c.collection(field<T>(&T::columns_), &T::Add);
+    });
+    return info;
+}
+
+std::shared_ptr<TextColumn> Traceability::Add(const std::string& strSummaryAtt, int16_t iStart,
+                                              const std::string& strJustification) {
+    return columns_.add(strSummaryAtt, iStart, std::nullopt, strJustification);
+}
+
+std::string Traceability::factoredText(const char* setting, float value) const {
+    return Globals::ApplyFactor(Variant(value), attributeId(setting), 2).toString();
+}
+
+void Traceability::ExportMLD(ExportLines& lines) const {
+    Globals::SetContext("+.", *this);
+    const std::string type = text::upper(text::trim(uniquePartNumber_));
+    if (type.empty() || type == "OFF") return;
+    lines.append("UNIQUE-PART-IDENTIFICATION");
+    lines.append("IDENTIFIER-TYPE " + type);
+    if (!identifierSuffix_.empty()) lines.append("IDENTIFIER-SUFFIX " + text::upper(text::trim(identifierSuffix_)));
+    if (plotUniquePtNoTable_) {
+        lines.append(continuousDown_ ? "CONTINUOUS-DOWN" : "CONTINUOUS-UP");
+        lines.append("START-POSITION " + factoredText("StartX", startX_) + " " + factoredText("StartY", startY_));
+        lines.append("VERTICAL-SPACING " + factoredText("VerticalSpacing", verticalSpacing_));
+        lines.append("TEXT-HEIGHT " + factoredText("TextHeight", textHeight_));
+        lines.append("MAXIMUM-ENTRIES " + std::to_string(maxEntries_));
+        lines.append(tableOverflow_ ? "TABLE-OVERFLOW YES" : "TABLE-OVERFLOW NO");
+        lines.append("DRAWING-LAYER " + std::to_string(drawingLayer_));
+    }
+    if (columns_.empty() || !Enabled()) return;
+    lines.advance();
+    lines.append("TRACEABILITY-FILE");
+    lines.append("TRACEABILITY-DATA-ITEMS");
+    columns_.exportLines(lines);
+}
+
+}  // namespace kestrium
