@@ -49,6 +49,7 @@ void addStyleCommand(CLI::App& app, Host& host);
 void addSettingCommand(CLI::App& app, Host& host);
 void addExportCommand(CLI::App& app, Host& host);
 void addCallCommand(CLI::App& app, Host& host);
+void addCatalogueCommand(CLI::App& app, Host& host);
 void addImportCommand(CLI::App& app, Host& host);
 
 // Styles are named by path: "DIR/PROJECT" for a project's styles, "DIR/PROJECT/STYLE" for one

@@ -126,6 +126,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     addSettingCommand(app, host);
     addCallCommand(app, host);
     addExportCommand(app, host);
+    addCatalogueCommand(app, host);
     addImportCommand(app, host);
 
     // CLI11 takes the words last first.

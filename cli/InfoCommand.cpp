@@ -1,8 +1,10 @@
-// kestrium info: runs the start-up and reports where everything was found.
+// kestrium info: runs the start-up and reports where everything was found, and in which format
+// the catalogue was read.
 #include "cli/Cli.h"
 
 #include "catalogue/Globals.h"
 #include "kestrium/Kestrium.h"
+#include "platform/Database.h"
 #include "platform/Environment.h"
 
 #include <iomanip>
@@ -20,6 +22,9 @@ void addInfoCommand(CLI::App& app, Host& host) {
         };
         line("Component folder:", env::componentFolder());
         line("Catalogue:", state.catalogueFile);
+        const auto format = state.connection->format();
+        line("Catalogue format:", std::string(db::formatName(format)) +
+                                      (format == db::CatalogueFormat::SQLite ? "" : " (copied into memory)"));
         const std::pair<const char*, const std::shared_ptr<db::Recordset>*> tables[] = {
             {"Validation", &state.validation},         {"AtextDefaults", &state.atextDefaults},
             {"DefinitionList", &state.definitionList}, {"AttMapValidation", &state.attMapValidation},

@@ -1,6 +1,8 @@
 #include "platform/Database.h"
 
 #include "platform/ComError.h"
+#include "platform/FileSystem.h"
+#include "platform/JetFile.h"
 #include "platform/Locale.h"
 #include "platform/Text.h"
 
@@ -17,6 +19,7 @@
 #include <numeric>
 #include <optional>
 #include <unistd.h>
+#include <variant>
 
 namespace kestrium::db {
 namespace {
@@ -419,6 +422,29 @@ public:
             fail();
     }
 
+    // A cell of a Jet row; a string is bound as bytes when the column holds binary data.
+    void bind(int index, const JetFile::Cell& cell, bool binary) {
+        int rc = SQLITE_OK;
+        if (const auto* number = std::get_if<int64_t>(&cell)) {
+            rc = sqlite3_bind_int64(stmt_.get(), index, *number);
+        } else if (const auto* real = std::get_if<double>(&cell)) {
+            rc = sqlite3_bind_double(stmt_.get(), index, *real);
+        } else if (const auto* bytes = std::get_if<std::string>(&cell)) {
+            rc = binary ? sqlite3_bind_blob64(stmt_.get(), index, bytes->data(), bytes->size(), SQLITE_TRANSIENT)
+                        : sqlite3_bind_text64(stmt_.get(), index, bytes->data(), bytes->size(), SQLITE_TRANSIENT,
+                                              SQLITE_UTF8);
+        } else {
+            rc = sqlite3_bind_null(stmt_.get(), index);
+        }
+        if (rc != SQLITE_OK) fail();
+    }
+
+    // Makes the statement ready to run again with new values.
+    void reset() {
+        sqlite3_reset(stmt_.get());
+        sqlite3_clear_bindings(stmt_.get());
+    }
+
     // True while there is a row to read.
     bool step() {
         int rc = sqlite3_step(stmt_.get());
@@ -499,13 +525,16 @@ private:
 // The first bytes of every SQLite database file.
 constexpr std::string_view kSqliteSignature{"SQLite format 3\0", 16};
 
-void checkSignature(const std::string& path) {
+enum class FileKind { SQLite, Jet };
+
+// What the file's first bytes say it is; anything but an SQLite or a Jet database is refused.
+FileKind sniffFormat(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         raiseComError(kEngineError, kEngineSource,
                       "Cannot open the catalogue database " + path + ": " + std::strerror(errno));
     }
-    char head[16] = {};
+    char head[32] = {};
     ssize_t got = ::read(fd, head, sizeof head);
     int readError = errno;
     ::close(fd);
@@ -513,10 +542,74 @@ void checkSignature(const std::string& path) {
         raiseComError(kEngineError, kEngineSource,
                       "Cannot read the catalogue database " + path + ": " + std::strerror(readError));
     }
-    if (std::string_view(head, static_cast<size_t>(got)) != kSqliteSignature) {
-        raiseComError(kEngineError, kEngineSource,
-                      path + " is not a catalogue database the engine can read");
+    std::string_view bytes(head, static_cast<size_t>(got));
+    if (bytes.substr(0, kSqliteSignature.size()) == kSqliteSignature) return FileKind::SQLite;
+    if (JetFile::hasJetHeader(bytes)) return FileKind::Jet;
+    raiseComError(kEngineError, kEngineSource, path + " is not a catalogue database the engine can read");
+}
+
+const char* declaredType(JetFile::CellType type) {
+    switch (type) {
+    case JetFile::CellType::Boolean: return "BOOLEAN";
+    case JetFile::CellType::Integer: return "SMALLINT";
+    case JetFile::CellType::Long: return "INTEGER";
+    case JetFile::CellType::Single: return "SINGLE";
+    case JetFile::CellType::Double: return "DOUBLE";
+    case JetFile::CellType::DateTime: return "DATETIME";
+    case JetFile::CellType::Text: return "TEXT COLLATE NOCASE";
+    case JetFile::CellType::Binary: return "BLOB";
     }
+    return "TEXT";
+}
+
+// A name as an SQL identifier, whatever characters it holds.
+std::string quotedName(std::string_view name) {
+    std::string quoted(1, '"');
+    quoted += text::replaceAll(name, "\"", "\"\"");
+    quoted += '"';
+    return quoted;
+}
+
+// A connection of the engine to `name`; a failure names `shown`.
+sqlite3* openEngine(const std::string& name, int flags, const std::string& shown) {
+    sqlite3* handle = nullptr;
+    int rc = sqlite3_open_v2(name.c_str(), &handle, flags, nullptr);
+    if (rc == SQLITE_OK) return handle;
+    std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
+    sqlite3_close(handle);
+    raiseEngine(message, shown);
+}
+
+// Copies every table of the Jet file into the (empty) database `db` in one transaction.
+void copyJetTables(sqlite3* db, const JetFile& jet) {
+    auto run = [db](const std::string& sql) {
+        Statement statement(db, sql, sql);
+        statement.step();
+    };
+    run("BEGIN");
+    for (size_t table = 0; table < jet.tables().size(); ++table) {
+        const auto& columns = jet.tables()[table].columns;
+        const std::string name = quotedName(jet.tables()[table].name);
+        std::string create = "CREATE TABLE " + name + " (";
+        std::string insert = "INSERT INTO " + name + " VALUES (";
+        for (size_t column = 0; column < columns.size(); ++column) {
+            const char* separator = column == 0 ? "" : ", ";
+            create += separator + quotedName(columns[column].name) + " " + declaredType(columns[column].type);
+            insert += separator + std::string("?");
+        }
+        run(create + ")");
+        Statement statement(db, insert + ")", insert + ")");
+        jet.readRows(table, [&](const std::vector<JetFile::Cell>& cells) {
+            for (size_t column = 0; column < cells.size(); ++column)
+                statement.bind(static_cast<int>(column) + 1, cells[column],
+                               columns[column].type == JetFile::CellType::Binary);
+            statement.step();
+            statement.reset();
+        });
+    }
+    run("COMMIT");
+    // The copy is the catalogue as read: like an SQLite catalogue, it is not written to.
+    run("PRAGMA query_only = ON");
 }
 
 // The engine takes a name that starts with "file:" as a URI with options of its own; a relative
@@ -676,19 +769,25 @@ void Recordset::applyView() {
 // =============================================================================================
 // Connection
 
+const char* formatName(CatalogueFormat format) {
+    switch (format) {
+    case CatalogueFormat::SQLite: return "SQLite";
+    case CatalogueFormat::Jet3: return "Jet 3";
+    case CatalogueFormat::Jet4: return "Jet 4";
+    }
+    return "";
+}
+
 Connection::~Connection() { close(); }
 
 void Connection::open(const std::string& path) {
     close();
-    checkSignature(path);
-    sqlite3* handle = nullptr;
-    int rc = sqlite3_open_v2(enginePath(path).c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
-    if (rc != SQLITE_OK) {
-        std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
-        sqlite3_close(handle);
-        raiseEngine(message, path);
+    if (sniffFormat(path) == FileKind::Jet) {
+        openJet(path);
+        return;
     }
-    db_ = handle;
+    db_ = openEngine(enginePath(path), SQLITE_OPEN_READONLY, path);
+    format_ = CatalogueFormat::SQLite;
     // The engine reads the file only when asked; asking now reports a damaged file at open.
     try {
         Statement probe(db_, "SELECT count(*) FROM sqlite_master", path);
@@ -699,9 +798,33 @@ void Connection::open(const std::string& path) {
     }
 }
 
+void Connection::openJet(const std::string& path) {
+    JetFile jet(path);
+    db_ = openEngine(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, path);
+    try {
+        copyJetTables(db_, jet);
+    } catch (...) {
+        close();
+        throw;
+    }
+    format_ = jet.version() == 3 ? CatalogueFormat::Jet3 : CatalogueFormat::Jet4;
+}
+
+void Connection::exportTo(const std::string& path) {
+    requireOpen();
+    if (fs::fileExists(path) || fs::folderExists(path)) raiseRuntime(RuntimeError::FileAlreadyExists, path);
+    sqlite3_int64 size = 0;
+    unsigned char* bytes = sqlite3_serialize(db_, "main", &size, 0);
+    if (!bytes) raiseEngine("the catalogue cannot be written out", path);
+    std::string contents(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
+    sqlite3_free(bytes);
+    fs::writeFileAtomic(path, contents);
+}
+
 void Connection::close() {
     sqlite3_close_v2(db_);
     db_ = nullptr;
+    format_ = CatalogueFormat::SQLite;
 }
 
 std::shared_ptr<Recordset> Connection::execute(std::string_view sql) {

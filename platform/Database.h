@@ -1,7 +1,8 @@
-// The catalogue database, in place of ADO over Jet. A Connection opens the catalogue file (an
-// SQLite database) read-only; Execute returns a client-side Recordset whose rows are held in
-// memory, with the cursor, bookmark, filter and sort operations that the system uses. Filters are
-// evaluated in memory, never as SQL.
+// The catalogue database, in place of ADO over Jet. A Connection opens the catalogue file
+// read-only: an SQLite database as it stands, or a site's Jet 3 or Jet 4 database copied whole
+// into an in-memory SQLite database (see JetFile), told apart by the file's first bytes. Execute
+// returns a client-side Recordset whose rows are held in memory, with the cursor, bookmark, filter
+// and sort operations that the system uses. Filters are evaluated in memory, never as SQL.
 //
 // Errors. The recordset raises the numbers and texts that the system's callers know from ADO,
 // with the source kRuntimeSource:
@@ -116,6 +117,11 @@ private:
     std::vector<Term> terms_;
 };
 
+// The file format a catalogue was read from.
+enum class CatalogueFormat { SQLite, Jet3, Jet4 };
+// "SQLite", "Jet 3" or "Jet 4".
+const char* formatName(CatalogueFormat format);
+
 class Connection {
 public:
     Connection() = default;
@@ -123,11 +129,23 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Opens the catalogue file read-only (closing any file open before). The file must start with
-    // the SQLite signature; a missing or unreadable file, or any other file, is refused.
+    // Opens the catalogue file read-only (closing any file open before). An SQLite file is opened
+    // as it stands. A Jet 3 or Jet 4 file is copied into memory: every user table with every
+    // column and row, each column declared with the type that keeps its values' meaning (Yes/No
+    // BOOLEAN, Byte and Integer SMALLINT, Long Integer INTEGER, Single SINGLE, Double, Currency and
+    // Decimal DOUBLE, Date/Time DATETIME as "YYYY-MM-DD HH:MM:SS", Text and Memo TEXT compared
+    // without regard to case as Jet compares them, OLE and binary BLOB); Null stays Null. A
+    // missing or unreadable file, a damaged or cut-short Jet file, a later engine's file, or any
+    // other file is refused.
     void open(const std::string& path);
     bool isOpen() const { return db_ != nullptr; }
     void close();
+    // The format of the file open.
+    CatalogueFormat format() const { return format_; }
+
+    // Writes the catalogue as read into a new SQLite file (refused with 58 when `path` exists),
+    // through a temporary file in the same folder, so a failure leaves nothing half-written.
+    void exportTo(const std::string& path);
 
     // Runs one SELECT and returns its rows, the cursor on the first (or at EOF). The words True
     // and False outside quotes become 1 and 0, as the catalogue stores Booleans. Values come back
@@ -143,9 +161,11 @@ public:
     std::vector<std::string> columns(std::string_view table);
 
 private:
+    void openJet(const std::string& path);
     void requireOpen() const;
 
     sqlite3* db_ = nullptr;
+    CatalogueFormat format_ = CatalogueFormat::SQLite;
 };
 
 // A text as a quoted filter value ('' for a quote inside), so that no text can change a filter.

@@ -1,5 +1,5 @@
 # Shared by run.sh and test.sh: installs the build's Debian packages when any is missing.
-packages=(g++ make cmake pkg-config libsqlite3-dev libpugixml-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(g++ make cmake pkg-config libsqlite3-dev libpugixml-dev libcli11-dev mdbtools-dev libgtest-dev libgmock-dev libbenchmark-dev)
 
 install_missing_packages() {
     local missing=()

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace kestrium::db {
 namespace {
 
@@ -62,6 +64,7 @@ protected:
 TEST_F(DatabaseTest, OpensReadOnly) {
     openWith("CREATE TABLE Formats (TemplateFormat INTEGER); INSERT INTO Formats VALUES (4);");
     EXPECT_TRUE(connection_.isOpen());
+    EXPECT_EQ(connection_.format(), CatalogueFormat::SQLite);
     expectError([&] { connection_.execute("INSERT INTO Formats VALUES (5)"); }, kEngineError, kEngineSource,
                 "attempt to write a readonly database (INSERT INTO Formats VALUES (5))");
     EXPECT_EQ(connection_.execute("Select * from Formats")->RecordCount(), 1u);
@@ -69,10 +72,10 @@ TEST_F(DatabaseTest, OpensReadOnly) {
 
 TEST_F(DatabaseTest, RefusesFileThatIsNoCatalogueDatabase) {
     const std::string contents[] = {
-        std::string("\x00\x01\x00\x00Standard Jet DB\x00", 20),  // another engine's file
-        "",                                                      // empty
-        "SQLite format",                                         // cut short
+        "",               // empty
+        "SQLite format",  // cut short
         "<?xml version=\"1.0\"?><STYLE/>",
+        std::string("\x00\x01\x00\x00Standard Jet", 16),  // not even a whole Jet header
     };
     for (const auto& bytes : contents) {
         test::writeBytes(path_, bytes);
@@ -218,6 +221,229 @@ TEST_F(DatabaseTest, ListsColumnsOfKnownTablesOnly) {
     EXPECT_TRUE(connection_.columns("Validation); DROP TABLE Validation; --").empty());
     EXPECT_TRUE(connection_.columns("sqlite_master WHERE 1").empty());
     EXPECT_EQ(connection_.columns("Validation").size(), 3u);
+}
+
+// -------------------------------------------------------------------------------------------
+// Connection over a Jet file. The fixtures are public Jet databases that no one here wrote; the
+// expected values are those mdb-export prints for them.
+
+// FNV-1a of the bytes: a long binary value compared without spelling it out.
+uint64_t fingerprint(const std::string& bytes) {
+    uint64_t hash = 0xcbf29ce484222325u;
+    for (unsigned char byte : bytes) hash = (hash ^ byte) * 0x100000001b3u;
+    return hash;
+}
+
+class JetConnectionTest : public ::testing::Test {
+protected:
+    JetConnectionTest() {
+        test::copyJetFixture("nwind.mdb", jet3Path_);
+        test::copyJetFixture("DateTestDatabase.mdb", jet4Path_);
+        jet3_.open(jet3Path_);
+        jet4_.open(jet4Path_);
+    }
+
+    test::TempDir dir_;
+    std::string jet3Path_ = dir_ / "nwind.mdb";
+    std::string jet4Path_ = dir_ / "DateTestDatabase.mdb";
+    Connection jet3_;
+    Connection jet4_;
+};
+
+TEST_F(JetConnectionTest, ReadsEachValueWithTheMeaningOfItsJetType) {
+    struct Case {
+        Connection& connection;
+        const char* sql;
+        const char* column;
+        Variant expected;
+    };
+    const std::string fullerNotes =
+        "Andrew received his BTS commercial in 1974 and a Ph.D. in international marketing from the University of "
+        "Dallas in 1981.  He is fluent in French and Italian and reads German.  He joined the company as a sales "
+        "representative, was promoted to sales manager in January 1992 and to vice president of sales in March "
+        "1993.  Andrew is a member of the Sales Management Roundtable, the Seattle Chamber of Commerce, and the "
+        "Pacific Rim Importers Association.";
+    const Case cases[] = {
+        // Yes/No, Long Integer, Integer, Currency, Text.
+        {jet3_, "SELECT * FROM Products WHERE ProductID = 5", "Discontinued", true},
+        {jet3_, "SELECT * FROM Products WHERE ProductID = 1", "Discontinued", false},
+        {jet3_, "SELECT * FROM Products WHERE ProductID = 5", "SupplierID", int32_t{2}},
+        {jet3_, "SELECT * FROM Products WHERE ProductID = 1", "UnitsInStock", int16_t{39}},
+        {jet3_, "SELECT * FROM Products WHERE ProductID = 5", "UnitPrice", 21.35},
+        {jet3_, "SELECT * FROM Products WHERE ProductID = 5", "ProductName", "Chef Anton's Gumbo Mix"},
+        // Jet 3 text is single-byte; it arrives as UTF-8.
+        {jet3_, "SELECT * FROM Products WHERE ProductID = 28", "ProductName", "Rössle Sauerkraut"},
+        {jet3_, "SELECT * FROM Suppliers WHERE SupplierID = 11", "CompanyName", "Heli Süßwaren GmbH & Co. KG"},
+        // Single, kept at single precision.
+        {jet3_, "SELECT * FROM [Order Details] WHERE OrderID = 10250 AND ProductID = 51", "Discount", 0.15f},
+        {jet3_, "SELECT * FROM [Order Details] WHERE OrderID = 10250 AND ProductID = 41", "Discount", 0.0f},
+        {jet3_, "SELECT * FROM [Order Details] WHERE OrderID = 10250 AND ProductID = 51", "UnitPrice", 42.4},
+        // Date/Time, and Null in a date and in a text column.
+        {jet3_, "SELECT * FROM Orders WHERE OrderID = 10248", "OrderDate", "1994-08-04 00:00:00"},
+        {jet3_, "SELECT * FROM Orders WHERE OrderID = 11077", "ShippedDate", Variant::null()},
+        {jet3_, "SELECT * FROM Orders WHERE OrderID = 10248", "ShipRegion", Variant::null()},
+        {jet3_, "SELECT * FROM Orders WHERE OrderID = 11077", "ShipRegion", "NM"},
+        {jet3_, "SELECT * FROM Employees WHERE EmployeeID = 2", "ReportsTo", Variant::null()},
+        {jet3_, "SELECT * FROM Employees WHERE EmployeeID = 2", "BirthDate", "1952-02-19 00:00:00"},
+        // Memos: stored in the row, in a long-value page, and Null.
+        {jet3_, "SELECT * FROM Categories WHERE CategoryID = 4", "Description", "Cheeses"},
+        {jet3_, "SELECT * FROM Categories WHERE CategoryID = 2", "Description",
+         "Sweet and savory sauces, relishes, spreads, and seasonings"},
+        {jet3_, "SELECT * FROM Employees WHERE EmployeeID = 2", "Notes", fullerNotes},
+        {jet3_, "SELECT * FROM Suppliers WHERE SupplierID = 2", "HomePage", "#CAJUN.HTM#"},
+        {jet3_, "SELECT * FROM Suppliers WHERE SupplierID = 1", "HomePage", Variant::null()},
+        {jet3_, "SELECT count(*) AS Total FROM Umsätze", "Total", int32_t{830}},
+        // Jet 4: text in two-byte characters, a memo with a line break, and dates before 1899-12-30
+        // and after the year 4000, where libmdb's own conversion (and so mdb-export) gives up and
+        // prints "1900-01-00"; their serials (-728, -463126, 2958101) are in the file.
+        {jet4_, "SELECT * FROM DateTest WHERE IDCol = 6", "LongTextCol", "New line\r\nin field"},
+        {jet4_, "SELECT * FROM DateTest WHERE IDCol = 6", "ShortTextCol", "No new line"},
+        {jet4_, "SELECT * FROM DateTest WHERE IDCol = 5", "LongTextCol", "Escaped new line \\r\\n in field"},
+        {jet4_, "SELECT * FROM DateTest WHERE IDCol = 1", "DateTimeCol", "2021-12-02 00:00:00"},
+        {jet4_, "SELECT * FROM DateTest WHERE IDCol = 2", "DateTimeCol", "9999-01-01 00:00:00"},
+        {jet4_, "SELECT * FROM DateTest WHERE IDCol = 3", "DateTimeCol", "1898-01-01 00:00:00"},
+        {jet4_, "SELECT * FROM DateTest WHERE IDCol = 4", "DateTimeCol", "0632-01-01 00:00:00"},
+        {jet4_, "SELECT * FROM DateTest WHERE IDCol = 4", "LongTextCol", "Pre-1000 years"},
+        {jet4_, "SELECT * FROM DateTest WHERE IDCol = 4", "IDCol", int32_t{4}},
+    };
+    for (const auto& c : cases) {
+        auto rows = c.connection.execute(c.sql);
+        ASSERT_EQ(rows->RecordCount(), 1u) << c.sql;
+        Variant value = rows->field(c.column);
+        EXPECT_EQ(value, c.expected) << c.sql << " " << c.column << ": " << value.typeName() << " "
+                                     << (value.isNull() ? "<Null>" : value.toString());
+    }
+}
+
+TEST_F(JetConnectionTest, KeepsAnEmptyTextApartFromNull) {
+    // The first row of DateTest lies at offset 4031 of page 20; its variable columns end at the
+    // offset kept 56 bytes into the row. Ending them at 49, where ShortTextCol starts, leaves that
+    // column empty, while the row still marks it as not Null.
+    std::string bytes = test::readJetFixture("DateTestDatabase.mdb");
+    const size_t endOfData = 20 * 4096 + 4031 + 56;
+    ASSERT_EQ(bytes.substr(endOfData, 2), std::string("\x38\x00", 2));
+    bytes.replace(endOfData, 2, std::string("\x31\x00", 2));
+    const std::string path = dir_ / "empty-text.mdb";
+    test::writeBytes(path, bytes);
+
+    Connection connection;
+    connection.open(path);
+    auto rows = connection.execute("SELECT * FROM DateTest WHERE IDCol = 1");
+    EXPECT_EQ(rows->field("ShortTextCol"), Variant(""));
+    EXPECT_EQ(rows->field("LongTextCol"), Variant("Hello"));
+    EXPECT_EQ(connection.execute("SELECT * FROM DateTest WHERE ShortTextCol IS NULL")->RecordCount(), 0u);
+}
+
+TEST_F(JetConnectionTest, ReadsLongBinaryValuesWhole) {
+    // OLE objects stored across chains of long-value pages.
+    struct Case {
+        const char* sql;
+        const char* column;
+        size_t size;
+        uint64_t fingerprint;
+    };
+    const Case cases[] = {
+        {"SELECT * FROM Employees WHERE EmployeeID = 1", "Photo", 21626, 0x723bd3b06e34e9b7u},
+        {"SELECT * FROM Employees WHERE EmployeeID = 3", "Photo", 21722, 0xfc417c77c9443c21u},
+        {"SELECT * FROM Categories WHERE CategoryID = 8", "Picture", 10746, 0x636788d9086e6729u},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = jet3_.execute(c.sql)->field(c.column).toString();
+        EXPECT_EQ(bytes.size(), c.size) << c.sql;
+        EXPECT_EQ(fingerprint(bytes), c.fingerprint) << c.sql;
+    }
+}
+
+TEST_F(JetConnectionTest, ReadsEveryTableAndColumnAndNoOtherTable) {
+    EXPECT_EQ(jet3_.format(), CatalogueFormat::Jet3);
+    EXPECT_EQ(jet4_.format(), CatalogueFormat::Jet4);
+    EXPECT_EQ(walk(*jet3_.execute("SELECT name FROM sqlite_master ORDER BY rowid"), "name"),
+              (Strings{"Order Details", "Orders", "Products", "Shippers", "Categories", "Customers", "Employees",
+                       "Suppliers", "Umsätze"}));
+    EXPECT_EQ(jet3_.columns("order details"),
+              (Strings{"OrderID", "ProductID", "UnitPrice", "Quantity", "Discount"}));
+    EXPECT_EQ(jet4_.columns("DateTest"),
+              (Strings{"IDCol", "DateTimeCol", "DateCol", "TimeCol", "LongTextCol", "ShortTextCol"}));
+    EXPECT_EQ(jet3_.execute("SELECT count(*) AS Total FROM [Order Details]")->field("Total"), Variant(int32_t{2155}));
+    expectError([&] { jet3_.execute("DELETE FROM Orders"); }, kEngineError, kEngineSource,
+                "attempt to write a readonly database (DELETE FROM Orders)");
+}
+
+TEST_F(JetConnectionTest, AnswersCatalogueQuestionsAsOnAnSqliteCatalogue) {
+    // Statements with Jet's True, and text compared without regard to case, as Jet compares it.
+    EXPECT_EQ(walk(*jet3_.execute("SELECT * FROM Products WHERE Discontinued = True ORDER BY ProductName"),
+                   "ProductName"),
+              (Strings{"Alice Mutton", "Chef Anton's Gumbo Mix", "Guaraná Fantástica", "Mishi Kobe Niku",
+                       "Perth Pasties", "Rössle Sauerkraut", "Singaporean Hokkien Fried Mee",
+                       "Thüringer Rostbratwurst"}));
+    EXPECT_EQ(jet3_.execute("SELECT * FROM Customers WHERE Country = 'GERMANY'")->RecordCount(), 11u);
+    EXPECT_EQ(jet3_.execute("SELECT DISTINCT Country FROM Customers WHERE City = 'london'")->RecordCount(), 1u);
+
+    // Filters on the rows in memory: a Boolean, a number, Like without regard to case on
+    // non-ASCII text.
+    auto customers = jet3_.execute("SELECT * FROM Customers");
+    customers->setFilter("Country = 'germany' AND City Like 'M*'");
+    customers->setSort("City DESC");
+    EXPECT_EQ(walk(*customers, "City"), (Strings{"Münster", "München", "Mannheim"}));
+    customers->setFilter("City Like '*ÜN*'");
+    EXPECT_EQ(walk(*customers, "CustomerID"), (Strings{"TOMSP", "FRANK"}));
+
+    auto products = jet3_.execute("SELECT * FROM Products");
+    products->setFilter("Discontinued = True AND CategoryID = 6");
+    EXPECT_EQ(walk(*products, "ProductName"), (Strings{"Mishi Kobe Niku", "Alice Mutton", "Thüringer Rostbratwurst",
+                                                       "Perth Pasties"}));
+    // A bookmark taken under one filter and sort finds its row under another.
+    products->setSort("UnitPrice DESC");
+    Recordset::Bookmark mark = products->bookmark();
+    EXPECT_EQ(products->field("ProductName"), Variant("Thüringer Rostbratwurst"));
+    products->setFilter("CategoryID = 6");
+    products->setSort("ProductName");
+    products->setBookmark(mark);
+    EXPECT_EQ(products->field("UnitPrice"), Variant(123.79));
+
+    // A Single compares at single precision, not as the double nearest its decimal text.
+    auto details = jet3_.execute("SELECT * FROM [Order Details] WHERE OrderID = 10250 AND ProductID = 51");
+    Variant discount = details->field("Discount");
+    EXPECT_EQ(discount.type(), Variant::Type::Single);
+    EXPECT_EQ(discount.toSingle(), 0.15f);
+    EXPECT_NE(discount.toDouble(), 0.15);
+    EXPECT_TRUE(discount.equals(Variant(0.15f)));
+}
+
+TEST_F(JetConnectionTest, ExportsTheCatalogueAsReadIntoAnSqliteFile) {
+    const std::string exported = dir_ / "out/catalogue.sqlite";
+    std::filesystem::create_directories(dir_ / "out");
+    jet3_.exportTo(exported);
+
+    Connection copy;
+    copy.open(exported);
+    EXPECT_EQ(copy.format(), CatalogueFormat::SQLite);
+    EXPECT_EQ(walk(*copy.execute("SELECT name FROM sqlite_master ORDER BY rowid"), "name"),
+              walk(*jet3_.execute("SELECT name FROM sqlite_master ORDER BY rowid"), "name"));
+    // The values keep their types when the file is read again.
+    const std::pair<const char*, const char*> cells[] = {
+        {"SELECT * FROM [Order Details] WHERE OrderID = 10250 AND ProductID = 51", "Discount"},
+        {"SELECT * FROM Products WHERE ProductID = 5", "Discontinued"},
+        {"SELECT * FROM Products WHERE ProductID = 1", "UnitsInStock"},
+        {"SELECT * FROM Orders WHERE OrderID = 10248", "OrderDate"},
+        {"SELECT * FROM Orders WHERE OrderID = 10248", "ShipRegion"},
+        {"SELECT * FROM Employees WHERE EmployeeID = 1", "Photo"},
+        {"SELECT count(*) AS Total FROM Umsätze", "Total"},
+    };
+    for (const auto& [sql, column] : cells)
+        EXPECT_EQ(copy.execute(sql)->field(column), jet3_.execute(sql)->field(column)) << sql << " " << column;
+    EXPECT_EQ(copy.execute("SELECT * FROM Customers WHERE City = 'LONDON'")->RecordCount(), 6u);
+}
+
+TEST_F(JetConnectionTest, ExportNeverReplacesAFile) {
+    const std::string existing = dir_ / "existing.sqlite";
+    test::writeBytes(existing, "keep me");
+    expectError([&] { jet4_.exportTo(existing); }, static_cast<int32_t>(RuntimeError::FileAlreadyExists),
+                kRuntimeSource, "File already exists: " + existing);
+    EXPECT_EQ(test::readBytes(existing), "keep me");
+    expectError([&] { jet4_.exportTo(dir_ / "missing/out.sqlite"); }, static_cast<int32_t>(RuntimeError::PathNotFound),
+                kRuntimeSource, "Path not found: " + (dir_ / "missing/out.sqlite"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "missing"));
 }
 
 // -------------------------------------------------------------------------------------------

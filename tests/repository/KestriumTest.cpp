@@ -52,6 +52,51 @@ TEST_F(KestriumStartup, UnreadableCatalogueIsReportedWithTheEnginesText) {
     EXPECT_NE(error.description().find("Error initialising Kestrium from sysconfig.mdb\r\n"), std::string::npos);
 }
 
+// A site's catalogue may be a Jet database; the start-up reads it like an SQLite one, so a Jet
+// file of another application fails for the table it lacks.
+TEST_F(KestriumStartup, JetFileWithoutTheCatalogueTablesNamesTheMissingTable) {
+    test::copyJetFixture("nwind.mdb", install.catalogueFile());
+    auto error = expectComError([] { std::make_shared<Kestrium>()->IsometricDirs(); });
+    EXPECT_EQ(error.number(), kStartupError);
+    EXPECT_EQ(error.source(), "Kestrium");
+    EXPECT_EQ(error.description(), "Error creating Kestrium\r\nError initialising Kestrium from sysconfig.mdb\r\n"
+                                   "no such table: Validation (Select * from Validation)");
+}
+
+TEST_F(KestriumStartup, CatalogueFilesThatCannotBeReadAreReportedWithTheReason) {
+    const std::string path = install.catalogueFile();
+    const std::string jet4 = test::readJetFixture("DateTestDatabase.mdb");
+    std::string laterVersion = jet4;
+    laterVersion[0x14] = '\x03';
+    std::string randomBytes;
+    for (uint32_t state = 7; randomBytes.size() < 5000;) {
+        state = state * 1103515245u + 12345u;
+        randomBytes += static_cast<char>(state >> 24);
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"empty", "", path + " is not a catalogue database the engine can read"},
+        {"random bytes", randomBytes, path + " is not a catalogue database the engine can read"},
+        {"truncated Jet file", jet4.substr(0, 10000),
+         path + " is a Jet 4 database cut short: 10000 bytes are not a whole number of its 4096-byte pages"},
+        {"later version", laterVersion,
+         path + " is a database of a later format (version code 3); only Jet 3 and Jet 4 databases are read"},
+    };
+    for (const auto& c : cases) {
+        test::writeBytes(path, c.bytes);
+        test::resetApartment();
+        auto error = expectComError([] { std::make_shared<Kestrium>()->IsometricDirs(); });
+        EXPECT_EQ(error.number(), kStartupError) << c.name;
+        EXPECT_EQ(error.description(),
+                  "Error creating Kestrium\r\nError initialising Kestrium from sysconfig.mdb\r\n" + c.reason)
+            << c.name;
+    }
+}
+
 TEST_F(KestriumStartup, RegistryValuesAreHonouredWithASeparatorAppended) {
     auto other = install.dir() / "cfg";
     test::createCatalogue(other + "/SysConfig.mdb");

@@ -79,6 +79,12 @@ void writeBytes(const std::string& path, std::string_view bytes) {
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+std::string readJetFixture(std::string_view name) {
+    return readBytes(std::string(KESTRIUM_JET_FIXTURES) + "/" + std::string(name));
+}
+
+void copyJetFixture(std::string_view name, const std::string& path) { writeBytes(path, readJetFixture(name)); }
+
 namespace {
 
 std::string sqlValue(const std::optional<std::string>& value) {

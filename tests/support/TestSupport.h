@@ -52,6 +52,11 @@ void writeBytes(const std::string& path, std::string_view bytes);
 // no schema of its own.
 void createDatabase(const std::string& path, std::string_view sql);
 
+// The bytes of the public Jet test database `name` (nwind.mdb: Jet 3, DateTestDatabase.mdb: Jet 4)
+// of the shared fixtures, and a copy of it at `path`, so that a test never opens the fixture itself.
+std::string readJetFixture(std::string_view name);
+void copyJetFixture(std::string_view name, const std::string& path);
+
 // Creates an SQLite catalogue at `path` with the catalogue schema and then runs `sql` (rows).
 void createCatalogue(const std::string& path, std::string_view sql = {});
 

@@ -1,0 +1,409 @@
+#include "platform/JetFile.h"
+
+#include "platform/ComError.h"
+#include "platform/Database.h"
+
+#include <mdbtools.h>
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <numeric>
+#include <optional>
+#include <sys/stat.h>
+
+namespace kestrium::db {
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "Jet values are read as little-endian bytes");
+
+// Every Jet database starts with these bytes, followed by the engine's name; offset 0x14 holds the
+// version code (0 for Jet 3, 1 for Jet 4, higher for the later engine's formats).
+constexpr std::string_view kMagic{"\x00\x01\x00\x00", 4};
+constexpr std::string_view kJetName{"Standard Jet DB\0", 16};
+constexpr std::string_view kLaterEngineName{"Standard ACE DB\0", 16};
+constexpr size_t kVersionOffset = 0x14;
+constexpr size_t kHeaderSize = 0x18;
+// Page 0 is the header and page 2 the definition of the table list: no smaller file is whole.
+constexpr size_t kMinimumPages = 3;
+
+// A memo or OLE field in a row is a 12-byte reference: the length with two flag bits, and the
+// page and row where the value (or its first part) lies.
+constexpr size_t kLongValueHeader = 12;
+constexpr uint32_t kInlineFlag = 0x80000000u;
+constexpr uint32_t kSinglePageFlag = 0x40000000u;
+constexpr uint32_t kLengthMask = 0x3fffffffu;
+
+// A Jet date is the number of days since 1899-12-30; for a day before it, the fraction still
+// counts forward from midnight (-1.25 is 1899-12-29 06:00). The engine accepts the years 100 to
+// 9999.
+constexpr double kFirstDay = -657434.0;  // 100-01-01
+constexpr double kLastDay = 2958466.0;   // 10000-01-01
+constexpr int kSecondsPerDay = 86400;
+
+template <class T>
+T readLittle(const unsigned char* bytes) {
+    T value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+// The Jet engine's versions that the reader knows, by version code.
+struct Version {
+    int number;
+    size_t pageSize;
+};
+
+std::optional<Version> versionOf(uint32_t code) {
+    if (code == MDB_VER_JET3) return Version{3, 2048};
+    if (code == MDB_VER_JET4) return Version{4, 4096};
+    return std::nullopt;
+}
+
+// A replication ID in the usual form {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}; the first three groups
+// are stored little-endian.
+std::string guidText(const unsigned char* bytes) {
+    char text[40];
+    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                  readLittle<uint32_t>(bytes), readLittle<uint16_t>(bytes + 4), readLittle<uint16_t>(bytes + 6),
+                  bytes[8], bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+    return text;
+}
+
+// The cell type of a column, and the width of a fixed column's value (0 for a variable one).
+struct ColumnLayout {
+    JetFile::CellType type;
+    size_t width;
+};
+
+std::optional<ColumnLayout> layoutOf(int jetType) {
+    using Type = JetFile::CellType;
+    switch (jetType) {
+    case MDB_BOOL: return ColumnLayout{Type::Boolean, 0};
+    case MDB_BYTE: return ColumnLayout{Type::Integer, 1};
+    case MDB_INT: return ColumnLayout{Type::Integer, 2};
+    case MDB_LONGINT: return ColumnLayout{Type::Long, 4};
+    case MDB_MONEY: return ColumnLayout{Type::Double, 8};
+    case MDB_FLOAT: return ColumnLayout{Type::Single, 4};
+    case MDB_DOUBLE: return ColumnLayout{Type::Double, 8};
+    case MDB_DATETIME: return ColumnLayout{Type::DateTime, 8};
+    case MDB_BINARY: return ColumnLayout{Type::Binary, 0};
+    case MDB_TEXT: return ColumnLayout{Type::Text, 0};
+    case MDB_OLE: return ColumnLayout{Type::Binary, kLongValueHeader};
+    case MDB_MEMO: return ColumnLayout{Type::Text, kLongValueHeader};
+    case MDB_REPID: return ColumnLayout{Type::Text, 16};
+    case MDB_NUMERIC: return ColumnLayout{Type::Double, 17};
+    default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+class JetFile::Reader {
+public:
+    Reader(std::string path, size_t pageSize, size_t pageCount)
+        : path_(std::move(path)), pageSize_(pageSize), pageCount_(pageCount) {
+        mdb_ = mdb_open(path_.c_str(), MDB_NOFLAGS);
+        if (!mdb_) fail("cannot be opened as a Jet database");
+    }
+
+    ~Reader() {
+        for (MdbTableDef* definition : definitions_) mdb_free_tabledef(definition);
+        mdb_close(mdb_);
+    }
+
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    [[noreturn]] void fail(const std::string& reason) const {
+        raiseComError(kEngineError, kEngineSource, path_ + " " + reason);
+    }
+
+    // The user tables with their columns, in the order of the file's table list. The list is read
+    // here as a table like any other rather than through libmdb's own catalogue reading, which
+    // also decodes every object's property blob and does not survive a damaged one.
+    std::vector<Table> readTableList() {
+        const std::string what = "its list of tables";
+        MdbTableDef* list = openDefinition(kTableListPage, "MSysObjects", what);
+        std::vector<size_t> columns;
+        for (const char* name : {"Id", "Name", "Type", "Flags"}) columns.push_back(columnIndex(list, name, what));
+        std::vector<std::pair<std::string, uint32_t>> found;  // name and definition page
+        readRows(list, what, columns, [&](const std::vector<Cell>& cells) {
+            const auto* id = std::get_if<int64_t>(&cells[0]);
+            const auto* name = std::get_if<std::string>(&cells[1]);
+            const auto* type = std::get_if<int64_t>(&cells[2]);
+            const auto* flags = std::get_if<int64_t>(&cells[3]);
+            if (!id || !name || !type || (*type & kObjectTypeMask) != MDB_TABLE) return;
+            if (flags && (*flags & kSystemTableFlags)) return;
+            found.emplace_back(*name, static_cast<uint32_t>(*id) & kPageMask);
+        });
+        std::vector<Table> tables;
+        for (const auto& [name, page] : found) tables.push_back(readTable(name, page));
+        return tables;
+    }
+
+    void readRows(size_t index, const Table& table, const RowSink& sink) {
+        std::vector<size_t> columns(table.columns.size());
+        std::iota(columns.begin(), columns.end(), size_t{0});
+        readRows(userTables_.at(index), "the table " + table.name, columns, sink);
+    }
+
+private:
+    static constexpr uint32_t kTableListPage = 2;
+    static constexpr int64_t kObjectTypeMask = 0x7f;
+    static constexpr int64_t kSystemTableFlags = 0x80000002;
+    static constexpr uint32_t kPageMask = 0x00ffffff;    // an object's definition page within its Id
+    static constexpr int kRowOffsetMask = 0x1fff;        // a row's offset on its page, without its flag bits
+
+    // The definition and columns of the table whose definition starts on `page`.
+    MdbTableDef* openDefinition(uint32_t page, const std::string& name, const std::string& what) {
+        auto& entry = *entries_.emplace_back(std::make_unique<MdbCatalogEntry>());
+        entry.mdb = mdb_;
+        std::snprintf(entry.object_name, sizeof entry.object_name, "%s", name.c_str());
+        entry.object_type = MDB_TABLE;
+        entry.table_pg = page;
+        MdbTableDef* definition = mdb_read_table(&entry);
+        if (!definition) fail("is damaged: " + what + " cannot be read");
+        definitions_.push_back(definition);
+        // Every table has a map of the pages it uses; libmdb follows it without looking.
+        if (!definition->usage_map || definition->map_sz == 0)
+            fail("is damaged: the page map of " + what + " cannot be read");
+        if (!mdb_read_columns(definition) || definition->columns->len != definition->num_cols)
+            fail("is damaged: the columns of " + what + " cannot be read");
+        return definition;
+    }
+
+    static MdbColumn& columnAt(MdbTableDef* definition, size_t index) {
+        return *static_cast<MdbColumn*>(g_ptr_array_index(definition->columns, static_cast<guint>(index)));
+    }
+
+    size_t columnIndex(MdbTableDef* definition, std::string_view name, const std::string& what) const {
+        for (size_t i = 0; i < definition->num_cols; ++i)
+            if (columnAt(definition, i).name == name) return i;
+        fail("is damaged: " + what + " has no column " + std::string(name));
+    }
+
+    Table readTable(const std::string& name, uint32_t page) {
+        const std::string what = "the table " + name;
+        MdbTableDef* definition = openDefinition(page, name, what);
+        userTables_.push_back(definition);
+        Table table{name, {}};
+        for (size_t i = 0; i < definition->num_cols; ++i) {
+            const MdbColumn& column = columnAt(definition, i);
+            auto layout = layoutOf(column.col_type);
+            if (!layout) {
+                fail("holds the column " + std::string(column.name) + " of " + what +
+                     " in a type that is not read (type code " + std::to_string(column.col_type) + ")");
+            }
+            table.columns.push_back(Column{column.name, layout->type});
+        }
+        return table;
+    }
+
+    // Calls `sink` with the cells of the given columns, row by row. libmdb ends a table where a
+    // page cannot be read, as if the rows stopped there, so a file cut short at a page boundary
+    // would lose rows without a word; every table definition keeps its row count, so a table that
+    // yields another number is refused as damaged.
+    void readRows(MdbTableDef* definition, const std::string& what, const std::vector<size_t>& columns,
+                  const RowSink& sink) {
+        mdb_rewind_table(definition);
+        std::vector<MdbField> fields(std::max<size_t>(definition->num_cols, MDB_MAX_COLS));
+        std::vector<Cell> cells(columns.size());
+        size_t rows = 0;
+        for (; mdb_fetch_row(definition); ++rows) {
+            // The fetch has found the row (past deleted ones) on the page now loaded; its fields
+            // are taken apart once more here because the fetch itself does not keep an empty text
+            // apart from Null.
+            int start = 0;
+            size_t size = 0;
+            if (mdb_find_row(mdb_, static_cast<int>(definition->cur_row) - 1, &start, &size) != 0 ||
+                mdb_crack_row(definition, start & kRowOffsetMask, size, fields.data()) < 0)
+                fail("is damaged: a row of " + what + " cannot be read");
+            for (size_t i = 0; i < columns.size(); ++i)
+                cells[i] = readCell(what, columnAt(definition, columns[i]), fields[columns[i]]);
+            sink(cells);
+        }
+        if (rows != definition->num_rows) {
+            fail("is damaged or cut short: " + what + " holds " + std::to_string(definition->num_rows) +
+                 " rows by its definition, but " + std::to_string(rows) + " can be read");
+        }
+    }
+
+    Cell readCell(const std::string& what, const MdbColumn& column, const MdbField& field) const {
+        ColumnLayout layout = *layoutOf(column.col_type);
+        // A Yes/No value is the field's bit in the row's null mask: set for Yes.
+        if (layout.type == CellType::Boolean) return int64_t{field.is_null ? 0 : 1};
+        if (field.is_null) return std::monostate{};
+
+        auto damaged = [&] {
+            fail("is damaged: a value of the column " + std::string(column.name) + " of " + what + " cannot be read");
+        };
+        if (field.start < 0 || field.siz < 0 ||
+            static_cast<size_t>(field.start) + static_cast<size_t>(field.siz) > pageSize_ ||
+            static_cast<size_t>(field.siz) < layout.width)
+            damaged();
+        const unsigned char* bytes = mdb_->pg_buf + field.start;
+        auto size = static_cast<size_t>(field.siz);
+
+        switch (column.col_type) {
+        case MDB_BYTE: return int64_t{bytes[0]};
+        case MDB_INT: return int64_t{readLittle<int16_t>(bytes)};
+        case MDB_LONGINT: return int64_t{readLittle<int32_t>(bytes)};
+        // Currency is a count of ten-thousandths.
+        case MDB_MONEY: return static_cast<double>(readLittle<int64_t>(bytes)) / 10000.0;
+        case MDB_FLOAT: return static_cast<double>(readLittle<float>(bytes));
+        case MDB_DOUBLE: return readLittle<double>(bytes);
+        case MDB_DATETIME: {
+            double serial = readLittle<double>(bytes);
+            if (auto text = JetFile::dateText(serial)) return *text;
+            return serial;
+        }
+        case MDB_NUMERIC: {
+            gchar* text = mdb_numeric_to_string(mdb_, field.start, column.col_scale, column.col_prec);
+            std::string digits = text ? text : "";
+            g_free(text);
+            double value = 0;
+            auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+            if (error != std::errc() || end != digits.data() + digits.size()) damaged();
+            return value;
+        }
+        case MDB_REPID: return guidText(bytes);
+        case MDB_TEXT: return decodeText(bytes, size);
+        case MDB_BINARY: return std::string(reinterpret_cast<const char*>(bytes), size);
+        case MDB_MEMO: {
+            std::string stored = readLongValue(bytes, size, damaged);
+            return decodeText(reinterpret_cast<const unsigned char*>(stored.data()), stored.size());
+        }
+        case MDB_OLE: return readLongValue(bytes, size, damaged);
+        }
+        damaged();
+        return std::monostate{};
+    }
+
+    // The bytes of a memo or OLE value from its 12-byte reference in the row: stored right after
+    // the reference, in one row of a long-value page, or in a chain of such rows.
+    template <class Damaged>
+    std::string readLongValue(const unsigned char* reference, size_t size, const Damaged& damaged) const {
+        uint32_t raw = readLittle<uint32_t>(reference);
+        size_t length = raw & kLengthMask;
+        if (raw & kInlineFlag) {
+            if (kLongValueHeader + length > size) damaged();
+            return std::string(reinterpret_cast<const char*>(reference + kLongValueHeader), length);
+        }
+        auto rowAt = [&](int32_t pageRow) {
+            void* page = nullptr;
+            int offset = 0;
+            size_t rowSize = 0;
+            if (pageRow == 0 || mdb_find_pg_row(mdb_, pageRow, &page, &offset, &rowSize) != 0 || offset < 0 ||
+                static_cast<size_t>(offset) + rowSize > pageSize_)
+                damaged();
+            return std::string_view(static_cast<const char*>(page) + offset, rowSize);
+        };
+        int32_t pageRow = readLittle<int32_t>(reference + 4);
+        if (raw & kSinglePageFlag) {
+            std::string_view row = rowAt(pageRow);
+            if (row.size() < length) damaged();
+            return std::string(row.substr(0, length));
+        }
+        // Each row of a chain starts with the page and row of the next. No value is larger than
+        // the file, and no whole chain has more links than twice the file's pages, so a damaged
+        // one that loops ends there.
+        if (length > pageCount_ * pageSize_) damaged();
+        std::string value;
+        for (size_t links = 0; value.size() < length; ++links) {
+            if (links > 2 * pageCount_) damaged();
+            std::string_view row = rowAt(pageRow);
+            if (row.size() < 4) damaged();
+            pageRow = readLittle<int32_t>(reinterpret_cast<const unsigned char*>(row.data()));
+            value.append(row.substr(4, std::min(row.size() - 4, length - value.size())));
+        }
+        return value;
+    }
+
+    std::string decodeText(const unsigned char* bytes, size_t size) const {
+        // UTF-8 takes at most three bytes for each byte of the stored text (a Jet 3 byte, one
+        // half of a Jet 4 character, or one byte of a compressed Jet 4 text).
+        std::string text(3 * size + 4, '\0');
+        int length = mdb_unicode2ascii(mdb_, reinterpret_cast<const char*>(bytes), size, text.data(), text.size());
+        text.resize(length < 0 ? 0 : std::min(static_cast<size_t>(length), text.size()));
+        return text;
+    }
+
+    std::string path_;
+    size_t pageSize_;
+    size_t pageCount_;
+    MdbHandle* mdb_ = nullptr;
+    std::vector<std::unique_ptr<MdbCatalogEntry>> entries_;  // each definition refers to its entry
+    std::vector<MdbTableDef*> definitions_;                  // every definition read, to be freed
+    std::vector<MdbTableDef*> userTables_;                   // one per table listed
+};
+
+std::optional<std::string> JetFile::dateText(double serial) {
+    if (!std::isfinite(serial) || serial < kFirstDay || serial >= kLastDay) return std::nullopt;
+    double whole = std::trunc(serial);
+    long long days = static_cast<long long>(whole);
+    long long seconds = std::llround(std::abs(serial - whole) * kSecondsPerDay);
+    if (seconds >= kSecondsPerDay) {
+        // Rounded up to midnight: the next calendar day, before 1899-12-30 as after it.
+        seconds -= kSecondsPerDay;
+        ++days;
+    }
+    using namespace std::chrono;
+    year_month_day date{sys_days{1899y / December / 30} + std::chrono::days{days}};
+    if (static_cast<int>(date.year()) > 9999) return std::nullopt;
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02lld:%02lld:%02lld", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), seconds / 3600,
+                  seconds / 60 % 60, seconds % 60);
+    return std::string(text);
+}
+
+bool JetFile::hasJetHeader(std::string_view head) {
+    if (head.size() < kMagic.size() + kJetName.size() || head.substr(0, kMagic.size()) != kMagic) return false;
+    std::string_view name = head.substr(kMagic.size(), kJetName.size());
+    return name == kJetName || name == kLaterEngineName;
+}
+
+JetFile::JetFile(const std::string& path) {
+    auto fail = [&](const std::string& reason) { raiseComError(kEngineError, kEngineSource, path + " " + reason); };
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) fail("cannot be read: " + std::string(std::strerror(errno)));
+    const auto size = static_cast<size_t>(info.st_size);
+    std::ifstream file(path, std::ios::binary);
+    std::string head(kHeaderSize, '\0');
+    file.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(file.gcount()));
+    if (!hasJetHeader(head)) fail("is not a Jet database");
+    if (head.size() < kHeaderSize) fail("is a Jet database cut short: " + std::to_string(size) + " bytes");
+
+    uint32_t code = readLittle<uint32_t>(reinterpret_cast<const unsigned char*>(head.data()) + kVersionOffset);
+    auto version = versionOf(code);
+    if (!version || head.substr(kMagic.size(), kJetName.size()) != kJetName) {
+        fail("is a database of a later format (version code " + std::to_string(code) +
+             "); only Jet 3 and Jet 4 databases are read");
+    }
+    version_ = version->number;
+    size_t pages = size / version->pageSize;
+    const std::string cutShort = "is a Jet " + std::to_string(version_) + " database cut short: " +
+                                 std::to_string(size) + " bytes ";
+    const std::string pageSize = std::to_string(version->pageSize);
+    if (size % version->pageSize != 0) fail(cutShort + "are not a whole number of its " + pageSize + "-byte pages");
+    if (pages < kMinimumPages) {
+        fail(cutShort + "are fewer than the " + std::to_string(kMinimumPages) + " pages of " + pageSize +
+             " bytes that every database has");
+    }
+    reader_ = std::make_unique<Reader>(path, version->pageSize, pages);
+    tables_ = reader_->readTableList();
+}
+
+JetFile::~JetFile() = default;
+
+void JetFile::readRows(size_t table, const RowSink& sink) const { reader_->readRows(table, tables_.at(table), sink); }
+
+}  // namespace kestrium::db

@@ -1,0 +1,197 @@
+#include "platform/JetFile.h"
+
+#include "platform/Database.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace kestrium::db {
+namespace {
+
+using test::expectComError;
+using CellType = JetFile::CellType;
+
+// The fixtures are public Jet databases that no one here wrote; what they hold was read with
+// mdb-tables, mdb-schema and mdb-export.
+constexpr const char* kJet3 = "nwind.mdb";
+constexpr const char* kJet4 = "DateTestDatabase.mdb";
+constexpr size_t kJet3Page = 2048;
+constexpr size_t kJet4Page = 4096;
+
+class JetFileTest : public ::testing::Test {
+protected:
+    // A copy of the fixture in the test's folder.
+    std::string fixture(std::string_view name) {
+        std::string path = dir_ / name;
+        test::copyJetFixture(name, path);
+        return path;
+    }
+
+    // A copy of the fixture with `change` applied to its bytes.
+    std::string changedFixture(std::string_view name, const std::function<void(std::string&)>& change) {
+        std::string path = dir_ / name;
+        std::string bytes = test::readJetFixture(name);
+        change(bytes);
+        test::writeBytes(path, bytes);
+        return path;
+    }
+
+    test::TempDir dir_;
+};
+
+size_t rowCount(const JetFile& file, size_t table) {
+    size_t rows = 0;
+    file.readRows(table, [&](const std::vector<JetFile::Cell>&) { ++rows; });
+    return rows;
+}
+
+TEST_F(JetFileTest, ListsEveryUserTableWithItsRows) {
+    struct Case {
+        const char* file;
+        int version;
+        std::vector<std::pair<std::string, size_t>> tables;
+    };
+    const Case cases[] = {
+        {kJet3, 3, {{"Order Details", 2155}, {"Orders", 830}, {"Products", 77}, {"Shippers", 3}, {"Categories", 8},
+                    {"Customers", 91}, {"Employees", 9}, {"Suppliers", 29}, {"Umsätze", 830}}},
+        {kJet4, 4, {{"DateTest", 6}}},
+    };
+    for (const auto& c : cases) {
+        JetFile file(fixture(c.file));
+        EXPECT_EQ(file.version(), c.version) << c.file;
+        std::vector<std::pair<std::string, size_t>> tables;
+        for (size_t table = 0; table < file.tables().size(); ++table)
+            tables.emplace_back(file.tables()[table].name, rowCount(file, table));
+        EXPECT_EQ(tables, c.tables) << c.file;
+    }
+}
+
+TEST_F(JetFileTest, TypesEachColumnByWhatItHolds) {
+    JetFile jet3(fixture(kJet3));
+    JetFile jet4(fixture(kJet4));
+    auto columns = [](const JetFile& file, std::string_view name) {
+        std::vector<std::pair<std::string, CellType>> found;
+        for (const auto& table : file.tables())
+            if (table.name == name)
+                for (const auto& column : table.columns) found.emplace_back(column.name, column.type);
+        return found;
+    };
+    using Columns = std::vector<std::pair<std::string, CellType>>;
+    // Long Integer, Text, Currency, Integer, Yes/No.
+    EXPECT_EQ(columns(jet3, "Products"),
+              (Columns{{"ProductID", CellType::Long}, {"ProductName", CellType::Text},
+                       {"SupplierID", CellType::Long}, {"CategoryID", CellType::Long},
+                       {"QuantityPerUnit", CellType::Text}, {"UnitPrice", CellType::Double},
+                       {"UnitsInStock", CellType::Integer}, {"UnitsOnOrder", CellType::Integer},
+                       {"ReorderLevel", CellType::Integer}, {"Discontinued", CellType::Boolean}}));
+    // Single.
+    EXPECT_EQ(columns(jet3, "Order Details"),
+              (Columns{{"OrderID", CellType::Long}, {"ProductID", CellType::Long}, {"UnitPrice", CellType::Double},
+                       {"Quantity", CellType::Integer}, {"Discount", CellType::Single}}));
+    // Memo and OLE object.
+    EXPECT_EQ(columns(jet3, "Categories"),
+              (Columns{{"CategoryID", CellType::Long}, {"CategoryName", CellType::Text},
+                       {"Description", CellType::Text}, {"Picture", CellType::Binary}}));
+    // Date/Time in Jet 4, with its memo and text.
+    EXPECT_EQ(columns(jet4, "DateTest"),
+              (Columns{{"IDCol", CellType::Long}, {"DateTimeCol", CellType::DateTime},
+                       {"DateCol", CellType::DateTime}, {"TimeCol", CellType::DateTime},
+                       {"LongTextCol", CellType::Text}, {"ShortTextCol", CellType::Text}}));
+}
+
+TEST(JetDateTest, ConvertsSerialsToTheCatalogueDateForm) {
+    struct Case {
+        double serial;
+        std::optional<std::string> text;
+    };
+    const Case cases[] = {
+        {0, "1899-12-30 00:00:00"},
+        {1.5, "1899-12-31 12:00:00"},
+        {44532, "2021-12-02 00:00:00"},
+        {44532.75, "2021-12-02 18:00:00"},
+        {1.0 / 3, "1899-12-30 08:00:00"},
+        {2, "1900-01-01 00:00:00"},
+        {60, "1900-02-28 00:00:00"},  // no 29 February 1900
+        {61, "1900-03-01 00:00:00"},
+        // Before 1899-12-30 the whole days count back and the fraction still counts forward.
+        {-1.25, "1899-12-29 06:00:00"},
+        {-0.5, "1899-12-30 12:00:00"},
+        {-728, "1898-01-01 00:00:00"},
+        // To the nearest second; half a second short of midnight is the next day.
+        {0.5 + 0.4 / 86400, "1899-12-30 12:00:00"},
+        {0.5 + 0.6 / 86400, "1899-12-30 12:00:01"},
+        {1 - 0.4 / 86400, "1899-12-31 00:00:00"},
+        {-1 - (1 - 0.4 / 86400), "1899-12-30 00:00:00"},
+        // The years Jet accepts, and nothing outside them.
+        {-657434, "0100-01-01 00:00:00"},
+        {2958465.5, "9999-12-31 12:00:00"},
+        {-657434.5, std::nullopt},
+        {-657435, std::nullopt},
+        {2958466, std::nullopt},
+        {2958465 + (1 - 0.4 / 86400), std::nullopt},
+        {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+        {std::numeric_limits<double>::infinity(), std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(JetFile::dateText(c.serial), c.text) << c.serial;
+}
+
+TEST_F(JetFileTest, RefusesFilesItCannotReadWhole) {
+    auto cut = [](size_t size) { return [size](std::string& bytes) { bytes.resize(size); }; };
+    auto patch = [](size_t offset, std::string with) {
+        return [offset, with](std::string& bytes) { bytes.replace(offset, with.size(), with); };
+    };
+    struct Case {
+        const char* name;
+        const char* fixture;
+        std::function<void(std::string&)> change;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"header only", kJet3, cut(20), "is a Jet database cut short: 20 bytes"},
+        {"cut inside a page", kJet3, cut(5000),
+         "is a Jet 3 database cut short: 5000 bytes are not a whole number of its 2048-byte pages"},
+        {"cut to two pages", kJet4, cut(2 * kJet4Page),
+         "is a Jet 4 database cut short: 8192 bytes are fewer than the 3 pages of 4096 bytes that every database "
+         "has"},
+        // Cut at a page boundary, the file still looks whole; the counts kept in the table
+        // definitions tell.
+        {"cut through the table list", kJet3, cut(710 * kJet3Page),
+         "is damaged or cut short: its list of tables holds 106 rows by its definition, but 88 can be read"},
+        {"row count that does not match", kJet4, patch(18 * kJet4Page + 16, std::string("\x07\0\0\0", 4)),
+         "is damaged or cut short: the table DateTest holds 7 rows by its definition, but 6 can be read"},
+        {"table list definition wiped", kJet3, patch(2 * kJet3Page, std::string(kJet3Page, '\0')),
+         "is damaged: its list of tables cannot be read"},
+        {"later version code", kJet4, patch(0x14, "\x02"),
+         "is a database of a later format (version code 2); only Jet 3 and Jet 4 databases are read"},
+        {"later engine", kJet4, patch(4, std::string("Standard ACE DB\0\x03", 17)),
+         "is a database of a later format (version code 3); only Jet 3 and Jet 4 databases are read"},
+    };
+    for (const auto& c : cases) {
+        std::string path = changedFixture(c.fixture, c.change);
+        ComError error = expectComError([&] {
+            JetFile file(path);
+            for (size_t table = 0; table < file.tables().size(); ++table) rowCount(file, table);
+        });
+        EXPECT_EQ(error.number(), kEngineError) << c.name;
+        EXPECT_EQ(error.source(), kEngineSource) << c.name;
+        EXPECT_EQ(error.description(), path + " " + c.reason) << c.name;
+    }
+}
+
+TEST_F(JetFileTest, RefusesGarbageBehindAJetHeader) {
+    std::string path = changedFixture(kJet4, [](std::string& bytes) {
+        uint32_t state = 12345;
+        for (size_t i = 0x18; i < bytes.size(); ++i) {
+            state = state * 1103515245u + 12345u;
+            bytes[i] = static_cast<char>(state >> 24);
+        }
+    });
+    ComError error = expectComError([&] { JetFile file(path); });
+    EXPECT_EQ(error.description(), path + " is damaged: its list of tables cannot be read");
+}
+
+}  // namespace
+}  // namespace kestrium::db
