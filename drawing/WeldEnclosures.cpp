@@ -107,7 +107,7 @@ std::string WeldEnclosures::exportLine(const WeldEnclosure& member) const {
 
     std::string line = keyword + " " + vortan;
     if (special)
-        line += " " + positionWord(member.SpecialPosition());
+        line.append(" ").append(positionWord(member.SpecialPosition()));
     else if (member.NonSpecialPosition() != 0)
         line += " POSITION " + text::formatInteger(member.NonSpecialPosition());
     if (member.Width() != 0) line += " WIDTH " + text::formatInteger(member.Width());

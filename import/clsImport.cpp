@@ -238,7 +238,9 @@ std::string clsImport::LocaliseDecimal(const std::string& key, const Variant& va
         {
             // The key comes from import data: the filter builder quotes it, so no text can change
             // the filter.
-            rows.setFilter("AttributeName Like " + db::quotedText("*" + key.substr(2) + "*"));
+            std::string pattern = "*";
+            pattern.append(key.substr(2)).append("*");
+            rows.setFilter("AttributeName Like " + db::quotedText(pattern));
             if (!rows.isEOF()) dataType = globalCheck()->DataType(textOrEmpty(rows.field("AttributeName")));
             rows.clearFilter();
         }

@@ -116,8 +116,9 @@ void CLUserDefined::ExportMLD(ExportLines& lines) const {
         lines.append("CUT-LIST-DATA-ITEMS");
         for (const auto& column : xyColumnOrder(columns_.list())) {
             const float position = std::fabs(column->Offset() + base);
-            lines.append(text::trimRight("'" + columns_.codeOf(*column) + "'  " +
-                                         unitText(Variant(position), "XYColumn.Offset")));
+            std::string line = "'";
+            line.append(columns_.codeOf(*column)).append("'  ").append(unitText(Variant(position), "XYColumn.Offset"));
+            lines.append(text::trimRight(line));
         }
     }
     lines.advance();

@@ -107,7 +107,8 @@ void WLUserDefined::ExportWDF(ExportLines& lines) const {
     lines.advance();
     const std::string offsetId = path + "XYColumn.Offset";
     for (const auto& column : byOffset(columns_)) {
-        std::string line = "'" + columns_.codeOf(*column) + "'  " + factoredText(column->Offset() + startX_, offsetId);
+        std::string line = "'";
+        line.append(columns_.codeOf(*column)).append("'  ").append(factoredText(column->Offset() + startX_, offsetId));
         if (column->MaxChars() != 0) line += "  " + std::to_string(column->MaxChars());
         lines.storeThenAdvance(text::trimRight(line));
     }

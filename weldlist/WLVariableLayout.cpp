@@ -70,7 +70,8 @@ void WLVariableLayout::ExportWDF(ExportLines& lines) const {
     if (columns_.empty()) return;
     lines.storeThenAdvance("WELD-BOX-DATA-ITEMS");
     for (const auto& column : byStart(columns_)) {
-        std::string line = "'" + columns_.codeOf(*column) + "'  " + std::to_string(column->Start()) + "  ";
+        std::string line = "'";
+        line.append(columns_.codeOf(*column)).append("'  ").append(std::to_string(column->Start())).append("  ");
         if (!column->Justification().empty()) line += text::upper(text::left(column->Justification(), 1));
         if (column->MaxChars() != 0) line += "  " + std::to_string(column->MaxChars());
         lines.storeThenAdvance(text::trimRight(line));
