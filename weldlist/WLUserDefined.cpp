@@ -3,9 +3,8 @@
 #include "catalogue/ExportLines.h"
 #include "catalogue/FontHandler.h"
 #include "catalogue/Globals.h"
+#include "catalogue/XYColumnOrder.h"
 #include "platform/Text.h"
-
-#include <vector>
 
 namespace kestrium {
 namespace {
@@ -14,37 +13,6 @@ constexpr const char* kObjectPath = "WeldList.UserDefined";
 
 // A number at the start of the text with a full stop, as the style file writes positions.
 constexpr RowOptions position(int write, int read) { return {.write = write, .read = read, .readAs = ReadAs::LeadingSingle}; }
-
-std::string factoredText(float value, const std::string& attributeId) {
-    return Globals::ApplyFactor(Variant(value), attributeId, 2).toString();
-}
-
-// The offset rounded half to even, as the generator's 16-bit comparison takes it; beyond 16 bits
-// the export fails with overflow.
-int16_t roundedOffset(float offset) { return Variant(offset).toInteger(); }
-
-// The order the generator expects: one output position at a time, the first unwritten column
-// is overtaken by every later unwritten column whose offset lies below the candidate's rounded
-// offset. Whole offsets come out ascending and equal ones in list order.
-std::vector<std::shared_ptr<XYColumn>> byOffset(const ColumnList<XYColumn>& columns) {
-    std::vector<std::shared_ptr<XYColumn>> pending;
-    for (const auto& entry : columns) pending.push_back(entry.value);
-    std::vector<std::shared_ptr<XYColumn>> ordered;
-    std::vector<bool> written(pending.size(), false);
-    for (size_t output = 0; output < pending.size(); ++output) {
-        size_t candidate = 0;
-        while (written[candidate]) ++candidate;
-        int16_t least = roundedOffset(pending[candidate]->Offset());
-        for (size_t i = 0; i < pending.size(); ++i) {
-            if (written[i] || !(pending[i]->Offset() < static_cast<float>(least))) continue;
-            candidate = i;
-            least = roundedOffset(pending[i]->Offset());
-        }
-        written[candidate] = true;
-        ordered.push_back(pending[candidate]);
-    }
-    return ordered;
-}
 
 }  // namespace
 
@@ -88,12 +56,11 @@ void WLUserDefined::WriteXML(xml::Element& element) const {
 
 // The keywords keep their trailing blanks: the generator reads their values from fixed columns.
 void WLUserDefined::ExportWDF(ExportLines& lines) const {
-    const std::string path = std::string(kObjectPath) + ".";
     lines.append("WELD-INFO-CONTROLS");
     lines.append(listDown_ ? "CONTINUOUS-DOWN" : "CONTINUOUS-UP");
-    lines.append("START-POSITION " + factoredText(startX_, path + "StartX") + "  " + factoredText(startY_, path + "StartY"));
-    lines.append("VERTICAL-SPACING   " + factoredText(verticalSpacing_, path + "VerticalSpacing"));
-    lines.append("TEXT-HEIGHT        " + factoredText(textHeight_, path + "TextHeight"));
+    lines.append("START-POSITION " + unitText(Variant(startX_), "StartX") + "  " + unitText(Variant(startY_), "StartY"));
+    lines.append("VERTICAL-SPACING   " + unitText(Variant(verticalSpacing_), "VerticalSpacing"));
+    lines.append("TEXT-HEIGHT        " + unitText(Variant(textHeight_), "TextHeight"));
     lines.append("MAXIMUM-ENTRIES    " + std::to_string(maxEntries_));
     if (textWeight_ > 0) lines.append("TEXT-THICKNESS     " + std::to_string(textWeight_));
     if (!textFont_.empty()) lines.append("TEXT-FONT  " + std::to_string(fontHandler()->FontNumber(textFont_)));
@@ -105,10 +72,9 @@ void WLUserDefined::ExportWDF(ExportLines& lines) const {
     lines.advance();
     lines.append("WELD-INFO-DATA-ITEMS");
     lines.advance();
-    const std::string offsetId = path + "XYColumn.Offset";
-    for (const auto& column : byOffset(columns_)) {
+    for (const auto& column : xyColumnOrder(columns_.list())) {
         std::string line = "'";
-        line.append(columns_.codeOf(*column)).append("'  ").append(factoredText(column->Offset() + startX_, offsetId));
+        line.append(columns_.codeOf(*column)).append("'  ").append(unitText(Variant(column->Offset() + startX_), "XYColumn.Offset"));
         if (column->MaxChars() != 0) line += "  " + std::to_string(column->MaxChars());
         lines.storeThenAdvance(text::trimRight(line));
     }
