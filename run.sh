@@ -92,6 +92,19 @@ tr -d '\r' < "$style_folder/Standard.wdf"
 echo "Standard.ddf:"
 tr -d '\r' < "$style_folder/Standard.ddf"
 
+# The weld list: its variable layout draws the weld box, and its summary file (switched on in the
+# style's report files) writes its columns and is named in the file list; its switches sit in 44
+# and 45. With the cut list told to use the project's weld-gap data, the welding definition ends
+# with the weld gaps.
+"${kestrium[@]}" get Sample/Refinery/Standard WeldList.VariableLayout.HeaderLines
+"${kestrium[@]}" get Sample/Refinery/Standard "WeldList.SummaryFile(3).AttributeName"
+"${kestrium[@]}" set Sample/Refinery/Standard MaterialList.CutList.UseWeldGapData True
+"${kestrium[@]}" export Sample/Refinery/Standard
+grep -a -e '^44 ' -e '^45 ' "$style_folder/Standard.opl" | tr -d '\r'
+grep -a '^WELD-SUMMARY' "$style_folder/vortan.fls" | tr -d '\r'
+echo "Standard.wdf, weld box and weld gaps:"
+tr -d '\r' < "$style_folder/Standard.wdf" | grep -A3 -e '^WELD-BOX-DATA-ITEMS' -e '^WELD-GAPS' | sed 's/^/  | /'
+
 # A layer added, changed and removed through call and set: each change is saved and makes the
 # next export write the drawing definition again with the new layer list.
 "${kestrium[@]}" call Sample/Refinery/Standard Drawing.Layers.Add 5 '"Insulation"' 6
