@@ -9,7 +9,10 @@ constexpr const char* kClass = "DFTableAttribute";
 
 // The frame text's own rows: the table text forwards each of them, at the same places in the
 // element and in the interface.
-const SettingsClass& frameTextRows() { return DFAttribute().settingsClass(); }
+const SettingsClass& frameTextRows() {
+    static const SettingsClass& rows = DFAttribute().settingsClass();
+    return rows;
+}
 
 }  // namespace
 
