@@ -119,11 +119,14 @@ if grep -aq "Insulation" "$style_folder/Standard.ddf"; then echo "removed layer 
 "${kestrium[@]}" get Sample/Refinery/Standard Drawing.Definitions.Count
 
 # The drawing frame and the alternative texts: the frame's template followed the output format
-# to the sibling .dgn (its $STYLE$ macro kept); a frame text is reached by position, a new
-# alternative text is added through the host, and the export writes the positioned texts (frame
-# texts after the heading) and the alternative texts (highest number first).
+# to the sibling .dgn (its $STYLE$ macro kept); a frame text and a table text are reached by
+# position, a table text and an alternative text are added through the host, and the export
+# writes the positioned texts (frame texts after the heading, then the table texts with their
+# spacing, columns, lines and direction) and the alternative texts (highest number first).
 "${kestrium[@]}" get Sample/Refinery/Standard DrawingFrame.TemplateFile
 "${kestrium[@]}" get Sample/Refinery/Standard "DrawingFrame.Attributes(1).XPos"
+"${kestrium[@]}" get Sample/Refinery/Standard "Supplementary.TableAttributes(2).XPos"
+"${kestrium[@]}" call Sample/Refinery/Standard Supplementary.TableAttributes.Add SHEET-NUMBER 640 40 2 3 0 5 1 5 VERTICAL
 "${kestrium[@]}" call Sample/Refinery/Standard AlternativeTexts.Add -204 "COMPONENT"
 "${kestrium[@]}" export Sample/Refinery/Standard
 for kind in pos alt; do
