@@ -56,6 +56,8 @@ struct Fixture {
     std::vector<Expected> settings;
 };
 
+void PrintTo(const Fixture& fixture, std::ostream* os) { *os << fixture.file; }
+
 class LegacyFixturesTest : public test::StyleTestBase, public ::testing::WithParamInterface<Fixture> {
 protected:
     LegacyFixturesTest() {
