@@ -11,6 +11,7 @@
 #include "import/clsImport.h"
 
 #include "catalogue/ObjectWalker.h"
+#include "import/DefinitionDerivation.h"
 #include "kestrium/Check.h"
 #include "kestrium/Definitions.h"
 #include "kestrium/Layers.h"
@@ -21,6 +22,8 @@
 #include "kestrium/WLVariableLayout.h"
 #include "kestrium/WeldList.h"
 #include "repository/StyleExportFixture.h"
+
+#include <cctype>
 
 namespace kestrium {
 namespace {
@@ -155,6 +158,17 @@ TEST_F(DefinitionRoundTripTest, ExportedDefinitionsImportBackEqual) {
     EXPECT_EQ(log.find("*** Error"), std::string::npos) << log;
     fresh->ExportStyle();
 
+    // Legacy numbers skip blanks inside them ("1 2.5" reads 12.5); the files this system writes
+    // never hold a number with a blank, so that rule never decides what comes back.
+    EXPECT_EQ(derivation::number("1 2.5"), 12.5);
+    for (const char* kind : {"DDF", "MLD", "WDF"})
+        for (const auto& section : importer.workingDocument().root().child(kind).children())
+            for (const auto& data : section.children("DATA"))
+                for (const auto& [name, value] : data.attributes()) {
+                    if (value.empty() || !std::isdigit(static_cast<unsigned char>(value.front()))) continue;
+                    EXPECT_EQ(value.find_first_of(" \t"), std::string::npos) << name << "=" << value;
+                }
+
     // Something of every filled part reached the files.
     const std::pair<const char*, const char*> written[] = {
         {".ddf", "N.S.RANGE 65 * THICKNESS 3 0.7 LAYER 1  FABRICATION\r\n"}, {".ddf", "2   'Fittings and valves'\r\n"},
@@ -167,9 +181,6 @@ TEST_F(DefinitionRoundTripTest, ExportedDefinitionsImportBackEqual) {
     for (const char* extension : {".ddf", ".mld", ".wdf"}) {
         const std::string exported = readBytes(std + "Std" + extension);
         EXPECT_EQ(readBytes(folder("Fresh") + "Fresh" + extension), exported) << extension;
-        // The files never write a number with a blank inside it, so the legacy rule that reads
-        // "1 2.5" as 12.5 never decides what comes back.
-        EXPECT_EQ(exported.find_first_of('\t'), std::string::npos) << extension;
     }
 }
 
