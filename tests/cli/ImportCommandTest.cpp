@@ -103,5 +103,27 @@ TEST_F(ImportCommandTest, FailedImportExitsOneAndPointsAtTheLog) {
     EXPECT_EQ(readBytes(iso() + "/ref/Standard/Standard.xml"), before);
 }
 
+TEST_F(ImportCommandTest, ImportShowsEachDefinitionStepWithItsCounts) {
+    writeBytes(install.dataFolder() + "/ImportSettings.xml",
+               R"(<M><FILES><KEYWORD PCF="OPTION-SWITCHES-LONG"/><KEYWORD PCF="DRAWING-DEFINITION"/></FILES>)"
+               R"(<DDF><SECTION-HEADING TEXT="LAYER-NAMES-COLOURS" MAPTO="Drawing.Layers.Collection"/>)"
+               R"(<MAP DDF="NUMBER" KS="Layer.LayerNumber"/><MAP DDF="NAME" KS="Layer.Name" VALUEACTIONS="STRIPQUOTES"/></DDF></M>)");
+    const std::string legacy = install.dir() / "legacy";
+    std::filesystem::create_directories(legacy);
+    writeBytes(legacy + "/Std.opl", "1 0\r\n");
+    writeBytes(legacy + "/Std.ddf", "LAYER-NAMES-COLOURS\r\n1 'Pipe'\r\n2 'Text'\r\n");
+    writeBytes(legacy + "/Std.fls", "OPTION-SWITCHES-LONG Std.opl\r\nDRAWING-DEFINITION Std.ddf\r\n");
+    auto run = test::runCommand({"import", "Plant/Refinery/Standard", legacy + "/Std.fls", "--log", install.dir() / "i.log"});
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    EXPECT_NE(run.out.find("Drawing definition: reading\nDrawing definition: done (1 sections, 2 lines read; "
+                           "4 settings set, 2 members added, 0 errors)\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Material list definition: done (0 sections, 0 lines read; 0 settings set, 0 members added, "
+                           "0 errors)\n"),
+              std::string::npos)
+        << run.out;
+}
+
 }  // namespace
 }  // namespace kestrium

@@ -260,6 +260,15 @@ TEST_F(ImportTest, OptionSwitchStyleImportsItsSettingsFilesAndLog) {
                          "\t[OS 65] : In = 0 Out = 3\r\n"
                          "\t[OS 138] : In = 0 Out = 1000\r\n"
                          "\r\n"
+                         " +++ Reading Drawing Definition File +++\r\n"
+                         "No DDF specified in " + file + "\r\n"
+                         "\r\n"
+                         " +++ Reading Material List Definition File +++\r\n"
+                         "No MLD specified in " + file + "\r\n"
+                         "\r\n"
+                         " +++ Reading Welding Definition File +++\r\n"
+                         "No WDF specified in " + file + "\r\n"
+                         "\r\n"
                          "[Import completed]\r\n");
     EXPECT_TRUE(fs::fileExists(clsImport::PrivateFolder() + "/Style.xml"));
     struct stat info {};
