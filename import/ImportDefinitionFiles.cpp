@@ -9,6 +9,7 @@
 #include "catalogue/Globals.h"
 #include "import/DefinitionKeywordMap.h"
 #include "import/DefinitionLineParser.h"
+#include "import/DrawingDefinitionDerivation.h"
 #include "import/MaterialListDerivation.h"
 #include "import/ValueActions.h"
 #include "import/WeldListDerivation.h"
@@ -41,7 +42,9 @@ std::string describe(const std::exception& error) {
 
 }  // namespace
 
-bool clsImport::ReadDDF() { return readDefinitionFile(kDrawingDefinition, nullptr); }
+bool clsImport::ReadDDF() {
+    return readDefinitionFile(kDrawingDefinition, [](xml::Element& ddf) { DrawingDefinitionDerivation::derive(ddf); });
+}
 
 bool clsImport::ReadMLD() {
     return readDefinitionFile(kMaterialListDefinition, [](xml::Element& mld) { MaterialListDerivation::derive(mld); });

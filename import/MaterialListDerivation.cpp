@@ -81,6 +81,16 @@ void deriveSpoolOffset(xml::Element& mld, const char* sectionName, const char* p
     target.setAttribute(std::string(prefix) + "Y", Variant(number(line.attributeText("START-POSITION_1")) - sy));
 }
 
+// Positions the controls give from the page's origin, kept by the list relative to its start.
+void relativeControls(const xml::Element& controls, double startX) {
+    static const char* const positions[] = {"GROUP-POSITION", "CATEGORY-POSITION", "ACCUMULATED-PIPE-POSITION",
+                                            "ACCUMULATED-PIPE-QUANTITY", "ACCUMULATED-PIPE-DESC"};
+    for (xml::Element line : controls.children("DATA"))
+        for (const char* position : positions)
+            if (line.hasAttribute(position))
+                line.setAttribute(position, Variant(number(line.attributeText(position)) - startX));
+}
+
 void relativeColumns(xml::Element& mld, const std::string& sectionName, double startX) {
     for (xml::Element section : mld.children(sectionName))
         for (xml::Element line : section.children("DATA"))
@@ -104,9 +114,11 @@ std::string cutListLayout(const xml::Element& controls) {
     }
     const xml::Element layoutLine = firstWith({controls}, "TABLE-LAYOUT");
     const bool horizontal = layoutLine && layoutLine.attributeText("TABLE-LAYOUT") == "HORIZONTAL";
-    if (maximum) return vertical ? "SingleVertical" : "SingleHorizontal";
-    if (!vertical) return "Unknown";
-    return horizontal ? "MultipleVertical(Across/Down)" : "MultipleVertical(Down/Across)";
+    // The layout words the cut list takes and writes back: a horizontal table of several columns
+    // is the one that leads with its horizontal direction and has no single maximum.
+    if (maximum) return vertical ? "VERTICAL" : "HORIZONTAL";
+    if (!vertical) return "HORIZONTAL MULTIPLE";
+    return horizontal ? "VERTICAL MULTIPLE ACROSS/DOWN" : "VERTICAL MULTIPLE";
 }
 
 void deriveCutList(xml::Element& mld) {
@@ -119,9 +131,20 @@ void deriveCutList(xml::Element& mld) {
     } else {
         data.setAttribute("ACTIVE-LIST", Variant("UserDefined"));
         data.setAttribute("VISIBLE", Variant("True"));
-        controls.appendChild("DATA").setAttribute("KS-LAYOUT", Variant(cutListLayout(controls)));
+        const std::string layout = cutListLayout(controls);
+        xml::Element derived = controls.appendChild("DATA");
+        derived.setAttribute("KS-LAYOUT", Variant(layout));
+        // The generator's file names the overflow only when it is refused.
+        if (!firstWith({controls}, "CUT-LIST-OVERFLOW")) derived.setAttribute("CUT-LIST-OVERFLOW", Variant("YES"));
         const xml::Element start = firstWith({controls}, "START-POSITION");
-        if (start) {
+        if (start && layout.starts_with("HORIZONTAL")) {
+            // A horizontal table measures its columns down from the start's Y.
+            const double startY = number(start.attributeText("START-POSITION_1"));
+            for (xml::Element section : mld.children("CUT-LIST-DATA-ITEMS"))
+                for (xml::Element line : section.children("DATA"))
+                    if (line.hasAttribute("ATTRIBUTE-NAME"))
+                        line.setAttribute("ATTRIBUTE-NAME_1", Variant(startY - number(line.attributeText("ATTRIBUTE-NAME_1"))));
+        } else if (start) {
             relativeColumns(mld, "CUT-LIST-DATA-ITEMS", number(start.attributeText("START-POSITION")));
         } else {
             // Without a start the columns cannot be placed; the rest of the list still imports.
@@ -181,6 +204,8 @@ void MaterialListDerivation::derive(xml::Element& mld) {
         summary.setAttribute("ACTIVE-SECTION", Variant(starts.size() == 1 ? "1" : starts.size() == 2 ? "2" : "3"));
         summary.setAttribute("START-X", Variant(startX));
         summary.setAttribute("START-Y", Variant(startY));
+        // The generator writes the remarks box only for a list that shows it.
+        if (firstChild(mld, "REMARKS-POSITION")) summary.setAttribute("SHOW-REMARKS", Variant("True"));
         const double sx = number(startX);
         const double sy = number(startY);
         deriveSections(mld, controls, starts, sy);
@@ -189,7 +214,10 @@ void MaterialListDerivation::derive(xml::Element& mld) {
             deriveSpoolOffset(mld, "STYLE4-SPOOL-QUANTITIES", "DOFFSET", sx, sy);
         }
         relativeColumns(mld, style4 ? "STYLE4-DATA-ITEMS" : "STYLE3-DATA-ITEMS", sx);
+        relativeControls(controls, sx);
     }
+    // The generator writes the summary file's section only for a user-defined file.
+    mark(mld, "MATERIAL-CONTROL-FILE", "USERDEFINED");
     mark(mld, "PRINTED-M_C-TITLES", "SHOWTITLES");
     mark(mld, "PRINTED-M_C-COLUMN-HEADINGS", "SHOWHEADERS");
     deriveCutList(mld);

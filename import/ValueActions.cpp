@@ -43,8 +43,12 @@ std::string fontDescription(const std::string& value) {
 }  // namespace
 
 // The quoted text after TEXT is taken whole, however many words it holds: a symbol's text of
-// several words keeps all of them.
+// several words keeps all of them. Joined onto a list ("+" target), the value holds the entries
+// made so far on lines of their own and the new line last: only that line is rebuilt, so the
+// list keeps every entry instead of the last one.
 std::string ValueActions::CreateSymbolListEntry(const std::string& value) {
+    const size_t lineEnd = value.rfind('\n');
+    if (lineEnd != std::string::npos) return value.substr(0, lineEnd + 1) + CreateSymbolListEntry(value.substr(lineEnd + 1));
     const auto words = text::split(value, " ");
     std::string result;
     for (size_t i = 0; i < words.size(); ++i) {

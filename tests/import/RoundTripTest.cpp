@@ -17,11 +17,9 @@ namespace {
 
 using test::FillProfile;
 
+using test::NotCarried;
+
 // Settings whose values the exported file list and option-switch file do not bring back, and why.
-struct NotCarried {
-    const char* pattern;  // attribute IDs, "*" for any run of characters
-    const char* reason;
-};
 constexpr NotCarried kNotCarried[] = {
     {"Drawing.Controls.NoOfDrawings", "written only while the generator does not split drawings itself"},
     {"Drawing.Dimensions.FtInTolerance", "written only when the dimensions are not given in inches"},
@@ -44,10 +42,7 @@ constexpr NotCarried kNotCarried[] = {
      "with the message file that the file list always names"},
 };
 
-bool notCarried(const std::string& id) {
-    return std::any_of(std::begin(kNotCarried), std::end(kNotCarried),
-                       [&](const NotCarried& n) { return test::matchesPattern(n.pattern, id); });
-}
+bool notCarried(const std::string& id) { return test::listedAsNotCarried(kNotCarried, id); }
 
 class RoundTripTest : public test::StyleTestBase {
 protected:

@@ -717,4 +717,9 @@ bool matchesPattern(const std::string& pattern, const std::string& attributeId) 
     return false;
 }
 
+bool listedAsNotCarried(std::span<const NotCarried> list, const std::string& attributeId) {
+    return std::any_of(list.begin(), list.end(),
+                       [&](const NotCarried& n) { return matchesPattern(n.pattern, attributeId); });
+}
+
 }  // namespace kestrium::test

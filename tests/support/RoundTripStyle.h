@@ -11,6 +11,7 @@
 #pragma once
 
 #include <map>
+#include <span>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,5 +75,13 @@ std::vector<std::string> differingSettings(const std::map<std::string, std::stri
 
 // Whether an attribute ID matches a pattern in which "*" stands for any run of characters.
 bool matchesPattern(const std::string& pattern, const std::string& attributeId);
+
+// Settings whose values a round trip's files do not bring back, and why.
+struct NotCarried {
+    const char* pattern;  // attribute IDs, "*" for any run of characters
+    const char* reason;
+};
+// Whether an attribute ID matches one of the list's patterns.
+bool listedAsNotCarried(std::span<const NotCarried> list, const std::string& attributeId);
 
 }  // namespace kestrium::test
