@@ -8,7 +8,9 @@
 // variable and user-defined.
 //
 // The settings the option switches carry are compared by the option-switch round trip, not here.
-// What the definition files do not carry is listed below with the reason.
+// What the definition files do not carry is listed below with the reason. Values the files write in
+// another form are filled here in the form they come back in: no blank heading or title line
+// first, no leading blanks in a heading, a sketch format other than CEL (written as DGN).
 #include "import/clsImport.h"
 
 #include "catalogue/ObjectWalker.h"

@@ -1,8 +1,10 @@
-// What the material-list and welding definitions say by their shape, added to the working
-// document before the apply step.
+// What the drawing, material-list and welding definitions say by their shape, added to the
+// working document before the apply step.
+#include "import/DrawingDefinitionDerivation.h"
 #include "import/MaterialListDerivation.h"
 #include "import/WeldListDerivation.h"
 
+#include "platform/Text.h"
 #include "support/TestInstall.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +23,9 @@ protected:
     xml::Element derived(const std::string& kind, const std::string& sections) {
         document.loadXml("<STYLE><" + kind + ">" + sections + "</" + kind + "></STYLE>");
         xml::Element element = document.root().child(kind);
-        if (kind == "MLD")
+        if (kind == "DDF")
+            DrawingDefinitionDerivation::derive(element);
+        else if (kind == "MLD")
             MaterialListDerivation::derive(element);
         else
             WeldListDerivation::derive(element);
@@ -149,6 +153,76 @@ TEST_F(DerivationTest, WeldListLayoutAndColumns) {
               R"(<DATA ATTRIBUTE-NAME="'WELD-TYPE'" ATTRIBUTE-NAME_1="12.75"/>)");
     EXPECT_EQ(wdf.child("WELD-SUMMARY-TITLES").innerXml(), R"(<DATA SHOWTITLES="True"/>)");
     EXPECT_EQ(wdf.child("WELD-SUMMARY-COLUMN-HEADINGS").innerXml(), R"(<DATA SHOWHEADERS="True"/>)");
+}
+
+TEST_F(DerivationTest, CutListColumnsFromTheEdgeTheirTableStartsAt) {
+    struct Case {
+        const char* direction;
+        const char* positions;  // ATTRIBUTE-NAME_1 of the two columns after the derivation
+    };
+    // Start at X 200, Y 150: a vertical table measures across from X, a horizontal one down from Y.
+    const Case cases[] = {
+        {R"(<DATA MAXIMUM-ENTRIES="9"/><DATA VERTICAL-TABLE-DIRECTION="DOWN"/>)", "0 8.5"},
+        {R"(<DATA MAXIMUM-ENTRIES="9"/><DATA HORIZONTAL-TABLE-DIRECTION="RIGHT"/>)", "0 8.5"},
+        {R"(<DATA HORIZONTAL-TABLE-DIRECTION="RIGHT"/><DATA MAXIMUM-ROWS="4"/>)", "0 8.5"},
+    };
+    const std::string columns[] = {"200 208.5", "150 141.5", "150 141.5"};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto parts = text::split(columns[i], " ");
+        const xml::Element mld = derived(
+            "MLD", std::string(R"(<CUT-LIST-CONTROLS><DATA START-POSITION="200" START-POSITION_1="150"/>)") +
+                       cases[i].direction + R"(<DATA CUT-LIST-OVERFLOW="NO"/></CUT-LIST-CONTROLS><CUT-LIST-DATA-ITEMS>)" +
+                       R"(<DATA ATTRIBUTE-NAME="'CUT-PIECE'" ATTRIBUTE-NAME_1=")" + parts[0] + R"("/>)" +
+                       R"(<DATA ATTRIBUTE-NAME="'LENGTH'" ATTRIBUTE-NAME_1=")" + parts[1] + R"("/></CUT-LIST-DATA-ITEMS>)");
+        const auto lines = mld.child("CUT-LIST-DATA-ITEMS").children("DATA");
+        EXPECT_EQ(lines[0].attributeText("ATTRIBUTE-NAME_1") + " " + lines[1].attributeText("ATTRIBUTE-NAME_1"),
+                  cases[i].positions)
+            << cases[i].direction;
+        // The file names the overflow only when refused; here it is, so no default joins it.
+        EXPECT_FALSE(mld.child("CUT-LIST-CONTROLS").children("DATA").back().hasAttribute("CUT-LIST-OVERFLOW"));
+    }
+    const xml::Element allowed =
+        derived("MLD", R"(<CUT-LIST-CONTROLS><DATA START-POSITION="200" START-POSITION_1="150"/></CUT-LIST-CONTROLS>)");
+    EXPECT_EQ(allowed.child("CUT-LIST-CONTROLS").children("DATA").back().attributeText("CUT-LIST-OVERFLOW"), "YES");
+}
+
+TEST_F(DerivationTest, MaterialListMarksRemarksAndUserDefinedSummary) {
+    const xml::Element mld = derived(
+        "MLD", R"(<STYLE3-CONTROLS><DATA START-POSITION="10" START-POSITION_1="200"/>)"
+               R"(<DATA CATEGORY-POSITION="22.5" SHOW-CATEGORY-HEADINGS="True"/><DATA ACCUMULATED-PIPE-DESC="52"/>)"
+               R"(</STYLE3-CONTROLS><REMARKS-POSITION/><MATERIAL-CONTROL-FILE/>)");
+    EXPECT_EQ(mld.child("STYLE3-CONTROLS").innerXml(),
+              R"(<DATA START-POSITION="10" START-POSITION_1="200"/>)"
+              R"(<DATA CATEGORY-POSITION="12.5" SHOW-CATEGORY-HEADINGS="True"/><DATA ACCUMULATED-PIPE-DESC="42"/>)"
+              R"(<DATA ACTIVE-SECTION="1" START-X="10" START-Y="200" SHOW-REMARKS="True"/>)");
+    EXPECT_EQ(mld.child("MATERIAL-CONTROL-FILE").innerXml(), R"(<DATA USERDEFINED="True"/>)");
+}
+
+TEST_F(DerivationTest, DrawingDefinitionSymbolsEnclosuresAndBending) {
+    const xml::Element ddf = derived(
+        "DDF",
+        R"(<SYMBOL-KEYS><DATA SYMBOL-INFORMATION="SKEY" SYMBOL-INFORMATION_1="FLBL" SYMBOL-INFORMATION_2="TEXT" )"
+        R"(SYMBOL-INFORMATION_3="'Blind flange'"/><DATA TABLE-LAYOUT="VERTICAL"/></SYMBOL-KEYS>)"
+        R"(<WELD-ATTRIBUTE-ENCLOSURES><DATA WELD-ATTRIBUTE-ENCLOSURES.MESSAGE-SQUARE="WELD-NUMBER" POSITION="2"/>)"
+        R"(<DATA SPECIAL-ENCLOSURE="WELD-NUMBER" SPECIAL-ENCLOSURE_1="TOP-RIGHT" CATEGORY="ERECTION"/>)"
+        R"(</WELD-ATTRIBUTE-ENCLOSURES><PIPE-BENDING-PARAMETERS><DATA ALLOW-HAND-CHANGE="NO"/>)"
+        R"(<DATA TEMPLATE-LENGTH="300"/></PIPE-BENDING-PARAMETERS>)");
+    EXPECT_EQ(ddf.child("SYMBOL-KEYS").innerXml(),
+              R"(<DATA SYMBOL-INFORMATION="SKEY" SYMBOL-INFORMATION_1="FLBL" SYMBOL-INFORMATION_2="TEXT" )"
+              R"(SYMBOL-INFORMATION_3="'Blind flange'" SYMBOL-ENTRY="SKEY FLBL TEXT 'Blind flange'"/>)"
+              R"(<DATA TABLE-LAYOUT="VERTICAL"/><DATA SYMBOL-TABLE-VISIBLE="True"/>)");
+    // What a line leaves out, as Add gives it: every category, a plain box on top, a special at 1.
+    EXPECT_EQ(ddf.child("WELD-ATTRIBUTE-ENCLOSURES").innerXml(),
+              R"(<DATA WELD-ATTRIBUTE-ENCLOSURES.MESSAGE-SQUARE="WELD-NUMBER" POSITION="2" CATEGORY="ALL" )"
+              R"(SPECIAL-POSITION="TOP"/>)"
+              R"(<DATA SPECIAL-ENCLOSURE="WELD-NUMBER" SPECIAL-ENCLOSURE_1="TOP-RIGHT" CATEGORY="ERECTION" POSITION="1"/>)");
+    // Only the refused option stands in the file; every other one is allowed.
+    const xml::Element bending = ddf.child("PIPE-BENDING-PARAMETERS").children("DATA").back();
+    EXPECT_EQ(bending.attributeText("BENDING-ENABLED"), "True");
+    EXPECT_FALSE(bending.hasAttribute("ALLOW-HAND-CHANGE"));
+    EXPECT_EQ(bending.attributeText("ALLOW-MACHINE-CHANGE"), "YES");
+    EXPECT_EQ(bending.attributeText("DO-CLASH-CHECKING"), "YES");
+    EXPECT_FALSE(bending.hasAttribute("TEMPLATE-LENGTH"));
 }
 
 }  // namespace

@@ -24,6 +24,9 @@ TEST(ValueActionsTest, ActionsApplyLeftToRightAndFailWhole) {
         {"SYMBOL-INFORMATION SKEY KA TEXT 'Pipe anchor point'", "CREATESYMBOLLISTENTRY", "KA Pipe anchor point"},
         {"SYMBOL-INFORMATION SKEY GU TEXT 'Guide'", "CREATESYMBOLLISTENTRY", "GU Guide"},
         {"SYMBOL-INFORMATION SKEY", "CREATESYMBOLLISTENTRY", "SYMBOL-INFORMATION SKEY"},  // SKEY last
+        // Joined onto a list, only the new last line is rebuilt; the entries before it stay.
+        {"FLBL Blind flange\r\nGASK Gasket\r\nSKEY KA TEXT 'Pipe anchor'", "CREATESYMBOLLISTENTRY",
+         "FLBL Blind flange\r\nGASK Gasket\r\nKA Pipe anchor"},
     };
     for (const auto& c : cases) EXPECT_EQ(ValueActions::Apply(c.value, c.actions), c.result) << c.value << " " << c.actions;
 }
