@@ -23,9 +23,10 @@ constexpr const char* kBendingOptions[] = {
 std::string symbolEntry(const xml::Element& line) {
     std::string entry = line.attributeText(kSymbolWord);
     for (int repeat = 1;; ++repeat) {
-        const std::string name = std::string(kSymbolWord) + "_" + std::to_string(repeat);
+        std::string name(kSymbolWord);
+        name.append("_").append(std::to_string(repeat));
         if (!line.hasAttribute(name)) break;
-        entry += " " + line.attributeText(name);
+        entry.append(" ").append(line.attributeText(name));
     }
     return entry;
 }
