@@ -38,6 +38,7 @@ public:
 
     // Internal.
     void setReportFiles(const std::shared_ptr<ReportFiles>& reportFiles) { entry_.setReportFiles(reportFiles); }
+    // Every attribute on its own; the columns are replaced by the element's (none without one).
     void ReadXML(const xml::Element& element) override;
     void WriteXML(xml::Element& element) const override;
     // CUT-PIPE-REPORT with its titles, headings, data items and column lines, when the report is
