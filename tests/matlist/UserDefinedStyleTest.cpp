@@ -121,10 +121,14 @@ TEST_F(UserDefinedStyleTest, GeneratorFilesMatchTheirGoldenFiles) {
 }
 
 // Whichever arrangement is active, the saved style reads back to the same settings: a second save
-// gives the same bytes and the export the same lines.
+// gives the same bytes and the export the same lines. The report is appended to, so reading its
+// mode moves an entry in the report files that the style's own list then replaces.
 TEST_F(UserDefinedStyleTest, ReadSaveReadKeepsEverySetting) {
     for (int section : {1, 2, 3}) {
-        auto style = readWith(withActiveSection(section));
+        std::string list = withActiveSection(section);
+        list.replace(list.find(R"(Append="False")"), 14, R"(Append="True")");
+        auto style = readStd(R"(ExportBehaviour="ALWAYS EXPORT")",
+                             list + supplementaryWith({}, fileEntry("CUT-PIPE-REPORT-APPEND", "$STYLE$/Reports/cut.txt")));
         style->ExportStyle();
         const std::string exported = readBytes(stdFile("Std.mld"));
         std::string name;
@@ -148,7 +152,9 @@ TEST_F(UserDefinedStyleTest, ReadSaveReadKeepsEverySetting) {
         EXPECT_TRUE(cutList->UserDefined()->get<bool>("ShowEnclosure"));
         EXPECT_EQ(cutList->UserDefined()->Count(), 3);
         EXPECT_EQ(cutList->SummaryFile()->Count(), 3);
+        EXPECT_TRUE(cutList->SummaryFile()->get<bool>("Append"));
         EXPECT_EQ(cutList->SummaryFile()->Path(), "$STYLE$/Reports/cut.txt");
+        EXPECT_TRUE(cutList->SummaryFile()->Enabled());
         EXPECT_EQ(style->Supplementary()->ReportFiles()->Count(), 1);
     }
 }
