@@ -298,6 +298,24 @@ TEST_F(CutListTest, ChangingAppendMovesTheEntryAndKeepsEnabled) {
     }
 }
 
+// With one catalogue row for both modes, both find the same entry: changing the mode re-creates it
+// with its path and, a report switched off, still off.
+TEST(CutPipeReportWithOneKeyword, ChangingAppendKeepsTheEntryAsItWas) {
+    test::TestInstall install;
+    auto root = install.startObjectModel("INSERT INTO SupplementaryFiles (KSObject, FLSName, AppendFile) VALUES "
+                                         "('MaterialList.CutList.SummaryFile', 'CUT-PIPE-REPORT', 0);");
+    auto files = std::make_shared<ReportFiles>();
+    CLSummaryFile summary;
+    summary.setReportFiles(files);
+    summary.setPath("$STYLE$/Reports/cut.txt");
+    summary.setEnabled(false);
+    summary.set<bool>("Append", true);
+    ASSERT_EQ(files->Count(), 1);
+    EXPECT_EQ(files->Item(Variant(int32_t(1)))->FileType(), "CUT-PIPE-REPORT");
+    EXPECT_EQ(summary.Path(), "$STYLE$/Reports/cut.txt");
+    EXPECT_FALSE(summary.Enabled());
+}
+
 // The flag is an attribute of its own after the others, which older readers pass over; a file
 // written before it existed reads as not shown.
 TEST_F(CutListTest, ShowEnclosureIsSavedAndReadBack) {

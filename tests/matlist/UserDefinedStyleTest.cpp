@@ -4,17 +4,14 @@
 // kept in the style that owns it.
 #include "catalogue/Messages.h"
 #include "kestrium/CLSummaryFile.h"
-#include "kestrium/CLUserDefined.h"
 #include "kestrium/MLCutList.h"
-#include "kestrium/MLThreeSection.h"
-#include "kestrium/MLTwoSection.h"
-#include "kestrium/MLUserDefined.h"
 #include "kestrium/MatList.h"
 #include "kestrium/ReportFiles.h"
 #include "kestrium/Supplementary.h"
 #include "kestrium/VORTANFile.h"
 #include "platform/TextFile.h"
 #include "repository/StyleExportFixture.h"
+#include "support/RoundTripStyle.h"
 
 namespace kestrium {
 namespace {
@@ -129,32 +126,35 @@ TEST_F(UserDefinedStyleTest, ReadSaveReadKeepsEverySetting) {
         list.replace(list.find(R"(Append="False")"), 14, R"(Append="True")");
         auto style = readStd(R"(ExportBehaviour="ALWAYS EXPORT")",
                              list + supplementaryWith({}, fileEntry("CUT-PIPE-REPORT-APPEND", "$STYLE$/Reports/cut.txt")));
+        const auto settings = test::settingValues(style);
         style->ExportStyle();
         const std::string exported = readBytes(stdFile("Std.mld"));
         std::string name;
         style->WriteStyle(name);
         const std::string saved = readBytes(stylePath("Std"));
         style->ReadStyle();
+        EXPECT_EQ(test::differingSettings(settings, test::settingValues(style)), std::vector<std::string>{}) << section;
         style->WriteStyle(name);
         EXPECT_EQ(readBytes(stylePath("Std")), saved) << section;
         style->ExportStyle();
         EXPECT_EQ(readBytes(stdFile("Std.mld")), exported) << section;
 
-        auto layout = style->MaterialList()->UserDefined();
-        EXPECT_EQ(layout->get<int16_t>("ActiveSection"), section);
-        EXPECT_EQ(layout->Count(), 3);
-        EXPECT_EQ(layout->get<ObjectRef>("OneSection")->getProperty("MaxEntries").toInteger(), 40);
-        EXPECT_EQ(layout->get<ObjectRef>("TwoSection")->getProperty("Section2YOffset").toString(), "120.25");
-        EXPECT_EQ(layout->get<ObjectRef>("ThreeSection")->getProperty("Section3Content").toString(), "OFFSHORE");
-        EXPECT_EQ(layout->get<ObjectRef>("RemarksBox")->getProperty("StartY").toString(), "60.5");
-        EXPECT_TRUE(layout->get<ObjectRef>("SpoolTable")->getProperty("Enabled").toBoolean());
-        auto cutList = style->MaterialList()->CutList();
-        EXPECT_TRUE(cutList->UserDefined()->get<bool>("ShowEnclosure"));
-        EXPECT_EQ(cutList->UserDefined()->Count(), 3);
-        EXPECT_EQ(cutList->SummaryFile()->Count(), 3);
-        EXPECT_TRUE(cutList->SummaryFile()->get<bool>("Append"));
-        EXPECT_EQ(cutList->SummaryFile()->Path(), "$STYLE$/Reports/cut.txt");
-        EXPECT_TRUE(cutList->SummaryFile()->Enabled());
+        // The listing holds what the file gave, in every arrangement, the table and the report.
+        for (const auto& [id, value] :
+             {std::pair{"MaterialList.UserDefined.ActiveSection", std::to_string(section)},
+              {"MaterialList.UserDefined(3).AttributeName", "PART-NUMBER"},
+              {"MaterialList.UserDefined.OneSection.MaxEntries", "40"},
+              {"MaterialList.UserDefined.TwoSection.Section2YOffset", "120.25"},
+              {"MaterialList.UserDefined.ThreeSection.Section3Content", "OFFSHORE"},
+              {"MaterialList.UserDefined.RemarksBox.StartY", "60.5"},
+              {"MaterialList.UserDefined.SpoolTable.Enabled", "True"},
+              {"MaterialList.CutList.UserDefined.ShowEnclosure", "True"},
+              {"MaterialList.CutList.UserDefined(2).AttributeName", "PIECE-NUMBER"},
+              {"MaterialList.CutList.SummaryFile(3).Start", "8"},
+              {"MaterialList.CutList.SummaryFile.Append", "True"},
+              {"MaterialList.CutList.SummaryFile.Enabled", "True"},
+              {"MaterialList.CutList.SummaryFile.Path", "$STYLE$/Reports/cut.txt"}})
+            EXPECT_EQ(settings.at(id), value) << id;
         EXPECT_EQ(style->Supplementary()->ReportFiles()->Count(), 1);
     }
 }
