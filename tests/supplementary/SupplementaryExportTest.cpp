@@ -77,8 +77,8 @@ protected:
                                "('Supplementary.DetailSketches', 'SKETCHES', 0);");
     }
 
-    // The bytes of a generator file from its first line that is `first` to its end: the sections
-    // of the supplementary report files close each of these files.
+    // The bytes of a generator file from its first line that is `first` to its end: in this style
+    // the supplementary sections close each file (the project has no weld gaps to follow them).
     std::string tailFrom(const std::string& file, const std::string& first) const {
         const std::string bytes = "\r\n" + readBytes(stdFile(file));
         const size_t start = bytes.find("\r\n" + first + "\r\n");
