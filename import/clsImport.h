@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -73,6 +74,7 @@ public:
         std::function<bool()> apply;  // sets what was read; False: some of it failed
         std::string failureLine;    // logged when `read` fails and the step is not required
         bool required = false;      // a failed reader ends the import
+        std::function<std::string()> counts;  // what the step read and set, for the progress text
     };
     std::vector<Step>& steps() { return steps_; }
 
@@ -111,6 +113,31 @@ public:
     static xml::Element FindWhen(int32_t digits, const xml::Element& lookup);
     static int32_t GetSwitchDigits(const std::string& value, int first, int last);
 
+    // ---- definition files (drawing, material list, welding) ----
+    // The readers: each records its file under an element of its kind ("DDF", "MLD", "WDF"); the
+    // material-list and welding readers then add the derived elements their apply step needs.
+    // False only when reading failed; a style that names no such file, or a missing file, is True.
+    bool ReadDDF();
+    bool ReadMLD();
+    bool ReadWDF();
+    // Sets what the kind's element holds on the style, through the MAP elements of the keyword map.
+    bool SetFileProperties(const std::string& kind);
+    bool DataTargetsCollection(const xml::Element& data, const ObjectRef& collection, const std::string& kind);
+    void SetDataProperties(const ObjectRef& target, const xml::Element& data, const std::string& kind);
+
+    // The element, log heading and file keyword of one kind of definition file.
+    struct DefinitionKind;
+
+    // What the definition steps did, per kind, for the host's progress lines.
+    struct DefinitionCounts {
+        int32_t sections = 0;
+        int32_t lines = 0;
+        int32_t set = 0;
+        int32_t members = 0;
+        int32_t errors = 0;
+    };
+    const DefinitionCounts& definitionCounts(const std::string& kind) { return definitionCounts_[kind]; }
+
     // The importer's working folder: TEMP/kestrium-<user>, created 0700 and checked to be the
     // user's own real folder; raises the runtime's file error otherwise.
     static std::string PrivateFolder();
@@ -147,6 +174,9 @@ private:
     void importCollections(const xml::Element& root, bool hostAsked);
     void importCollection(const xml::Element& collection, bool hostAsked);
     static bool refusedUnasked(const std::string& attributeId);
+    // Definition files.
+    bool readDefinitionFile(const DefinitionKind& kind, const std::function<void(xml::Element&)>& derive);
+    std::vector<xml::Element> mapsFor(const std::string& kind, const std::string& attribute) const;
 
     std::string logFile_;
     std::string styleFile_;
@@ -161,6 +191,11 @@ private:
     int32_t styleFileKind_ = 0;
     std::vector<Step> steps_;
     std::function<void(const std::string&)> progress_;
+    // The append rule of the definition data: whether the last MAP appended, and to what. Both
+    // start afresh with each section, so a value never joins one of another section or file.
+    bool appendFlag_ = false;
+    std::string lastAppendTarget_;
+    std::map<std::string, DefinitionCounts> definitionCounts_;
 };
 
 }  // namespace kestrium
