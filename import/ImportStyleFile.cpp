@@ -90,6 +90,21 @@ xml::Element clsImport::fileElement(const std::string& name) const {
     return {};
 }
 
+std::string clsImport::readerSource(const std::string& fileName, const std::string& kind) {
+    if (styleFileKind_ == 1) return currentStyleFile_;
+    const xml::Element file = fileElement(fileName);
+    if (!file) {
+        log("No " + kind + " specified in " + styleFile_);
+        return {};
+    }
+    const std::string path = GetAttribute(file, "Path", "");
+    if (path.empty() || !fs::fileExists(path)) {
+        log(kind + " (" + path + ") specified in " + styleFile_ + " does not exist");
+        return {};
+    }
+    return path;
+}
+
 bool clsImport::ReadStyleFile() {
     log("");
     log(" +++ Reading " + styleFile_ + " +++");
