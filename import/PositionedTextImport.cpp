@@ -33,12 +33,12 @@ const Locale& plainNumbers() {
     return plain;
 }
 
-// The field as the property takes it: a whole number, or a position or size divided by the unit
-// factor the export multiplies it by.
+// The number at the start of an attribute of a working element; 0 when it holds none.
 double leadingNumber(const xml::Element& element, const char* name) {
     return text::valueOf(clsImport::GetAttribute(element, name, ""));
 }
 
+// That number taken to the nearest whole number (halves to even); overflow beyond 32 bits.
 Variant wholeNumber(const xml::Element& element, const char* name) {
     return Variant(text::toLong(leadingNumber(element, name)));
 }
