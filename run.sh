@@ -92,6 +92,19 @@ tr -d '\r' < "$style_folder/Standard.wdf"
 echo "Standard.ddf:"
 tr -d '\r' < "$style_folder/Standard.ddf"
 
+# The weld list: its variable layout draws the weld box, and its summary file (switched on in the
+# style's report files) writes its columns and is named in the file list; its switches sit in 44
+# and 45. With the cut list told to use the project's weld-gap data, the welding definition ends
+# with the weld gaps.
+"${kestrium[@]}" get Sample/Refinery/Standard WeldList.VariableLayout.HeaderLines
+"${kestrium[@]}" get Sample/Refinery/Standard "WeldList.SummaryFile(3).AttributeName"
+"${kestrium[@]}" set Sample/Refinery/Standard MaterialList.CutList.UseWeldGapData True
+"${kestrium[@]}" export Sample/Refinery/Standard
+grep -a -e '^44 ' -e '^45 ' "$style_folder/Standard.opl" | tr -d '\r'
+grep -a '^WELD-SUMMARY' "$style_folder/vortan.fls" | tr -d '\r'
+echo "Standard.wdf, weld box and weld gaps:"
+tr -d '\r' < "$style_folder/Standard.wdf" | grep -A3 -e '^WELD-BOX-DATA-ITEMS' -e '^WELD-GAPS' | sed 's/^/  | /'
+
 # A layer added, changed and removed through call and set: each change is saved and makes the
 # next export write the drawing definition again with the new layer list.
 "${kestrium[@]}" call Sample/Refinery/Standard Drawing.Layers.Add 5 '"Insulation"' 6
@@ -106,11 +119,14 @@ if grep -aq "Insulation" "$style_folder/Standard.ddf"; then echo "removed layer 
 "${kestrium[@]}" get Sample/Refinery/Standard Drawing.Definitions.Count
 
 # The drawing frame and the alternative texts: the frame's template followed the output format
-# to the sibling .dgn (its $STYLE$ macro kept); a frame text is reached by position, a new
-# alternative text is added through the host, and the export writes the positioned texts (frame
-# texts after the heading) and the alternative texts (highest number first).
+# to the sibling .dgn (its $STYLE$ macro kept); a frame text and a table text are reached by
+# position, a table text and an alternative text are added through the host, and the export
+# writes the positioned texts (frame texts after the heading, then the table texts with their
+# spacing, columns, lines and direction) and the alternative texts (highest number first).
 "${kestrium[@]}" get Sample/Refinery/Standard DrawingFrame.TemplateFile
 "${kestrium[@]}" get Sample/Refinery/Standard "DrawingFrame.Attributes(1).XPos"
+"${kestrium[@]}" get Sample/Refinery/Standard "Supplementary.TableAttributes(2).XPos"
+"${kestrium[@]}" call Sample/Refinery/Standard Supplementary.TableAttributes.Add SHEET-NUMBER 640 40 2 3 0 5 1 5 VERTICAL
 "${kestrium[@]}" call Sample/Refinery/Standard AlternativeTexts.Add -204 "COMPONENT"
 "${kestrium[@]}" export Sample/Refinery/Standard
 for kind in pos alt; do

@@ -55,8 +55,10 @@ const SettingRow& SettingsClass::setting(std::string_view name) const {
 
 void SettingsClass::seal() {
     std::set<std::string> attributes;
-    for (const auto& row : settings_) {
-        if (!find(row.name)) slip(name(), "\"" + row.attribute + "\" is read into \"" + row.name + "\", which is no setting");
+    for (auto& row : settings_) {
+        const Member* member = find(row.name);
+        if (!member) slip(name(), "\"" + row.attribute + "\" is read into \"" + row.name + "\", which is no setting");
+        row.member = static_cast<size_t>(member - members().data());
         if (!attributes.insert(text::upper(row.attribute)).second)
             slip(name(), "attribute \"" + row.attribute + "\" is declared twice");
     }

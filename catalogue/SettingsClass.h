@@ -64,6 +64,7 @@ struct SettingRow {
     // The value written; by default the property's own getter.
     std::function<Variant(const Dispatch&)> written;
     bool older = false;  // an older attribute read into the setting, never written
+    size_t member = 0;   // the property's place among the class's members, found when sealed
 };
 
 // What reading does when the container finds no element for a child.
@@ -115,6 +116,8 @@ public:
     // that is no setting of the class is a fault of the class's code and raises std::logic_error.
     const SettingRow& setting(std::string_view name) const;
     const SettingRow* findSetting(std::string_view name) const;
+    // The late-binding member of a row: reading and writing reach it without a look-up by name.
+    const Member& memberOf(const SettingRow& row) const { return members()[row.member]; }
 
     void addSetting(SettingRow row) { settings_.push_back(std::move(row)); }
     void addChild(ChildRow row) { children_.push_back(std::move(row)); }

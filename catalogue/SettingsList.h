@@ -112,6 +112,26 @@ public:
         SettingsObject::markChanged();
         return list_.item(list_.count());
     }
+    // Internal: one member per child element of that name, in document order, each read by the
+    // member itself and listed through AddMemberObject. A member whose reading fails is passed
+    // over and the others are kept: one bad entry must not cost a style its whole list.
+    void readMembers(const xml::Element& element, std::string_view memberElement) {
+        for (const xml::Element& child : element.children(memberElement)) {
+            tryStep([&] {
+                Member member = GetMemberObject();
+                member->ReadXML(child);
+                AddMemberObject(member);
+            });
+        }
+    }
+    // Internal: one child element of that name per member, in order, each written by the member.
+    void writeMembers(xml::Element& element, std::string_view memberElement) const {
+        for (const Member& member : NewEnum()) {
+            xml::Element child = element.appendChild(memberElement);
+            member->WriteXML(child);
+        }
+    }
+
     // Internal: appends or empties without touching the change state (reading a style).
     void add(Member member, std::string_view key = {}) { list_.add(std::move(member), key); }
     void clear() { list_.clear(); }

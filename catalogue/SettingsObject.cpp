@@ -8,9 +8,11 @@
 namespace kestrium {
 namespace {
 
-Variant writtenValue(const SettingsObject& object, const SettingRow& row) {
+Variant writtenValue(const SettingsObject& object, const SettingsClass& info, const SettingRow& row) {
     if (row.written) return row.written(object);
-    Variant value = const_cast<SettingsObject&>(object).getProperty(row.name);
+    const Member& member = info.memberOf(row);
+    if (!member.get) raiseRuntime(RuntimeError::ObjectDoesNotSupport, info.name() + "." + member.name);
+    Variant value = member.get(const_cast<SettingsObject&>(object));
     if (row.writeAs == WriteAs::LocaleText) return Variant(value.toString());
     return value;
 }
@@ -67,25 +69,38 @@ std::string SettingsObject::attributeId(std::string_view property) const {
 void SettingsObject::markChanged() { globalCheck()->setStyleState(kExportAndSavePending); }
 
 void SettingsObject::validate(std::string_view property, const Variant& value) const {
-    requireOneLine(attributeId(property), value);
-    globalCheck()->bValidate(attributeId(property), value);
+    const std::string id = attributeId(property);
+    requireOneLine(id, value);
+    globalCheck()->bValidate(id, value);
+}
+
+void SettingsObject::setRow(const SettingsClass& info, const SettingRow& row, const Variant& value) {
+    const Member& member = info.memberOf(row);
+    if (!member.set) raiseRuntime(RuntimeError::ObjectDoesNotSupport, info.name() + "." + member.name);
+    member.set(*this, value);
 }
 
 void SettingsObject::ReadXML(const xml::Element& element) {
     const SettingsClass& info = settingsClass();
-    for (const auto& row : info.readOrder())
-        tryStep([&] { setProperty(row.name, readAttribute(element, row.attribute, row.readAs)); });
+    xml::Element::AttributeCursor cursor;
+    for (const auto& row : info.readOrder()) {
+        // A missing attribute leaves its setting as it is; it is passed over here rather than
+        // raised and caught, since older attributes are missing from nearly every file.
+        const Variant text = element ? element.attribute(row.attribute, cursor) : Variant::null();
+        if (text.isNull()) continue;
+        tryStep([&] { setRow(info, row, convertAttribute(text, row.readAs)); });
+    }
     readChildren(*this, info, element);
 }
 
 void SettingsObject::readEveryAttribute(const xml::Element& element) {
-    for (const auto& row : settingsClass().readOrder())
-        setProperty(row.name, readAttribute(element, row.attribute, row.readAs));
+    const SettingsClass& info = settingsClass();
+    for (const auto& row : info.readOrder()) setRow(info, row, readAttribute(element, row.attribute, row.readAs));
 }
 
 void SettingsObject::WriteXML(xml::Element& element) const {
     const SettingsClass& info = settingsClass();
-    for (const auto& row : info.writeOrder()) element.setAttribute(row.attribute, writtenValue(*this, row));
+    for (const auto& row : info.writeOrder()) element.setAttribute(row.attribute, writtenValue(*this, info, row));
     for (const auto& row : info.children()) {
         xml::Element child = element.appendChild(row.element);
         row.child(*this)->WriteXML(child);
@@ -118,6 +133,10 @@ void SettingsObject::addFactoredSwitch(SwitchArray& switches, std::string_view s
 Variant readAttribute(const xml::Element& element, std::string_view attribute, ReadAs readAs) {
     Variant text = element.attribute(attribute);
     if (text.isNull()) raiseRuntime(RuntimeError::InvalidUseOfNull, std::string(attribute));
+    return convertAttribute(text, readAs);
+}
+
+Variant convertAttribute(const Variant& text, ReadAs readAs) {
     switch (readAs) {
     case ReadAs::Text: return text;
     case ReadAs::Boolean: return Variant(text.toBoolean());

@@ -88,6 +88,8 @@ protected:
     // first attribute that is missing, does not convert or is refused raises, and the settings
     // read before it keep their new values. The list decides what a bad member costs.
     void readEveryAttribute(const xml::Element& element);
+    // One setting set through its row's member, without a look-up by name.
+    void setRow(const SettingsClass& info, const SettingRow& row, const Variant& value);
 
     // Check.bValidate under the attribute ID; raises 22000 (or a conversion error) when refused.
     void validate(std::string_view property, const Variant& value) const;
@@ -171,6 +173,8 @@ using MutableChildList = std::initializer_list<SettingsObject*>;
 // The attribute's value converted as `readAs` says; raises when the attribute is missing or its
 // text does not convert.
 Variant readAttribute(const xml::Element& element, std::string_view attribute, ReadAs readAs);
+// The text of an attribute converted as a row reads it (a conversion that fails raises).
+Variant convertAttribute(const Variant& text, ReadAs readAs);
 
 // The conversion a setting of this C++ type gets when it is read, unless its row says otherwise.
 template <class T>

@@ -63,12 +63,7 @@ void AlternativeTexts::ReadXML(const xml::Element& element) {
     }
 }
 
-void AlternativeTexts::WriteXML(xml::Element& element) const {
-    for (const auto& member : list_.NewEnum()) {
-        xml::Element child = element.appendChild(kMemberElement);
-        member->WriteXML(child);
-    }
-}
+void AlternativeTexts::WriteXML(xml::Element& element) const { list_.writeMembers(element, kMemberElement); }
 
 // ---- The .alt lines ----
 

@@ -93,7 +93,43 @@ void DFAttribute::setLayer(const int16_t& value) {
     storeUnvalidated(layer_, value);
 }
 
+// ---- Look of a new text ----
+
+DFAttribute::Look DFAttribute::lookFrom(const std::vector<Variant>& arguments, size_t first) {
+    const Look defaults;
+    return Look{
+        .justification = optionalArgument(arguments, first, defaults.justification),
+        .rotationAngle = optionalArgument(arguments, first + 1, defaults.rotationAngle),
+        .layer = optionalArgument(arguments, first + 2, defaults.layer),
+        .textWeight = optionalArgument(arguments, first + 3, defaults.textWeight),
+        .font = optionalArgument(arguments, first + 4, defaults.font),
+        .barcode = optionalArgument(arguments, first + 5, defaults.barcode),
+        .truncationLength = optionalArgument(arguments, first + 6, defaults.truncationLength),
+    };
+}
+
+void DFAttribute::applyLook(SettingsObject& text, const Look& look) {
+    text.set("Justification", look.justification);
+    text.set("RotationAngle", look.rotationAngle);
+    text.set("Layer", look.layer);
+    text.set("TextWeight", look.textWeight);
+    text.set("Font", look.font);
+    text.set("Barcode", look.barcode);
+    text.set("TruncationLength", look.truncationLength);
+}
+
 // ---- Positioned-text line ----
+
+DFAttribute::Placement DFAttribute::placement(const std::string& prefix) const {
+    return Placement{
+        .x = wholeScaled(xPos_, prefix + "XPos"),
+        .y = wholeScaled(yPos_, prefix + "YPos"),
+        .width = wholeScaled(charWidth_, prefix + "CharWidth"),
+        .height = wholeScaled(charHeight_, prefix + "CharHeight"),
+        .table = {},
+        .rotation = {},
+    };
+}
 
 std::string DFAttribute::wholeScaled(double value, const std::string& attributeId) {
     const Variant scaled = Globals::ApplyFactor(Variant(value), attributeId, 0);

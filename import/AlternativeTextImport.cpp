@@ -27,7 +27,8 @@ bool AlternativeTextImport::ReadALT() {
     importer_.log("");
     importer_.log(" +++ Reading Alternative Text Data +++");
     try {
-        const std::string source = importer_.readerSource("ALTERNATIVE-TEXT", "ALT");
+        const std::string source = importer_.styleFileKind() == 1 ? importer_.currentStyleFile()
+                                                                 : importer_.namedFile("ALTERNATIVE-TEXT", "ALT");
         if (source.empty()) return true;
         std::vector<TextLine> texts;
         for (const auto& line : TextFileReader::readAllLines(source))
@@ -47,7 +48,7 @@ bool AlternativeTextImport::ReadALT() {
 
 bool AlternativeTextImport::ImportATexts() {
     const xml::Element alt = importer_.workingDocument().root().child("ALT");
-    int added = 0, failed = 0;
+    added_ = failed_ = 0;
     for (const auto& atext : alt ? alt.children("ATEXT") : std::vector<xml::Element>()) {
         const std::string number = clsImport::GetAttribute(atext, "N", "");
         const std::string wording = clsImport::GetAttribute(atext, "TEXT", "");
@@ -57,13 +58,13 @@ bool AlternativeTextImport::ImportATexts() {
         } catch (const ComError& error) {
             importer_.log("\t*** Error adding ATEXT " + number + " = " + wording + " : ( " + clsImport::ErrorText(error) + " )");
         }
-        if (done)
-            ++added;
-        else
-            ++failed;
+        ++(done ? added_ : failed_);
     }
-    importer_.progress("Alternative texts: " + std::to_string(added) + " added, " + std::to_string(failed) + " failed");
-    return failed == 0;
+    return failed_ == 0;
+}
+
+std::string AlternativeTextImport::counts() const {
+    return std::to_string(added_) + " added, " + std::to_string(failed_) + " failed";
 }
 
 bool AlternativeTextImport::AddAText(int16_t number, const std::string& wording) {

@@ -28,6 +28,9 @@ public:
     // costs only that text.
     bool AddAText(int16_t number, const std::string& text);
 
+    // What the last import added and refused, for the host's progress line.
+    std::string counts() const;
+
     struct TextLine {
         int16_t number;
         std::string text;
@@ -37,6 +40,8 @@ public:
 
 private:
     clsImport& importer_;
+    int added_ = 0;
+    int failed_ = 0;
 };
 
 }  // namespace kestrium

@@ -88,9 +88,11 @@ void clsImport::importProperties(const xml::Element& root, bool hostAsked) {
             }
             bool isCollection = false;
             const ObjectRef object = GetObjectByPath(objectPath, isCollection);
-            // Set by name only: the hidden companion values are no properties a fragment can set.
+            // Set by name only: the hidden companion values (and every other internal member) are
+            // no public properties, so a fragment cannot set them.
+            const Member* member = object ? object->classInfo().find(property) : nullptr;
             bool done = false;
-            if (object) {
+            if (member && !member->internal) {
                 try {
                     object->setProperty(property, Variant(value));
                     done = true;
@@ -150,10 +152,26 @@ void clsImport::importCollection(const xml::Element& element, bool hostAsked) {
                 return;
             }
         }
-        for (int32_t n = collection->invoke("Count").toLong(); n >= 1; --n) collection->invoke("Remove", {Variant(n)});
+        std::vector<ObjectRef> old;
+        const int32_t count = collection->invoke("Count").toLong();
+        for (int32_t n = 1; n <= count; ++n) old.push_back(collection->invoke("Item", {Variant(n)}).toObject());
+        const auto empty = [&] {
+            for (int32_t n = collection->invoke("Count").toLong(); n >= 1; --n) collection->invoke("Remove", {Variant(n)});
+        };
+        empty();
         log("Existing members removed");
-        for (const auto& [member, described] : members)
-            if (AddMember(collection, member)) log("New " + member->TypeName() + " added with properties " + described);
+        for (const auto& [member, described] : members) {
+            if (AddMember(collection, member)) {
+                log("New " + member->TypeName() + " added with properties " + described);
+                continue;
+            }
+            // The collection refused a member: it gets its earlier members back, not a part of
+            // the new ones.
+            empty();
+            for (const auto& earlier : old) collection->invoke("AddMemberObject", {Variant(earlier)});
+            log("Collection " + name + " restored to its earlier members");
+            return;
+        }
     } catch (const ComError& error) {
         log("Unexpected error in ImportCollection");
         log(error.description());

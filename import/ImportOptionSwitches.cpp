@@ -16,6 +16,7 @@
 #include "platform/TextFile.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace kestrium {
 namespace {
@@ -23,11 +24,17 @@ namespace {
 bool isNumber(const std::string& part) {
     if (part.empty()) return false;
     char* end = nullptr;
-    std::strtod(part.c_str(), &end);
-    return end && *end == '\0';
+    const double value = std::strtod(part.c_str(), &end);
+    return end && *end == '\0' && std::isfinite(value);
 }
 
-int32_t wholeNumber(double value) { return static_cast<int32_t>(std::nearbyint(value)); }
+// A switch is a 32-bit number: a value beyond it in a legacy file ends the reading with the
+// runtime's overflow error instead of wrapping into another value.
+int32_t wholeNumber(double value) {
+    const double rounded = std::nearbyint(value);
+    if (!(rounded >= INT32_MIN && rounded <= INT32_MAX)) raiseRuntime(RuntimeError::Overflow, text::formatDouble(value));
+    return static_cast<int32_t>(rounded);
+}
 
 // The digit count of a position text: its first and last characters as digits.
 int digitAt(const std::string& position, bool last) {
@@ -214,15 +221,15 @@ bool clsImport::postProcessSwitches(const SwitchArray& imported) {
             if (!rows.isEOF()) list = text::split(textOrEmpty(rows.field("ValidValues")), "\\");
             rows.clearFilter();
         }
-        // Which second value decides for the digit 2 and the others is not settled; with none
-        // supplied both count as 0.
+        // Switch 54 alone cannot tell erection from offshore welds (both are 2): the welds write
+        // 1 into the thousands digit of switch 53 for offshore ones, so that digit decides.
         size_t item = 0;
         bool clear = false;
         switch (weld54pos1) {
         case 1: clear = true; break;
         case 3: item = 1; break;
         case 4: item = 4; break;
-        case 2: item = 2; break;
+        case 2: item = weld53pos4 == 1 ? 3 : 2; break;
         default: item = 0; break;
         }
         const ObjectRef welds = ObjectWalker::objectAt(targetStyle_, "Drawing.Welds").object;

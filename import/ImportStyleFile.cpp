@@ -52,9 +52,11 @@ std::pair<std::string, std::string> clsImport::SplitLine(const std::string& line
     const size_t blank = rest.find(' ');
     std::string keyword = text::upper(text::trim(rest.substr(0, blank)));
     std::string value = blank == std::string::npos ? std::string() : text::trim(rest.substr(blank + 1));
-    // A leading "/" marks a value in the generator's old syntax; one that names something on disk
-    // is an absolute path of this system and keeps it.
-    if (!value.empty() && value[0] == '/' && !fs::resolve(value)) value.erase(0, 1);
+    // A leading "/" marks a value in the generator's old syntax ("/Out"); one that names something
+    // on disk, or that has folder parts, is an absolute path of this system and keeps it (the
+    // file list names folders and reports that the generator creates only when it runs).
+    if (!value.empty() && value[0] == '/' && !fs::resolve(value) && value.find_first_of("/\\", 1) == std::string::npos)
+        value.erase(0, 1);
     if (!keyword.empty() && keyword[0] == '/') keyword.erase(0, 1);
     return {keyword, value};
 }
@@ -70,8 +72,11 @@ std::string clsImport::ResolvePath(const std::string& base, const std::string& n
     return path;
 }
 
+// Against the folder of the style file the caller named: a definition-file style is read from
+// its converted copy in the private folder, but the names it holds are relative to where it
+// stands.
 std::string clsImport::ResolveLegacyPath(const std::string& value) const {
-    return ResolvePath(fs::parentFolder(fs::absolutePath(currentStyleFile_)), value);
+    return ResolvePath(fs::parentFolder(fs::absolutePath(styleFile_)), value);
 }
 
 std::string clsImport::GetQuotedText(const std::string& line) {
@@ -90,8 +95,7 @@ xml::Element clsImport::fileElement(const std::string& name) const {
     return {};
 }
 
-std::string clsImport::readerSource(const std::string& fileName, const std::string& kind) {
-    if (styleFileKind_ == 1) return currentStyleFile_;
+std::string clsImport::namedFile(const std::string& fileName, const std::string& kind) {
     const xml::Element file = fileElement(fileName);
     if (!file) {
         log("No " + kind + " specified in " + styleFile_);

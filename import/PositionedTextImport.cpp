@@ -78,7 +78,8 @@ bool PositionedTextImport::ReadPOS() {
     std::vector<Record> records;
     skippedLines_ = 0;
     try {
-        const std::string source = importer_.readerSource("POSITIONED-TEXT", "POS");
+        const std::string source = importer_.styleFileKind() == 1 ? importer_.currentStyleFile()
+                                                                 : importer_.namedFile("POSITIONED-TEXT", "POS");
         if (source.empty()) return true;
         const bool idfForm =
             importer_.styleFileKind() == 1 && text::upper(fs::extension(importer_.currentStyleFile())) == "IDF";
@@ -143,20 +144,22 @@ void PositionedTextImport::buildWorkingElements(const std::vector<Record>& recor
 
 bool PositionedTextImport::ImportFrameTexts() {
     const xml::Element pos = importer_.workingDocument().root().child("POS");
-    int added[2] = {0, 0};
-    int failed = 0;
+    frameTextsAdded_ = tableTextsAdded_ = failed_ = 0;
     for (const char* kind : {kFrameText, kTableText}) {
         for (const auto& element : pos ? pos.children(kind) : std::vector<xml::Element>()) {
-            if (AddFrameText(element))
-                ++added[kind == kTableText ? 1 : 0];
+            if (!AddFrameText(element))
+                ++failed_;
             else
-                ++failed;
+                ++(kind == kTableText ? tableTextsAdded_ : frameTextsAdded_);
         }
     }
-    importer_.progress("Positioned texts: " + std::to_string(added[0]) + " frame texts and " + std::to_string(added[1]) +
-                       " table texts added, " + std::to_string(failed) + " failed" +
-                       (skippedLines_ == 0 ? "" : "; lines passed over: " + std::to_string(skippedLines_)));
-    return failed == 0 && skippedLines_ == 0;
+    return failed_ == 0 && skippedLines_ == 0;
+}
+
+std::string PositionedTextImport::counts() const {
+    return std::to_string(frameTextsAdded_) + " frame texts and " + std::to_string(tableTextsAdded_) +
+           " table texts added, " + std::to_string(failed_) + " failed" +
+           (skippedLines_ == 0 ? "" : "; lines passed over: " + std::to_string(skippedLines_));
 }
 
 bool PositionedTextImport::AddFrameText(const xml::Element& element) {

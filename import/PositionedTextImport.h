@@ -35,6 +35,8 @@ public:
     // One DFAttribute or DFTableAttribute element added to its collection; a refusal is logged and
     // costs only that text.
     bool AddFrameText(const xml::Element& element);
+    // What the last import added, refused and passed over, for the host's progress line.
+    std::string counts() const;
 
     // The fields of one positioned-text line (field 1 at index 0) and whether it lays out a table.
     struct Record {
@@ -59,6 +61,9 @@ private:
 
     clsImport& importer_;
     int skippedLines_ = 0;
+    int frameTextsAdded_ = 0;
+    int tableTextsAdded_ = 0;
+    int failed_ = 0;
 };
 
 }  // namespace kestrium

@@ -64,16 +64,35 @@ clsImport::clsImport() {
     if (!settings_.load(fs::resolve(path).value_or(path))) settings_.clear();
 
     steps_.push_back({"Style file", [this] { return ReadStyleFile(); }, [this] { return ImportFiles(); },
-                      "ReadStyleFile failed", true});
+                      "ReadStyleFile failed", true, nullptr});
     steps_.push_back({"Option switches", [this] { return ReadOS(); }, [this] { return SetOSProperties(); },
-                      "ReadOS failed", true});
+                      "ReadOS failed", true, nullptr});
+    auto definitionStep = [this](const char* name, const char* kind, std::function<bool()> read, const char* failure) {
+        steps_.push_back({name, std::move(read), [this, kind] { return SetFileProperties(kind); },
+                          std::string(" *** Error : ") + failure, false, [this, kind] {
+                              const DefinitionCounts& c = definitionCounts_[kind];
+                              return text::formatInteger(c.sections) + " sections, " + text::formatInteger(c.lines) +
+                                     " lines read; " + text::formatInteger(c.set) + " settings set, " +
+                                     text::formatInteger(c.members) + " members added, " +
+                                     text::formatInteger(c.errors) + " errors";
+                          }});
+    };
+    definitionStep("Drawing definition", "DDF", [this] { return ReadDDF(); },
+                   "ReadDDF failed : Skipped Import of DDF data");
+    definitionStep("Material list definition", "MLD", [this] { return ReadMLD(); },
+                   "ReadMLD failed : Skipped Import of MLD data");
+    definitionStep("Welding definition", "WDF", [this] { return ReadWDF(); },
+                   "ReadWDF failed : Skipped Import of WDF data");
     const auto atexts = std::make_shared<AlternativeTextImport>(*this);
     steps_.push_back({"Alternative texts", [atexts] { return atexts->ReadALT(); },
-                      [atexts] { return atexts->ImportATexts(); }, " *** Error : ReadALT failed : Skipped Import of AText data"});
+                      [atexts] { return atexts->ImportATexts(); },
+                      " *** Error : ReadALT failed : Skipped Import of AText data", false,
+                      [atexts] { return atexts->counts(); }});
     const auto frameTexts = std::make_shared<PositionedTextImport>(*this);
     steps_.push_back({"Positioned texts", [frameTexts] { return frameTexts->ReadPOS(); },
                       [frameTexts] { return frameTexts->ImportFrameTexts(); },
-                      " *** Error : ReadPOS failed : Skipped Import of FrameText data"});
+                      " *** Error : ReadPOS failed : Skipped Import of FrameText data", false,
+                      [frameTexts] { return frameTexts->counts(); }});
 }
 
 clsImport::~clsImport() = default;
@@ -187,8 +206,9 @@ bool clsImport::runSteps() {
         const size_t before = logLines_.size();
         const bool applied = step.apply();
         allApplied = allApplied && applied;
-        progress(step.name + ": " + (applied ? "done" : "done with errors") + " (" +
-                 text::formatInteger(static_cast<int64_t>(logLines_.size() - before)) + " log lines)");
+        const std::string counts = step.counts ? step.counts()
+                                               : text::formatInteger(static_cast<int64_t>(logLines_.size() - before)) + " log lines";
+        progress(step.name + ": " + (applied ? "done" : "done with errors") + " (" + counts + ")");
     }
     return allApplied;
 }

@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -74,6 +75,7 @@ public:
         std::function<bool()> apply;  // sets what was read; False: some of it failed
         std::string failureLine;    // logged when `read` fails and the step is not required
         bool required = false;      // a failed reader ends the import
+        std::function<std::string()> counts;  // what the step read and set, for the progress text
     };
     std::vector<Step>& steps() { return steps_; }
 
@@ -101,10 +103,10 @@ public:
     int32_t styleFileKind() const { return styleFileKind_; }
     // The file the readers open: the style file, or its converted copy for a definition-file style.
     const std::string& currentStyleFile() const { return currentStyleFile_; }
-    // The file a reader of the style's `kind` ("ALT") reads: the current style file when the style
-    // keeps its files in itself, else the file recorded under `fileName`. "" (and a log line) when
-    // the style names none or names one that does not exist; the reader then has nothing to do.
-    std::string readerSource(const std::string& fileName, const std::string& kind);
+    // The path recorded under `fileName` ("ALTERNATIVE-TEXT") for a reader of `kind` ("ALT"); ""
+    // (and a log line) when the style names none or names one that does not exist: the reader then
+    // has nothing to do.
+    std::string namedFile(const std::string& fileName, const std::string& kind);
     // Keyword in upper case and value as written, "!" comments dropped, one leading "/" off each.
     static std::pair<std::string, std::string> SplitLine(const std::string& line);
     // Relative names (with or without folder parts) against the base; a trailing separator kept.
@@ -124,6 +126,31 @@ public:
     static xml::Element FindWhen(int32_t digits, const xml::Element& lookup);
     static int32_t GetSwitchDigits(const std::string& value, int first, int last);
 
+    // ---- definition files (drawing, material list, welding) ----
+    // The readers: each records its file under an element of its kind ("DDF", "MLD", "WDF"); the
+    // material-list and welding readers then add the derived elements their apply step needs.
+    // False only when reading failed; a style that names no such file, or a missing file, is True.
+    bool ReadDDF();
+    bool ReadMLD();
+    bool ReadWDF();
+    // Sets what the kind's element holds on the style, through the MAP elements of the keyword map.
+    bool SetFileProperties(const std::string& kind);
+    bool DataTargetsCollection(const xml::Element& data, const ObjectRef& collection, const std::string& kind);
+    void SetDataProperties(const ObjectRef& target, const xml::Element& data, const std::string& kind);
+
+    // The element, log heading and file keyword of one kind of definition file.
+    struct DefinitionKind;
+
+    // What the definition steps did, per kind, for the host's progress lines.
+    struct DefinitionCounts {
+        int32_t sections = 0;
+        int32_t lines = 0;
+        int32_t set = 0;
+        int32_t members = 0;
+        int32_t errors = 0;
+    };
+    const DefinitionCounts& definitionCounts(const std::string& kind) { return definitionCounts_[kind]; }
+
     // The importer's working folder: TEMP/kestrium-<user>, created 0700 and checked to be the
     // user's own real folder; raises the runtime's file error otherwise.
     static std::string PrivateFolder();
@@ -132,8 +159,6 @@ public:
     const xml::Document& settingsDocument() const { return settings_; }
     // Appends one line to the log of the running call.
     void log(const std::string& line);
-    // Tells the host what a step is doing (setProgress).
-    void progress(const std::string& text) const;
 
 private:
     // Notes the validation switch, turns it off, and gives the noted value back however the call
@@ -147,6 +172,7 @@ private:
     };
     static std::string nowText();
     bool canImport();
+    void progress(const std::string& text) const;
     bool runSteps();
     bool openLog();
     void closeLog();
@@ -160,6 +186,9 @@ private:
     void importCollections(const xml::Element& root, bool hostAsked);
     void importCollection(const xml::Element& collection, bool hostAsked);
     static bool refusedUnasked(const std::string& attributeId);
+    // Definition files.
+    bool readDefinitionFile(const DefinitionKind& kind, const std::function<void(xml::Element&)>& derive);
+    std::vector<xml::Element> mapsFor(const std::string& kind, const std::string& attribute) const;
 
     std::string logFile_;
     std::string styleFile_;
@@ -174,6 +203,11 @@ private:
     int32_t styleFileKind_ = 0;
     std::vector<Step> steps_;
     std::function<void(const std::string&)> progress_;
+    // The append rule of the definition data: whether the last MAP appended, and to what. Both
+    // start afresh with each section, so a value never joins one of another section or file.
+    bool appendFlag_ = false;
+    std::string lastAppendTarget_;
+    std::map<std::string, DefinitionCounts> definitionCounts_;
 };
 
 }  // namespace kestrium

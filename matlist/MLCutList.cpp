@@ -28,10 +28,13 @@ std::string nominalUnits(const xml::Element& controls) {
 }
 
 // The host's data are parsed as a plain document: no document type is read and no entity beyond
-// XML's own is expanded, so the data cannot pull in files or other content.
+// XML's own is expanded, so the data cannot pull in files or other content. The parser takes
+// several top-level elements; data with more than one root are not a document and are refused
+// rather than read in part.
 xml::Document parsed(const std::string& text) {
     xml::Document document;
-    if (!document.loadXml(text)) raiseRuntime(RuntimeError::InvalidArgument, "XML");
+    if (!document.loadXml(text) || document.documentNode().children().size() != 1)
+        raiseRuntime(RuntimeError::InvalidArgument, "XML");
     return document;
 }
 

@@ -77,6 +77,13 @@ Variant toVariant(T&& value) {
 }
 inline Variant toVariant(Variant value) { return value; }
 
+// The optional argument at `index` of a call by name, or `fallback` when the caller left it out.
+template <class T>
+T optionalArgument(const std::vector<Variant>& arguments, size_t index, T fallback) {
+    if (index >= arguments.size() || arguments[index].isEmpty()) return fallback;
+    return VariantCast<T>::from(arguments[index]);
+}
+
 struct Member {
     std::string name;
     std::function<Variant(Dispatch&)> get;                                  // empty: write-only or method

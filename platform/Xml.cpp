@@ -73,6 +73,15 @@ size_t decodeUtf8(std::string_view text, size_t pos, char32_t& codePoint) {
 bool isNcName(std::string_view name) {
     if (name.empty()) return false;
     for (size_t pos = 0; pos < name.size();) {
+        // Names in style files are nearly always ASCII, which needs no decoding or table search.
+        const auto byte = static_cast<unsigned char>(name[pos]);
+        if (byte < 0x80) {
+            const bool start = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || byte == '_';
+            const bool other = (byte >= '0' && byte <= '9') || byte == '-' || byte == '.';
+            if (!start && !(pos > 0 && other)) return false;
+            ++pos;
+            continue;
+        }
         char32_t c = 0;
         size_t length = decodeUtf8(name, pos, c);
         if (length == 0) return false;
@@ -308,6 +317,14 @@ std::string Element::localName() const { return std::string(localNameOf(node().n
 
 Variant Element::attribute(std::string_view name) const {
     pugi::xml_attribute found = node().attribute(std::string(name).c_str());
+    if (!found) return Variant::null();
+    return Variant(std::string(found.value()));
+}
+
+Variant Element::attribute(std::string_view name, AttributeCursor& cursor) const {
+    pugi::xml_attribute hint(cursor.last);
+    pugi::xml_attribute found = node().attribute(std::string(name).c_str(), hint);
+    cursor.last = hint.internal_object();
     if (!found) return Variant::null();
     return Variant(std::string(found.value()));
 }

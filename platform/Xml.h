@@ -23,6 +23,7 @@ namespace pugi {
 class xml_document;
 class xml_node;
 struct xml_node_struct;
+struct xml_attribute_struct;
 }  // namespace pugi
 
 namespace kestrium::xml {
@@ -53,6 +54,12 @@ public:
 
     // Attribute by exact name: its text, or Null when missing.
     Variant attribute(std::string_view name) const;
+    // The same, searched from where the previous search with this cursor ended: reading attributes
+    // in about the order they are written costs one step each instead of a scan of the element.
+    struct AttributeCursor {
+        pugi::xml_attribute_struct* last = nullptr;
+    };
+    Variant attribute(std::string_view name, AttributeCursor& cursor) const;
     bool hasAttribute(std::string_view name) const;
     // The text, "" when missing.
     std::string attributeText(std::string_view name) const;

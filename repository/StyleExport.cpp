@@ -11,6 +11,7 @@
 #include "kestrium/AlternativeTexts.h"
 #include "kestrium/Check.h"
 #include "kestrium/DFAttributes.h"
+#include "kestrium/DFTableAttributes.h"
 #include "kestrium/DataFiles.h"
 #include "kestrium/Drawing.h"
 #include "kestrium/DrawingFrame.h"

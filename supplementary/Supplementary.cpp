@@ -6,6 +6,7 @@
 #include "kestrium/BendingReport.h"
 #include "kestrium/BendingSimulator.h"
 #include "kestrium/CentreOfGravity.h"
+#include "kestrium/DFTableAttributes.h"
 #include "kestrium/DataFiles.h"
 #include "kestrium/DetailSketches.h"
 #include "kestrium/DwgInfoFile.h"
@@ -42,7 +43,7 @@ Supplementary::Supplementary()
       titleTexts_(std::make_shared<kestrium::TitleTexts>()),
       auxiliaryPrograms_(std::make_shared<kestrium::AuxiliaryPrograms>()),
       bendingSimulator_(std::make_shared<kestrium::BendingSimulator>()),
-      tableAttributes_(std::make_shared<StandInSettings>("DFTableAttributes", "Supplementary.TableAttributes")),
+      tableAttributes_(std::make_shared<DFTableAttributes>()),
       siteWeldFile_(std::make_shared<kestrium::SiteWeldFile>()),
       dwgInfoFile_(std::make_shared<kestrium::DwgInfoFile>()),
       additionalData_(std::make_shared<kestrium::AdditionalData>()),

@@ -2,10 +2,7 @@
 
 #include "catalogue/ExportLines.h"
 #include "catalogue/Globals.h"
-#include "kestrium/Check.h"
 #include "kestrium/ReportFiles.h"
-#include "kestrium/Style.h"
-#include "kestrium/Supplementary.h"
 #include "platform/Text.h"
 
 namespace kestrium {
@@ -16,7 +13,9 @@ constexpr const char* kObjectPath = "WeldList.SummaryFile";
 }  // namespace
 
 WLSummaryFile::WLSummaryFile()
-    : SettingsObject(kObjectPath), columns_("WLSummaryFile", kObjectPath, "WeldListSummary") {}
+    : SettingsObject(kObjectPath),
+      file_(FileEntry::List::Report, kObjectPath),
+      columns_("WLSummaryFile", kObjectPath, "WeldListSummary") {}
 
 const ClassInfo& WLSummaryFile::classInfo() const {
     static const SettingsClass info = SettingsClass::build<WLSummaryFile>("WLSummaryFile", [](auto& c) {
@@ -45,38 +44,18 @@ std::shared_ptr<TextColumn> WLSummaryFile::Add(const std::string& strWLAtt, int1
 
 // ---- The report-file entry ----
 
-std::shared_ptr<ReportFiles> WLSummaryFile::reportFiles() const {
-    if (auto owned = reportFiles_.lock()) return owned;
-    auto style = globalCheck()->CurrentStyle();
-    if (!style) raiseRuntime(RuntimeError::ObjectNotSet, "Style");
-    return style->Supplementary()->ReportFiles();
-}
+void WLSummaryFile::setReportFiles(const std::shared_ptr<ReportFiles>& reportFiles) { file_.attach(reportFiles); }
 
-bool WLSummaryFile::Enabled() const { return reportFiles()->GetFileEnabled(kObjectPath, append_); }
-
-void WLSummaryFile::setEnabled(bool value) {
-    reportFiles()->SetFileEnabled(value, kObjectPath, append_);
-    markChanged();
-}
-
-std::string WLSummaryFile::Path() const { return reportFiles()->GetFilePath(kObjectPath, append_); }
-
-void WLSummaryFile::setPath(const std::string& value) {
-    reportFiles()->SetFilePath(value, kObjectPath, append_);
-    markChanged();
-}
+bool WLSummaryFile::Enabled() const { return file_.enabled(append_); }
+void WLSummaryFile::setEnabled(bool value) { file_.setEnabled(value, append_); }
+std::string WLSummaryFile::Path() const { return file_.path(append_); }
+void WLSummaryFile::setPath(const std::string& value) { file_.setPath(value, append_); }
 
 // The path moves to the entry of the new mode and keeps its Enabled flag: a summary file switched
 // off stays off when it changes mode.
 void WLSummaryFile::setAppend(bool value) {
     if (value == append_) return;
-    auto files = reportFiles();
-    const std::string path = files->GetFilePath(kObjectPath, append_);
-    const bool hadEntry = files->HasEntry(kObjectPath, append_);
-    const bool enabled = files->GetFileEnabled(kObjectPath, append_);
-    files->RemoveFile(kObjectPath, append_);
-    files->SetFile(kObjectPath, path, value);
-    if (hadEntry) files->SetFileEnabled(enabled, kObjectPath, value);
+    file_.moveTo(append_, value);
     append_ = value;
     markChanged();
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kestrium {
 
@@ -43,6 +44,24 @@ public:
     static std::string frameAttribute(const std::shared_ptr<AttributeMap>& map, const std::string& hostName,
                                        int message, const char* source);
 
+    // How a new text looks, as the Add of the frame texts and of the table texts take it after
+    // their own arguments (all optional): justification, rotation, layer, weight, font, barcode
+    // and truncation, with their defaults.
+    struct Look {
+        std::string justification = "Left";
+        int16_t rotationAngle = 0;
+        int16_t layer = 0;
+        int16_t textWeight = 0;
+        std::string font;
+        int16_t barcode = 0;
+        int16_t truncationLength = 0;
+    };
+    // The look from a call by name whose optional arguments start at `first`.
+    static Look lookFrom(const std::vector<Variant>& arguments, size_t first);
+    // Sets the look through the text's own setters (a frame text, or a table text that forwards
+    // them), in the order the Adds set them.
+    static void applyLook(SettingsObject& text, const Look& look);
+
     // The fields of a positioned-text line that differ between a frame text and a table text,
     // already in their text form.
     struct Placement {
@@ -50,6 +69,9 @@ public:
         std::string table;     // " 0 0 0 0 0" for a frame text
         std::string rotation;
     };
+    // Position and character size through the unit factors of the attribute IDs that `prefix`
+    // (an object path and ".") forms with their names; the caller adds the table and rotation.
+    Placement placement(const std::string& prefix) const;
     // The member's line of the positioned-text file, right-trimmed: empty when the catalogue has no
     // row for the generator name or the row is valid neither on the drawing frame nor as a user
     // attribute.

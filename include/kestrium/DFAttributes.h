@@ -46,6 +46,9 @@ public:
     void Release() {}
 
 private:
+    std::shared_ptr<DFAttribute> add(const std::string& strAttribute, float sXpos, float sYPos, float sCharWidth,
+                                     float sCharHeight, const DFAttribute::Look& look);
+
     SettingsList<DFAttribute> list_;
     std::shared_ptr<kestrium::AttributeMap> map_;
 };

@@ -4,14 +4,12 @@
 // hands them out, reads and writes them as the children of the SUPPLEMENTARY element in one fixed
 // order, and fans every section-wide export step out to them in that step's order.
 //
-// The children still to be built are stand-ins that keep their elements as they were read until
-// their own classes exist. The file-bearing children keep their flag and path in this section's own
-// file lists, attached when the section creates them.
+// The file-bearing children keep their flag and path in this section's own file lists, attached
+// when the section creates them.
 #pragma once
 
 #include "catalogue/OptionSwitch.h"
 #include "catalogue/SettingsObject.h"
-#include "catalogue/StandInSettings.h"
 
 #include <memory>
 
@@ -24,6 +22,7 @@ class BendingReport;
 class BendingSimulator;
 class CentreOfGravity;
 class DataFiles;
+class DFTableAttributes;
 class DetailSketches;
 class DwgInfoFile;
 class EquipmentTrim;
@@ -70,7 +69,7 @@ public:
     const std::shared_ptr<kestrium::ReportFiles>& ReportFiles() const { return reportFiles_; }
     const std::shared_ptr<kestrium::SiteWeldFile>& SiteWeldFile() const { return siteWeldFile_; }
     const std::shared_ptr<kestrium::SpoolInformation>& SpoolInformation() const { return spoolInformation_; }
-    const std::shared_ptr<StandInSettings>& TableAttributes() const { return tableAttributes_; }
+    const std::shared_ptr<DFTableAttributes>& TableAttributes() const { return tableAttributes_; }
     const std::shared_ptr<kestrium::TitleTexts>& TitleTexts() const { return titleTexts_; }
     const std::shared_ptr<kestrium::Traceability>& Traceability() const { return traceability_; }
     const std::shared_ptr<kestrium::Fonts>& Fonts() const { return fonts_; }
@@ -102,7 +101,7 @@ private:
     std::shared_ptr<kestrium::TitleTexts> titleTexts_;
     std::shared_ptr<kestrium::AuxiliaryPrograms> auxiliaryPrograms_;
     std::shared_ptr<kestrium::BendingSimulator> bendingSimulator_;
-    std::shared_ptr<StandInSettings> tableAttributes_;
+    std::shared_ptr<DFTableAttributes> tableAttributes_;
     std::shared_ptr<kestrium::SiteWeldFile> siteWeldFile_;
     std::shared_ptr<kestrium::DwgInfoFile> dwgInfoFile_;
     std::shared_ptr<kestrium::AdditionalData> additionalData_;

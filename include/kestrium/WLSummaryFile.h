@@ -7,6 +7,7 @@
 #pragma once
 
 #include "catalogue/ColumnList.h"
+#include "catalogue/FileEntry.h"
 #include "catalogue/SettingsObject.h"
 #include "kestrium/TextColumn.h"
 
@@ -33,9 +34,8 @@ public:
     const ColumnList<TextColumn>& columns() const { return columns_; }
 
     // Internal.
-    // The report-file list of the style that owns this summary file; without one (an object on
-    // its own) the entry is looked for in the current style's.
-    void setReportFiles(std::weak_ptr<ReportFiles> reportFiles) { reportFiles_ = std::move(reportFiles); }
+    // The report-file list of the style that owns this summary file, which keeps its entry.
+    void setReportFiles(const std::shared_ptr<ReportFiles>& reportFiles);
     // The settings each on its own, then the columns of the COLUMNS child (none without it).
     void ReadXML(const xml::Element& element) override;
     void WriteXML(xml::Element& element) const override;
@@ -52,7 +52,6 @@ private:
     void setAppend(bool value);
     void setFileFormat(const std::string& value);
     void setDelimiter(const std::string& value);
-    std::shared_ptr<ReportFiles> reportFiles() const;
 
     std::string headerLines_;
     std::string titleText_;
@@ -61,7 +60,7 @@ private:
     bool showTitles_ = false;
     std::string fileFormat_;
     std::string delimiter_;
-    std::weak_ptr<ReportFiles> reportFiles_;
+    FileEntry file_;
     ColumnList<TextColumn> columns_;
 };
 

@@ -23,7 +23,8 @@ protected:
         writeBytes(iso() + "/ref/Refinery_Data.xml",
                    "<PROJECT-DATA><ProjectAppList/><WeldGaps/><ElbowConversion/><ProjectAccess/></PROJECT-DATA>");
         writeBytes(iso() + "/ref/Standard/Standard.xml",
-                   R"(<STYLE StyleState="0"><DRAWING><CONTROLS IsoScale="100"/></DRAWING><SUPPLEMENTARY>)"
+                   R"(<STYLE StyleState="0"><DRAWING><CONTROLS IsoScale="100"/><LAYERS><LAYER Name="OLD" LayerNumber="9" )"
+                   R"(LayerColour="1"/></LAYERS></DRAWING><SUPPLEMENTARY>)"
                    R"(<DATA-FILES><FILE FileType="OLD" FilePath="/old"/></DATA-FILES><REPORT-FILES/><EQUIPMENT-TRIM/>)"
                    R"(<INSTRUMENT-SKEYS/><TITLE-TEXTS/><DFTABLE-ATTRIBUTES/></SUPPLEMENTARY></STYLE>)");
         EXPECT_EQ(test::runCommand({"dirs", "add", "Plant", iso()}).status, 0);
@@ -52,6 +53,46 @@ TEST_F(ImportCommandTest, MergeSetsAControlReplacesACollectionAndSaves) {
     EXPECT_EQ(run.out, "Supplementary.DataFiles(1).FileType = \"FONT-FILE\"\n");
 }
 
+// A new user's first merge: one drawing control and the layers, as the fragment format describes
+// them; the old layer goes, the two new ones stay after the style is saved and read again.
+TEST_F(ImportCommandTest, MergeOfOneControlAndTheLayers) {
+    const std::string fragment = install.dir() / "layers.xml";
+    const std::string log = install.dir() / "layers.log";
+    writeBytes(fragment, R"(<?xml version="1.0"?>
+<StyleFragment>
+  <Properties Drawing.Controls.IsoScale="75"/>
+  <Collections>
+    <Collection Object="Drawing.Layers">
+      <Member Name="PIPES" LayerNumber="1" LayerColour="3"/>
+      <Member Name="TEXT" LayerNumber="2" LayerColour="7"/>
+    </Collection>
+  </Collections>
+</StyleFragment>
+)");
+    auto run = test::runCommand({"merge", "Plant/Refinery/Standard", fragment, "--log", log});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string text = readBytes(log);
+    EXPECT_EQ(text.substr(text.find("\r\n") + 2),
+              "\r\n[Setting Properties]\r\n"
+              "Object [Drawing.Controls] Property [IsoScale] set to '75'\r\n"
+              "[Property Setting completed]\r\n"
+              "\r\n[Importing Collections]\r\n"
+              "Importing collection Drawing.Layers\r\n"
+              "Existing members removed\r\n"
+              "New Layer added with properties Name=PIPES LayerNumber=1 LayerColour=3\r\n"
+              "New Layer added with properties Name=TEXT LayerNumber=2 LayerColour=7\r\n"
+              "\r\n[Collection Import Completed]\r\n"
+              "\r\n[Import Style Fragment complete]\r\n");
+
+    EXPECT_EQ(test::runCommand({"get", "Plant/Refinery/Standard", "Drawing.Controls.IsoScale"}).out,
+              "Drawing.Controls.IsoScale = 75\n");
+    EXPECT_EQ(test::runCommand({"get", "Plant/Refinery/Standard", "Drawing.Layers(1).Name"}).out,
+              "Drawing.Layers(1).Name = \"PIPES\"\n");
+    EXPECT_EQ(test::runCommand({"get", "Plant/Refinery/Standard", "Drawing.Layers(2).LayerColour"}).out,
+              "Drawing.Layers(2).LayerColour = 7\n");
+    EXPECT_NE(test::runCommand({"get", "Plant/Refinery/Standard", "Drawing.Layers(3).Name"}).status, 0);
+}
+
 TEST_F(ImportCommandTest, FailedImportExitsOneAndPointsAtTheLog) {
     const std::string before = readBytes(iso() + "/ref/Standard/Standard.xml");
     const std::string log = install.dir() / "import.log";
@@ -62,7 +103,29 @@ TEST_F(ImportCommandTest, FailedImportExitsOneAndPointsAtTheLog) {
     EXPECT_EQ(readBytes(iso() + "/ref/Standard/Standard.xml"), before);
 }
 
-TEST_F(ImportCommandTest, ImportShowsEachStepWithItsCountsAndSaves) {
+TEST_F(ImportCommandTest, ImportShowsEachDefinitionStepWithItsCounts) {
+    writeBytes(install.dataFolder() + "/ImportSettings.xml",
+               R"(<M><FILES><KEYWORD PCF="OPTION-SWITCHES-LONG"/><KEYWORD PCF="DRAWING-DEFINITION"/></FILES>)"
+               R"(<DDF><SECTION-HEADING TEXT="LAYER-NAMES-COLOURS" MAPTO="Drawing.Layers.Collection"/>)"
+               R"(<MAP DDF="NUMBER" KS="Layer.LayerNumber"/><MAP DDF="NAME" KS="Layer.Name" VALUEACTIONS="STRIPQUOTES"/></DDF></M>)");
+    const std::string legacy = install.dir() / "legacy";
+    std::filesystem::create_directories(legacy);
+    writeBytes(legacy + "/Std.opl", "1 0\r\n");
+    writeBytes(legacy + "/Std.ddf", "LAYER-NAMES-COLOURS\r\n1 'Pipe'\r\n2 'Text'\r\n");
+    writeBytes(legacy + "/Std.fls", "OPTION-SWITCHES-LONG Std.opl\r\nDRAWING-DEFINITION Std.ddf\r\n");
+    auto run = test::runCommand({"import", "Plant/Refinery/Standard", legacy + "/Std.fls", "--log", install.dir() / "i.log"});
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    EXPECT_NE(run.out.find("Drawing definition: reading\nDrawing definition: done (1 sections, 2 lines read; "
+                           "4 settings set, 2 members added, 0 errors)\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Material list definition: done (0 sections, 0 lines read; 0 settings set, 0 members added, "
+                           "0 errors)\n"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST_F(ImportCommandTest, ImportShowsTheTextStepsWithTheirCountsAndSaves) {
     install.writeCatalogue("INSERT INTO AtextDefaults (VORTANTextID, DefaultText) VALUES (-201, 'ERECTION MATERIALS');"
                            "INSERT INTO AttMapValidation (VortanAttributeName, TextID, DrawingFrame, User) VALUES "
                            "('DRAWING-NUMBER', -8, 1, 0);");
@@ -73,8 +136,8 @@ TEST_F(ImportCommandTest, ImportShowsEachStepWithItsCountsAndSaves) {
                        "-8   745  12      3      5 0 0 0 0 0 0 0 2001 0 0 0 0\r\n");
     auto run = test::runCommand({"import", "Plant/Refinery/Standard", legacy, "--log", install.dir() / "import.log"});
     EXPECT_EQ(run.status, 1) << run.err;  // one text was refused: the style is not saved
-    EXPECT_NE(run.out.find("Alternative texts: 1 added, 1 failed\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("Positioned texts: 1 frame texts and 0 table texts added, 0 failed\n"), std::string::npos)
+    EXPECT_NE(run.out.find("Alternative texts: done with errors (1 added, 1 failed)\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Positioned texts: done (1 frame texts and 0 table texts added, 0 failed)\n"), std::string::npos)
         << run.out;
 
     writeBytes(legacy, "OPTION-SWITCHES\r\n1      0\r\n-201  SITE ITEMS\r\n"

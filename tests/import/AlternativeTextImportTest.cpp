@@ -65,7 +65,7 @@ TEST_F(AlternativeTextImportTest, LegacyFileGivesItsWorkingElementAndLog) {
     ASSERT_EQ(texts->Count(), 5);
     EXPECT_EQ(texts->Item(Variant(1))->AlternateText(), "KEPT");
     EXPECT_EQ(texts->Item(Variant(3))->AlternateText(), "1ST SUPPORT");
-    EXPECT_NE(std::find(progress.begin(), progress.end(), "Alternative texts: 4 added, 1 failed"), progress.end());
+    EXPECT_NE(std::find(progress.begin(), progress.end(), "Alternative texts: done with errors (4 added, 1 failed)"), progress.end());
 }
 
 TEST_F(AlternativeTextImportTest, AStyleWithoutTheFilesImportsAndSaysWhy) {

@@ -8,8 +8,10 @@
 #include "import/TextImportFixture.h"
 #include "kestrium/AlternativeTexts.h"
 #include "kestrium/DFAttributes.h"
+#include "kestrium/DFTableAttributes.h"
 #include "kestrium/DrawingFrame.h"
 #include "kestrium/Style.h"
+#include "kestrium/Supplementary.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
 
@@ -106,12 +108,13 @@ TEST_F(PositionedTextImportTest, LegacyFileGivesItsWorkingElementAndLog) {
     std::vector<std::string> progress;
     auto& i = importer(legacyFixture("Texts.fls"));
     i.setProgress([&](const std::string& text) { progress.push_back(text); });
-    EXPECT_FALSE(i.Import());  // one line passed over, two texts refused
+    EXPECT_FALSE(i.Import());  // one line passed over, one text refused
 
     EXPECT_EQ(i.workingDocument().root().child("POS").xml() + "\n", golden("Texts-POS.xml"));
     EXPECT_EQ(logFrom(" +++ Reading Frame Text Positioning Data +++"), golden("Texts-POS.log"));
     EXPECT_NE(std::find(progress.begin(), progress.end(),
-                        "Positioned texts: 4 frame texts and 0 table texts added, 2 failed; lines passed over: 1"),
+                        "Positioned texts: done with errors (4 frame texts and 1 table texts added, 1 failed; "
+                        "lines passed over: 1)"),
               progress.end());
 
     // Positions and sizes are the file's hundredths divided by the catalogue's factor of 100.
@@ -127,6 +130,17 @@ TEST_F(PositionedTextImportTest, LegacyFileGivesItsWorkingElementAndLog) {
     EXPECT_EQ(frameTexts->Item(Variant(1))->get<std::string>("Font"), "Simplex");
     EXPECT_EQ(frameTexts->Item(Variant(1))->get<int16_t>("Colour"), 7);
     EXPECT_EQ(frameTexts->Item(Variant(3))->get<int16_t>("Layer"), -5);
+
+    // The direction flag becomes the word the export reads; spacings are hundredths like positions.
+    const auto tables = style->Supplementary()->TableAttributes();
+    ASSERT_EQ(tables->Count(), 1);
+    const auto table = tables->Item(Variant(1));
+    EXPECT_EQ(table->get<std::string>("Direction"), "VERTICAL");
+    EXPECT_EQ(table->get<float>("XSpacing"), 10.5f);
+    EXPECT_EQ(table->get<int16_t>("ColumnsNumber"), 3);
+    EXPECT_EQ(table->get<int16_t>("LinesNumber"), 4);
+    EXPECT_EQ(table->get<int16_t>("Colour"), 2);
+    EXPECT_EQ(table->get<int16_t>("Layer"), 5);
 }
 
 TEST_F(PositionedTextImportTest, AnOptionOrIdfStyleFileHoldsItsOwnTexts) {
@@ -154,15 +168,20 @@ TEST_F(PositionedTextImportTest, AnOptionOrIdfStyleFileHoldsItsOwnTexts) {
     }
 }
 
-// Every setting of a frame text that the file carries comes back equal, with positions and sizes
-// that have fractions, and no line relies on the blanks that the number rule would skip.
-TEST_F(PositionedTextImportTest, ExportedFrameTextsComeBackEqual) {
+// Every setting of a frame or table text that the file carries comes back equal, with positions,
+// sizes and spacings that have fractions, and no line relies on the blanks that the number rule
+// would skip.
+TEST_F(PositionedTextImportTest, ExportedFrameAndTableTextsComeBackEqual) {
     const auto frameTexts = style->DrawingFrame()->Attributes();
     frameTexts->Add("DRAWING-NUMBER", 745.25f, 12.5f, 3.5f, 5, "Left", 0, 1, 1, "Simplex", 0, 0)
         ->set<int16_t>("Colour", 7);
     frameTexts->Add("PIPELINE-REFERENCE", 10.05f, -3.5f, 2.5f, 3.5f, "Right", 270, -5, 9, "", 3, 30);
     frameTexts->Add("ATTRIBUTE1", 0, 0, 0.1f, 1000, "Left", 0, 999, 0, "Simplex", 0, 200)
         ->set<int16_t>("Colour", 255);
+    const auto tables = style->Supplementary()->TableAttributes();
+    tables->Add("REVISION", 50.25f, 60.5f, 2.5f, 3.5f, 10.5f, 0.25f, 3, 4, "VERTICAL", "Right", 90, 12, 1, "Simplex", 0, 8)
+        ->set<int16_t>("Colour", 3);
+    tables->Add("ATTRIBUTE1", 1, 2, 3, 4, 5, 6, 1, 1, "HORIZONTAL");
     style->ExportPOS();
     const std::string pos = style->OutputBasePath() + ".pos";
     for (const auto& line : TextFileReader::readAllLines(pos)) {
@@ -175,15 +194,18 @@ TEST_F(PositionedTextImportTest, ExportedFrameTextsComeBackEqual) {
     const auto fresh = styleNamed("Fresh");
     ASSERT_TRUE(importer(legacy + "/Round.fls", fresh).Import()) << readBytes(logPath);
 
-    const auto imported = fresh->DrawingFrame()->Attributes();
-    ASSERT_EQ(imported->Count(), frameTexts->Count());
-    for (int32_t n = 1; n <= frameTexts->Count(); ++n) {
-        const auto before = frameTexts->Item(Variant(n));
-        const auto after = imported->Item(Variant(n));
-        for (const auto& row : before->settingsClass().settings())
-            EXPECT_EQ(after->getProperty(row.name).toString(), before->getProperty(row.name).toString())
-                << "text " << n << " " << row.name;
-    }
+    const auto compare = [](const auto& exported, const auto& imported) {
+        ASSERT_EQ(imported->Count(), exported->Count());
+        for (int32_t n = 1; n <= exported->Count(); ++n) {
+            const auto before = exported->Item(Variant(n));
+            const auto after = imported->Item(Variant(n));
+            for (const auto& row : before->settingsClass().settings())
+                EXPECT_EQ(after->getProperty(row.name).toString(), before->getProperty(row.name).toString())
+                    << before->TypeName() << " " << n << " " << row.name;
+        }
+    };
+    compare(frameTexts, fresh->DrawingFrame()->Attributes());
+    compare(tables, fresh->Supplementary()->TableAttributes());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // references and the template copy, and the style fragment merge.
 #include "import/clsImport.h"
 
+#include "catalogue/Globals.h"
 #include "catalogue/ObjectWalker.h"
 #include "import/ImportTestBase.h"
 #include "kestrium/Check.h"
@@ -47,7 +48,10 @@ protected:
                                           .CanValidate = false, .OptionSwitch = 30, .Position = "2"}) +
                              test::insertSql({.AttributeName = "Drawing.Controls.OverwritePlotFile",
                                               .DataType = "Boolean", .ValidValues = "False\\True",
-                                              .OptionSwitch = 30, .Position = "1", .ValueMapping = "0\\1"}),
+                                              .OptionSwitch = 30, .Position = "1", .ValueMapping = "0\\1"}) +
+                             test::insertSql({.AttributeName = "MaterialList.FixedLayout.TextWidth", .DataType = "Single"}) +
+                             test::insertSql({.AttributeName = "MaterialList.FixedLayout.MLType"}) +
+                             "INSERT INTO DefinitionList (AppliesTo, DefinitionType) VALUES ('PIPE', 'Standard');",
                          kKeywordMap) {}
 };
 
@@ -120,6 +124,33 @@ TEST_F(ImportTest, SwitchDigitsAndReverseLookupCompareWholePositions) {
     EXPECT_EQ(i.ReverseLookup(31, "2", 2, "Drawing.Controls.IsoScale"), 2);
 }
 
+// The key is a class name and a property; a class with a two-letter prefix (MLFixedLayout for the
+// object path MaterialList.FixedLayout) still finds its catalogue row.
+TEST_F(ImportTest, LocaliseDecimalWritesTheLocaleSeparatorForSingleSettingsOnly) {
+    auto& i = importer(legacy + "/a.opt");
+    struct Case {
+        const char* separator;
+        const char* key;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {",", "MLFixedLayout.TextWidth", "2,5"},
+        {",", "MLFixedLayout.MLType", "2.5"},      // a text setting keeps its full stop
+        {",", "MLNoSuch.Setting", "2.5"},          // no catalogue row
+        {",", "ML", "2.5"},                        // nothing after the prefix
+        {",", "MLx'.Text\" OR 1=1 --", "2.5"},  // quotes and operators are part of the value compared
+        {".", "MLFixedLayout.TextWidth", "2.5"},
+    };
+    for (const auto& c : cases) {
+        test::ScopedLocale locale(c.separator);
+        apartment().decimalSeparator.clear();  // the separator is taken once per apartment
+        EXPECT_EQ(i.LocaliseDecimal(c.key, Variant(std::string("2.5"))), c.expected) << c.key << " with " << c.separator;
+    }
+    test::ScopedLocale comma(",");
+    apartment().decimalSeparator.clear();
+    EXPECT_EQ(i.LocaliseDecimal("MLFixedLayout.TextWidth", Variant(std::string("1.25.3"))), "1,25,3");  // every full stop
+}
+
 TEST_F(ImportTest, LegacyLinesKeepThePathsAsWritten) {
     struct Case {
         const char* line;
@@ -129,6 +160,8 @@ TEST_F(ImportTest, LegacyLinesKeepThePathsAsWritten) {
     const Case cases[] = {
         {"repeat-file  plots/Repeat.txt ! a comment", "REPEAT-FILE", "plots/Repeat.txt"},
         {"/DRAWINGS /Out", "DRAWINGS", "Out"},
+        // An absolute path with folder parts is one, even before the folder it names exists.
+        {"DRAWINGS   /plant/Std/Drawings/", "DRAWINGS", "/plant/Std/Drawings/"},
         {"\tFONT-FILE", "FONT-FILE", ""},
         {"! only a comment", "", ""},
     };
@@ -200,6 +233,15 @@ TEST_F(ImportTest, OptionSwitchStyleImportsItsSettingsFilesAndLog) {
                          "\t[OS 54] : In = 0 Out = 1\r\n"
                          "\t[OS 65] : In = 0 Out = 3\r\n"
                          "\t[OS 138] : In = 0 Out = 1000\r\n"
+                         "\r\n"
+                         " +++ Reading Drawing Definition File +++\r\n"
+                         "No DDF specified in " + file + "\r\n"
+                         "\r\n"
+                         " +++ Reading Material List Definition File +++\r\n"
+                         "No MLD specified in " + file + "\r\n"
+                         "\r\n"
+                         " +++ Reading Welding Definition File +++\r\n"
+                         "No WDF specified in " + file + "\r\n"
                          "\r\n"
                          " +++ Reading Alternative Text Data +++\r\n"
                          "\r\n"
@@ -280,6 +322,41 @@ TEST_F(ImportTest, FragmentMemberThatFailsKeepsTheCollection) {
     ASSERT_EQ(style->Supplementary()->DataFiles()->Count(), before);
     EXPECT_NE(logBody().find("Collection Supplementary.DataFiles kept as it was: member 2 could not be built"),
               std::string::npos);
+}
+
+// The companion values are set by the importer's own steps only; a fragment names public
+// properties.
+TEST_F(ImportTest, FragmentCannotSetTheHiddenCompanionValues) {
+    const auto format = ObjectWalker::objectAt(style, "Drawing.Format").object;
+    const std::string before = format->getProperty("CutPieceEnclosureLS").toString();
+    writeBytes(legacy + "/f.xml", R"(<StyleFragment><Properties Drawing.Format.CutPieceEnclosureLS="CIRCLE"/></StyleFragment>)");
+    EXPECT_TRUE(importer(legacy + "/f.xml").ImportStyleFragment());
+    EXPECT_EQ(format->getProperty("CutPieceEnclosureLS").toString(), before);
+    EXPECT_NE(logBody().find("Object [Drawing.Format] Property [CutPieceEnclosureLS] not changed\r\n"), std::string::npos)
+        << logBody();
+}
+
+// A member that every setter took but the collection refuses (a definition of a kind the
+// catalogue does not list) gives the collection its earlier members back.
+TEST_F(ImportTest, CollectionThatRefusesANewMemberGetsItsEarlierMembersBack) {
+    const auto merge = [&](const std::string& members) {
+        writeBytes(legacy + "/f.xml", "<StyleFragment><Collections><Collection Object=\"Drawing.Definitions\">" + members +
+                                          "</Collection></Collections></StyleFragment>");
+        return importer(legacy + "/f.xml").ImportStyleFragment();
+    };
+    ASSERT_TRUE(merge(R"(<Member AppliesTo="PIPE" DScale="40"/>)"));
+    const auto definitions = ObjectWalker::objectAt(style, "Drawing.Definitions").object;
+    ASSERT_EQ(definitions->invoke("Count").toLong(), 1) << logBody();
+
+    EXPECT_TRUE(merge(R"(<Member AppliesTo="PIPE" DScale="60"/><Member AppliesTo="NOT-LISTED" DScale="70"/>)"));
+    ASSERT_EQ(definitions->invoke("Count").toLong(), 1);
+    EXPECT_EQ(definitions->invoke("Item", {Variant(1)}).toObject()->getProperty("DScale").toDouble(), 40);
+    const std::string body = logBody();
+    EXPECT_NE(body.find("New Definition added with properties AppliesTo=PIPE DScale=60\r\n"
+                        "Error adding new Member to Definitions collection : "),
+              std::string::npos)
+        << body;
+    EXPECT_NE(body.find("\r\nCollection Drawing.Definitions restored to its earlier members\r\n"), std::string::npos) << body;
 }
 
 TEST_F(ImportTest, FragmentErrorsAndTheTemplateCoupling) {

@@ -7,6 +7,7 @@
 #include "kestrium/BendingSimulator.h"
 #include "kestrium/BendingReport.h"
 #include "kestrium/CentreOfGravity.h"
+#include "kestrium/DFTableAttributes.h"
 #include "kestrium/DataFiles.h"
 #include "kestrium/DetailSketches.h"
 #include "kestrium/DwgInfoFile.h"
@@ -33,6 +34,12 @@ namespace {
 template <class T, class List>
 SettingsCase fileBearing(const char* name) {
     return settingsCase<T>(name, [](T& object) { object.AttachFileList(std::make_shared<List>()); });
+}
+
+// A table text or list as the supplementary section sets it up: with the project's map.
+template <class T>
+void withMap(T& object) {
+    object.SetAttributeMap(std::make_shared<AttributeMap>());
 }
 
 void ownedEnclosure(SpoolAttEnclosure& enclosure) {
@@ -74,7 +81,9 @@ INSTANTIATE_TEST_SUITE_P(Supplementary, SettingsConformance,
                                            settingsCase<SiteWeldFile>("SiteWeldFile", ownedReportFile<SiteWeldFile>),
                                            settingsCase<Traceability>("Traceability", ownedReportFile<Traceability>),
                                            settingsCase<BendingSimulator>("BendingSimulator"),
-                                           settingsCase<DetailSketches>("DetailSketches")),
+                                           settingsCase<DetailSketches>("DetailSketches"),
+                                           settingsCase<DFTableAttribute>("DFTableAttribute", withMap<DFTableAttribute>),
+                                           settingsCase<DFTableAttributes>("DFTableAttributes", withMap<DFTableAttributes>)),
                          settingsCaseName);
 
 // Members told apart by their text, since a text already in the list is refused.
@@ -87,6 +96,21 @@ CollectionCase textList(const char* name, const char* source) {
                 static_cast<List&>(list).Add("Text " + std::to_string(++next));
             },
             source,
+            true,
+            true};
+}
+
+CollectionCase tableAttributes() {
+    return {"DFTableAttributes",
+            [] {
+                auto list = std::make_shared<DFTableAttributes>();
+                withMap(*list);
+                return std::static_pointer_cast<SettingsObject>(list);
+            },
+            [](SettingsObject& list) {
+                static_cast<DFTableAttributes&>(list).Add("LINE-NUMBER", 600, 40, 2, 3, 0, 5, 1, 5, "VERTICAL");
+            },
+            "Kestrium.DFTableAttributes",
             true,
             true};
 }
@@ -122,6 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
     Supplementary, CollectionContract,
     ::testing::Values(textList<TitleTexts>("TitleTexts", "Kestrium.TitleTexts"),
                       textList<InstrumentSKEYS>("InstrumentSKEYS", "Kestrium.InstrumentSKEYS"), spoolAttributes(),
+                      tableAttributes(),
                       reportColumns<DwgInfoFile>("DwgInfoFile", "Kestrium.DwgInfoFile",
                                                  [](DwgInfoFile& file) { file.Add("DRAWING-NUMBER", 1, 20, "Left"); }),
                       reportColumns<SpoolInformation>("SpoolInformation", "Kestrium.SpoolInformation",

@@ -137,9 +137,11 @@ TEST_F(SupplementaryTest, ChildrenKeepTheirElementsAsRead) {
 }
 
 TEST_F(SupplementaryTest, AnElementThatOccursTwiceIsReadOnce) {
-    read("<SUPPLEMENTARY>" + requiredElementsWithout("DFTABLE-ATTRIBUTES") +
-         R"(<DFTABLE-ATTRIBUTES First="1"/><DFTABLE-ATTRIBUTES Second="2"/></SUPPLEMENTARY>)");
-    EXPECT_NE(written().find(R"(<DFTABLE-ATTRIBUTES First="1"/>)"), std::string::npos);
+    read("<SUPPLEMENTARY>" + requiredElementsWithout("") +
+         R"(<TITLE-TEXTS><TITLE-TEXT TText="First"/></TITLE-TEXTS>)"
+         R"(<TITLE-TEXTS><TITLE-TEXT TText="Second"/></TITLE-TEXTS></SUPPLEMENTARY>)");
+    EXPECT_NE(written().find(R"(<TITLE-TEXT TText="First"/>)"), std::string::npos);
+    EXPECT_EQ(written().find("Second"), std::string::npos);
 }
 
 // A style saved with the usual spelling must not lose its spool information at the next save.

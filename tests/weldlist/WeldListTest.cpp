@@ -11,38 +11,18 @@
 #include "kestrium/WLUserDefined.h"
 #include "kestrium/WLVariableLayout.h"
 #include "support/TestInstall.h"
+#include "weldlist/WeldListRows.h"
 
 namespace kestrium {
 namespace {
 
-using test::insertSql;
 using test::readElement;
-using test::ValidationRow;
 using test::writtenElement;
-
-// Every weld-list setting in a switch of its own, so a test sees which steps were taken.
-std::string switchRows() {
-    auto onOff = [](const char* id, int number) {
-        return insertSql({.AttributeName = id, .DataType = "Boolean", .ValidValues = "False\\True", .OptionSwitch = number,
-                          .Position = "1", .ValueMapping = "1\\2"});
-    };
-    auto code = [](const char* id, int number) {
-        return insertSql({.AttributeName = id, .DataType = "Integer", .MinValue = 0, .MaxValue = 9, .OptionSwitch = number,
-                          .Position = "1"});
-    };
-    return insertSql({.AttributeName = "WeldList.ActiveList", .ValidValues = "Fixed\\Variable\\UserDefined",
-                      .OptionSwitch = 50, .Position = "1", .ValueMapping = "1\\2\\3"}) +
-           onOff("WeldList.Visible", 51) + code("WeldList.SlipOnFlangeWelds", 52) + code("WeldList.ExtraRPadWelds", 53) +
-           code("WeldList.YTypeWelds", 54) + onOff("WeldList.TackWeldNumbers", 55) + code("WeldList.ClampWelds", 56) +
-           onOff("WeldList.FixedLayout.ShowOperationsBox", 57) +
-           "INSERT INTO SupplementaryFiles (KSObject, FLSName, AppendFile) VALUES "
-           "('WeldList.SummaryFile', 'WELD-SUMMARY', 0), ('WeldList.SummaryFile', 'WELD-SUMMARY-APPEND', 1);";
-}
 
 class WeldListTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = install.startObjectModel(switchRows());
+        root = install.startObjectModel(test::weldListRows());
         list->SetAttributeMap(std::make_shared<AttributeMap>());
         list->SummaryFile()->setReportFiles(reportFiles);
     }
@@ -187,7 +167,8 @@ TEST_F(WeldListTest, AWeldListWithoutItsVariableLayoutKeepsEverythingElse) {
     EXPECT_EQ(list->UserDefined()->get<int16_t>("MaxEntries"), 7);
     EXPECT_EQ(list->UserDefined()->columns().Count(), 1);
 
-    // A variable layout without its heading or its COLUMNS keeps what it had of each.
+    // A variable layout without its heading or its COLUMNS reads what it has: the heading stays,
+    // and the column list is emptied as the other layouts' lists are.
     auto layout = list->VariableLayout();
     layout->Add("WELD-NO", 1, 0, "L");
     readElement(R"(<VARIABLE-LAYOUT/>)", [&](const xml::Element& e) { layout->ReadXML(e); });

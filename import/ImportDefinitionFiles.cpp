@@ -1,0 +1,201 @@
+// The importer's definition-file steps: the drawing definition (.ddf), the material list
+// definition (.mld) and the welding definition (.wdf) named in the legacy style file are read line
+// by line into the working document through their keyword maps, and what was read is set on the
+// style through the MAP elements of the keyword map file: each section names an object by its
+// path, each DATA attribute a piece of data, and the MAPs which property takes it, after which
+// conversions.
+#include "import/clsImport.h"
+
+#include "catalogue/Globals.h"
+#include "import/DefinitionKeywordMap.h"
+#include "import/DefinitionLineParser.h"
+#include "import/MaterialListDerivation.h"
+#include "import/ValueActions.h"
+#include "import/WeldListDerivation.h"
+#include "platform/ComError.h"
+#include "platform/FileSystem.h"
+#include "platform/Text.h"
+#include "platform/TextFile.h"
+
+namespace kestrium {
+
+struct clsImport::DefinitionKind {
+    const char* kind;     // "DDF", "MLD", "WDF": the working document's element and the MAP attribute
+    const char* heading;  // the log's heading line
+    const char* file;     // the FILE element's Name
+};
+
+namespace {
+
+constexpr clsImport::DefinitionKind kDrawingDefinition{"DDF", " +++ Reading Drawing Definition File +++",
+                                                       "DRAWING-DEFINITION"};
+constexpr clsImport::DefinitionKind kMaterialListDefinition{
+    "MLD", " +++ Reading Material List Definition File +++", "MATERIAL-LIST-DEFINITION"};
+constexpr clsImport::DefinitionKind kWeldingDefinition{"WDF", " +++ Reading Welding Definition File +++",
+                                                       "WELDING-DEFINITION"};
+
+std::string describe(const std::exception& error) {
+    if (const auto* com = dynamic_cast<const ComError*>(&error)) return com->description();
+    return error.what();
+}
+
+}  // namespace
+
+bool clsImport::ReadDDF() { return readDefinitionFile(kDrawingDefinition, nullptr); }
+
+bool clsImport::ReadMLD() {
+    return readDefinitionFile(kMaterialListDefinition, [](xml::Element& mld) { MaterialListDerivation::derive(mld); });
+}
+
+bool clsImport::ReadWDF() {
+    return readDefinitionFile(kWeldingDefinition, [](xml::Element& wdf) { WeldListDerivation::derive(wdf); });
+}
+
+bool clsImport::readDefinitionFile(const DefinitionKind& kind, const std::function<void(xml::Element&)>& derive) {
+    log("");
+    log(kind.heading);
+    DefinitionCounts& counts = definitionCounts_[kind.kind];
+    counts = {};
+    const std::string path = namedFile(kind.file, kind.kind);
+    if (path.empty()) return true;
+    try {
+        TextFileReader reader(path);
+        xml::Element element = work_.root().appendChild(kind.kind);
+        const DefinitionKeywordMap map = DefinitionKeywordMap::load(settings_, kind.kind);
+        DefinitionLineParser parser(kind.kind, map, element);
+        while (!reader.atEnd()) {
+            const std::string line = reader.readLine();
+            try {
+                parser.ParseDefinitionLine(line);
+            } catch (const std::exception&) {
+                log(std::string("*** Error reading ") + kind.kind + " [Line : " + text::trim(text::replaceAll(line, "\t", " ")) + "]");
+                ++counts.errors;
+            }
+        }
+        counts.sections = parser.sections();
+        counts.lines = parser.dataLines();
+        if (derive) derive(element);
+        return true;
+    } catch (const std::exception& error) {
+        log(std::string("Error reading ") + kind.kind + " :" + describe(error));
+        ++counts.errors;
+        return false;
+    }
+}
+
+// ---- applying the data ----
+
+std::vector<xml::Element> clsImport::mapsFor(const std::string& kind, const std::string& attribute) const {
+    std::vector<xml::Element> maps;
+    const xml::Element root = settings_.root();
+    if (!root) return maps;
+    for (const xml::Element& map : root.selectNodes(kind + "/MAP"))
+        if (map.hasAttribute(kind) && map.attributeText(kind) == attribute) maps.push_back(map);
+    return maps;
+}
+
+bool clsImport::SetFileProperties(const std::string& kind) {
+    DefinitionCounts& counts = definitionCounts_[kind];
+    try {
+        const xml::Element element = work_.root().child(kind);
+        if (!element) return true;
+        for (const xml::Element& section : element.children()) {
+            // A "+" MAP joins values within one section only.
+            appendFlag_ = false;
+            lastAppendTarget_.clear();
+            if (section.hasAttribute("SKIPPED")) {
+                log("\t*** Section " + section.localName() + " not applied : " + section.attributeText("SKIPPED"));
+                ++counts.errors;
+                continue;
+            }
+            bool collection = false;
+            const ObjectRef target = GetObjectByPath(GetAttribute(section, "MAPTO", ""), collection);
+            if (!target) {
+                ++counts.errors;
+                continue;
+            }
+            for (const xml::Element& data : section.children("DATA")) {
+                if (!collection || DataTargetsCollection(data, target, kind)) {
+                    SetDataProperties(target, data, kind);
+                    continue;
+                }
+                const ObjectRef member = target->invoke("GetMemberObject").toObject();
+                SetDataProperties(member, data, kind);
+                if (AddMember(target, member))
+                    ++counts.members;
+                else
+                    ++counts.errors;
+            }
+        }
+        return true;
+    } catch (const std::exception& error) {
+        log("Error in SetFileProperties ( " + kind + " ) : " + describe(error));
+        ++counts.errors;
+        return false;
+    }
+}
+
+bool clsImport::DataTargetsCollection(const xml::Element& data, const ObjectRef& collection, const std::string& kind) {
+    const std::string className = text::upper(collection->TypeName());
+    for (const auto& [name, value] : data.attributes()) {
+        for (const xml::Element& map : mapsFor(kind, name)) {
+            if (!map.hasAttribute("KS")) raiseRuntime(RuntimeError::InvalidUseOfNull, "a MAP element without KS");
+            const std::string ks = map.attributeText("KS");
+            const size_t stop = ks.find('.');
+            if (text::upper(text::trim(stop == std::string::npos ? ks : ks.substr(0, stop))) == className) return true;
+        }
+    }
+    return false;
+}
+
+void clsImport::SetDataProperties(const ObjectRef& target, const xml::Element& data, const std::string& kind) {
+    DefinitionCounts& counts = definitionCounts_[kind];
+    const std::string className = target->TypeName();
+    log("\tObject = " + className + " : Data = " + data.xml());
+    std::string ks;
+    std::string value;
+    try {
+        for (const auto& [name, given] : data.attributes()) {
+            for (const xml::Element& map : mapsFor(kind, name)) {
+                value = given;
+                if (!map.hasAttribute("KS")) {
+                    ks.clear();
+                    raiseRuntime(RuntimeError::InvalidUseOfNull, "a MAP element without KS");
+                }
+                ks = map.attributeText("KS");
+                bool startsTarget = false;
+                if (text::trim(ks).starts_with("+")) {
+                    startsTarget = ks != lastAppendTarget_ || !appendFlag_;
+                    if (startsTarget) lastAppendTarget_ = ks;
+                    appendFlag_ = true;
+                    ks = text::trim(ks).substr(1);
+                } else {
+                    appendFlag_ = false;
+                }
+                if (text::trim(value).empty()) continue;
+                if (const size_t stop = ks.find('.'); stop != std::string::npos)
+                    ks = text::upper(className) == text::upper(text::trim(ks.substr(0, stop))) ? ks.substr(stop + 1) : "";
+                if (ks.empty()) continue;
+                if (appendFlag_ && !startsTarget) {
+                    // Appended values stand on lines of their own, CR LF between them however the
+                    // property gives its earlier lines back.
+                    std::string before = target->getProperty(ks).toString();
+                    before = text::replaceAll(text::replaceAll(before, "\r\n", "\n"), "\r", "\n");
+                    before = text::replaceAll(before, "\n", "\r\n");
+                    if (!before.empty()) value = before + "\r\n" + value;
+                }
+                value = ValueActions::Apply(value, GetAttribute(map, "VALUEACTIONS", ""));
+                const std::string failure =
+                    SetObjectProperty(target, ks, Variant(LocaliseDecimal(className + "." + ks, Variant(value))));
+                if (!failure.empty()) raiseComError(0, "clsImport", failure);
+                log("\t\t" + ks + " set to " + value);
+                ++counts.set;
+            }
+        }
+    } catch (const std::exception& error) {
+        log("\t\t*** Error setting " + className + "." + ks + " to " + value + " ( " + describe(error) + " )");
+        ++counts.errors;
+    }
+}
+
+}  // namespace kestrium

@@ -1,0 +1,65 @@
+// The table texts of a style (the DFTABLE-ATTRIBUTES element of the supplementary section): an
+// ordered list of DFTableAttribute without keys, each written as one line of the positioned-text
+// file after the drawing frame's own texts.
+#pragma once
+
+#include "catalogue/SettingsList.h"
+#include "kestrium/DFTableAttribute.h"
+
+#include <memory>
+#include <string>
+
+namespace kestrium {
+
+class ExportLines;
+
+class DFTableAttributes : public SettingsObject {
+public:
+    DFTableAttributes();
+
+    // GetMemberObject, AddMemberObject, Add, Remove, Count, Item. Add and Remove mark the change
+    // state; AddMemberObject does not.
+    const ClassInfo& classInfo() const override;
+
+    // Creates, fills (through the member's setters), appends and returns a new member; the
+    // optional arguments default to "Left", 0 and "", and the colour stays 0. 22019 when the name
+    // does not map to a generator attribute of the drawing frame; a setter's refusal leaves the
+    // list as it was.
+    std::shared_ptr<DFTableAttribute> Add(const std::string& strAttribute, float sXpos, float sYPos, float sCharWidth,
+                                          float sCharHeight, float sXSpacing, float sYSpacing, int16_t iColumnsNumber,
+                                          int16_t iLinesNumber, const std::string& strDirection,
+                                          const std::string& strJustification = "Left", int16_t iRotationAngle = 0,
+                                          int16_t iLayer = 0, int16_t iTextWeight = 0, const std::string& strFont = "",
+                                          int16_t iBarCode = 0, int16_t iTruncationLength = 0);
+    std::shared_ptr<DFTableAttribute> GetMemberObject() const { return list_.GetMemberObject(); }
+    AddMemberReturn AddMemberObject(const std::shared_ptr<DFTableAttribute>& member) {
+        return list_.AddMemberObject(member);
+    }
+    int32_t Count() const { return list_.Count(); }
+    std::shared_ptr<DFTableAttribute> Item(const Variant& index) const { return list_.Item(index); }
+    std::vector<std::shared_ptr<DFTableAttribute>> NewEnum() const { return list_.NewEnum(); }
+
+    // Internal.
+    // Empties the list, then one member per DFTABLE-ATTRIBUTE child; an entry that lacks one of
+    // the table's settings is passed over and the others are kept.
+    void ReadXML(const xml::Element& element) override;
+    void WriteXML(xml::Element& element) const override;
+    // One line per member at the line count (an empty one for a member the catalogue does not
+    // place on the frame); a line past the end of the buffer fails the export.
+    void ExportPOS(ExportLines& lines) const override;
+    // Members already in the list keep the map they were given.
+    void SetAttributeMap(const std::shared_ptr<kestrium::AttributeMap>& map) override { map_ = map; }
+    const std::shared_ptr<kestrium::AttributeMap>& AttributeMap() const { return map_; }
+    void Release() {}
+
+private:
+    std::shared_ptr<DFTableAttribute> add(const std::string& strAttribute, float sXpos, float sYPos, float sCharWidth,
+                                          float sCharHeight, float sXSpacing, float sYSpacing, int16_t iColumnsNumber,
+                                          int16_t iLinesNumber, const std::string& strDirection,
+                                          const DFAttribute::Look& look);
+
+    SettingsList<DFTableAttribute> list_;
+    std::shared_ptr<kestrium::AttributeMap> map_;
+};
+
+}  // namespace kestrium

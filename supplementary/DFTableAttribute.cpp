@@ -1,0 +1,93 @@
+#include "kestrium/DFTableAttribute.h"
+
+#include "platform/Text.h"
+
+namespace kestrium {
+namespace {
+
+constexpr const char* kClass = "DFTableAttribute";
+
+// The frame text's own rows: the table text forwards each of them, at the same places in the
+// element and in the interface.
+const SettingsClass& frameTextRows() {
+    static const SettingsClass& rows = DFAttribute().settingsClass();
+    return rows;
+}
+
+}  // namespace
+
+DFTableAttribute::DFTableAttribute()
+    : SettingsObject("Supplementary.TableAttributes.DFTableAttribute"), text_(std::make_shared<DFAttribute>()) {}
+
+// The element's order: the thirteen of the frame text, then XSpacing, YSpacing, ColumnsNumber,
+// LinesNumber, Direction.
+const ClassInfo& DFTableAttribute::classInfo() const {
+    static const SettingsClass info = SettingsClass::build<DFTableAttribute>(kClass, [](auto& c) {
+        for (const SettingRow& row : frameTextRows().settings()) {
+            if (row.older) continue;
+            const std::string name = row.name;
+            // Checked by the text inside, under its own attribute ID; the change state is marked
+            // on every call that the text accepts.
+            c.setting(
+                name, [name](const DFTableAttribute& self) { return self.text_->getProperty(name); },
+                [name](DFTableAttribute& self, const Variant& value) {
+                    self.text_->setProperty(name, value);
+                    markChanged();
+                },
+                RowOptions{.write = row.write,
+                           .read = row.read,
+                           .readAs = row.readAs,
+                           .writeAs = row.writeAs,
+                           .validated = false,
+                           .attribute = row.attribute.c_str()});
+            if (row.written)
+                c.writtenAs(name, [written = row.written](const DFTableAttribute& self) { return written(*self.text_); });
+        }
+        constexpr ReadAs number = ReadAs::LeadingSingle;
+        c.setting("ColumnsNumber", &DFTableAttribute::columnsNumber_, {.write = 16, .read = 16});
+        c.setting("Direction", &DFTableAttribute::direction_, {.write = 18, .read = 18});
+        c.setting("LinesNumber", &DFTableAttribute::linesNumber_, {.write = 17, .read = 17});
+        c.setting("XSpacing", &DFTableAttribute::xSpacing_, {.write = 14, .read = 14, .readAs = number});
+        c.setting("YSpacing", &DFTableAttribute::ySpacing_, {.write = 15, .read = 15, .readAs = number});
+    });
+    return info;
+}
+
+void DFTableAttribute::ReadXML(const xml::Element& element) {
+    const SettingsClass& frameText = frameTextRows();
+    for (const auto& row : settingsClass().readOrder()) {
+        auto read = [&] { setProperty(row.name, readAttribute(element, row.attribute, row.readAs)); };
+        if (frameText.findSetting(row.name))
+            tryStep(read);
+        else
+            read();
+    }
+}
+
+void DFTableAttribute::SetAttributeMap(const std::shared_ptr<AttributeMap>& map) {
+    map_ = map;
+    text_->SetAttributeMap(map);
+}
+
+// ---- Positioned-text line ----
+
+// Spacings and rotation go through their unit factors like the position; the direction is a flag
+// the generator reads as 1 for a vertical table.
+std::string DFTableAttribute::PositionedTextLine() const {
+    const std::string prefix = ObjectPath() + ".";
+    DFAttribute::Placement placement = text_->placement(prefix);
+    std::string& table = placement.table;
+    table += ' ';
+    table += DFAttribute::wholeScaled(xSpacing_, prefix + "XSpacing");
+    table += ' ';
+    table += DFAttribute::wholeScaled(ySpacing_, prefix + "YSpacing");
+    table += ' ';
+    table += text::formatInteger(columnsNumber_);
+    table += ' ';
+    table += text::formatInteger(linesNumber_);
+    table += text::upper(direction_) == "VERTICAL" ? " 1" : " 0";
+    placement.rotation = DFAttribute::wholeScaled(text_->get<int16_t>("RotationAngle"), prefix + "RotationAngle");
+    return text_->PositionedTextLine(placement);
+}
+
+}  // namespace kestrium
