@@ -58,8 +58,9 @@ bool clsImport::mergeFragment(bool hostAsked) {
             progress("Properties: setting");
             importProperties(fragment.root(), hostAsked);
             progress("Collections: replacing");
-            importCollections(fragment.root(), hostAsked);
-            result = true;
+            // A collection the fragment could not replace is kept whole, and the merge says it
+            // failed, so that a host does not take the style for what the fragment describes.
+            result = importCollections(fragment.root(), hostAsked);
         }
         log("");
         log("[Import Style Fragment complete]");
@@ -112,16 +113,19 @@ void clsImport::importProperties(const xml::Element& root, bool hostAsked) {
     progress("Properties: " + std::to_string(set) + " set, " + std::to_string(notChanged) + " not changed");
 }
 
-void clsImport::importCollections(const xml::Element& root, bool hostAsked) {
+bool clsImport::importCollections(const xml::Element& root, bool hostAsked) {
     log("");
     log("[Importing Collections]");
+    bool allReplaced = true;
     for (const auto& collections : root.children("Collections"))
-        for (const auto& collection : collections.children("Collection")) importCollection(collection, hostAsked);
+        for (const auto& collection : collections.children("Collection"))
+            allReplaced = importCollection(collection, hostAsked) && allReplaced;
     log("");
     log("[Collection Import Completed]");
+    return allReplaced;
 }
 
-void clsImport::importCollection(const xml::Element& element, bool hostAsked) {
+bool clsImport::importCollection(const xml::Element& element, bool hostAsked) {
     try {
         const std::string name = GetAttribute(element, "Object", "");
         if (name.empty()) raiseComError(0, "clsImport", "Collection Name not defined");
@@ -149,7 +153,7 @@ void clsImport::importCollection(const xml::Element& element, bool hostAsked) {
                 log(error.description());
                 log("Collection " + name + " kept as it was: member " + std::to_string(members.size() + 1) +
                     " could not be built");
-                return;
+                return false;
             }
         }
         std::vector<ObjectRef> old;
@@ -170,11 +174,13 @@ void clsImport::importCollection(const xml::Element& element, bool hostAsked) {
             empty();
             for (const auto& earlier : old) collection->invoke("AddMemberObject", {Variant(earlier)});
             log("Collection " + name + " restored to its earlier members");
-            return;
+            return false;
         }
+        return true;
     } catch (const ComError& error) {
         log("Unexpected error in ImportCollection");
         log(error.description());
+        return false;
     }
 }
 

@@ -183,8 +183,9 @@ private:
     // Fragment merge.
     bool mergeFragment(bool hostAsked);
     void importProperties(const xml::Element& root, bool hostAsked);
-    void importCollections(const xml::Element& root, bool hostAsked);
-    void importCollection(const xml::Element& collection, bool hostAsked);
+    // False when a collection was kept as it was because the fragment's members could not replace it.
+    bool importCollections(const xml::Element& root, bool hostAsked);
+    bool importCollection(const xml::Element& collection, bool hostAsked);
     static bool refusedUnasked(const std::string& attributeId);
     // Definition files.
     bool readDefinitionFile(const DefinitionKind& kind, const std::function<void(xml::Element&)>& derive);

@@ -10,7 +10,6 @@
 
 #include "catalogue/OptionSwitch.h"
 #include "catalogue/SettingsObject.h"
-#include "catalogue/StandInSettings.h"
 #include "platform/Xml.h"
 
 #include <memory>

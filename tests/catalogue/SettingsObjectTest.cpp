@@ -1,7 +1,6 @@
 #include "catalogue/SettingsObject.h"
 
 #include "catalogue/Globals.h"
-#include "catalogue/StandInElement.h"
 #include "kestrium/Check.h"
 #include "support/TestInstall.h"
 
@@ -167,19 +166,6 @@ TEST_F(SettingsObjectTest, ASwitchStepNamingNoSettingFailsAtOnce) {
     } catch (const std::logic_error& error) {
         EXPECT_EQ(std::string(error.what()), "Settings class Sample: no setting named \"Sise\"");
     }
-}
-
-TEST(StandInElement, KeepsTheElementAsReadAndWritesItBackUnchanged) {
-    const char* text = R"(<SECTION b="2" a="1"><X y="1"><!-- note --></X>text<Y/></SECTION>)";
-    xml::Document source;
-    ASSERT_TRUE(source.loadXml(text));
-    StandInElement standIn;
-    standIn.read(source.root());
-
-    xml::Document target;
-    auto element = target.createRoot("SECTION");
-    standIn.write(element);
-    EXPECT_EQ(target.xml(), text);
 }
 
 }  // namespace

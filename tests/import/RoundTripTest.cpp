@@ -44,6 +44,31 @@ constexpr NotCarried kNotCarried[] = {
      "with the message file that the file list always names"},
 };
 
+// Values that come back in another form the files give them, and why. Only these exact pairs pass.
+struct ComesBackAs {
+    const char* id;
+    const char* exported;
+    const char* imported;
+    const char* reason;
+};
+
+constexpr ComesBackAs kComesBackAs[] = {
+    {"Drawing.Format.BendRepresentation", "", "ROUND",
+     "anything but SQUARE is drawn round, and the drawing definition file says so in the generator's word"},
+    {"Drawing.Format.ElbowRepresentation", "", "ROUND", "as BendRepresentation"},
+    {"MaterialList.CutList.ActiveList", "", "Fixed",
+     "no choice is the fixed cut list, and the material-list definition file is read back as that layout"},
+    {"WeldList.ActiveList", "Variable", "Fixed",
+     "a weld list that is not drawn writes no layout section, and a welding definition file without one is read as "
+     "the fixed layout"},
+};
+
+bool comesBackAs(const std::string& id, const std::string& exported, const std::string& imported) {
+    return std::any_of(std::begin(kComesBackAs), std::end(kComesBackAs), [&](const ComesBackAs& c) {
+        return id == c.id && exported == c.exported && imported == c.imported;
+    });
+}
+
 bool notCarried(const std::string& id) {
     return std::any_of(std::begin(kNotCarried), std::end(kNotCarried),
                        [&](const NotCarried& n) { return test::matchesPattern(n.pattern, id); });
@@ -86,8 +111,12 @@ protected:
             const auto found = values.find(id);
             return found == values.end() ? std::string("(none)") : "'" + found->second + "'";
         };
+        const auto valueOf = [](const std::map<std::string, std::string>& values, const std::string& id) {
+            const auto found = values.find(id);
+            return found == values.end() ? std::string() : found->second;
+        };
         for (const auto& id : test::differingSettings(exported, after))
-            if (!notCarried(id))
+            if (!notCarried(id) && !comesBackAs(id, valueOf(exported, id), valueOf(after, id)))
                 ADD_FAILURE() << id << ": exported " << quoted(exported, id) << ", imported " << quoted(after, id);
 
         // Each switched setting that came back must have been away from a fresh style's value,

@@ -292,7 +292,9 @@ TEST_F(ImportTest, FragmentSetsPropertiesAndReplacesCollections) {
     globalCheck()->setValidationEnabled(true);
     style->Supplementary()->DataFiles()->Add("OLD-FILE", "/old");
     writeBytes(legacy + "/f.xml", kFragment);
-    ASSERT_TRUE(importer(legacy + "/f.xml").ImportStyleFragment());
+    // The nameless collection names nothing that could be replaced, so the merge reports a failure
+    // after applying the rest.
+    EXPECT_FALSE(importer(legacy + "/f.xml").ImportStyleFragment());
     EXPECT_TRUE(globalCheck()->ValidationEnabled());
     EXPECT_EQ(ObjectWalker::objectAt(style, "Drawing.Controls").object->getProperty("IsoScale").toLong(), 5);
     EXPECT_EQ(style->ExportBehaviour(), "NEVER EXPORT");
@@ -318,7 +320,7 @@ TEST_F(ImportTest, FragmentMemberThatFailsKeepsTheCollection) {
     const int32_t before = style->Supplementary()->DataFiles()->Count();
     writeBytes(legacy + "/f.xml", R"(<StyleFragment><Collections><Collection Object="Supplementary.DataFiles">
         <Member FileType="NEW" FilePath="/new"/><Member NoSuchProperty="1"/></Collection></Collections></StyleFragment>)");
-    EXPECT_TRUE(importer(legacy + "/f.xml").ImportStyleFragment());
+    EXPECT_FALSE(importer(legacy + "/f.xml").ImportStyleFragment());
     ASSERT_EQ(style->Supplementary()->DataFiles()->Count(), before);
     EXPECT_NE(logBody().find("Collection Supplementary.DataFiles kept as it was: member 2 could not be built"),
               std::string::npos);
@@ -348,7 +350,7 @@ TEST_F(ImportTest, CollectionThatRefusesANewMemberGetsItsEarlierMembersBack) {
     const auto definitions = ObjectWalker::objectAt(style, "Drawing.Definitions").object;
     ASSERT_EQ(definitions->invoke("Count").toLong(), 1) << logBody();
 
-    EXPECT_TRUE(merge(R"(<Member AppliesTo="PIPE" DScale="60"/><Member AppliesTo="NOT-LISTED" DScale="70"/>)"));
+    EXPECT_FALSE(merge(R"(<Member AppliesTo="PIPE" DScale="60"/><Member AppliesTo="NOT-LISTED" DScale="70"/>)"));
     ASSERT_EQ(definitions->invoke("Count").toLong(), 1);
     EXPECT_EQ(definitions->invoke("Item", {Variant(1)}).toObject()->getProperty("DScale").toDouble(), 40);
     const std::string body = logBody();
@@ -371,7 +373,8 @@ TEST_F(ImportTest, FragmentErrorsAndTheTemplateCoupling) {
     // Nobody asked for a template's fragment: it may not change how the style is exported.
     writeBytes(legacy + "/f.xml", kFragment);
     style->setExportBehaviour("EXPORT WHEN CHANGED");
-    EXPECT_TRUE(clsImport::ImportTemplateFragment(style, legacy + "/f.xml"));
+    // (False for the fragment's nameless collection; the properties are applied all the same.)
+    EXPECT_FALSE(clsImport::ImportTemplateFragment(style, legacy + "/f.xml"));
     EXPECT_EQ(style->ExportBehaviour(), "EXPORT WHEN CHANGED");
     const std::string log = readBytes(clsImport::PrivateFolder() + "/ImportTemplateFileFragment.log");
     EXPECT_NE(log.find("Object [] Property [ExportBehaviour] not changed (a template fragment may not set it)"),
