@@ -1,10 +1,12 @@
 // The alternative-text and positioned-text imports: a catalogue with a few text numbers, frame
 // attributes and a font, positions with the unit factor 100 and sizes with 10, a keyword map that finds
-// the two files, and the legacy fixtures kept beside the tests (golden/Texts.*).
+// the two files, and the legacy fixtures kept beside the tests (fixtures/Texts.*).
 #pragma once
 
 #include "import/ImportTestBase.h"
+#include "support/RoundTripStyle.h"
 
+#include <filesystem>
 #include <string>
 
 namespace kestrium::test {
@@ -20,18 +22,13 @@ inline constexpr const char* kTextKeywordMap = R"(<IMPORT-SETTINGS>
 </IMPORT-SETTINGS>)";
 
 inline std::string textCatalogueRows() {
-    std::string rows =
+    const std::string rows =
         "INSERT INTO AtextDefaults (VORTANTextID, DefaultText) VALUES (-201, 'ERECTION MATERIALS'), "
         "(-210, 'SUPPORT'), (-599, 'LAST'), (-800, 'SECOND RANGE');"
         "INSERT INTO AttMapValidation (VortanAttributeName, TextID, DrawingFrame, User) VALUES "
         "('PIPELINE-REFERENCE', -6, 1, 0), ('DRAWING-NUMBER', -8, 1, 0), ('SHEET-NUMBER', -9, 1, 0), "
         "('REVISION', -12, 1, 0), ('PIECE-NUMBER', -41, 0, 0), ('ATTRIBUTE1', -601, 1, 1);";
-    // Positions and spacings in hundredths, character sizes in tenths of a millimetre.
-    for (const char* path : {"DrawingFrame.Attributes.DFAttribute.", "Supplementary.TableAttributes.DFTableAttribute."})
-        for (const char* name : {"XPos", "YPos", "CharWidth", "CharHeight", "XSpacing", "YSpacing"})
-            rows += insertSql({.AttributeName = std::string(path) + name, .DataType = "Single", .CanValidate = false,
-                               .Factor = std::string(name).starts_with("Char") ? 10 : 100});
-    return rows;
+    return rows + textUnitRows();
 }
 
 class TextImportTest : public ImportTestBase {
@@ -40,13 +37,13 @@ protected:
         writeBytes(install.dataFolder() + "/Fontstd.fif", "VORTAN-FONT 2\r\nDESCRIPTION Simplex\r\n");
     }
 
-    // A file kept beside the tests (golden/).
+    // An expected result kept beside the tests (golden/).
     static std::string golden(const std::string& name) { return readBytes(std::string(KESTRIUM_GOLDEN_DIR) + "/" + name); }
 
-    // A fixture of golden/ copied into the legacy folder; its path there.
+    // A legacy file of fixtures/ copied into the legacy folder; its path there.
     std::string legacyFixture(const std::string& name) const {
         const std::string path = legacy + "/" + name;
-        writeBytes(path, golden(name));
+        writeBytes(path, readBytes((std::filesystem::path(__FILE__).parent_path() / "fixtures" / name).string()));
         return path;
     }
 
