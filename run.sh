@@ -135,6 +135,19 @@ for kind in pos alt; do
 done
 grep -a '^DRAWING-FRAME' "$style_folder/vortan.fls" | tr -d '\r'
 
+# The supplementary report files: the drawing cross-reference and spool information sections of
+# the .ddf, the site welds of the .wdf and the traceability section of the .mld (shown above, with
+# the detail sketches and the pipe-bending parameters). Each report file is at the same time the
+# collection of its columns: a weld-size column is added through the host, checked against the
+# site-weld file's attribute domain, and the export writes it among the data items. The generator
+# writes the four report files into Reports/; the sketch folder that the file list names comes with
+# the sample.
+"${kestrium[@]}" call Sample/Refinery/Standard Supplementary.SiteWeldFile.Add WELD-SIZE 53 6 Right
+"${kestrium[@]}" get Sample/Refinery/Standard "Supplementary.SpoolInformation(3).AttributeName"
+"${kestrium[@]}" export Sample/Refinery/Standard
+echo "Site-weld data items:"
+tr -d '\r' < "$style_folder/Standard.wdf" | sed -n '/^SITE-WELD-INFORMATION-DATA-ITEMS$/,$p' | sed 's/^/  | /'
+
 # Every file the file list names is there: the files the generator reads exist, and the folders of
 # those it writes (messages, reports, drawings). The list gives the style's own files with upper-case
 # extensions; the generator finds files without regard to case, and so does this check.

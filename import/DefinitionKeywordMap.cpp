@@ -8,6 +8,16 @@
 namespace kestrium {
 namespace {
 
+// The word in single quotes, as the definition files quote attribute names.
+std::string singleQuoted(const std::string& word) {
+    std::string quoted;
+    quoted.reserve(word.size() + 2);
+    quoted += '\'';
+    quoted += word;
+    quoted += '\'';
+    return quoted;
+}
+
 // The catalogue's attribute domains whose generator attribute names may stand in each kind of
 // file. Fixed names, never taken from data.
 const std::vector<const char*>& domainColumns(std::string_view kind) {
@@ -81,8 +91,8 @@ void DefinitionKeywordMap::addCatalogueNames(std::string_view kind) {
                                     " ORDER BY VortanAttributeName, TextID");
     for (; !rows->isEOF(); rows->MoveNext()) {
         const Variant id = rows->field("TextID");
-        add({.text = "'" + textOrEmpty(rows->field("VortanAttributeName")) + "'",
-             .alternativeText = "'" + (id.isNull() || id.isEmpty() ? std::string() : id.toString()) + "'",
+        add({.text = singleQuoted(textOrEmpty(rows->field("VortanAttributeName"))),
+             .alternativeText = singleQuoted(id.isNull() || id.isEmpty() ? std::string() : id.toString()),
              .kind = KeywordEntry::AttributeName,
              .name = "ATTRIBUTE-NAME",
              .mapTarget = {},

@@ -169,11 +169,14 @@ void DefinitionLineParser::ParseDefinitionLine(const std::string& rawLine) {
     for (size_t k = 0; k < tokens.size(); ++k) {
         LineToken& token = tokens[k];
         // An open-ended bore range ("*") reads as no upper bound.
-        if (text::left(token.name, 9) == "N.S.RANGE" && token.value == "*") token.value = "0";
+        if (text::left(token.name, 9) == "N.S.RANGE" && token.value == "*") token.value.assign(1, '0');
         if (token.kind == KeywordEntry::Skip) continue;
         onlySkipped = false;
         std::string name = ExpandTokenName(k, tokens, sectionName_);
-        if (token.repeat != 0) name += "_" + text::formatInteger(token.repeat);
+        if (token.repeat != 0) {
+            name += '_';
+            name += text::formatInteger(token.repeat);
+        }
         data.setAttribute(name, Variant(token.value));
     }
     if (onlySkipped) {

@@ -58,9 +58,13 @@ std::string ValueActions::CreateSymbolListEntry(const std::string& value) {
         if (!quoted.empty() && quoted.front() == '\'') {
             // The text runs to the word that closes the quote (or to the end of the value).
             size_t last = i + 1;
-            while ((quoted.size() < 2 || quoted.back() != '\'') && last + 1 < words.size()) quoted += " " + words[++last];
+            while ((quoted.size() < 2 || quoted.back() != '\'') && last + 1 < words.size()) {
+                quoted += ' ';
+                quoted += words[++last];
+            }
         }
-        result += " " + text::replaceAll(quoted, "'", "");
+        result += ' ';
+        result += text::replaceAll(quoted, "'", "");
     }
     return result;
 }

@@ -26,7 +26,13 @@ protected:
                        .MaxValue = 1000}) +
             insertSql({.AttributeName = "Drawing.Controls.MinAngleOffset", .DataType = "Single", .MinValue = 0,
                        .MaxValue = 20}) +
-            insertSql({.AttributeName = "Drawing.Controls.Units", .ValidValues = "MM\\FT-IN INCH BORES"}));
+            insertSql({.AttributeName = "Drawing.Controls.Units", .ValidValues = "MM\\FT-IN INCH BORES"}) +
+            insertSql({.AttributeName = "Supplementary.SpoolInformation.TextColumn.Justification",
+                       .ValidValues = "Left\\Right"}) +
+            "INSERT INTO SupplementaryFiles (KSObject, FLSName, AppendFile) VALUES "
+            "('Supplementary.SpoolInformation', 'SPOOL-INFORMATION-FILE', 0);"
+            "INSERT INTO AttMapValidation (VortanAttributeName, SpoolInformationFile) VALUES ('SPOOL-WEIGHT', 1), "
+            "('WELD-NUMBER', 0);");
         std::filesystem::create_directories(iso());
         writeBytes(iso() + "/ProjectList.xml", R"(<TALVORIN-PROJECTLIST><PROJECT Name="Refinery" Directory="ref">)"
                                                R"(<STYLE Name="Standard"/></PROJECT></TALVORIN-PROJECTLIST>)");
@@ -171,6 +177,46 @@ TEST_F(SettingCommandTest, ADataFileIsAddedByCallAndReachedByPosition) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Error 0x000001B6 (kestrium)\nObject doesn't support this property or method\n"
                        "Supplementary.DataFiles(1) is nothing, not a part of the style with settings of its own.\n");
+}
+
+// A report file's columns and its file entry, reached through the host by the names the
+// importer uses; a column the catalogue refuses leaves the style file alone.
+TEST_F(SettingCommandTest, AReportFileGainsColumnsAndItsFileEntryThroughTheHost) {
+    const std::string style = "Plant/Refinery/Standard";
+    const std::string saved = "Saved style Standard to " + styleFile() + "\n";
+    auto run = test::runCommand({"call", style, "Supplementary.SpoolInformation.Add", "SPOOL-WEIGHT", "40", "Right"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind(saved + "Supplementary.SpoolInformation.Add (TextColumn)\n", 0), 0u) << run.out;
+    expectRun({"get", style, "Supplementary.SpoolInformation(1).Start"}, "Supplementary.SpoolInformation(1).Start = 40\n");
+    expectRun({"set", style, "Supplementary.SpoolInformation.Path", "/srv/spools.txt"},
+              saved + "Supplementary.SpoolInformation.Path = \"/srv/spools.txt\" (was \"\")\n");
+    expectRun({"get", style, "Supplementary.SpoolInformation.Enabled"}, "Supplementary.SpoolInformation.Enabled = True\n");
+    const std::string file = readBytes(styleFile());
+    EXPECT_NE(file.find(R"(<VORTAN-FILE FileType="SPOOL-INFORMATION-FILE" FilePath="/srv/spools.txt" Enabled="True"/>)"),
+              std::string::npos) << file;
+    EXPECT_NE(file.find(R"(<COLUMNS><TEXT-COLUMN Start="40" MaxChars="0" Justification="Right" AttributeName="SPOOL-WEIGHT"/>)"),
+              std::string::npos) << file;
+
+    const struct {
+        std::vector<std::string> arguments;
+        std::string err;
+    } refused[] = {
+        {{"call", style, "Supplementary.SpoolInformation.Add", "WELD-NUMBER", "1", "Left"},
+         "Error 0x80045603 (Kestrium.SpoolInformation)\n"
+         "Host Attribute does not Map to an VORTAN Attribute that is valid in this Domain\n"},
+        {{"call", style, "Supplementary.SpoolInformation.Add", "SPOOL-WEIGHT", "1", "Centre"},
+         "Error 0x800455F0 (Kestrium.Check)\nOption or attribute value Invalid "
+         "Supplementary.SpoolInformation.TextColumn.Justification: Centre\n"},
+        {{"call", style, "Supplementary.SpoolInformation.Remove", "2"},
+         "Error 0x8004560E (Kestrium.SpoolInformation)\nInvalid index in Remove method of collection\n"},
+    };
+    for (const auto& c : refused) {
+        run = test::runCommand(c.arguments);
+        EXPECT_EQ(run.status, 1) << c.arguments[3];
+        EXPECT_EQ(run.err, c.err) << c.arguments[3];
+    }
+    EXPECT_EQ(readBytes(styleFile()), file);
+    expectRun({"get", style, "Supplementary.SpoolInformation.Count"}, "Supplementary.SpoolInformation.Count = 1\n");
 }
 
 }  // namespace
