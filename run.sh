@@ -85,6 +85,22 @@ head -n 8 "$style_folder/Standard.ddf" | tr -d '\r'
 echo "Standard.mld:"
 tr -d '\r' < "$style_folder/Standard.mld" | sed 's/^/  | /'
 
+# The second sample style lists its material in columns placed on the drawing: a user-defined list in
+# two sections with a spool table and a remarks box, beside a cut-list table and its cut pipe report
+# (the Standard style keeps its variable list and the fixed cut list). The host adds a column by name;
+# the export writes the list's controls, sections and data items (STYLE4, with the spool table), the
+# cut-list table and the report's section, and the file list names the report. A few lines of each:
+userlist_folder="$sample/Refinery/Userlist"
+mkdir -p "$userlist_folder/Messages" "$userlist_folder/Reports" "$userlist_folder/Drawings"
+"${kestrium[@]}" call Sample/Refinery/Userlist MaterialList.UserDefined.Add WEIGHT 124 8
+"${kestrium[@]}" get Sample/Refinery/Userlist MaterialList.CutList.UserDefined.StartX
+"${kestrium[@]}" export Sample/Refinery/Userlist
+echo "Userlist.mld:"
+tr -d '\r' < "$userlist_folder/Userlist.mld" |
+  grep -a -A2 -e '^STYLE4-CONTROLS$' -e '^FABRICATION-DOWN$' -e '^STYLE4-DATA-ITEMS$' -e '^CUT-LIST-CONTROLS$' \
+    -e '^CUT-LIST-DATA-ITEMS$' -e '^CUT-PIPE-REPORT-DATA-ITEMS$' | sed 's/^/  | /'
+grep -a '^CUT-PIPE-REPORT' "$userlist_folder/vortan.fls" | tr -d '\r'
+
 # The weld section of the welding definition and the drawing's sections of the drawing definition.
 echo
 echo "Standard.wdf:"

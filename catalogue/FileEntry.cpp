@@ -52,9 +52,11 @@ void FileEntry::moveTo(bool from, bool to) {
     FileList& files = list();
     const bool hadEntry = files.FindFile(ksObject_, from) != -1;
     const bool wasEnabled = files.GetFileEnabled(ksObject_, from);
-    const bool targetExists = files.FindFile(ksObject_, to) != -1;
     const std::string path = files.GetFilePath(ksObject_, from);
     files.RemoveFile(ksObject_, from);
+    // Looked for after the removal: where the catalogue gives both modes one file-list keyword,
+    // the entry just removed was also the new mode's, and the new entry must take its flag.
+    const bool targetExists = files.FindFile(ksObject_, to) != -1;
     files.SetFile(ksObject_, path, to);
     if (hadEntry && !targetExists && files.FindFile(ksObject_, to) != -1) files.SetFileEnabled(wasEnabled, ksObject_, to);
 }

@@ -14,7 +14,8 @@ constexpr int kNoColumns = 22130;
 
 }  // namespace
 
-CLSummaryFile::CLSummaryFile() : SettingsObject(kObjectPath), columns_(kClass, "CutListSummary") {
+CLSummaryFile::CLSummaryFile()
+    : SettingsObject(kObjectPath), columns_(kClass, "CutListSummary"), entry_(FileEntry::List::Report, kObjectPath) {
     columns_.setOwnerPath(kObjectPath);
 }
 
@@ -39,24 +40,24 @@ const ClassInfo& CLSummaryFile::classInfo() const {
 
 // ---- Settings ----
 
+void CLSummaryFile::setReportFiles(const std::shared_ptr<ReportFiles>& reportFiles) { entry_.attach(reportFiles); }
+
 // The entry belongs to the style that owns this cut list, not to whichever style was read last.
-bool CLSummaryFile::Enabled() const { return entry_.enabled(ObjectPath(), append_); }
+bool CLSummaryFile::Enabled() const { return entry_.enabled(append_); }
 
 void CLSummaryFile::setEnabled(bool value) {
-    entry_.setEnabled(value, ObjectPath(), append_);
-    markChanged();
+    entry_.setEnabled(value, append_);
 }
 
-std::string CLSummaryFile::Path() const { return entry_.path(ObjectPath(), append_); }
+std::string CLSummaryFile::Path() const { return entry_.path(append_); }
 
 void CLSummaryFile::setPath(const std::string& value) {
-    entry_.setPath(value, ObjectPath(), append_);
-    markChanged();
+    entry_.setPath(value, append_);
 }
 
 void CLSummaryFile::setAppend(bool value) {
     if (value == append_) return;
-    entry_.move(ObjectPath(), append_, value);
+    entry_.moveTo(append_, value);
     append_ = value;
     markChanged();
 }

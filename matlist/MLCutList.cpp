@@ -94,7 +94,8 @@ const ClassInfo& MLCutList::classInfo() const {
         c.child("FixedLayout", &C::fixedLayout_, {.element = "FIXED-LAYOUT", .position = 1});
         c.child("UserDefined", &C::userDefined_,
                 {.element = "USER-DEFINED", .position = 2, .whenMissing = WhenMissing::ReadNone});
-        c.child("SummaryFile", &C::summaryFile_, {.element = "SUMMARY-FILE", .position = 3});
+        c.child("SummaryFile", &C::summaryFile_,
+                {.element = "SUMMARY-FILE", .position = 3, .whenMissing = WhenMissing::ReadNone});
         c.setting("IncludeAdditionalMaterial", &C::includeAdditionalMaterial_, {.write = 3, .read = 10});
     });
     return info;

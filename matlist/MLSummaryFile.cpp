@@ -17,7 +17,8 @@ constexpr int16_t kBoltSwitch = 65;
 
 }  // namespace
 
-MLSummaryFile::MLSummaryFile() : SettingsObject(kObjectPath), columns_(kClass, "MaterialListSummary") {
+MLSummaryFile::MLSummaryFile()
+    : SettingsObject(kObjectPath), columns_(kClass, "MaterialListSummary"), entry_(FileEntry::List::Report, kObjectPath) {
     columns_.setOwnerPath(kObjectPath);
 }
 
@@ -44,23 +45,23 @@ const ClassInfo& MLSummaryFile::classInfo() const {
 
 // ---- Settings ----
 
+void MLSummaryFile::setReportFiles(const std::shared_ptr<ReportFiles>& reportFiles) { entry_.attach(reportFiles); }
+
 void MLSummaryFile::setFileFormat(const std::string& value) { storeChanged("FileFormat", fileFormat_, value); }
 void MLSummaryFile::setDelimiter(const std::string& value) { storeChanged("Delimiter", delimiter_, value); }
 
 // The entry belongs to the style that owns this material list, not to whichever style was read
 // last: a host that reads a second style keeps editing the first one's summary file.
-bool MLSummaryFile::Enabled() const { return entry_.enabled(ObjectPath(), append_); }
+bool MLSummaryFile::Enabled() const { return entry_.enabled(append_); }
 
 void MLSummaryFile::setEnabled(bool value) {
-    entry_.setEnabled(value, ObjectPath(), append_);
-    markChanged();
+    entry_.setEnabled(value, append_);
 }
 
-std::string MLSummaryFile::Path() const { return entry_.path(ObjectPath(), append_); }
+std::string MLSummaryFile::Path() const { return entry_.path(append_); }
 
 void MLSummaryFile::setPath(const std::string& value) {
-    entry_.setPath(value, ObjectPath(), append_);
-    markChanged();
+    entry_.setPath(value, append_);
 }
 
 std::shared_ptr<TextColumn> MLSummaryFile::Add(const std::string& strSummaryAtt, int16_t iStart,

@@ -70,7 +70,8 @@ const ClassInfo& MatList::classInfo() const {
         c.setting("WeightsStyle", &MatList::weightsStyle_, {.write = 26, .read = 26});
         c.child("FixedLayout", &MatList::fixedLayout_, {.element = "FIXED-LAYOUT", .position = 1});
         c.child("VariableLayout", &MatList::variableLayout_, {.element = "VARIABLE-LAYOUT", .position = 2});
-        c.child("UserDefined", &MatList::userDefined_, {.element = "USER-DEFINED", .position = 3});
+        c.child("UserDefined", &MatList::userDefined_,
+                {.element = "USER-DEFINED", .position = 3, .whenMissing = WhenMissing::ReadNone});
         c.child("CutList", &MatList::cutList_, {.element = "CUT-LIST", .position = 4});
         c.child("SummaryFile", &MatList::summaryFile_, {.element = "SUMMARY-FILE", .position = 5});
         c.child("Transfers", &MatList::transfers_, {.element = "TRANSFERS", .position = 6});

@@ -12,7 +12,8 @@
 #include "catalogue/SettingsObject.h"
 #include "catalogue/TextColumnList.h"
 #include "kestrium/TextColumn.h"
-#include "matlist/ReportFileEntry.h"
+#include "catalogue/FileEntry.h"
+#include "kestrium/ReportFiles.h"
 
 #include <cstdint>
 #include <memory>
@@ -37,7 +38,8 @@ public:
     void setPath(const std::string& value);
 
     // Internal.
-    void setReportFiles(const std::shared_ptr<ReportFiles>& reportFiles) { entry_.setReportFiles(reportFiles); }
+    void setReportFiles(const std::shared_ptr<ReportFiles>& reportFiles);
+    // Every attribute on its own; the columns are replaced by the element's (none without one).
     void ReadXML(const xml::Element& element) override;
     void WriteXML(xml::Element& element) const override;
     // CUT-PIPE-REPORT with its titles, headings, data items and column lines, when the report is
@@ -59,7 +61,7 @@ private:
     std::string fileFormat_;
     std::string delimiter_;
     TextColumnList columns_;
-    ReportFileEntry entry_;
+    FileEntry entry_;
 };
 
 }  // namespace kestrium

@@ -13,7 +13,8 @@
 #include "catalogue/SettingsObject.h"
 #include "catalogue/TextColumnList.h"
 #include "kestrium/TextColumn.h"
-#include "matlist/ReportFileEntry.h"
+#include "catalogue/FileEntry.h"
+#include "kestrium/ReportFiles.h"
 
 #include <cstdint>
 #include <memory>
@@ -48,7 +49,7 @@ public:
 
     // Internal.
     // The report files of the style that owns the material list (held weakly: they end with it).
-    void setReportFiles(const std::shared_ptr<ReportFiles>& reportFiles) { entry_.setReportFiles(reportFiles); }
+    void setReportFiles(const std::shared_ptr<ReportFiles>& reportFiles);
     // Every attribute on its own, then the columns.
     void ReadXML(const xml::Element& element) override;
     void WriteXML(xml::Element& element) const override;
@@ -76,7 +77,7 @@ private:
     bool showTitles_ = false;
     bool userDefined_ = false;
     TextColumnList columns_;
-    ReportFileEntry entry_;
+    FileEntry entry_;
 };
 
 }  // namespace kestrium

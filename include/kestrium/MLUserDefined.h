@@ -49,7 +49,7 @@ public:
 
     // Internal.
     // Every attribute, every column and every child element on its own: a fault in one costs only
-    // that one.
+    // that one. The columns are replaced by the element's (none without one).
     void ReadXML(const xml::Element& element) override;
     // The attributes, COLUMNS, then the three arrangements, REMARKS and SPOOL-TABLE.
     void WriteXML(xml::Element& element) const override;

@@ -5,6 +5,7 @@
 
 #include "catalogue/ExportLines.h"
 #include "catalogue/Globals.h"
+#include "drawing/GoldenLines.h"
 #include "kestrium/AttributeMap.h"
 #include "kestrium/Check.h"
 #include "kestrium/Kestrium.h"
@@ -86,6 +87,7 @@ TEST_F(MLUserDefinedTest, WorkedExampleIsWrittenLineForLine) {
                                         "STYLE3-DATA-ITEMS", "'DESCRIPTION'  30.4  40", "'ITEM-CODE'  30.2  12",
                                         "'QUANTITY'  70  6"}));
     EXPECT_EQ(lines.count(), 14);
+    test::expectGolden(lines, "user-defined-example.mld");
 }
 
 TEST_F(MLUserDefinedTest, ColumnsFollowTheRoundedRunningMinimum) {
