@@ -217,7 +217,7 @@ Variant ApplyFactor(const Variant& value, const std::string& attributeId, int16_
         if (decimals < 0) return value;
         if (!apartment().validationIndex.contains(attributeId)) return value;
         auto check = globalCheck();
-        const double rounded = text::roundHalfEven(multiply(value, check->Factor(attributeId)), decimals);
+        const double rounded = text::roundHalfEven(multiply(value, UnitFactor(attributeId)), decimals);
         if (text::upper(text::trim(check->DataType(attributeId))) != "SINGLE" || decimals < 1)
             return Variant(rounded);
         // Formatting with a full stop gives what the locale's form with its separator replaced by a
@@ -225,6 +225,15 @@ Variant ApplyFactor(const Variant& value, const std::string& attributeId, int16_
         return Variant(text::formatDouble(rounded, "."));
     } catch (const ComError&) {
         return value;
+    }
+}
+
+float UnitFactor(const std::string& attributeId) {
+    try {
+        if (!apartment().validationIndex.contains(attributeId)) return 1.0f;
+        return globalCheck()->Factor(attributeId);
+    } catch (const ComError&) {
+        return 1.0f;
     }
 }
 

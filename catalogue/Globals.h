@@ -109,6 +109,10 @@ void SetContext(std::string_view prefix, const Dispatch& object);
 // Single setting with decimals, the result is the text of that number with a full stop; otherwise
 // the number itself. Never raises: any failure gives back the value unchanged.
 Variant ApplyFactor(const Variant& value, const std::string& attributeId, int16_t decimals);
+// The unit factor ApplyFactor multiplies the setting's values by: the catalogue's Factor, 1 when
+// the catalogue has no row for the setting or gives no factor. A reader of the generator's files
+// divides by it, so that what the export wrote comes back as it was.
+float UnitFactor(const std::string& attributeId);
 
 // The path with a separator appended unless it already ends with one ("\" or "/"); "" gives the
 // separator alone.

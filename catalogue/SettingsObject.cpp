@@ -95,7 +95,12 @@ void SettingsObject::ReadXML(const xml::Element& element) {
 
 void SettingsObject::readEveryAttribute(const xml::Element& element) {
     const SettingsClass& info = settingsClass();
-    for (const auto& row : info.readOrder()) setRow(info, row, readAttribute(element, row.attribute, row.readAs));
+    xml::Element::AttributeCursor cursor;
+    for (const auto& row : info.readOrder()) {
+        const Variant text = element.attribute(row.attribute, cursor);
+        if (text.isNull()) raiseRuntime(RuntimeError::InvalidUseOfNull, row.attribute);
+        setRow(info, row, convertAttribute(text, row.readAs));
+    }
 }
 
 void SettingsObject::WriteXML(xml::Element& element) const {

@@ -72,10 +72,13 @@ void DFAttribute::setAttributeName(const std::string& hostName) {
 // ---- Colour and layer ----
 
 void DFAttribute::requireExpressible(std::string_view property, int16_t colour, int16_t layer) const {
-    if (colour == 0 || (layer >= 0 && layer <= kLargestLayerWithColour)) return;
+    if (colour == 0 && layer >= -kLargestLayerWithColour && layer <= kLargestLayerWithColour) return;
+    if (colour != 0 && layer >= 0 && layer <= kLargestLayerWithColour) return;
     raiseMessage(22000, "Check",
                  attributeId(property) + ": colour " + text::formatInteger(colour) + " with layer " +
-                     text::formatInteger(layer) + " (with a colour the layer lies in 0 to 999)");
+                     text::formatInteger(layer) +
+                     (colour == 0 ? " (without a colour the layer lies in -999 to 999)"
+                                  : " (with a colour the layer lies in 0 to 999)"));
 }
 
 void DFAttribute::setColour(const int16_t& value) {

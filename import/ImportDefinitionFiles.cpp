@@ -59,16 +59,8 @@ bool clsImport::readDefinitionFile(const DefinitionKind& kind, const std::functi
     log(kind.heading);
     DefinitionCounts& counts = definitionCounts_[kind.kind];
     counts = {};
-    const xml::Element file = fileElement(kind.file);
-    if (!file) {
-        log(std::string("No ") + kind.kind + " specified in " + styleFile_);
-        return true;
-    }
-    const std::string path = GetAttribute(file, "Path", "");
-    if (path.empty() || !fs::fileExists(path)) {
-        log(std::string(kind.kind) + " (" + path + ") specified in " + styleFile_ + " does not exist");
-        return true;
-    }
+    const std::string path = namedFile(kind.file, kind.kind);
+    if (path.empty()) return true;
     try {
         TextFileReader reader(path);
         xml::Element element = work_.root().appendChild(kind.kind);

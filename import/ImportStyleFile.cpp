@@ -95,6 +95,20 @@ xml::Element clsImport::fileElement(const std::string& name) const {
     return {};
 }
 
+std::string clsImport::namedFile(const std::string& fileName, const std::string& kind) {
+    const xml::Element file = fileElement(fileName);
+    if (!file) {
+        log("No " + kind + " specified in " + styleFile_);
+        return {};
+    }
+    const std::string path = GetAttribute(file, "Path", "");
+    if (path.empty() || !fs::fileExists(path)) {
+        log(kind + " (" + path + ") specified in " + styleFile_ + " does not exist");
+        return {};
+    }
+    return path;
+}
+
 bool clsImport::ReadStyleFile() {
     log("");
     log(" +++ Reading " + styleFile_ + " +++");

@@ -1,11 +1,14 @@
 // The driver of the importer, its log and the access to the style's objects by attribute ID. The
 // legacy style file and its file references are in ImportStyleFile.cpp, the option switches in
-// ImportOptionSwitches.cpp, the fragment merge in ImportFragment.cpp.
+// ImportOptionSwitches.cpp, the fragment merge in ImportFragment.cpp; the alternative and positioned
+// texts are steps of their own (AlternativeTextImport, PositionedTextImport).
 #include "import/clsImport.h"
 
 #include "catalogue/Globals.h"
 #include "catalogue/ObjectWalker.h"
 #include "catalogue/SettingsObject.h"
+#include "import/AlternativeTextImport.h"
+#include "import/PositionedTextImport.h"
 #include "kestrium/Check.h"
 #include "kestrium/Style.h"
 #include "platform/ComError.h"
@@ -80,6 +83,16 @@ clsImport::clsImport() {
                    "ReadMLD failed : Skipped Import of MLD data");
     definitionStep("Welding definition", "WDF", [this] { return ReadWDF(); },
                    "ReadWDF failed : Skipped Import of WDF data");
+    const auto atexts = std::make_shared<AlternativeTextImport>(*this);
+    steps_.push_back({"Alternative texts", [atexts] { return atexts->ReadALT(); },
+                      [atexts] { return atexts->ImportATexts(); },
+                      " *** Error : ReadALT failed : Skipped Import of AText data", false,
+                      [atexts] { return atexts->counts(); }});
+    const auto frameTexts = std::make_shared<PositionedTextImport>(*this);
+    steps_.push_back({"Positioned texts", [frameTexts] { return frameTexts->ReadPOS(); },
+                      [frameTexts] { return frameTexts->ImportFrameTexts(); },
+                      " *** Error : ReadPOS failed : Skipped Import of FrameText data", false,
+                      [frameTexts] { return frameTexts->counts(); }});
 }
 
 clsImport::~clsImport() = default;
@@ -226,8 +239,12 @@ std::string clsImport::SetObjectProperty(const ObjectRef& object, const std::str
         object->setProperty(name, value.isString() ? value : Variant(value.toString()));
         return {};
     } catch (const ComError& error) {
-        return error.description().empty() ? "Error " + text::formatInteger(error.number()) : error.description();
+        return ErrorText(error);
     }
+}
+
+std::string clsImport::ErrorText(const ComError& error) {
+    return error.description().empty() ? "Error " + text::formatInteger(error.number()) : error.description();
 }
 
 bool clsImport::AddMember(const ObjectRef& collection, const ObjectRef& member) {

@@ -22,6 +22,7 @@
 #pragma once
 
 #include "catalogue/OptionSwitch.h"
+#include "platform/ComError.h"
 #include "platform/Dispatch.h"
 #include "platform/Xml.h"
 
@@ -88,12 +89,24 @@ public:
     // AddMemberObject by name; False (and a log line) when it raises.
     bool AddMember(const ObjectRef& collection, const ObjectRef& member);
     static std::string GetAttribute(const xml::Element& node, const std::string& name, const std::string& fallback);
+    // The text a step logs for an error: its description, or "Error " and its number without one.
+    static std::string ErrorText(const ComError& error);
     // The value as text, with the locale's decimal separator when the setting the key names
     // ("ClassName.Property") is a Single.
     std::string LocaliseDecimal(const std::string& key, const Variant& value) const;
 
     // ---- the legacy style file ----
     bool ReadStyleFile();
+    // The FILE element of the working document recorded for a file keyword ("ALTERNATIVE-TEXT").
+    xml::Element fileElement(const std::string& name) const;
+    // 1 when the style's other files stand in the style file itself, 0 for a file-list style.
+    int32_t styleFileKind() const { return styleFileKind_; }
+    // The file the readers open: the style file, or its converted copy for a definition-file style.
+    const std::string& currentStyleFile() const { return currentStyleFile_; }
+    // The path recorded under `fileName` ("ALTERNATIVE-TEXT") for a reader of `kind` ("ALT"); ""
+    // (and a log line) when the style names none or names one that does not exist: the reader then
+    // has nothing to do.
+    std::string namedFile(const std::string& fileName, const std::string& kind);
     // Keyword in upper case and value as written, "!" comments dropped, one leading "/" off each.
     static std::pair<std::string, std::string> SplitLine(const std::string& line);
     // Relative names (with or without folder parts) against the base; a trailing separator kept.
@@ -159,11 +172,10 @@ private:
     };
     static std::string nowText();
     bool canImport();
+    void progress(const std::string& text) const;
     bool runSteps();
     bool openLog();
     void closeLog();
-    void progress(const std::string& text) const;
-    xml::Element fileElement(const std::string& name) const;
     bool setFileReference(const std::string& objectPath, const std::string& propertyName, const xml::Element& file);
     bool mayReplaceInStyleFolder(const std::string& fileName) const;
     bool postProcessSwitches(const SwitchArray& imported);

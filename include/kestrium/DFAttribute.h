@@ -83,7 +83,8 @@ private:
     void setColour(const int16_t& value);
     void setLayer(const int16_t& value);
     // The colour-and-layer field runs the colour into the layer's three digits, so a layer outside
-    // 0..999 cannot go with a colour: it would be read back as another colour and layer.
+    // 0..999 cannot go with a colour, and a layer of four digits cannot go without one: either
+    // would be read back (by the generator and by the importer) as another colour and layer.
     void requireExpressible(std::string_view property, int16_t colour, int16_t layer) const;
 
     std::string vortanName_;

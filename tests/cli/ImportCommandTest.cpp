@@ -125,5 +125,30 @@ TEST_F(ImportCommandTest, ImportShowsEachDefinitionStepWithItsCounts) {
         << run.out;
 }
 
+TEST_F(ImportCommandTest, ImportShowsTheTextStepsWithTheirCountsAndSaves) {
+    install.writeCatalogue("INSERT INTO AtextDefaults (VORTANTextID, DefaultText) VALUES (-201, 'ERECTION MATERIALS');"
+                           "INSERT INTO AttMapValidation (VortanAttributeName, TextID, DrawingFrame, User) VALUES "
+                           "('DRAWING-NUMBER', -8, 1, 0);");
+    writeBytes(install.dataFolder() + "/ImportSettings.xml",
+               R"(<IMPORT-SETTINGS><FILES><KEYWORD IDF="OPTION-SWITCHES" PCF="OPTION-SWITCHES-LONG"/></FILES></IMPORT-SETTINGS>)");
+    const std::string legacy = install.dir() / "Old.opt";
+    writeBytes(legacy, "OPTION-SWITCHES\r\n1      0\r\n-201  SITE ITEMS\r\n-250  NOT IN THE CATALOGUE\r\n"
+                       "-8   745  12      3      5 0 0 0 0 0 0 0 2001 0 0 0 0\r\n");
+    auto run = test::runCommand({"import", "Plant/Refinery/Standard", legacy, "--log", install.dir() / "import.log"});
+    EXPECT_EQ(run.status, 1) << run.err;  // one text was refused: the style is not saved
+    EXPECT_NE(run.out.find("Alternative texts: done with errors (1 added, 1 failed)\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Positioned texts: done (1 frame texts and 0 table texts added, 0 failed)\n"), std::string::npos)
+        << run.out;
+
+    writeBytes(legacy, "OPTION-SWITCHES\r\n1      0\r\n-201  SITE ITEMS\r\n"
+                       "-8   745  12      3      5 0 0 0 0 0 0 0 2001 0 0 0 0\r\n");
+    run = test::runCommand({"import", "Plant/Refinery/Standard", legacy, "--log", install.dir() / "import.log"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(test::runCommand({"get", "Plant/Refinery/Standard", "AlternativeTexts(1).AlternateText"}).out,
+              "AlternativeTexts(1).AlternateText = \"SITE ITEMS\"\n");
+    EXPECT_EQ(test::runCommand({"get", "Plant/Refinery/Standard", "DrawingFrame.Attributes(1).Colour"}).out,
+              "DrawingFrame.Attributes(1).Colour = 2\n");
+}
+
 }  // namespace
 }  // namespace kestrium

@@ -64,9 +64,9 @@ TEST_F(DFAttributesTest, ALineBeyondTheBufferFailsTheExport) {
 }
 
 TEST_F(DFAttributesTest, AColourCannotGoWithALayerOfMoreThanThreeDigits) {
-    auto text = list->Add("DRAWING-NUMBER", 1, 2, 3, 4, "Left", 0, 1234);
+    auto text = list->Add("DRAWING-NUMBER", 1, 2, 3, 4, "Left", 0, -5);
     const std::string refused = "Option or attribute value Invalid DrawingFrame.Attributes.DFAttribute.Colour: "
-                                "colour 3 with layer 1234 (with a colour the layer lies in 0 to 999)";
+                                "colour 3 with layer -5 (with a colour the layer lies in 0 to 999)";
     expectMessageError([&] { text->set<int16_t>("Colour", 3); }, 22000, "Kestrium.Check", refused);
     EXPECT_EQ(text->get<int16_t>("Colour"), 0);
     text->set<int16_t>("Layer", 999);
@@ -75,6 +75,19 @@ TEST_F(DFAttributesTest, AColourCannotGoWithALayerOfMoreThanThreeDigits) {
                        "Option or attribute value Invalid DrawingFrame.Attributes.DFAttribute.Layer: "
                        "colour 3 with layer 1000 (with a colour the layer lies in 0 to 999)");
     EXPECT_EQ(text->get<int16_t>("Layer"), 999);
+}
+
+// Without a colour the field is the layer alone; a fourth digit would be read back as a colour.
+TEST_F(DFAttributesTest, ALayerWithoutAColourHasAtMostThreeDigits) {
+    auto text = list->Add("DRAWING-NUMBER", 1, 2, 3, 4, "Left", 0, -999);
+    expectMessageError([&] { text->set<int16_t>("Layer", 1234); }, 22000, "Kestrium.Check",
+                       "Option or attribute value Invalid DrawingFrame.Attributes.DFAttribute.Layer: "
+                       "colour 0 with layer 1234 (without a colour the layer lies in -999 to 999)");
+    expectMessageError([&] { list->Add("DRAWING-NUMBER", 1, 2, 3, 4, "Left", 0, -1000); }, 22000, "Kestrium.Check",
+                       "Option or attribute value Invalid DrawingFrame.Attributes.DFAttribute.Layer: "
+                       "colour 0 with layer -1000 (without a colour the layer lies in -999 to 999)");
+    EXPECT_EQ(text->get<int16_t>("Layer"), -999);
+    EXPECT_EQ(list->Count(), 1);
 }
 
 TEST_F(DFAttributesTest, NamesAreCheckedAgainstTheFrameDomainWhileValidationIsOn) {

@@ -41,7 +41,10 @@ std::string fixtureCatalogue() {
                       .ValueMapping = "4\\1\\2\\3\\5"}) +
            insertSql({.AttributeName = "DrawingFrame.TemplateFormat", .ValidValues = "NONE\\DXF\\DGN\\DWG"}) +
            insertSql({.AttributeName = "Drawing.Welds.WeldTypes",
-                      .ValidValues = "ALL\\FABRICATION ONLY\\ERECTION ONLY\\OFFSHORE ONLY\\ALL - IMPLIED ERECT AS FAB"});
+                      .ValidValues = "ALL\\FABRICATION ONLY\\ERECTION ONLY\\OFFSHORE ONLY\\ALL - IMPLIED ERECT AS FAB"}) +
+           // The texts of the definition-file style.
+           "INSERT INTO AtextDefaults (VORTANTextID, DefaultText) VALUES (-201, 'FAB'), (-202, 'ERECT');"
+           "INSERT INTO AttMapValidation (VortanAttributeName, TextID, DrawingFrame, User) VALUES ('ATTRIBUTE1', -601, 1, 1);";
 }
 
 struct Expected {
@@ -141,13 +144,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Supplementary.Fonts.Path", "$LEGACY$/fonts/Extra.fif"},
                  {"Supplementary.Fonts.Enabled", "True"}}},
         // Converted first; the names it holds are taken from the folder of the .def itself (the
-        // frame is found there and copied).
+        // frame is found there and copied); its alternative texts and its movable text are added.
         Fixture{"Older.def", "Older.def.log", "Older.CNV_DEF",
                 {{"Drawing.Controls.IsoScale", "65"},
                  {"Drawing.Controls.MinAngleOffset", "1.25"},
                  {"Drawing.Controls.OutputFormat", "DWG"},
                  {"Drawing.Welds.WeldTypes", "ALL - IMPLIED ERECT AS FAB"},
-                 {"DrawingFrame.TemplateFile", "$STYLE$\\Older.dwg"}}},
+                 {"DrawingFrame.TemplateFile", "$STYLE$\\Older.dwg"},
+                 {"AlternativeTexts(2).AlternateText", "ERECTION MATERIALS"},
+                 {"DrawingFrame.Attributes(1).AttributeName", "ATTRIBUTE1"},
+                 {"DrawingFrame.Attributes(1).XPos", "12000"}}},
         // Offshore welds: switch 54 is 2 and the thousands digit of switch 53 is 1.
         Fixture{"Oldest.dat", "Oldest.dat.log", "Oldest.CNV_DEF",
                 {{"Drawing.Controls.IsoScale", "100"},

@@ -5,6 +5,7 @@
 
 #include "catalogue/Globals.h"
 #include "catalogue/ObjectWalker.h"
+#include "import/ImportTestBase.h"
 #include "kestrium/Check.h"
 #include "kestrium/DataFiles.h"
 #include "kestrium/ReportFiles.h"
@@ -12,8 +13,6 @@
 #include "kestrium/Supplementary.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
-#include "repository/StyleFixture.h"
-#include "support/TestSupport.h"
 
 #include <sys/stat.h>
 
@@ -42,43 +41,18 @@ constexpr const char* kKeywordMap = R"(<IMPORT-SETTINGS>
   </SWITCH-REVERSE-LOOKUP>
 </IMPORT-SETTINGS>)";
 
-class ImportTest : public test::StyleTestBase {
+class ImportTest : public test::ImportTestBase {
 protected:
-    ImportTest() {
-        install.writeCatalogue(catalogueRows() +
-                               test::insertSql({.AttributeName = "Drawing.Controls.IsoScale", .DataType = "Integer",
-                                                .CanValidate = false, .OptionSwitch = 30, .Position = "2"}) +
-                               test::insertSql({.AttributeName = "Drawing.Controls.OverwritePlotFile",
-                                                .DataType = "Boolean", .ValidValues = "False\\True",
-                                                .OptionSwitch = 30, .Position = "1", .ValueMapping = "0\\1"}) +
-                               test::insertSql({.AttributeName = "MaterialList.FixedLayout.TextWidth", .DataType = "Single"}) +
-                               test::insertSql({.AttributeName = "MaterialList.FixedLayout.MLType"}) +
-                               "INSERT INTO DefinitionList (AppliesTo, DefinitionType) VALUES ('PIPE', 'Standard');");
-        writeBytes(install.dataFolder() + "/ImportSettings.xml", kKeywordMap);
-        style = startWithStyle("Std", test::styleFile(""));
-        style->ReadStyle();
-        legacy = install.dir() / "legacy";
-        std::filesystem::create_directories(legacy);
-    }
-
-    // The log without its first line, which holds the date and time.
-    std::string logBody() const {
-        const std::string text = readBytes(logPath);
-        return text.substr(text.find("\r\n") + 2);
-    }
-
-    clsImport& importer(const std::string& file) {
-        imp = std::make_unique<clsImport>();
-        imp->setTargetStyle(style);
-        imp->setLogFile(logPath);
-        imp->setStyleFile(file);
-        return *imp;
-    }
-
-    std::shared_ptr<Style> style;
-    std::string legacy;
-    std::string logPath = install.dir() / "import.log";
-    std::unique_ptr<clsImport> imp;
+    ImportTest()
+        : ImportTestBase(test::insertSql({.AttributeName = "Drawing.Controls.IsoScale", .DataType = "Integer",
+                                          .CanValidate = false, .OptionSwitch = 30, .Position = "2"}) +
+                             test::insertSql({.AttributeName = "Drawing.Controls.OverwritePlotFile",
+                                              .DataType = "Boolean", .ValidValues = "False\\True",
+                                              .OptionSwitch = 30, .Position = "1", .ValueMapping = "0\\1"}) +
+                             test::insertSql({.AttributeName = "MaterialList.FixedLayout.TextWidth", .DataType = "Single"}) +
+                             test::insertSql({.AttributeName = "MaterialList.FixedLayout.MLType"}) +
+                             "INSERT INTO DefinitionList (AppliesTo, DefinitionType) VALUES ('PIPE', 'Standard');",
+                         kKeywordMap) {}
 };
 
 TEST_F(ImportTest, PreconditionsFailWithOneLineAndLeaveTheValidationSwitch) {
@@ -268,6 +242,10 @@ TEST_F(ImportTest, OptionSwitchStyleImportsItsSettingsFilesAndLog) {
                          "\r\n"
                          " +++ Reading Welding Definition File +++\r\n"
                          "No WDF specified in " + file + "\r\n"
+                         "\r\n"
+                         " +++ Reading Alternative Text Data +++\r\n"
+                         "\r\n"
+                         " +++ Reading Frame Text Positioning Data +++\r\n"
                          "\r\n"
                          "[Import completed]\r\n");
     EXPECT_TRUE(fs::fileExists(clsImport::PrivateFolder() + "/Style.xml"));

@@ -64,7 +64,7 @@ TEST_F(DFTableAttributesTest, LineCarriesTheTableLayoutAndItsFlags) {
         {"Vertical", "Right", 2, 5, "-41   100  200      3      5 10 6 2 4 1 1 0 2005 1 3 0 20"},
         {"vERTICAL", "RIGHT", 0, 5, "-41   100  200      3      5 10 6 2 4 1 1 0 5 1 3 0 20"},
         {"HORIZONTAL", "Left", 12, 7, "-41   100  200      3      5 10 6 2 4 0 0 0 12007 1 3 0 20"},
-        {"", "right", 0, 1234, "-41   100  200      3      5 10 6 2 4 0 1 0 1234 1 3 0 20"},
+        {"", "right", 0, -5, "-41   100  200      3      5 10 6 2 4 0 1 0 -5 1 3 0 20"},
     };
     for (const auto& c : cases) {
         auto texts = std::make_shared<DFTableAttributes>();
@@ -114,11 +114,11 @@ TEST_F(DFTableAttributesTest, FrameTextSettingsAreCheckedAsAFrameTextChecksThem)
     globalCheck()->setStyleState(kUnchanged);
     expectMessageError([&] { text->set<int16_t>("Barcode", 5); }, 22000, "Kestrium.Check",
                        "Option or attribute value Invalid DrawingFrame.Attributes.DFAttribute.Barcode: 5");
-    text->set<int16_t>("Layer", 1234);
+    text->set<int16_t>("Layer", -5);
     globalCheck()->setStyleState(kUnchanged);
     expectMessageError([&] { text->set<int16_t>("Colour", 3); }, 22000, "Kestrium.Check",
                        "Option or attribute value Invalid DrawingFrame.Attributes.DFAttribute.Colour: "
-                       "colour 3 with layer 1234 (with a colour the layer lies in 0 to 999)");
+                       "colour 3 with layer -5 (with a colour the layer lies in 0 to 999)");
     expectMessageError([&] { text->set<std::string>("AttributeName", "ITEM-CODE"); }, 22102, "Kestrium.DFAttribute",
                        "Vortan Attribute is not valid for this object");
     EXPECT_EQ(state(), kUnchanged);

@@ -3,8 +3,12 @@
 
 #include "catalogue/Globals.h"
 #include "catalogue/ObjectWalker.h"
+#include "kestrium/AlternativeTexts.h"
 #include "kestrium/Check.h"
+#include "kestrium/DFAttributes.h"
+#include "kestrium/DFTableAttributes.h"
 #include "kestrium/DataFiles.h"
+#include "kestrium/DrawingFrame.h"
 #include "kestrium/ReportFiles.h"
 #include "kestrium/Style.h"
 #include "kestrium/Supplementary.h"
@@ -520,6 +524,20 @@ std::string roundTripCatalogueRows() {
         }
         sql += insertSql(row);
     }
+    // The texts the styles carry: replacement wordings and frame attributes.
+    sql += "INSERT INTO AtextDefaults (VORTANTextID, DefaultText) VALUES (-201, 'ERECTION MATERIALS'), "
+           "(-305, 'CONTINUED ON');"
+           "INSERT INTO AttMapValidation (VortanAttributeName, TextID, DrawingFrame, User) VALUES "
+           "('DRAWING-NUMBER', -8, 1, 0), ('REVISION', -12, 1, 0), ('ATTRIBUTE1', -601, 1, 1);";
+    return sql + textUnitRows();
+}
+
+std::string textUnitRows() {
+    std::string sql;
+    for (const char* path : {"DrawingFrame.Attributes.DFAttribute.", "Supplementary.TableAttributes.DFTableAttribute."})
+        for (const char* name : {"XPos", "YPos", "CharWidth", "CharHeight", "XSpacing", "YSpacing"})
+            sql += insertSql({.AttributeName = std::string(path) + name, .DataType = "Single", .CanValidate = false,
+                              .Factor = std::string(name).starts_with("Char") ? 10 : 100});
     return sql;
 }
 
@@ -621,6 +639,21 @@ void addFiles(const std::shared_ptr<Style>& style, FillProfile profile) {
     name("Supplementary.Traceability", "$STYLE$\\Reports\\Trace.txt");
 }
 
+// The texts the generator prints: replacement wordings (added highest number first, the order
+// the file gives them back in), and frame and table texts whose fractions the unit factors carry.
+void addTexts(const std::shared_ptr<Style>& style, FillProfile profile) {
+    style->AlternativeTexts()->Add(-201, "SITE MATERIALS");
+    style->AlternativeTexts()->Add(-305, "CONT. ON");
+    const auto frameTexts = style->DrawingFrame()->Attributes();
+    frameTexts->Add("DRAWING-NUMBER", 745.25f, 12.5f, 3.5f, 5, "Left", 0, 1, 1, "Simplex")->set<int16_t>("Colour", 7);
+    if (profile == FillProfile::Typical) return;
+    frameTexts->Add("REVISION", 10.05f, 24, 2.5f, 3.5f, "Right", 90, -5, 0, "Duplex", 1, 30);
+    const auto tables = style->Supplementary()->TableAttributes();
+    tables->Add("ATTRIBUTE1", 50.25f, 60.5f, 2.5f, 3.5f, 10.5f, 0.25f, 3, 4, "VERTICAL", "Right", 90, 12, 1, "Triplex", 0, 8)
+        ->set<int16_t>("Colour", 3);
+    tables->Add("REVISION", 1, 2, 3, 4, 5, 6, 1, 1, "HORIZONTAL");
+}
+
 }  // namespace
 
 void fillStyle(const std::shared_ptr<Style>& style, FillProfile profile) {
@@ -652,6 +685,7 @@ void fillStyle(const std::shared_ptr<Style>& style, FillProfile profile) {
             setSetting(style, id, Variant(std::string("Variable")));
     }
     addFiles(style, profile);
+    addTexts(style, profile);
     globalCheck()->setValidationEnabled(validation);
 }
 

@@ -57,6 +57,10 @@ void prepareRoundTripInstall(const TestInstall& install);
 // installation's Data folder: what an import of the generator's files finds there.
 void installShippedKeywordMap(const TestInstall& install);
 
+// Validation rows giving the frame and table texts' positions and spacings in hundredths and their
+// character sizes in tenths of a millimetre (the unit factors 100 and 10).
+std::string textUnitRows();
+
 // How a style is filled before it is exported.
 enum class FillProfile {
     Typical,  // what a site's standard style sets: a handful of realistic choices, files in lists

@@ -1,0 +1,82 @@
+#include "import/AlternativeTextImport.h"
+
+#include "import/clsImport.h"
+#include "kestrium/AlternativeTexts.h"
+#include "kestrium/Style.h"
+#include "platform/ComError.h"
+#include "platform/Text.h"
+#include "platform/TextFile.h"
+
+namespace kestrium {
+namespace {
+
+bool isTextNumber(int32_t number) { return (number >= -599 && number <= -200) || (number >= -899 && number <= -800); }
+
+}  // namespace
+
+// The number is read from the first four characters only, so a text that starts with a digit
+// right after the number ("-2501st") keeps that digit.
+std::optional<AlternativeTextImport::TextLine> AlternativeTextImport::textLine(const std::string& line) {
+    const std::string trimmed = text::trim(line);
+    const int32_t number = text::toLong(text::valueOf(text::left(trimmed, 4)));
+    if (!isTextNumber(number)) return std::nullopt;
+    return TextLine{static_cast<int16_t>(number), text::trim(text::mid(trimmed, 5))};
+}
+
+bool AlternativeTextImport::ReadALT() {
+    importer_.log("");
+    importer_.log(" +++ Reading Alternative Text Data +++");
+    try {
+        const std::string source = importer_.styleFileKind() == 1 ? importer_.currentStyleFile()
+                                                                 : importer_.namedFile("ALTERNATIVE-TEXT", "ALT");
+        if (source.empty()) return true;
+        std::vector<TextLine> texts;
+        for (const auto& line : TextFileReader::readAllLines(source))
+            if (auto found = textLine(line)) texts.push_back(std::move(*found));
+        xml::Element alt = importer_.workingDocument().root().appendChild("ALT");
+        for (const auto& found : texts) {
+            xml::Element atext = alt.appendChild("ATEXT");
+            atext.setAttribute("N", Variant(found.number));
+            atext.setAttribute("TEXT", Variant(found.text));
+        }
+        return true;
+    } catch (const ComError& error) {
+        importer_.log("Error reading ALT :" + clsImport::ErrorText(error));
+        return false;
+    }
+}
+
+bool AlternativeTextImport::ImportATexts() {
+    const xml::Element alt = importer_.workingDocument().root().child("ALT");
+    added_ = failed_ = 0;
+    for (const auto& atext : alt ? alt.children("ATEXT") : std::vector<xml::Element>()) {
+        const std::string number = clsImport::GetAttribute(atext, "N", "");
+        const std::string wording = clsImport::GetAttribute(atext, "TEXT", "");
+        bool done = false;
+        try {
+            done = AddAText(text::toInteger(text::valueOf(number)), wording);
+        } catch (const ComError& error) {
+            importer_.log("\t*** Error adding ATEXT " + number + " = " + wording + " : ( " + clsImport::ErrorText(error) + " )");
+        }
+        ++(done ? added_ : failed_);
+    }
+    return failed_ == 0;
+}
+
+std::string AlternativeTextImport::counts() const {
+    return std::to_string(added_) + " added, " + std::to_string(failed_) + " failed";
+}
+
+bool AlternativeTextImport::AddAText(int16_t number, const std::string& wording) {
+    const std::string shown = text::formatInteger(number) + " = " + wording;
+    try {
+        importer_.TargetStyle()->AlternativeTexts()->Add(number, wording);
+    } catch (const ComError& error) {
+        importer_.log("\t*** Error adding ATEXT " + shown + " : ( " + clsImport::ErrorText(error) + " )");
+        return false;
+    }
+    importer_.log("\tAdded new ATEXT ( " + shown + " )");
+    return true;
+}
+
+}  // namespace kestrium

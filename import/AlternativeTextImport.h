@@ -1,0 +1,47 @@
+// The importer's alternative-text step: the generator's numbered replacement texts read from the
+// legacy style into the ALT element of the working document (one ATEXT per text, N and TEXT), then
+// added to the style's alternative texts after those it already has.
+//
+// A text line is "-250  Replacement wording": the number in the first four characters, the text
+// from the fifth on. Only the numbers the generator reads from this file (-599..-200 and
+// -899..-800) are texts; the header lines and every other line of the style file are passed over.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kestrium {
+
+class clsImport;
+
+class AlternativeTextImport {
+public:
+    explicit AlternativeTextImport(clsImport& importer) : importer_(importer) {}
+
+    // Fills the ALT element (also when no line is a text). False only when the file could not be
+    // read; a style that names no alternative-text file has nothing to read and answers True.
+    bool ReadALT();
+    // Adds every ATEXT of the working document; False when one of them could not be added.
+    bool ImportATexts();
+    // One text added to the style; a refusal (a number the catalogue does not know) is logged and
+    // costs only that text.
+    bool AddAText(int16_t number, const std::string& text);
+
+    // What the last import added and refused, for the host's progress line.
+    std::string counts() const;
+
+    struct TextLine {
+        int16_t number;
+        std::string text;
+    };
+    // The text a line of the file holds, nothing for a line that holds none.
+    static std::optional<TextLine> textLine(const std::string& line);
+
+private:
+    clsImport& importer_;
+    int added_ = 0;
+    int failed_ = 0;
+};
+
+}  // namespace kestrium

@@ -1,0 +1,212 @@
+#include "import/PositionedTextImport.h"
+
+#include "catalogue/FontHandler.h"
+#include "catalogue/Globals.h"
+#include "catalogue/SettingsObject.h"
+#include "import/clsImport.h"
+#include "platform/ComError.h"
+#include "platform/Database.h"
+#include "platform/FileSystem.h"
+#include "platform/Locale.h"
+#include "platform/Text.h"
+#include "platform/TextFile.h"
+
+#include <cstdlib>
+#include <limits>
+
+namespace kestrium {
+namespace {
+
+constexpr const char* kFrameText = "DFAttribute";
+constexpr const char* kTableText = "DFTableAttribute";
+constexpr int32_t kLargestBareLayer = 999;
+
+// The text numbers the generator places on the frame from this file.
+bool isPositionedTextNumber(int32_t number) {
+    return number == -6 || (number >= -19 && number <= -8) || (number >= -29 && number <= -23) ||
+           (number >= -45 && number <= -41) || (number >= -799 && number <= -600) || (number >= -999 && number <= -900);
+}
+
+// The generator's files are the same in every locale: a field is a plain number with a full stop.
+const Locale& plainNumbers() {
+    static const Locale plain;
+    return plain;
+}
+
+// The number at the start of an attribute of a working element; 0 when it holds none.
+double leadingNumber(const xml::Element& element, const char* name) {
+    return text::valueOf(clsImport::GetAttribute(element, name, ""));
+}
+
+// That number taken to the nearest whole number (halves to even); overflow beyond 32 bits.
+Variant wholeNumber(const xml::Element& element, const char* name) {
+    return Variant(text::toLong(leadingNumber(element, name)));
+}
+
+}  // namespace
+
+std::optional<PositionedTextImport::Record> PositionedTextImport::recordOf(const std::string& line, bool idfForm) {
+    std::string used = text::trim(line);
+    const int32_t number = text::toLong(text::valueOf(text::left(used, 4)));
+    if (idfForm) {
+        if (number != 3) return std::nullopt;
+        used = text::trim(text::mid(used, 2));
+    } else if (!isPositionedTextNumber(number)) {
+        return std::nullopt;
+    }
+    Record record;
+    size_t next = 0;
+    for (const auto& piece : text::split(text::trim(used.substr(0, used.find('!'))), " ")) {
+        if (next >= record.fields.size()) break;
+        if (!plainNumbers().isNumber(piece)) continue;
+        const int32_t value = text::toLong(plainNumbers().parseNumber(piece));
+        if (next >= 5 && next <= 9 && value != 0) record.table = true;
+        record.fields[next++] = value;
+    }
+    return record;
+}
+
+PositionedTextImport::ColourAndLayer PositionedTextImport::splitColourAndLayer(int32_t field) {
+    if (field >= -kLargestBareLayer && field <= kLargestBareLayer) return {0, field};
+    // The colour keeps its sign; the layer is the last three digits.
+    return {field / 1000, std::abs(field % 1000)};
+}
+
+bool PositionedTextImport::ReadPOS() {
+    importer_.log("");
+    importer_.log(" +++ Reading Frame Text Positioning Data +++");
+    std::vector<Record> records;
+    skippedLines_ = 0;
+    try {
+        const std::string source = importer_.styleFileKind() == 1 ? importer_.currentStyleFile()
+                                                                 : importer_.namedFile("POSITIONED-TEXT", "POS");
+        if (source.empty()) return true;
+        const bool idfForm =
+            importer_.styleFileKind() == 1 && text::upper(fs::extension(importer_.currentStyleFile())) == "IDF";
+        const std::vector<std::string> lines = TextFileReader::readAllLines(source);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            try {
+                if (auto record = recordOf(lines[i], idfForm)) records.push_back(*record);
+            } catch (const ComError& error) {
+                // One line the generator could not have written costs that line, not the file.
+                ++skippedLines_;
+                importer_.log("\t*** Error reading POS ( " + clsImport::ErrorText(error) + " ) : line " +
+                              std::to_string(i + 1) + " skipped");
+            }
+        }
+    } catch (const ComError& error) {
+        importer_.log("\t*** Error reading POS ( " + clsImport::ErrorText(error) + " )");
+        return false;
+    }
+    try {
+        buildWorkingElements(records);
+    } catch (const ComError& error) {
+        // What was built stays and is imported.
+        importer_.log("\t*** Error creating Style XML ( " + clsImport::ErrorText(error) + " ) ");
+    }
+    return true;
+}
+
+void PositionedTextImport::buildWorkingElements(const std::vector<Record>& records) {
+    auto& state = apartment();
+    if (!state.connection) raiseRuntime(RuntimeError::ObjectNotSet, "catalogue");
+    const auto frameNames = state.connection->execute("Select VortanAttributeName, TextID from AttMapValidation Where DrawingFrame");
+    xml::Element pos = importer_.workingDocument().root().appendChild("POS");
+    for (const auto& record : records) {
+        const auto& f = record.fields;
+        xml::Element text = pos.appendChild(record.table ? kTableText : kFrameText);
+        if (record.table) {
+            text.setAttribute("XSpacing", Variant(f[5]));
+            text.setAttribute("YSpacing", Variant(f[6]));
+            text.setAttribute("ColumnsNumber", Variant(f[7]));
+            text.setAttribute("LinesNumber", Variant(f[8]));
+            text.setAttribute("Direction", Variant(f[9]));
+        }
+        frameNames->setFilter("TextID = " + text::formatInteger(f[0]));
+        const std::string name = frameNames->isEOF() ? "UnknownID = " + text::formatInteger(f[0])
+                                                     : textOrEmpty(frameNames->field("VortanAttributeName"));
+        frameNames->clearFilter();
+        const bool fontNumberFits = f[14] >= std::numeric_limits<int16_t>::min() && f[14] <= std::numeric_limits<int16_t>::max();
+        text.setAttribute("AttributeName", Variant(name));
+        text.setAttribute("XPos", Variant(f[1]));
+        text.setAttribute("YPos", Variant(f[2]));
+        text.setAttribute("CharWidth", Variant(f[3]));
+        text.setAttribute("CharHeight", Variant(f[4]));
+        text.setAttribute("Justification", Variant(f[10] == 0 ? "Left" : "Right"));
+        text.setAttribute("RotationAngle", Variant(f[11]));
+        text.setAttribute("Layer", Variant(f[12]));
+        text.setAttribute("TextWeight", Variant(f[13]));
+        text.setAttribute("Font", Variant(fontNumberFits ? fontHandler()->FontDescription(static_cast<int16_t>(f[14])) : ""));
+        text.setAttribute("Barcode", Variant(f[15]));
+        text.setAttribute("TruncationLength", Variant(f[16]));
+    }
+}
+
+bool PositionedTextImport::ImportFrameTexts() {
+    const xml::Element pos = importer_.workingDocument().root().child("POS");
+    frameTextsAdded_ = tableTextsAdded_ = failed_ = 0;
+    for (const char* kind : {kFrameText, kTableText}) {
+        for (const auto& element : pos ? pos.children(kind) : std::vector<xml::Element>()) {
+            if (!AddFrameText(element))
+                ++failed_;
+            else
+                ++(kind == kTableText ? tableTextsAdded_ : frameTextsAdded_);
+        }
+    }
+    return failed_ == 0 && skippedLines_ == 0;
+}
+
+std::string PositionedTextImport::counts() const {
+    return std::to_string(frameTextsAdded_) + " frame texts and " + std::to_string(tableTextsAdded_) +
+           " table texts added, " + std::to_string(failed_) + " failed" +
+           (skippedLines_ == 0 ? "" : "; lines passed over: " + std::to_string(skippedLines_));
+}
+
+bool PositionedTextImport::AddFrameText(const xml::Element& element) {
+    const std::string kind = element.name();
+    const bool table = kind == kTableText;
+    importer_.log("\tAdding " + element.xml());
+    bool isCollection = false;
+    const ObjectRef collection =
+        importer_.GetObjectByPath(table ? "Supplementary.TableAttributes" : "DrawingFrame.Attributes", isCollection);
+    if (!collection) return false;
+    try {
+        const ObjectRef member = collection->invoke("GetMemberObject").toObject();
+        const auto settings = std::dynamic_pointer_cast<SettingsObject>(member);
+        const auto scaled = [&](const char* name) {
+            const std::string attributeId = settings ? settings->attributeId(name) : std::string(name);
+            return Variant(leadingNumber(element, name) / Globals::UnitFactor(attributeId));
+        };
+        if (table) {
+            member->setProperty("XSpacing", scaled("XSpacing"));
+            member->setProperty("YSpacing", scaled("YSpacing"));
+            member->setProperty("ColumnsNumber", wholeNumber(element, "ColumnsNumber"));
+            member->setProperty("LinesNumber", wholeNumber(element, "LinesNumber"));
+            // The export writes the direction flag 1 for VERTICAL only.
+            member->setProperty("Direction", Variant(leadingNumber(element, "Direction") != 0 ? "VERTICAL" : "HORIZONTAL"));
+        }
+        member->setProperty("AttributeName", Variant(clsImport::GetAttribute(element, "AttributeName", "")));
+        member->setProperty("Barcode", wholeNumber(element, "Barcode"));
+        member->setProperty("CharHeight", scaled("CharHeight"));
+        member->setProperty("CharWidth", scaled("CharWidth"));
+        member->setProperty("Font", Variant(clsImport::GetAttribute(element, "Font", "")));
+        member->setProperty("Justification", Variant(clsImport::GetAttribute(element, "Justification", "")));
+        const ColourAndLayer colourAndLayer = splitColourAndLayer(text::toLong(leadingNumber(element, "Layer")));
+        member->setProperty("Layer", Variant(colourAndLayer.layer));
+        member->setProperty("Colour", Variant(colourAndLayer.colour));
+        // The table's export scales its rotation like its positions; the frame's writes it as it is.
+        member->setProperty("RotationAngle", table ? scaled("RotationAngle") : wholeNumber(element, "RotationAngle"));
+        member->setProperty("TextWeight", wholeNumber(element, "TextWeight"));
+        member->setProperty("TruncationLength", wholeNumber(element, "TruncationLength"));
+        member->setProperty("XPos", scaled("XPos"));
+        member->setProperty("YPos", scaled("YPos"));
+        if (!importer_.AddMember(collection, member)) return false;
+    } catch (const ComError& error) {
+        importer_.log("\t*** Error adding " + kind + " : ( " + clsImport::ErrorText(error) + " )");
+        return false;
+    }
+    importer_.log("\t" + kind + " added OK");
+    return true;
+}
+
+}  // namespace kestrium
