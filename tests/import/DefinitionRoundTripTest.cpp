@@ -159,7 +159,7 @@ protected:
             "('PART-NUMBER', 301, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), ('DESCRIPTION', 302, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), "
             "('QUANTITY', 303, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), ('LENGTH', 304, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0), "
             "('CUT-PIECE', 305, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0), ('WELD-NUMBER', 401, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0), "
-            "('WELD-TYPE', 402, 0, 0, 0, 0, 1, 1, 0, 1, 0, 0, 0, 0), ('DRAWING-NUMBER', 501, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0), "
+            "('WELD-TYPE', 402, 0, 0, 0, 0, 1, 1, 0, 1, 0, 0, 0, 0), ('PIPELINE-REFERENCE', 501, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0), "
             "('SPOOL-IDENTIFIER', 502, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1), ('ITEM-CODE', 503, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0);");
         writeBytes(install.dataFolder() + "/Fontstd.fif",
                    "VORTAN-FONT 1\r\nDESCRIPTION Simplex\r\nVORTAN-FONT 2\r\nDESCRIPTION Duplex\r\n"
@@ -355,7 +355,7 @@ protected:
         add("Drawing.Welds.WeldEnclosures", {Variant("WELD-NUMBER"), Variant("SpecialCircle"), Variant("BottomLeft"),
                                              Variant(int16_t{0}), Variant(int16_t{6}), Variant("All"), Variant(true)});
         add("Supplementary.SpoolAttributes", {Variant("SPOOL-IDENTIFIER"), Variant("DIAMOND")});
-        add("Supplementary.DwgInfoFile", {Variant("DRAWING-NUMBER"), Variant(int16_t{1}), Variant(int16_t{0}), Variant("Left")});
+        add("Supplementary.DwgInfoFile", {Variant("PIPELINE-REFERENCE"), Variant(int16_t{1}), Variant(int16_t{0}), Variant("Left")});
         add("Supplementary.SpoolInformation", {Variant("SPOOL-IDENTIFIER"), Variant(int16_t{3}), Variant("Right")});
         add("Supplementary.SiteWeldFile", {Variant("WELD-NUMBER"), Variant(int16_t{1}), Variant(int16_t{0}), Variant("Left")});
         add("Supplementary.SiteWeldFile", {Variant("WELD-TYPE"), Variant(int16_t{12}), Variant(int16_t{0}), Variant("Right")});
