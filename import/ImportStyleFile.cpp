@@ -24,6 +24,12 @@
 namespace kestrium {
 namespace {
 
+// True when the object has an append mode and it is on.
+bool appendsNow(Dispatch& object) {
+    const Member* append = object.classInfo().find("Append");
+    return append && append->get && append->set && object.getProperty("Append").toBoolean();
+}
+
 bool isAbsolute(const std::string& path) {
     return (!path.empty() && (path[0] == '/' || path[0] == '\\')) ||
            (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':');
@@ -311,6 +317,12 @@ bool clsImport::setFileReference(const std::string& objectPath, const std::strin
                 property = "Append";
                 object->setProperty("Append", Variant("True"));
                 log("\t" + objectPath + ".Append set to True");
+            } else if (appendsNow(*object)) {
+                // A file the legacy style writes afresh must not stay on the appending entry that
+                // a fresh style starts with, or the generator would add to last run's report.
+                property = "Append";
+                object->setProperty("Append", Variant("False"));
+                log("\t" + objectPath + ".Append set to False");
             }
             return true;
         }

@@ -26,7 +26,7 @@ const ClassInfo& MLSummaryFile::classInfo() const {
     static const SettingsClass info = SettingsClass::build<MLSummaryFile>(kClass, [](auto& c) {
         constexpr bool no = false;
         c.setting("Enabled", &MLSummaryFile::Enabled, &MLSummaryFile::setEnabled, {.validated = no});
-        c.setting("Append", &MLSummaryFile::append_, {.write = 8, .read = 8, .validated = no});
+        c.setting("Append", &MLSummaryFile::append_, {.write = 8, .read = 8, .validated = no}, &MLSummaryFile::setAppend);
         c.setting("FileFormat", &MLSummaryFile::fileFormat_, {.write = 10, .read = 10}, &MLSummaryFile::setFileFormat);
         c.setting("Delimiter", &MLSummaryFile::delimiter_, {.write = 11, .read = 11}, &MLSummaryFile::setDelimiter);
         c.setting("ShowHeaders", &MLSummaryFile::showHeaders_, {.write = 3, .read = 2, .validated = no});
@@ -59,6 +59,15 @@ void MLSummaryFile::setEnabled(bool value) {
 }
 
 std::string MLSummaryFile::Path() const { return entry_.path(append_); }
+
+// The entry follows the mode, as the cut pipe report's does, so that the path set under one mode
+// is still the file's after the mode changes (an import sets the path before the mode).
+void MLSummaryFile::setAppend(bool value) {
+    if (value == append_) return;
+    entry_.moveTo(append_, value);
+    append_ = value;
+    markChanged();
+}
 
 void MLSummaryFile::setPath(const std::string& value) {
     entry_.setPath(value, append_);

@@ -62,6 +62,7 @@ public:
     void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override { columns_.setMap(map); }
 
 private:
+    void setAppend(bool value);
     void setFileFormat(const std::string& value);
     void setDelimiter(const std::string& value);
 

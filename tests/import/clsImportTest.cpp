@@ -381,5 +381,39 @@ TEST_F(ImportTest, FragmentErrorsAndTheTemplateCoupling) {
               std::string::npos);
 }
 
+// A fresh style appends to its material summary; a legacy style that names the file without
+// "-APPEND" writes it afresh, and so does the imported style: its entry is the plain one.
+class ImportAppendModeTest : public test::ImportTestBase {
+protected:
+    ImportAppendModeTest()
+        : ImportTestBase("INSERT INTO SupplementaryFiles (KSObject, FLSName, AppendFile, DataFile, ReportFile) VALUES "
+                         "('MaterialList.SummaryFile', 'MATERIAL-CONTROL-FILE', 0, 0, 1), "
+                         "('MaterialList.SummaryFile', 'MATERIAL-CONTROL-FILE-APPEND', 1, 0, 1);",
+                         R"(<IMPORT-SETTINGS><FILES>
+                              <KEYWORD IDF="OPTION-SWITCHES" PCF="OPTION-SWITCHES-LONG"/>
+                              <KEYWORD IDF="MATERIAL-CONTROL-FILE" PCF="MATERIAL-CONTROL-FILE" MAPTO="MaterialList.SummaryFile.Path"/>
+                              <KEYWORD IDF="MATERIAL-CONTROL-FILE-APPEND" PCF="MATERIAL-CONTROL-FILE-APPEND" MAPTO="MaterialList.SummaryFile.Path"/>
+                            </FILES><SWITCH-REVERSE-LOOKUP/></IMPORT-SETTINGS>)") {}
+};
+
+TEST_F(ImportAppendModeTest, TheFileListKeywordSetsTheAppendModeEitherWay) {
+    for (const auto& [keyword, appends] : {std::pair{"MATERIAL-CONTROL-FILE", false}, {"MATERIAL-CONTROL-FILE-APPEND", true}}) {
+        SCOPED_TRACE(keyword);
+        const auto summary = ObjectWalker::objectAt(style, "MaterialList.SummaryFile").object;
+        summary->setProperty("Append", Variant(!appends));
+        writeBytes(legacy + "/Std.opt", std::string("OPTION-SWITCHES\r\n") + keyword + "  /reports/material.txt\r\n");
+        ASSERT_TRUE(importer(legacy + "/Std.opt").Import()) << readBytes(logPath);
+        EXPECT_EQ(summary->getProperty("Append").toBoolean(), appends);
+        EXPECT_EQ(summary->getProperty("Path").toString(), "/reports/material.txt");
+        EXPECT_TRUE(summary->getProperty("Enabled").toBoolean());
+        const auto reports = style->Supplementary()->ReportFiles();
+        ASSERT_EQ(reports->Count(), 1);
+        EXPECT_EQ(reports->invoke("Item", {Variant(1)}).toObject()->getProperty("FileType").toString(), keyword);
+        EXPECT_NE(logBody().find(std::string("\tMaterialList.SummaryFile.Append set to ") + (appends ? "True" : "False")),
+                  std::string::npos)
+            << logBody();
+    }
+}
+
 }  // namespace
 }  // namespace kestrium
