@@ -4,7 +4,7 @@
 #include "kestrium/Check.h"
 #include "kestrium/Kestrium.h"
 #include "support/TestInstall.h"
-#include "GoldenLines.h"
+#include "support/GoldenLines.h"
 
 namespace kestrium {
 namespace {

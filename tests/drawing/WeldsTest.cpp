@@ -5,7 +5,7 @@
 #include "kestrium/Check.h"
 #include "kestrium/Kestrium.h"
 #include "support/TestInstall.h"
-#include "GoldenLines.h"
+#include "support/GoldenLines.h"
 
 #include <map>
 #include <set>

@@ -6,7 +6,7 @@
 
 #include "catalogue/ExportLines.h"
 #include "catalogue/Messages.h"
-#include "drawing/GoldenLines.h"
+#include "support/GoldenLines.h"
 #include "kestrium/AttributeMap.h"
 #include "kestrium/CLFixedLayout.h"
 #include "kestrium/CLSummaryFile.h"

@@ -5,7 +5,7 @@
 #include "kestrium/MLCutList.h"
 
 #include "catalogue/ExportLines.h"
-#include "drawing/GoldenLines.h"
+#include "support/GoldenLines.h"
 #include "kestrium/Project.h"
 #include "repository/RepositoryFixture.h"
 

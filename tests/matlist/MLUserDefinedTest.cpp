@@ -5,7 +5,7 @@
 
 #include "catalogue/ExportLines.h"
 #include "catalogue/Globals.h"
-#include "drawing/GoldenLines.h"
+#include "support/GoldenLines.h"
 #include "kestrium/AttributeMap.h"
 #include "kestrium/Check.h"
 #include "kestrium/Kestrium.h"

@@ -16,20 +16,13 @@
 #include "kestrium/Traceability.h"
 #include "platform/ComError.h"
 #include "repository/StyleFixture.h"
+#include "support/GoldenLines.h"
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace kestrium {
 namespace {
 
-std::string golden(const std::string& name) {
-    std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "golden" / name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+std::string golden(const std::string& name) { return test::goldenBytes(name); }
 
 // Lines first to last, each ending CR LF, as the file holds them.
 std::string bytesOf(const ExportLines& lines, int first, int last) {

@@ -13,6 +13,7 @@
 #include "kestrium/Traceability.h"
 #include "platform/ComError.h"
 #include "repository/StyleExportFixture.h"
+#include "support/GoldenLines.h"
 
 #include <filesystem>
 
@@ -85,7 +86,7 @@ protected:
         if (start == std::string::npos) return "(no line " + first + " in " + file + ")";
         return bytes.substr(start + 2);
     }
-    static std::string golden(const std::string& name) { return readBytes(std::string(KESTRIUM_GOLDEN_DIR) + "/" + name); }
+    static std::string golden(const std::string& name) { return test::goldenBytes(name); }
 };
 
 TEST_F(SupplementaryExportTest, EveryReportFileSurvivesASaveAndExportsItsSectionsByteForByte) {

@@ -11,6 +11,7 @@
 #include "kestrium/WLUserDefined.h"
 #include "kestrium/WLVariableLayout.h"
 #include "repository/StyleExportFixture.h"
+#include "support/GoldenLines.h"
 #include "weldlist/WeldListRows.h"
 
 #include <algorithm>
@@ -107,7 +108,7 @@ TEST_F(WeldListStyleTest, EachLayoutExportsItsWeldingDefinitionFileAndSwitches) 
         auto style = readWith(weldListElement(c.activeList));
         std::filesystem::create_directories(stdFile("Reports"));  // where the generator writes the summary
         style->ExportStyle();
-        EXPECT_EQ(readBytes(stdFile("Std.wdf")), readBytes(std::string(KESTRIUM_GOLDEN_DIR) + "/" + c.golden)) << c.golden;
+        EXPECT_EQ(readBytes(stdFile("Std.wdf")), test::goldenBytes(c.golden)) << c.golden;
         EXPECT_EQ(weldListSwitches(), c.switches) << c.activeList;
         const std::string listed = "WELD-SUMMARY" + std::string(20, ' ') + stdFile("Reports/Welds.txt");
         EXPECT_EQ(std::ranges::count(linesOf("vortan.fls"), listed), 1) << c.activeList;

@@ -19,8 +19,11 @@ inline std::string exportedBytes(const ExportLines& lines) {
     return readBytes(path);
 }
 
+// The bytes of a file kept in the suite's golden/ folder.
+inline std::string goldenBytes(const std::string& name) { return readBytes(std::string(KESTRIUM_GOLDEN_DIR) + "/" + name); }
+
 inline void expectGolden(const ExportLines& lines, const std::string& golden) {
-    EXPECT_EQ(exportedBytes(lines), readBytes(std::string(KESTRIUM_GOLDEN_DIR) + "/" + golden)) << golden;
+    EXPECT_EQ(exportedBytes(lines), goldenBytes(golden)) << golden;
 }
 
 }  // namespace kestrium::test
