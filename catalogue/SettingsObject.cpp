@@ -86,7 +86,7 @@ void SettingsObject::ReadXML(const xml::Element& element) {
     for (const auto& row : info.readOrder()) {
         // A missing attribute leaves its setting as it is; it is passed over here rather than
         // raised and caught, since older attributes are missing from nearly every file.
-        const Variant text = element ? element.attribute(row.attribute, cursor) : Variant::null();
+        const Variant text = element.attribute(row.attribute, cursor);
         if (text.isNull()) continue;
         tryStep([&] { setRow(info, row, convertAttribute(text, row.readAs)); });
     }

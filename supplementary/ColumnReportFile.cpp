@@ -11,12 +11,12 @@ namespace kestrium {
 namespace {
 
 constexpr int kNoColumns = 22120;
-constexpr bool kAppend = false;
 
 }  // namespace
 
 ColumnReportFile::ColumnReportFile(const char* className, const char* objectPath, std::string domain)
-    : SettingsObject(objectPath), className_(className), columns_(className, std::move(domain)) {
+    : SettingsObject(objectPath), className_(className), columns_(className, std::move(domain)),
+      entry_(FileEntry::List::Report, objectPath) {
     columns_.setOwnerPath(objectPath);
 }
 
@@ -33,25 +33,12 @@ void ColumnReportFile::setDelimiter(const std::string& value) {
 }
 
 // The entry belongs to the style that owns this section, not to whichever style was read last.
-ReportFiles& ColumnReportFile::reportFiles() const {
-    auto files = reportFiles_.lock();
-    if (!files) raiseRuntime(RuntimeError::ObjectNotSet, "ReportFiles");
-    return *files;
-}
+void ColumnReportFile::setReportFiles(const std::shared_ptr<ReportFiles>& reportFiles) { entry_.attach(reportFiles); }
 
-bool ColumnReportFile::Enabled() const { return reportFiles().GetFileEnabled(ObjectPath(), kAppend); }
-
-void ColumnReportFile::setEnabled(bool value) {
-    reportFiles().SetFileEnabled(value, ObjectPath(), kAppend);
-    markChanged();
-}
-
-std::string ColumnReportFile::Path() const { return reportFiles().GetFilePath(ObjectPath(), kAppend); }
-
-void ColumnReportFile::setPath(const std::string& value) {
-    reportFiles().SetFilePath(value, ObjectPath(), kAppend);
-    markChanged();
-}
+bool ColumnReportFile::Enabled() const { return entry_.enabled(); }
+void ColumnReportFile::setEnabled(bool value) { entry_.setEnabled(value); }
+std::string ColumnReportFile::Path() const { return entry_.path(); }
+void ColumnReportFile::setPath(const std::string& value) { entry_.setPath(value); }
 
 // ---- Style file ----
 

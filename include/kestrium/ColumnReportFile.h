@@ -9,6 +9,7 @@
 // write column headings; a derived class publishes only those its element carries.
 #pragma once
 
+#include "catalogue/FileEntry.h"
 #include "catalogue/SettingsObject.h"
 #include "catalogue/TextColumnList.h"
 #include "kestrium/TextColumn.h"
@@ -37,8 +38,8 @@ public:
     void setPath(const std::string& value);
 
     // Internal.
-    // The report files of the style that owns the section (held weakly: they end with it).
-    void setReportFiles(const std::shared_ptr<ReportFiles>& reportFiles) { reportFiles_ = reportFiles; }
+    // The report files of the style that owns the section.
+    void setReportFiles(const std::shared_ptr<ReportFiles>& reportFiles);
     // The rows, then the columns. An element without COLUMNS gives an empty list and keeps the
     // settings read: one missing optional element must not make the whole style unreadable.
     void ReadXML(const xml::Element& element) override;
@@ -81,9 +82,7 @@ protected:
     TextColumnList columns_;
 
 private:
-    ReportFiles& reportFiles() const;
-
-    std::weak_ptr<ReportFiles> reportFiles_;
+    FileEntry entry_;
 };
 
 template <class C>

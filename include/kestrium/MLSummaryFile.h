@@ -48,7 +48,7 @@ public:
     void setPath(const std::string& value);
 
     // Internal.
-    // The report files of the style that owns the material list (held weakly: they end with it).
+    // The report files of the style that owns the material list.
     void setReportFiles(const std::shared_ptr<ReportFiles>& reportFiles);
     // Every attribute on its own, then the columns.
     void ReadXML(const xml::Element& element) override;
