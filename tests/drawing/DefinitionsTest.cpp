@@ -3,8 +3,8 @@
 #include "catalogue/ExportLines.h"
 #include "kestrium/Check.h"
 #include "kestrium/Kestrium.h"
-#include "support/TestInstall.h"
 #include "support/GoldenLines.h"
+#include "support/TestInstall.h"
 
 namespace kestrium {
 namespace {

@@ -4,8 +4,8 @@
 #include "kestrium/AttributeMap.h"
 #include "kestrium/Check.h"
 #include "kestrium/Kestrium.h"
-#include "support/TestInstall.h"
 #include "support/GoldenLines.h"
+#include "support/TestInstall.h"
 
 #include <map>
 #include <set>

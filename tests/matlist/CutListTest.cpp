@@ -6,7 +6,6 @@
 
 #include "catalogue/ExportLines.h"
 #include "catalogue/Messages.h"
-#include "support/GoldenLines.h"
 #include "kestrium/AttributeMap.h"
 #include "kestrium/CLFixedLayout.h"
 #include "kestrium/CLSummaryFile.h"
@@ -16,6 +15,7 @@
 #include "kestrium/ReportFiles.h"
 #include "kestrium/VORTANFile.h"
 #include "platform/TextFile.h"
+#include "support/GoldenLines.h"
 #include "support/TestInstall.h"
 
 #include <functional>

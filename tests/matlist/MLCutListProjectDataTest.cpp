@@ -5,9 +5,9 @@
 #include "kestrium/MLCutList.h"
 
 #include "catalogue/ExportLines.h"
-#include "support/GoldenLines.h"
 #include "kestrium/Project.h"
 #include "repository/RepositoryFixture.h"
+#include "support/GoldenLines.h"
 
 #include <string>
 #include <vector>

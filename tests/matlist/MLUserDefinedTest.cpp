@@ -5,7 +5,6 @@
 
 #include "catalogue/ExportLines.h"
 #include "catalogue/Globals.h"
-#include "support/GoldenLines.h"
 #include "kestrium/AttributeMap.h"
 #include "kestrium/Check.h"
 #include "kestrium/Kestrium.h"
@@ -15,6 +14,7 @@
 #include "kestrium/MLThreeSection.h"
 #include "kestrium/MLTwoSection.h"
 #include "platform/TextFile.h"
+#include "support/GoldenLines.h"
 #include "support/TestInstall.h"
 
 namespace kestrium {
