@@ -134,16 +134,18 @@ void DefinitionLineParser::setInsert(xml::Element& data, const std::string& inse
     data.setAttribute(section ? text::replaceAll(name, kSectionPlaceholder, *section) : name, Variant(value));
 }
 
-void DefinitionLineParser::ParseDefinitionLine(const std::string& rawLine) {
+bool DefinitionLineParser::ParseDefinitionLine(const std::string& rawLine) {
+    ++lineNumber_;
     const std::string line = text::trim(text::replaceAll(rawLine, "\t", " "));
     std::vector<LineToken> tokens;
     const int32_t count = TokenizeLine(line, map_, tokens);
-    if (count < 0) return;
+    if (count < 0) return true;
     if (count == 0) {
         // Words the map does not know: kept whole as the section's text, dropped before a section.
-        if (line.empty() || !section_) return;
+        if (line.empty()) return true;
+        if (!section_) return false;
         appendData().setAttribute(sectionName_ + ".TEXT", Variant(line));
-        return;
+        return true;
     }
     if (count == 1 && tokens[0].kind == KeywordEntry::SectionHeading) {
         const KeywordEntry& entry = map_[static_cast<size_t>(tokens[0].mapIndex)];
@@ -151,6 +153,7 @@ void DefinitionLineParser::ParseDefinitionLine(const std::string& rawLine) {
         section.setAttribute("MAPTO", Variant(entry.mapTarget));
         section_ = section;
         ++sections_;
+        sectionLines_.push_back(lineNumber_);
         parse_ = entry.parseFlag != "NO";
         insert_ = entry.insert;
         sectionName_ = tokens[0].name;
@@ -158,12 +161,12 @@ void DefinitionLineParser::ParseDefinitionLine(const std::string& rawLine) {
             xml::Element data = appendData();
             setInsert(data, insert_, nullptr);
         }
-        return;
+        return true;
     }
     xml::Element data = appendData();
     if (!parse_) {
         data.setAttribute(sectionName_ + ".TEXT", Variant(line));
-        return;
+        return true;
     }
     bool onlySkipped = true;
     for (size_t k = 0; k < tokens.size(); ++k) {
@@ -182,13 +185,14 @@ void DefinitionLineParser::ParseDefinitionLine(const std::string& rawLine) {
     if (onlySkipped) {
         section_.removeChild(data);
         --dataLines_;
-        return;
+        return true;
     }
     if (!insert_.empty()) setInsert(data, insert_, nullptr);
     if (tokens[0].mapIndex >= 0) {
         const KeywordEntry& entry = map_[static_cast<size_t>(tokens[0].mapIndex)];
         if (!entry.insert.empty()) setInsert(data, entry.insert, &sectionName_);
     }
+    return true;
 }
 
 }  // namespace kestrium

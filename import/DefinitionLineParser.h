@@ -31,7 +31,9 @@ public:
     // Records one line. A line that cannot be recorded (a data line before the first heading, an
     // insert without "=", a name that is no XML name) raises; what was recorded for it stays, and
     // the reader logs it and goes on with the next line.
-    void ParseDefinitionLine(const std::string& line);
+    // Returns false for a line of words the map does not know that stands before the first
+    // section: it is dropped, and the reader logs it.
+    bool ParseDefinitionLine(const std::string& line);
 
     // Blanks inside single quotes as "~" (mode 1) and back (mode 2), so that a quoted text of
     // several words stays one word. Tabs become blanks and the text is trimmed first.
@@ -47,6 +49,8 @@ public:
     // The counts the reader reports.
     int32_t sections() const { return sections_; }
     int32_t dataLines() const { return dataLines_; }
+    // The line number (from 1) of each section heading, in the order the sections were recorded.
+    const std::vector<int32_t>& sectionLines() const { return sectionLines_; }
 
 private:
     xml::Element appendData();
@@ -64,6 +68,8 @@ private:
     xml::Element section_;
     int32_t sections_ = 0;
     int32_t dataLines_ = 0;
+    int32_t lineNumber_ = 0;
+    std::vector<int32_t> sectionLines_;
 };
 
 }  // namespace kestrium

@@ -66,17 +66,23 @@ bool clsImport::readDefinitionFile(const DefinitionKind& kind, const std::functi
         xml::Element element = work_.root().appendChild(kind.kind);
         const DefinitionKeywordMap map = DefinitionKeywordMap::load(settings_, kind.kind);
         DefinitionLineParser parser(kind.kind, map, element);
-        while (!reader.atEnd()) {
+        for (int32_t number = 1; !reader.atEnd(); ++number) {
             const std::string line = reader.readLine();
+            const std::string shown = text::trim(text::replaceAll(line, "\t", " "));
             try {
-                parser.ParseDefinitionLine(line);
+                if (!parser.ParseDefinitionLine(line)) {
+                    log(std::string("*** Line ") + std::to_string(number) + " of " + kind.kind +
+                        " dropped : no section before it [" + shown + "]");
+                    ++counts.errors;
+                }
             } catch (const std::exception&) {
-                log(std::string("*** Error reading ") + kind.kind + " [Line : " + text::trim(text::replaceAll(line, "\t", " ")) + "]");
+                log(std::string("*** Error reading ") + kind.kind + " [Line " + std::to_string(number) + " : " + shown + "]");
                 ++counts.errors;
             }
         }
         counts.sections = parser.sections();
         counts.lines = parser.dataLines();
+        sectionLines_[kind.kind] = parser.sectionLines();
         if (derive) derive(element);
         return true;
     } catch (const std::exception& error) {
@@ -102,12 +108,18 @@ bool clsImport::SetFileProperties(const std::string& kind) {
     try {
         const xml::Element element = work_.root().child(kind);
         if (!element) return true;
+        // The sections read from the file come first, in file order; the derived ones follow.
+        const std::vector<int32_t>& lines = sectionLines_[kind];
+        size_t index = 0;
         for (const xml::Element& section : element.children()) {
+            const size_t position = index++;
             // A "+" MAP joins values within one section only.
             appendFlag_ = false;
             lastAppendTarget_.clear();
             if (section.hasAttribute("SKIPPED")) {
-                log("\t*** Section " + section.localName() + " not applied : " + section.attributeText("SKIPPED"));
+                const std::string where =
+                    position < lines.size() ? " at line " + std::to_string(lines[position]) : std::string();
+                log("\t*** Section " + section.localName() + where + " not applied : " + section.attributeText("SKIPPED"));
                 ++counts.errors;
                 continue;
             }

@@ -199,6 +199,7 @@ bool clsImport::postProcessSwitches(const SwitchArray& imported) {
     log("");
     log("\t==== Post Processing Option Switch related values ====");
     try {
+        keepImportedTemplate();
         const ObjectRef frame = ObjectWalker::objectAt(targetStyle_, "DrawingFrame").object;
         const auto number = [&](const char* name) {
             return frame->hasMember(name) ? frame->getProperty(name).toDouble() : 0.0;
@@ -251,6 +252,28 @@ bool clsImport::postProcessSwitches(const SwitchArray& imported) {
         log("\t*** Error in SetOSProperties post processing ( " + error.description() + " )");
         return false;
     }
+}
+
+// The switches' template format may differ from the template the file list names (a DWG frame
+// while switch 71 says DXF). Following the switches would leave the frame without a template,
+// which fails the next export; the named template is kept instead, the drawing and template
+// formats following it, and the log says why. A drawing that needs no template keeps none.
+void clsImport::keepImportedTemplate() {
+    if (importedTemplate_.empty()) return;
+    const ObjectRef frame = ObjectWalker::objectAt(targetStyle_, "DrawingFrame").object;
+    if (!frame->getProperty("TemplateFile").toString().empty()) return;
+    const std::string wanted = frame->getProperty("TemplateFormat").toString();
+    std::string outputFormat;
+    std::string extension;
+    globalCheck()->OutputFormatForTemplateFormat(wanted, outputFormat, extension);
+    if (extension.empty()) return;  // a drawing that needs no template
+    if (!fs::fileExists(fs::nativeSeparators(targetStyle_->MacroSubstitution(importedTemplate_)))) return;
+    frame->setProperty("TemplateFile", Variant(importedTemplate_));
+    log("\tDrawingFrame.TemplateFile ( " + importedTemplate_ + " ) kept : the option switches ask for the template format " +
+        wanted + ", and no such template lies beside it");
+    log("\tDrawingFrame.TemplateFormat reset to " + frame->getProperty("TemplateFormat").toString() +
+        " and Drawing.Controls.OutputFormat to " +
+        ObjectWalker::objectAt(targetStyle_, "Drawing.Controls").object->getProperty("OutputFormat").toString());
 }
 
 // The welds write switch 54 as 1 only while welds are hidden; hidden welds with their numbers

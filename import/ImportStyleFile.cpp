@@ -9,6 +9,7 @@
 #include "import/clsImport.h"
 
 #include "catalogue/ObjectWalker.h"
+#include "import/PositionedTextImport.h"
 #include "kestrium/DataFiles.h"
 #include "kestrium/Style.h"
 #include "kestrium/Supplementary.h"
@@ -178,6 +179,16 @@ bool clsImport::ReadStyleFile() {
     }
 }
 
+// A positioned text of a definition file without its commas. The text number keeps a column of
+// four characters of its own, as the positioned-text reader takes it from there: "-8, 2500" would
+// otherwise read as "-8 2" and the line would be lost.
+std::string clsImport::movableTextLine(const std::string& line) {
+    const std::string plain = text::replaceAll(line, ",", "");
+    const size_t blank = plain.find(' ');
+    if (blank == std::string::npos || blank >= 4) return plain;
+    return plain.substr(0, blank) + std::string(4 - blank, ' ') + plain.substr(blank);
+}
+
 std::string clsImport::ConvertDefFile() {
     std::string converted;
     std::vector<std::string> source;
@@ -190,15 +201,20 @@ std::string clsImport::ConvertDefFile() {
     }
     try {
         std::vector<std::string> kept;
+        std::vector<size_t> keptLine;  // the line number in the definition file
         size_t options = 0, files = 0, atexts = 0, movable = 0;
-        for (const auto& raw : source) {
+        for (size_t n = 0; n < source.size(); ++n) {
+            const std::string& raw = source[n];
             const std::string line = text::trim(text::trim(raw).substr(0, text::trim(raw).find('!')));
             const std::string upper = text::upper(line);
             if (upper == "VORTAN_OPTIONS_BLOCK") options = kept.size();
             if (upper == "FILES") files = kept.size();
             if (upper == "ATEXT_SPECIFICATIONS") atexts = kept.size();
             if (upper == "MOVABLE_TEXT") movable = kept.size();
-            if (!line.empty()) kept.push_back(line);
+            if (!line.empty()) {
+                kept.push_back(line);
+                keptLine.push_back(n + 1);
+            }
         }
         auto at = [&](size_t position) -> const std::string& {
             if (position >= kept.size()) raiseRuntime(RuntimeError::SubscriptOutOfRange, "line " + std::to_string(position + 1));
@@ -220,7 +236,19 @@ std::string clsImport::ConvertDefFile() {
             const std::string& line = at(atexts + 2 + i);
             out.push_back(text::trim(text::left(line, 4) + " " + GetQuotedText(line)));
         }
-        for (size_t i = 0, n = count(movable); i < n; ++i) out.push_back(text::replaceAll(at(movable + 2 + i), ",", ""));
+        for (size_t i = 0, n = count(movable); i < n; ++i) {
+            const std::string line = movableTextLine(at(movable + 2 + i));
+            bool positioned = true;
+            try {
+                positioned = PositionedTextImport::recordOf(line, false).has_value();
+            } catch (const ComError&) {
+                // A field beyond 32 bits: the positioned-text reader reports the line itself.
+            }
+            if (!positioned)
+                log("\t*** Text line " + std::to_string(keptLine[movable + 2 + i]) + " of " + styleFile_ +
+                    " dropped : not a positioned text [" + at(movable + 2 + i) + "]");
+            out.push_back(line);
+        }
         TextFileWriter::writeAllLines(converted, out);
         return converted;
     } catch (const ComError& error) {
@@ -323,6 +351,7 @@ bool clsImport::setFileReference(const std::string& objectPath, const std::strin
         if (text::upper(text::trim(property)) != "COLLECTION") {
             object->setProperty(property, Variant(path));
             log("\t" + objectPath + "." + property + " set to " + path);
+            if (text::upper(text::trim(name)) == "DRAWING-FRAME") importedTemplate_ = path;
             if (property == "Path") {
                 try {
                     object->setProperty("Enabled", Variant(true));

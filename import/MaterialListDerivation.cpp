@@ -147,7 +147,9 @@ void deriveCutList(xml::Element& mld) {
         } else if (start) {
             relativeColumns(mld, "CUT-LIST-DATA-ITEMS", number(start.attributeText("START-POSITION")));
         } else {
-            // Without a start the columns cannot be placed; the rest of the list still imports.
+            // Without a start neither the table nor its columns can be placed; the rest of the
+            // list still imports.
+            skip(controls, "the cut list has no START-POSITION");
             for (const xml::Element& items : mld.children("CUT-LIST-DATA-ITEMS"))
                 skip(items, "the cut list has no START-POSITION");
         }

@@ -182,6 +182,8 @@ private:
     void setWeldFlags(Dispatch& welds, int32_t weld53pos1, int32_t weld53pos4, int32_t weld54pos1);
     void setAdditionalEnclosures(int32_t value);
     bool isOwnMessageFile(const std::string& path) const;
+    void keepImportedTemplate();
+    static std::string movableTextLine(const std::string& line);
     bool compareSwitches(const SwitchArray& imported);
     // Fragment merge.
     bool mergeFragment(bool hostAsked);
@@ -204,6 +206,7 @@ private:
     bool logOpen_ = false;
     std::string reportFolder_;
     std::string drawingFolder_;
+    std::string importedTemplate_;  // the drawing-frame template the file references set
     int32_t styleFileKind_ = 0;
     std::vector<Step> steps_;
     std::function<void(const std::string&)> progress_;
@@ -212,6 +215,8 @@ private:
     bool appendFlag_ = false;
     std::string lastAppendTarget_;
     std::map<std::string, DefinitionCounts> definitionCounts_;
+    // The line numbers of each definition file's section headings, in the order they were read.
+    std::map<std::string, std::vector<int32_t>> sectionLines_;
 };
 
 }  // namespace kestrium

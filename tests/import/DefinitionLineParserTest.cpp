@@ -135,5 +135,20 @@ TEST_F(DefinitionLineParserTest, LinesThatCannotBeRecordedRaise) {
     EXPECT_EQ(file.child("S").child("DATA").attributeText("KW"), "1");
 }
 
+// Words the map does not know are the text of the section they stand in; before the first
+// heading there is none, and the parser says the line was dropped so that the reader logs it.
+// Each heading's line number is kept (comment and blank lines count), for the reader's log.
+TEST_F(DefinitionLineParserTest, LinesBeforeTheFirstHeadingAreDroppedAndHeadingsKeepTheirLineNumbers) {
+    DefinitionLineParser parser("DDF", map, file);
+    EXPECT_TRUE(parser.ParseDefinitionLine("! a comment"));
+    EXPECT_FALSE(parser.ParseDefinitionLine("UNKNOWN WORDS"));
+    EXPECT_TRUE(parser.ParseDefinitionLine(""));
+    EXPECT_TRUE(parser.ParseDefinitionLine("LAYERS"));
+    EXPECT_TRUE(parser.ParseDefinitionLine("UNKNOWN WORDS"));
+    EXPECT_TRUE(parser.ParseDefinitionLine("PRINTED-M/C-TITLES"));
+    EXPECT_EQ(parser.sectionLines(), (std::vector<int32_t>{4, 6}));
+    EXPECT_EQ(file.child("LAYERS").child("DATA").attributeText("LAYERS.TEXT"), "UNKNOWN WORDS");
+}
+
 }  // namespace
 }  // namespace kestrium

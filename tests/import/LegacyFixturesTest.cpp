@@ -144,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Supplementary.Fonts.Path", "$LEGACY$/fonts/Extra.fif"},
                  {"Supplementary.Fonts.Enabled", "True"}}},
         // Converted first; the names it holds are taken from the folder of the .def itself (the
-        // frame is found there and copied); its alternative texts and its movable text are added.
+        // frame is found there and copied); its alternative texts and its movable texts are added,
+        // and the one that is no positioned text is logged with its line number.
         Fixture{"Older.def", "Older.def.log", "Older.CNV_DEF",
                 {{"Drawing.Controls.IsoScale", "65"},
                  {"Drawing.Controls.MinAngleOffset", "1.25"},
@@ -153,7 +154,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"DrawingFrame.TemplateFile", "$STYLE$\\Older.dwg"},
                  {"AlternativeTexts(2).AlternateText", "ERECTION MATERIALS"},
                  {"DrawingFrame.Attributes(1).AttributeName", "ATTRIBUTE1"},
-                 {"DrawingFrame.Attributes(1).XPos", "12000"}}},
+                 {"DrawingFrame.Attributes(1).XPos", "12000"},
+                 // Its text number ends in a comma: the line is read, not lost.
+                 {"DrawingFrame.Attributes(2).XPos", "2500"}}},
         // Offshore welds: switch 54 is 2 and the thousands digit of switch 53 is 1.
         Fixture{"Oldest.dat", "Oldest.dat.log", "Oldest.CNV_DEF",
                 {{"Drawing.Controls.IsoScale", "100"},

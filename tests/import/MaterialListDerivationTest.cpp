@@ -120,12 +120,14 @@ TEST_F(DerivationTest, CutListLayoutAndMarks) {
         EXPECT_EQ(mld.child("CUT-LIST").innerXml(), R"(<DATA ACTIVE-LIST="UserDefined" VISIBLE="True"/>)");
     }
 
-    // A cut list without a start: its columns cannot be placed and are left out, the rest imports.
+    // A cut list without a start: neither the table nor its columns can be placed, and both are
+    // left out; the rest imports.
     const xml::Element mld = derived(
         "MLD", R"(<CUT-LIST-CONTROLS><DATA MAXIMUM-ENTRIES="9"/></CUT-LIST-CONTROLS>)"
                R"(<CUT-LIST-DATA-ITEMS><DATA ATTRIBUTE-NAME="'LENGTH'" ATTRIBUTE-NAME_1="40"/></CUT-LIST-DATA-ITEMS>)"
                R"(<CUT-PIPE-REPORT/><UNIQUE-PART-IDENTIFICATION><DATA IDENTIFIER-TYPE="UPN"/></UNIQUE-PART-IDENTIFICATION>)"
                R"(<PRINTED-M_C-TITLES/><PRINTED-M_C-COLUMN-HEADINGS/>)");
+    EXPECT_EQ(mld.child("CUT-LIST-CONTROLS").attributeText("SKIPPED"), "the cut list has no START-POSITION");
     EXPECT_EQ(mld.child("CUT-LIST-DATA-ITEMS").xml(),
               R"(<CUT-LIST-DATA-ITEMS SKIPPED="the cut list has no START-POSITION">)"
               R"(<DATA ATTRIBUTE-NAME="'LENGTH'" ATTRIBUTE-NAME_1="40"/></CUT-LIST-DATA-ITEMS>)");

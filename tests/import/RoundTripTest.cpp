@@ -3,6 +3,9 @@
 // carry comes back equal. What they do not carry is listed below with the reason.
 #include "import/clsImport.h"
 
+#include "kestrium/Controls.h"
+#include "kestrium/Drawing.h"
+#include "kestrium/DrawingFrame.h"
 #include "kestrium/Style.h"
 #include "kestrium/Styles.h"
 #include "platform/Text.h"
@@ -154,8 +157,9 @@ protected:
             const std::string exportedFile = styleFolder("Std") + "/Std." + extension;
             const std::string againFile = styleFolder("Copy") + "/Copy." + extension;
             EXPECT_EQ(std::filesystem::exists(exportedFile), std::filesystem::exists(againFile)) << extension;
-            if (std::filesystem::exists(exportedFile) && std::filesystem::exists(againFile))
+            if (std::filesystem::exists(exportedFile) && std::filesystem::exists(againFile)) {
                 EXPECT_EQ(test::readBytes(exportedFile), test::readBytes(againFile)) << extension;
+            }
         }
 
         const std::string heading = "\t==== Option Switch comparison ====\r\n"
@@ -179,6 +183,45 @@ TEST_F(RoundTripTest, StyleWithUserDefinedListsComesBackThroughItsGeneratorFiles
 
 TEST_F(RoundTripTest, StyleWithEverySectionFilledComesBackThroughItsGeneratorFiles) {
     EXPECT_EQ(roundTrip(FillProfile::Every), "\tAll Option Switch values match");
+}
+
+// A file list whose frame template is a DWG while switch 71 asks for another format: a drawing
+// that needs a template keeps the one named, with the formats following it, so that the style
+// can be exported; one that needs none (a plot file) keeps none.
+TEST_F(RoundTripTest, FrameOfAnotherFormatThanTheSwitchesLeavesTheStyleExportable) {
+    struct Case {
+        const char* switch71;
+        const char* templateFile;
+        const char* outputFormat;
+        bool logged;
+    };
+    const std::string legacy = install.dir() / "legacy";
+    std::filesystem::create_directories(legacy);
+    test::writeBytes(legacy + "/frame.dwg", "frame\r\n");
+    test::writeBytes(legacy + "/vortan.fls", "OPTION-SWITCHES-LONG  " + legacy + "/mixed.opl\r\nDRAWING-FRAME  " + legacy +
+                                                 "/frame.dwg\r\n");
+    auto styles = startStyles();
+    for (const Case& c : {Case{"1001", "$STYLE$\\frame.dwg", "DWG", true}, Case{"4", "", "PLOT FILE", false}}) {
+        SCOPED_TRACE(c.switch71);
+        test::writeBytes(legacy + "/mixed.opl", std::string("71  ") + c.switch71 + "\r\n");
+        auto copy = styles->Item(Variant("Copy"));
+        copy->ReadStyle();
+        clsImport importer;
+        importer.setTargetStyle(copy);
+        importer.setLogFile(logPath);
+        importer.setStyleFile(legacy + "/vortan.fls");
+        importer.Import();
+        const std::string log = test::readBytes(logPath);
+        EXPECT_EQ(copy->DrawingFrame()->getProperty("TemplateFile").toString(), c.templateFile) << log;
+        EXPECT_EQ(copy->Drawing()->Controls()->getProperty("OutputFormat").toString(), c.outputFormat);
+        EXPECT_EQ(log.find("\tDrawingFrame.TemplateFile ( $STYLE$\\frame.dwg ) kept : the option switches ask for the "
+                           "template format DXF, and no such template lies beside it\r\n"
+                           "\tDrawingFrame.TemplateFormat reset to DWG and Drawing.Controls.OutputFormat to DWG\r\n") !=
+                      std::string::npos,
+                  c.logged)
+            << log;
+        EXPECT_NO_THROW(copy->ExportStyle());
+    }
 }
 
 TEST(RoundTripExceptionsTest, ReadmeListsWhatDoesNotComeBackWordForWord) {

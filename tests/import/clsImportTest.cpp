@@ -187,6 +187,32 @@ constexpr const char* kOptFixture =
     "-133 Keep\\As\\Written\r\n"
     "UNKNOWN-KEYWORD whatever\r\n";
 
+// The format fills switch 73 itself (the part-number spaces and shape of the first kind of
+// additional enclosure in digits 1-2 and 5, of the second kind in digits 3-4, the weld enclosure's
+// spaces in digits 6-7); the import reads them back from there, and digits of 0 change nothing.
+TEST_F(ImportTest, AdditionalEnclosuresComeBackFromTheDigitsTheFormatFills) {
+    struct Case {
+        const char* switch73;
+        const char* style;
+        int spaces;
+        bool weldEnclosure;
+        int weldSpaces;
+    };
+    for (const Case& c : {Case{"1010009", "TYPE1 ROUND", 9, true, 10}, Case{"20007", "TYPE1 DIAMOND", 7, false, 0},
+                          Case{"1200", "TYPE2", 12, false, 0}, Case{"0", "", 0, false, 0}}) {
+        SCOPED_TRACE(c.switch73);
+        writeBytes(legacy + "/Std.opt", std::string("OPTION-SWITCHES\r\n73  ") + c.switch73 + "\r\n");
+        const auto target = styleNamed("Std");
+        ASSERT_TRUE(importer(legacy + "/Std.opt", target).Import()) << readBytes(logPath);
+        const auto format = ObjectWalker::objectAt(target, "Drawing.Format").object;
+        EXPECT_EQ(format->getProperty("AdditionalEnclosureStyle").toString(), c.style);
+        EXPECT_EQ(format->getProperty("PartNoSpaces").toLong(), c.spaces);
+        EXPECT_EQ(format->getProperty("PartNoVisible").toBoolean(), c.spaces != 0);
+        EXPECT_EQ(format->getProperty("AdditionalWeldEnclosure").toBoolean(), c.weldEnclosure);
+        EXPECT_EQ(format->getProperty("AdditionalWeldEnclSpaces").toLong(), c.weldSpaces);
+    }
+}
+
 TEST_F(ImportTest, OptionSwitchStyleImportsItsSettingsFilesAndLog) {
     globalCheck()->setValidationEnabled(true);
     writeBytes(legacy + "/Std.opt", kOptFixture);
