@@ -164,6 +164,39 @@ grep -a '^DRAWING-FRAME' "$style_folder/vortan.fls" | tr -d '\r'
 echo "Site-weld data items:"
 tr -d '\r' < "$style_folder/Standard.wdf" | sed -n '/^SITE-WELD-INFORMATION-DATA-ITEMS$/,$p' | sed 's/^/  | /'
 
+# The sample styles come back through the generator's files: each, as it ships, is exported, its
+# file list imported into a fresh style of its own, and that style exported again. The option
+# switches, the texts and the welding definition are written again byte for byte (what does not
+# come back, and why, is listed in the README's Limits).
+roundtrip="$(pwd)/$scratch/roundtrip"
+cp -r build/release/Data/isodir "$roundtrip"
+"${kestrium[@]}" dirs add Roundtrip "$roundtrip" >/dev/null
+fresh="$(pwd)/$scratch/fresh.xml"
+printf '%s' '<STYLE ExportBehaviour="ALWAYS EXPORT"><SUPPLEMENTARY><DATA-FILES/><REPORT-FILES/><EQUIPMENT-TRIM/>' \
+  '<INSTRUMENT-SKEYS/><TITLE-TEXTS/><DFTABLE-ATTRIBUTES/></SUPPLEMENTARY></STYLE>' > "$fresh"
+echo
+echo "Round trip of the sample styles:"
+for name in Standard Userlist; do
+  source_folder="$roundtrip/Refinery/$name"
+  copy_folder="$roundtrip/Refinery/Imported$name"
+  mkdir -p "$source_folder/Messages" "$source_folder/Reports" "$source_folder/Drawings"
+  "${kestrium[@]}" export "Roundtrip/Refinery/$name" --always >/dev/null
+  "${kestrium[@]}" styles add Roundtrip/Refinery "Imported$name" "$fresh" >/dev/null
+  mkdir -p "$copy_folder/Messages" "$copy_folder/Reports" "$copy_folder/Drawings"
+  "${kestrium[@]}" import "Roundtrip/Refinery/Imported$name" "$source_folder/vortan.fls" \
+    --log "$roundtrip/$name.log" >/dev/null
+  "${kestrium[@]}" export "Roundtrip/Refinery/Imported$name" --always >/dev/null
+  for kind in opl pos alt wdf; do
+    if cmp -s "$source_folder/$name.$kind" "$copy_folder/Imported$name.$kind"; then
+      echo "  $name.$kind written again unchanged"
+    else
+      echo "  $name.$kind differs after the round trip"
+      diff <(tr -d '\r' < "$source_folder/$name.$kind") <(tr -d '\r' < "$copy_folder/Imported$name.$kind") | head -n 20
+      exit 1
+    fi
+  done
+done
+
 # Every file the file list names is there: the files the generator reads exist, and the folders of
 # those it writes (messages, reports, drawings). The list gives the style's own files with upper-case
 # extensions; the generator finds files without regard to case, and so does this check.
