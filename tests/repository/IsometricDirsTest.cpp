@@ -9,7 +9,6 @@
 #include "support/TestInstall.h"
 
 #include <filesystem>
-#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,16 +118,8 @@ TEST_F(IsometricDirsTest, DirectoryThatCannotBeBuiltStopsTheStartUp) {
 // Anything but a file under the list's name stops the start-up with the list's error; nothing is
 // created in its place.
 TEST_F(IsometricDirsTest, ListThatIsNotAFileStopsTheStartUp) {
-    struct Case {
-        const char* what;
-        std::function<void(const std::string&)> make;
-    };
-    const Case cases[] = {
-        {"a folder", [](const std::string& path) { std::filesystem::create_directories(path + "/x"); }},
-        {"a special file", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
-    };
     std::filesystem::create_directories(install.appDataFolder());
-    for (const auto& c : cases) {
+    for (const auto& c : test::notAFileKinds()) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(listFile());
         c.make(listFile());
