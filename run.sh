@@ -203,4 +203,9 @@ echo
 echo "The program is build/release/kestrium; the sample isometric directory is registered as \"Sample\""
 echo "in $sample_appdata. This line makes \"kestrium\" use it, as the README's examples do:"
 echo
-printf '    alias kestrium=%q\n' "$(printf '%q --appdata %q' "$(pwd)/build/release/kestrium" "$sample_appdata")"
+alias_body="$(printf '%q --appdata %q' "$(pwd)/build/release/kestrium" "$sample_appdata")"
+if [[ "$alias_body" != *"'"* ]]; then
+  printf "    alias kestrium='%s'\n" "$alias_body"
+else
+  printf '    alias kestrium=%q\n' "$alias_body"
+fi
