@@ -1,26 +1,98 @@
-// Start-up of the object model against a generated catalogue: opening the database, loading the six
-// tables into memory and indexing the Validation and attribute-map rows.
+// Start-up of the object model against the sample catalogue grown by 2,000 and by 20,000 generated
+// Validation rows: opening the database, loading the six tables into memory and indexing the
+// Validation and attribute-map rows; and the same followed by the first type question, which a
+// validation asks (the type cache used to walk every row again there). Both sizes run side by side
+// in one program, and the closing lines give the ratio of the larger to the smaller: a start-up
+// that grows linearly with the catalogue stays well within 11x for ten times the rows.
 #include "BenchSupport.h"
 
+#include "kestrium/Check.h"
 #include "kestrium/Kestrium.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
-void StartupWithCatalogue(benchmark::State& state) {
-    kestrium::bench::BenchInstall install;
-    install.writeCatalogue(kestrium::bench::BenchInstall::validationRows(static_cast<int>(state.range(0))));
+constexpr int kSmaller = 2000;
+constexpr int kLarger = 20000;
+constexpr double kGoal = 11.0;
+
+// An installation whose catalogue holds the sample rows and `extraRows` generated ones, made
+// again only when the size changes.
+kestrium::bench::BenchInstall& installWith(int extraRows) {
+    static std::unique_ptr<kestrium::bench::BenchInstall> install;
+    static int rows = -1;
+    if (!install || rows != extraRows) {
+        install.reset();
+        install = std::make_unique<kestrium::bench::BenchInstall>();
+        install->writeCatalogue(kestrium::bench::BenchInstall::sampleCatalogueRows() +
+                                kestrium::bench::BenchInstall::validationRows(extraRows));
+        rows = extraRows;
+    }
+    return *install;
+}
+
+void StartUp(benchmark::State& state) {
+    installWith(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         auto root = std::make_shared<kestrium::Kestrium>();
         benchmark::DoNotOptimize(root->IsometricDirs());
     }
     state.counters["rows"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(StartupWithCatalogue)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(StartUp)->Arg(kSmaller)->Arg(kLarger)->Unit(benchmark::kMillisecond);
+
+void StartUpAndFirstTypeQuestion(benchmark::State& state) {
+    installWith(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto root = std::make_shared<kestrium::Kestrium>();
+        benchmark::DoNotOptimize(root->IsometricDirs());
+        kestrium::Check check;
+        benchmark::DoNotOptimize(check.DataType("Drawing.Controls.OutputFormat"));
+    }
+    state.counters["rows"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(StartUpAndFirstTypeQuestion)->Arg(kSmaller)->Arg(kLarger)->Unit(benchmark::kMillisecond);
+
+// The console's report, keeping each run's processor time per iteration for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Iteration) cpuTimes_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    }
+
+    // One line per benchmark that ran at both sizes.
+    void printRatios() const {
+        for (const char* name : {"StartUp", "StartUpAndFirstTypeQuestion"}) {
+            const auto smaller = cpuTimes_.find(std::string(name) + "/" + std::to_string(kSmaller));
+            const auto larger = cpuTimes_.find(std::string(name) + "/" + std::to_string(kLarger));
+            if (smaller == cpuTimes_.end() || larger == cpuTimes_.end() || smaller->second <= 0) continue;
+            const double ratio = larger->second / smaller->second;
+            std::printf("%s: %d extra rows take %.1fx the time of %d (goal: at most %.0fx) %s\n", name, kLarger, ratio,
+                        kSmaller, kGoal, ratio <= kGoal ? "met" : "NOT MET");
+        }
+    }
+
+private:
+    std::map<std::string, double> cpuTimes_;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}

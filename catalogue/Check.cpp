@@ -96,18 +96,6 @@ std::string displayText(const Variant& value) {
     return text::escapeControls(value.toString());
 }
 
-// The form of a numeric Factor column inside the type cache: always with a full stop, so that the
-// value-of-text rule reads the same number back whatever the locale.
-std::string factorText(const Variant& value) {
-    switch (value.type()) {
-    case Variant::Type::Null:
-    case Variant::Type::Empty: return {};
-    case Variant::Type::Single: return text::formatSingle(value.toSingle(), ".");
-    case Variant::Type::Double: return text::formatDouble(value.toDouble(), ".");
-    default: return value.toString();
-    }
-}
-
 // On Linux a backslash in a path text written on Windows is a separator for us, so a value such as
 // "$STYLE$\Title.txt" is tested as "<style folder>/Title.txt".
 
@@ -228,16 +216,6 @@ std::optional<ValidValuesReturn> readValueRule(const std::string& id, Variant& m
     appendListEntries(row.field("ValidValues").toString(), list);
     expandDirectives(list);
     return takeKindWord(list);
-}
-
-// ---- type cache ----
-
-// "DataType\Factor\UnitsType" split into its three parts, as the cache's questions read it.
-std::array<std::string, 3> typeInfoOf(db::Recordset& rows) {
-    const std::string item = textOrEmpty(rows.field("DataType")) + kListSeparator + factorText(rows.field("Factor")) +
-                             kListSeparator + textOrEmpty(rows.field("UnitsType"));
-    const auto parts = text::split(item, kListSeparator);
-    return {parts[0], parts[1], parts[2]};
 }
 
 // ---- formats ----
@@ -447,28 +425,30 @@ void Check::HelpString(const std::string& strattributeID, std::string& strHelpSt
 
 void Check::BuildTypeCache() const {
     if (typeCache_) return;
-    auto& rows = apartment().validation;
+    const auto& state = apartment();
     // Before the start-up has loaded the catalogue there is nothing to cache yet; the next question
     // tries again rather than keeping an empty cache for good.
-    if (!rows) return;
-    typeCache_.emplace();
+    if (!state.validation) return;
     try {
-        for (rows->MoveFirst(); !rows->isEOF(); rows->MoveNext()) {
-            const std::string name = textOrEmpty(rows->field("AttributeName"));
-            // A name that comes again keeps its first row.
-            if (name.empty() || typeCache_->contains(name)) continue;
-            typeCache_->add(typeInfoOf(*rows), name);
-        }
-        rows->clearFilter();
+        // The cache holds every row whatever filter a caller has set.
+        state.validation->clearFilter();
     } catch (const ComError&) {
-        // An empty or closed catalogue leaves the cache as far as it was filled.
+        // A closed catalogue gives an empty cache.
+        typeCache_.emplace();
+        return;
     }
+    // The start-up's index holds the type columns of its rows; only rows that no index describes
+    // (those of a start-up that failed on them) are walked here.
+    if (state.validationIndex.describes(state.validation))
+        typeCache_ = state.validationIndex;
+    else
+        typeCache_ = ValidationIndex::typeCache(state.validation);
 }
 
 std::string Check::GetTypeInfo(const std::string& strattributeID, const std::string& itemName) const {
     BuildTypeCache();
     if (!typeCache_) return {};
-    const TypeInfo* info = typeCache_->find(strattributeID);
+    const ValidationIndex::TypeInfo* info = typeCache_->typesOf(strattributeID);
     if (!info) return {};
     const std::string_view item = withoutBlanks(itemName);
     if (text::iequals(item, "DataType")) return (*info)[0];

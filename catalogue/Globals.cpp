@@ -64,9 +64,9 @@ std::shared_ptr<FontHandler> fontHandler() {
 db::Recordset& validationRow(std::string_view attributeID) {
     auto& state = apartment();
     if (!state.validation) raiseRuntime(RuntimeError::ObjectNotSet);
-    const auto* bookmark = state.validationIndex.find(attributeID);
-    if (!bookmark) raiseRuntime(RuntimeError::InvalidArgument, std::string(attributeID));
-    state.validation->setBookmark(*bookmark);
+    const auto* entry = state.validationIndex.find(attributeID);
+    if (!entry) raiseRuntime(RuntimeError::InvalidArgument, std::string(attributeID));
+    state.validation->setBookmark(entry->bookmark);
     return *state.validation;
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "catalogue/ExportLines.h"
+#include "catalogue/ValidationIndex.h"
 #include "platform/Database.h"
 #include "platform/KeyedList.h"
 #include "platform/Variant.h"
@@ -42,7 +43,7 @@ struct Apartment {
     std::shared_ptr<db::Recordset> attMapValidation;
     std::shared_ptr<db::Recordset> supplementaryFiles;
     std::shared_ptr<db::Recordset> formats;
-    KeyedList<db::Recordset::Bookmark> validationIndex;  // by AttributeName
+    ValidationIndex validationIndex;                     // by AttributeName, with the type columns
     KeyedList<db::Recordset::Bookmark> attMapIndex;      // by VortanAttributeName
 
     std::string context;        // the export context, for export error messages

@@ -466,29 +466,39 @@ public:
         return std::string(bytes, static_cast<size_t>(sqlite3_column_bytes(stmt_.get(), column)));
     }
 
+    // A value of the current row, read from the engine's own value of the cell: each column call
+    // would look the cell up again and check the connection's state, which is most of the cost of
+    // loading a large table.
     Variant value(int column, ColumnKind kind) const {
-        switch (sqlite3_column_type(stmt_.get(), column)) {
+        sqlite3_value* cell = sqlite3_column_value(stmt_.get(), column);
+        switch (sqlite3_value_type(cell)) {
         case SQLITE_NULL: return Variant::null();
-        case SQLITE_INTEGER: return integerCell(sqlite3_column_int64(stmt_.get(), column), column, kind);
-        case SQLITE_FLOAT: return realCell(sqlite3_column_double(stmt_.get(), column), column, kind);
-        default: return textCell(text(column), kind);
+        case SQLITE_INTEGER: return integerCell(sqlite3_value_int64(cell), cell, kind);
+        case SQLITE_FLOAT: return realCell(sqlite3_value_double(cell), cell, kind);
+        default: return textCell(textOf(cell), kind);
         }
     }
 
 private:
-    Variant integerCell(int64_t value, int column, ColumnKind kind) const {
+    static std::string textOf(sqlite3_value* cell) {
+        auto bytes = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+        if (!bytes) return {};
+        return std::string(bytes, static_cast<size_t>(sqlite3_value_bytes(cell)));
+    }
+
+    static Variant integerCell(int64_t value, sqlite3_value* cell, ColumnKind kind) {
         switch (kind) {
         case ColumnKind::Boolean: return value != 0;
         case ColumnKind::Single:
         case ColumnKind::Double: return realValue(static_cast<double>(value), kind);
-        case ColumnKind::Text: return text(column);
+        case ColumnKind::Text: return textOf(cell);
         default: return integerValue(value, kind);
         }
     }
 
-    Variant realCell(double value, int column, ColumnKind kind) const {
+    static Variant realCell(double value, sqlite3_value* cell, ColumnKind kind) {
         if (kind == ColumnKind::Boolean) return value != 0;
-        if (kind == ColumnKind::Text) return text(column);
+        if (kind == ColumnKind::Text) return textOf(cell);
         return realValue(value, kind);
     }
 
@@ -570,10 +580,12 @@ std::string quotedName(std::string_view name) {
     return quoted;
 }
 
-// A connection of the engine to `name`; a failure names `shown`.
+// A connection of the engine to `name`; a failure names `shown`. A connection belongs to one
+// apartment and is only used on its thread, so the engine's locking of every call (a quarter of
+// the cost of loading the catalogue's rows) is left out.
 sqlite3* openEngine(const std::string& name, int flags, const std::string& shown) {
     sqlite3* handle = nullptr;
-    int rc = sqlite3_open_v2(name.c_str(), &handle, flags, nullptr);
+    int rc = sqlite3_open_v2(name.c_str(), &handle, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc == SQLITE_OK) return handle;
     std::string message = handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
     sqlite3_close(handle);
@@ -624,13 +636,36 @@ std::string enginePath(const std::string& path) {
 // =============================================================================================
 // Recordset
 
+void Recordset::Cells::addBlock() {
+    blocks_.emplace_back();
+    blocks_.back().reserve(kBlockSize);
+}
+
+void Recordset::Cells::clear() {
+    blocks_.clear();
+    size_ = 0;
+}
+
 Recordset::Recordset(std::vector<std::string> columns, std::vector<std::vector<Variant>> rows)
-    : columns_(std::move(columns)), rows_(std::move(rows)) {
-    for (const auto& row : rows_) {
+    : columns_(std::move(columns)), rowCount_(rows.size()) {
+    for (auto& row : rows) {
         if (row.size() != columns_.size()) raiseRuntime(RuntimeError::InvalidArgument, "row length");
+        for (auto& value : row) cells_.push(std::move(value));
     }
+    setUp();
+}
+
+Recordset::Recordset(std::vector<std::string> columns, Cells cells)
+    : columns_(std::move(columns)), cells_(std::move(cells)) {
+    if (columns_.empty() ? cells_.size() != 0 : cells_.size() % columns_.size() != 0)
+        raiseRuntime(RuntimeError::InvalidArgument, "row length");
+    rowCount_ = columns_.empty() ? 0 : cells_.size() / columns_.size();
+    setUp();
+}
+
+void Recordset::setUp() {
     for (size_t i = 0; i < columns_.size(); ++i) columnIndexes_.emplace(text::upper(columns_[i]), i);
-    order_.resize(rows_.size());
+    order_.resize(rowCount_);
     std::iota(order_.begin(), order_.end(), size_t{0});
     applyView();
 }
@@ -668,7 +703,7 @@ Recordset::Bookmark Recordset::bookmark() const {
 
 void Recordset::setBookmark(Bookmark bookmark) {
     requireOpen();
-    if (bookmark >= rows_.size() || viewPositions_[bookmark] == kHidden) raiseNoCurrentRecord();
+    if (bookmark >= rowCount_ || viewPositions_[bookmark] == kHidden) raiseNoCurrentRecord();
     cursor_ = viewPositions_[bookmark];
 }
 
@@ -694,9 +729,9 @@ void Recordset::setSort(std::string_view spec) {
             keys.push_back(SortKey{columnIndex(parsed.column), parsed.descending});
     }
     // The keys of every row are folded once, not at each comparison.
-    std::vector<std::vector<SortValue>> values(rows_.size());
-    for (size_t row = 0; row < rows_.size(); ++row) {
-        for (const auto& key : keys) values[row].push_back(SortValue::of(rows_[row][key.column]));
+    std::vector<std::vector<SortValue>> values(rowCount_);
+    for (size_t row = 0; row < rowCount_; ++row) {
+        for (const auto& key : keys) values[row].push_back(SortValue::of(cell(row, key.column)));
     }
     std::iota(order_.begin(), order_.end(), size_t{0});
     std::stable_sort(order_.begin(), order_.end(), [&](size_t a, size_t b) {
@@ -714,7 +749,13 @@ Variant Recordset::field(std::string_view name) const {
     requireOpen();
     size_t column = columnIndex(name);
     requireRow();
-    return rows_[view_[cursor_]][column];
+    return cell(view_[cursor_], column);
+}
+
+const Variant& Recordset::fieldAt(size_t column) const {
+    requireRow();
+    if (column >= columns_.size()) raiseItemNotFound();
+    return cell(view_[cursor_], column);
 }
 
 bool Recordset::hasField(std::string_view name) const {
@@ -725,7 +766,8 @@ void Recordset::close() {
     open_ = false;
     columns_.clear();
     columnIndexes_.clear();
-    rows_.clear();
+    cells_.clear();
+    rowCount_ = 0;
     order_.clear();
     view_.clear();
     viewPositions_.clear();
@@ -748,18 +790,18 @@ void Recordset::requireRow() const {
     if (cursor_ >= view_.size()) raiseNoCurrentRecord();
 }
 
-bool Recordset::isVisible(const std::vector<Variant>& row) const {
+bool Recordset::isVisible(size_t row) const {
     return std::all_of(terms_.begin(), terms_.end(), [&](const Term& term) {
-        const Variant& cell = row[term.column];
-        return term.like ? likeValue(cell, term.folded) : equalsValue(cell, term.value, term.folded);
+        const Variant& value = cell(row, term.column);
+        return term.like ? likeValue(value, term.folded) : equalsValue(value, term.value, term.folded);
     });
 }
 
 void Recordset::applyView() {
     view_.clear();
-    viewPositions_.assign(rows_.size(), kHidden);
+    viewPositions_.assign(rowCount_, kHidden);
     for (size_t row : order_) {
-        if (!isVisible(rows_[row])) continue;
+        if (!isVisible(row)) continue;
         viewPositions_[row] = view_.size();
         view_.push_back(row);
     }
@@ -837,15 +879,12 @@ std::shared_ptr<Recordset> Connection::execute(std::string_view sql) {
         names.push_back(statement.columnName(column));
         kinds.push_back(statement.columnKind(column));
     }
-    std::vector<std::vector<Variant>> rows;
+    Recordset::Cells cells;
     while (statement.step()) {
-        std::vector<Variant> row;
-        row.reserve(kinds.size());
         for (size_t column = 0; column < kinds.size(); ++column)
-            row.push_back(statement.value(static_cast<int>(column), kinds[column]));
-        rows.push_back(std::move(row));
+            cells.push(statement.value(static_cast<int>(column), kinds[column]));
     }
-    return std::make_shared<Recordset>(std::move(names), std::move(rows));
+    return std::make_shared<Recordset>(std::move(names), std::move(cells));
 }
 
 std::vector<std::string> Connection::columns(std::string_view table) {

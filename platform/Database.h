@@ -42,8 +42,34 @@ class Recordset {
 public:
     using Bookmark = size_t;  // the row's position in the unfiltered, unsorted result
 
+    // The values of the rows one after another, kept in blocks: a large result grows without
+    // moving what it holds already, and without a block per row. Copying and page-faulting a
+    // table's worth of values at every doubling cost more than reading them.
+    class Cells {
+    public:
+        void push(Variant&& value) {
+            if (size_ % kBlockSize == 0) addBlock();
+            blocks_.back().push_back(std::move(value));
+            ++size_;
+        }
+        size_t size() const { return size_; }
+        const Variant& operator[](size_t position) const {
+            return blocks_[position / kBlockSize][position % kBlockSize];
+        }
+        void clear();
+
+    private:
+        static constexpr size_t kBlockSize = 8192;
+        void addBlock();
+        std::vector<std::vector<Variant>> blocks_;
+        size_t size_ = 0;
+    };
+
     // Every row holds one value per column; a row of another length is an invalid argument (5).
     Recordset(std::vector<std::string> columns, std::vector<std::vector<Variant>> rows);
+    // The same with the rows' values one row after another, as a query reads them. A count that
+    // is not a whole number of rows is an invalid argument (5).
+    Recordset(std::vector<std::string> columns, Cells cells);
 
     // Rows visible under the current filter.
     size_t RecordCount() const;
@@ -80,6 +106,10 @@ public:
 
     // The current row's field; an unknown column raises 3265, no current row 3021.
     Variant field(std::string_view name) const;
+    // The same by the column's position, without a copy: for a walk over every row, which finds
+    // its columns once (columnIndex raises 3265 for an unknown one).
+    size_t columnIndex(std::string_view name) const;
+    const Variant& fieldAt(size_t column) const;
     bool hasField(std::string_view name) const;
     const std::vector<std::string>& fieldNames() const { return columns_; }
 
@@ -98,16 +128,18 @@ private:
         bool descending;
     };
 
-    size_t columnIndex(std::string_view name) const;  // raises 3265
     void requireOpen() const;                         // raises 3704
     void requireRow() const;                          // raises 3704 or 3021
-    bool isVisible(const std::vector<Variant>& row) const;
+    const Variant& cell(size_t row, size_t column) const { return cells_[row * columns_.size() + column]; }
+    bool isVisible(size_t row) const;
+    void setUp();
     void applyView();
 
     std::vector<std::string> columns_;
     std::unordered_map<std::string, size_t> columnIndexes_;  // upper-cased name -> index
-    std::vector<std::vector<Variant>> rows_;
-    std::vector<size_t> order_;          // every row (indexes into rows_), in sort order
+    Cells cells_;
+    size_t rowCount_ = 0;
+    std::vector<size_t> order_;          // every row (indexes of rows), in sort order
     std::vector<size_t> view_;           // visible rows, in sort order
     std::vector<size_t> viewPositions_;  // per row: its index in view_, or kHidden
     size_t cursor_ = 0;                  // index into view_; view_.size() is EOF

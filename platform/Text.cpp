@@ -35,23 +35,35 @@ size_t byteOffset(std::string_view text, size_t index) {
 }
 
 // Latin-1 letters live in U+00C0..U+00FE, encoded C3 80..C3 BE; the two halves differ by 0x20 in
-// the second byte, except the multiplication and division signs.
-std::string foldCase(std::string_view text, bool toUpper) {
-    std::string out(text);
-    for (size_t i = 0; i < out.size(); ++i) {
+// the second byte, except the multiplication and division signs. Made for each direction, so that
+// the loop over every character of a key tests no direction; it works on the bare characters, as a
+// store through the string would make the compiler read the string's size again at each one.
+template <bool toUpper>
+void foldInPlace(std::string& text) {
+    constexpr unsigned char kFirst = toUpper ? 'a' : 'A';
+    char* const out = text.data();
+    const size_t size = text.size();
+    for (size_t i = 0; i < size; ++i) {
         auto c = static_cast<unsigned char>(out[i]);
         if (c < 0x80) {
-            if (toUpper && c >= 'a' && c <= 'z') out[i] = static_cast<char>(c - 32);
-            if (!toUpper && c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c + 32);
+            if (static_cast<unsigned char>(c - kFirst) < 26) out[i] = static_cast<char>(toUpper ? c - 32 : c + 32);
             continue;
         }
-        if (c == 0xC3 && i + 1 < out.size()) {
+        if (c == 0xC3 && i + 1 < size) {
             auto d = static_cast<unsigned char>(out[i + 1]);
             if (toUpper && d >= 0xA0 && d <= 0xBE && d != 0xB7) out[i + 1] = static_cast<char>(d - 0x20);
             if (!toUpper && d >= 0x80 && d <= 0x9E && d != 0x97) out[i + 1] = static_cast<char>(d + 0x20);
             ++i;
         }
     }
+}
+
+std::string foldCase(std::string_view text, bool toUpper) {
+    std::string out(text);
+    if (toUpper)
+        foldInPlace<true>(out);
+    else
+        foldInPlace<false>(out);
     return out;
 }
 
@@ -274,6 +286,11 @@ std::string replaceAll(std::string_view text, std::string_view find, std::string
 
 std::string upper(std::string_view text) { return foldCase(text, true); }
 std::string lower(std::string_view text) { return foldCase(text, false); }
+
+void upperInto(std::string_view text, std::string& folded) {
+    folded.assign(text);
+    foldInPlace<true>(folded);
+}
 
 bool iequals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

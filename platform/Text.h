@@ -49,6 +49,8 @@ std::string replaceAll(std::string_view text, std::string_view find, std::string
 // Case folding of ASCII and Latin-1 letters.
 std::string upper(std::string_view text);
 std::string lower(std::string_view text);
+// upper into a buffer the caller keeps, for look-ups that must not allocate on every call.
+void upperInto(std::string_view text, std::string& folded);
 bool iequals(std::string_view a, std::string_view b);
 bool istartsWith(std::string_view text, std::string_view prefix);
 bool icontains(std::string_view text, std::string_view part);

@@ -129,7 +129,7 @@ void Kestrium::OpenSysConfig(const std::string& folder) {
             {&state.formats, "Select * from Formats"},
         }};
         for (const auto& [member, statement] : tables) *member = state.connection->execute(statement);
-        state.validationIndex = indexRows(*state.validation, "AttributeName");
+        state.validationIndex = ValidationIndex::build(state.validation);
         state.attMapIndex = indexRows(*state.attMapValidation, "VortanAttributeName");
     } catch (const ComError& error) {
         raiseMessage(22147, "Kestrium", error.description());

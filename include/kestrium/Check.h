@@ -4,12 +4,13 @@
 //
 // A host may create its own Check: it shares the catalogue and the validation switch with the
 // object model, but its style folder is "", its change state 0 and it has no current style; it
-// builds its own type cache and loads its own keyword map.
+// keeps its own type cache and loads its own keyword map.
 //
 // Every question about a setting reaches the catalogue row through the start-up's index of
 // attribute IDs (compared without regard to case) and the in-memory recordsets: no statement runs
 // per validation or look-up. Data type, factor and units come from a per-instance type cache
-// that is built on the first such question and never rebuilt.
+// that is taken on the first such question and never rebuilt: the start-up's index, which holds
+// the type columns of every row.
 //
 // Members are declared in the interface order: the public members first, then the internal ones.
 // Arguments that the system passes in/out are references where a member writes them. Access by
@@ -18,12 +19,11 @@
 // and ValidValues the kind alone.
 #pragma once
 
+#include "catalogue/ValidationIndex.h"
 #include "kestrium/ValidValuesReturn.h"
 #include "platform/Dispatch.h"
-#include "platform/KeyedList.h"
 #include "platform/Xml.h"
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -120,9 +120,6 @@ public:
                                      std::string& outputFormat) const;
 
 private:
-    // DataType, Factor and UnitsType of one setting, as their texts.
-    using TypeInfo = std::array<std::string, 3>;
-
     bool passesRule(ValidValuesReturn kind, const Variant& value, const Variant& min, const Variant& max,
                     const std::vector<std::string>& list) const;
     std::string styleMacroPath(const std::string& value) const;
@@ -135,7 +132,7 @@ private:
 
     std::string stylePath_;
     int32_t styleState_ = kUnchanged;
-    mutable std::optional<KeyedList<TypeInfo>> typeCache_;
+    mutable std::optional<ValidationIndex> typeCache_;
     std::shared_ptr<Style> currentStyle_;
     mutable std::optional<xml::Document> importSettings_;
 };

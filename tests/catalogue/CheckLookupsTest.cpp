@@ -102,6 +102,32 @@ TEST_F(CheckLookups, TypeCacheIsNotBuiltBeforeTheCatalogueIsLoaded) {
     EXPECT_EQ(check.DataType("Length"), "Single");
 }
 
+TEST_F(CheckLookups, TypeCacheHoldsEveryRowWhateverFilterACallerHasSet) {
+    start(insertSql({.AttributeName = "Length", .DataType = "Single"}) +
+          insertSql({.AttributeName = "Width", .DataType = "Long"}));
+    auto& rows = *apartment().validation;
+    rows.setFilter("AttributeName = 'Length'");
+    EXPECT_EQ(check.DataType("Width"), "Long");
+    // Taking the cache clears the filter, as walking the rows for it did.
+    EXPECT_EQ(rows.filter(), "");
+    EXPECT_EQ(rows.RecordCount(), 2u);
+    EXPECT_EQ(check.DataType("length"), "Single");
+}
+
+TEST_F(CheckLookups, TypeCacheAfterAFailedStartUpReadsTheRowsItLoaded) {
+    start(insertSql({.AttributeName = "Length", .DataType = "Single"}));
+    // Two names that differ only in case fail the second start-up's index; its rows stay loaded.
+    const ComError failed = test::expectComError([&] {
+        install.startObjectModel(insertSql({.AttributeName = "Length", .DataType = "Integer"}) +
+                                 insertSql({.AttributeName = "Width", .DataType = "Long"}) +
+                                 insertSql({.AttributeName = "WIDTH", .DataType = "String"}));
+    });
+    EXPECT_EQ(failed.source(), "Kestrium");
+    Check fresh;
+    EXPECT_EQ(fresh.DataType("Length"), "Integer");
+    EXPECT_EQ(fresh.DataType("width"), "Long");
+}
+
 TEST_F(CheckLookups, OptionSwitchOfASetting) {
     start(insertSql({.AttributeName = "Drawing.Controls.OutputFormat", .OptionSwitch = 71, .Position = "123"}) +
           insertSql({.AttributeName = "NoPosition", .OptionSwitch = 4}));

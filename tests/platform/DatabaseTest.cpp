@@ -498,6 +498,49 @@ TEST(RecordsetTest, FindsColumnsWithoutRegardToCase) {
 TEST(RecordsetTest, RefusesRowsOfWrongLength) {
     ComError error = expectComError([] { Recordset({"A", "B"}, {{Variant("x")}}); });
     EXPECT_EQ(error.number(), 5);
+    Recordset::Cells cells;
+    for (const char* value : {"a", "b", "c"}) cells.push(Variant(value));
+    EXPECT_EQ(expectComError([&] { Recordset({"A", "B"}, cells); }).number(), 5);
+    EXPECT_EQ(expectComError([&] { Recordset({}, cells); }).number(), 5);
+}
+
+// Values are kept in blocks of several thousand; a large table's rows straddle the blocks.
+TEST(RecordsetTest, RowsOfALargeTableKeepTheirValuesAcrossBlocks) {
+    constexpr int kRows = 3001;
+    Recordset::Cells cells;
+    for (int i = 0; i < kRows; ++i) {
+        cells.push(Variant(int32_t{i}));
+        cells.push(Variant("Row" + std::to_string(i)));
+        cells.push(Variant(i % 2 == 0));
+    }
+    Recordset records({"Id", "Name", "Even"}, std::move(cells));
+    EXPECT_EQ(records.RecordCount(), static_cast<size_t>(kRows));
+    for (Recordset::Bookmark row : {0, 2729, 2730, 2731, 2732, kRows - 1}) {
+        records.setBookmark(row);
+        EXPECT_EQ(records.field("Id"), Variant(static_cast<int32_t>(row)));
+        EXPECT_EQ(records.field("Name"), Variant("Row" + std::to_string(row)));
+        EXPECT_EQ(records.field("Even"), Variant(row % 2 == 0));
+    }
+    records.setFilter("Even = False AND Name Like 'Row273?'");
+    EXPECT_EQ(records.RecordCount(), 5u);
+    EXPECT_EQ(records.field("Id"), Variant(int32_t{2731}));
+    records.setFilter("");
+    records.setSort("Id DESC");
+    EXPECT_EQ(records.field("Name"), Variant("Row3000"));
+}
+
+TEST(RecordsetTest, FieldByPositionIsTheFieldByName) {
+    Recordset records({"AttributeName", "CanValidate"},
+                      {{Variant("Drawing.Scale"), Variant(true)}, {Variant("Drawing.Layers"), Variant(false)}});
+    const size_t column = records.columnIndex("canvalidate");
+    EXPECT_EQ(column, 1u);
+    records.MoveNext();
+    EXPECT_EQ(records.fieldAt(column), Variant(false));
+    EXPECT_EQ(records.fieldAt(records.columnIndex("ATTRIBUTENAME")), Variant("Drawing.Layers"));
+    expectError([&] { records.columnIndex("Missing"); }, kItemNotFound, kRuntimeSource, kItemNotFoundText);
+    expectError([&] { records.fieldAt(2); }, kItemNotFound, kRuntimeSource, kItemNotFoundText);
+    records.MoveNext();
+    expectNoCurrentRecord([&] { records.fieldAt(0); });
 }
 
 TEST(RecordsetTest, RefusesEveryUseOnceClosed) {

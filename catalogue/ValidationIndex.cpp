@@ -1,0 +1,220 @@
+#include "catalogue/ValidationIndex.h"
+
+#include "catalogue/Globals.h"
+#include "platform/ComError.h"
+#include "platform/Text.h"
+
+#include <bit>
+#include <functional>
+#include <unordered_map>
+#include <utility>
+
+namespace kestrium {
+namespace {
+
+constexpr const char* kNameColumn = "AttributeName";
+constexpr std::array<const char*, 3> kTypeColumns{"DataType", "Factor", "UnitsType"};
+constexpr const char* kTypeSeparator = "\\";
+
+// The type cache keeps a setting's types as one text, "DataType\Factor\UnitsType", and answers
+// with its parts; a backslash inside a column therefore moves the later parts along.
+ValidationIndex::TypeInfo joinedTypes(std::string dataType, std::string factor, std::string units) {
+    if (dataType.find(kTypeSeparator) == std::string::npos && factor.find(kTypeSeparator) == std::string::npos &&
+        units.find(kTypeSeparator) == std::string::npos)
+        return {std::move(dataType), std::move(factor), std::move(units)};
+    const auto parts = text::split(dataType + kTypeSeparator + factor + kTypeSeparator + units, kTypeSeparator);
+    return {parts[0], parts[1], parts[2]};
+}
+
+// The text of a Factor column: a number always with a full stop, so that the value-of-text rule
+// reads the same number back whatever the locale.
+std::string factorText(const Variant& value) {
+    switch (value.type()) {
+    case Variant::Type::Null:
+    case Variant::Type::Empty: return {};
+    case Variant::Type::Single: return text::formatSingle(value.toSingle(), ".");
+    case Variant::Type::Double: return text::formatDouble(value.toDouble(), ".");
+    default: return value.toString();
+    }
+}
+
+// What tells two rows' type columns apart, without formatting them: the texts as they stand and a
+// number by its type and bits.
+void appendIdentity(const Variant& value, std::string& identity) {
+    identity += static_cast<char>(value.type());
+    switch (value.type()) {
+    case Variant::Type::Null:
+    case Variant::Type::Empty: break;
+    case Variant::Type::Single:
+    case Variant::Type::Double: {
+        const double number = value.toDouble();
+        identity.append(reinterpret_cast<const char*>(&number), sizeof number);
+        break;
+    }
+    default: identity += value.toString();
+    }
+    identity += '\0';
+}
+
+}  // namespace
+
+// Open addressing over the entries, keyed by the upper-cased names kept back to back in one text:
+// building it allocates per growth, not per row, and a look-up allocates nothing.
+struct ValidationIndex::Table {
+    std::weak_ptr<db::Recordset> source;
+    bool typesKnown = false;
+    std::string keys;
+    std::vector<std::pair<uint32_t, uint32_t>> keySpans;  // per entry: offset and length in keys
+    std::vector<Entry> entries;
+    // A catalogue has few distinct combinations of type columns; each entry names its own.
+    std::vector<TypeInfo> types;
+    std::vector<uint32_t> slots;  // entry position + 1, or 0 for a free slot; a power of two long
+
+    std::string_view keyOf(size_t entry) const {
+        return std::string_view(keys).substr(keySpans[entry].first, keySpans[entry].second);
+    }
+
+    // The slot that holds the folded name, or the free slot where it would go.
+    size_t slotOf(std::string_view folded) const {
+        const size_t mask = slots.size() - 1;
+        for (size_t slot = std::hash<std::string_view>{}(folded) & mask;; slot = (slot + 1) & mask)
+            if (slots[slot] == 0 || keyOf(slots[slot] - 1) == folded) return slot;
+    }
+
+    const Entry* find(std::string_view folded) const {
+        if (slots.empty()) return nullptr;
+        const uint32_t held = slots[slotOf(folded)];
+        return held == 0 ? nullptr : &entries[held - 1];
+    }
+
+    // At most half the slots are taken, so that probing stays short.
+    void reserve(size_t count) {
+        const size_t wanted = std::bit_ceil(std::max<size_t>(16, count * 2));
+        if (wanted <= slots.size()) return;
+        entries.reserve(count);
+        keySpans.reserve(count);
+        slots.assign(wanted, 0);
+        for (size_t entry = 0; entry < entries.size(); ++entry)
+            slots[slotOf(keyOf(entry))] = static_cast<uint32_t>(entry + 1);
+    }
+
+    // False when the folded name is present already.
+    bool add(std::string_view folded, Entry entry) {
+        reserve(entries.size() + 1);
+        const size_t slot = slotOf(folded);
+        if (slots[slot] != 0) return false;
+        keySpans.emplace_back(static_cast<uint32_t>(keys.size()), static_cast<uint32_t>(folded.size()));
+        keys += folded;
+        entries.push_back(entry);
+        slots[slot] = static_cast<uint32_t>(entries.size());
+        return true;
+    }
+};
+
+// One walk over the rows, reading the name and the type columns of each by position.
+class ValidationIndex::Builder {
+public:
+    explicit Builder(const std::shared_ptr<db::Recordset>& rows) : rows_(*rows), table_(std::make_shared<Table>()) {
+        table_->source = rows;
+    }
+
+    // Sizes the table for every visible row and puts the cursor on the first; False for no rows.
+    bool start() {
+        if (rows_.isBOF() && rows_.isEOF()) return false;
+        rows_.MoveFirst();
+        table_->reserve(rows_.RecordCount());
+        nameColumn_ = rows_.columnIndex(kNameColumn);
+        table_->typesKnown = true;
+        for (size_t i = 0; i < kTypeColumns.size(); ++i) {
+            if (!rows_.hasField(kTypeColumns[i])) {
+                table_->typesKnown = false;
+                break;
+            }
+            typeColumns_[i] = rows_.columnIndex(kTypeColumns[i]);
+        }
+        return true;
+    }
+
+    db::Recordset& rows() { return rows_; }
+    const Variant& name() const { return rows_.fieldAt(nameColumn_); }
+    bool typesKnown() const { return table_->typesKnown; }
+
+    // Adds the current row under the name; False when the name is present already.
+    bool add(std::string_view name) {
+        text::upperInto(name, folded_);
+        return table_->add(folded_, Entry{rows_.bookmark(), table_->typesKnown ? typesOfRow() : 0});
+    }
+
+    ValidationIndex finish() {
+        ValidationIndex index;
+        index.table_ = std::move(table_);
+        return index;
+    }
+
+private:
+    // The position of the current row's types among the distinct ones, formatted on first sight.
+    uint32_t typesOfRow() {
+        identity_.clear();
+        for (size_t column : typeColumns_) appendIdentity(rows_.fieldAt(column), identity_);
+        auto [known, added] = typePositions_.try_emplace(identity_, static_cast<uint32_t>(table_->types.size()));
+        if (added)
+            table_->types.push_back(joinedTypes(textOrEmpty(rows_.fieldAt(typeColumns_[0])),
+                                                factorText(rows_.fieldAt(typeColumns_[1])),
+                                                textOrEmpty(rows_.fieldAt(typeColumns_[2]))));
+        return known->second;
+    }
+
+    db::Recordset& rows_;
+    std::shared_ptr<Table> table_;
+    size_t nameColumn_ = 0;
+    std::array<size_t, 3> typeColumns_{};
+    std::string folded_;
+    std::string identity_;
+    std::unordered_map<std::string, uint32_t> typePositions_;
+};
+
+ValidationIndex ValidationIndex::build(const std::shared_ptr<db::Recordset>& rows) {
+    Builder builder(rows);
+    if (!builder.start()) return builder.finish();
+    for (; !builder.rows().isEOF(); builder.rows().MoveNext()) {
+        const std::string name = builder.name().toString();
+        if (name.empty()) continue;
+        if (!builder.add(name)) raiseRuntime(RuntimeError::DuplicateKey, name);
+    }
+    return builder.finish();
+}
+
+ValidationIndex ValidationIndex::typeCache(const std::shared_ptr<db::Recordset>& rows) {
+    Builder builder(rows);
+    try {
+        // Without the type columns no row could be read into the cache.
+        if (!builder.start() || !builder.typesKnown()) return ValidationIndex();
+        for (; !builder.rows().isEOF(); builder.rows().MoveNext()) {
+            const std::string name = textOrEmpty(builder.name());
+            if (!name.empty()) builder.add(name);
+        }
+    } catch (const ComError&) {
+        // A closed or empty recordset, or one without the name column, leaves the cache as far as
+        // it was filled.
+    }
+    return builder.finish();
+}
+
+const ValidationIndex::Entry* ValidationIndex::find(std::string_view attributeID) const {
+    if (!table_) return nullptr;
+    thread_local std::string folded;
+    text::upperInto(attributeID, folded);
+    return table_->find(folded);
+}
+
+const ValidationIndex::TypeInfo* ValidationIndex::typesOf(std::string_view attributeID) const {
+    if (!table_ || !table_->typesKnown) return nullptr;
+    const Entry* entry = find(attributeID);
+    return entry ? &table_->types[entry->types] : nullptr;
+}
+
+bool ValidationIndex::describes(const std::shared_ptr<db::Recordset>& rows) const {
+    return table_ && rows && table_->source.lock() == rows;
+}
+
+}  // namespace kestrium

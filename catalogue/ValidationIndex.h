@@ -1,0 +1,59 @@
+// The Validation index: the Validation rows by AttributeName, compared without regard to case,
+// each with its bookmark and its type columns (DataType, Factor and UnitsType as texts). The
+// start-up builds it in its one walk over the rows, and a Check takes its type cache from it
+// instead of walking every row a second time on its first type question.
+//
+// An index never changes once built, and copies share it: a later start-up builds a new one, while
+// a Check that took the old one keeps answering from the catalogue as it was. A default index is
+// empty.
+#pragma once
+
+#include "platform/Database.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrium {
+
+class ValidationIndex {
+public:
+    // DataType, Factor and UnitsType of one setting, as the type cache answers them.
+    using TypeInfo = std::array<std::string, 3>;
+
+    struct Entry {
+        db::Recordset::Bookmark bookmark;
+        uint32_t types;  // position in the table's distinct types
+    };
+
+    ValidationIndex() = default;
+
+    // The start-up's index over every row from the first: a row whose name is already present (in
+    // any case) raises 457 with the name, a Null name the runtime's 94, a recordset without an
+    // AttributeName column 3265. A row with an empty name is left out. When a type column is
+    // missing the index still serves look-ups but knows no types.
+    static ValidationIndex build(const std::shared_ptr<db::Recordset>& rows);
+    // The type cache over the rows of a recordset that no index describes: never raises. A Null or
+    // empty name is left out, a name that comes again keeps its first row, and a failure keeps
+    // what was read before it.
+    static ValidationIndex typeCache(const std::shared_ptr<db::Recordset>& rows);
+
+    // The entry of the attribute ID, or nullptr.
+    const Entry* find(std::string_view attributeID) const;
+    bool contains(std::string_view attributeID) const { return find(attributeID) != nullptr; }
+    // The setting's types, or nullptr when the ID is not indexed or the rows had no type columns.
+    const TypeInfo* typesOf(std::string_view attributeID) const;
+    // Whether this index was built over that very recordset.
+    bool describes(const std::shared_ptr<db::Recordset>& rows) const;
+
+private:
+    struct Table;
+    class Builder;
+
+    std::shared_ptr<const Table> table_;
+};
+
+}  // namespace kestrium

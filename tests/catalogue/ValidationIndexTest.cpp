@@ -1,0 +1,154 @@
+#include "catalogue/ValidationIndex.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrium {
+namespace {
+
+using test::expectComError;
+using test::expectRuntimeError;
+
+// A Validation recordset with the name and the three type columns; `types` false leaves out
+// UnitsType.
+std::shared_ptr<db::Recordset> validationRows(std::vector<std::vector<Variant>> rows, bool types = true) {
+    std::vector<std::string> columns{"AttributeName", "Description", "DataType", "Factor"};
+    if (types) columns.emplace_back("UnitsType");
+    for (auto& row : rows) row.resize(columns.size(), Variant::null());
+    return std::make_shared<db::Recordset>(std::move(columns), std::move(rows));
+}
+
+std::vector<Variant> named(Variant name) { return {std::move(name), Variant("text")}; }
+
+std::vector<Variant> typed(const char* name, Variant dataType, Variant factor, Variant units) {
+    return {Variant(name), Variant::null(), std::move(dataType), std::move(factor), std::move(units)};
+}
+
+TEST(ValidationIndexTest, FindsEachRowsBookmarkWithoutRegardToCase) {
+    // "Équipement" holds the two-byte É, whose lower case is é.
+    auto rows = validationRows({named(Variant("Drawing.Scale")), named(Variant("\xC3\x89quipement.Nom")),
+                                named(Variant("Drawing.Layers"))});
+    const ValidationIndex index = ValidationIndex::build(rows);
+    ASSERT_NE(index.find("Drawing.Scale"), nullptr);
+    EXPECT_EQ(index.find("DRAWING.scale")->bookmark, 0u);
+    ASSERT_NE(index.find("\xC3\xA9QUIPEMENT.NOM"), nullptr);
+    EXPECT_EQ(index.find("\xC3\xA9QUIPEMENT.NOM")->bookmark, 1u);
+    EXPECT_EQ(index.find("drawing.layers")->bookmark, 2u);
+    for (const char* unknown : {"Drawing", "Drawing.Scale ", "", "Drawing.Scal"}) {
+        EXPECT_EQ(index.find(unknown), nullptr) << unknown;
+        EXPECT_FALSE(index.contains(unknown)) << unknown;
+    }
+    EXPECT_FALSE(ValidationIndex().contains("Drawing.Scale"));
+}
+
+TEST(ValidationIndexTest, StartupIndexRefusesRowsItCannotKeyBy) {
+    expectRuntimeError([] { ValidationIndex::build(validationRows({named(Variant("A.B")), named(Variant("a.b"))})); },
+                       RuntimeError::DuplicateKey, "a.b");
+    expectRuntimeError([] { ValidationIndex::build(validationRows({named(Variant("A.B")), named(Variant::null())})); },
+                       RuntimeError::InvalidUseOfNull);
+    auto nameless = std::make_shared<db::Recordset>(std::vector<std::string>{"Description"},
+                                                    std::vector<std::vector<Variant>>{{Variant("x")}});
+    EXPECT_EQ(expectComError([&] { ValidationIndex::build(nameless); }).number(), db::kItemNotFound);
+    // Without rows there is no name to read.
+    auto empty = std::make_shared<db::Recordset>(std::vector<std::string>{"Description"},
+                                                 std::vector<std::vector<Variant>>{});
+    EXPECT_FALSE(ValidationIndex::build(empty).contains("x"));
+}
+
+TEST(ValidationIndexTest, RowWithAnEmptyNameIsLeftOut) {
+    auto rows = validationRows({named(Variant("")), named(Variant("A.B"))});
+    const ValidationIndex index = ValidationIndex::build(rows);
+    EXPECT_EQ(index.find(""), nullptr);
+    ASSERT_NE(index.find("A.B"), nullptr);
+    EXPECT_EQ(index.find("A.B")->bookmark, 1u);
+}
+
+TEST(ValidationIndexTest, TypesComeFromTheSameWalkAsTheirTexts) {
+    const float tenth = 0.1f;
+    auto rows = validationRows({
+        typed("Length", Variant("Single"), Variant(25.4f), Variant("mm")),
+        typed("Tenth", Variant("Single"), Variant(tenth), Variant::null()),
+        // The same number as a Double is written with a Double's digits.
+        typed("WideTenth", Variant("Single"), Variant(static_cast<double>(tenth)), Variant::null()),
+        typed("Count", Variant("Integer"), Variant(int16_t{3}), Variant("")),
+        typed("Untyped", Variant::null(), Variant::null(), Variant::null()),
+        typed("Worded", Variant("String"), Variant("2.5 per mm"), Variant("mm")),
+        typed("Flag", Variant("Boolean"), Variant(true), Variant::null()),
+        // A backslash inside a column moves the later parts along, as the joined text splits.
+        typed("Slashed", Variant("Sing\\le"), Variant(int16_t{2}), Variant("mm")),
+        typed("Length2", Variant("Single"), Variant(25.4f), Variant("mm")),
+    });
+    const ValidationIndex index = ValidationIndex::build(rows);
+    struct Case {
+        const char* id;
+        ValidationIndex::TypeInfo types;
+    };
+    const Case cases[] = {
+        {"length", {"Single", "25.4", "mm"}},
+        {"Tenth", {"Single", "0.1", ""}},
+        {"WideTenth", {"Single", "0.100000001490116", ""}},
+        {"Count", {"Integer", "3", ""}},
+        {"Untyped", {"", "", ""}},
+        {"Worded", {"String", "2.5 per mm", "mm"}},
+        {"Flag", {"Boolean", "True", ""}},
+        {"Slashed", {"Sing", "le", "2"}},
+        {"Length2", {"Single", "25.4", "mm"}},
+    };
+    for (const auto& c : cases) {
+        const auto* types = index.typesOf(c.id);
+        ASSERT_NE(types, nullptr) << c.id;
+        EXPECT_EQ(*types, c.types) << c.id;
+    }
+    EXPECT_EQ(index.typesOf("Missing"), nullptr);
+}
+
+TEST(ValidationIndexTest, WithoutATypeColumnLookupsWorkAndNoTypesAreKnown) {
+    auto rows = validationRows({named(Variant("A.B"))}, false);
+    const ValidationIndex index = ValidationIndex::build(rows);
+    EXPECT_TRUE(index.contains("a.b"));
+    EXPECT_EQ(index.typesOf("a.b"), nullptr);
+    EXPECT_EQ(ValidationIndex::typeCache(rows).typesOf("a.b"), nullptr);
+}
+
+TEST(ValidationIndexTest, TypeCacheOfRowsNoIndexDescribesNeverRaises) {
+    auto rows = validationRows({
+        typed("A", Variant("Single"), Variant(2.0f), Variant::null()),
+        {Variant::null(), Variant::null(), Variant("Long"), Variant::null(), Variant::null()},
+        typed("", Variant("Long"), Variant::null(), Variant::null()),
+        typed("a", Variant("Integer"), Variant::null(), Variant::null()),
+        typed("B", Variant("String"), Variant::null(), Variant("mm")),
+    });
+    const ValidationIndex cache = ValidationIndex::typeCache(rows);
+    // A name that comes again keeps its first row.
+    ASSERT_NE(cache.typesOf("a"), nullptr);
+    EXPECT_EQ(*cache.typesOf("a"), (ValidationIndex::TypeInfo{"Single", "2", ""}));
+    EXPECT_EQ(*cache.typesOf("b"), (ValidationIndex::TypeInfo{"String", "", "mm"}));
+    EXPECT_EQ(cache.typesOf(""), nullptr);
+
+    rows->close();
+    EXPECT_EQ(ValidationIndex::typeCache(rows).typesOf("a"), nullptr);
+    auto empty = validationRows({});
+    EXPECT_EQ(ValidationIndex::typeCache(empty).typesOf("a"), nullptr);
+}
+
+TEST(ValidationIndexTest, DescribesOnlyTheRecordsetItWasBuiltOver) {
+    auto rows = validationRows({named(Variant("A"))});
+    auto same = validationRows({named(Variant("A"))});
+    const ValidationIndex index = ValidationIndex::build(rows);
+    EXPECT_TRUE(index.describes(rows));
+    EXPECT_FALSE(index.describes(same));
+    EXPECT_FALSE(index.describes(nullptr));
+    EXPECT_FALSE(ValidationIndex().describes(rows));
+    // A copy shares the table.
+    const ValidationIndex copy = index;
+    EXPECT_TRUE(copy.describes(rows));
+    EXPECT_EQ(copy.find("a"), index.find("a"));
+}
+
+}  // namespace
+}  // namespace kestrium
