@@ -13,8 +13,7 @@ constexpr const char* kMemberElement = "DFATTRIBUTE";
 }  // namespace
 
 DFAttributes::DFAttributes()
-    : SettingsObject("DrawingFrame.Attributes"),
-      list_(CollectionPolicy{.className = kClass, .addMemberMarksChanged = true}, [this] {
+    : SettingsCollection("DrawingFrame.Attributes", CollectionPolicy{.className = kClass, .addMemberMarksChanged = true}, [this] {
           auto member = std::make_shared<DFAttribute>();
           member->SetAttributeMap(map_);
           return member;
