@@ -16,12 +16,11 @@ std::string comparable(const std::string& keyword) { return text::upper(text::tr
 }  // namespace
 
 FileList::FileList(const char* className, std::string objectPath)
-    : SettingsObject(std::move(objectPath)),
-      entries_(CollectionPolicy{.className = className, .badItem = BadIndex::NoMember}) {}
+    : SettingsCollection(std::move(objectPath), CollectionPolicy{.className = className, .badItem = BadIndex::NoMember}) {}
 
 SettingsClass FileList::describe(std::string className) {
     return SettingsClass::build<FileList>(std::move(className),
-                                          [](auto& c) { c.collection(&FileList::entries_, &FileList::Add); });
+                                          [](auto& c) { c.collection(&FileList::list_, &FileList::Add); });
 }
 
 // ---- Collection members ----
@@ -30,7 +29,7 @@ std::shared_ptr<VORTANFile> FileList::Add(const std::string& strFileType, const 
     auto entry = std::make_shared<VORTANFile>();
     entry->setObjectPath(ObjectPath() + ".VORTANFile");
     entry->Init(strFilePath, strFileType);
-    return entries_.append(entry);
+    return list_.append(entry);
 }
 
 // ---- Keyed accessors ----
@@ -38,7 +37,7 @@ std::shared_ptr<VORTANFile> FileList::Add(const std::string& strFileType, const 
 int32_t FileList::findKeyword(const std::string& keyword) const {
     const std::string wanted = comparable(keyword);
     int32_t position = 0;
-    for (const auto& entry : entries_) {
+    for (const auto& entry : list_) {
         ++position;
         if (comparable(entry.value->FileType()) == wanted) return position;
     }
@@ -53,9 +52,9 @@ int32_t FileList::FindFile(const std::string& KSObject, bool bAppend) const {
     }
 }
 
-VORTANFile& FileList::entryAt(int32_t position) const { return *entries_.at(static_cast<size_t>(position)); }
+VORTANFile& FileList::entryAt(int32_t position) const { return *list_.at(static_cast<size_t>(position)); }
 
-void FileList::removeAt(int32_t position) { entries_.removeAt(static_cast<size_t>(position)); }
+void FileList::removeAt(int32_t position) { list_.removeAt(static_cast<size_t>(position)); }
 
 bool FileList::HasFile(const std::string& KSObject) const { return FindFile(KSObject, false) != -1; }
 
@@ -72,7 +71,7 @@ bool FileList::SetFile(const std::string& KSObject, const std::string& path, boo
         auto entry = std::make_shared<VORTANFile>();
         entry->setFilePath(path);
         entry->setFileType(keyword);
-        entries_.add(entry);
+        list_.add(entry);
         return true;
     } catch (const ComError&) {
         return false;
@@ -122,20 +121,20 @@ void FileList::SetFilePath(const std::string& path, const std::string& KSObject,
 // Reading a style starts from a new list; reading into a list that holds entries empties it first,
 // which counts as a change.
 void FileList::ReadXML(const xml::Element& element) {
-    if (!entries_.empty()) {
-        entries_.clear();
+    if (!list_.empty()) {
+        list_.clear();
         markChanged();
     }
     if (!element) raiseRuntime(RuntimeError::ObjectNotSet, TypeName());
     for (const xml::Element& child : element.children("VORTAN-FILE")) {
         auto entry = std::make_shared<VORTANFile>();
         entry->ReadXML(child);
-        entries_.add(entry);
+        list_.add(entry);
     }
 }
 
 void FileList::WriteXML(xml::Element& element) const {
-    for (const auto& entry : entries_) {
+    for (const auto& entry : list_) {
         xml::Element child = element.appendChild("VORTAN-FILE");
         entry.value->WriteXML(child);
     }
@@ -148,7 +147,7 @@ void FileList::WriteXML(xml::Element& element) const {
 std::string FileList::ExportFLS(const Style& style) const {
     Globals::SetContext("+.", *this);
     std::string lines;
-    for (const auto& [key, entry] : entries_) {
+    for (const auto& [key, entry] : list_) {
         const std::string path = fs::nativeSeparators(style.MacroSubstitution(entry->FilePath()));
         if (!entry->Enabled() || !fileQualifies(path)) continue;
         lines += kCrLf + entry->FileType() + " " + path;

@@ -9,8 +9,7 @@
 // The keyed accessors never raise; their failures end in False, -1, "" or no effect.
 #pragma once
 
-#include "catalogue/SettingsList.h"
-#include "catalogue/SettingsObject.h"
+#include "catalogue/SettingsCollection.h"
 #include "kestrium/AddMemberReturn.h"
 #include "kestrium/VORTANFile.h"
 
@@ -23,19 +22,13 @@ namespace kestrium {
 
 class Style;
 
-class FileList : public SettingsObject {
+class FileList : public SettingsCollection<VORTANFile> {
 public:
     // The collection's members (GetMemberObject, AddMemberObject, Remove, Count, Item) are those of
     // every settings collection; an Item index that names no entry gives no entry, and Remove
     // raises 22030 for any index but a position (entries have no keys).
     // Appends a new entry with the keyword and path and marks the change state 3.
     std::shared_ptr<VORTANFile> Add(const std::string& strFileType, const std::string& strFilePath);
-    std::shared_ptr<VORTANFile> GetMemberObject() const { return entries_.GetMemberObject(); }
-    std::vector<std::shared_ptr<VORTANFile>> NewEnum() const { return entries_.NewEnum(); }
-    int32_t Count() const { return entries_.Count(); }
-    std::shared_ptr<VORTANFile> Item(const Variant& varIndex) const { return entries_.Item(varIndex); }
-    void Remove(const Variant& varIndex) { entries_.Remove(varIndex); }
-    AddMemberReturn AddMemberObject(const std::shared_ptr<VORTANFile>& entry) { return entries_.AddMemberObject(entry); }
 
     // Internal.
     // Whether the object has an entry (looked up with append False in both lists).
@@ -77,7 +70,6 @@ private:
     VORTANFile& entryAt(int32_t position) const;
     void removeAt(int32_t position);
 
-    SettingsList<VORTANFile> entries_;
 };
 
 }  // namespace kestrium

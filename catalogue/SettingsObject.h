@@ -333,18 +333,21 @@ public:
 
     // The members of a settings collection held in a SettingsList field, in the order
     // GetMemberObject, AddMemberObject, Add (the class's own, when given), Remove, Count, Item.
-    template <class L>
-    SettingsBuilder& collection(L C::*list) {
+    // The list may be a field of a base of C (a SettingsCollection's).
+    template <class L, class B>
+    SettingsBuilder& collection(L B::*list) {
         return collection(list, static_cast<void (C::*)()>(nullptr));
     }
     // `addRequired`: how many of Add's arguments a caller must give; the rest are optional.
     // An Add that takes the argument list itself names the arguments it reads (`addParameters`).
-    template <class L, class A>
-    SettingsBuilder& collection(L C::*list, A add, Parameters addParameters) {
+    template <class L, class B, class A>
+    SettingsBuilder& collection(L B::*list, A add, Parameters addParameters) {
         return collection(list, add, SIZE_MAX, std::move(addParameters));
     }
-    template <class L, class A>
-    SettingsBuilder& collection(L C::*list, A add, size_t addRequired = SIZE_MAX, Parameters addParameters = {}) {
+    template <class L, class B, class A>
+    SettingsBuilder& collection(L B::*field, A add, size_t addRequired = SIZE_MAX, Parameters addParameters = {}) {
+        static_assert(std::is_base_of_v<B, C>);
+        L C::*list = field;
         auto of = [list](Dispatch& self) -> L& { return static_cast<C&>(self).*list; };
         auto call = [](auto body) {
             return [body](Dispatch& self, const std::vector<Variant>& arguments) -> Variant {

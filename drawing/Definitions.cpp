@@ -114,7 +114,7 @@ void insertByLowerBore(std::vector<const Definition*>& work, const Definition* m
 }  // namespace
 
 Definitions::Definitions()
-    : SettingsObject(kObjectPath), list_(CollectionPolicy{.className = "Definitions", .removeMarksChanged = true}) {
+    : SettingsCollection(kObjectPath, CollectionPolicy{.className = "Definitions", .removeMarksChanged = true}) {
     list_.setCopier([this](const std::shared_ptr<Definition>& d) {
         Add(d->DScale(), d->Layer(), d->ThicknessActual(), d->ThicknessLogical(), d->UpperBore(), d->LowerBore(),
             d->AppliesTo(), d->Colour(), d->Category());

@@ -9,10 +9,10 @@
 namespace kestrium {
 
 Layers::Layers()
-    : SettingsObject("Drawing.Layers"),
-      list_(CollectionPolicy{.className = "Layers",
-                             .removeMarksChanged = true,
-                             .limit = {.most = kMaxLayers, .what = "layers", .holder = "a style", .message = 22092}}) {}
+    : SettingsCollection("Drawing.Layers",
+                         CollectionPolicy{.className = "Layers",
+                                          .removeMarksChanged = true,
+                                          .limit = {.most = kMaxLayers, .what = "layers", .holder = "a style", .message = 22092}}) {}
 
 const ClassInfo& Layers::classInfo() const {
     static const SettingsClass info = SettingsClass::build<Layers>("Layers", [](auto& c) {

@@ -23,8 +23,7 @@ std::string positionWord(const std::string& specialPosition) {
 }  // namespace
 
 WeldEnclosures::WeldEnclosures()
-    : SettingsObject(kObjectPath),
-      list_(CollectionPolicy{.className = "WeldEnclosures", .removeMarksChanged = true}, [this] {
+    : SettingsCollection(kObjectPath, CollectionPolicy{.className = "WeldEnclosures", .removeMarksChanged = true}, [this] {
           auto member = std::make_shared<WeldEnclosure>();
           member->SetAttributeMap(map_);
           return member;

@@ -25,12 +25,11 @@ constexpr const char* kMembers = "alternative texts";
 
 // A removal changes what the .alt file holds, so it marks the style for export like an addition.
 AlternativeTexts::AlternativeTexts()
-    : SettingsObject(kClass),
-      list_(CollectionPolicy{.className = kClass,
-                             .removeMarksChanged = true,
-                             .limit = {.most = ExportLines::kCapacity - kLinesBesideTexts,
-                                       .what = kMembers,
-                                       .holder = "the .alt file"}}) {}
+    : SettingsCollection(kClass, CollectionPolicy{.className = kClass,
+                                                  .removeMarksChanged = true,
+                                                  .limit = {.most = ExportLines::kCapacity - kLinesBesideTexts,
+                                                            .what = kMembers,
+                                                            .holder = "the .alt file"}}) {}
 
 const ClassInfo& AlternativeTexts::classInfo() const {
     static const SettingsClass info = SettingsClass::build<AlternativeTexts>(kClass, [](auto& c) {

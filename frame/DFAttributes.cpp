@@ -15,8 +15,7 @@ constexpr size_t kAddRequired = 5;
 }  // namespace
 
 DFAttributes::DFAttributes()
-    : SettingsObject("DrawingFrame.Attributes"),
-      list_(CollectionPolicy{.className = kClass, .addMemberMarksChanged = true}, [this] {
+    : SettingsCollection("DrawingFrame.Attributes", CollectionPolicy{.className = kClass, .addMemberMarksChanged = true}, [this] {
           auto member = std::make_shared<DFAttribute>();
           member->SetAttributeMap(map_);
           return member;

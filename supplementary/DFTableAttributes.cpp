@@ -14,7 +14,7 @@ constexpr size_t kAddArguments = 17;
 }  // namespace
 
 DFTableAttributes::DFTableAttributes()
-    : SettingsObject("Supplementary.TableAttributes"), list_(CollectionPolicy{.className = kClass}, [this] {
+    : SettingsCollection("Supplementary.TableAttributes", CollectionPolicy{.className = kClass}, [this] {
           auto member = std::make_shared<DFTableAttribute>();
           member->SetAttributeMap(map_);
           return member;

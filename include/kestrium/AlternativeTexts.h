@@ -3,7 +3,7 @@
 // AText without keys; several texts may carry the same number. It gives the lines of the .alt file.
 #pragma once
 
-#include "catalogue/SettingsList.h"
+#include "catalogue/SettingsCollection.h"
 #include "kestrium/AText.h"
 
 #include <cstdint>
@@ -14,7 +14,7 @@ namespace kestrium {
 
 class ExportLines;
 
-class AlternativeTexts : public SettingsObject {
+class AlternativeTexts : public SettingsCollection<AText> {
 public:
     AlternativeTexts();
 
@@ -28,11 +28,6 @@ public:
     // number, whatever the validation switch says. Add and AddMemberObject refuse a text beyond
     // what the .alt file holds (995) with the runtime's subscript error (9), naming the limit.
     std::shared_ptr<AText> Add(int16_t number, const std::string& text);
-    std::shared_ptr<AText> GetMemberObject() const { return list_.GetMemberObject(); }
-    AddMemberReturn AddMemberObject(const std::shared_ptr<AText>& member) { return list_.AddMemberObject(member); }
-    int32_t Count() const { return list_.Count(); }
-    std::shared_ptr<AText> Item(const Variant& index) const { return list_.Item(index); }
-    std::vector<std::shared_ptr<AText>> NewEnum() const { return list_.NewEnum(); }
 
     // Internal.
     // Empties the list, then one text per ATEXT child; an entry without its number or its text, or
@@ -46,7 +41,6 @@ public:
     void ExportATexts(ExportLines& lines) const;
 
 private:
-    SettingsList<AText> list_;
 };
 
 }  // namespace kestrium

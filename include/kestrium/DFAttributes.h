@@ -2,7 +2,7 @@
 // list of DFAttribute without keys, each written as one line of the positioned-text file.
 #pragma once
 
-#include "catalogue/SettingsList.h"
+#include "catalogue/SettingsCollection.h"
 #include "kestrium/DFAttribute.h"
 
 #include <memory>
@@ -12,7 +12,7 @@ namespace kestrium {
 
 class ExportLines;
 
-class DFAttributes : public SettingsObject {
+class DFAttributes : public SettingsCollection<DFAttribute> {
 public:
     DFAttributes();
 
@@ -27,11 +27,6 @@ public:
                                      float sCharHeight, const std::string& strJustification = "Left",
                                      int16_t iRotationAngle = 0, int16_t iLayer = 0, int16_t iTextWeight = 0,
                                      const std::string& strFont = "", int16_t iBarCode = 0, int16_t iTruncationLength = 0);
-    std::shared_ptr<DFAttribute> GetMemberObject() const { return list_.GetMemberObject(); }
-    AddMemberReturn AddMemberObject(const std::shared_ptr<DFAttribute>& member) { return list_.AddMemberObject(member); }
-    int32_t Count() const { return list_.Count(); }
-    std::shared_ptr<DFAttribute> Item(const Variant& index) const { return list_.Item(index); }
-    std::vector<std::shared_ptr<DFAttribute>> NewEnum() const { return list_.NewEnum(); }
 
     // Internal.
     // Empties the list, then one member per DFATTRIBUTE child, each read attribute by attribute.
@@ -49,7 +44,6 @@ private:
     std::shared_ptr<DFAttribute> add(const std::string& strAttribute, float sXpos, float sYPos, float sCharWidth,
                                      float sCharHeight, const DFAttribute::Look& look);
 
-    SettingsList<DFAttribute> list_;
     std::shared_ptr<kestrium::AttributeMap> map_;
 };
 

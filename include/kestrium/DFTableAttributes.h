@@ -3,7 +3,7 @@
 // file after the drawing frame's own texts.
 #pragma once
 
-#include "catalogue/SettingsList.h"
+#include "catalogue/SettingsCollection.h"
 #include "kestrium/DFTableAttribute.h"
 
 #include <memory>
@@ -13,7 +13,7 @@ namespace kestrium {
 
 class ExportLines;
 
-class DFTableAttributes : public SettingsObject {
+class DFTableAttributes : public SettingsCollection<DFTableAttribute> {
 public:
     DFTableAttributes();
 
@@ -31,13 +31,6 @@ public:
                                           const std::string& strJustification = "Left", int16_t iRotationAngle = 0,
                                           int16_t iLayer = 0, int16_t iTextWeight = 0, const std::string& strFont = "",
                                           int16_t iBarCode = 0, int16_t iTruncationLength = 0);
-    std::shared_ptr<DFTableAttribute> GetMemberObject() const { return list_.GetMemberObject(); }
-    AddMemberReturn AddMemberObject(const std::shared_ptr<DFTableAttribute>& member) {
-        return list_.AddMemberObject(member);
-    }
-    int32_t Count() const { return list_.Count(); }
-    std::shared_ptr<DFTableAttribute> Item(const Variant& index) const { return list_.Item(index); }
-    std::vector<std::shared_ptr<DFTableAttribute>> NewEnum() const { return list_.NewEnum(); }
 
     // Internal.
     // Empties the list, then one member per DFTABLE-ATTRIBUTE child; an entry that lacks one of
@@ -58,7 +51,6 @@ private:
                                           int16_t iLinesNumber, const std::string& strDirection,
                                           const DFAttribute::Look& look);
 
-    SettingsList<DFTableAttribute> list_;
     std::shared_ptr<kestrium::AttributeMap> map_;
 };
 

@@ -4,8 +4,7 @@
 // opens the drawing definition file.
 #pragma once
 
-#include "catalogue/SettingsList.h"
-#include "catalogue/SettingsObject.h"
+#include "catalogue/SettingsCollection.h"
 #include "kestrium/Definition.h"
 
 #include <cstdint>
@@ -15,7 +14,7 @@
 
 namespace kestrium {
 
-class Definitions : public SettingsObject {
+class Definitions : public SettingsCollection<Definition> {
 public:
     Definitions();
 
@@ -31,12 +30,6 @@ public:
     std::shared_ptr<Definition> Add(float nDScale, int16_t nLayer, float nThicknessActual, float nThicknessLogical,
                                     float nUpperBore, float nLowerBore, const std::string& nAppliesTo,
                                     int16_t nColour, const std::string& nCategory);
-    std::shared_ptr<Definition> GetMemberObject() const { return list_.GetMemberObject(); }
-    AddMemberReturn AddMemberObject(const std::shared_ptr<Definition>& member) { return list_.AddMemberObject(member); }
-    std::shared_ptr<Definition> Item(const Variant& varIndex) const { return list_.Item(varIndex); }
-    void Remove(const Variant& varIndex) { list_.Remove(varIndex); }
-    int32_t Count() const { return list_.Count(); }
-    std::vector<std::shared_ptr<Definition>> NewEnum() const { return list_.NewEnum(); }
 
     // Internal.
     // Refills the list through AddMemberObject, one definition per DEFINITION child; a child that
@@ -50,7 +43,6 @@ public:
     void ExportDDF(ExportLines& lines, const std::string& units) const;
 
 private:
-    SettingsList<Definition> list_;
 };
 
 }  // namespace kestrium

@@ -3,8 +3,7 @@
 // them in the LAYER-NAMES-COLOURS section of the drawing definition file.
 #pragma once
 
-#include "catalogue/SettingsList.h"
-#include "catalogue/SettingsObject.h"
+#include "catalogue/SettingsCollection.h"
 #include "kestrium/Layer.h"
 
 #include <cstdint>
@@ -14,7 +13,7 @@
 
 namespace kestrium {
 
-class Layers : public SettingsObject {
+class Layers : public SettingsCollection<Layer> {
 public:
     // Add and AddMemberObject refuse a layer beyond this many (22092); the reader keeps every
     // layer of the style file.
@@ -31,12 +30,6 @@ public:
     //
     // A new layer with the number, name and colour (22092 when the list is full).
     std::shared_ptr<Layer> Add(int16_t nLayerNumber, const std::string& nName, int16_t nLayerColour);
-    std::shared_ptr<Layer> GetMemberObject() const { return list_.GetMemberObject(); }
-    AddMemberReturn AddMemberObject(const std::shared_ptr<Layer>& member) { return list_.AddMemberObject(member); }
-    std::shared_ptr<Layer> Item(const Variant& varIndex) const { return list_.Item(varIndex); }
-    void Remove(const Variant& varIndex) { list_.Remove(varIndex); }
-    int32_t Count() const { return list_.Count(); }
-    std::vector<std::shared_ptr<Layer>> NewEnum() const { return list_.NewEnum(); }
 
     // Internal.
     // DefaultColour when it converts, then one layer per LAYER child; a child that is missing an
@@ -50,7 +43,6 @@ public:
 
 private:
     int16_t defaultColour_ = 0;
-    SettingsList<Layer> list_;
 };
 
 }  // namespace kestrium

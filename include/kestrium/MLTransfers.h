@@ -2,7 +2,7 @@
 // element under MATERIAL-LIST) and its TRANSFER lines of the material-list definition file.
 #pragma once
 
-#include "catalogue/SettingsList.h"
+#include "catalogue/SettingsCollection.h"
 #include "catalogue/SettingsObject.h"
 #include "kestrium/MLTransfer.h"
 
@@ -13,7 +13,7 @@
 
 namespace kestrium {
 
-class MLTransfers : public SettingsObject {
+class MLTransfers : public SettingsCollection<MLTransfer> {
 public:
     MLTransfers();
 
@@ -24,8 +24,6 @@ public:
     // A new entry with the record ID and new group (through their setters, so a refused value
     // raises before anything is appended), appended; marks the change state 3.
     std::shared_ptr<MLTransfer> Add(int16_t iRecordID, const std::string& strNewGroup);
-    std::vector<std::shared_ptr<MLTransfer>> NewEnum() const { return transfers_.NewEnum(); }
-    int32_t Count() const { return transfers_.Count(); }
 
     // Internal.
     // Refills the list with one entry per TRANSFER child (emptying it first is a change when it
@@ -37,7 +35,6 @@ public:
     void ExportMLD(ExportLines& lines) const override;
 
 private:
-    SettingsList<MLTransfer> transfers_;
 };
 
 }  // namespace kestrium

@@ -4,8 +4,7 @@
 // WELD-ATTRIBUTE-ENCLOSURES section of the drawing definition file.
 #pragma once
 
-#include "catalogue/SettingsList.h"
-#include "catalogue/SettingsObject.h"
+#include "catalogue/SettingsCollection.h"
 #include "kestrium/WeldEnclosure.h"
 
 #include <cstdint>
@@ -17,7 +16,7 @@ namespace kestrium {
 
 class AttributeMap;
 
-class WeldEnclosures : public SettingsObject {
+class WeldEnclosures : public SettingsCollection<WeldEnclosure> {
 public:
     WeldEnclosures();
 
@@ -33,14 +32,6 @@ public:
     std::shared_ptr<WeldEnclosure> Add(const std::string& strWEAtt, const std::string& strEnclosureType,
                                        const std::string& strSpecialPosition, int16_t iNonSpecialPosition,
                                        int16_t iWidth, const std::string& strCategory, bool bForceAllWeldsAsSpecial);
-    std::shared_ptr<WeldEnclosure> GetMemberObject() const { return list_.GetMemberObject(); }
-    AddMemberReturn AddMemberObject(const std::shared_ptr<WeldEnclosure>& member) {
-        return list_.AddMemberObject(member);
-    }
-    std::shared_ptr<WeldEnclosure> Item(const Variant& varIndex) const { return list_.Item(varIndex); }
-    void Remove(const Variant& varIndex) { list_.Remove(varIndex); }
-    int32_t Count() const { return list_.Count(); }
-    std::vector<std::shared_ptr<WeldEnclosure>> NewEnum() const { return list_.NewEnum(); }
 
     // Internal.
     // Refills the list, one member per WELD-ENCLOSURE child; a child that is missing an attribute
@@ -61,7 +52,6 @@ private:
     std::string vortanName(const std::string& host) const;
     std::string exportLine(const WeldEnclosure& member) const;
 
-    SettingsList<WeldEnclosure> list_;
     std::shared_ptr<AttributeMap> map_;
 };
 
