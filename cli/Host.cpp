@@ -14,11 +14,10 @@
 namespace kestrium::cli {
 namespace {
 
-// The exit statuses of a failed command and of a command line that could not be understood.
-constexpr int kFailure = 1;
-constexpr int kUsage = 2;
-
 struct CommandFailed {};
+
+// The status of the command that runs on this thread when it completes.
+thread_local int currentStatus = kDone;
 
 // The streams of the command that runs on this thread.
 thread_local std::ostream* currentOut = nullptr;
@@ -75,6 +74,8 @@ void settleApplicationDataBase(const std::string& appdata) {
 
 }  // namespace
 
+void setExitStatus(int status) { currentStatus = status; }
+
 std::ostream& out() { return currentOut ? *currentOut : std::cout; }
 std::ostream& err() { return currentErr ? *currentErr : std::cerr; }
 
@@ -99,6 +100,7 @@ std::function<void()> guarded(std::function<void()> action) {
 
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     Streams streams(out, err);
+    currentStatus = kDone;
     CLI::App app{"kestrium: keeps the configuration of the isometric drawing generator: isometric directories, "
                  "projects, styles and their settings, validated against the catalogue."};
     app.set_version_flag("--version", std::string("kestrium ") + KESTRIUM_VERSION);
@@ -143,7 +145,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     } catch (const CommandFailed&) {
         return kFailure;
     }
-    return 0;
+    return currentStatus;
 }
 
 }  // namespace kestrium::cli

@@ -71,7 +71,7 @@ bool clsImport::readDefinitionFile(const DefinitionKind& kind, const std::functi
             try {
                 parser.ParseDefinitionLine(line);
             } catch (const std::exception&) {
-                log(std::string("*** Error reading ") + kind.kind + " [Line : " + text::trim(text::replaceAll(line, "\t", " ")) + "]");
+                refuse(std::string("*** Error reading ") + kind.kind + " [Line : " + text::trim(text::replaceAll(line, "\t", " ")) + "]");
                 ++counts.errors;
             }
         }
@@ -107,13 +107,14 @@ bool clsImport::SetFileProperties(const std::string& kind) {
             appendFlag_ = false;
             lastAppendTarget_.clear();
             if (section.hasAttribute("SKIPPED")) {
-                log("\t*** Section " + section.localName() + " not applied : " + section.attributeText("SKIPPED"));
+                refuse("\t*** Section " + section.localName() + " not applied : " + section.attributeText("SKIPPED"));
                 ++counts.errors;
                 continue;
             }
             bool collection = false;
             const ObjectRef target = GetObjectByPath(GetAttribute(section, "MAPTO", ""), collection);
             if (!target) {
+                refuseLogged();
                 ++counts.errors;
                 continue;
             }
@@ -124,10 +125,12 @@ bool clsImport::SetFileProperties(const std::string& kind) {
                 }
                 const ObjectRef member = target->invoke("GetMemberObject").toObject();
                 SetDataProperties(member, data, kind);
-                if (AddMember(target, member))
+                if (AddMember(target, member)) {
                     ++counts.members;
-                else
+                } else {
+                    refuseLogged();
                     ++counts.errors;
+                }
             }
         }
         return true;
@@ -196,7 +199,7 @@ void clsImport::SetDataProperties(const ObjectRef& target, const xml::Element& d
             }
         }
     } catch (const std::exception& error) {
-        log("\t\t*** Error setting " + className + "." + ks + " to " + value + " ( " + describe(error) + " )");
+        refuse("\t\t*** Error setting " + className + "." + ks + " to " + value + " ( " + describe(error) + " )");
         ++counts.errors;
     }
 }

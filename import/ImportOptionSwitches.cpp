@@ -180,7 +180,7 @@ bool clsImport::SetOSProperties() {
                     std::to_string(digits) + " ] " + attributeId + " set to " + valueText);
             } else {
                 ++failed;
-                log("\t*** Error in SetOSProperties setting " + attributeId + " to " + valueText + "( " + error + " )");
+                refuse("\t*** Error in SetOSProperties setting " + attributeId + " to " + valueText + "( " + error + " )");
             }
         }
     } catch (const ComError& error) {
@@ -188,8 +188,11 @@ bool clsImport::SetOSProperties() {
         return false;
     }
     progress("Option switches: " + std::to_string(set) + " settings set, " + std::to_string(failed) + " failed");
+    // The settings are set; what the two checks after them cannot do costs only their own lines.
     const SwitchArray imported = switchesOf(os);
-    return postProcessSwitches(imported) && compareSwitches(imported) && failed == 0;
+    if (!postProcessSwitches(imported)) refuseLogged();
+    if (!compareSwitches(imported)) refuseLogged();
+    return true;
 }
 
 bool clsImport::postProcessSwitches(const SwitchArray& imported) {
@@ -249,9 +252,10 @@ bool clsImport::postProcessSwitches(const SwitchArray& imported) {
     }
 }
 
-// The style's switches are computed again; the option file is written only where an export
-// would write it (not for a style that is never exported, nor into a folder that cannot be
-// written).
+// The style's switches are computed again and compared. The option file is not written here: the
+// style writes it once its file holds the imported settings (Style::WriteStyle), and only where an
+// export would write it (not for a style that is never exported, nor into a folder that cannot be
+// written), so that an import that fails or is not saved leaves the style folder as it was.
 bool clsImport::compareSwitches(const SwitchArray& imported) {
     try {
         const SwitchArray exported = targetStyle_->OptionSwitches();
@@ -260,7 +264,7 @@ bool clsImport::compareSwitches(const SwitchArray& imported) {
         const bool writable = !text::iequals(text::trim(targetStyle_->ExportBehaviour()), "NEVER EXPORT") &&
                               targetStyle_->CanExport();
         if (writable) {
-            targetStyle_->WriteOptionSwitches(exported);
+            targetStyle_->writeOptionSwitchesOnSave();
             log("\t(Style settings are imported then exported to new options file)");
         } else {
             log("\t(Style settings are imported and compared; no options file written for this style)");
