@@ -11,6 +11,7 @@
 #include "kestrium/ReportFiles.h"
 #include "kestrium/Style.h"
 #include "kestrium/Supplementary.h"
+#include "kestrium/TitleTexts.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 
@@ -222,6 +223,8 @@ TEST_F(ImportTest, OptionSwitchStyleImportsItsSettingsFilesAndLog) {
                          "\t[OS 53 pos 4 = 0 ]\r\n"
                          "\t[OS 54 pos 1 = 0 ]\r\n"
                          "\tDrawing.Welds.WeldTypes = \r\n"
+                         "\tDrawing.Welds.ShowWelds = True\r\n"
+                         "\tDrawing.Welds.ShowWeldNumbers = True\r\n"
                          "\r\n"
                          "\t==== Option Switch comparison ====\r\n"
                          "\t(Style settings are imported then exported to new options file)\r\n"
@@ -230,7 +233,6 @@ TEST_F(ImportTest, OptionSwitchStyleImportsItsSettingsFilesAndLog) {
                          "\t[OS 30] : In = 31 Out = 71\r\n"
                          "\t[OS 40] : In = 0 Out = 2\r\n"
                          "\t[OS 42] : In = 0 Out = 3\r\n"
-                         "\t[OS 54] : In = 0 Out = 1\r\n"
                          "\t[OS 65] : In = 0 Out = 3\r\n"
                          "\t[OS 138] : In = 0 Out = 1000\r\n"
                          "\r\n"
@@ -394,6 +396,26 @@ TEST_F(ImportTest, CollectionThatRefusesANewMemberGetsItsEarlierMembersBack) {
               std::string::npos)
         << body;
     EXPECT_NE(body.find("\r\nCollection Drawing.Definitions restored to its earlier members\r\n"), std::string::npos) << body;
+}
+
+// A fragment may name more title texts than the title block holds: the collection refuses the
+// first one past the limit, saying so in the log, and keeps the texts it had.
+TEST_F(ImportTest, FragmentWithMoreTitleTextsThanTheFileHoldsLeavesTheListAsItWas) {
+    style->Supplementary()->TitleTexts()->Add("Kept");
+    std::string members;
+    for (int i = 1; i <= 10000; ++i) members += "<Member TText=\"T" + std::to_string(i) + "\"/>";
+    writeBytes(legacy + "/f.xml", "<StyleFragment><Collections><Collection Object=\"Supplementary.TitleTexts\">" +
+                                      members + "</Collection></Collections></StyleFragment>");
+    EXPECT_FALSE(importer(legacy + "/f.xml").ImportStyleFragment());
+    auto titles = style->Supplementary()->TitleTexts();
+    ASSERT_EQ(titles->Count(), 1);
+    EXPECT_EQ(titles->Item(Variant(int32_t(1)))->get<std::string>("TText"), "Kept");
+    const std::string body = logBody();
+    EXPECT_NE(body.find("New TitleText added with properties TText=T39\r\n"
+                        "Error adding new Member to TitleTexts collection : Subscript out of range: 39 title texts "
+                        "already; the .tib file holds at most 39\r\n"),
+              std::string::npos)
+        << body.substr(0, 2000);
 }
 
 TEST_F(ImportTest, FragmentErrorsAndTheTemplateCoupling) {
