@@ -59,10 +59,14 @@ inline std::string writeSampleStyle(const std::string& root, const std::string& 
     writeFile(dir + "/plant/Plant_Data.xml",
               "<PROJECT-DATA><ProjectAppList Source=\"Bench\"/><WeldGaps/><ElbowConversion/>"
               "<ProjectAccess AccessRights=\"Write\"/></PROJECT-DATA>");
-    const std::string sample = readFile((sampleDataFolder() / "isodir/Refinery/Standard/Standard.xml").string());
+    // Each style folder gets the sample style's folder whole: its style file under the style's
+    // name, beside the templates and sketches it names.
+    const std::filesystem::path sample = sampleDataFolder() / "isodir/Refinery/Standard";
     for (const std::string& name : styles) {
         const std::string style = dir + "/plant/" + name;
-        writeFile(style + "/" + name + ".xml", sample);
+        std::filesystem::create_directories(style);
+        std::filesystem::copy(sample, style, std::filesystem::copy_options::recursive);
+        if (name != "Standard") std::filesystem::rename(style + "/Standard.xml", style + "/" + name + ".xml");
         for (const char* output : {"Messages", "Reports", "Drawings"})
             std::filesystem::create_directories(style + "/" + output);
     }

@@ -406,7 +406,9 @@ TEST_F(ImportTest, FragmentWithMoreTitleTextsThanTheFileHoldsLeavesTheListAsItWa
     for (int i = 1; i <= 10000; ++i) members += "<Member TText=\"T" + std::to_string(i) + "\"/>";
     writeBytes(legacy + "/f.xml", "<StyleFragment><Collections><Collection Object=\"Supplementary.TitleTexts\">" +
                                       members + "</Collection></Collections></StyleFragment>");
-    EXPECT_FALSE(importer(legacy + "/f.xml").ImportStyleFragment());
+    // The collection kept as it was is a refused line; the merge itself ran.
+    EXPECT_TRUE(importer(legacy + "/f.xml").ImportStyleFragment());
+    EXPECT_EQ(imp->refusedLines(), 1);
     auto titles = style->Supplementary()->TitleTexts();
     ASSERT_EQ(titles->Count(), 1);
     EXPECT_EQ(titles->Item(Variant(int32_t(1)))->get<std::string>("TText"), "Kept");
