@@ -221,11 +221,11 @@ bool clsImport::postProcessSwitches(const SwitchArray& imported) {
         const int32_t weld53pos4 = GetSwitchDigits(os53, 4, 4);
         const int32_t weld54pos1 = GetSwitchDigits(os54, 1, 1);
         std::vector<std::string> list;
-        {
-            db::Recordset& rows = *apartment().validation;
-            rows.setFilter("AttributeName = " + db::quotedText("Drawing.Welds.WeldTypes"));
-            if (!rows.isEOF()) list = text::split(textOrEmpty(rows.field("ValidValues")), "\\");
-            rows.clearFilter();
+        // Through the catalogue's index: a filter over every row would cost each import the
+        // catalogue's size.
+        try {
+            list = text::split(textOrEmpty(validationRow("Drawing.Welds.WeldTypes").field("ValidValues")), "\\");
+        } catch (const ComError&) {
         }
         // Switch 54 alone cannot tell erection from offshore welds (both are 2): the welds write
         // 1 into the thousands digit of switch 53 for offshore ones, so that digit decides.

@@ -25,6 +25,10 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace kestrium {
 namespace {
@@ -69,6 +73,61 @@ bool isEarlierLog(const std::string& path) {
     for (const char* first : kLogFirstLines)
         if (head.starts_with(first)) return true;
     return false;
+}
+
+// The decimal step's memory, kept for as long as the catalogue's Validation rows are the same:
+// their attribute names (upper case and as written), each part between full stops with the row it
+// belongs to (sorted), and, per key, whether the setting it finds is a Single.
+struct DecimalKeys {
+    std::weak_ptr<db::Recordset> source;
+    std::vector<std::pair<std::string, std::string>> names;
+    std::vector<std::pair<std::string, size_t>> parts;
+    std::map<std::string, bool> singles;
+};
+
+DecimalKeys& decimalKeys() {
+    thread_local DecimalKeys keys;
+    const std::shared_ptr<db::Recordset>& rows = apartment().validation;
+    if (!rows) raiseRuntime(RuntimeError::ObjectNotSet);
+    if (keys.source.lock() == rows) return keys;
+    keys = DecimalKeys{};
+    rows->clearFilter();
+    for (; !rows->isEOF(); rows->MoveNext()) {
+        std::string name = textOrEmpty(rows->field("AttributeName"));
+        std::string upper = text::upper(name);
+        for (const auto& part : text::split(upper, ".")) keys.parts.emplace_back(part, keys.names.size());
+        keys.names.emplace_back(std::move(upper), std::move(name));
+    }
+    rows->clearFilter();
+    std::sort(keys.parts.begin(), keys.parts.end());
+    keys.source = rows;
+    return keys;
+}
+
+// The first catalogue setting whose attribute name holds the key without its first two
+// characters (without regard to case) decides. The names are searched in memory through their
+// parts, so a look-up costs the same whatever the catalogue's size: where the text sought holds a
+// full stop, what follows its last one begins a part of every name that holds it.
+bool isSingleSetting(const std::string& key) {
+    DecimalKeys& keys = decimalKeys();
+    if (const auto known = keys.singles.find(key); known != keys.singles.end()) return known->second;
+    const std::string wanted = text::upper(key.substr(2));
+    size_t first = keys.names.size();
+    const size_t stop = wanted.rfind('.');
+    if (stop == std::string::npos) {
+        for (size_t row = 0; row < keys.names.size() && first == keys.names.size(); ++row)
+            if (keys.names[row].first.find(wanted) != std::string::npos) first = row;
+    } else {
+        const std::string last = wanted.substr(stop + 1);
+        for (auto part = std::lower_bound(keys.parts.begin(), keys.parts.end(), std::pair<std::string, size_t>(last, 0));
+             part != keys.parts.end() && part->first.starts_with(last); ++part)
+            if (part->second < first && keys.names[part->second].first.find(wanted) != std::string::npos)
+                first = part->second;
+    }
+    const bool single = first != keys.names.size() &&
+                        text::upper(text::trim(globalCheck()->DataType(keys.names[first].second))) == "SINGLE";
+    keys.singles.emplace(key, single);
+    return single;
 }
 
 }  // namespace
@@ -341,50 +400,10 @@ std::string clsImport::LocaliseDecimal(const std::string& key, const Variant& va
     if (key.size() < 2 || text.find('.') == std::string::npos) return text;
     try {
         const std::string separator = Globals::DecimalSeparator();
-        if (separator == ".") return text;
-        auto known = singleKeys_.find(key);
-        if (known == singleKeys_.end()) known = singleKeys_.emplace(key, isSingle(key)).first;
-        if (known->second) return text::replaceAll(text, ".", separator);
+        if (separator != "." && isSingleSetting(key)) return text::replaceAll(text, ".", separator);
     } catch (const ComError&) {
     }
     return text;
-}
-
-// The first catalogue setting whose attribute name holds the key without its first two
-// characters (without regard to case) decides. The names are read from the catalogue once and
-// searched in memory through their parts, so a look-up costs the same whatever the catalogue's
-// size: where the text sought holds a full stop, what follows its last one begins a part of every
-// name that holds it.
-bool clsImport::isSingle(const std::string& key) const {
-    if (!attributeNamesRead_) {
-        db::Recordset& rows = *apartment().validation;
-        rows.clearFilter();
-        for (; !rows.isEOF(); rows.MoveNext()) {
-            std::string name = textOrEmpty(rows.field("AttributeName"));
-            std::string upper = text::upper(name);
-            for (const auto& part : text::split(upper, "."))
-                nameParts_.emplace_back(part, attributeNames_.size());
-            attributeNames_.emplace_back(std::move(upper), std::move(name));
-        }
-        rows.clearFilter();
-        std::sort(nameParts_.begin(), nameParts_.end());
-        attributeNamesRead_ = true;
-    }
-    const std::string wanted = text::upper(key.substr(2));
-    size_t first = attributeNames_.size();
-    const size_t stop = wanted.rfind('.');
-    if (stop == std::string::npos) {
-        for (size_t row = 0; row < attributeNames_.size() && first == attributeNames_.size(); ++row)
-            if (attributeNames_[row].first.find(wanted) != std::string::npos) first = row;
-    } else {
-        const std::string last = wanted.substr(stop + 1);
-        for (auto part = std::lower_bound(nameParts_.begin(), nameParts_.end(), std::pair<std::string, size_t>(last, 0));
-             part != nameParts_.end() && part->first.starts_with(last); ++part)
-            if (part->second < first && attributeNames_[part->second].first.find(wanted) != std::string::npos)
-                first = part->second;
-    }
-    if (first == attributeNames_.size()) return false;
-    return text::upper(text::trim(globalCheck()->DataType(attributeNames_[first].second))) == "SINGLE";
 }
 
 // ---- private folder ----

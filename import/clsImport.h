@@ -116,7 +116,7 @@ public:
     // The text a step logs for an error: its description, or "Error " and its number without one.
     static std::string ErrorText(const ComError& error);
     // The value as text, with the locale's decimal separator when the setting the key names
-    // ("ClassName.Property") is a Single. Each key is looked up once per importer, and not at all
+    // ("ClassName.Property") is a Single. Each key is looked up once per catalogue, and not at all
     // while the separator is "." or the value holds none.
     std::string LocaliseDecimal(const std::string& key, const Variant& value) const;
 
@@ -245,14 +245,6 @@ private:
     bool appendFlag_ = false;
     std::string lastAppendTarget_;
     std::map<std::string, DefinitionCounts> definitionCounts_;
-    // LocaliseDecimal's memory: the catalogue's attribute names (read once; upper case and as
-    // written), each part between full stops with the row it belongs to (sorted), and, per key,
-    // whether the setting it finds is a Single.
-    mutable std::vector<std::pair<std::string, std::string>> attributeNames_;
-    mutable std::vector<std::pair<std::string, size_t>> nameParts_;
-    mutable bool attributeNamesRead_ = false;
-    mutable std::map<std::string, bool> singleKeys_;
-    bool isSingle(const std::string& key) const;
 };
 
 }  // namespace kestrium
