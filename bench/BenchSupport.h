@@ -27,6 +27,54 @@ inline double processCpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+inline void writeFile(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The sample data lies beside the sample catalogue in the source tree.
+inline std::filesystem::path sampleDataFolder() {
+    return std::filesystem::path(KESTRIUM_SCHEMA_SQL).parent_path().parent_path();
+}
+
+// One directory with the project "Plant" and, for each name (the first is "Standard"), a style
+// holding a copy of the sample style, with the files and output folders it names. Returns the
+// first style's folder.
+inline std::string writeSampleStyle(const std::string& root, const std::string& appData, const std::string& dataFolder,
+                                    const std::vector<std::string>& styles = {"Standard"}) {
+    const std::string dir = root + "/iso";
+    writeFile(appData + "/IsoDirList.xml",
+              "<TALVORIN-ISODIRLIST><ISODIR><NAME>Iso</NAME><PATH>" + dir + "</PATH></ISODIR></TALVORIN-ISODIRLIST>");
+    std::string entries;
+    for (const std::string& name : styles) entries += "<STYLE Name=\"" + name + "\"/>";
+    writeFile(dir + "/ProjectList.xml",
+              "<TALVORIN-PROJECTLIST><PROJECT Name=\"Plant\" Directory=\"plant\">" + entries + "</PROJECT></TALVORIN-PROJECTLIST>");
+    writeFile(dir + "/plant/Plant_Data.xml",
+              "<PROJECT-DATA><ProjectAppList Source=\"Bench\"/><WeldGaps/><ElbowConversion/>"
+              "<ProjectAccess AccessRights=\"Write\"/></PROJECT-DATA>");
+    // Each style folder gets the sample style's folder whole: its style file under the style's
+    // name, beside the templates and sketches it names.
+    const std::filesystem::path sample = sampleDataFolder() / "isodir/Refinery/Standard";
+    for (const std::string& name : styles) {
+        const std::string style = dir + "/plant/" + name;
+        std::filesystem::create_directories(style);
+        std::filesystem::copy(sample, style, std::filesystem::copy_options::recursive);
+        if (name != "Standard") std::filesystem::rename(style + "/Standard.xml", style + "/" + name + ".xml");
+        for (const char* output : {"Messages", "Reports", "Drawings"})
+            std::filesystem::create_directories(style + "/" + output);
+    }
+    writeFile(dataFolder + "/Fontstd.fif", "! fonts\r\n1 Standard\r\n");
+    writeFile(dir + "/plant/PipelineAttributes.txt", "PIPELINE-REFERENCE\r\n");
+    return dir + "/plant/" + styles.front();
+}
+
 class BenchInstall {
 public:
     BenchInstall() {

@@ -24,11 +24,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -36,42 +34,6 @@ namespace {
 
 namespace stdfs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-void writeFile(const std::string& path, const std::string& text) {
-    stdfs::create_directories(stdfs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-// The sample style lies beside the sample catalogue in the source tree.
-const stdfs::path kSampleStyle =
-    stdfs::path(KESTRIUM_SCHEMA_SQL).parent_path().parent_path() / "isodir/Refinery/Standard/Standard.xml";
-
-// One directory with the project "Plant" and a copy of the sample style's folder: its style file
-// and the files it names there (the frame template, the sketches), plus the output folders.
-std::string writeSampleStyle(const std::string& root, const std::string& appData, const std::string& dataFolder) {
-    const std::string dir = root + "/iso";
-    const std::string style = dir + "/plant/Standard";
-    writeFile(appData + "/IsoDirList.xml",
-              "<TALVORIN-ISODIRLIST><ISODIR><NAME>Iso</NAME><PATH>" + dir + "</PATH></ISODIR></TALVORIN-ISODIRLIST>");
-    writeFile(dir + "/ProjectList.xml", "<TALVORIN-PROJECTLIST><PROJECT Name=\"Plant\" Directory=\"plant\">"
-                                        "<STYLE Name=\"Standard\"/></PROJECT></TALVORIN-PROJECTLIST>");
-    writeFile(dir + "/plant/Plant_Data.xml",
-              "<PROJECT-DATA><ProjectAppList Source=\"Bench\"/><WeldGaps/><ElbowConversion/>"
-              "<ProjectAccess AccessRights=\"Write\"/></PROJECT-DATA>");
-    stdfs::create_directories(style);
-    stdfs::copy(kSampleStyle.parent_path(), style, stdfs::copy_options::recursive);
-    writeFile(dataFolder + "/Fontstd.fif", "! fonts\r\n1 Standard\r\n");
-    writeFile(dir + "/plant/PipelineAttributes.txt", "PIPELINE-REFERENCE\r\n");
-    for (const char* output : {"Messages", "Reports", "Drawings"}) stdfs::create_directories(style + "/" + output);
-    return style;
-}
 
 std::set<std::string> filesIn(const std::string& folder) {
     std::set<std::string> files;
@@ -101,7 +63,7 @@ void writeDurably(const std::string& path, const std::string& bytes) {
 void ExportStyleAgainstDurableWrites(benchmark::State& state) {
     kestrium::bench::BenchInstall install;
     install.writeCatalogue(kestrium::bench::BenchInstall::sampleCatalogueRows());
-    const std::string folder = writeSampleStyle(install.root() + "/repository",
+    const std::string folder = kestrium::bench::writeSampleStyle(install.root() + "/repository",
                                                 install.root() + "/allusers/Application Data/Morvane", install.dataFolder());
     auto root = std::make_shared<kestrium::Kestrium>();
     auto style = root->IsometricDirs()->Item("Iso")->Projects()->Item(kestrium::Variant("Plant"))->Styles()->Item(
@@ -113,7 +75,7 @@ void ExportStyleAgainstDurableWrites(benchmark::State& state) {
     style->ExportStyle();
     std::map<std::string, std::string> files;
     for (const std::string& path : filesIn(folder))
-        if (!before.count(path)) files[path] = readFile(path);
+        if (!before.count(path)) files[path] = kestrium::bench::readFile(path);
     const std::string durableFolder = install.root() + "/durable";
     stdfs::create_directories(durableFolder);
 

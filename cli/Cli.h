@@ -18,11 +18,21 @@ class Styles;
 
 namespace kestrium::cli {
 
+// The exit statuses: done; an error of the system (printed as number, source and text); a usage
+// error (printed with the usage text); done, but some lines of the input were refused (an import
+// or merge that saved the rest).
+constexpr int kDone = 0;
+constexpr int kFailure = 1;
+constexpr int kUsage = 2;
+constexpr int kRefusedLines = 3;
+
 // Runs one command line (the arguments after the program name) with its output on `out` and its
-// errors on `err`, and returns the exit status: 0 done, 1 an error of the system (printed as
-// number, source and text), 2 a usage error (printed with the usage text). Commands run in the
-// calling process, so tests drive the host through this.
+// errors on `err`, and returns the exit status. Commands run in the calling process, so tests
+// drive the host through this.
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+
+// A command that completed but wants another status than kDone (kRefusedLines) says so here.
+void setExitStatus(int status);
 
 // The output and error streams of the command that is running.
 std::ostream& out();

@@ -17,11 +17,10 @@
 namespace kestrium::cli {
 namespace {
 
-// The exit statuses of a failed command and of a command line that could not be understood.
-constexpr int kFailure = 1;
-constexpr int kUsage = 2;
-
 struct CommandFailed {};
+
+// The status of the command that runs on this thread when it completes.
+thread_local int currentStatus = kDone;
 
 // The streams of the command that runs on this thread.
 thread_local std::ostream* currentOut = nullptr;
@@ -126,6 +125,8 @@ bool startsDirectoryList(const CLI::App& app) {
 
 }  // namespace
 
+void setExitStatus(int status) { currentStatus = status; }
+
 std::ostream& out() { return currentOut ? *currentOut : std::cout; }
 std::ostream& err() { return currentErr ? *currentErr : std::cerr; }
 
@@ -150,6 +151,7 @@ std::function<void()> guarded(std::function<void()> action) {
 
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     Streams streams(out, err);
+    currentStatus = kDone;
     CLI::App app{"kestrium: keeps the configuration of the isometric drawing generator: isometric directories, "
                  "projects, styles and their settings, validated against the catalogue.",
                  "kestrium"};
@@ -201,7 +203,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     } catch (const CommandFailed&) {
         return kFailure;
     }
-    return 0;
+    return currentStatus;
 }
 
 }  // namespace kestrium::cli

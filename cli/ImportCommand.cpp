@@ -1,7 +1,12 @@
 // kestrium import DIR/PROJECT/STYLE LEGACY-STYLE-FILE [--log FILE]: fills a style from the
 // generator's own legacy style files; kestrium merge DIR/PROJECT/STYLE FRAGMENT.xml [--log FILE]:
-// merges an XML style fragment into it. Both print each step as it starts and ends, say where the
-// log is, save the style when the importer answers True and fail (exit 1) when it answers False.
+// merges an XML style fragment into it. Both print each step as it starts and ends and say where
+// the log is. The exit status tells a host what became of the style:
+// - 0: everything was applied and the style saved;
+// - 3: some lines were refused (logged and passed over), everything else applied and the style
+//   saved; the count and the log's path are printed, in the words of the log's last line;
+// - 1: a step could not run at all (a file that cannot be read, a keyword map that cannot be
+//   loaded), the log could not be written or its path is refused; nothing is saved.
 // Without --log the log goes to the user's private working folder.
 #include "cli/Cli.h"
 
@@ -20,11 +25,14 @@ struct Arguments {
 };
 
 void runImport(Host& host, const Arguments& arguments, bool fragment) {
+    // A log path that would replace a file the library keeps is refused before anything runs.
+    std::string log = arguments.log.empty() ? std::string() : fs::absolutePath(arguments.log);
+    if (!log.empty())
+        if (const std::string refused = clsImport::refusedLogPath(log); !refused.empty())
+            raiseComError(1, "kestrium", refused);
     auto style = styleAt(host, arguments.style);
     style->ReadStyle();
-    const std::string log = arguments.log.empty()
-                                ? fs::join(clsImport::PrivateFolder(), style->Name() + (fragment ? "-merge.log" : "-import.log"))
-                                : fs::absolutePath(arguments.log);
+    if (log.empty()) log = fs::join(clsImport::PrivateFolder(), style->Name() + (fragment ? "-merge.log" : "-import.log"));
     clsImport importer;
     importer.setLogFile(log);
     importer.setTargetStyle(style);
@@ -33,12 +41,19 @@ void runImport(Host& host, const Arguments& arguments, bool fragment) {
     out() << (fragment ? "Merging " : "Importing ") << arguments.file << " into " << arguments.style << "\n";
     const bool result = fragment ? importer.ImportStyleFragment() : importer.Import();
     out() << "Log: " << log << "\n";
-    if (!result)
-        raiseComError(1, "kestrium", std::string(fragment ? "The merge" : "The import") +
-                                         " did not complete; the log says which step failed: " + log);
+    if (!result) {
+        const std::string what = importer.outcome().empty() ? "The log " + log + " could not be written" : importer.outcome();
+        raiseComError(1, "kestrium", what + "; nothing was saved. The log: " + log);
+    }
     std::string name;
     style->WriteStyle(name);
     out() << "Saved style " << name << " to " << style->styleFilePath() << "\n";
+    if (importer.refusedLines() == 0) {
+        out() << importer.outcome() << "\n";
+        return;
+    }
+    err() << importer.outcome() << "; everything else was saved. The log lists them: " << log << "\n";
+    setExitStatus(kRefusedLines);
 }
 
 }  // namespace
@@ -49,14 +64,16 @@ void addImportCommand(CLI::App& app, Host& host) {
                                                 "(.opt, .idf, .fls, .def or .dat) and the files it names, and save it");
     import->add_option("DIR/PROJECT/STYLE", arguments->style, "The style")->required();
     import->add_option("LEGACY-STYLE-FILE", arguments->file, "The legacy style file")->required();
-    import->add_option("--log", arguments->log, "The import log (default: in the user's private working folder)");
+    import->add_option("--log", arguments->log, "The import log (default: in the user's private working folder); a new file or an earlier "
+                                             "log, never a file the library keeps");
     import->callback(guarded([&host, arguments] { runImport(host, *arguments, false); }));
 
     auto* merge = app.add_subcommand("merge", "Merge an XML style fragment (root StyleFragment) into a style and "
                                               "save it");
     merge->add_option("DIR/PROJECT/STYLE", arguments->style, "The style")->required();
     merge->add_option("FRAGMENT", arguments->file, "The fragment file")->required();
-    merge->add_option("--log", arguments->log, "The merge log (default: in the user's private working folder)");
+    merge->add_option("--log", arguments->log, "The merge log (default: in the user's private working folder); a new file or an earlier "
+                                            "log, never a file the library keeps");
     merge->callback(guarded([&host, arguments] { runImport(host, *arguments, true); }));
 }
 

@@ -56,11 +56,11 @@ bool AlternativeTextImport::ImportATexts() {
         try {
             done = AddAText(text::toInteger(text::valueOf(number)), wording);
         } catch (const ComError& error) {
-            importer_.log("\t*** Error adding ATEXT " + number + " = " + wording + " : ( " + clsImport::ErrorText(error) + " )");
+            importer_.refuse("\t*** Error adding ATEXT " + number + " = " + wording + " : ( " + clsImport::ErrorText(error) + " )");
         }
         ++(done ? added_ : failed_);
     }
-    return failed_ == 0;
+    return true;
 }
 
 std::string AlternativeTextImport::counts() const {
@@ -72,7 +72,7 @@ bool AlternativeTextImport::AddAText(int16_t number, const std::string& wording)
     try {
         importer_.TargetStyle()->AlternativeTexts()->Add(number, wording);
     } catch (const ComError& error) {
-        importer_.log("\t*** Error adding ATEXT " + shown + " : ( " + clsImport::ErrorText(error) + " )");
+        importer_.refuse("\t*** Error adding ATEXT " + shown + " : ( " + clsImport::ErrorText(error) + " )");
         return false;
     }
     importer_.log("\tAdded new ATEXT ( " + shown + " )");

@@ -22,7 +22,7 @@ public:
     // Fills the ALT element (also when no line is a text). False only when the file could not be
     // read; a style that names no alternative-text file has nothing to read and answers True.
     bool ReadALT();
-    // Adds every ATEXT of the working document; False when one of them could not be added.
+    // Adds every ATEXT of the working document; one that cannot be added is a refused line.
     bool ImportATexts();
     // One text added to the style; a refusal (a number the catalogue does not know) is logged and
     // costs only that text.

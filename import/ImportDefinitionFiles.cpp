@@ -71,12 +71,12 @@ bool clsImport::readDefinitionFile(const DefinitionKind& kind, const std::functi
             const std::string shown = text::trim(text::replaceAll(line, "\t", " "));
             try {
                 if (!parser.ParseDefinitionLine(line)) {
-                    log(std::string("*** Line ") + std::to_string(number) + " of " + kind.kind +
+                    refuse(std::string("*** Line ") + std::to_string(number) + " of " + kind.kind +
                         " dropped : no section before it [" + shown + "]");
                     ++counts.errors;
                 }
             } catch (const std::exception&) {
-                log(std::string("*** Error reading ") + kind.kind + " [Line " + std::to_string(number) + " : " + shown + "]");
+                refuse(std::string("*** Error reading ") + kind.kind + " [Line " + std::to_string(number) + " : " + shown + "]");
                 ++counts.errors;
             }
         }
@@ -119,13 +119,14 @@ bool clsImport::SetFileProperties(const std::string& kind) {
             if (section.hasAttribute("SKIPPED")) {
                 const std::string where =
                     position < lines.size() ? " at line " + std::to_string(lines[position]) : std::string();
-                log("\t*** Section " + section.localName() + where + " not applied : " + section.attributeText("SKIPPED"));
+                refuse("\t*** Section " + section.localName() + where + " not applied : " + section.attributeText("SKIPPED"));
                 ++counts.errors;
                 continue;
             }
             bool collection = false;
             const ObjectRef target = GetObjectByPath(GetAttribute(section, "MAPTO", ""), collection);
             if (!target) {
+                refuseLogged();
                 ++counts.errors;
                 continue;
             }
@@ -136,10 +137,12 @@ bool clsImport::SetFileProperties(const std::string& kind) {
                 }
                 const ObjectRef member = target->invoke("GetMemberObject").toObject();
                 SetDataProperties(member, data, kind);
-                if (AddMember(target, member))
+                if (AddMember(target, member)) {
                     ++counts.members;
-                else
+                } else {
+                    refuseLogged();
                     ++counts.errors;
+                }
             }
         }
         return true;
@@ -208,7 +211,7 @@ void clsImport::SetDataProperties(const ObjectRef& target, const xml::Element& d
             }
         }
     } catch (const std::exception& error) {
-        log("\t\t*** Error setting " + className + "." + ks + " to " + value + " ( " + describe(error) + " )");
+        refuse("\t\t*** Error setting " + className + "." + ks + " to " + value + " ( " + describe(error) + " )");
         ++counts.errors;
     }
 }

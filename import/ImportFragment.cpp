@@ -3,7 +3,8 @@
 //
 // A collection is replaced only when every new member was built: the members are made and filled
 // first, and the old ones are removed only then; a member that fails keeps the collection as it
-// was, and the log says why. A merge that the host did not ask for (the drawing frame's template
+// was, and the log says why. A property not changed and a collection kept are refused lines: the
+// merge goes on, and its last log line gives their count. A merge that the host did not ask for (the drawing frame's template
 // coupling) leaves alone what decides which programs the generator runs and how the style is
 // exported.
 #include "import/clsImport.h"
@@ -36,7 +37,11 @@ bool clsImport::ImportTemplateFragment(const std::shared_ptr<Style>& style, cons
     }
 }
 
+// A fragment that cannot be merged ends the log with a line that says so, never with the line of
+// a merge that completed.
 bool clsImport::mergeFragment(bool hostAsked) {
+    refused_ = 0;
+    outcome_.clear();
     if (logFile_.empty()) return false;
     const ValidationGuard validation;
     if (!openLog()) return false;
@@ -45,27 +50,37 @@ bool clsImport::mergeFragment(bool hostAsked) {
     try {
         xml::Document fragment;
         xml::ParseError error;
+        std::string failure;
         if (!fragment.load(fs::resolve(styleFile_).value_or(styleFile_), &error)) {
-            log("Error loading Style data from " + styleFile_);
+            failure = "Error loading Style data from " + styleFile_;
+            log(failure);
             log(error.reason);
             log(error.sourceText);
         } else if (fragment.root().localName() != "StyleFragment") {
-            log("Error : " + styleFile_ + " is not a Style Fragment file");
+            failure = styleFile_ + " is not a Style Fragment file";
+            log("Error : " + failure);
             log("Import aborted");
         } else if (!targetStyle_) {
-            log("TargetStyle not set");
+            failure = "TargetStyle not set";
+            log(failure);
         } else {
             progress("Properties: setting");
             importProperties(fragment.root(), hostAsked);
             progress("Collections: replacing");
-            // A collection the fragment could not replace is kept whole, and the merge says it
-            // failed, so that a host does not take the style for what the fragment describes.
-            result = importCollections(fragment.root(), hostAsked);
+            importCollections(fragment.root(), hostAsked);
+            result = true;
         }
+        if (!result)
+            outcome_ = "Import Style Fragment did not complete: " + failure;
+        else if (refused_ > 0)
+            outcome_ = "Import Style Fragment complete with " + refusedText(refused_);
+        else
+            outcome_ = "Import Style Fragment complete";
         log("");
-        log("[Import Style Fragment complete]");
+        log("[" + outcome_ + "]");
     } catch (const ComError& error) {
         log("Error : " + error.description());
+        outcome_ = logLines_.back();
         result = false;
     }
     closeLog();
@@ -83,7 +98,7 @@ void clsImport::importProperties(const xml::Element& root, bool hostAsked) {
             const std::string property = ObjectWalker::PropertyNameOf(attributeId);
             const std::string notChangedLine = "Object [" + objectPath + "] Property [" + property + "] not changed";
             if (!hostAsked && refusedUnasked(attributeId)) {
-                log(notChangedLine + " (a template fragment may not set it)");
+                refuse(notChangedLine + " (a template fragment may not set it)");
                 ++notChanged;
                 continue;
             }
@@ -105,7 +120,7 @@ void clsImport::importProperties(const xml::Element& root, bool hostAsked) {
                 log("Object [" + objectPath + "] Property [" + property + "] set to '" + value + "'");
             } else {
                 ++notChanged;
-                log(notChangedLine);
+                refuse(notChangedLine);
             }
         }
     }
@@ -118,8 +133,11 @@ bool clsImport::importCollections(const xml::Element& root, bool hostAsked) {
     log("[Importing Collections]");
     bool allReplaced = true;
     for (const auto& collections : root.children("Collections"))
-        for (const auto& collection : collections.children("Collection"))
-            allReplaced = importCollection(collection, hostAsked) && allReplaced;
+        for (const auto& collection : collections.children("Collection")) {
+            if (importCollection(collection, hostAsked)) continue;
+            refuseLogged();
+            allReplaced = false;
+        }
     log("");
     log("[Collection Import Completed]");
     return allReplaced;

@@ -183,7 +183,7 @@ bool clsImport::SetOSProperties() {
                     std::to_string(digits) + " ] " + attributeId + " set to " + valueText);
             } else {
                 ++failed;
-                log("\t*** Error in SetOSProperties setting " + attributeId + " to " + valueText + "( " + error + " )");
+                refuse("\t*** Error in SetOSProperties setting " + attributeId + " to " + valueText + "( " + error + " )");
             }
         }
     } catch (const ComError& error) {
@@ -191,8 +191,11 @@ bool clsImport::SetOSProperties() {
         return false;
     }
     progress("Option switches: " + std::to_string(set) + " settings set, " + std::to_string(failed) + " failed");
+    // The settings are set; what the two checks after them cannot do costs only their own lines.
     const SwitchArray imported = switchesOf(os);
-    return postProcessSwitches(imported) && compareSwitches(imported) && failed == 0;
+    if (!postProcessSwitches(imported)) refuseLogged();
+    if (!compareSwitches(imported)) refuseLogged();
+    return true;
 }
 
 bool clsImport::postProcessSwitches(const SwitchArray& imported) {
@@ -219,11 +222,11 @@ bool clsImport::postProcessSwitches(const SwitchArray& imported) {
         const int32_t weld53pos4 = GetSwitchDigits(os53, 4, 4);
         const int32_t weld54pos1 = GetSwitchDigits(os54, 1, 1);
         std::vector<std::string> list;
-        {
-            db::Recordset& rows = *apartment().validation;
-            rows.setFilter("AttributeName = " + db::quotedText("Drawing.Welds.WeldTypes"));
-            if (!rows.isEOF()) list = text::split(textOrEmpty(rows.field("ValidValues")), "\\");
-            rows.clearFilter();
+        // Through the catalogue's index: a filter over every row would cost each import the
+        // catalogue's size.
+        try {
+            list = text::split(textOrEmpty(validationRow("Drawing.Welds.WeldTypes").field("ValidValues")), "\\");
+        } catch (const ComError&) {
         }
         // Switch 54 alone cannot tell erection from offshore welds (both are 2): the welds write
         // 1 into the thousands digit of switch 53 for offshore ones, so that digit decides.
@@ -318,9 +321,10 @@ void clsImport::setAdditionalEnclosures(int32_t value) {
     }
 }
 
-// The style's switches are computed again; the option file is written only where an export
-// would write it (not for a style that is never exported, nor into a folder that cannot be
-// written).
+// The style's switches are computed again and compared. The option file is not written here: the
+// style writes it once its file holds the imported settings (Style::WriteStyle), and only where an
+// export would write it (not for a style that is never exported, nor into a folder that cannot be
+// written), so that an import that fails or is not saved leaves the style folder as it was.
 bool clsImport::compareSwitches(const SwitchArray& imported) {
     try {
         const SwitchArray exported = targetStyle_->OptionSwitches();
@@ -329,7 +333,7 @@ bool clsImport::compareSwitches(const SwitchArray& imported) {
         const bool writable = !text::iequals(text::trim(targetStyle_->ExportBehaviour()), "NEVER EXPORT") &&
                               targetStyle_->CanExport();
         if (writable) {
-            targetStyle_->WriteOptionSwitches(exported);
+            targetStyle_->writeOptionSwitchesOnSave();
             log("\t(Style settings are imported then exported to new options file)");
         } else {
             log("\t(Style settings are imported and compared; no options file written for this style)");

@@ -267,18 +267,17 @@ bool clsImport::ImportFiles() {
         targetStyle_->Supplementary()->DataFiles()->SetFileEnabled(false, "Supplementary.Fonts");
     } catch (const ComError&) {
     }
-    bool all = true;
     int applied = 0;
     for (const auto& file : files.children("FILE")) {
         const std::string mapTo = file.attributeText("MAPTO");
         const std::string objectPath = ObjectWalker::ObjectPathOf(mapTo);
         if (objectPath.empty()) continue;
         const bool done = setFileReference(objectPath, ObjectWalker::PropertyNameOf(mapTo), file);
-        all = all && done;
         applied += done ? 1 : 0;
     }
     progress("File references: " + std::to_string(applied) + " applied");
-    return all;
+    // A reference that could not be set is a refused line of its own.
+    return true;
 }
 
 // A template may replace a file of the style folder, but never the style file, the generator
@@ -375,11 +374,14 @@ bool clsImport::setFileReference(const std::string& objectPath, const std::strin
         const ObjectRef member = object->invoke("GetMemberObject").toObject();
         member->setProperty("FilePath", Variant(path));
         member->setProperty("FileType", Variant(name));
-        if (!AddMember(object, member)) return false;
+        if (!AddMember(object, member)) {
+            refuseLogged();
+            return false;
+        }
         log("\tAdded " + name + " ( " + path + " ) to " + object->TypeName());
         return true;
     } catch (const ComError& error) {
-        log("\t*** Error setting " + objectPath + "." + property + " to " + path + " ( " + error.description() + " )");
+        refuse("\t*** Error setting " + objectPath + "." + property + " to " + path + " ( " + error.description() + " )");
         return false;
     }
 }

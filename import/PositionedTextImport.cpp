@@ -90,7 +90,7 @@ bool PositionedTextImport::ReadPOS() {
             } catch (const ComError& error) {
                 // One line the generator could not have written costs that line, not the file.
                 ++skippedLines_;
-                importer_.log("\t*** Error reading POS ( " + clsImport::ErrorText(error) + " ) : line " +
+                importer_.refuse("\t*** Error reading POS ( " + clsImport::ErrorText(error) + " ) : line " +
                               std::to_string(i + 1) + " skipped");
             }
         }
@@ -102,7 +102,7 @@ bool PositionedTextImport::ReadPOS() {
         buildWorkingElements(records);
     } catch (const ComError& error) {
         // What was built stays and is imported.
-        importer_.log("\t*** Error creating Style XML ( " + clsImport::ErrorText(error) + " ) ");
+        importer_.refuse("\t*** Error creating Style XML ( " + clsImport::ErrorText(error) + " ) ");
     }
     return true;
 }
@@ -153,7 +153,7 @@ bool PositionedTextImport::ImportFrameTexts() {
                 ++(kind == kTableText ? tableTextsAdded_ : frameTextsAdded_);
         }
     }
-    return failed_ == 0 && skippedLines_ == 0;
+    return true;
 }
 
 std::string PositionedTextImport::counts() const {
@@ -169,7 +169,10 @@ bool PositionedTextImport::AddFrameText(const xml::Element& element) {
     bool isCollection = false;
     const ObjectRef collection =
         importer_.GetObjectByPath(table ? "Supplementary.TableAttributes" : "DrawingFrame.Attributes", isCollection);
-    if (!collection) return false;
+    if (!collection) {
+        importer_.refuseLogged();
+        return false;
+    }
     try {
         const ObjectRef member = collection->invoke("GetMemberObject").toObject();
         const auto settings = std::dynamic_pointer_cast<SettingsObject>(member);
@@ -200,9 +203,12 @@ bool PositionedTextImport::AddFrameText(const xml::Element& element) {
         member->setProperty("TruncationLength", wholeNumber(element, "TruncationLength"));
         member->setProperty("XPos", scaled("XPos"));
         member->setProperty("YPos", scaled("YPos"));
-        if (!importer_.AddMember(collection, member)) return false;
+        if (!importer_.AddMember(collection, member)) {
+            importer_.refuseLogged();
+            return false;
+        }
     } catch (const ComError& error) {
-        importer_.log("\t*** Error adding " + kind + " : ( " + clsImport::ErrorText(error) + " )");
+        importer_.refuse("\t*** Error adding " + kind + " : ( " + clsImport::ErrorText(error) + " )");
         return false;
     }
     importer_.log("\t" + kind + " added OK");

@@ -29,8 +29,8 @@ public:
     // positioned-text file has nothing to read and answers True. A line with a number beyond the
     // 32-bit range is logged and passed over; the other lines are kept.
     bool ReadPOS();
-    // Adds every frame text, then every table text, of the working document; False when one of
-    // them could not be added or a line of the file was passed over.
+    // Adds every frame text, then every table text, of the working document; a text that cannot
+    // be added, like a line of the file that was passed over, is a refused line.
     bool ImportFrameTexts();
     // One DFAttribute or DFTableAttribute element added to its collection; a refusal is logged and
     // costs only that text.

@@ -17,12 +17,18 @@
 #include "platform/Text.h"
 #include "platform/TextFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace kestrium {
 namespace {
@@ -40,7 +46,110 @@ constexpr Companion kCompanions[] = {
     {"OFFSHORESUPPORTWELDENCLOSURELS", "Drawing.Welds"},
 };
 
+// The files the library keeps, by extension: style, list and project data files (XML), the
+// generator's files and file list, the catalogue, the font file, lock files and the settings file
+// that stands in for the registry.
+constexpr const char* kKeptExtensions[] = {"XML", "FLS", "OPL", "DDF", "ALT", "POS", "MLD", "WDF", "TIB",
+                                           "SIN", "MDB", "FIF", "LOCK", "INI"};
+
+// The first lines a log of the importer can have: the frames of an import and of a merge, and
+// the single line of a precondition that failed.
+constexpr const char* kLogFirstLines[] = {"[Import started at ", "[Import Style Fragment started at ",
+                                          "TargetStyle not set", "Failed to read xml Settings file",
+                                          "StyleFile not set"};
+
+// An empty file is one whose import stopped before its first line.
+bool isEarlierLog(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) fs::raiseFileError(errno, path);
+    char buffer[64];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    const int error = errno;
+    ::close(fd);
+    if (got < 0) fs::raiseFileError(error, path);
+    std::string head(buffer, static_cast<size_t>(got));
+    head = head.substr(0, head.find_first_of("\r\n"));
+    if (head.empty()) return true;
+    for (const char* first : kLogFirstLines)
+        if (head.starts_with(first)) return true;
+    return false;
+}
+
+// The decimal step's memory, kept for as long as the catalogue's Validation rows are the same:
+// their attribute names (upper case and as written), each part between full stops with the row it
+// belongs to (sorted), and, per key, whether the setting it finds is a Single.
+struct DecimalKeys {
+    std::weak_ptr<db::Recordset> source;
+    std::vector<std::pair<std::string, std::string>> names;
+    std::vector<std::pair<std::string, size_t>> parts;
+    std::map<std::string, bool> singles;
+};
+
+DecimalKeys& decimalKeys() {
+    thread_local DecimalKeys keys;
+    const std::shared_ptr<db::Recordset>& rows = apartment().validation;
+    if (!rows) raiseRuntime(RuntimeError::ObjectNotSet);
+    if (keys.source.lock() == rows) return keys;
+    keys = DecimalKeys{};
+    rows->clearFilter();
+    for (; !rows->isEOF(); rows->MoveNext()) {
+        std::string name = textOrEmpty(rows->field("AttributeName"));
+        std::string upper = text::upper(name);
+        for (const auto& part : text::split(upper, ".")) keys.parts.emplace_back(part, keys.names.size());
+        keys.names.emplace_back(std::move(upper), std::move(name));
+    }
+    rows->clearFilter();
+    std::sort(keys.parts.begin(), keys.parts.end());
+    keys.source = rows;
+    return keys;
+}
+
+// The first catalogue setting whose attribute name holds the key without its first two
+// characters (without regard to case) decides. The names are searched in memory through their
+// parts, so a look-up costs the same whatever the catalogue's size: where the text sought holds a
+// full stop, what follows its last one begins a part of every name that holds it.
+bool isSingleSetting(const std::string& key) {
+    DecimalKeys& keys = decimalKeys();
+    if (const auto known = keys.singles.find(key); known != keys.singles.end()) return known->second;
+    const std::string wanted = text::upper(key.substr(2));
+    size_t first = keys.names.size();
+    const size_t stop = wanted.rfind('.');
+    if (stop == std::string::npos) {
+        for (size_t row = 0; row < keys.names.size() && first == keys.names.size(); ++row)
+            if (keys.names[row].first.find(wanted) != std::string::npos) first = row;
+    } else {
+        const std::string last = wanted.substr(stop + 1);
+        for (auto part = std::lower_bound(keys.parts.begin(), keys.parts.end(), std::pair<std::string, size_t>(last, 0));
+             part != keys.parts.end() && part->first.starts_with(last); ++part)
+            if (part->second < first && keys.names[part->second].first.find(wanted) != std::string::npos)
+                first = part->second;
+    }
+    const bool single = first != keys.names.size() &&
+                        text::upper(text::trim(globalCheck()->DataType(keys.names[first].second))) == "SINGLE";
+    keys.singles.emplace(key, single);
+    return single;
+}
+
 }  // namespace
+
+std::string clsImport::refusedLogPath(const std::string& path) {
+    if (text::trim(path).empty()) return "no log file is named";
+    const auto refused = [&](const std::string& why) { return "The log may not be written to " + path + ": " + why; };
+    const std::string extension = text::upper(fs::extension(path));
+    for (const char* kept : kKeptExtensions)
+        if (extension == kept) return refused("a ." + text::lower(kept) + " file may be one that the library keeps");
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return {};  // a new file
+    if (S_ISDIR(info.st_mode)) return refused("it is a folder");
+    if (S_ISLNK(info.st_mode)) return refused("it is a link");
+    if (!S_ISREG(info.st_mode)) return refused("it is not a plain file");
+    try {
+        if (isEarlierLog(path)) return {};
+    } catch (const ComError& error) {
+        return refused(error.description());
+    }
+    return refused("the file exists and is not an earlier import log");
+}
 
 // The platform's general date and time text.
 std::string clsImport::nowText() {
@@ -114,6 +223,7 @@ void clsImport::setStyleFile(const std::string& path) {
 // it); opening it here checks that it can be written at all.
 bool clsImport::openLog() {
     logLines_.clear();
+    if (!refusedLogPath(logFile_).empty()) return false;
     try {
         TextFileWriter probe(logFile_);
         probe.close();
@@ -142,6 +252,11 @@ void clsImport::log(const std::string& line) {
     if (line.empty()) logLines_.emplace_back();
 }
 
+void clsImport::refuse(const std::string& line) {
+    log(line);
+    ++refused_;
+}
+
 void clsImport::progress(const std::string& text) const {
     if (progress_) progress_(text);
 }
@@ -165,8 +280,12 @@ bool clsImport::canImport() {
 }
 
 bool clsImport::Import() {
+    refused_ = 0;
+    outcome_.clear();
+    failedSteps_.clear();
     if (logFile_.empty() || !openLog()) return false;
     if (!canImport()) {
+        outcome_ = logLines_.empty() ? std::string() : logLines_.back();
         closeLog();
         return false;
     }
@@ -175,42 +294,55 @@ bool clsImport::Import() {
     bool result = false;
     try {
         result = runSteps();
-        if (result || !logLines_.empty()) {
-            const std::string saved = fs::join(PrivateFolder(), "Style.xml");
-            work_.save(saved);
-        }
+        const std::string saved = fs::join(PrivateFolder(), "Style.xml");
+        work_.save(saved);
+        if (!result)
+            outcome_ = "Import did not complete: " + text::join(failedSteps_, ", ") + " could not run";
+        else if (refused_ > 0)
+            outcome_ = "Import completed with " + refusedText(refused_);
+        else
+            outcome_ = "Import completed";
         log("");
-        log(result ? "[Import completed]" : "[Import completed with errors]");
+        log("[" + outcome_ + "]");
     } catch (const ComError& error) {
         log("Error : " + error.description());
+        outcome_ = logLines_.back();
         result = false;
     } catch (const std::exception& error) {
         log(std::string("Error : ") + error.what());
+        outcome_ = logLines_.back();
         result = false;
     }
     closeLog();
     return result;
 }
 
+std::string clsImport::refusedText(int32_t count) {
+    return text::formatInteger(count) + (count == 1 ? " refused line" : " refused lines");
+}
+
+// A step whose reader failed, or whose apply step could not run through, is named in the log's
+// last line; a step that only refused some lines ran, and the import goes on either way.
 bool clsImport::runSteps() {
-    bool allApplied = true;
     for (const auto& step : steps_) {
         progress(step.name + ": reading");
         if (!step.read()) {
             progress(step.name + ": failed");
             if (step.required) raiseComError(step.name == "Style file" ? 1000 : 1001, "clsImport", step.failureLine);
             log(step.failureLine);
-            allApplied = false;
+            failedSteps_.push_back(step.name);
             continue;
         }
         const size_t before = logLines_.size();
+        const int32_t refusedBefore = refused_;
         const bool applied = step.apply();
-        allApplied = allApplied && applied;
+        if (!applied) failedSteps_.push_back(step.name);
         const std::string counts = step.counts ? step.counts()
                                                : text::formatInteger(static_cast<int64_t>(logLines_.size() - before)) + " log lines";
-        progress(step.name + ": " + (applied ? "done" : "done with errors") + " (" + counts + ")");
+        const char* how = !applied ? "failed" : refused_ > refusedBefore ? "done with errors" : "done";
+        progress(step.name + ": " + how + " (" + counts + ")");
     }
-    return allApplied;
+    return failedSteps_.empty();
 }
 
 // ---- object access ----
@@ -265,21 +397,10 @@ std::string clsImport::GetAttribute(const xml::Element& node, const std::string&
 
 std::string clsImport::LocaliseDecimal(const std::string& key, const Variant& value) const {
     const std::string text = value.toString();
+    if (key.size() < 2 || text.find('.') == std::string::npos) return text;
     try {
-        if (key.size() < 2) return text;
-        db::Recordset& rows = *apartment().validation;
-        std::string dataType;
-        {
-            // The key comes from import data: the filter builder quotes it, so no text can change
-            // the filter.
-            std::string pattern = "*";
-            pattern.append(key.substr(2)).append("*");
-            rows.setFilter("AttributeName Like " + db::quotedText(pattern));
-            if (!rows.isEOF()) dataType = globalCheck()->DataType(textOrEmpty(rows.field("AttributeName")));
-            rows.clearFilter();
-        }
         const std::string separator = Globals::DecimalSeparator();
-        if (text::upper(text::trim(dataType)) == "SINGLE" && separator != ".") return text::replaceAll(text, ".", separator);
+        if (separator != "." && isSingleSetting(key)) return text::replaceAll(text, ".", separator);
     } catch (const ComError&) {
     }
     return text;

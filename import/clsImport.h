@@ -8,11 +8,21 @@
 // step writes its progress and its problems to the log; nothing is raised to the caller, the
 // result is True or False.
 //
+// Two kinds of trouble are told apart. A line or item the import refuses (a text the catalogue
+// does not know, a number beyond 32 bits, a value a setter refuses) is logged and counted, and
+// the import goes on: the result stays True, refusedLines() gives the count and the log's last
+// line says it. A step that could not run at all (a file that cannot be read, a keyword map that
+// cannot be loaded) makes the result False, so that a host saves nothing.
+//
 // Unlike the generator's own importer, this one:
 // - gives the validation switch back its earlier value on every path, failures included, so a
 //   failed import never leaves later edits unvalidated;
-// - answers False when any step failed (the log says which), not only when the style file or the
-//   option switches could not be read;
+// - answers False when any step could not run (the log says which), not only when the style file
+//   or the option switches could not be read;
+// - writes no generator file while it runs: the option-switch file the import computes is written
+//   by the style's next save (Style::WriteStyle), so a failed import leaves the style folder as
+//   it was;
+// - refuses a log path that names a file the library keeps (refusedLogPath);
 // - keeps the working document, the converted definition-file style and the template merge's log
 //   in a private folder of the user (0700 under TEMP), never in the shared TEMP folder itself.
 //
@@ -53,7 +63,9 @@ public:
     const std::string& StyleFile() const { return styleFile_; }
     void setStyleFile(const std::string& path);
 
-    // Imports the legacy style named by StyleFile (.opt, .idf, .fls, .def or .dat).
+    // Imports the legacy style named by StyleFile (.opt, .idf, .fls, .def or .dat). True when every
+    // step ran, refused lines or not; False when the log could not be written, a precondition
+    // failed or a step could not run.
     bool Import();
     // Merges the XML style fragment named by StyleFile; the host asked for it, so every property
     // of the style may be set.
@@ -65,6 +77,18 @@ public:
     // and the style's export behaviour. Never raises; the result says whether the merge ran.
     static bool ImportTemplateFragment(const std::shared_ptr<Style>& style, const std::string& fragmentFile);
 
+    // The lines and items the last Import or ImportStyleFragment refused (logged, passed over).
+    int32_t refusedLines() const { return refused_; }
+    // The last line of the log without its brackets ("Import completed with 2 refused lines",
+    // "Error : ReadOS failed"), for a host to repeat; "" when no log was written.
+    const std::string& outcome() const { return outcome_; }
+    // Why a log may not be written to `path` ("" when it may): a log never replaces a file the
+    // library keeps (a style or list file, a project's data file, a generator or keyword-map
+    // file, the catalogue), a folder or any other file that is not an earlier log. An earlier log
+    // is an empty file or one whose first line is one of the log's own first lines ("[Import
+    // started at ", "[Import Style Fragment started at " or a precondition's line).
+    static std::string refusedLogPath(const std::string& path);
+
     // What a host shows while an import runs: one text as each step starts and one as it ends.
     void setProgress(std::function<void(const std::string&)> progress) { progress_ = std::move(progress); }
 
@@ -72,7 +96,7 @@ public:
     struct Step {
         std::string name;           // for the progress texts ("Option switches")
         std::function<bool()> read;   // fills the working document; False: failed
-        std::function<bool()> apply;  // sets what was read; False: some of it failed
+        std::function<bool()> apply;  // sets what was read; False: it could not run through
         std::string failureLine;    // logged when `read` fails and the step is not required
         bool required = false;      // a failed reader ends the import
         std::function<std::string()> counts;  // what the step read and set, for the progress text
@@ -92,7 +116,8 @@ public:
     // The text a step logs for an error: its description, or "Error " and its number without one.
     static std::string ErrorText(const ComError& error);
     // The value as text, with the locale's decimal separator when the setting the key names
-    // ("ClassName.Property") is a Single.
+    // ("ClassName.Property") is a Single. Each key is looked up once per catalogue, and not at all
+    // while the separator is "." or the value holds none.
     std::string LocaliseDecimal(const std::string& key, const Variant& value) const;
 
     // ---- the legacy style file ----
@@ -159,6 +184,10 @@ public:
     const xml::Document& settingsDocument() const { return settings_; }
     // Appends one line to the log of the running call.
     void log(const std::string& line);
+    // Logs a line or item the import passes over and counts it; refuseLogged() counts one whose
+    // line the log already holds.
+    void refuse(const std::string& line);
+    void refuseLogged() { ++refused_; }
 
 private:
     // Notes the validation switch, turns it off, and gives the noted value back however the call
@@ -171,6 +200,7 @@ private:
         ValidationGuard& operator=(const ValidationGuard&) = delete;
     };
     static std::string nowText();
+    static std::string refusedText(int32_t count);
     bool canImport();
     void progress(const std::string& text) const;
     bool runSteps();
@@ -204,6 +234,9 @@ private:
     xml::Document settings_;
     std::vector<std::string> logLines_;
     bool logOpen_ = false;
+    int32_t refused_ = 0;
+    std::string outcome_;
+    std::vector<std::string> failedSteps_;
     std::string reportFolder_;
     std::string drawingFolder_;
     std::string importedTemplate_;  // the drawing-frame template the file references set

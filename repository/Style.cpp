@@ -114,6 +114,7 @@ std::string Style::StyleState() const {
 // ---- Reading ----
 
 void Style::ReadStyle() {
+    optionSwitchesOnSave_ = false;
     data_ = std::make_shared<StyleData>(self());
     auto check = globalCheck();
     check->setCurrentStyle(self());
@@ -216,6 +217,19 @@ void Style::WriteStyle(std::string& strStyleName) {
     buildDocument(state).save(path);
     readStamp_ = FileStamp::ofFile(path);
     check->setStyleState(state);
+    writeOptionSwitchesAfterSave();
+}
+
+// The style file is saved and says whether an export is pending: a switch file that cannot be
+// written now is written by that export, so its failure is not the save's.
+void Style::writeOptionSwitchesAfterSave() {
+    if (!optionSwitchesOnSave_) return;
+    optionSwitchesOnSave_ = false;
+    try {
+        if (!text::iequals(text::trim(exportBehaviour_), "NEVER EXPORT") && CanExport())
+            WriteOptionSwitches(OptionSwitches());
+    } catch (const ComError&) {
+    }
 }
 
 // Several users may hold the same style: a save over a file that someone else saved after our

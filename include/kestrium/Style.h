@@ -77,7 +77,9 @@ public:
     // the project. 22101 before the first reading, 22144 without write access. The save runs under
     // the style file's lock; when the file no longer holds what was read (someone else saved the
     // style meanwhile) it raises 22101, saying first that the named file was changed by someone
-    // else and nothing was saved, then asking to read the style again; it writes nothing. The save part of the change state is cleared once the file is written.
+    // else and nothing was saved, then asking to read the style again; it writes nothing. The save
+    // part of the change state is cleared once the file is written. After an import the save of
+    // the style's own file also writes its option-switch file (below).
     void WriteStyle(std::string& strStyleName);
     // Hands an import of the generator's style files, or the merge of a style fragment, to the
     // importer; marks the change state 3 whatever the importer answers.
@@ -145,6 +147,12 @@ public:
     // The switches ExportOPL writes, and the writing of such an array as the option-switch file.
     SwitchArray OptionSwitches();
     void WriteOptionSwitches(const SwitchArray& switches);
+    // The importer's request: the next save of this style's own file, once the file holds the
+    // imported settings, writes the option-switch file too (where an export would write it), so
+    // that the generator never reads switches that the style file does not hold. A failed or
+    // unsaved import writes nothing; reading the style again drops the request. The saved file
+    // says an export is pending either way.
+    void writeOptionSwitchesOnSave() { optionSwitchesOnSave_ = true; }
     // Switches 3, 33, 36, 37, 56, 57, 58, 69, 90, 91, 113 to 0 and 138 to 1000, then the style's
     // override file, if it names one; that entry is switched off. Never raises.
     void ApplyOptionSwitchOverride(SwitchArray& switches);
@@ -197,6 +205,8 @@ private:
     std::shared_ptr<kestrium::AttributeMap> attributeMap_;
     WrittenFiles written_;
     FileStamp readStamp_;  // what the style file held when it was read or last saved
+    bool optionSwitchesOnSave_ = false;
+    void writeOptionSwitchesAfterSave();
 };
 
 }  // namespace kestrium

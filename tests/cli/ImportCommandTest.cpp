@@ -1,8 +1,12 @@
 // kestrium merge and kestrium import, run as a new user would: a fragment that sets one drawing
-// control and replaces a collection is merged and saved; an import that fails exits 1 and says
-// where the log is.
+// control and replaces a collection is merged and saved; refused lines are logged and the rest is
+// saved (exit 3); an import that cannot run a step exits 1, saves nothing and says where the log
+// is; a log path that names a file the library keeps is refused before anything runs.
 #include "cli/HostRunner.h"
+#include "import/clsImport.h"
 #include "support/TestInstall.h"
+
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -98,7 +102,8 @@ TEST_F(ImportCommandTest, FailedImportExitsOneAndPointsAtTheLog) {
     const std::string log = install.dir() / "import.log";
     auto run = test::runCommand({"import", "Plant/Refinery/Standard", install.dir() / "missing.opt", "--log", log});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("did not complete; the log says which step failed: " + log), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Failed to read xml Settings file; nothing was saved. The log: " + log), std::string::npos)
+        << run.err;
     EXPECT_EQ(readBytes(log), "Failed to read xml Settings file\r\n");  // this installation has no keyword map
     EXPECT_EQ(readBytes(iso() + "/ref/Standard/Standard.xml"), before);
 }
@@ -135,19 +140,206 @@ TEST_F(ImportCommandTest, ImportShowsTheTextStepsWithTheirCountsAndSaves) {
     writeBytes(legacy, "OPTION-SWITCHES\r\n1      0\r\n-201  SITE ITEMS\r\n-250  NOT IN THE CATALOGUE\r\n"
                        "-8   745  12      3      5 0 0 0 0 0 0 0 2001 0 0 0 0\r\n");
     auto run = test::runCommand({"import", "Plant/Refinery/Standard", legacy, "--log", install.dir() / "import.log"});
-    EXPECT_EQ(run.status, 1) << run.err;  // one text was refused: the style is not saved
+    ASSERT_EQ(run.status, 3) << run.err;  // one text was refused; the rest is saved
     EXPECT_NE(run.out.find("Alternative texts: done with errors (1 added, 1 failed)\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Positioned texts: done (1 frame texts and 0 table texts added, 0 failed)\n"), std::string::npos)
         << run.out;
-
-    writeBytes(legacy, "OPTION-SWITCHES\r\n1      0\r\n-201  SITE ITEMS\r\n"
-                       "-8   745  12      3      5 0 0 0 0 0 0 0 2001 0 0 0 0\r\n");
-    run = test::runCommand({"import", "Plant/Refinery/Standard", legacy, "--log", install.dir() / "import.log"});
-    ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(test::runCommand({"get", "Plant/Refinery/Standard", "AlternativeTexts(1).AlternateText"}).out,
               "AlternativeTexts(1).AlternateText = \"SITE ITEMS\"\n");
     EXPECT_EQ(test::runCommand({"get", "Plant/Refinery/Standard", "DrawingFrame.Attributes(1).Colour"}).out,
               "DrawingFrame.Attributes(1).Colour = 2\n");
+}
+
+// A legacy file list with a drawing definition, alternative and positioned texts; each case puts
+// one line the import must refuse beside lines it takes.
+class ImportRefusalTest : public ImportCommandTest {
+protected:
+    ImportRefusalTest() {
+        install.writeCatalogue("INSERT INTO AtextDefaults (VORTANTextID, DefaultText) VALUES (-201, 'ERECTION MATERIALS');"
+                               "INSERT INTO AttMapValidation (VortanAttributeName, TextID, DrawingFrame, User) VALUES "
+                               "('DRAWING-NUMBER', -8, 1, 0);");
+        writeBytes(install.dataFolder() + "/ImportSettings.xml",
+                   R"(<M><FILES><KEYWORD PCF="OPTION-SWITCHES-LONG"/><KEYWORD PCF="DRAWING-DEFINITION"/>)"
+                   R"(<KEYWORD PCF="ALTERNATIVE-TEXT"/><KEYWORD PCF="POSITIONED-TEXT"/></FILES>)"
+                   R"(<DDF><SECTION-HEADING TEXT="LAYER-NAMES-COLOURS" MAPTO="Drawing.Layers.Collection"/>)"
+                   R"(<KEYWORD TEXT="COLOUR"/><MAP DDF="NUMBER" KS="Layer.LayerNumber"/>)"
+                   R"(<MAP DDF="NAME" KS="Layer.Name" VALUEACTIONS="STRIPQUOTES"/><MAP DDF="COLOUR" KS="Layer.LayerColour"/>)"
+                   R"(</DDF></M>)");
+        std::filesystem::create_directories(legacy());
+        writeBytes(legacy() + "/Std.opl", "1 0\r\n");
+        writeBytes(legacy() + "/Std.fls", "OPTION-SWITCHES-LONG Std.opl\r\nDRAWING-DEFINITION Std.ddf\r\n"
+                                          "ALTERNATIVE-TEXT Std.alt\r\nPOSITIONED-TEXT Std.pos\r\n");
+        writeLegacy(kGoodDdf, kGoodAlt, kGoodPos);
+    }
+
+    static constexpr const char* kGoodDdf = "LAYER-NAMES-COLOURS\r\n1 'Pipe' COLOUR 3\r\n";
+    static constexpr const char* kGoodAlt = "-201  SITE ITEMS\r\n";
+    static constexpr const char* kGoodPos = "-8   745  12      3      5 0 0 0 0 0 0 0 2001 0 0 0 0\r\n";
+
+    std::string legacy() const { return install.dir() / "legacy"; }
+    std::string stylePath() const { return iso() + "/ref/Standard/Standard.xml"; }
+    std::string oplPath() const { return iso() + "/ref/Standard/Standard.opl"; }
+
+    void writeLegacy(const std::string& ddf, const std::string& alt, const std::string& pos) const {
+        writeBytes(legacy() + "/Std.ddf", ddf);
+        writeBytes(legacy() + "/Std.alt", alt);
+        writeBytes(legacy() + "/Std.pos", pos);
+    }
+
+    std::string get(const std::string& id) const {
+        return test::runCommand({"get", "Plant/Refinery/Standard", id}).out;
+    }
+
+    // The last line of a log, without its line end.
+    static std::string lastLine(const std::string& log) {
+        const std::string text = log.substr(0, log.size() - 2);
+        return text.substr(text.rfind("\r\n") + 2);
+    }
+};
+
+// Each refused line is logged and counted; everything else the files hold is applied and saved,
+// and the host says so in the words of the log's last line and exits 3.
+TEST_F(ImportRefusalTest, RefusedLinesAreLoggedAndTheRestIsSavedWithExitStatusThree) {
+    struct Case {
+        const char* what;
+        std::string ddf, alt, pos;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"an alternative text without a default", kGoodDdf, std::string(kGoodAlt) + "-250  NOT IN THE CATALOGUE\r\n",
+         kGoodPos, "\t*** Error adding ATEXT -250 = NOT IN THE CATALOGUE : ( "},
+        {"a .pos number beyond 32 bits", kGoodDdf, kGoodAlt,
+         std::string(kGoodPos) + "-8   99999999999  12  3  5 0 0 0 0 0 0 0 0 0 0 0 0\r\n",
+         "\t*** Error reading POS ( Overflow ) : line 2 skipped"},
+        {"a refused layer colour", std::string(kGoodDdf) + "2 'Text' COLOUR 99999\r\n", kGoodAlt, kGoodPos,
+         "\t\t*** Error setting Layer.LayerColour to 99999 ( "},
+    };
+    const std::string log = install.dir() / "import.log";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = readBytes(stylePath());
+        writeLegacy(c.ddf, c.alt, c.pos);
+        const auto run = test::runCommand({"import", "Plant/Refinery/Standard", legacy() + "/Std.fls", "--log", log});
+        EXPECT_EQ(run.status, 3) << run.err << run.out;
+        const std::string text = readBytes(log);
+        EXPECT_NE(text.find(c.logged), std::string::npos) << text;
+        EXPECT_EQ(lastLine(text), "[Import completed with 1 refused line]");
+        EXPECT_EQ(run.err, "Import completed with 1 refused line; everything else was saved. The log lists them: " + log + "\n");
+
+        // The rest of the style is saved: the taken layer, text and frame text are in the file.
+        EXPECT_NE(readBytes(stylePath()), before);
+        EXPECT_EQ(get("Drawing.Layers(2).Name"), "Drawing.Layers(2).Name = \"Pipe\"\n");
+        EXPECT_EQ(get("Drawing.Layers(2).LayerColour"), "Drawing.Layers(2).LayerColour = 3\n");
+        EXPECT_NE(readBytes(stylePath()).find("SITE ITEMS"), std::string::npos);
+        EXPECT_NE(readBytes(stylePath()).find("DRAWING-NUMBER"), std::string::npos);
+        EXPECT_TRUE(std::filesystem::exists(oplPath())) << "the saved import writes its switches";
+        std::filesystem::remove(oplPath());
+        writeBytes(stylePath(), before);
+    }
+}
+
+TEST_F(ImportRefusalTest, ImportWithoutRefusalsSavesAndExitsZero) {
+    const std::string log = install.dir() / "import.log";
+    const auto run = test::runCommand({"import", "Plant/Refinery/Standard", legacy() + "/Std.fls", "--log", log});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(lastLine(readBytes(log)), "[Import completed]");
+    EXPECT_NE(run.out.find("\nImport completed\n"), std::string::npos) << run.out;
+}
+
+// A definition file that cannot be read is a step that could not run: nothing is saved, not the
+// style file and not its option switches, though the steps around it were applied in memory.
+TEST_F(ImportRefusalTest, UnreadableDefinitionFileExitsOneAndLeavesTheStyleFolderAsItWas) {
+    std::string unreadable = legacy() + "/Std.ddf";
+    if (::geteuid() == 0) {
+        // Root reads any file whatever its mode; this one fails to read at its first byte.
+        unreadable = "/proc/self/mem";
+        writeBytes(legacy() + "/Std.fls", "OPTION-SWITCHES-LONG Std.opl\r\nDRAWING-DEFINITION " + unreadable +
+                                              "\r\nALTERNATIVE-TEXT Std.alt\r\nPOSITIONED-TEXT Std.pos\r\n");
+    } else {
+        std::filesystem::permissions(unreadable, std::filesystem::perms::none);
+    }
+    writeBytes(oplPath(), "earlier switches");
+    const std::string before = readBytes(stylePath());
+    const std::string log = install.dir() / "import.log";
+    const auto run = test::runCommand({"import", "Plant/Refinery/Standard", legacy() + "/Std.fls", "--log", log});
+    EXPECT_EQ(run.status, 1);
+    const std::string text = readBytes(log);
+    EXPECT_NE(text.find("Error reading DDF :"), std::string::npos) << text;
+    EXPECT_NE(text.find(" *** Error : ReadDDF failed : Skipped Import of DDF data\r\n"), std::string::npos) << text;
+    EXPECT_EQ(lastLine(text), "[Import did not complete: Drawing definition could not run]");
+    EXPECT_NE(run.err.find("Import did not complete: Drawing definition could not run; nothing was saved. The log: " + log),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(readBytes(stylePath()), before);
+    EXPECT_EQ(readBytes(oplPath()), "earlier switches");
+}
+
+// A log never replaces a file the library keeps, nor any other file that is not an earlier log:
+// the command is refused before the style is read, and every file stays as it was.
+TEST_F(ImportCommandTest, LogPathThatNamesAKeptFileIsRefusedBeforeAnythingRuns) {
+    const std::string fragment = install.dir() / "frag.xml";
+    writeBytes(fragment, R"(<StyleFragment><Properties Drawing.Controls.IsoScale="50"/></StyleFragment>)");
+    writeBytes(iso() + "/ref/Standard/Standard.opl", "switches");
+    writeBytes(install.dir() / "notes.txt", "my notes");
+    std::filesystem::create_directories(install.dir() / "folder.log");
+    struct Case {
+        std::string path;
+        const char* why;
+    };
+    const Case cases[] = {
+        {iso() + "/ref/Standard/Standard.xml", "a .xml file may be one that the library keeps"},
+        {iso() + "/ProjectList.xml", "a .xml file may be one that the library keeps"},
+        {iso() + "/ref/Refinery_Data.xml", "a .xml file may be one that the library keeps"},
+        {iso() + "/ref/Standard/Standard.opl", "a .opl file may be one that the library keeps"},
+        {iso() + "/ref/Standard/vortan.fls", "a .fls file may be one that the library keeps"},
+        {iso() + "/ref/Standard/new.ddf", "a .ddf file may be one that the library keeps"},
+        {install.dir() / "notes.txt", "the file exists and is not an earlier import log"},
+        {install.dir() / "folder.log", "it is a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const bool existed = std::filesystem::is_regular_file(c.path);
+        const std::string before = existed ? readBytes(c.path) : std::string();
+        const std::string style = readBytes(iso() + "/ref/Standard/Standard.xml");
+        for (const char* command : {"merge", "import"}) {
+            const auto run = test::runCommand({command, "Plant/Refinery/Standard", fragment, "--log", c.path});
+            EXPECT_EQ(run.status, 1) << command;
+            EXPECT_EQ(run.out, "") << command;
+            EXPECT_NE(run.err.find("The log may not be written to " + c.path + ": " + c.why), std::string::npos)
+                << command << ": " << run.err;
+        }
+        EXPECT_EQ(std::filesystem::is_regular_file(c.path), existed);
+        if (existed) {
+            EXPECT_EQ(readBytes(c.path), before);
+        }
+        EXPECT_EQ(readBytes(iso() + "/ref/Standard/Standard.xml"), style);
+    }
+    EXPECT_EQ(test::runCommand({"projects", "Plant"}).status, 0);
+}
+
+// A log is written as a new file or over an earlier log: an empty file, or one that begins with
+// one of the log's own first lines.
+TEST_F(ImportCommandTest, LogReplacesOnlyAnEarlierLog) {
+    const std::string fragment = install.dir() / "frag.xml";
+    writeBytes(fragment, R"(<StyleFragment><Properties Drawing.Controls.IsoScale="50"/></StyleFragment>)");
+    const std::string log = install.dir() / "merge.log";
+    const char* earlier[] = {"", "[Import started at 01/02/2026 10:00:00 ]\r\n[Import completed]\r\n",
+                             "[Import Style Fragment started at 01/02/2026 10:00:00 ]\r\n", "StyleFile not set\r\n"};
+    for (const char* text : earlier) {
+        SCOPED_TRACE(text);
+        writeBytes(log, text);
+        const auto run = test::runCommand({"merge", "Plant/Refinery/Standard", fragment, "--log", log});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(readBytes(log).rfind("[Import Style Fragment started at ", 0), 0u);
+    }
+    std::filesystem::remove(log);
+    EXPECT_EQ(test::runCommand({"merge", "Plant/Refinery/Standard", fragment, "--log", log}).status, 0);
+    EXPECT_TRUE(std::filesystem::exists(log));
+    // The library refuses the same paths for a host that calls it directly.
+    EXPECT_EQ(clsImport::refusedLogPath(iso() + "/ProjectList.xml"),
+              "The log may not be written to " + iso() + "/ProjectList.xml: a .xml file may be one that the library keeps");
+    EXPECT_EQ(clsImport::refusedLogPath(log), "");
 }
 
 }  // namespace

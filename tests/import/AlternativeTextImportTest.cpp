@@ -55,7 +55,8 @@ TEST_F(AlternativeTextImportTest, LegacyFileGivesItsWorkingElementAndLog) {
     std::vector<std::string> progress;
     auto& i = importer(legacyFixture("Texts.fls"));
     i.setProgress([&](const std::string& text) { progress.push_back(text); });
-    EXPECT_FALSE(i.Import());  // one text is refused
+    EXPECT_TRUE(i.Import());  // one text is refused: logged and counted, the rest imported
+    EXPECT_EQ(i.refusedLines(), 1);
 
     EXPECT_EQ(i.workingDocument().root().child("ALT").xml() + "\n", golden("Texts-ALT.xml"));
     const std::string log = logFrom(" +++ Reading Alternative Text Data +++");

@@ -108,7 +108,8 @@ TEST_F(PositionedTextImportTest, LegacyFileGivesItsWorkingElementAndLog) {
     std::vector<std::string> progress;
     auto& i = importer(legacyFixture("Texts.fls"));
     i.setProgress([&](const std::string& text) { progress.push_back(text); });
-    EXPECT_FALSE(i.Import());  // one line passed over, one text refused
+    EXPECT_TRUE(i.Import());  // one line passed over, one text refused; the rest imported
+    EXPECT_EQ(i.refusedLines(), 2);
 
     EXPECT_EQ(i.workingDocument().root().child("POS").xml() + "\n", golden("Texts-POS.xml"));
     EXPECT_EQ(logFrom(" +++ Reading Frame Text Positioning Data +++"), golden("Texts-POS.log"));

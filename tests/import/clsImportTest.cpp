@@ -283,6 +283,38 @@ TEST_F(ImportTest, OptionSwitchStyleImportsItsSettingsFilesAndLog) {
     EXPECT_FALSE(progress.empty());
 }
 
+// The generator reads the option-switch file beside the style file: it changes only when the style
+// file takes the imported settings, never by the import itself, a save that is refused or an
+// import that is read over. (An import whose later step fails is saved by no host: see the
+// host's tests.)
+TEST_F(ImportTest, OptionSwitchFileIsWrittenOnlyWhenTheImportedStyleIsSaved) {
+    const std::string opl = styleFolder("Std") + "/Std.opl";
+    writeBytes(opl, "earlier switches");
+    writeBytes(legacy + "/Std.opt", kOptFixture);
+    std::string name;
+
+    ASSERT_TRUE(importer(legacy + "/Std.opt").Import()) << readBytes(logPath);
+    EXPECT_EQ(readBytes(opl), "earlier switches") << "the import itself writes no generator file";
+
+    // The save is refused because someone else saved the style meanwhile: still nothing.
+    const std::string theirs = readBytes(stylePath("Std")) + "\n";
+    writeBytes(stylePath("Std"), theirs);
+    EXPECT_THROW(style->WriteStyle(name), ComError);
+    EXPECT_EQ(readBytes(stylePath("Std")), theirs);
+    EXPECT_EQ(readBytes(opl), "earlier switches");
+
+    // Reading the style again drops what the import did, its switch file with it.
+    style->ReadStyle();
+    style->WriteStyle(name);
+    EXPECT_EQ(readBytes(opl), "earlier switches");
+
+    // The saved import writes the switches the saved style gives (switch 30: 71, as compared).
+    ASSERT_TRUE(importer(legacy + "/Std.opt").Import()) << readBytes(logPath);
+    style->WriteStyle(name);
+    EXPECT_NE(readBytes(opl).find("71"), std::string::npos) << readBytes(opl);
+    EXPECT_EQ(state(), kExportPending) << "the saved file still asks for an export";
+}
+
 TEST_F(ImportTest, TemplateNeverReplacesTheStyleFileOrItsGeneratorFiles) {
     writeBytes(install.dataFolder() + "/ImportSettings.xml",
                R"(<M><FILES><KEYWORD IDF="OPTION-SWITCHES" PCF="OPTION-SWITCHES-LONG"/>
@@ -320,9 +352,10 @@ TEST_F(ImportTest, FragmentSetsPropertiesAndReplacesCollections) {
     globalCheck()->setValidationEnabled(true);
     style->Supplementary()->DataFiles()->Add("OLD-FILE", "/old");
     writeBytes(legacy + "/f.xml", kFragment);
-    // The nameless collection names nothing that could be replaced, so the merge reports a failure
-    // after applying the rest.
-    EXPECT_FALSE(importer(legacy + "/f.xml").ImportStyleFragment());
+    // The unknown object and the nameless collection are refused lines; the rest is applied.
+    EXPECT_TRUE(importer(legacy + "/f.xml").ImportStyleFragment());
+    EXPECT_EQ(imp->refusedLines(), 2);
+    EXPECT_EQ(imp->outcome(), "Import Style Fragment complete with 2 refused lines");
     EXPECT_TRUE(globalCheck()->ValidationEnabled());
     EXPECT_EQ(ObjectWalker::objectAt(style, "Drawing.Controls").object->getProperty("IsoScale").toLong(), 5);
     EXPECT_EQ(style->ExportBehaviour(), "NEVER EXPORT");
@@ -340,7 +373,7 @@ TEST_F(ImportTest, FragmentSetsPropertiesAndReplacesCollections) {
                          "New VORTANFile added with properties FileType=PIPELINE-ATTRIBUTE-FILE FilePath=/data/p.att\r\n"
                          "Unexpected error in ImportCollection\r\nCollection Name not defined\r\n"
                          "\r\n[Collection Import Completed]\r\n"
-                         "\r\n[Import Style Fragment complete]\r\n");
+                         "\r\n[Import Style Fragment complete with 2 refused lines]\r\n");
 }
 
 TEST_F(ImportTest, FragmentMemberThatFailsKeepsTheCollection) {
@@ -348,7 +381,8 @@ TEST_F(ImportTest, FragmentMemberThatFailsKeepsTheCollection) {
     const int32_t before = style->Supplementary()->DataFiles()->Count();
     writeBytes(legacy + "/f.xml", R"(<StyleFragment><Collections><Collection Object="Supplementary.DataFiles">
         <Member FileType="NEW" FilePath="/new"/><Member NoSuchProperty="1"/></Collection></Collections></StyleFragment>)");
-    EXPECT_FALSE(importer(legacy + "/f.xml").ImportStyleFragment());
+    EXPECT_TRUE(importer(legacy + "/f.xml").ImportStyleFragment());
+    EXPECT_EQ(imp->refusedLines(), 1);
     ASSERT_EQ(style->Supplementary()->DataFiles()->Count(), before);
     EXPECT_NE(logBody().find("Collection Supplementary.DataFiles kept as it was: member 2 could not be built"),
               std::string::npos);
@@ -378,7 +412,8 @@ TEST_F(ImportTest, CollectionThatRefusesANewMemberGetsItsEarlierMembersBack) {
     const auto definitions = ObjectWalker::objectAt(style, "Drawing.Definitions").object;
     ASSERT_EQ(definitions->invoke("Count").toLong(), 1) << logBody();
 
-    EXPECT_FALSE(merge(R"(<Member AppliesTo="PIPE" DScale="60"/><Member AppliesTo="NOT-LISTED" DScale="70"/>)"));
+    EXPECT_TRUE(merge(R"(<Member AppliesTo="PIPE" DScale="60"/><Member AppliesTo="NOT-LISTED" DScale="70"/>)"));
+    EXPECT_EQ(imp->refusedLines(), 1);
     ASSERT_EQ(definitions->invoke("Count").toLong(), 1);
     EXPECT_EQ(definitions->invoke("Item", {Variant(1)}).toObject()->getProperty("DScale").toDouble(), 40);
     const std::string body = logBody();
@@ -397,7 +432,9 @@ TEST_F(ImportTest, FragmentWithMoreTitleTextsThanTheFileHoldsLeavesTheListAsItWa
     for (int i = 1; i <= 10000; ++i) members += "<Member TText=\"T" + std::to_string(i) + "\"/>";
     writeBytes(legacy + "/f.xml", "<StyleFragment><Collections><Collection Object=\"Supplementary.TitleTexts\">" +
                                       members + "</Collection></Collections></StyleFragment>");
-    EXPECT_FALSE(importer(legacy + "/f.xml").ImportStyleFragment());
+    // The collection kept as it was is a refused line; the merge itself ran.
+    EXPECT_TRUE(importer(legacy + "/f.xml").ImportStyleFragment());
+    EXPECT_EQ(imp->refusedLines(), 1);
     auto titles = style->Supplementary()->TitleTexts();
     ASSERT_EQ(titles->Count(), 1);
     EXPECT_EQ(titles->Item(Variant(int32_t(1)))->get<std::string>("TText"), "Kept");
@@ -416,13 +453,13 @@ TEST_F(ImportTest, FragmentErrorsAndTheTemplateCoupling) {
     writeBytes(legacy + "/other.xml", "<Other/>");
     EXPECT_FALSE(importer(legacy + "/other.xml").ImportStyleFragment());
     EXPECT_EQ(logBody(), "Error : " + legacy + "/other.xml is not a Style Fragment file\r\nImport aborted\r\n"
-                         "\r\n[Import Style Fragment complete]\r\n");
+                         "\r\n[Import Style Fragment did not complete: " + legacy + "/other.xml is not a Style Fragment file]\r\n");
+    EXPECT_EQ(imp->outcome(), "Import Style Fragment did not complete: " + legacy + "/other.xml is not a Style Fragment file");
 
     // Nobody asked for a template's fragment: it may not change how the style is exported.
     writeBytes(legacy + "/f.xml", kFragment);
     style->setExportBehaviour("EXPORT WHEN CHANGED");
-    // (False for the fragment's nameless collection; the properties are applied all the same.)
-    EXPECT_FALSE(clsImport::ImportTemplateFragment(style, legacy + "/f.xml"));
+    EXPECT_TRUE(clsImport::ImportTemplateFragment(style, legacy + "/f.xml"));
     EXPECT_EQ(style->ExportBehaviour(), "EXPORT WHEN CHANGED");
     const std::string log = readBytes(clsImport::PrivateFolder() + "/ImportTemplateFileFragment.log");
     EXPECT_NE(log.find("Object [] Property [ExportBehaviour] not changed (a template fragment may not set it)"),
