@@ -2,12 +2,13 @@
 """Writes the sample Validation rows (data/catalogue/10-validation.sql).
 
 Input: the attribute list, a tab-separated file with a header line whose columns include
-AttributeID, DataType and Validated (one line per attribute ID of the object model). Every
+AttributeID, DataType and Validated (one line per attribute ID of the object model); it is kept
+beside this script as attribute-ids.tsv. Every
 attribute ID gets one row; the rules below give its value list or range, factor, units and
 description. The build does not run this script: it only helps to regenerate the SQL after a
 rule changes.
 
-    python3 data/tools/make_validation_rows.py attribute-ids.tsv > data/catalogue/10-validation.sql
+    python3 data/tools/make_validation_rows.py data/tools/attribute-ids.tsv > data/catalogue/10-validation.sql
 
 Rules for the sample:
 - CanValidate follows whether the setting is checked, except where a list must be readable
@@ -22,6 +23,7 @@ Rules for the sample:
   digits of its switch (9.9, 9.99, 99.9): those carry tenths (or hundredths) into the switch.
 """
 import csv
+import os
 import re
 import sys
 
@@ -604,10 +606,13 @@ def make_row(attribute_id, data_type, checked, rule):
 
 
 def main():
-    if len(sys.argv) != 2:
-        raise SystemExit("usage: make_validation_rows.py ATTRIBUTE-LIST.tsv")
+    if len(sys.argv) > 2:
+        raise SystemExit("usage: make_validation_rows.py [ATTRIBUTE-LIST.tsv]")
+    # The list kept beside this script unless another is named.
+    source_path = sys.argv[1] if len(sys.argv) == 2 else os.path.join(
+        os.path.dirname(os.path.abspath(__file__)), "attribute-ids.tsv")
     rows = []
-    with open(sys.argv[1], newline="", encoding="utf-8") as source:
+    with open(source_path, newline="", encoding="utf-8") as source:
         for line in csv.DictReader(source, delimiter="\t"):
             attribute_id, data_type = line["AttributeID"], line["DataType"]
             checked = line["Validated"].startswith("yes")
