@@ -11,8 +11,9 @@ install_missing_packages
 
 seconds="${1:-60}"
 build=build/fuzz
-CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKESTRIUM_SANITIZE=ON -DKESTRIUM_FUZZ=ON \
-    -DKESTRIUM_TESTS=OFF -DKESTRIUM_BENCHMARKS=OFF >/dev/null
+# Optimised a little: the importer's targets run the whole import for each input.
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+    -DKESTRIUM_SANITIZE=ON -DKESTRIUM_FUZZ=ON -DKESTRIUM_TESTS=OFF -DKESTRIUM_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" -j "${FUZZ_BUILD_JOBS:-4}" --target fuzz-all
 
 mkdir -p fuzz/findings

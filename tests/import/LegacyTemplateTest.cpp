@@ -86,10 +86,13 @@ TEST_F(LegacyTemplateTest, HostileFrameNamesAreLoggedAndSkippedAndTheTemplateSta
         {"folder.dxf", "it is not a regular file"},
         {"notes.txt", "its extension is not that of a template format of the catalogue"},
     };
+    // The style's own template, which every refused name leaves in place.
+    writeBytes(styleFolder("Std") + "/Kept.dxf", "frame");
+    style->DrawingFrame()->set<std::string>("TemplateFile", "$STYLE$\\Kept.dxf");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(importFrame(c.name));
-        EXPECT_EQ(templateFile(), "");
+        EXPECT_EQ(templateFile(), "$STYLE$\\Kept.dxf");
         const std::string body = logBody();
         EXPECT_NE(body.find(" ) not copied: " + c.reason + "; template left as it was\r\n"), std::string::npos) << body;
         EXPECT_EQ(body.find("DrawingFrame.TemplateFile set to"), std::string::npos) << body;
