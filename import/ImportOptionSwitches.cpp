@@ -21,6 +21,9 @@
 namespace kestrium {
 namespace {
 
+// The switch the format's additional enclosures fill themselves.
+constexpr int kEnclosureSwitch = 73;
+
 bool isNumber(const std::string& part) {
     if (part.empty()) return false;
     char* end = nullptr;
@@ -241,11 +244,54 @@ bool clsImport::postProcessSwitches(const SwitchArray& imported) {
         log("\t[OS 53 pos 4 = " + std::to_string(weld53pos4) + " ]");
         log("\t[OS 54 pos 1 = " + std::to_string(weld54pos1) + " ]");
         log("\tDrawing.Welds.WeldTypes = " + (welds->hasMember("WeldTypes") ? welds->getProperty("WeldTypes").toString() : std::string()));
-        (void)imported;
+        setWeldFlags(*welds, weld53pos1, weld53pos4, weld54pos1);
+        setAdditionalEnclosures(imported[static_cast<size_t>(kEnclosureSwitch)]);
         return true;
     } catch (const ComError& error) {
         log("\t*** Error in SetOSProperties post processing ( " + error.description() + " )");
         return false;
+    }
+}
+
+// The welds write switch 54 as 1 only while welds are hidden; hidden welds with their numbers
+// shown also clear digit 1 of switch 53 and put 2 into its digit 4. Shown welds without numbers
+// leave both switches as they were and read back as numbered ones, which the export writes alike.
+void clsImport::setWeldFlags(Dispatch& welds, int32_t weld53pos1, int32_t weld53pos4, int32_t weld54pos1) {
+    const bool shown = weld54pos1 != 1;
+    const bool numbered = shown || (weld53pos1 == 0 && weld53pos4 == 2);
+    for (const auto& [name, value] : {std::pair{"ShowWelds", shown}, std::pair{"ShowWeldNumbers", numbered}}) {
+        if (!welds.hasMember(name)) continue;
+        welds.setProperty(name, Variant(value));
+        log(std::string("\tDrawing.Welds.") + name + " = " + (value ? "True" : "False"));
+    }
+}
+
+// The format fills switch 73 itself: the part-number spaces in digits 1-2 with a round (1) or
+// diamond (2) shape in digit 5 for the first kind of additional enclosure, in digits 3-4 for the
+// second, and the weld enclosure's spaces in digits 6-7. Digits that are all 0 say nothing.
+void clsImport::setAdditionalEnclosures(int32_t value) {
+    const std::string digits = std::to_string(value);
+    const int32_t first = GetSwitchDigits(digits, 1, 2), second = GetSwitchDigits(digits, 3, 4);
+    const int32_t shape = GetSwitchDigits(digits, 5, 5), welds = GetSwitchDigits(digits, 6, 7);
+    if (value <= 0 || (first == 0 && second == 0 && shape == 0 && welds == 0)) return;
+    const ObjectRef format = ObjectWalker::objectAt(targetStyle_, "Drawing.Format").object;
+    const auto set = [&](const char* name, const Variant& v) {
+        if (!format->hasMember(name)) return;
+        format->setProperty(name, v);
+        log(std::string("\tDrawing.Format.") + name + " = " + v.toString());
+    };
+    if (first != 0 || shape != 0) {
+        set("PartNoVisible", Variant(true));
+        set("AdditionalEnclosureStyle", Variant(std::string("TYPE1") + (shape == 2 ? " DIAMOND" : shape == 1 ? " ROUND" : "")));
+        set("PartNoSpaces", Variant(static_cast<int16_t>(first)));
+    } else if (second != 0) {
+        set("PartNoVisible", Variant(true));
+        set("AdditionalEnclosureStyle", Variant(std::string("TYPE2")));
+        set("PartNoSpaces", Variant(static_cast<int16_t>(second)));
+    }
+    if (welds != 0) {
+        set("AdditionalWeldEnclosure", Variant(true));
+        set("AdditionalWeldEnclSpaces", Variant(static_cast<int16_t>(welds)));
     }
 }
 

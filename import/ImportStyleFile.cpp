@@ -292,6 +292,16 @@ std::string clsImport::CopyLegacyTemplate(const std::string& path) const {
     return "$STYLE$\\" + fileName;
 }
 
+// The message file an export names when the style names none: the Messages folder beside a
+// file list, with the style folder's name.
+bool clsImport::isOwnMessageFile(const std::string& path) const {
+    if (styleFileKind_ != 0) return false;
+    const std::string folder = fs::parentFolder(fs::absolutePath(currentStyleFile_));
+    const std::string native = fs::nativeSeparators(text::trim(path));
+    return comparable(fs::parentFolder(native)) == comparable(fs::join(folder, "Messages")) &&
+           text::iequals(fs::fileName(native), fs::fileName(folder) + ".mes");
+}
+
 bool clsImport::setFileReference(const std::string& objectPath, const std::string& propertyName, const xml::Element& file) {
     std::string path = file.attributeText("Path");
     const std::string name = file.attributeText("Name");
@@ -319,12 +329,19 @@ bool clsImport::setFileReference(const std::string& objectPath, const std::strin
         std::string newPath;
         const std::string parent = comparable(fs::parentFolder(fs::nativeSeparators(text::trim(path))));
         if (redirect == "DRAWINGS" && !drawingFolder_.empty()) {
-            if (endsWithSeparator(path) && comparable(path) == comparable(drawingFolder_))
+            // The file list names the drawing folder itself without a trailing separator: a
+            // DRAWINGS value is always a folder, so the folder is the drawing folder either way.
+            if (comparable(path) == comparable(drawingFolder_))
                 newPath = "$STYLE$\\Drawings\\";
             else if (parent == comparable(drawingFolder_))
                 newPath = "$STYLE$\\Drawings\\" + fs::fileName(fs::nativeSeparators(path));
         } else if (redirect == "REPORTS" && !reportFolder_.empty() && parent == comparable(reportFolder_)) {
             newPath = "$STYLE$\\Reports\\" + fs::fileName(fs::nativeSeparators(path));
+        } else if (redirect == "MESSAGES" && isOwnMessageFile(path)) {
+            // The file list always names where the generator writes its messages; for the legacy
+            // style's own place the style keeps writing into its own folder instead.
+            log("\tMessage file ( " + path + " ) is the legacy style's own : not taken over");
+            return true;
         }
         if (!newPath.empty()) {
             log("\tPath modified : " + path + " to : " + newPath);

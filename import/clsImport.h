@@ -196,6 +196,9 @@ private:
     bool setFileReference(const std::string& objectPath, const std::string& propertyName, const xml::Element& file);
     bool mayReplaceInStyleFolder(const std::string& fileName) const;
     bool postProcessSwitches(const SwitchArray& imported);
+    void setWeldFlags(Dispatch& welds, int32_t weld53pos1, int32_t weld53pos4, int32_t weld54pos1);
+    void setAdditionalEnclosures(int32_t value);
+    bool isOwnMessageFile(const std::string& path) const;
     bool compareSwitches(const SwitchArray& imported);
     // Fragment merge.
     bool mergeFragment(bool hostAsked);

@@ -51,3 +51,6 @@ UPDATE Validation SET OptionSwitch = 29, Position = '5', ValueMapping = '2\0'
     WHERE AttributeName = 'MaterialList.FixedLayout.TitleblockVisible';
 
 UPDATE Validation SET OptionSwitch = 65, Position = '2', ValueMapping = '1\0' WHERE AttributeName = 'MaterialList.SummaryFile.UserDefined';
+-- The material control file leaves bolts out by writing 3 into digit 1 of switch 65 itself; the
+-- row tells the import where to read that back (3 without bolts, else with them).
+UPDATE Validation SET OptionSwitch = 65, Position = '1', ValueMapping = '0\3' WHERE AttributeName = 'MaterialList.SummaryFile.IncludeBolts';

@@ -1,7 +1,8 @@
 -- Sample data: where the supplementary section's settings go in the option-switch file, and the
--- codes of their values. Centre of gravity: switch 84 (its switch-off in switch 85); equipment
--- trim: 86; repeat file: 87; bending report: 88; reference planes: 89.
-UPDATE Validation SET OptionSwitch = 85, Position = '1', ValueMapping = '1\0' WHERE AttributeName = 'Supplementary.CentreOfGravity.Enabled';
+-- codes of their values. Centre of gravity: switch 84, written only while it is on, and its
+-- switch-off in switch 85 (1 when it is off, so that a switch 85 left at 0 reads back as on);
+-- equipment trim: 86; repeat file: 87; bending report: 88; reference planes: 89.
+UPDATE Validation SET OptionSwitch = 85, Position = '1', ValueMapping = '0\1' WHERE AttributeName = 'Supplementary.CentreOfGravity.Enabled';
 UPDATE Validation SET OptionSwitch = 84, Position = '1', ValueMapping = '1\0' WHERE AttributeName = 'Supplementary.CentreOfGravity.PerPipeLine';
 UPDATE Validation SET OptionSwitch = 84, Position = '2', ValueMapping = '1\0' WHERE AttributeName = 'Supplementary.CentreOfGravity.ShowWetWeight';
 UPDATE Validation SET OptionSwitch = 84, Position = '3', ValueMapping = '1\0' WHERE AttributeName = 'Supplementary.CentreOfGravity.ShowInsulationWeight';

@@ -11,63 +11,84 @@
 #include "support/TestSupport.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace kestrium {
 namespace {
 
 using test::FillProfile;
 
-using test::NotCarried;
-
-// Settings whose values the exported file list and option-switch file do not bring back, and why.
-constexpr NotCarried kNotCarried[] = {
-    {"Drawing.Controls.NoOfDrawings", "written only while the generator does not split drawings itself"},
-    {"Drawing.Dimensions.FtInTolerance", "written only when the dimensions are not given in inches"},
-    {"Drawing.Format.FlowArrowScale",
-     "written only with flow arrows shown (a setting of the style file alone); otherwise its digit holds a plain 1"},
-    {"Drawing.Format.SkewHatchSpacing", "written only with skew hatching (a setting of the style file alone); else 0"},
-    {"Drawing.Format.PartNoEnclSize",
-     "written only for a round part-number enclosure; the filled style keeps a diamond, which writes the additional "
-     "enclosure's digits instead"},
-    {"Drawing.Welds.ShowWelds",
-     "kept in the style file only: switches 53 and 54 say which welds are numbered, and the import reads them back as "
-     "the weld types"},
-    {"Drawing.Welds.ShowWeldNumbers", "as ShowWelds"},
-    {"MaterialList.FixedLayout.*",
-     "only the active material list's layout goes into the switches, and the styles use the variable one"},
-    {"MaterialList.UserDefined.*", "as the fixed layout: not the active material list"},
-    {"WeldList.FixedLayout.*", "written only while the fixed weld list is the active one; the styles use the variable one"},
-    {"Supplementary.ReportFiles(*",
-     "the report files come back through the settings that own them (compared there), in the file list's order and "
-     "with the message file that the file list always names"},
-};
-
-// Values that come back in another form the files give them, and why. Only these exact pairs pass.
-struct ComesBackAs {
-    const char* id;
-    const char* exported;
+// What a style's generator files do not bring back, and why. An entry that names the exported
+// and imported values passes only for that pair; one without them for any value. The README's
+// Limits list the same entries, word for word (checked below).
+struct Exception {
+    const char* pattern;   // attribute IDs, "*" for any run of characters
+    const char* exported;  // nullptr: any value
     const char* imported;
     const char* reason;
 };
 
-constexpr ComesBackAs kComesBackAs[] = {
+constexpr Exception kExceptions[] = {
+    {"Drawing.Controls.NoOfDrawings", nullptr, nullptr,
+     "written only while the generator does not split drawings itself."},
+    {"Drawing.Dimensions.FtInTolerance", nullptr, nullptr, "written only when the dimensions are not given in inches."},
     {"Drawing.Format.BendRepresentation", "", "ROUND",
-     "anything but SQUARE is drawn round, and the drawing definition file says so in the generator's word"},
-    {"Drawing.Format.ElbowRepresentation", "", "ROUND", "as BendRepresentation"},
+     "anything but SQUARE is drawn round, and the drawing definition says so in the generator's word: an empty "
+     "representation comes back ROUND."},
+    {"Drawing.Format.ElbowRepresentation", "", "ROUND", "as the bend representation."},
+    {"Drawing.Format.FlowArrowScale", nullptr, nullptr,
+     "written only with flow arrows shown; otherwise its digit holds a plain 1."},
+    {"Drawing.Format.SkewHatchSpacing", nullptr, nullptr, "written only with skew hatching; otherwise 0."},
+    {"Drawing.Format.PartNoEnclSize", nullptr, nullptr, "written only for a round part-number enclosure."},
+    {"MaterialList.FixedLayout.*", nullptr, nullptr,
+     "only the active material list's layout goes into the files; the fixed one is read back when no other is."},
+    {"MaterialList.VariableLayout.TextSize", nullptr, nullptr,
+     "written only while the variable material list is the active one."},
+    {"MaterialList.UserDefined.MLType", nullptr, nullptr,
+     "written only while the user-defined material list is the active one."},
     {"MaterialList.CutList.ActiveList", "", "Fixed",
-     "no choice is the fixed cut list, and the material-list definition file is read back as that layout"},
-    {"WeldList.ActiveList", "Variable", "Fixed",
-     "a weld list that is not drawn writes no layout section, and a welding definition file without one is read as "
-     "the fixed layout"},
+     "no choice is the fixed cut list, and a material-list definition without a cut-list table is read as that "
+     "layout."},
+    {"MaterialList.CutList.UserDefined(*).MaxChars", nullptr, nullptr,
+     "the cut-list table gives its columns' positions only."},
+    {"MaterialList.CutList.UserDefined.HorizontalDirection", "", "LEFT",
+     "a cut-list table without a horizontal direction is written with LEFT."},
+    {"WeldList.FixedLayout.ShowOperationsBox", nullptr, nullptr,
+     "written only while the fixed weld list is the active one."},
+    {"Supplementary.TitleTexts(*", nullptr, nullptr,
+     "the title-block file is written, but the import has no reader for it."},
+    {"Supplementary.InstrumentSKEYS(*", nullptr, nullptr,
+     "the special-instruments file is written, but the import has no reader for it."},
+    {"Supplementary.AdditionalData.*", nullptr, nullptr,
+     "its lines go into the drawing definition as they are, where nothing tells them from the section before them."},
 };
 
-bool comesBackAs(const std::string& id, const std::string& exported, const std::string& imported) {
-    return std::any_of(std::begin(kComesBackAs), std::end(kComesBackAs), [&](const ComesBackAs& c) {
-        return id == c.id && exported == c.exported && imported == c.imported;
+bool excepted(const std::string& id, const std::string* exported = nullptr, const std::string* imported = nullptr) {
+    return std::any_of(std::begin(kExceptions), std::end(kExceptions), [&](const Exception& e) {
+        if (!test::matchesPattern(e.pattern, id)) return false;
+        if (!e.exported) return true;
+        return exported && imported && *exported == e.exported && *imported == e.imported;
     });
 }
 
-bool notCarried(const std::string& id) { return test::listedAsNotCarried(kNotCarried, id); }
+// The entries of the README's list of what a round trip does not bring back, each as
+// "`pattern`: reason" with its wrapped lines joined.
+std::vector<std::string> readmeExceptions() {
+    const auto readme = std::filesystem::path(KESTRIUM_KEYWORD_MAP).parent_path().parent_path() / "README.md";
+    std::vector<std::string> entries;
+    bool inEntry = false;
+    for (const std::string& line : text::split(test::readBytes(readme.string()), "\n")) {
+        if (line.starts_with("  - `")) {
+            entries.push_back(text::trim(line.substr(4)));
+            inEntry = true;
+        } else if (inEntry && line.starts_with("    ")) {
+            entries.back() += " " + text::trim(line);
+        } else {
+            inEntry = false;
+        }
+    }
+    return entries;
+}
 
 class RoundTripTest : public test::StyleTestBase {
 protected:
@@ -110,17 +131,31 @@ protected:
             const auto found = values.find(id);
             return found == values.end() ? std::string() : found->second;
         };
-        for (const auto& id : test::differingSettings(exported, after))
-            if (!notCarried(id) && !comesBackAs(id, valueOf(exported, id), valueOf(after, id)))
+        for (const auto& id : test::differingSettings(exported, after)) {
+            const std::string before = valueOf(exported, id), now = valueOf(after, id);
+            if (!excepted(id, &before, &now))
                 ADD_FAILURE() << id << ": exported " << quoted(exported, id) << ", imported " << quoted(after, id);
+        }
 
         // Each switched setting that came back must have been away from a fresh style's value,
         // or its coming back proves nothing.
         if (profile == FillProfile::Every) {
             for (const auto& [id, place] : test::switchPlaces()) {
-                if (notCarried(id)) continue;
+                if (excepted(id)) continue;
                 EXPECT_NE(quoted(exported, id), quoted(fresh, id)) << id << " was not filled";
             }
+        }
+
+        // Exported again, the copy writes the same generator files; only the file list names
+        // the copy's own folder.
+        copy->ExportStyle();
+
+        for (const char* extension : {"opl", "ddf", "alt", "pos", "mld", "wdf", "tib", "sin"}) {
+            const std::string exportedFile = styleFolder("Std") + "/Std." + extension;
+            const std::string againFile = styleFolder("Copy") + "/Copy." + extension;
+            EXPECT_EQ(std::filesystem::exists(exportedFile), std::filesystem::exists(againFile)) << extension;
+            if (std::filesystem::exists(exportedFile) && std::filesystem::exists(againFile))
+                EXPECT_EQ(test::readBytes(exportedFile), test::readBytes(againFile)) << extension;
         }
 
         const std::string heading = "\t==== Option Switch comparison ====\r\n"
@@ -134,15 +169,22 @@ protected:
     std::string logPath = install.dir() / "roundtrip.log";
 };
 
-// The weld flags are not carried (see above), so the fresh style numbers no welds: switch 54
-// becomes 1 and the weld-number digits of switch 19 are left out when it is exported again.
 TEST_F(RoundTripTest, TypicalStyleComesBackThroughItsGeneratorFiles) {
-    EXPECT_EQ(roundTrip(FillProfile::Typical), "\t[OS 54] : In = 0 Out = 1");
+    EXPECT_EQ(roundTrip(FillProfile::Typical), "\tAll Option Switch values match");
+}
+
+TEST_F(RoundTripTest, StyleWithUserDefinedListsComesBackThroughItsGeneratorFiles) {
+    EXPECT_EQ(roundTrip(FillProfile::Userlist), "\tAll Option Switch values match");
 }
 
 TEST_F(RoundTripTest, StyleWithEverySectionFilledComesBackThroughItsGeneratorFiles) {
-    EXPECT_EQ(roundTrip(FillProfile::Every), "\t[OS 19] : In = 315221111 Out = 300021111\r\n"
-                                             "\t[OS 54] : In = 4 Out = 1");
+    EXPECT_EQ(roundTrip(FillProfile::Every), "\tAll Option Switch values match");
+}
+
+TEST(RoundTripExceptionsTest, ReadmeListsWhatDoesNotComeBackWordForWord) {
+    std::vector<std::string> table;
+    for (const Exception& e : kExceptions) table.push_back(std::string("`") + e.pattern + "`: " + e.reason);
+    EXPECT_EQ(readmeExceptions(), table);
 }
 
 }  // namespace

@@ -9,9 +9,16 @@
 #include "kestrium/DFTableAttributes.h"
 #include "kestrium/DataFiles.h"
 #include "kestrium/DrawingFrame.h"
+#include "kestrium/CLSummaryFile.h"
+#include "kestrium/CLUserDefined.h"
+#include "kestrium/MLCutList.h"
+#include "kestrium/MLUserDefined.h"
+#include "kestrium/MatList.h"
 #include "kestrium/ReportFiles.h"
 #include "kestrium/Style.h"
 #include "kestrium/Supplementary.h"
+#include "kestrium/WLVariableLayout.h"
+#include "kestrium/WeldList.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "support/TestInstall.h"
@@ -528,7 +535,14 @@ std::string roundTripCatalogueRows() {
     sql += "INSERT INTO AtextDefaults (VORTANTextID, DefaultText) VALUES (-201, 'ERECTION MATERIALS'), "
            "(-305, 'CONTINUED ON');"
            "INSERT INTO AttMapValidation (VortanAttributeName, TextID, DrawingFrame, User) VALUES "
-           "('DRAWING-NUMBER', -8, 1, 0), ('REVISION', -12, 1, 0), ('ATTRIBUTE1', -601, 1, 1);";
+           "('DRAWING-NUMBER', -8, 1, 0), ('REVISION', -12, 1, 0), ('ATTRIBUTE1', -601, 1, 1);"
+           // The weld list's columns.
+           "INSERT INTO AttMapValidation (VortanAttributeName, TextID, WeldListStyles) VALUES "
+           "('BOX-WELD', 701, 1), ('BOX-CLASS', 702, 1);"
+           // The user-defined material list, the cut-list table and the cut pipe report.
+           "INSERT INTO AttMapValidation (VortanAttributeName, TextID, MaterialListStyles, CutListStyles, "
+           "CutListSummary) VALUES ('LIST-ITEM', 711, 1, 0, 0), ('LIST-TEXT', 712, 1, 0, 0), "
+           "('CUT-ID', 713, 0, 1, 1), ('CUT-SIZE', 714, 0, 1, 1);";
     return sql + textUnitRows();
 }
 
@@ -610,6 +624,37 @@ constexpr Choice kTypical[] = {
     {"MaterialList.TextFont", "Simplex"},
 };
 
+// A user-defined material list in two sections and a cut-list table with its cut pipe report.
+constexpr Choice kUserDefinedLists[] = {
+    {"MaterialList.ActiveList", "UserDefined"},
+    {"MaterialList.UserDefined.ActiveSection", "2"},
+    {"MaterialList.UserDefined.StartX", "620"},
+    {"MaterialList.UserDefined.StartY", "280"},
+    {"MaterialList.UserDefined.TextHeight", "2.5"},
+    {"MaterialList.UserDefined.VerticalSpacing", "4.5"},
+    {"MaterialList.UserDefined.TextFont", "Simplex"},
+    {"MaterialList.UserDefined.TwoSection.Section1Content", "FABRICATION"},
+    {"MaterialList.UserDefined.TwoSection.Section1Down", "True"},
+    {"MaterialList.UserDefined.TwoSection.Section1MaxEntries", "25"},
+    {"MaterialList.UserDefined.TwoSection.Section2Content", "ERECTION"},
+    {"MaterialList.UserDefined.TwoSection.Section2Down", "True"},
+    {"MaterialList.UserDefined.TwoSection.Section2YOffset", "120"},
+    {"MaterialList.UserDefined.TwoSection.Section2MaxEntries", "12"},
+    {"MaterialList.CutList.ActiveList", "UserDefined"},
+    {"MaterialList.CutList.Visible", "True"},
+    {"MaterialList.CutList.UserDefined.Layout", "VERTICAL MULTIPLE"},
+    {"MaterialList.CutList.UserDefined.StartX", "20"},
+    {"MaterialList.CutList.UserDefined.StartY", "120"},
+    {"MaterialList.CutList.UserDefined.TextHeight", "2"},
+    {"MaterialList.CutList.UserDefined.VerticalSpacing", "3.5"},
+    {"MaterialList.CutList.UserDefined.VerticalDirection", "DOWN"},
+    {"MaterialList.CutList.UserDefined.HorizontalSpacing", "45"},
+    {"MaterialList.CutList.UserDefined.MaxRows", "10"},
+    {"MaterialList.CutList.SummaryFile.UserDefined", "True"},
+    {"MaterialList.CutList.SummaryFile.HeaderLines", "PIECE  LENGTH"},
+    {"MaterialList.CutList.SummaryFile.ShowHeaders", "True"},
+};
+
 // Files a style names besides its own: data files stay where they are, report files go to the
 // style's report folder.
 void addFiles(const std::shared_ptr<Style>& style, FillProfile profile) {
@@ -631,7 +676,7 @@ void addFiles(const std::shared_ptr<Style>& style, FillProfile profile) {
     };
     name("Supplementary.PipeLineAtts", dataFolder + "/pipeline.att");
     name("Supplementary.RepeatFile", "$STYLE$\\Reports\\Repeat.txt");
-    if (profile == FillProfile::Typical) return;
+    if (profile != FillProfile::Every) return;
     name("Supplementary.SpoolAttributes", dataFolder + "/spool.att");
     name("Supplementary.ReferencePlanes", dataFolder + "/planes.ref");
     setSetting(style, "Supplementary.BendingReport.Append", Variant(true));
@@ -646,7 +691,7 @@ void addTexts(const std::shared_ptr<Style>& style, FillProfile profile) {
     style->AlternativeTexts()->Add(-305, "CONT. ON");
     const auto frameTexts = style->DrawingFrame()->Attributes();
     frameTexts->Add("DRAWING-NUMBER", 745.25f, 12.5f, 3.5f, 5, "Left", 0, 1, 1, "Simplex")->set<int16_t>("Colour", 7);
-    if (profile == FillProfile::Typical) return;
+    if (profile != FillProfile::Every) return;
     frameTexts->Add("REVISION", 10.05f, 24, 2.5f, 3.5f, "Right", 90, -5, 0, "Duplex", 1, 30);
     const auto tables = style->Supplementary()->TableAttributes();
     tables->Add("ATTRIBUTE1", 50.25f, 60.5f, 2.5f, 3.5f, 10.5f, 0.25f, 3, 4, "VERTICAL", "Right", 90, 12, 1, "Triplex", 0, 8)
@@ -659,7 +704,7 @@ void addTexts(const std::shared_ptr<Style>& style, FillProfile profile) {
 void fillStyle(const std::shared_ptr<Style>& style, FillProfile profile) {
     const bool validation = globalCheck()->ValidationEnabled();
     globalCheck()->setValidationEnabled(false);
-    if (profile == FillProfile::Typical) {
+    if (profile != FillProfile::Every) {
         // Every listed setting holds a value of its list, as in a style made from a template.
         for (const auto& s : switchedSettings()) {
             if (isNumber(s) || isBoolean(s)) continue;
@@ -684,8 +729,29 @@ void fillStyle(const std::shared_ptr<Style>& style, FillProfile profile) {
         for (const char* id : {"MaterialList.ActiveList", "WeldList.ActiveList"})
             setSetting(style, id, Variant(std::string("Variable")));
     }
+    if (profile == FillProfile::Userlist) {
+        for (const auto& choice : kUserDefinedLists) setSetting(style, choice.id, Variant(std::string(choice.value)));
+        const auto list = style->MaterialList()->UserDefined();
+        list->Add("LIST-ITEM", 0, 3);
+        list->Add("LIST-TEXT", 8, 0);
+        const auto cutList = style->MaterialList()->CutList();
+        cutList->UserDefined()->Add("CUT-ID", 0, 4);
+        cutList->UserDefined()->Add("CUT-SIZE", 25, 8);
+        cutList->SummaryFile()->Add("CUT-ID", 1, "Left");
+        cutList->SummaryFile()->Add("CUT-SIZE", 8, "Right");
+        std::filesystem::create_directories(style->Path() + "/Reports");
+        setSetting(style, "MaterialList.CutList.SummaryFile.Path", Variant(std::string("$STYLE$\\Reports\\CutPipe.txt")));
+        setSetting(style, "MaterialList.CutList.SummaryFile.Enabled", Variant(true));
+    }
     addFiles(style, profile);
     addTexts(style, profile);
+    if (profile == FillProfile::Every) {
+        // The variable weld list is drawn with a heading and its columns.
+        const auto weldBox = style->WeldList()->VariableLayout();
+        weldBox->setProperty("HeaderLines", Variant(std::string("WELDS")));
+        weldBox->Add("BOX-WELD", 1, 6, "Left");
+        weldBox->Add("BOX-CLASS", 8, 10, "Right");
+    }
     globalCheck()->setValidationEnabled(validation);
 }
 

@@ -64,6 +64,8 @@ std::string textUnitRows();
 // How a style is filled before it is exported.
 enum class FillProfile {
     Typical,  // what a site's standard style sets: a handful of realistic choices, files in lists
+    Userlist, // the typical choices with a user-defined material list in two sections and a
+              // cut-list table with its cut pipe report
     Every     // every switched setting away from its default, plus data and report files
 };
 // Fills the style's settings (validation off while it runs; the switch is given back).
