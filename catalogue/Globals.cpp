@@ -138,7 +138,9 @@ std::vector<std::string> SplitLines(std::string_view text) {
 
 
 void AddTextLines(std::string_view text, ExportLines& lines, bool markBlank) {
-    for (std::string& line : SplitLines(text)) {
+    std::vector<std::string> textLines = SplitLines(text);
+    lines.requireRoom({.members = static_cast<int64_t>(textLines.size()), .what = "text lines", .after = 1});
+    for (std::string& line : textLines) {
         if (line.empty() && markBlank) line = "'BLANK'";
         lines.append(std::move(line));
     }
@@ -147,6 +149,7 @@ void AddTextLines(std::string_view text, ExportLines& lines, bool markBlank) {
 
 void AddColumnLines(std::span<const std::shared_ptr<TextColumn>> columns, const std::shared_ptr<AttributeMap>& map,
                     ExportLines& lines) {
+    lines.requireRoom({.members = static_cast<int64_t>(columns.size()), .what = "columns", .after = 1});
     // Equal starts keep list order, so the order is a stable sort by Start.
     std::vector<std::pair<int16_t, const TextColumn*>> ordered;
     for (const auto& column : columns) {

@@ -13,6 +13,7 @@
 #include "kestrium/AddMemberReturn.h"
 #include "platform/CollectionIndex.h"
 #include "platform/KeyedList.h"
+#include "platform/Text.h"
 
 #include <functional>
 #include <memory>
@@ -28,6 +29,16 @@ enum class BadIndex {
     Runtime,   // the list's own runtime error (9 for a position, 5 for a key)
 };
 
+// The most members a list takes from its host and the importer where the file it is written to
+// (or the system) holds no more. Reading a style file takes every member it finds, so a file that
+// holds more is never cut short; its export then names the limit.
+struct MemberLimit {
+    size_t most = 0;           // 0: no limit
+    const char* what = "";     // the members, in the plural ("title texts")
+    const char* holder = "";   // what holds at most `most` of them ("the file")
+    int message = 0;           // the refusal's message; 0: the runtime's subscript error (9)
+};
+
 struct CollectionPolicy {
     const char* className = "";  // the source of the collection's errors is "Kestrium." and this
     BadIndex badItem = BadIndex::Raise;
@@ -35,6 +46,7 @@ struct CollectionPolicy {
     bool removeMarksChanged = true;
     bool addMemberMarksChanged = false;  // whether AddMemberObject marks the change state 3
     bool keyed = false;                  // Item and Remove also take a text key
+    MemberLimit limit{};
 };
 
 template <class M>
@@ -64,6 +76,7 @@ public:
     AddMemberReturn AddMemberObject(const Member& member, std::string_view key = {}) {
         if (!member) raiseRuntime(RuntimeError::ObjectNotSet);
         try {
+            requireRoom();
             if (copy_)
                 copy_(member);
             else
@@ -106,8 +119,22 @@ public:
 
     std::vector<Member> NewEnum() const { return membersOf(list_); }
 
-    // Internal: what a class's own Add does after building the member; marks the change state 3.
+    // Refuses one more member when the list holds as many as its limit allows, naming the limit.
+    void requireRoom() const {
+        const MemberLimit& limit = policy_.limit;
+        if (limit.most == 0 || list_.count() < limit.most) return;
+        const std::string detail = text::formatCount(static_cast<int64_t>(list_.count())) + " " + limit.what +
+                                   " already; " + limit.holder + " holds at most " +
+                                   text::formatCount(static_cast<int64_t>(limit.most));
+        if (limit.message != 0) raiseMessage(limit.message, policy_.className, detail);
+        throw ComError(static_cast<int32_t>(RuntimeError::SubscriptOutOfRange), messageSource(policy_.className),
+                       std::string(runtimeErrorText(RuntimeError::SubscriptOutOfRange)) + ": " + detail);
+    }
+
+    // Internal: what a class's own Add does after building the member (within the limit); marks
+    // the change state 3.
     const Member& append(Member member, std::string_view key = {}) {
+        requireRoom();
         list_.add(std::move(member), key);
         SettingsObject::markChanged();
         return list_.item(list_.count());
@@ -115,6 +142,7 @@ public:
     // Internal: one member per child element of that name, in document order, each read by the
     // member itself and listed through AddMemberObject. A member whose reading fails is passed
     // over and the others are kept: one bad entry must not cost a style its whole list.
+    // A list with a member limit reads with `add` instead, so that no member of a file is lost.
     void readMembers(const xml::Element& element, std::string_view memberElement) {
         for (const xml::Element& child : element.children(memberElement)) {
             tryStep([&] {

@@ -115,8 +115,13 @@ void Controls::coupleDrawingFrame() const {
 // ---- Style file ----
 
 void Controls::ReadXML(const xml::Element& element) {
+    readFromElement_ = true;
     SettingsObject::ReadXML(element);
     if (drawingsPerFile_.empty()) readOneFilePerDrawing(element);
+}
+
+void Controls::completeReadingWithoutElement() {
+    if (!readFromElement_) ReadXML(xml::Element());
 }
 
 // Older styles said "one file per drawing" as a flag; the catalogue lists the two choices that

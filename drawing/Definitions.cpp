@@ -174,12 +174,13 @@ void Definitions::WriteXML(xml::Element& element) const {
 // ---- Drawing definition file ----
 
 void Definitions::ExportDDF(ExportLines& lines, const std::string& units) const {
-    lines.storeThenAdvance("ISOMETRIC-DEFINITION");
-    lines.advance();
-    bool first = true;
+    // Each section's definitions are gathered first, so a list the file cannot hold is refused
+    // before any line of it is stored.
+    std::vector<std::pair<const Section*, std::vector<const Definition*>>> used;
+    int64_t definitions = 0;
+    int64_t otherLines = 2;  // ISOMETRIC-DEFINITION and the empty line after it
     for (const Section& section : sections()) {
-        const bool pipelines = first;
-        first = false;
+        const bool pipelines = &section == &sections().front();
         std::vector<const Definition*> work;
         for (const auto& entry : list_) {
             const Definition& d = *entry.value;
@@ -191,11 +192,20 @@ void Definitions::ExportDDF(ExportLines& lines, const std::string& units) const 
         }
         if (work.empty()) continue;
         // Every section but the pipelines' is set off by an empty line.
-        if (!pipelines) lines.advance();
-        lines.storeThenAdvance(section.header);
-        if (section.byBore) lines.storeThenAdvance("N.S. " + units);
+        otherLines += (pipelines ? 0 : 1) + 1 + (section.byBore ? 1 : 0);
+        definitions += static_cast<int64_t>(work.size());
+        used.emplace_back(&section, std::move(work));
+    }
+    lines.requireRoom({.members = definitions, .what = "definitions", .before = otherLines});
+
+    lines.storeThenAdvance("ISOMETRIC-DEFINITION");
+    lines.advance();
+    for (const auto& [section, work] : used) {
+        if (section != &sections().front()) lines.advance();
+        lines.storeThenAdvance(section->header);
+        if (section->byBore) lines.storeThenAdvance("N.S. " + units);
         for (const Definition* d : work)
-            lines.storeThenAdvance(formatDefinitionLine(*d, section.start ? section.start(*d) : "", section.clauses));
+            lines.storeThenAdvance(formatDefinitionLine(*d, section->start ? section->start(*d) : "", section->clauses));
     }
 }
 

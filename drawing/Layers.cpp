@@ -9,7 +9,10 @@
 namespace kestrium {
 
 Layers::Layers()
-    : SettingsObject("Drawing.Layers"), list_(CollectionPolicy{.className = "Layers", .removeMarksChanged = true}) {}
+    : SettingsObject("Drawing.Layers"),
+      list_(CollectionPolicy{.className = "Layers",
+                             .removeMarksChanged = true,
+                             .limit = {.most = kMaxLayers, .what = "layers", .holder = "a style", .message = 22092}}) {}
 
 const ClassInfo& Layers::classInfo() const {
     static const SettingsClass info = SettingsClass::build<Layers>("Layers", [](auto& c) {
@@ -21,7 +24,7 @@ const ClassInfo& Layers::classInfo() const {
 
 // The layer is listed only when all three setters accepted its values.
 std::shared_ptr<Layer> Layers::Add(int16_t nLayerNumber, const std::string& nName, int16_t nLayerColour) {
-    if (Count() >= kMaxLayers) raiseMessage(22092, TypeName());
+    list_.requireRoom();
     auto layer = list_.GetMemberObject();
     layer->set<int16_t>("LayerNumber", nLayerNumber);
     layer->set<std::string>("Name", nName);
@@ -53,6 +56,7 @@ void Layers::WriteXML(xml::Element& element) const {
 
 void Layers::ExportDDF(ExportLines& lines) const {
     if (list_.empty() && defaultColour_ == 0) return;
+    lines.requireRoom({.members = static_cast<int64_t>(list_.size()), .what = "layers", .before = defaultColour_ != 0 ? 2 : 1});
     lines.storeThenAdvance("LAYER-NAMES-COLOURS");
     if (defaultColour_ != 0) lines.storeThenAdvance("DEFAULT-COLOUR " + text::formatInteger(defaultColour_));
     std::vector<std::shared_ptr<Layer>> ordered = list_.NewEnum();

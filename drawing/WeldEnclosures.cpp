@@ -91,6 +91,7 @@ void WeldEnclosures::WriteXML(xml::Element& element) const {
 
 void WeldEnclosures::ExportDDF(ExportLines& lines) const {
     if (list_.empty()) return;
+    lines.requireRoom({.members = static_cast<int64_t>(list_.size()), .what = "weld enclosures", .before = 1, .after = 1});
     lines.append("WELD-ATTRIBUTE-ENCLOSURES");
     for (const auto& entry : list_) lines.append(exportLine(*entry.value));
     lines.advance();

@@ -16,12 +16,21 @@ constexpr const char* kMemberElement = "ATEXT";
 constexpr int16_t kLowestNumber = -1000;
 
 constexpr const char* kHeader[] = {"ATEXT  ", " NO.  ALTERNATIVE TEXT", "----- ----------------", ""};
+// The header's lines; the count then stands on the line of the first text, and ends one past the
+// last, so the file holds this many lines besides one per text.
+constexpr int64_t kLinesBesideTexts = 5;
+constexpr const char* kMembers = "alternative texts";
 
 }  // namespace
 
 // A removal changes what the .alt file holds, so it marks the style for export like an addition.
 AlternativeTexts::AlternativeTexts()
-    : SettingsObject(kClass), list_(CollectionPolicy{.className = kClass, .removeMarksChanged = true}) {}
+    : SettingsObject(kClass),
+      list_(CollectionPolicy{.className = kClass,
+                             .removeMarksChanged = true,
+                             .limit = {.most = ExportLines::kCapacity - kLinesBesideTexts,
+                                       .what = kMembers,
+                                       .holder = "the .alt file"}}) {}
 
 const ClassInfo& AlternativeTexts::classInfo() const {
     static const SettingsClass info = SettingsClass::build<AlternativeTexts>(kClass, [](auto& c) {
@@ -41,6 +50,7 @@ std::string AlternativeTexts::GetVORTANDefault(int16_t number) const {
 
 std::shared_ptr<AText> AlternativeTexts::Add(int16_t number, const std::string& text) {
     if (!AText::defaultTextOf(number)) raiseMessage(22061, kClass);
+    list_.requireRoom();
     auto member = list_.GetMemberObject();
     member->set("VORTANTextID", number);
     member->set("AlternateText", text);
@@ -58,7 +68,7 @@ void AlternativeTexts::ReadXML(const xml::Element& element) {
             auto member = list_.GetMemberObject();
             member->setProperty("VORTANTextID", number);
             member->setProperty("AlternateText", text);
-            list_.AddMemberObject(member);
+            list_.add(member);
         });
     }
 }
@@ -70,18 +80,28 @@ void AlternativeTexts::WriteXML(xml::Element& element) const { list_.writeMember
 void AlternativeTexts::ExportATexts(ExportLines& lines) const {
     Globals::SetContext("+.", *this);
     if (list_.empty()) return;
+    // The file's limits are named in the message's detail; nothing is stored for a list that
+    // cannot be written whole.
+    const auto reason = lines.shortage(
+        {.members = static_cast<int64_t>(list_.size()), .what = kMembers, .before = kLinesBesideTexts});
+    if (reason) raiseMessage(22064, kClass, *reason);
+    std::vector<std::shared_ptr<AText>> texts = list_.NewEnum();
+    for (const auto& member : texts) {
+        if (member->VORTANTextID() <= kLowestNumber) {
+            raiseMessage(22064, kClass,
+                         "alternative text number " + text::formatInteger(member->VORTANTextID()) +
+                             "; the generator's text numbers lie above " + text::formatInteger(kLowestNumber));
+        }
+    }
     try {
-        std::vector<std::shared_ptr<AText>> texts = list_.NewEnum();
         const int16_t start = lines.count();
         for (int i = 0; i < 4; ++i) lines.setLine(start + 1 + i, kHeader[i]);
-        lines.setCount(static_cast<int16_t>(start + 5));
+        lines.setCount(static_cast<int16_t>(start + kLinesBesideTexts));
         std::stable_sort(texts.begin(), texts.end(),
                          [](const auto& a, const auto& b) { return a->VORTANTextID() > b->VORTANTextID(); });
-        for (const auto& member : texts) {
-            if (member->VORTANTextID() <= kLowestNumber) raiseRuntime(RuntimeError::SubscriptOutOfRange);
+        for (const auto& member : texts)
             lines.storeThenAdvance(
                 text::trimRight(text::formatInteger(member->VORTANTextID()) + "  " + member->AlternateText()));
-        }
     } catch (const ComError&) {
         raiseMessage(22064, kClass);
     }

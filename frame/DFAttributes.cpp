@@ -67,6 +67,7 @@ void DFAttributes::WriteXML(xml::Element& element) const { list_.writeMembers(el
 
 void DFAttributes::ExportPOS(ExportLines& lines) const {
     Globals::SetContext("+.", *this);
+    lines.requireRoom({.members = static_cast<int64_t>(list_.size()), .what = "drawing frame attributes"});
     for (const auto& member : list_.NewEnum()) {
         DFAttribute::Placement placement = member->placement(member->ObjectPath() + ".");
         placement.table = " 0 0 0 0 0";

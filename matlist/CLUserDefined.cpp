@@ -112,6 +112,7 @@ void CLUserDefined::ExportMLD(ExportLines& lines) const {
     if (!columns_.empty()) {
         // A horizontal table places its columns downwards from the start.
         const float base = horizontal ? -startY_ : startX_;
+        lines.requireRoom({.members = static_cast<int64_t>(columns_.size()), .what = "columns", .before = 2, .after = 1});
         lines.advance();
         lines.append("CUT-LIST-DATA-ITEMS");
         for (const auto& column : xyColumnOrder(columns_.list())) {

@@ -45,23 +45,20 @@ xml::Element first(const xml::Document& document, const char* name) {
 }
 
 // The section is built whole before it is copied, so a failure leaves the buffer as it was; any
-// failure is reported as the section's own message.
-void copySection(ExportLines& lines, const std::vector<std::string>& section, int16_t after) {
-    if (lines.count() + static_cast<int>(section.size()) + after > lines.capacity())
-        raiseRuntime(RuntimeError::SubscriptOutOfRange, "lines");
-    for (const std::string& line : section) lines.append(line);
-    for (int16_t i = 0; i < after; ++i) lines.advance();
-}
-
+// failure is reported as the section's own message, a section the file cannot hold with the limit
+// in its detail.
 template <class Build>
 void exportSection(ExportLines& lines, int message, int16_t after, Build build) {
     std::vector<std::string> section;
     try {
         build(section);
-        copySection(lines, section, after);
     } catch (const std::exception&) {
         raiseMessage(message, kClass);
     }
+    const auto reason = lines.shortage({.members = static_cast<int64_t>(section.size()), .what = "lines", .after = after});
+    if (reason) raiseMessage(message, kClass, *reason);
+    for (const std::string& line : section) lines.append(line);
+    for (int16_t i = 0; i < after; ++i) lines.advance();
 }
 
 }  // namespace

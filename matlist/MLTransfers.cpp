@@ -43,6 +43,7 @@ void MLTransfers::WriteXML(xml::Element& element) const {
 
 void MLTransfers::ExportMLD(ExportLines& lines) const {
     Globals::SetContext("+.", *this);
+    lines.requireRoom({.members = static_cast<int64_t>(transfers_.size()), .what = "material transfers", .each = 2, .before = 1});
     lines.advance();
     for (const auto& entry : transfers_) {
         const MLTransfer& transfer = *entry.value;

@@ -189,6 +189,7 @@ void MLUserDefined::exportSpoolBlock(ExportLines& lines) const {
 // A column without a width of its own that shows the description gets the layout's default
 // description width.
 void MLUserDefined::exportDataItems(ExportLines& lines) const {
+    lines.requireRoom({.members = static_cast<int64_t>(columns_.size()), .what = "columns"});
     for (const auto& column : xyColumnOrder(columns_.list())) {
         const std::string code = "'" + columns_.codeOf(*column) + "'";
         std::string line = code + "  " + unitText(Variant(column->Offset() + startX_), "XYColumn.Offset");

@@ -82,7 +82,11 @@ void MLVariableLayout::ExportMLD(ExportLines& lines) const {
     Globals::SetContext("+.", *this);
     std::vector<std::string> headings = text::split(headerLines_, "\\");
     if (headings.empty()) headings.emplace_back();  // no text is one empty heading line
-    if (headings.size() > kMaxHeadingLines) raiseRuntime(RuntimeError::SubscriptOutOfRange, "HeaderLines");
+    if (headings.size() > kMaxHeadingLines) {
+        raiseRuntime(RuntimeError::SubscriptOutOfRange,
+                     "HeaderLines: " + ExportLines::limitText(static_cast<int64_t>(headings.size()), "heading lines",
+                                                              kMaxHeadingLines, "the heading"));
+    }
     lines.append("STYLE2-COLUMN-HEADINGS");
     for (size_t i = 0; i < headings.size(); ++i) {
         const bool last = i + 1 == headings.size();

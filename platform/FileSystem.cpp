@@ -378,6 +378,12 @@ bool folderExists(std::string_view path) {
     return found && isFolder(*found);
 }
 
+std::optional<std::string> notAFile(std::string_view path) {
+    auto found = resolve(path);
+    if (!found || isFile(*found)) return std::nullopt;
+    return isFolder(*found) ? "a folder" : "a special file";
+}
+
 void createFolder(std::string_view path) {
     std::string target(path);
     if (::mkdir(target.c_str(), 0777) != 0) raiseFileError(errno, path);

@@ -56,6 +56,9 @@ size_t maxNameLength(std::string_view folder);
 std::optional<std::string> resolve(std::string_view path);
 bool fileExists(std::string_view path);
 bool folderExists(std::string_view path);
+// What stands at the path when it is not a regular file, for a message ("a folder", "a special
+// file" such as a FIFO or a device); nothing when the path is a file or does not exist.
+std::optional<std::string> notAFile(std::string_view path);
 
 // One level; the parent must exist (76) and the folder must not (58).
 void createFolder(std::string_view path);

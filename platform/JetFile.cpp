@@ -10,13 +10,16 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <numeric>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kestrium::db {
 namespace {
@@ -102,6 +105,97 @@ std::optional<ColumnLayout> layoutOf(int jetType) {
     default: return std::nullopt;
     }
 }
+
+// libmdb tells what it finds wrong in a file by printing to the standard error stream, and has
+// no way to be told otherwise; a library must not write to its host's stderr. While an object of
+// this class lives, file descriptor 2 is led into an unnamed temporary file; what libmdb printed
+// is then folded into the error the reading raises, and dropped when the reading succeeds. The
+// library starts no threads: the lock only keeps two host threads from swapping the descriptor
+// under each other (it is recursive, so a capture inside a capture on one thread nests).
+class LibraryMessages {
+public:
+    LibraryMessages() : lock_(mutex()) {
+        std::fflush(stderr);
+        file_ = std::tmpfile();
+        if (!file_) return;  // without a file the messages go where they always went
+        saved_ = ::dup(STDERR_FILENO);
+        if (saved_ < 0 || ::dup2(::fileno(file_), STDERR_FILENO) < 0) restore();
+    }
+    ~LibraryMessages() { restore(); }
+    LibraryMessages(const LibraryMessages&) = delete;
+    LibraryMessages& operator=(const LibraryMessages&) = delete;
+
+    // What was printed so far: its distinct lines, without blanks at either end, joined by "; ";
+    // a damaged file can make libmdb repeat itself for every page, so only the first few are kept.
+    std::string text() const {
+        if (!file_) return {};
+        std::fflush(stderr);
+        std::string bytes;
+        std::rewind(file_);
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;) bytes.append(buffer, n);
+        std::vector<std::string> lines;
+        size_t more = 0;
+        size_t start = 0;
+        while (start < bytes.size()) {
+            size_t end = bytes.find('\n', start);
+            if (end == std::string::npos) end = bytes.size();
+            std::string line = bytes.substr(start, end - start);
+            start = end + 1;
+            while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+            const size_t first = line.find_first_not_of(" \t");
+            if (first == std::string::npos) continue;
+            line.erase(0, first);
+            if (std::find(lines.begin(), lines.end(), line) != lines.end()) continue;
+            if (lines.size() < kMostLines)
+                lines.push_back(std::move(line));
+            else
+                ++more;
+        }
+        std::string joined;
+        for (const std::string& line : lines) joined += (joined.empty() ? "" : "; ") + line;
+        if (more > 0) joined += "; and " + std::to_string(more) + " more";
+        return joined;
+    }
+
+    // Runs `read`; an error it raises carries what libmdb printed meanwhile.
+    template <class Read>
+    static auto folded(Read&& read) {
+        LibraryMessages messages;
+        try {
+            return read();
+        } catch (const ComError& error) {
+            const std::string said = messages.text();
+            if (said.empty()) throw;
+            raiseComError(error.number(), error.source(), error.description() + " (libmdb: " + said + ")");
+        }
+    }
+
+private:
+    static constexpr size_t kMostLines = 5;
+
+    static std::recursive_mutex& mutex() {
+        static std::recursive_mutex lock;
+        return lock;
+    }
+
+    void restore() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+            saved_ = -1;
+        }
+        if (file_) {
+            std::fclose(file_);
+            file_ = nullptr;
+        }
+    }
+
+    std::unique_lock<std::recursive_mutex> lock_;
+    std::FILE* file_ = nullptr;
+    int saved_ = -1;
+};
 
 }  // namespace
 
@@ -398,12 +492,16 @@ JetFile::JetFile(const std::string& path) {
         fail(cutShort + "are fewer than the " + std::to_string(kMinimumPages) + " pages of " + pageSize +
              " bytes that every database has");
     }
-    reader_ = std::make_unique<Reader>(path, version->pageSize, pages);
-    tables_ = reader_->readTableList();
+    LibraryMessages::folded([&] {
+        reader_ = std::make_unique<Reader>(path, version->pageSize, pages);
+        tables_ = reader_->readTableList();
+    });
 }
 
 JetFile::~JetFile() = default;
 
-void JetFile::readRows(size_t table, const RowSink& sink) const { reader_->readRows(table, tables_.at(table), sink); }
+void JetFile::readRows(size_t table, const RowSink& sink) const {
+    LibraryMessages::folded([&] { reader_->readRows(table, tables_.at(table), sink); });
+}
 
 }  // namespace kestrium::db

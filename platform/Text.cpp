@@ -331,6 +331,16 @@ std::string padLeft(std::string_view text, size_t width) {
 
 std::string formatInteger(int64_t value) { return std::to_string(value); }
 
+std::string formatCount(int64_t value) {
+    const std::string digits = std::to_string(value < 0 ? -static_cast<uint64_t>(value) : static_cast<uint64_t>(value));
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+        grouped += digits[i];
+    }
+    return value < 0 ? "-" + grouped : grouped;
+}
+
 bool holdsControlCharacter(std::string_view text) {
     for (char c : text)
         if (isControl(c)) return true;

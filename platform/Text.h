@@ -73,5 +73,8 @@ std::string escapeControls(std::string_view text);
 
 // Decimal digits with a leading minus when negative.
 std::string formatInteger(int64_t value);
+// A count for a person to read in a message: digits grouped by three with commas ("40,000"),
+// whatever the locale.
+std::string formatCount(int64_t value);
 
 }  // namespace kestrium::text

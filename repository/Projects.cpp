@@ -22,10 +22,13 @@ constexpr const char* kClass = "Projects";
 
 // This message carries its path directly after the text, without a separator, unlike the other
 // list-file messages.
-[[noreturn]] void raiseParseError(const std::string& listFile, const xml::ParseError& error) {
+[[noreturn]] void raiseListError(const std::string& listFile, const std::string& detail) {
     raiseComError(messageErrorNumber(22057), messageSource(kClass),
-                  std::string(messageText(22057)) + "[" + listFile + "]" + kCrLf + error.reason + kCrLf +
-                      error.sourceText);
+                  std::string(messageText(22057)) + "[" + listFile + "]" + kCrLf + detail);
+}
+
+[[noreturn]] void raiseParseError(const std::string& listFile, const xml::ParseError& error) {
+    raiseListError(listFile, error.reason + kCrLf + error.sourceText);
 }
 
 xml::Document loadList(const std::string& listFile) {
@@ -76,7 +79,10 @@ std::shared_ptr<Project> Projects::newProject(const std::string& folderName, con
 void Projects::ReadProjectList() {
     members_.clear();
     const std::string listFile = listFilePath();
-    if (directoryPath().empty() || !fs::fileExists(listFile)) return;
+    if (directoryPath().empty()) return;
+    // Something else under the list's name would read as a directory without projects.
+    if (auto other = fs::notAFile(listFile)) raiseListError(listFile, "The list file is " + *other + ", not a file");
+    if (!fs::fileExists(listFile)) return;
     xml::Document list = loadList(listFile);
     const std::vector<xml::Element> entries = list.documentNode().selectNodes("//PROJECT");
     // The list is read once for all projects: parsing it again for each project's styles would

@@ -6,6 +6,7 @@
 #include "import/clsImport.h"
 #include "kestrium/AlternativeTexts.h"
 #include "kestrium/Check.h"
+#include "kestrium/Controls.h"
 #include "kestrium/DataFiles.h"
 #include "kestrium/Drawing.h"
 #include "kestrium/DrawingFrame.h"
@@ -168,6 +169,7 @@ void Style::readSections(const xml::Document& document) {
     const xml::Element root = document.root();
     if (!root) raiseRuntime(RuntimeError::ObjectNotSet);
     data_->ReadXML(root);
+    data_->Drawing()->Controls()->completeReadingWithoutElement();
 }
 
 // Every style names a font file: the generator's standard one in the font folder unless the
@@ -220,10 +222,11 @@ void Style::WriteStyle(std::string& strStyleName) {
 // reading would silently undo their change, so it is refused and the file left as it is.
 void Style::requireUnchangedSinceRead(const std::string& path) const {
     if (readStamp_.sameContent(FileStamp::ofFile(path))) return;
-    raiseMessage(22101, kClass,
-                 "[" + path + "]" + kCrLf +
-                     "The style file was changed by someone else after it was read; nothing was saved. Read the "
-                     "style again and repeat the change.");
+    // What happened comes first; the message's own text then says why the save cannot go on.
+    raiseComError(messageErrorNumber(22101), messageSource(kClass),
+                  "The style file [" + path + "] was changed by someone else after it was read; nothing was saved." +
+                      kCrLf + std::string(messageText(22101)) +
+                      " since that change: read the style again and repeat the change.");
 }
 
 xml::Document Style::buildDocument(int32_t styleState) const {

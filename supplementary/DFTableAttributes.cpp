@@ -82,6 +82,7 @@ void DFTableAttributes::WriteXML(xml::Element& element) const { list_.writeMembe
 
 void DFTableAttributes::ExportPOS(ExportLines& lines) const {
     Globals::SetContext("+.", *this);
+    lines.requireRoom({.members = static_cast<int64_t>(list_.size()), .what = "table attributes"});
     for (const auto& member : list_.NewEnum()) lines.storeThenAdvance(member->PositionedTextLine());
 }
 

@@ -2,7 +2,8 @@
 
 namespace kestrium {
 
-InstrumentSKEYS::InstrumentSKEYS() : TextList("InstrumentSKEYS", "Supplementary.InstrumentSKEYS", "INSTRUMENT-SKEY", "SKEYS") {}
+InstrumentSKEYS::InstrumentSKEYS() : TextList("InstrumentSKEYS", "Supplementary.InstrumentSKEYS", "INSTRUMENT-SKEY", "SKEYS",
+                 ExportLines::kCapacity, "the .sin file", "instrument SKEYs") {}
 
 const ClassInfo& InstrumentSKEYS::classInfo() const {
     static const SettingsClass info = describe("InstrumentSKEYS");

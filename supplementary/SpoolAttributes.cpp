@@ -89,6 +89,7 @@ void SpoolAttributes::ExportDDF(ExportLines& lines) const {
         lines.append("    RECORD-ID " + referenceIDLocation_);
     }
     if (enclosures_.empty()) return;
+    lines.requireRoom({.members = static_cast<int64_t>(enclosures_.size()), .what = "spool attribute enclosures", .before = 2});
     lines.advance();
     lines.append("SPOOL-ATTRIBUTE-ENCLOSURES");
     for (const auto& entry : enclosures_)

@@ -69,6 +69,7 @@ void WLUserDefined::ExportWDF(ExportLines& lines) const {
     if (drawingColour_ > 1) lines.append("DRAWING-COLOUR     " + std::to_string(drawingColour_));
     if (columns_.empty()) return;
 
+    lines.requireRoom({.members = static_cast<int64_t>(columns_.size()), .what = "columns", .before = 3});
     lines.advance();
     lines.append("WELD-INFO-DATA-ITEMS");
     lines.advance();

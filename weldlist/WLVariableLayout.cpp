@@ -59,7 +59,11 @@ void WLVariableLayout::ExportWDF(ExportLines& lines) const {
         lines.advance();
     } else {
         const std::vector<std::string> pieces = text::split(headerLines_, "\\");
-        if (pieces.size() > kMaxHeadingPieces) raiseRuntime(RuntimeError::SubscriptOutOfRange);
+        if (pieces.size() > kMaxHeadingPieces) {
+            raiseRuntime(RuntimeError::SubscriptOutOfRange,
+                         "HeaderLines: " + ExportLines::limitText(static_cast<int64_t>(pieces.size()), "heading lines",
+                                                                  kMaxHeadingPieces, "the heading"));
+        }
         lines.append("WELD-BOX-HEADINGS");
         // An empty heading line is marked, except the last, which the generator takes as it is.
         for (size_t i = 0; i + 1 < pieces.size(); ++i) lines.append(pieces[i].empty() ? "'Blank'" : pieces[i]);
@@ -68,6 +72,7 @@ void WLVariableLayout::ExportWDF(ExportLines& lines) const {
         lines.advance();
     }
     if (columns_.empty()) return;
+    lines.requireRoom({.members = static_cast<int64_t>(columns_.size()), .what = "columns", .before = 1});
     lines.storeThenAdvance("WELD-BOX-DATA-ITEMS");
     for (const auto& column : byStart(columns_)) {
         std::string line = "'";

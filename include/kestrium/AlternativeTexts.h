@@ -25,7 +25,8 @@ public:
     // the change state alone.
     std::string GetVORTANDefault(int16_t number) const;
     // A new text appended with that number and wording; 22061 when the catalogue does not know the
-    // number, whatever the validation switch says.
+    // number, whatever the validation switch says. Add and AddMemberObject refuse a text beyond
+    // what the .alt file holds (995) with the runtime's subscript error (9), naming the limit.
     std::shared_ptr<AText> Add(int16_t number, const std::string& text);
     std::shared_ptr<AText> GetMemberObject() const { return list_.GetMemberObject(); }
     AddMemberReturn AddMemberObject(const std::shared_ptr<AText>& member) { return list_.AddMemberObject(member); }
@@ -35,11 +36,13 @@ public:
 
     // Internal.
     // Empties the list, then one text per ATEXT child; an entry without its number or its text, or
-    // with a number that does not convert, is passed over and the others are kept.
+    // with a number that does not convert, is passed over and the others are kept, also beyond the
+    // limit.
     void ReadXML(const xml::Element& element) override;
     void WriteXML(xml::Element& element) const override;
     // The header and one line per text, highest number first (list order among equal numbers);
-    // nothing for an empty list. Any failure is raised as 22064.
+    // nothing for an empty list. Any failure is raised as 22064; a list the file cannot hold, or a
+    // text number the generator cannot have, is named in its detail before any line is stored.
     void ExportATexts(ExportLines& lines) const;
 
 private:

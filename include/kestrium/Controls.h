@@ -38,6 +38,10 @@ public:
     // convert or is refused leaves its setting as it was. A style without DrawingsPerFile takes
     // it from the older OneFilePerDrawing flag. Never raises. OneFilePerDrawing is never written.
     void ReadXML(const xml::Element& element) override;
+    // After a style file without a CONTROLS element has been read: the settings are those of an
+    // element without attributes, so DrawingsPerFile takes the older flag's default as ReadXML
+    // would give it, and a save followed by a reading gives the same settings back.
+    void completeReadingWithoutElement();
     // Adds the settings to the option-switch array, in the generator's order, with the fixed
     // value of switch 42 and the settings that only count in some combinations.
     void AddOptionSwitches(SwitchArray& switches) const override;
@@ -62,6 +66,8 @@ private:
     // The frame set by setDrawingFrame, else the current style's.
     std::shared_ptr<DrawingFrame> coupledFrame() const;
     void readOneFilePerDrawing(const xml::Element& element);
+
+    bool readFromElement_ = false;
 
     std::string postScriptSize_;
     float plotFileLength_ = 0;

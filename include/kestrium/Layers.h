@@ -16,8 +16,9 @@ namespace kestrium {
 
 class Layers : public SettingsObject {
 public:
-    // Add refuses a layer beyond this many; AddMemberObject (and the reader) does not.
-    static constexpr int32_t kMaxLayers = 50;
+    // Add and AddMemberObject refuse a layer beyond this many (22092); the reader keeps every
+    // layer of the style file.
+    static constexpr size_t kMaxLayers = 50;
 
     Layers();
 
@@ -26,7 +27,7 @@ public:
     // DefaultColour (validated), then the collection's members (GetMemberObject, AddMemberObject,
     // Remove, Count, Item): positions 1..Count only, 22031 and 22030 otherwise. Adding and
     // removing a layer both mark the change state 3, so the next export writes the new list;
-    // AddMemberObject lists the given layer itself and does not.
+    // AddMemberObject lists the given layer itself and does not (22092 when the list is full).
     //
     // A new layer with the number, name and colour (22092 when the list is full).
     std::shared_ptr<Layer> Add(int16_t nLayerNumber, const std::string& nName, int16_t nLayerColour);

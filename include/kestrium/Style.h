@@ -76,8 +76,8 @@ public:
     // the caller's variable receives the name), another name saves the settings as a new style of
     // the project. 22101 before the first reading, 22144 without write access. The save runs under
     // the style file's lock; when the file no longer holds what was read (someone else saved the
-    // style meanwhile) it raises 22101 naming the file and asking to read the style again, and
-    // writes nothing. The save part of the change state is cleared once the file is written.
+    // style meanwhile) it raises 22101, saying first that the named file was changed by someone
+    // else and nothing was saved, then asking to read the style again; it writes nothing. The save part of the change state is cleared once the file is written.
     void WriteStyle(std::string& strStyleName);
     // Hands an import of the generator's style files, or the merge of a style fragment, to the
     // importer; marks the change state 3 whatever the importer answers.

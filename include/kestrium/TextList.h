@@ -4,7 +4,10 @@
 // line per member.
 //
 // Add refuses a text that is in the list already (compared exactly) and answers with no member.
-// Removing a member marks the style changed, so the generator's file is written again.
+// Removing a member marks the style changed, so the generator's file is written again. The file's
+// line buffer fixes how many members it holds (its capacity less the title's three lines): Add
+// and AddMemberObject refuse a member beyond that with the runtime's subscript error (9) naming the
+// limit, and the export refuses a list (read from a style file) that passes it, before any line.
 #pragma once
 
 #include "catalogue/ExportLines.h"
@@ -36,11 +39,18 @@ public:
     void WriteXML(xml::Element& element) const override;
 
 protected:
-    TextList(const char* className, std::string objectPath, const char* memberElement, const char* title)
+    // `capacity` is the line buffer of the file (`file`: "the .tib file"); `members` names the
+    // members in the plural.
+    TextList(const char* className, std::string objectPath, const char* memberElement, const char* title,
+             int16_t capacity, const char* file, const char* members)
         : SettingsObject(std::move(objectPath)),
-          list_(CollectionPolicy{.className = className}),
+          list_(CollectionPolicy{.className = className,
+                                 .limit = {.most = static_cast<size_t>(capacity - kTitleLines),
+                                           .what = members,
+                                           .holder = file}}),
           memberElement_(memberElement),
-          title_(title) {}
+          title_(title),
+          members_(members) {}
 
     static SettingsClass describe(std::string className) {
         return SettingsClass::build<TextList>(std::move(className),
@@ -51,15 +61,20 @@ protected:
     void exportLines(ExportLines& lines) const;
 
 private:
+    // The title, its underline and an empty line.
+    static constexpr int16_t kTitleLines = 3;
+
     SettingsList<M> list_;
     const char* memberElement_;
     const char* title_;
+    const char* members_;
 };
 
 template <class M>
 std::shared_ptr<M> TextList<M>::Add(const std::string& text) {
     for (const auto& entry : list_)
         if (entry.value->text() == text) return nullptr;
+    list_.requireRoom();
     auto member = list_.GetMemberObject();
     member->setProperty(M::kTextProperty, Variant(text));
     list_.add(member);
@@ -89,6 +104,7 @@ template <class M>
 void TextList<M>::exportLines(ExportLines& lines) const {
     Globals::SetContext("+.", *this);
     if (list_.empty()) return;
+    lines.requireRoom({.members = static_cast<int64_t>(list_.size()), .what = members_, .before = kTitleLines});
     const std::string title = title_;
     lines.append(title);
     lines.append(std::string(title.size(), '-'));

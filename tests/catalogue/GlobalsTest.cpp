@@ -50,7 +50,11 @@ TEST(GlobalsAddTextLines, ContinuesAfterTheCountAndFailsPastTheBuffer) {
     EXPECT_EQ(lines.usedLines(), (Lines{"HEADER", "A", "B", ""}));
 
     lines.setCount(40);
-    expectRuntimeError([&] { Globals::AddTextLines("1\r\n2\r\n3", lines, false); }, RuntimeError::SubscriptOutOfRange);
+    // Refused before any line is stored, naming the lines and the room left.
+    expectRuntimeError([&] { Globals::AddTextLines("1\r\n2\r\n3", lines, false); }, RuntimeError::SubscriptOutOfRange,
+                       "3 text lines; the file holds at most 1 after the lines before them");
+    EXPECT_EQ(lines.count(), 40);
+    EXPECT_EQ(lines.line(41), "");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -184,7 +188,8 @@ TEST_F(GlobalsWriteLines, FailedWriteIsRaisedNotReportedAsNothingWritten) {
     // A count past the buffer is a fault of the export, not an empty file; the old file stays.
     test::writeBytes(file, "old\r\n");
     lines.setCount(1001);
-    expectRuntimeError([&] { Globals::WriteLinesToFile(file, lines); }, RuntimeError::SubscriptOutOfRange);
+    expectRuntimeError([&] { Globals::WriteLinesToFile(file, lines); }, RuntimeError::SubscriptOutOfRange,
+                       "line 1,001; the file holds at most 1,000 lines");
     EXPECT_EQ(test::readBytes(file), "old\r\n");
 }
 

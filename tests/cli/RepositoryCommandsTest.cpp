@@ -82,6 +82,22 @@ TEST_F(RepositoryCommandsTest, ProjectsAreAddedCopiedAndRemoved) {
               "<TALVORIN-PROJECTLIST><PROJECT Name=\"job2\" Directory=\"job2\"/></TALVORIN-PROJECTLIST>");
 }
 
+// A project list that is a folder is the directory's list gone wrong, not an empty directory: the
+// command fails and says so.
+TEST_F(RepositoryCommandsTest, ProjectListThatIsAFolderFailsTheCommand) {
+    std::filesystem::create_directories(iso());
+    ASSERT_EQ(run({"dirs", "add", "Plant", iso()}).status, 0);
+    std::filesystem::remove(iso() + "/ProjectList.xml");
+    std::filesystem::create_directories(iso() + "/ProjectList.xml");
+    Result listed = run({"projects", "Plant"});
+    EXPECT_EQ(listed.status, 1);
+    EXPECT_EQ(listed.out, "");
+    EXPECT_NE(listed.err.find("Error parsing ProjectList.xml file[" + iso() + "/ProjectList.xml]\nThe list file is a "
+                              "folder, not a file"),
+              std::string::npos)
+        << listed.err;
+}
+
 TEST_F(RepositoryCommandsTest, FailuresAreReportedOnStandardErrorWithTheirNumber) {
     std::filesystem::create_directories(iso());
     ASSERT_EQ(run({"dirs", "add", "Plant", iso()}).status, 0);

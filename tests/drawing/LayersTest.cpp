@@ -38,12 +38,19 @@ protected:
     std::shared_ptr<Layers> layers = std::make_shared<Layers>();
 };
 
-TEST_F(LayersTest, AddStopsAtFiftyLayersButAddMemberObjectDoesNot) {
+// Add and AddMemberObject (the importer's and a fragment merge's way in) both stop at fifty layers
+// with the list's own message, naming the limit; reading a style file keeps every layer it holds.
+TEST_F(LayersTest, AddAndAddMemberObjectStopAtFiftyLayersButReadingKeepsAll) {
     for (int16_t i = 1; i <= 50; ++i) layers->Add(i, "L", 0);
-    expectMessageError([&] { layers->Add(51, "L", 0); }, 22092, "Kestrium.Layers", "Total number of Layers exceeded");
+    const std::string refusal = "Total number of Layers exceeded\r\n50 layers already; a style holds at most 50";
+    expectMessageError([&] { layers->Add(51, "L", 0); }, 22092, "Kestrium.Layers", refusal);
+    expectMessageError([&] { layers->AddMemberObject(layers->GetMemberObject()); }, 22092, "Kestrium.Layers", refusal);
     EXPECT_EQ(layers->Count(), 50);
-    EXPECT_EQ(layers->AddMemberObject(layers->GetMemberObject()), cmAddOK);
-    EXPECT_EQ(layers->Count(), 51);
+
+    std::string xml = R"(<LAYERS DefaultColour="0">)";
+    for (int i = 1; i <= 60; ++i) xml += "<LAYER LayerNumber=\"" + std::to_string(i) + R"(" Name="L" LayerColour="0"/>)";
+    read(xml + "</LAYERS>");
+    EXPECT_EQ(layers->Count(), 60);
 }
 
 TEST_F(LayersTest, AddingAndRemovingALayerMarkTheStyleChanged) {

@@ -11,6 +11,7 @@
 #include "kestrium/ReportFiles.h"
 #include "kestrium/Style.h"
 #include "kestrium/Supplementary.h"
+#include "kestrium/TitleTexts.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 
@@ -361,6 +362,26 @@ TEST_F(ImportTest, CollectionThatRefusesANewMemberGetsItsEarlierMembersBack) {
               std::string::npos)
         << body;
     EXPECT_NE(body.find("\r\nCollection Drawing.Definitions restored to its earlier members\r\n"), std::string::npos) << body;
+}
+
+// A fragment may name more title texts than the title block holds: the collection refuses the
+// first one past the limit, saying so in the log, and keeps the texts it had.
+TEST_F(ImportTest, FragmentWithMoreTitleTextsThanTheFileHoldsLeavesTheListAsItWas) {
+    style->Supplementary()->TitleTexts()->Add("Kept");
+    std::string members;
+    for (int i = 1; i <= 10000; ++i) members += "<Member TText=\"T" + std::to_string(i) + "\"/>";
+    writeBytes(legacy + "/f.xml", "<StyleFragment><Collections><Collection Object=\"Supplementary.TitleTexts\">" +
+                                      members + "</Collection></Collections></StyleFragment>");
+    EXPECT_FALSE(importer(legacy + "/f.xml").ImportStyleFragment());
+    auto titles = style->Supplementary()->TitleTexts();
+    ASSERT_EQ(titles->Count(), 1);
+    EXPECT_EQ(titles->Item(Variant(int32_t(1)))->get<std::string>("TText"), "Kept");
+    const std::string body = logBody();
+    EXPECT_NE(body.find("New TitleText added with properties TText=T39\r\n"
+                        "Error adding new Member to TitleTexts collection : Subscript out of range: 39 title texts "
+                        "already; the .tib file holds at most 39\r\n"),
+              std::string::npos)
+        << body.substr(0, 2000);
 }
 
 TEST_F(ImportTest, FragmentErrorsAndTheTemplateCoupling) {

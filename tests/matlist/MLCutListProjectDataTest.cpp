@@ -147,35 +147,38 @@ TEST_F(MLCutListProjectDataTest, UnreadableDataOrAFullBufferFailsAndWritesNothin
     struct Case {
         const char* data;
         int16_t count;
+        std::string detail;  // a full buffer names the section's lines and the room left
     };
+    const std::string full = "\r\n4 lines; the file holds at most 3 after the lines before them";
     const Case weldCases[] = {
-        {"<GAPS><PIPING-SPEC-LIST><A1/></PIPING-SPEC-LIST></GAPS>", 0},  // no CONTROLS
-        {"<GAPS><CONTROLS/></GAPS><MORE/>", 0},                          // two root elements
-        {"<GAPS><CONTROLS/></GAPS>", 997},                               // four lines after line 997
+        {"<GAPS><PIPING-SPEC-LIST><A1/></PIPING-SPEC-LIST></GAPS>", 0, ""},  // no CONTROLS
+        {"<GAPS><CONTROLS/></GAPS><MORE/>", 0, ""},                          // two root elements
+        {"<GAPS><CONTROLS/></GAPS>", 997, full},                             // four lines after line 997
     };
     for (const auto& c : weldCases) {
         project->setWeldGaps(c.data);
         ExportLines lines;
         lines.setCount(c.count);
         lines.setLine(c.count + 1, "kept");
-        test::expectMessageError([&] { cutList->ExportWDF(lines, project); }, 22132, "Kestrium.MLCutList", kWeldGapsFailed);
+        test::expectMessageError([&] { cutList->ExportWDF(lines, project); }, 22132, "Kestrium.MLCutList",
+                                 kWeldGapsFailed + c.detail);
         EXPECT_EQ(lines.count(), c.count) << c.data;
         EXPECT_EQ(lines.line(c.count + 1), "kept") << c.data;
     }
     EXPECT_EQ(weldGaps("<GAPS><CONTROLS/></GAPS>", 996).size(), 4u) << "a section that just fits is written";
 
     const Case bendCases[] = {
-        {"<EC><STANDARD-BEND-LENGTHS/></EC>", 0},  // no CONTROLS
-        {"<EC><CONTROLS/></EC>", 0},               // no STANDARD-BEND-LENGTHS
-        {"<EC><CONTROLS/><STANDARD-BEND-LENGTHS/></EC><EC/>", 0},
-        {"<EC><CONTROLS/><STANDARD-BEND-LENGTHS><NS/></STANDARD-BEND-LENGTHS></EC>", 996},
+        {"<EC><STANDARD-BEND-LENGTHS/></EC>", 0, ""},  // no CONTROLS
+        {"<EC><CONTROLS/></EC>", 0, ""},               // no STANDARD-BEND-LENGTHS
+        {"<EC><CONTROLS/><STANDARD-BEND-LENGTHS/></EC><EC/>", 0, ""},
+        {"<EC><CONTROLS/><STANDARD-BEND-LENGTHS><NS/></STANDARD-BEND-LENGTHS></EC>", 996, full},
     };
     for (const auto& c : bendCases) {
         project->setElbowConversion(c.data);
         ExportLines lines;
         lines.setCount(c.count);
         test::expectMessageError([&] { cutList->ExportDDF(lines, project); }, 22133, "Kestrium.MLCutList",
-                                 kBendLengthsFailed);
+                                 kBendLengthsFailed + c.detail);
         EXPECT_EQ(lines.count(), c.count) << c.data;
         EXPECT_EQ(lines.line(c.count + 1), "") << c.data;
     }

@@ -218,7 +218,8 @@ TEST_F(MatListTest, HeadingLinesAreSplitAtBackslashesUpToFifty) {
     EXPECT_EQ(fits.count(), 50 + 5);
     layout.set<std::string>("HeaderLines", std::string(50, '\\'));
     ExportLines tooMany;
-    test::expectRuntimeError([&] { layout.ExportMLD(tooMany); }, RuntimeError::SubscriptOutOfRange, "HeaderLines");
+    test::expectRuntimeError([&] { layout.ExportMLD(tooMany); }, RuntimeError::SubscriptOutOfRange,
+                              "HeaderLines: 51 heading lines; the heading holds at most 50");
     EXPECT_EQ(tooMany.count(), 0);
 }
 

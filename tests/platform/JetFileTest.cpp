@@ -159,11 +159,13 @@ TEST_F(JetFileTest, RefusesFilesItCannotReadWhole) {
         // Cut at a page boundary, the file still looks whole; the counts kept in the table
         // definitions tell.
         {"cut through the table list", kJet3, cut(710 * kJet3Page),
-         "is damaged or cut short: its list of tables holds 106 rows by its definition, but 88 can be read"},
+         "is damaged or cut short: its list of tables holds 106 rows by its definition, but 88 can be read "
+         "(libmdb: offset 1460224 is beyond EOF; error: reading page 713 failed.)"},
         {"row count that does not match", kJet4, patch(18 * kJet4Page + 16, std::string("\x07\0\0\0", 4)),
          "is damaged or cut short: the table DateTest holds 7 rows by its definition, but 6 can be read"},
         {"table list definition wiped", kJet3, patch(2 * kJet3Page, std::string(kJet3Page, '\0')),
-         "is damaged: its list of tables cannot be read"},
+         "is damaged: its list of tables cannot be read (libmdb: mdb_read_table: Page 2 [size=2048] is not a valid "
+         "table definition page (First byte = 0x00, expected 0x02))"},
         {"later version code", kJet4, patch(0x14, "\x02"),
          "is a database of a later format (version code 2); only Jet 3 and Jet 4 databases are read"},
         {"later engine", kJet4, patch(4, std::string("Standard ACE DB\0\x03", 17)),
@@ -171,10 +173,14 @@ TEST_F(JetFileTest, RefusesFilesItCannotReadWhole) {
     };
     for (const auto& c : cases) {
         std::string path = changedFixture(c.fixture, c.change);
+        // libmdb's own complaints never reach the host's stderr; they are folded into the error
+        // (the cases where it says nothing keep the reason alone).
+        ::testing::internal::CaptureStderr();
         ComError error = expectComError([&] {
             JetFile file(path);
             for (size_t table = 0; table < file.tables().size(); ++table) rowCount(file, table);
         });
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.name;
         EXPECT_EQ(error.number(), kEngineError) << c.name;
         EXPECT_EQ(error.source(), kEngineSource) << c.name;
         EXPECT_EQ(error.description(), path + " " + c.reason) << c.name;
@@ -189,8 +195,12 @@ TEST_F(JetFileTest, RefusesGarbageBehindAJetHeader) {
             bytes[i] = static_cast<char>(state >> 24);
         }
     });
+    ::testing::internal::CaptureStderr();
     ComError error = expectComError([&] { JetFile file(path); });
-    EXPECT_EQ(error.description(), path + " is damaged: its list of tables cannot be read");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(error.description(), path + " is damaged: its list of tables cannot be read (libmdb: mdb_read_table: "
+                                          "Page 2 [size=4096] is not a valid table definition page (First byte = "
+                                          "0x91, expected 0x02))");
 }
 
 }  // namespace

@@ -151,6 +151,14 @@ TEST(FormatDouble, GivesTheShortestTextOfFifteenDigitsAtMost) {
     EXPECT_EQ(formatInteger(0), "0");
 }
 
+TEST(FormatCount, GroupsDigitsByThreeWhateverTheLocale) {
+    const std::pair<int64_t, const char*> cases[] = {
+        {0, "0"},           {999, "999"},         {1000, "1,000"},   {40000, "40,000"},
+        {-32768, "-32,768"}, {1234567, "1,234,567"}, {INT64_MIN, "-9,223,372,036,854,775,808"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(formatCount(value), text);
+}
+
 TEST(Trim, RemovesBlanksButNeverTabs) {
     EXPECT_EQ(trim("  a b  "), "a b");
     EXPECT_EQ(trim("\ta\t"), "\ta\t");

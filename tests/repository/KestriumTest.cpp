@@ -85,11 +85,17 @@ TEST_F(KestriumStartup, CatalogueFilesThatCannotBeReadAreReportedWithTheReason) 
          path + " is a Jet 4 database cut short: 10000 bytes are not a whole number of its 4096-byte pages"},
         {"later version", laterVersion,
          path + " is a database of a later format (version code 3); only Jet 3 and Jet 4 databases are read"},
+        // What libmdb says of the damage comes with the reason, never on the host's stderr.
+        {"Jet file cut at a page boundary", test::readJetFixture("nwind.mdb").substr(0, 710 * 2048),
+         path + " is damaged or cut short: its list of tables holds 106 rows by its definition, but 88 can be read "
+                "(libmdb: offset 1460224 is beyond EOF; error: reading page 713 failed.)"},
     };
     for (const auto& c : cases) {
         test::writeBytes(path, c.bytes);
         test::resetApartment();
+        ::testing::internal::CaptureStderr();
         auto error = expectComError([] { std::make_shared<Kestrium>()->IsometricDirs(); });
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << c.name;
         EXPECT_EQ(error.number(), kStartupError) << c.name;
         EXPECT_EQ(error.description(),
                   "Error creating Kestrium\r\nError initialising Kestrium from sysconfig.mdb\r\n" + c.reason)

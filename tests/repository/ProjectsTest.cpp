@@ -6,6 +6,10 @@
 #include "platform/Xml.h"
 #include "repository/RepositoryFixture.h"
 
+#include <sys/stat.h>
+
+#include <functional>
+
 namespace kestrium {
 namespace {
 
@@ -73,6 +77,31 @@ TEST_F(ProjectsTest, ListThatCannotBeParsedNamesItsPathDirectlyAfterTheMessage) 
     EXPECT_EQ(error.description(), "Error creating Kestrium\r\nIsometric Directory corrupted\r\n"
                                    "Error parsing ProjectList.xml file[" + listFile() + "]\r\n" +
                                        parse.reason + "\r\n" + parse.sourceText);
+}
+
+// Anything but a file under the list's name (a folder, a FIFO that a read would wait on for
+// ever) is refused like a list that does not parse, rather than read as a directory without
+// projects.
+TEST_F(ProjectsTest, ListThatIsNotAFileStopsTheStartUp) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"a folder", [](const std::string& path) { std::filesystem::create_directories(path + "/x"); }},
+        {"a special file", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        root.reset();
+        std::filesystem::remove_all(listFile());
+        c.make(listFile());
+        auto error = expectComError([&] { start(); });
+        EXPECT_EQ(error.number(), objectError(22145));
+        EXPECT_EQ(error.description(), "Error creating Kestrium\r\nIsometric Directory corrupted\r\n"
+                                       "Error parsing ProjectList.xml file[" + listFile() + "]\r\nThe list file is " +
+                                           c.what + ", not a file");
+    }
 }
 
 // A listed folder must be one level below the directory folder: removing the project deletes it.

@@ -4,7 +4,9 @@
 
 #include "kestrium/AttributeMap.h"
 #include "kestrium/BendingSimulator.h"
+#include "kestrium/Controls.h"
 #include "kestrium/DetailSketches.h"
+#include "kestrium/Drawing.h"
 #include "kestrium/DwgInfoFile.h"
 #include "kestrium/SiteWeldFile.h"
 #include "kestrium/SpoolInformation.h"
@@ -182,6 +184,43 @@ TEST_F(StyleDocumentTest, MissingSectionsAreWrittenEmpty) {
                   test::initialDimensionsFormatContent() + initialWelds() +
                   R"(<DEFINITIONS/><LAYERS DefaultColour="0"/></DRAWING>)" +
                   materialList("<COLUMNS/>", "<TRANSFERS/>") + weldList("False"));
+}
+
+// A style file without CONTROLS reads as one whose CONTROLS element has no attributes: its
+// drawings-per-file setting takes the catalogue's first choice, as a missing attribute does. So
+// what a save writes reads back unchanged, and a second save writes the same bytes.
+class StyleWithoutControlsTest : public StyleDocumentTest {
+protected:
+    StyleWithoutControlsTest() {
+        install.writeCatalogue(catalogueRows() + test::insertSql({.AttributeName = "Drawing.Controls.DrawingsPerFile",
+                                                                  .ValidValues = "MULTIPLE\\SINGLE"}));
+    }
+};
+
+TEST_F(StyleWithoutControlsTest, EverySettingSurvivesSaveReadSave) {
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* drawingsPerFile;
+    };
+    const Case cases[] = {
+        {"no DRAWING at all", kSupplementary, "MULTIPLE"},
+        {"DRAWING without CONTROLS", R"(<DRAWING Visible="True"><LAYERS DefaultColour="3"/></DRAWING>)" + kSupplementary,
+         "MULTIPLE"},
+        {"CONTROLS with the older flag only", R"(<DRAWING><CONTROLS OneFilePerDrawing="True"/></DRAWING>)" + kSupplementary,
+         "SINGLE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto style = startWithStyle("Std", styleFile(R"(StyleState="0")", c.content));
+        style->ReadStyle();
+        const std::string first = save(*style);
+        EXPECT_NE(first.find(std::string("DrawingsPerFile=\"") + c.drawingsPerFile + "\""), std::string::npos) << first;
+        style->ReadStyle();
+        EXPECT_EQ(style->Drawing()->Controls()->get<std::string>("DrawingsPerFile"), c.drawingsPerFile);
+        EXPECT_EQ(save(*style), first);
+        EXPECT_EQ(state(), kUnchanged) << "reading is no change";
+    }
 }
 
 TEST_F(StyleDocumentTest, OnlyExactSectionNamesAreRead) {

@@ -90,6 +90,21 @@ TEST_F(StyleExportTest, UnreadStyleRaisesWhenAnExportIsWanted) {
     EXPECT_FALSE(exists("Std.opl"));
 }
 
+// A style file may hold more alternative texts than the .alt file takes: the export fails with the
+// file's own message, and its detail names the count and the limit instead of blaming the folder.
+TEST_F(StyleExportTest, AlternativeTextsTheFileCannotHoldAreNamedWithTheirCount) {
+    std::string texts = "<ALTERNATIVE-TEXTS>";
+    for (int i = 0; i < 40000; ++i) texts += R"(<ATEXT VORTANTextID="-210" AlternateText="t"/>)";
+    texts += "</ALTERNATIVE-TEXTS>";
+    auto style = readStd(R"(ExportBehaviour="ALWAYS EXPORT")", texts + test::kMinimalSupplementary);
+    const ComError error = test::expectComError([&] { style->ExportStyle(); });
+    EXPECT_EQ(error.number(), kExportFailed);
+    EXPECT_EQ(error.description(), "Error writing Atext file - check filename and output source permissions\r\n"
+                                   "40,000 alternative texts; the file holds at most 995\r\n"
+                                   "Context : ATXStyle.AlternativeTexts");
+    EXPECT_FALSE(exists("Std.alt"));
+}
+
 // A wanted export that cannot write its folder must not pass for a done one.
 TEST_F(StyleExportTest, StyleFolderThatCannotBeWrittenRaisesWithItsContext) {
     auto style = readStd();

@@ -142,10 +142,11 @@ TEST_F(StyleTest, SaveOverAFileChangedSinceReadingIsRefused) {
     const std::string theirs = styleFile(R"(StyleState="0" StyleType="SPOOL")");
     writeStyle("Std", theirs);
     std::string name;
+    // What happened leads; the message's own text follows it.
     expectMessageError([&] { style->WriteStyle(name); }, 22101, "Kestrium.Style",
-                       "Style has not been read in\r\n[" + stylePath("Std") +
-                           "]\r\nThe style file was changed by someone else after it was read; nothing was saved. "
-                           "Read the style again and repeat the change.");
+                       "The style file [" + stylePath("Std") +
+                           "] was changed by someone else after it was read; nothing was saved.\r\nStyle has not "
+                           "been read in since that change: read the style again and repeat the change.");
     EXPECT_EQ(readBytes(stylePath("Std")), theirs);
 
     // Read again, the same save goes through, and so does the next one: a save takes a new stamp.

@@ -225,8 +225,9 @@ TEST_F(TableTextExportTest, TableTextsFollowTheFrameTextsByteForByte) {
               test::readBytes(std::string(KESTRIUM_GOLDEN_DIR) + "/table-attributes.pos"));
 }
 
-// The generator's positioned-text file holds 1000 lines; a table text past them fails the export
-// with its context instead of going missing from a file reported as written.
+// The generator's positioned-text file holds 1000 lines; table texts past them fail the export,
+// naming their count and the room left, with the context, instead of going missing from a file
+// reported as written.
 TEST_F(TableTextExportTest, ATableTextPastTheLastLineFailsTheExport) {
     std::string texts;
     for (int i = 0; i < 995; ++i)
@@ -234,7 +235,8 @@ TEST_F(TableTextExportTest, ATableTextPastTheLastLineFailsTheExport) {
                                        R"(LinesNumber="1" Direction="VERTICAL")");
     auto style = readWithTableTexts(texts);
     test::expectError([&] { style->ExportStyle(); }, test::objectError(22140), "Kestrium.Style",
-                      "Subscript out of range\r\nContext : POS Style.DFTableAttributes");
+                      "Subscript out of range: 995 table attributes; the file holds at most 993 after the lines "
+                      "before them\r\nContext : POS Style.DFTableAttributes");
     EXPECT_FALSE(exists("Std.pos"));
 }
 

@@ -78,17 +78,61 @@ TEST_F(TextListExportTest, EmptyListsWriteNoFile) {
     EXPECT_FALSE(exists("Std.sin"));
 }
 
-TEST_F(TextListExportTest, ThirtyNineTitleTextsFillTheTitleBlockAndAFortiethFailsTheExport) {
+// The title block's buffer holds 42 lines: the title's three and 39 texts. The collection refuses
+// the fortieth text from the host, the importer and a fragment merge alike, naming the limit.
+TEST_F(TextListExportTest, ThirtyNineTitleTextsFillTheTitleBlockAndAFortiethIsRefused) {
     std::string titles;
     for (int i = 1; i <= 39; ++i) titles += "<TITLE-TEXT TText=\"T" + std::to_string(i) + "\"/>";
     auto style = readStd(R"(ExportBehaviour="ALWAYS EXPORT")", supplementaryWithLists("", titles));
     style->ExportStyle();
     EXPECT_EQ(linesOf("Std.tib").size(), 42u);
 
-    style->Supplementary()->TitleTexts()->Add("T40");
-    auto error = test::expectComError([&] { style->ExportStyle(); });
-    EXPECT_EQ(error.number(), messageErrorNumber(22140));
-    EXPECT_NE(error.description().find("TIB Style.Supplementary.TitleTexts"), std::string::npos) << error.description();
+    auto list = style->Supplementary()->TitleTexts();
+    const std::function<void()> adds[] = {
+        [&] { list->Add("T40"); },
+        [&] { list->AddMemberObject(list->GetMemberObject()); },
+    };
+    for (const auto& add : adds) {
+        auto error = test::expectComError(add);
+        EXPECT_EQ(error.number(), static_cast<int32_t>(RuntimeError::SubscriptOutOfRange));
+        EXPECT_EQ(error.source(), "Kestrium.TitleTexts");
+        EXPECT_EQ(error.description(), "Subscript out of range: 39 title texts already; the .tib file holds at most 39");
+    }
+    EXPECT_EQ(list->Count(), 39);
+    EXPECT_FALSE(list->Add("T1")) << "a duplicate is still answered with no member";
+}
+
+// A style file may hold more texts than the files take (written by hand or by an older version):
+// reading keeps them all, so a save loses none, and the export names the list and its limit.
+TEST_F(TextListExportTest, ListsTheFilesCannotHoldAreNamedWithTheirCountsAtExport) {
+    struct Case {
+        int titles;
+        int skeys;
+        std::string detail;
+        std::string context;
+    };
+    const Case cases[] = {
+        {40, 0, "Subscript out of range: 40 title texts; the file holds at most 39", "TIB Style.Supplementary.TitleTexts"},
+        {10000, 0, "Subscript out of range: 10,000 title texts; the file holds at most 39",
+         "TIB Style.Supplementary.TitleTexts"},
+        {0, 998, "Subscript out of range: 998 instrument SKEYs; the file holds at most 997",
+         "SIN Style.Supplementary.InstrumentSKEYS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.detail);
+        std::string titles;
+        for (int i = 0; i < c.titles; ++i) titles += "<TITLE-TEXT TText=\"T" + std::to_string(i) + "\"/>";
+        std::string skeys;
+        for (int i = 0; i < c.skeys; ++i) skeys += "<INSTRUMENT-SKEY ISKEYText=\"S" + std::to_string(i) + "\"/>";
+        auto style = readStd(R"(ExportBehaviour="ALWAYS EXPORT")", supplementaryWithLists(skeys, titles));
+        EXPECT_EQ(style->Supplementary()->TitleTexts()->Count(), c.titles);
+        EXPECT_EQ(style->Supplementary()->InstrumentSKEYS()->Count(), c.skeys);
+        auto error = test::expectComError([&] { style->ExportStyle(); });
+        EXPECT_EQ(error.number(), messageErrorNumber(22140));
+        EXPECT_EQ(error.description(), c.detail + "\r\nContext : " + c.context);
+        EXPECT_FALSE(exists("Std.tib"));
+        EXPECT_FALSE(exists("Std.sin"));
+    }
 }
 
 }  // namespace

@@ -87,7 +87,8 @@ TEST_F(WeldListTest, VariableLayoutWritesItsHeadingPiecesAndColumnsByStart) {
     layout->set<std::string>("HeaderLines", std::string(49, '\\'));
     EXPECT_EQ(wdf().size(), 50u + 3 + 4);
     layout->set<std::string>("HeaderLines", std::string(50, '\\'));
-    test::expectRuntimeError([&] { wdf(); }, RuntimeError::SubscriptOutOfRange);
+    test::expectRuntimeError([&] { wdf(); }, RuntimeError::SubscriptOutOfRange,
+                             "HeaderLines: 51 heading lines; the heading holds at most 50");
 }
 
 TEST_F(WeldListTest, UserDefinedLayoutWritesItsControlsAndColumnsByOffset) {
