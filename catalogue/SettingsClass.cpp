@@ -53,7 +53,7 @@ const SettingRow& SettingsClass::setting(std::string_view name) const {
     return *row;
 }
 
-void SettingsClass::seal() {
+void SettingsClass::seal(const std::vector<std::string_view>& switchSteps) {
     std::set<std::string> attributes;
     for (auto& row : settings_) {
         const Member* member = find(row.name);
@@ -62,6 +62,33 @@ void SettingsClass::seal() {
         if (!attributes.insert(text::upper(row.attribute)).second)
             slip(name(), "attribute \"" + row.attribute + "\" is declared twice");
     }
+    for (const auto& row : settings_) {
+        if (row.older) continue;
+        const bool read = row.read != 0;
+        const bool written = row.write != 0;
+        const char* wrong = nullptr;
+        switch (row.inElement) {
+        case InElement::ReadAndWritten:
+            if (!read || !written) wrong = written ? "has a write position and no read position" : read ? "has a read position and no write position" : "stands in neither order";
+            break;
+        case InElement::ReadOnly:
+            if (!read || written) wrong = "is declared read-only";
+            break;
+        case InElement::WrittenOnly:
+            if (read || !written) wrong = "is declared written-only";
+            break;
+        case InElement::NoAttribute:
+            if (read || written) wrong = "is declared without an attribute";
+            break;
+        }
+        if (wrong) {
+            const bool declared = row.inElement != InElement::ReadAndWritten;
+            slip(name(), "setting \"" + row.name + "\" " + wrong +
+                             (declared ? " but stands in the orders otherwise" : " and does not say so"));
+        }
+    }
+    for (std::string_view step : switchSteps)
+        if (!findSetting(step)) slip(name(), "switch step \"" + std::string(step) + "\" names no setting");
     std::set<std::string> memberNames;
     for (const auto& member : members())
         if (!memberNames.insert(text::upper(member.name)).second) slip(name(), "member \"" + member.name + "\" is declared twice");

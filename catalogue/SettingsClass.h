@@ -40,16 +40,30 @@ enum class WriteAs {
     LocaleText  // the value as text in the user's locale, for settings read back by the locale rule
 };
 
+// Where a setting stands in its element. Most are read and written; a row that stands in one
+// order only, or in neither, says so, so that a position left out by a slip fails when the class
+// is sealed.
+enum class InElement {
+    ReadAndWritten,
+    ReadOnly,     // read into the setting, never written
+    WrittenOnly,  // written, never read back
+    NoAttribute,  // the value lives elsewhere (a file entry, a shown text) or is reached only by name
+};
+
 // What a row declares besides its name and field. Positions count from 1; 0 leaves the setting
 // out of that order.
 struct RowOptions {
     int write = 0;
     int read = 0;
+    InElement inElement = InElement::ReadAndWritten;
     std::optional<ReadAs> readAs = {};  // default: from the field's type
     WriteAs writeAs = WriteAs::Value;
     bool internal = false;   // reachable by name (the importer), never listed by a host
     bool validated = true;   // the setter asks the catalogue under the setting's attribute ID
     const char* attribute = nullptr;  // its XML attribute, where that is spelled otherwise
+    // Reading stores the value in the field as it stands, without the setter's rules (a value
+    // whose setter acts on something the reading restores by itself).
+    bool readIntoField = false;
 };
 
 struct SettingRow {
@@ -65,6 +79,9 @@ struct SettingRow {
     std::function<Variant(const Dispatch&)> written;
     bool older = false;  // an older attribute read into the setting, never written
     size_t member = 0;   // the property's place among the class's members, found when sealed
+    InElement inElement = InElement::ReadAndWritten;
+    // What reading stores, where the row's field takes the value without its setter.
+    std::function<void(Dispatch&, const Variant&)> readInto;
 };
 
 // What reading does when the container finds no element for a child.
@@ -128,9 +145,10 @@ public:
 
     // Orders the rows and checks the declaration: write positions and read positions are each
     // 1..n without gaps or repeats, child positions likewise, every setting name and attribute is
-    // used once, and an older attribute names a setting of the class. Raises std::logic_error
-    // naming the class and the slip.
-    void seal();
+    // used once, an older attribute names a setting of the class, every setting stands in the
+    // orders its row says it does, and every name the class's code gives a switch step is a
+    // setting. Raises std::logic_error naming the class and the slip.
+    void seal(const std::vector<std::string_view>& switchSteps = {});
 
 private:
     std::vector<SettingRow> settings_;

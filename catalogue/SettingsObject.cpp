@@ -80,6 +80,13 @@ void SettingsObject::setRow(const SettingsClass& info, const SettingRow& row, co
     member.set(*this, value);
 }
 
+void SettingsObject::readRow(const SettingsClass& info, const SettingRow& row, const Variant& value) {
+    if (row.readInto)
+        row.readInto(*this, value);
+    else
+        setRow(info, row, value);
+}
+
 void SettingsObject::ReadXML(const xml::Element& element) {
     const SettingsClass& info = settingsClass();
     xml::Element::AttributeCursor cursor;
@@ -88,7 +95,7 @@ void SettingsObject::ReadXML(const xml::Element& element) {
         // raised and caught, since older attributes are missing from nearly every file.
         const Variant text = element.attribute(row.attribute, cursor);
         if (text.isNull()) continue;
-        tryStep([&] { setRow(info, row, convertAttribute(text, row.readAs)); });
+        tryStep([&] { readRow(info, row, convertAttribute(text, row.readAs)); });
     }
     readChildren(*this, info, element);
 }
@@ -99,7 +106,7 @@ void SettingsObject::readEveryAttribute(const xml::Element& element) {
     for (const auto& row : info.readOrder()) {
         const Variant text = element.attribute(row.attribute, cursor);
         if (text.isNull()) raiseRuntime(RuntimeError::InvalidUseOfNull, row.attribute);
-        setRow(info, row, convertAttribute(text, row.readAs));
+        readRow(info, row, convertAttribute(text, row.readAs));
     }
 }
 
@@ -112,14 +119,11 @@ void SettingsObject::WriteXML(xml::Element& element) const {
     }
 }
 
-void SettingsObject::addSwitch(SwitchArray& switches, std::string_view setting) const {
+void SettingsObject::addSwitchValue(SwitchArray& switches, std::string_view setting,
+                                    const std::optional<Variant>& value) const {
     const SettingRow& row = settingsClass().setting(setting);
-    OptionSwitch::AddValue(attributeId(row.name), const_cast<SettingsObject*>(this)->getProperty(row.name), switches);
-}
-
-void SettingsObject::addSwitch(SwitchArray& switches, std::string_view setting, const Variant& value) const {
-    const SettingRow& row = settingsClass().setting(setting);
-    OptionSwitch::AddValue(attributeId(row.name), value, switches);
+    OptionSwitch::AddValue(attributeId(row.name),
+                           value ? *value : const_cast<SettingsObject*>(this)->getProperty(row.name), switches);
 }
 
 Variant SettingsObject::factored(std::string_view setting) const {
@@ -131,9 +135,6 @@ std::string SettingsObject::unitText(const Variant& value, std::string_view suff
     return Globals::ApplyFactor(value, attributeId(suffix), decimals).toString();
 }
 
-void SettingsObject::addFactoredSwitch(SwitchArray& switches, std::string_view setting) const {
-    addSwitch(switches, setting, factored(setting));
-}
 
 Variant readAttribute(const xml::Element& element, std::string_view attribute, ReadAs readAs) {
     Variant text = element.attribute(attribute);

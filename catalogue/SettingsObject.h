@@ -27,15 +27,47 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace kestrium {
 
 class AttributeMap;
 class ExportLines;
 class Style;
+
+// The name of a setting as a template argument (a switch step's name).
+template <size_t N>
+struct SettingName {
+    char text[N]{};
+    constexpr SettingName(const char (&name)[N]) {
+        for (size_t i = 0; i < N; ++i) text[i] = name[i];
+    }
+    constexpr std::string_view view() const { return {text, N - 1}; }
+};
+
+// The setting names the code of class C gives its switch steps. Each step's name is added as the
+// program starts (when the static data below is initialised), whether or not the step ever runs.
+template <class C>
+std::vector<std::string_view>& switchStepNames() {
+    static std::vector<std::string_view> names;
+    return names;
+}
+
+template <class C, SettingName Name>
+struct SwitchStepName {
+    static const std::string_view value;
+};
+template <class C, SettingName Name>
+const std::string_view SwitchStepName<C, Name>::value = (switchStepNames<C>().push_back(Name.view()), Name.view());
+
+template <class C, SettingName Name>
+std::string_view switchStep() {
+    return SwitchStepName<C, Name>::value;
+}
 
 class SettingsObject : public Dispatch {
 public:
@@ -90,6 +122,8 @@ protected:
     void readEveryAttribute(const xml::Element& element);
     // One setting set through its row's member, without a look-up by name.
     void setRow(const SettingsClass& info, const SettingRow& row, const Variant& value);
+    // One setting as reading sets it: through its setter, or into its field where the row says so.
+    void readRow(const SettingsClass& info, const SettingRow& row, const Variant& value);
 
     // Check.bValidate under the attribute ID; raises 22000 (or a conversion error) when refused.
     void validate(std::string_view property, const Variant& value) const;
@@ -146,10 +180,36 @@ protected:
         return true;
     }
 
-    // One step of an option-switch contribution: the setting named (through the class's rows, so
-    // a name that is no setting fails at once) adds its own value, or the value given for it.
-    void addSwitch(SwitchArray& switches, std::string_view setting) const;
-    void addSwitch(SwitchArray& switches, std::string_view setting, const Variant& value) const;
+public:
+    // The steps of an option-switch contribution. Each names its setting as a template argument,
+    // and `self` is the object itself (it gives the class): every name the code of a class gives
+    // a step is gathered as the program starts and resolved against the class's rows when the
+    // class is sealed, so a misspelt step fails at once, also one that runs only under a
+    // condition.
+    //
+    // Each setting named adds its own value, in the order given.
+    template <SettingName... Names, class C>
+    static void addSwitches(const C& self, SwitchArray& switches) {
+        (self.addSwitchValue(switches, switchStep<C, Names>(), std::nullopt), ...);
+    }
+    // The setting adds the value given for it.
+    template <SettingName Name, class C>
+    static void addSwitch(const C& self, SwitchArray& switches, const Variant& value) {
+        self.addSwitchValue(switches, switchStep<C, Name>(), value);
+    }
+    // Each setting adds its value times the catalogue's unit factor of its attribute ID, rounded
+    // to a whole number; the generator takes lengths in its own unit.
+    template <SettingName... Names, class C>
+    static void addFactoredSwitches(const C& self, SwitchArray& switches) {
+        (self.addSwitchValue(switches, switchStep<C, Names>(), self.factored(switchStep<C, Names>())), ...);
+    }
+    // The attribute ID of a setting a step hands to the option switches by other means.
+    template <SettingName Name, class C>
+    static std::string switchId(const C& self) {
+        return self.attributeId(self.settingsClass().setting(switchStep<C, Name>()).name);
+    }
+
+protected:
     // The setting's value times the catalogue's unit factor of its attribute ID, rounded to a whole
     // number; the generator takes lengths in its own unit.
     Variant factored(std::string_view setting) const;
@@ -157,12 +217,14 @@ protected:
     // factor of the attribute ID this object's path and `suffix` form ("StartX",
     // "XYColumn.Offset"), rounded to `decimals` places.
     std::string unitText(const Variant& value, std::string_view suffix, int16_t decimals = 2) const;
-    void addFactoredSwitch(SwitchArray& switches, std::string_view setting) const;
 
     template <class C>
     friend class SettingsBuilder;
 
 private:
+    // One switch step through the class's rows: the setting's own value, or the value given.
+    void addSwitchValue(SwitchArray& switches, std::string_view setting, const std::optional<Variant>& value) const;
+
     std::string objectPath_;
 };
 
@@ -217,7 +279,12 @@ public:
     SettingsBuilder& setting(std::string name, T C::*field, RowOptions options, S C::*setter) {
         auto getter = [field](const C& self) -> const T& { return self.*field; };
         auto set = [setter](C& self, const T& value) { (self.*setter)(value); };
-        return addSetting<T>(std::move(name), getter, set, options);
+        addSetting<T>(name, getter, set, options);
+        if (options.readIntoField)
+            lastRow().readInto = [field](Dispatch& self, const Variant& value) {
+                static_cast<C&>(self).*field = VariantCast<T>::from(value);
+            };
+        return *this;
     }
     // A setting with its own getter and setter (a value held elsewhere, such as a file entry).
     template <class G, class S>
@@ -229,8 +296,15 @@ public:
     }
     // An older attribute name read into a setting, at its own place in the read order.
     SettingsBuilder& olderAttribute(std::string attribute, std::string setting, int read, ReadAs readAs) {
-        info_.addSetting(SettingRow{std::move(setting), std::move(attribute), 0, read, readAs, WriteAs::Value, true,
-                                    true, {}, true});
+        SettingRow row;
+        row.name = std::move(setting);
+        row.attribute = std::move(attribute);
+        row.read = read;
+        row.readAs = readAs;
+        row.internal = true;
+        row.older = true;
+        row.inElement = InElement::ReadOnly;
+        info_.addSetting(std::move(row));
         return *this;
     }
     // The setting's attribute takes another value than its getter's (a stored name behind a shown
@@ -310,10 +384,20 @@ private:
                       {}};
         member.internal = options.internal;
         info_.add(std::move(member));
-        info_.addSetting(SettingRow{name, options.attribute ? options.attribute : name, options.write, options.read, options.readAs.value_or(defaultReadAs<T>()),
-                                    options.writeAs, options.internal, options.validated, {}});
+        SettingRow row;
+        row.name = name;
+        row.attribute = options.attribute ? options.attribute : name;
+        row.write = options.write;
+        row.read = options.read;
+        row.readAs = options.readAs.value_or(defaultReadAs<T>());
+        row.writeAs = options.writeAs;
+        row.internal = options.internal;
+        row.validated = options.validated;
+        row.inElement = options.inElement;
+        info_.addSetting(std::move(row));
         return *this;
     }
+    SettingRow& lastRow() { return const_cast<std::vector<SettingRow>&>(info_.settings()).back(); }
 
     SettingsClass& info_;
 };
@@ -323,7 +407,7 @@ SettingsClass SettingsClass::build(std::string name, Declare&& declare) {
     SettingsClass info(std::move(name));
     SettingsBuilder<C> builder(info);
     declare(builder);
-    info.seal();
+    info.seal(switchStepNames<C>());
     return info;
 }
 

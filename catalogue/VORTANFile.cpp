@@ -10,7 +10,8 @@ const ClassInfo& VORTANFile::classInfo() const {
                   &VORTANFile::setFilePath);
         c.setting("FileType", &VORTANFile::fileType_, {.write = 1, .read = 1, .validated = false},
                   &VORTANFile::setFileType);
-        c.setting("FileText", &VORTANFile::fileText_, {.validated = false}, &VORTANFile::setFileText);
+        c.setting("FileText", &VORTANFile::fileText_, {.inElement = InElement::NoAttribute, .validated = false},
+                  &VORTANFile::setFileText);
     });
     return info;
 }

@@ -38,13 +38,11 @@ const ClassInfo& Content::classInfo() const {
 }
 
 void Content::AddOptionSwitches(SwitchArray& switches) const {
-    for (auto setting : {"ShowPipeLineCont", "ShowEquipConn", "ShowOpenEnd", "ShowClosedEnd", "ShowVentPosition",
-                         "ShowDrainPosition", "ShowMiscPosition", "ShowBIP", "ShowTapBrnchCoords"})
-        addSwitch(switches, setting);
+    addSwitches<"ShowPipeLineCont", "ShowEquipConn", "ShowOpenEnd", "ShowClosedEnd", "ShowVentPosition",
+                "ShowDrainPosition", "ShowMiscPosition", "ShowBIP", "ShowTapBrnchCoords">(*this, switches);
     if (!showSupports_) switches.at(kSupportSwitch) = kSupportsHidden;
-    for (auto setting : {"ShowCoordAtSplitPts", "ShowCoordAtRefItem", "ShowCptFlowArrows", "ShowFlangeRotation",
-                         "ShowRPads", "ShowNozzles", "ShowSiteAssemblyTable"})
-        addSwitch(switches, setting);
+    addSwitches<"ShowCoordAtSplitPts", "ShowCoordAtRefItem", "ShowCptFlowArrows", "ShowFlangeRotation", "ShowRPads",
+                "ShowNozzles", "ShowSiteAssemblyTable">(*this, switches);
 }
 
 }  // namespace kestrium

@@ -143,48 +143,30 @@ void Controls::readOneFilePerDrawing(const xml::Element& element) {
 // ---- Export ----
 
 void Controls::AddOptionSwitches(SwitchArray& switches) const {
-    auto add = [&](std::string_view setting) { addSwitch(switches, setting); };
-    add("TrueScale");
-    add("PipeNameInContMessages");
-    add("PlotFileLength");
-    add("DrawingsPerFile");
-    add("OverwritePlotFile");
-    add("IsoScale");
-    add("PipeLineScale");
-    add("PostScriptSize");
-    add("FourDigitYear");
-    add("DiagnosticLevel");
-    add("DisconnectionMessage");
-    add("SetPipeLineDisconnected");
+    addSwitches<"TrueScale", "PipeNameInContMessages", "PlotFileLength", "DrawingsPerFile", "OverwritePlotFile",
+                "IsoScale", "PipeLineScale", "PostScriptSize", "FourDigitYear", "DiagnosticLevel",
+                "DisconnectionMessage", "SetPipeLineDisconnected">(*this, switches);
     // The generator takes the offset in its own unit, as a whole number.
-    addFactoredSwitch(switches, "MinAngleOffset");
-    add("ShowVORTANVer");
-    add("PrintedOutputPageLen");
-    add("NorthDirection");
+    addFactoredSwitches<"MinAngleOffset">(*this, switches);
+    addSwitches<"ShowVORTANVer", "PrintedOutputPageLen", "NorthDirection">(*this, switches);
     // Switch 42 is never left at 0: when nothing has set it by now it takes 3.
     if (switches[42] == 0) switches[42] = 3;
-    add("IgnoreUserSplitPoints");
-    add("PipeLineSplitting");
-    add("PipeLineSplittingInTube");
-    add("UseI01TypeExts");
+    addSwitches<"IgnoreUserSplitPoints", "PipeLineSplitting", "PipeLineSplittingInTube", "UseI01TypeExts">(*this,
+                                                                                                          switches);
     // Standard extensions are only appended to numbered ones.
-    if (useI01TypeExts_ && appendStandardExts_) add("AppendStandardExts");
-    add("OutputFormat");
-    add("DrawingSize");
+    if (useI01TypeExts_ && appendStandardExts_) addSwitches<"AppendStandardExts">(*this, switches);
+    addSwitches<"OutputFormat", "DrawingSize">(*this, switches);
     // An isometric type that an earlier contributor coded in the lowest three bits of switch 21
     // wins over this one.
-    if ((switches[21] & 7) == 0) add("IsometricType");
+    if ((switches[21] & 7) == 0) addSwitches<"IsometricType">(*this, switches);
     // A fixed number of drawings only counts when the generator does not split by itself.
     if (autoDrawingSplit_)
-        add("AutoDrawingSplit");
+        addSwitches<"AutoDrawingSplit">(*this, switches);
     else
-        add("NoOfDrawings");
-    add("Units");
-    add("WeightOutput");
-    if (text::upper(weightOutput_) != "NONE") add("LinearWeightDenominator");
-    add("DateFormat");
-    add("DateSource");
-    add("SupportAdditionsWeight");
+        addSwitches<"NoOfDrawings">(*this, switches);
+    addSwitches<"Units", "WeightOutput">(*this, switches);
+    if (text::upper(weightOutput_) != "NONE") addSwitches<"LinearWeightDenominator">(*this, switches);
+    addSwitches<"DateFormat", "DateSource", "SupportAdditionsWeight">(*this, switches);
 }
 
 // The folder is kept with its path macros: the file list expands them when it is written. A

@@ -73,25 +73,24 @@ void Dimensions::setMinOffset(float value) {
 
 // The export context stays the drawing section's.
 void Dimensions::AddOptionSwitches(SwitchArray& switches) const {
-    auto add = [&](std::initializer_list<std::string_view> settings) {
-        for (auto setting : settings) addSwitch(switches, setting);
-    };
-    addFactoredSwitch(switches, "MinOffset");
-    add({"AddRoundOff", "Format", "Gaskets", "TapBranchDimension", "USAStyle", "SeparatePulledBend",
-         "MetresCoordinates", "MetresDimensions", "ImperialFormat", "JacketDimensioning", "NonLinearValves",
-         "AdditionalAllowances", "DoubleUnits"});
+    addFactoredSwitches<"MinOffset">(*this, switches);
+    addSwitches<"AddRoundOff", "Format", "Gaskets", "TapBranchDimension", "USAStyle", "SeparatePulledBend",
+                "MetresCoordinates", "MetresDimensions", "ImperialFormat", "JacketDimensioning", "NonLinearValves",
+                "AdditionalAllowances", "DoubleUnits">(*this, switches);
     // Inches leave no room for a feet-and-inches tolerance.
-    add({inches_ ? "Inches" : "FtInTolerance"});
-    add({"NominalSize", "Overall"});
-    addFactoredSwitch(switches, "StandOutOverall");
-    addFactoredSwitch(switches, "StandOutComposite");
-    add({"StandOutVertical", "IsometricText"});
-    if (OptionSwitch::GetDigits(switches, kSupportSwitch, 1, 0) != 2) add({"SuppFormat"});
-    add({"SuppDimAsDim"});
-    addFactoredSwitch(switches, "SuppStandOut");
-    add({"SuppOptions", "TapOnCpt", "TapOnPipe", "ValveBW", "ValveCP", "ValveSC", "ValveSW", "ValveFL", "ValvePL",
-         "ValveHY", "ValveLimit", "VertOption", "BranchBoreLimit", "BranchCptLimit", "CoordType", "CoordOutputBends",
-         "CoordOutputBranches", "CoordSupports"});
+    if (inches_)
+        addSwitches<"Inches">(*this, switches);
+    else
+        addSwitches<"FtInTolerance">(*this, switches);
+    addSwitches<"NominalSize", "Overall">(*this, switches);
+    addFactoredSwitches<"StandOutOverall", "StandOutComposite">(*this, switches);
+    addSwitches<"StandOutVertical", "IsometricText">(*this, switches);
+    if (OptionSwitch::GetDigits(switches, kSupportSwitch, 1, 0) != 2) addSwitches<"SuppFormat">(*this, switches);
+    addSwitches<"SuppDimAsDim">(*this, switches);
+    addFactoredSwitches<"SuppStandOut">(*this, switches);
+    addSwitches<"SuppOptions", "TapOnCpt", "TapOnPipe", "ValveBW", "ValveCP", "ValveSC", "ValveSW", "ValveFL", "ValvePL",
+                "ValveHY", "ValveLimit", "VertOption", "BranchBoreLimit", "BranchCptLimit", "CoordType",
+                "CoordOutputBends", "CoordOutputBranches", "CoordSupports">(*this, switches);
 }
 
 }  // namespace kestrium

@@ -38,7 +38,7 @@ const ClassInfo& Drawing::classInfo() const {
 
 void Drawing::AddOptionSwitches(SwitchArray& switches) const {
     Globals::SetContext("+.", *this);
-    addSwitch(switches, "Visible");
+    addSwitches<"Visible">(*this, switches);
     for (const auto* child : ChildList{controls_.get(), dimensions_.get(), format_.get(), content_.get(), welds_.get()})
         child->AddOptionSwitches(switches);
 }

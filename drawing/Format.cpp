@@ -122,9 +122,9 @@ const ClassInfo& Format::classInfo() const {
         c.setting("SpoolIDLength", &Format::spoolIDLength_, {.write = 12, .read = 12});
         c.setting("SpoolPrefix", &Format::spoolPrefix_, {.write = 8, .read = 8});
         // Never in the element: after a read each equals its owner, which copied it.
-        c.setting("CutPieceEnclosureLS", &Format::cutPieceEnclosureLS_, {.internal = true});
-        c.setting("PartNoEnclosureLS", &Format::partNoEnclosureLS_, {.internal = true});
-        c.setting("SpoolIDEnclosureLS", &Format::spoolIDEnclosureLS_, {.internal = true});
+        c.setting("CutPieceEnclosureLS", &Format::cutPieceEnclosureLS_, {.inElement = InElement::NoAttribute, .internal = true});
+        c.setting("PartNoEnclosureLS", &Format::partNoEnclosureLS_, {.inElement = InElement::NoAttribute, .internal = true});
+        c.setting("SpoolIDEnclosureLS", &Format::spoolIDEnclosureLS_, {.inElement = InElement::NoAttribute, .internal = true});
     });
     return info;
 }
@@ -168,55 +168,49 @@ void Format::setUserTextSize(float value) {
 
 void Format::AddOptionSwitches(SwitchArray& switches) const {
     Globals::SetContext("+.", *this);
-    auto add = [&](std::initializer_list<std::string_view> settings) {
-        for (auto setting : settings) addSwitch(switches, setting);
-    };
-    auto addFactored = [&](std::initializer_list<std::string_view> settings) {
-        for (auto setting : settings) addFactoredSwitch(switches, setting);
-    };
-
     // A user text size replaces the named sizes.
     if (isUserTextSize(textSize_))
-        addFactored({"UserTextSize"});
+        addFactoredSwitches<"UserTextSize">(*this, switches);
     else
-        add({"TextSize"});
-    addFactored({"TextWidth"});
-    add({"TextWeight"});
+        addSwitches<"TextSize">(*this, switches);
+    addFactoredSwitches<"TextWidth">(*this, switches);
+    addSwitches<"TextWeight">(*this, switches);
     // The generator knows fonts by number; a font the font table does not list is 0.
-    if (!textFont_.empty()) addSwitch(switches, "TextFont", Variant(fontHandler()->FontNumber(textFont_)));
-    addFactored({"GhostGapDimension"});
-    add({"TestIso", "NorthArrowBox"});
+    if (!textFont_.empty()) addSwitch<"TextFont">(*this, switches, Variant(fontHandler()->FontNumber(textFont_)));
+    addFactoredSwitches<"GhostGapDimension">(*this, switches);
+    addSwitches<"TestIso", "NorthArrowBox">(*this, switches);
 
     addPartNumbers(switches);
     // The weld enclosure's spaces count whether part numbers are shown or not.
     if (additionalWeldEnclosure_) OptionSwitch::SetDigits(switches, additionalWeldEnclSpaces_, kEnclosureSwitch, 6, 7);
 
-    add({"MultiPortConnections", "TeeCrossNS", "OrientationFrom", "CutPieceNoLength", "CutPieceEnclosureStyle",
-         "CutPieceEnclosureLS", "ComponentLegLength", "FallRepresentation", "FallCutOff", "SkewRepresentation",
-         "SkewAngleStyle", "SkewInVerticalBranch", "SkewOverall", "SkewDimStyle"});
-    addFactored({"SkewDimStandout"});
-    add({"SkewMixed", "SkewMinCpts"});
+    addSwitches<"MultiPortConnections", "TeeCrossNS", "OrientationFrom", "CutPieceNoLength", "CutPieceEnclosureStyle",
+                "CutPieceEnclosureLS", "ComponentLegLength", "FallRepresentation", "FallCutOff", "SkewRepresentation",
+                "SkewAngleStyle", "SkewInVerticalBranch", "SkewOverall", "SkewDimStyle">(*this, switches);
+    addFactoredSwitches<"SkewDimStandout">(*this, switches);
+    addSwitches<"SkewMixed", "SkewMinCpts">(*this, switches);
     // Without hatching the spacing is 0, whatever is stored.
     if (skewHatching_)
-        addFactored({"SkewHatchSpacing"});
+        addFactoredSwitches<"SkewHatchSpacing">(*this, switches);
     else
-        addSwitch(switches, "SkewHatchSpacing", Variant(int16_t(0)));
-    addFactored({"SkewHatchCutOff", "SkewHatchPipeGap", "SkewHatchCptGap", "SkewHatchDimText"});
-    add({"ComputeNozzleAxis"});
+        addSwitch<"SkewHatchSpacing">(*this, switches, Variant(int16_t(0)));
+    addFactoredSwitches<"SkewHatchCutOff", "SkewHatchPipeGap", "SkewHatchCptGap", "SkewHatchDimText">(*this, switches);
+    addSwitches<"ComputeNozzleAxis">(*this, switches);
     // Without flow arrows the scale's digit holds a plain 1, outside the scale's value list.
     if (showFlowArrows_)
-        add({"FlowArrowScale"});
+        addSwitches<"FlowArrowScale">(*this, switches);
     else
-        OptionSwitch::AddNumericValue(attributeId("FlowArrowScale"), Variant(int16_t(1)), switches);
+        OptionSwitch::AddNumericValue(switchId<"FlowArrowScale">(*this), Variant(int16_t(1)), switches);
 
-    add({"SpecBrkRepresentation", "TapBranchInlineScale", "TapBranchPipeScale", "SpoolIDType", "SpoolIDContinuation",
-         "SpoolIDEnclosure", "SpoolIDEnclosureLS"});
-    if (isRoundStyle(spoolIDEnclosure_)) add({"SpoolIDSize"});
-    add({"SpoolIDLength", "SpoolDrawingID", "SpoolIDAllocation", "SeparateSpoolUnion", "SupportIdentification",
-         "InstIDEnclosureSize", "InstIDEnclosureStyle", "InstIdentification", "CptTagsStyle", "FlangeRotationStyle",
-         "TracingStyle", "InsulationStyle", "SiteAssemblyIDs", "SiteAssemblyIDsPerDrawing", "SiteAssemblyIDEnclosure"});
-    if (isRoundStyle(siteAssemblyIDEnclosure_)) add({"SiteAssemblyIDEnclSize"});
-    add({"AngleStyle"});
+    addSwitches<"SpecBrkRepresentation", "TapBranchInlineScale", "TapBranchPipeScale", "SpoolIDType",
+                "SpoolIDContinuation", "SpoolIDEnclosure", "SpoolIDEnclosureLS">(*this, switches);
+    if (isRoundStyle(spoolIDEnclosure_)) addSwitches<"SpoolIDSize">(*this, switches);
+    addSwitches<"SpoolIDLength", "SpoolDrawingID", "SpoolIDAllocation", "SeparateSpoolUnion", "SupportIdentification",
+                "InstIDEnclosureSize", "InstIDEnclosureStyle", "InstIdentification", "CptTagsStyle",
+                "FlangeRotationStyle", "TracingStyle", "InsulationStyle", "SiteAssemblyIDs",
+                "SiteAssemblyIDsPerDrawing", "SiteAssemblyIDEnclosure">(*this, switches);
+    if (isRoundStyle(siteAssemblyIDEnclosure_)) addSwitches<"SiteAssemblyIDEnclSize">(*this, switches);
+    addSwitches<"AngleStyle">(*this, switches);
 }
 
 // Hidden part numbers are only a flag. Shown ones give their enclosure (and its companion) and
@@ -225,12 +219,12 @@ void Format::AddOptionSwitches(SwitchArray& switches) const {
 // the generator's own convention for "no additional enclosure", so it is kept.
 void Format::addPartNumbers(SwitchArray& switches) const {
     if (!partNoVisible_) {
-        addSwitch(switches, "PartNoVisible");
+        addSwitches<"PartNoVisible">(*this, switches);
         return;
     }
-    for (auto setting : {"PartNoEnclosureStyle", "PartNoEnclosureLS", "PartNoLength"}) addSwitch(switches, setting);
+    addSwitches<"PartNoEnclosureStyle", "PartNoEnclosureLS", "PartNoLength">(*this, switches);
     if (isRoundStyle(partNoEnclosureStyle_)) {
-        addSwitch(switches, "PartNoEnclSize");
+        addSwitches<"PartNoEnclSize">(*this, switches);
         return;
     }
     const std::string additional = text::upper(additionalEnclosureStyle_);

@@ -94,12 +94,12 @@ const ClassInfo& Welds::classInfo() const {
         c.setting("FabSupportWeldStartNo", &Welds::fabSupportWeldStartNo_, {.write = 11, .read = 11});
         c.setting("ErectSupportWeldStartNo", &Welds::erectSupportWeldStartNo_, {.write = 7, .read = 7});
         c.setting("OffShoreSupportWeldStartNo", &Welds::offShoreSupportWeldStartNo_, {.write = 3, .read = 3});
-        c.setting("FabWeldEnclosureLS", &Welds::fabWeldEnclosureLS_, {.internal = true});
-        c.setting("ErectWeldEnclosureLS", &Welds::erectWeldEnclosureLS_, {.internal = true});
-        c.setting("OffshoreWeldEnclosureLS", &Welds::offshoreWeldEnclosureLS_, {.internal = true});
-        c.setting("FabSupportWeldEnclosureLS", &Welds::fabSupportWeldEnclosureLS_, {.internal = true});
-        c.setting("ErectSupportWeldEnclosureLS", &Welds::erectSupportWeldEnclosureLS_, {.internal = true});
-        c.setting("OffshoreSupportWeldEnclosureLS", &Welds::offshoreSupportWeldEnclosureLS_, {.internal = true});
+        c.setting("FabWeldEnclosureLS", &Welds::fabWeldEnclosureLS_, {.inElement = InElement::NoAttribute, .internal = true});
+        c.setting("ErectWeldEnclosureLS", &Welds::erectWeldEnclosureLS_, {.inElement = InElement::NoAttribute, .internal = true});
+        c.setting("OffshoreWeldEnclosureLS", &Welds::offshoreWeldEnclosureLS_, {.inElement = InElement::NoAttribute, .internal = true});
+        c.setting("FabSupportWeldEnclosureLS", &Welds::fabSupportWeldEnclosureLS_, {.inElement = InElement::NoAttribute, .internal = true});
+        c.setting("ErectSupportWeldEnclosureLS", &Welds::erectSupportWeldEnclosureLS_, {.inElement = InElement::NoAttribute, .internal = true});
+        c.setting("OffshoreSupportWeldEnclosureLS", &Welds::offshoreSupportWeldEnclosureLS_, {.inElement = InElement::NoAttribute, .internal = true});
         c.children(ChildSearch::FirstDirectChild, ChildErrors::Contained);
     });
     return info;
@@ -135,10 +135,7 @@ void Welds::AddOptionSwitches(SwitchArray& switches) const {
         OptionSwitch::SetDigits(switches, 2, 53, 4, 0);
         switches[54] = 1;
     } else if (showWeldNumbers_) {
-        addSwitch(switches, "WeldTypes");
-        addSwitch(switches, "WeldNumberSize");
-        addSwitch(switches, "WeldNumberType");
-        addSwitch(switches, "WeldNumberLength");
+        addSwitches<"WeldTypes", "WeldNumberSize", "WeldNumberType", "WeldNumberLength">(*this, switches);
         const std::string types = text::upper(weldTypes_);
         if (types == "ALL") {
             switches[54] = 0;
@@ -158,40 +155,35 @@ void Welds::AddOptionSwitches(SwitchArray& switches) const {
     // Without weld numbers switch 53 leaves as it came, whatever was done to it above.
     if (!showWeldNumbers_) switches[53] = entry53;
 
-    addSwitch(switches, "WeldNumberSequence");
-    addSwitch(switches, "SpoolMatchesPipe");
-    addSwitch(switches, "TypeSequenceNumbers");
-    addSwitch(switches, "SupportWeldNumbers");
-    if (supportWeldNumbers_) {
-        addSwitch(switches, "SupportWeldSeq");
-        addSwitch(switches, "SupportWeldTypeNos");
-    }
-    addCategory(switches, "ShowFabWeldNos", "FabWeldEnclosure", "FabWeldEnclSize", "ShowFabWeldPrefix");
-    addCategory(switches, "ShowErectWeldNos", "ErectWeldEnclosure", "ErectWeldEnclSize", "ShowErectWeldPrefix");
-    addCategory(switches, "ShowOffshoreWeldNos", "OffshoreWeldEnclosure", "OffshoreWeldEnclSize",
-                "ShowOffshoreWeldPrefix");
-    addCategory(switches, "ShowFabSupportWeldNos", "FabSupportWeldEnclosure", "FabSuppWeldEnclSize",
-                "ShowFabSupportWeldPrefix");
-    addCategory(switches, "ShowErectSupportWeldNos", "ErectSupportWeldEnclosure", "ErectSuppWeldEnclSize",
-                "ShowErectSupportWeldPrefix");
-    addCategory(switches, "ShowOffshoreSupportWeldNos", "OffshoreSupportWeldEnclosure", "OffshoreSuppWeldEnclSize",
-                "ShowOffshoreSupportWeldPrefix");
+    addSwitches<"WeldNumberSequence", "SpoolMatchesPipe", "TypeSequenceNumbers", "SupportWeldNumbers">(*this, switches);
+    if (supportWeldNumbers_) addSwitches<"SupportWeldSeq", "SupportWeldTypeNos">(*this, switches);
+    addCategory<"ShowFabWeldNos", "FabWeldEnclosure", "FabWeldEnclosureLS", "FabWeldEnclSize", "ShowFabWeldPrefix">(
+        switches);
+    addCategory<"ShowErectWeldNos", "ErectWeldEnclosure", "ErectWeldEnclosureLS", "ErectWeldEnclSize",
+                "ShowErectWeldPrefix">(switches);
+    addCategory<"ShowOffshoreWeldNos", "OffshoreWeldEnclosure", "OffshoreWeldEnclosureLS", "OffshoreWeldEnclSize",
+                "ShowOffshoreWeldPrefix">(switches);
+    addCategory<"ShowFabSupportWeldNos", "FabSupportWeldEnclosure", "FabSupportWeldEnclosureLS", "FabSuppWeldEnclSize",
+                "ShowFabSupportWeldPrefix">(switches);
+    addCategory<"ShowErectSupportWeldNos", "ErectSupportWeldEnclosure", "ErectSupportWeldEnclosureLS",
+                "ErectSuppWeldEnclSize", "ShowErectSupportWeldPrefix">(switches);
+    addCategory<"ShowOffshoreSupportWeldNos", "OffshoreSupportWeldEnclosure", "OffshoreSupportWeldEnclosureLS",
+                "OffshoreSuppWeldEnclSize", "ShowOffshoreSupportWeldPrefix">(switches);
 }
 
 // A category whose numbers are shown offers its enclosure twice (the second time under the
 // companion's ID) and, for the round styles, the enclosure size; one whose numbers are hidden
 // offers only that flag. The prefix flag counts either way.
-void Welds::addCategory(SwitchArray& switches, const char* showNumbers, const char* enclosure, const char* size,
-                        const char* showPrefix) const {
-    if (get<bool>(showNumbers)) {
-        const std::string companion = std::string(enclosure) + "LS";
-        addSwitch(switches, enclosure);
-        addSwitch(switches, companion);
-        if (isRound(get<std::string>(enclosure))) addSwitch(switches, size);
+template <SettingName ShowNumbers, SettingName Enclosure, SettingName Companion, SettingName Size,
+          SettingName ShowPrefix>
+void Welds::addCategory(SwitchArray& switches) const {
+    if (get<bool>(switchStep<Welds, ShowNumbers>())) {
+        addSwitches<Enclosure, Companion>(*this, switches);
+        if (isRound(get<std::string>(switchStep<Welds, Enclosure>()))) addSwitches<Size>(*this, switches);
     } else {
-        addSwitch(switches, showNumbers);
+        addSwitches<ShowNumbers>(*this, switches);
     }
-    addSwitch(switches, showPrefix);
+    addSwitches<ShowPrefix>(*this, switches);
 }
 
 // ---- Welding definition file ----

@@ -190,15 +190,11 @@ void DrawingFrame::ReleaseAttributes() { attributes_.reset(); }
 
 void DrawingFrame::AddOptionSwitches(SwitchArray& switches) const {
     Globals::SetContext("+.", *this);
-    addSwitch(switches, "Visible");
-    addSwitch(switches, "TemplateFormat");
+    addSwitches<"Visible", "TemplateFormat">(*this, switches);
     // The generator takes the sizes in its own unit, as whole numbers.
-    for (const char* size : {"CustomHeight", "CustomWidth", "LeftMargin", "RightMargin", "TopMargin", "BottomMargin",
-                             "ReservedAreaDrawing", "ReservedAreaDrawingTop", "ReservedAreaMatList"}) {
-        const Variant value = const_cast<DrawingFrame*>(this)->getProperty(size);
-        addSwitch(switches, size, Globals::ApplyFactor(value, attributeId(size), 0));
-    }
-    addSwitch(switches, "DXFUnits");
+    addFactoredSwitches<"CustomHeight", "CustomWidth", "LeftMargin", "RightMargin", "TopMargin", "BottomMargin",
+                        "ReservedAreaDrawing", "ReservedAreaDrawingTop", "ReservedAreaMatList">(*this, switches);
+    addSwitches<"DXFUnits">(*this, switches);
 }
 
 void DrawingFrame::ExportDDF(ExportLines& lines) const {

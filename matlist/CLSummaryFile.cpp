@@ -23,11 +23,11 @@ const ClassInfo& CLSummaryFile::classInfo() const {
     static const SettingsClass info = SettingsClass::build<CLSummaryFile>(kClass, [](auto& c) {
         using C = CLSummaryFile;
         constexpr bool no = false;
-        c.setting("Enabled", &C::Enabled, &C::setEnabled, {.validated = no});
+        c.setting("Enabled", &C::Enabled, &C::setEnabled, {.inElement = InElement::NoAttribute, .validated = no});
         c.setting("Append", &C::append_, {.write = 6, .read = 6, .validated = no}, &C::setAppend);
         c.setting("HeaderLines", &C::headerLines_, {.write = 1, .read = 3, .validated = no});
         c.setting("ShowHeaders", &C::showHeaders_, {.write = 3, .read = 2, .validated = no});
-        c.setting("Path", &C::Path, &C::setPath, {.validated = no});
+        c.setting("Path", &C::Path, &C::setPath, {.inElement = InElement::NoAttribute, .validated = no});
         c.setting("TitleText", &C::titleText_, {.write = 4, .read = 4, .validated = no});
         c.setting("ShowTitles", &C::showTitles_, {.write = 2, .read = 1, .validated = no});
         c.setting("UserDefined", &C::userDefined_, {.write = 5, .read = 5, .validated = no});

@@ -2,12 +2,11 @@
 // about 10, and the order of their option-switch steps.
 #pragma once
 
+#include "catalogue/SettingsObject.h"
 #include "platform/Text.h"
 
 #include <cmath>
-#include <functional>
 #include <string>
-#include <string_view>
 
 namespace kestrium {
 
@@ -20,27 +19,24 @@ inline float heldUserTextSize(float value, float heldForTen) {
     return static_cast<float>(tenths) == 100.0f ? heldForTen : value;
 }
 
-// The switch steps of a list layout, in the generator's order. `add` adds a setting's own value,
-// `addScaled` its value times the catalogue factor as a whole number. The user text size stands
+// The switch steps of a list layout, in the generator's order; the text width, and the user text
+// size, go as their value times the catalogue factor as a whole number. The user text size stands
 // in for TextSize when TextSize is USER in any letter case; ShowDividingLines counts only for a
 // Layout other than exactly "Standard". The fixed layout adds its item descriptions before the
 // blank lines.
-inline void addListLayoutSwitches(const std::function<void(std::string_view)>& add,
-                                  const std::function<void(std::string_view)>& addScaled, const std::string& textSize,
-                                  const std::string& layout, bool withItemDescriptions) {
-    add("MLType");
-    add("RightSide");
-    add("LineSpacing");
+template <bool WithItemDescriptions, class Layout>
+void addListLayoutSwitches(const Layout& self, SwitchArray& switches, const std::string& textSize,
+                           const std::string& layout) {
+    SettingsObject::addSwitches<"MLType", "RightSide", "LineSpacing">(self, switches);
     if (text::upper(textSize) == "USER")
-        addScaled("UserTextSize");
+        SettingsObject::addFactoredSwitches<"UserTextSize">(self, switches);
     else
-        add("TextSize");
-    addScaled("TextWidth");
-    add("TextWeight");
-    if (withItemDescriptions) add("ShowItemDescriptions");
-    add("InsertBlankLines");
-    add("Layout");
-    if (layout != "Standard") add("ShowDividingLines");
+        SettingsObject::addSwitches<"TextSize">(self, switches);
+    SettingsObject::addFactoredSwitches<"TextWidth">(self, switches);
+    SettingsObject::addSwitches<"TextWeight">(self, switches);
+    if constexpr (WithItemDescriptions) SettingsObject::addSwitches<"ShowItemDescriptions">(self, switches);
+    SettingsObject::addSwitches<"InsertBlankLines", "Layout">(self, switches);
+    if (layout != "Standard") SettingsObject::addSwitches<"ShowDividingLines">(self, switches);
 }
 
 }  // namespace kestrium

@@ -111,14 +111,13 @@ void MLCutList::SetAttributeMap(const std::shared_ptr<AttributeMap>& map) {
 
 void MLCutList::AddOptionSwitches(SwitchArray& switches) const {
     if (visible_)
-        addSwitch(switches, "CutPieceSequence");
+        addSwitches<"CutPieceSequence">(*this, switches);
     else
-        addSwitch(switches, "Visible");
+        addSwitches<"Visible">(*this, switches);
     fixedLayout_->AddOptionSwitches(switches);
-    for (const char* setting : {"CutPieceID", "DecimalInchOutput", "LengthToCL"}) addSwitch(switches, setting);
-    for (const char* setting : {"OnShoreAllowance", "OffShoreAllowance", "ShopWeldAllowance"})
-        addFactoredSwitch(switches, setting);
-    addSwitch(switches, "IncludeAdditionalMaterial");
+    addSwitches<"CutPieceID", "DecimalInchOutput", "LengthToCL">(*this, switches);
+    addFactoredSwitches<"OnShoreAllowance", "OffShoreAllowance", "ShopWeldAllowance">(*this, switches);
+    addSwitches<"IncludeAdditionalMaterial">(*this, switches);
 }
 
 void MLCutList::ExportMLD(ExportLines& lines) const {

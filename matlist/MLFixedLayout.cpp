@@ -38,16 +38,11 @@ void MLFixedLayout::setUserTextSize(float value) {
 }
 
 void MLFixedLayout::AddOptionSwitches(SwitchArray& switches) const {
-    auto add = [&](std::string_view setting) { addSwitch(switches, setting); };
-    auto addScaled = [&](std::string_view setting) {
-        const Variant value = const_cast<SettingsObject*>(static_cast<const SettingsObject*>(this))->getProperty(setting);
-        addSwitch(switches, setting, Globals::ApplyFactor(value, attributeId(setting), 0));
-    };
-    addListLayoutSwitches(add, addScaled, textSize_, layout_, true);
+    addListLayoutSwitches<true>(*this, switches, textSize_, layout_);
     if (titleblockVisible_)
-        add("TitleblockPos");
+        addSwitches<"TitleblockPos">(*this, switches);
     else
-        add("TitleblockVisible");
+        addSwitches<"TitleblockVisible">(*this, switches);
 }
 
 }  // namespace kestrium

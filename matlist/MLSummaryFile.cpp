@@ -25,7 +25,7 @@ MLSummaryFile::MLSummaryFile()
 const ClassInfo& MLSummaryFile::classInfo() const {
     static const SettingsClass info = SettingsClass::build<MLSummaryFile>(kClass, [](auto& c) {
         constexpr bool no = false;
-        c.setting("Enabled", &MLSummaryFile::Enabled, &MLSummaryFile::setEnabled, {.validated = no});
+        c.setting("Enabled", &MLSummaryFile::Enabled, &MLSummaryFile::setEnabled, {.inElement = InElement::NoAttribute, .validated = no});
         c.setting("Append", &MLSummaryFile::append_, {.write = 8, .read = 8, .validated = no}, &MLSummaryFile::setAppend);
         c.setting("FileFormat", &MLSummaryFile::fileFormat_, {.write = 10, .read = 10}, &MLSummaryFile::setFileFormat);
         c.setting("Delimiter", &MLSummaryFile::delimiter_, {.write = 11, .read = 11}, &MLSummaryFile::setDelimiter);
@@ -34,7 +34,7 @@ const ClassInfo& MLSummaryFile::classInfo() const {
         c.setting("MaterialHeadings", &MLSummaryFile::materialHeadings_, {.write = 9, .read = 9, .validated = no});
         c.setting("IncludeBolts", &MLSummaryFile::includeBolts_, {.write = 4, .read = 3, .validated = no});
         c.setting("IndividualEntries", &MLSummaryFile::individualEntries_, {.write = 5, .read = 4, .validated = no});
-        c.setting("Path", &MLSummaryFile::Path, &MLSummaryFile::setPath, {.validated = no});
+        c.setting("Path", &MLSummaryFile::Path, &MLSummaryFile::setPath, {.inElement = InElement::NoAttribute, .validated = no});
         c.setting("TitleText", &MLSummaryFile::titleText_, {.write = 6, .read = 6, .validated = no});
         c.setting("ShowTitles", &MLSummaryFile::showTitles_, {.write = 2, .read = 1, .validated = no});
         c.setting("UserDefined", &MLSummaryFile::userDefined_, {.write = 7, .read = 7, .validated = no});
@@ -93,7 +93,7 @@ void MLSummaryFile::WriteXML(xml::Element& element) const {
 // ---- Export ----
 
 void MLSummaryFile::AddOptionSwitches(SwitchArray& switches) const {
-    addSwitch(switches, "UserDefined");
+    addSwitches<"UserDefined">(*this, switches);
     if (includeBolts_) return;
     OptionSwitch::SetDigits(switches, 0, kBoltSwitch, 1, 0);
     OptionSwitch::SetDigits(switches, 3, kBoltSwitch, 1, 0);

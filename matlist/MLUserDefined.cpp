@@ -107,7 +107,7 @@ void MLUserDefined::WriteXML(xml::Element& element) const {
 // ---- Export ----
 
 void MLUserDefined::AddOptionSwitches(SwitchArray& switches) const {
-    addSwitch(switches, "MLType");
+    addSwitches<"MLType">(*this, switches);
     if (spoolTable_->Enabled()) OptionSwitch::SetDigits(switches, 4, kSpoolSwitch, 3, 0);
 }
 

@@ -68,12 +68,7 @@ void MLVariableLayout::WriteXML(xml::Element& element) const {
 // ---- Export ----
 
 void MLVariableLayout::AddOptionSwitches(SwitchArray& switches) const {
-    auto add = [&](std::string_view setting) { addSwitch(switches, setting); };
-    auto addScaled = [&](std::string_view setting) {
-        const Variant value = const_cast<SettingsObject*>(static_cast<const SettingsObject*>(this))->getProperty(setting);
-        addSwitch(switches, setting, Globals::ApplyFactor(value, attributeId(setting), 0));
-    };
-    addListLayoutSwitches(add, addScaled, textSize_, layout_, false);
+    addListLayoutSwitches<false>(*this, switches, textSize_, layout_);
 }
 
 // An empty heading other than the last is written as 'Blank', which the generator reads as a

@@ -94,20 +94,16 @@ MatList::Layout MatList::switchedLayout() const {
 
 void MatList::AddOptionSwitches(SwitchArray& switches) const {
     Globals::SetContext("+.", *this);
-    auto add = [&](std::string_view setting) { addSwitch(switches, setting); };
-    add("Visible");
-    addSwitch(switches, "ActiveList", Variant(visible_ ? activeList_ : std::string()));
-    for (const char* setting : {"FabAccumulation", "ErectAccumulation", "OffshoreAccumulation", "GasketAccumulation",
-                                "BoltAccumulation", "WeldAccumulation", "WastageArea1", "WastageArea2", "WastageArea3",
-                                "WastageArea4", "WastageArea5", "WastageArea6", "WastageArea7", "WastageArea8",
-                                "WastageArea9", "MaterialListSplitting", "MaterialListOverflow"})
-        add(setting);
-    if (OptionSwitch::GetDigits(switches, kOverflowSwitch, 1, 0) == 1) add("OverflowDrawingID");
-    add("Drg1of1OnSingleIsos");
-    add("SpoolsMatchFull");
-    add("LinearQuantityStyle");
-    if (!textFont_.empty()) addSwitch(switches, "TextFont", Variant(fontHandler()->FontNumber(textFont_)));
-    for (const char* setting : {"ItemCodeLength", "WeightsStyle", "BoltDiameterUnits", "BoltLengthUnits"}) add(setting);
+    addSwitches<"Visible">(*this, switches);
+    addSwitch<"ActiveList">(*this, switches, Variant(visible_ ? activeList_ : std::string()));
+    addSwitches<"FabAccumulation", "ErectAccumulation", "OffshoreAccumulation", "GasketAccumulation", "BoltAccumulation",
+                "WeldAccumulation", "WastageArea1", "WastageArea2", "WastageArea3", "WastageArea4", "WastageArea5",
+                "WastageArea6", "WastageArea7", "WastageArea8", "WastageArea9", "MaterialListSplitting",
+                "MaterialListOverflow">(*this, switches);
+    if (OptionSwitch::GetDigits(switches, kOverflowSwitch, 1, 0) == 1) addSwitches<"OverflowDrawingID">(*this, switches);
+    addSwitches<"Drg1of1OnSingleIsos", "SpoolsMatchFull", "LinearQuantityStyle">(*this, switches);
+    if (!textFont_.empty()) addSwitch<"TextFont">(*this, switches, Variant(fontHandler()->FontNumber(textFont_)));
+    addSwitches<"ItemCodeLength", "WeightsStyle", "BoltDiameterUnits", "BoltLengthUnits">(*this, switches);
 
     summaryFile_->AddOptionSwitches(switches);
     cutList_->AddOptionSwitches(switches);

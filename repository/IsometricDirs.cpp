@@ -59,6 +59,10 @@ void IsometricDirs::createListFile() const {
 // Entries that cannot be used are skipped and stay in the file: nothing is written while reading.
 void IsometricDirs::ReadIsoDirList() {
     const std::string path = listFilePath();
+    // Something else under the list's name (a folder, a FIFO) is the list gone wrong: creating a
+    // list in its place would start without the directories, or replace what stands there.
+    if (auto other = fs::notAFile(path))
+        raiseMessage(22049, kClass, "[" + path + "]" + kCrLf + "The list file is " + *other + ", not a file");
     if (!fs::fileExists(path)) createListFile();
 
     xml::Document list;

@@ -7,10 +7,13 @@ BendingReport::BendingReport()
 
 const ClassInfo& BendingReport::classInfo() const {
     static const SettingsClass info = SettingsClass::build<BendingReport>("BendingReport", [](auto& c) {
-        c.setting("Enabled", &BendingReport::Enabled, &BendingReport::SetEnabled, {.validated = false});
-        c.setting("Append", &BendingReport::append_, {.write = 1, .validated = false}, &BendingReport::setAppend);
-        c.setting("Path", &BendingReport::Path, &BendingReport::SetPath, {.validated = false});
-        c.setting("ReportContents", &BendingReport::reportContents_, {.write = 2, .read = 1},
+        c.setting("Enabled", &BendingReport::Enabled, &BendingReport::SetEnabled, {.inElement = InElement::NoAttribute, .validated = false});
+        // Append is read into its field as it stands: the report-file list, read from its own
+        // element, already holds the entry of that mode, and the style is not marked changed.
+        c.setting("Append", &BendingReport::append_, {.write = 1, .read = 1, .validated = false, .readIntoField = true},
+                  &BendingReport::setAppend);
+        c.setting("Path", &BendingReport::Path, &BendingReport::SetPath, {.inElement = InElement::NoAttribute, .validated = false});
+        c.setting("ReportContents", &BendingReport::reportContents_, {.write = 2, .read = 2},
                   &BendingReport::setReportContents);
     });
     return info;
@@ -30,11 +33,8 @@ void BendingReport::setReportContents(const std::string& value) {
     markChanged();
 }
 
-void BendingReport::ReadXML(const xml::Element& element) {
-    tryStep([&] { append_ = readAttribute(element, "Append", ReadAs::Boolean).toBoolean(); });
-    SettingsObject::ReadXML(element);
+void BendingReport::AddOptionSwitches(SwitchArray& switches) const {
+    addSwitches<"ReportContents">(*this, switches);
 }
-
-void BendingReport::AddOptionSwitches(SwitchArray& switches) const { addSwitch(switches, "ReportContents"); }
 
 }  // namespace kestrium

@@ -21,11 +21,10 @@ const ClassInfo& CentreOfGravity::classInfo() const {
 void CentreOfGravity::AddOptionSwitches(SwitchArray& switches) const {
     Globals::SetContext("+.", *this);
     if (!enabled_) {
-        addSwitch(switches, "Enabled", Variant(false));
+        addSwitch<"Enabled">(*this, switches, Variant(false));
         return;
     }
-    for (const char* setting : {"PerPipeLine", "ShowWetWeight", "ShowInsulationWeight", "ForDryPipe", "ForWetPipe"})
-        addSwitch(switches, setting);
+    addSwitches<"PerPipeLine", "ShowWetWeight", "ShowInsulationWeight", "ForDryPipe", "ForWetPipe">(*this, switches);
 }
 
 }  // namespace kestrium

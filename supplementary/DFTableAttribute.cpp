@@ -36,6 +36,7 @@ const ClassInfo& DFTableAttribute::classInfo() const {
                 },
                 RowOptions{.write = row.write,
                            .read = row.read,
+                           .inElement = row.inElement,
                            .readAs = row.readAs,
                            .writeAs = row.writeAs,
                            .validated = false,

@@ -19,7 +19,7 @@ const ClassInfo& EquipmentTrim::classInfo() const {
 
 void EquipmentTrim::AddOptionSwitches(SwitchArray& switches) const {
     Globals::SetContext("+.", *this);
-    for (const char* setting : {"PartNos", "MaterialFile", "DataFile"}) addSwitch(switches, setting);
+    addSwitches<"PartNos", "MaterialFile", "DataFile">(*this, switches);
 }
 
 }  // namespace kestrium

@@ -9,8 +9,8 @@ ReferencePlanes::ReferencePlanes()
 
 const ClassInfo& ReferencePlanes::classInfo() const {
     static const SettingsClass info = SettingsClass::build<ReferencePlanes>("ReferencePlanes", [](auto& c) {
-        c.setting("Enabled", &ReferencePlanes::Enabled, &ReferencePlanes::SetEnabled, {.validated = false});
-        c.setting("Path", &ReferencePlanes::Path, &ReferencePlanes::SetPath, {.validated = false});
+        c.setting("Enabled", &ReferencePlanes::Enabled, &ReferencePlanes::SetEnabled, {.inElement = InElement::NoAttribute, .validated = false});
+        c.setting("Path", &ReferencePlanes::Path, &ReferencePlanes::SetPath, {.inElement = InElement::NoAttribute, .validated = false});
         c.setting("LocationPtStyle", &ReferencePlanes::locationPtStyle_, {.write = 1, .read = 1, .validated = false});
         c.setting("CoordStyleAtLocationPts", &ReferencePlanes::coordStyleAtLocationPts_,
                   {.write = 2, .read = 2, .validated = false});
@@ -22,7 +22,7 @@ const ClassInfo& ReferencePlanes::classInfo() const {
 void ReferencePlanes::AddOptionSwitches(SwitchArray& switches) const {
     Globals::SetContext("+.", *this);
     if (!Enabled()) return;
-    for (const char* setting : {"LocationPtStyle", "CoordStyleAtLocationPts", "CoordStyle"}) addSwitch(switches, setting);
+    addSwitches<"LocationPtStyle", "CoordStyleAtLocationPts", "CoordStyle">(*this, switches);
 }
 
 }  // namespace kestrium

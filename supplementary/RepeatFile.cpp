@@ -9,8 +9,8 @@ RepeatFile::RepeatFile()
 
 const ClassInfo& RepeatFile::classInfo() const {
     static const SettingsClass info = SettingsClass::build<RepeatFile>("RepeatFile", [](auto& c) {
-        c.setting("Enabled", &RepeatFile::Enabled, &RepeatFile::SetEnabled, {.validated = false});
-        c.setting("Path", &RepeatFile::Path, &RepeatFile::SetPath, {.validated = false});
+        c.setting("Enabled", &RepeatFile::Enabled, &RepeatFile::SetEnabled, {.inElement = InElement::NoAttribute, .validated = false});
+        c.setting("Path", &RepeatFile::Path, &RepeatFile::SetPath, {.inElement = InElement::NoAttribute, .validated = false});
         c.setting("ByPass", &RepeatFile::byPass_, {.write = 5, .read = 5});
         c.setting("ComponentInfo", &RepeatFile::componentInfo_, {.write = 1, .read = 1});
         c.setting("Content", &RepeatFile::content_, {.write = 8, .read = 8});
@@ -25,9 +25,8 @@ const ClassInfo& RepeatFile::classInfo() const {
 
 void RepeatFile::AddOptionSwitches(SwitchArray& switches) const {
     Globals::SetContext("+.", *this);
-    for (const char* setting :
-         {"Content", "StartPoint", "SplitPoints", "ByPass", "WeldNos", "MatList", "SpoolID", "ComponentInfo"})
-        addSwitch(switches, setting);
+    addSwitches<"Content", "StartPoint", "SplitPoints", "ByPass", "WeldNos", "MatList", "SpoolID", "ComponentInfo">(
+        *this, switches);
 }
 
 }  // namespace kestrium

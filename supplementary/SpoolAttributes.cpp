@@ -18,8 +18,8 @@ SpoolAttributes::SpoolAttributes()
 
 const ClassInfo& SpoolAttributes::classInfo() const {
     static const SettingsClass info = SettingsClass::build<SpoolAttributes>("SpoolAttributes", [](auto& c) {
-        c.setting("Enabled", &SpoolAttributes::Enabled, &SpoolAttributes::SetEnabled, {.validated = false});
-        c.setting("Path", &SpoolAttributes::Path, &SpoolAttributes::SetPath, {.validated = false});
+        c.setting("Enabled", &SpoolAttributes::Enabled, &SpoolAttributes::SetEnabled, {.inElement = InElement::NoAttribute, .validated = false});
+        c.setting("Path", &SpoolAttributes::Path, &SpoolAttributes::SetPath, {.inElement = InElement::NoAttribute, .validated = false});
         c.setting("ReferenceIDLocation", &SpoolAttributes::referenceIDLocation_, {.write = 1, .read = 1});
         c.method("Add", &SpoolAttributes::Add);
         c.method("AddMemberObject", &SpoolAttributes::AddMemberObject);

@@ -10,8 +10,8 @@ TextBlockFile::TextBlockFile(const std::string& objectPath)
 
 SettingsClass TextBlockFile::describe(std::string className) {
     return SettingsClass::build<TextBlockFile>(std::move(className), [](auto& c) {
-        c.setting("Enabled", &TextBlockFile::Enabled, &TextBlockFile::SetEnabled, {.validated = false});
-        c.setting("Path", &TextBlockFile::Path, &TextBlockFile::SetPath, {.validated = false});
+        c.setting("Enabled", &TextBlockFile::Enabled, &TextBlockFile::SetEnabled, {.inElement = InElement::NoAttribute, .validated = false});
+        c.setting("Path", &TextBlockFile::Path, &TextBlockFile::SetPath, {.inElement = InElement::NoAttribute, .validated = false});
         c.setting("Text", &TextBlockFile::Text, &TextBlockFile::setText, {.write = 1, .read = 1, .validated = false});
         c.method("SetTexts", &TextBlockFile::SetTexts);
     });

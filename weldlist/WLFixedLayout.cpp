@@ -12,6 +12,8 @@ const ClassInfo& WLFixedLayout::classInfo() const {
 }
 
 // The weld list names the context; this adds none of its own.
-void WLFixedLayout::AddOptionSwitches(SwitchArray& switches) const { addSwitch(switches, "ShowOperationsBox"); }
+void WLFixedLayout::AddOptionSwitches(SwitchArray& switches) const {
+    addSwitches<"ShowOperationsBox">(*this, switches);
+}
 
 }  // namespace kestrium

@@ -19,8 +19,8 @@ WLSummaryFile::WLSummaryFile()
 
 const ClassInfo& WLSummaryFile::classInfo() const {
     static const SettingsClass info = SettingsClass::build<WLSummaryFile>("WLSummaryFile", [](auto& c) {
-        c.setting("Enabled", &WLSummaryFile::Enabled, &WLSummaryFile::setEnabled, {.validated = false});
-        c.setting("Path", &WLSummaryFile::Path, &WLSummaryFile::setPath, {.validated = false});
+        c.setting("Enabled", &WLSummaryFile::Enabled, &WLSummaryFile::setEnabled, {.inElement = InElement::NoAttribute, .validated = false});
+        c.setting("Path", &WLSummaryFile::Path, &WLSummaryFile::setPath, {.inElement = InElement::NoAttribute, .validated = false});
         c.setting("Append", &WLSummaryFile::append_, {.write = 3, .read = 3, .validated = false},
                   &WLSummaryFile::setAppend);
         c.setting("FileFormat", &WLSummaryFile::fileFormat_, {.write = 6, .read = 6}, &WLSummaryFile::setFileFormat);

@@ -42,15 +42,12 @@ const ClassInfo& WeldList::classInfo() const {
 void WeldList::AddOptionSwitches(SwitchArray& switches) const {
     Globals::SetContext("+.", *this);
     if (visible_)
-        addSwitch(switches, "ActiveList");
+        addSwitches<"ActiveList">(*this, switches);
     else
-        addSwitch(switches, "Visible");
-    addSwitch(switches, "SlipOnFlangeWelds");
-    addSwitch(switches, "ExtraRPadWelds");
-    addSwitch(switches, "YTypeWelds");
-    addSwitch(switches, "TackWeldNumbers");
+        addSwitches<"Visible">(*this, switches);
+    addSwitches<"SlipOnFlangeWelds", "ExtraRPadWelds", "YTypeWelds", "TackWeldNumbers">(*this, switches);
     // Clamp welds treated as 2 are the generator's default and take no switch.
-    if (clampWelds_ != 2) addSwitch(switches, "ClampWelds");
+    if (clampWelds_ != 2) addSwitches<"ClampWelds">(*this, switches);
     if (visible_ && text::upper(activeList_) == "FIXED") fixedLayout_->AddOptionSwitches(switches);
 }
 

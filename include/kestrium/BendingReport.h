@@ -30,9 +30,6 @@ public:
     // Internal.
     // The report-file list of the section that owns the object.
     void AttachFileList(const std::shared_ptr<FileList>& reportFiles) { file_.attach(reportFiles); }
-    // Append is taken as read: the report-file list, read from its own element, already holds the
-    // entry of that mode. The style is not marked changed.
-    void ReadXML(const xml::Element& element) override;
     void AddOptionSwitches(SwitchArray& switches) const override;
 
 private:

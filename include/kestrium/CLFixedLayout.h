@@ -13,7 +13,7 @@ class CLFixedLayout : public SettingsObject {
 public:
     CLFixedLayout();
     const ClassInfo& classInfo() const override;
-    void AddOptionSwitches(SwitchArray& switches) const override { addSwitch(switches, "Content"); }
+    void AddOptionSwitches(SwitchArray& switches) const override { addSwitches<"Content">(*this, switches); }
 
 private:
     std::string content_;

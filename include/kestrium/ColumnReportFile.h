@@ -88,8 +88,8 @@ private:
 template <class C>
 void ColumnReportFile::declareFileRows(SettingsBuilder<C>& c, int fileFormat, int delimiter, int headerLines) {
     constexpr bool no = false;
-    c.setting("Enabled", &C::Enabled, &C::setEnabled, {.validated = no});
-    c.setting("Path", &C::Path, &C::setPath, {.validated = no});
+    c.setting("Enabled", &C::Enabled, &C::setEnabled, {.inElement = InElement::NoAttribute, .validated = no});
+    c.setting("Path", &C::Path, &C::setPath, {.inElement = InElement::NoAttribute, .validated = no});
     if (fileFormat)
         c.setting("FileFormat", field<C>(&ColumnReportFile::fileFormat_), {.write = fileFormat, .read = fileFormat},
                   field<C>(&ColumnReportFile::setFileFormat));

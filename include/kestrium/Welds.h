@@ -48,8 +48,9 @@ private:
     // The enclosure setters: the value goes to the enclosure and its companion together.
     void setEnclosure(const char* name, std::string& enclosure, std::string& companion, const std::string& value);
     // One category's offers, in the generator's order.
-    void addCategory(SwitchArray& switches, const char* showNumbers, const char* enclosure, const char* size,
-                     const char* showPrefix) const;
+    template <SettingName ShowNumbers, SettingName Enclosure, SettingName Companion, SettingName Size,
+              SettingName ShowPrefix>
+    void addCategory(SwitchArray& switches) const;
 
     bool showWelds_ = false;
     bool showWeldNumbers_ = false;

@@ -21,12 +21,12 @@ public:
             c.setting("Shown", &Sample::shown_, {.write = 3, .read = 4});
             c.setting("Length", &Sample::length_, {.write = 4, .read = 5, .readAs = ReadAs::LeadingSingle});
             c.olderAttribute("Width", "Size", 2, ReadAs::Integer);
-            c.setting("Companion", &Sample::companion_, {.internal = true, .validated = false});
+            c.setting("Companion", &Sample::companion_,
+                      {.inElement = InElement::NoAttribute, .internal = true, .validated = false});
         });
         return info;
     }
-    void AddOptionSwitches(SwitchArray& switches) const override { addSwitch(switches, switchStep_); }
-    std::string switchStep_ = "Size";
+    void AddOptionSwitches(SwitchArray& switches) const override { addSwitches<"Size">(*this, switches); }
 
 private:
     std::string name_;
@@ -109,6 +109,16 @@ TEST_F(SettingsObjectTest, AnInternalSettingIsReachableByNameButNeitherListedNor
     EXPECT_EQ(xml.find("Companion"), std::string::npos);
 }
 
+// Two settings for the declarations the tests below get wrong.
+struct Broken : SettingsObject {
+    const ClassInfo& classInfo() const override {
+        static const ClassInfo info("Broken");
+        return info;
+    }
+    int16_t a_ = 0;
+    int16_t b_ = 0;
+};
+
 // A slip in a class's declaration fails when the class is first described, so every test that
 // touches the class fails with it.
 TEST(SettingsClassDeclaration, SlipsAreRefusedNamingTheClassAndTheSlip) {
@@ -122,14 +132,6 @@ TEST(SettingsClassDeclaration, SlipsAreRefusedNamingTheClassAndTheSlip) {
         {1, 1, "B", "Settings class Broken: write position 1 is taken twice (at B)"},
         {1, 3, "B", "Settings class Broken: write position 2 is missing (at B)"},
         {1, 2, "A", "Settings class Broken: attribute \"A\" is declared twice"},
-    };
-    struct Broken : SettingsObject {
-        const ClassInfo& classInfo() const override {
-            static const ClassInfo info("Broken");
-            return info;
-        }
-        int16_t a_ = 0;
-        int16_t b_ = 0;
     };
     for (const auto& slip : slips) {
         try {
@@ -155,17 +157,105 @@ TEST(SettingsClassDeclaration, SlipsAreRefusedNamingTheClassAndTheSlip) {
     }
 }
 
-TEST_F(SettingsObjectTest, ASwitchStepNamingNoSettingFailsAtOnce) {
+// A switch step whose condition never holds still has its name resolved: the class's code gives
+// the names, and sealing the class fails on one that is no setting.
+class SwitchSlip : public SettingsObject {
+public:
+    const ClassInfo& classInfo() const override {
+        static const SettingsClass info = SettingsClass::build<SwitchSlip>(
+            "SwitchSlip", [](auto& c) { c.setting("Size", &SwitchSlip::size_, {.write = 1, .read = 1}); });
+        return info;
+    }
+    void AddOptionSwitches(SwitchArray& switches) const override {
+        addSwitches<"Size">(*this, switches);
+        if (size_ == 12345) addSwitches<"Sise">(*this, switches);
+    }
+
+private:
+    int16_t size_ = 0;
+};
+
+TEST_F(SettingsObjectTest, SwitchStepsAddTheirSettingsAndAMisspeltOneFailsWhenTheClassIsSealed) {
     install.startObjectModel();
     auto switches = makeSwitchArray();
     EXPECT_NO_THROW(sample.AddOptionSwitches(switches));
-    sample.switchStep_ = "Sise";
     try {
-        sample.AddOptionSwitches(switches);
+        SwitchSlip().classInfo();
         ADD_FAILURE() << "a misspelt switch step was accepted";
     } catch (const std::logic_error& error) {
-        EXPECT_EQ(std::string(error.what()), "Settings class Sample: no setting named \"Sise\"");
+        EXPECT_EQ(std::string(error.what()), "Settings class SwitchSlip: switch step \"Sise\" names no setting");
     }
+}
+
+// A row in one order only, or in neither, must say so; one that says so must be so.
+TEST(SettingsClassDeclaration, ARowStandsInTheOrdersItDeclares) {
+    struct Case {
+        int write;
+        int read;
+        InElement inElement;
+        const char* expected;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {2, 2, InElement::ReadAndWritten, nullptr},
+        {2, 0, InElement::WrittenOnly, nullptr},
+        {0, 2, InElement::ReadOnly, nullptr},
+        {0, 0, InElement::NoAttribute, nullptr},
+        {2, 0, InElement::ReadAndWritten,
+         "Settings class Row: setting \"B\" has a write position and no read position and does not say so"},
+        {0, 2, InElement::ReadAndWritten,
+         "Settings class Row: setting \"B\" has a read position and no write position and does not say so"},
+        {0, 0, InElement::ReadAndWritten, "Settings class Row: setting \"B\" stands in neither order and does not say so"},
+        {2, 2, InElement::ReadOnly,
+         "Settings class Row: setting \"B\" is declared read-only but stands in the orders otherwise"},
+        {0, 2, InElement::WrittenOnly,
+         "Settings class Row: setting \"B\" is declared written-only but stands in the orders otherwise"},
+        {2, 0, InElement::NoAttribute,
+         "Settings class Row: setting \"B\" is declared without an attribute but stands in the orders otherwise"},
+    };
+    for (const auto& c : cases) {
+        try {
+            SettingsClass::build<Broken>("Row", [&](auto& b) {
+                b.setting("A", &Broken::a_, {.write = 1, .read = 1});
+                b.setting("B", &Broken::b_, {.write = c.write, .read = c.read, .inElement = c.inElement});
+            });
+            EXPECT_EQ(c.expected, nullptr) << "accepted: " << c.expected;
+        } catch (const std::logic_error& error) {
+            EXPECT_EQ(error.what(), std::string(c.expected ? c.expected : "")) << c.write << "/" << c.read;
+        }
+    }
+}
+
+// A row that reads into its field stores what it reads without the setter's rules (the setter
+// here would double the value and mark the change state); it is still written, and set through
+// its setter.
+class ReadIntoField : public SettingsObject {
+public:
+    const ClassInfo& classInfo() const override {
+        static const SettingsClass info = SettingsClass::build<ReadIntoField>("ReadIntoField", [](auto& c) {
+            c.setting("Size", &ReadIntoField::size_, {.write = 1, .read = 1, .validated = false, .readIntoField = true},
+                      &ReadIntoField::setSize);
+        });
+        return info;
+    }
+    int16_t size_ = 0;
+
+private:
+    void setSize(int16_t value) {
+        size_ = static_cast<int16_t>(value * 2);
+        markChanged();
+    }
+};
+
+TEST_F(SettingsObjectTest, AReadIntoFieldRowBypassesItsSetterOnlyWhenRead) {
+    ReadIntoField object;
+    globalCheck()->setStyleState(kUnchanged);
+    test::readElement(R"(<S Size="7"/>)", [&](const xml::Element& e) { object.ReadXML(e); });
+    EXPECT_EQ(object.size_, 7);
+    EXPECT_EQ(state(), kUnchanged);
+    EXPECT_EQ(test::writtenElement("S", [&](xml::Element& e) { object.WriteXML(e); }), R"(<S Size="7"/>)");
+    object.set<int16_t>("Size", 4);
+    EXPECT_EQ(object.size_, 8);
+    EXPECT_EQ(state(), kExportAndSavePending);
 }
 
 }  // namespace

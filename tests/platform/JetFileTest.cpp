@@ -163,6 +163,10 @@ TEST_F(JetFileTest, RefusesFilesItCannotReadWhole) {
          "(libmdb: offset 1460224 is beyond EOF; error: reading page 713 failed.)"},
         {"row count that does not match", kJet4, patch(18 * kJet4Page + 16, std::string("\x07\0\0\0", 4)),
          "is damaged or cut short: the table DateTest holds 7 rows by its definition, but 6 can be read"},
+        // The table's page map lists a data page that names another table as its owner.
+        {"data page of another owner", kJet4, patch(20 * kJet4Page + 4, std::string("\x13\0\0\0", 4)),
+         "is damaged or cut short: the table DateTest holds 6 rows by its definition, but 0 can be read (libmdb: "
+         "warning: page 20 from map doesn't match: Type=1, buf[4..7]=19 Expected table_pg=18)"},
         {"table list definition wiped", kJet3, patch(2 * kJet3Page, std::string(kJet3Page, '\0')),
          "is damaged: its list of tables cannot be read (libmdb: mdb_read_table: Page 2 [size=2048] is not a valid "
          "table definition page (First byte = 0x00, expected 0x02))"},

@@ -115,15 +115,20 @@ TEST_F(IsometricDirsTest, DirectoryThatCannotBeBuiltStopsTheStartUp) {
                                    "Error parsing ProjectList.xml file\r\nDirectory not set");
 }
 
-TEST_F(IsometricDirsTest, ListThatCannotBeCreatedStopsTheStartUp) {
+// Anything but a file under the list's name stops the start-up with the list's error; nothing is
+// created in its place.
+TEST_F(IsometricDirsTest, ListThatIsNotAFileStopsTheStartUp) {
     std::filesystem::create_directories(install.appDataFolder());
-    // A folder where the list file should be: it cannot be created as a file.
-    std::filesystem::create_directories(listFile() + "/x");
-    auto error = expectComError([&] { start(); });
-    EXPECT_EQ(error.number(), objectError(22145));
-    const std::string prefix =
-        "Error creating Kestrium\r\nError writing IsoDirList.xml file\r\n[" + listFile() + "]\r\n";
-    EXPECT_EQ(error.description().substr(0, prefix.size()), prefix);
+    for (const auto& c : test::notAFileKinds()) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(listFile());
+        c.make(listFile());
+        auto error = expectComError([&] { start(); });
+        EXPECT_EQ(error.number(), objectError(22145));
+        EXPECT_EQ(error.description(), "Error creating Kestrium\r\nError parsing IsoDirList.xml file\r\n[" + listFile() +
+                                           "]\r\nThe list file is " + c.what + ", not a file");
+        EXPECT_FALSE(std::filesystem::is_regular_file(listFile()));
+    }
 }
 
 // ---- Adding ----

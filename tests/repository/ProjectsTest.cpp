@@ -6,10 +6,6 @@
 #include "platform/Xml.h"
 #include "repository/RepositoryFixture.h"
 
-#include <sys/stat.h>
-
-#include <functional>
-
 namespace kestrium {
 namespace {
 
@@ -83,15 +79,7 @@ TEST_F(ProjectsTest, ListThatCannotBeParsedNamesItsPathDirectlyAfterTheMessage) 
 // ever) is refused like a list that does not parse, rather than read as a directory without
 // projects.
 TEST_F(ProjectsTest, ListThatIsNotAFileStopsTheStartUp) {
-    struct Case {
-        const char* what;
-        std::function<void(const std::string&)> make;
-    };
-    const Case cases[] = {
-        {"a folder", [](const std::string& path) { std::filesystem::create_directories(path + "/x"); }},
-        {"a special file", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : test::notAFileKinds()) {
         SCOPED_TRACE(c.what);
         root.reset();
         std::filesystem::remove_all(listFile());

@@ -39,6 +39,17 @@ SettingsCase settingsCase(std::string name, std::function<void(T&)> prepare = {}
             }};
 }
 
+// A value of the setting's own type that differs for every row.
+inline std::string distinctText(const Variant& current, size_t i) {
+    switch (current.type()) {
+    case Variant::Type::Boolean: return i % 2 ? "True" : "False";
+    case Variant::Type::Integer: return std::to_string(i + 1);
+    case Variant::Type::Long: return std::to_string(i + 100);
+    case Variant::Type::Single: return std::to_string(i + 1) + ".5";
+    default: return "T" + std::to_string(i);
+    }
+}
+
 inline void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
 
 inline std::string settingsCaseName(const ::testing::TestParamInfo<SettingsCase>& info) { return info.param.name; }
@@ -53,17 +64,6 @@ protected:
         } catch (const std::logic_error& slip) {
             ADD_FAILURE() << slip.what();
             throw;
-        }
-    }
-
-    // A value of the setting's own type that differs for every row.
-    static std::string distinctText(const Variant& current, size_t i) {
-        switch (current.type()) {
-        case Variant::Type::Boolean: return i % 2 ? "True" : "False";
-        case Variant::Type::Integer: return std::to_string(i + 1);
-        case Variant::Type::Long: return std::to_string(i + 100);
-        case Variant::Type::Single: return std::to_string(i + 1) + ".5";
-        default: return "T" + std::to_string(i);
         }
     }
 

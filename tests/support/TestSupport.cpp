@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -77,6 +78,17 @@ void writeBytes(const std::string& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+const std::vector<NotAFile>& notAFileKinds() {
+    static const std::vector<NotAFile> kinds = {
+        {"a folder", [](const std::string& path) { std::filesystem::create_directories(path + "/x"); }},
+        {"a special file",
+         [](const std::string& path) {
+             if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("cannot make a FIFO at " + path);
+         }},
+    };
+    return kinds;
 }
 
 std::string readJetFixture(std::string_view name) {

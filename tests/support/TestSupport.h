@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrium::test {
 
@@ -47,6 +48,13 @@ private:
 // Raw bytes of a file, and writing raw bytes (creating missing folders).
 std::string readBytes(const std::string& path);
 void writeBytes(const std::string& path, std::string_view bytes);
+// What may stand where a file is expected, and how the system names it: a folder (with an entry
+// in it) and a FIFO ("a special file"). `make` puts one at the path, whose parent must exist.
+struct NotAFile {
+    const char* what;
+    std::function<void(const std::string&)> make;
+};
+const std::vector<NotAFile>& notAFileKinds();
 
 // Creates (or replaces) an SQLite database at `path` (and its missing folders) and runs `sql` in it;
 // no schema of its own.
