@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds in Release and runs the main job on the sample data in data/.
+# Installs what the main job needs, builds the program in Release (build/release/kestrium), runs the
+# main job on the sample data in data/ and checks that the README's examples run; then leaves a
+# fresh sample application-data folder and prints the line that makes `kestrium` use it.
+# KESTRIUM_JOBS sets the build's job count (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
 install_missing_packages
+jobs="$(build_jobs)"
 
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKESTRIUM_TESTS=OFF >/dev/null
-cmake --build build/release -j "$(build_jobs)" >/dev/null
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKESTRIUM_TESTS=OFF -DKESTRIUM_BENCHMARKS=OFF \
+    -DKESTRIUM_FUZZ_TARGETS=OFF >/dev/null
+cmake --build build/release -j "$jobs" >/dev/null
 
 # A scratch application-data folder, so the sample never touches the user's own directory list.
 scratch="build/release/scratch"
@@ -184,4 +189,23 @@ while IFS= read -r line; do
   fi
   printf '  %s %-26s %s\n' "$keyword" "$status" "$path"
 done < "$style_folder/vortan.fls"
-exit "$missing"
+[ "$missing" -eq 0 ] || exit 1
+
+# Every command line of the README's examples, run as written on a sample set up as below.
+echo
+scripts/check-readme-examples.sh build/release/kestrium
+
+# The sample for trying the README: the sample isometric directory registered as "Sample" in an
+# application-data folder of its own, so that nothing touches the user's own directory list.
+sample_appdata="$(pwd)/build/release/sample"
+make_sample_appdata build/release/kestrium "$sample_appdata"
+echo
+echo "The program is build/release/kestrium; the sample isometric directory is registered as \"Sample\""
+echo "in $sample_appdata. This line makes \"kestrium\" use it, as the README's examples do:"
+echo
+alias_body="$(printf '%q --appdata %q' "$(pwd)/build/release/kestrium" "$sample_appdata")"
+if [[ "$alias_body" != *"'"* ]]; then
+  printf "    alias kestrium='%s'\n" "$alias_body"
+else
+  printf '    alias kestrium=%q\n' "$alias_body"
+fi

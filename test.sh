@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs the tests.
+# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs
+# every test; then checks that the benchmarks and the fuzz targets compile in Release (they are not
+# run here: bench/run.sh and fuzz/run.sh run them). KESTRIUM_JOBS sets the job count (default: every
+# processor).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
+packages+=("${test_packages[@]}" "${bench_packages[@]}")
 install_missing_packages
+jobs="$(build_jobs)"
 
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DKESTRIUM_SANITIZE=ON >/dev/null
-cmake --build build/sanitize -j "$(build_jobs)"
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DKESTRIUM_SANITIZE=ON -DKESTRIUM_TESTS=ON \
+    -DKESTRIUM_BENCHMARKS=OFF >/dev/null
+cmake --build build/sanitize -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build/sanitize --output-on-failure -j "$(build_jobs)"
+ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+
+echo "Release check: the benchmarks and fuzz targets compile"
+configure_release_check
+cmake --build "$release_check_dir" -j "$jobs"

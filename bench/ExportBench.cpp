@@ -53,8 +53,8 @@ std::string readFile(const std::string& path) {
 const stdfs::path kSampleStyle =
     stdfs::path(KESTRIUM_SCHEMA_SQL).parent_path().parent_path() / "isodir/Refinery/Standard/Standard.xml";
 
-// One directory with the project "Plant" and a copy of the sample style, with the files and
-// output folders it names.
+// One directory with the project "Plant" and a copy of the sample style's folder: its style file
+// and the files it names there (the frame template, the sketches), plus the output folders.
 std::string writeSampleStyle(const std::string& root, const std::string& appData, const std::string& dataFolder) {
     const std::string dir = root + "/iso";
     const std::string style = dir + "/plant/Standard";
@@ -65,7 +65,8 @@ std::string writeSampleStyle(const std::string& root, const std::string& appData
     writeFile(dir + "/plant/Plant_Data.xml",
               "<PROJECT-DATA><ProjectAppList Source=\"Bench\"/><WeldGaps/><ElbowConversion/>"
               "<ProjectAccess AccessRights=\"Write\"/></PROJECT-DATA>");
-    writeFile(style + "/Standard.xml", readFile(kSampleStyle.string()));
+    stdfs::create_directories(style);
+    stdfs::copy(kSampleStyle.parent_path(), style, stdfs::copy_options::recursive);
     writeFile(dataFolder + "/Fontstd.fif", "! fonts\r\n1 Standard\r\n");
     writeFile(dir + "/plant/PipelineAttributes.txt", "PIPELINE-REFERENCE\r\n");
     for (const char* output : {"Messages", "Reports", "Drawings"}) stdfs::create_directories(style + "/" + output);

@@ -338,8 +338,13 @@ public:
         return collection(list, static_cast<void (C::*)()>(nullptr));
     }
     // `addRequired`: how many of Add's arguments a caller must give; the rest are optional.
+    // An Add that takes the argument list itself names the arguments it reads (`addParameters`).
     template <class L, class A>
-    SettingsBuilder& collection(L C::*list, A add, size_t addRequired = SIZE_MAX) {
+    SettingsBuilder& collection(L C::*list, A add, Parameters addParameters) {
+        return collection(list, add, SIZE_MAX, std::move(addParameters));
+    }
+    template <class L, class A>
+    SettingsBuilder& collection(L C::*list, A add, size_t addRequired = SIZE_MAX, Parameters addParameters = {}) {
         auto of = [list](Dispatch& self) -> L& { return static_cast<C&>(self).*list; };
         auto call = [](auto body) {
             return [body](Dispatch& self, const std::vector<Variant>& arguments) -> Variant {
@@ -347,6 +352,7 @@ public:
                 return body(self, arguments[0]);
             };
         };
+        const Parameters byPosition{{VariantCast<Variant>::kTypeName}, 1};
         info_.add(Member{"GetMemberObject", {}, {}, [of](Dispatch& self, const std::vector<Variant>& arguments) {
                              if (!arguments.empty()) raiseRuntime(RuntimeError::InvalidArgument);
                              return Variant(of(self).GetMemberObject());
@@ -354,10 +360,10 @@ public:
         info_.add(Member{"AddMemberObject", {}, {}, call([of](Dispatch& self, const Variant& member) {
                              return Variant(static_cast<int32_t>(
                                  of(self).AddMemberObject(VariantCast<typename L::Member>::from(member))));
-                         })});
+                         }), false, Parameters{{VariantCast<typename L::Member>::kTypeName}, 1}});
         // An Add with optional arguments takes the argument list itself, or says how many it needs.
         if constexpr (std::is_invocable_r_v<Variant, A, Dispatch&, const std::vector<Variant>&>) {
-            info_.add(Member{"Add", {}, {}, add});
+            info_.add(Member{"Add", {}, {}, add, false, std::move(addParameters)});
         } else if constexpr (!std::is_same_v<A, void (C::*)()>) {
             if (addRequired == SIZE_MAX)
                 this->method("Add", add);
@@ -367,11 +373,11 @@ public:
         info_.add(Member{"Remove", {}, {}, call([of](Dispatch& self, const Variant& index) {
                              of(self).Remove(index);
                              return Variant();
-                         })});
+                         }), false, byPosition});
         info_.add(Member{"Count", [of](Dispatch& self) { return Variant(of(self).Count()); }, {}, {}});
         info_.add(Member{"Item", {}, {}, call([of](Dispatch& self, const Variant& index) {
                              return Variant(of(self).Item(index));
-                         })});
+                         }), false, byPosition});
         return *this;
     }
 

@@ -8,8 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kestrium::cli {
 namespace {
@@ -54,23 +57,71 @@ void createLevels(const std::string& folder) {
         if (i == folder.size() || folder[i] == '/') (void)::mkdir(folder.substr(0, i).c_str(), 0755);
 }
 
-// Each user keeps a directory list of their own unless told otherwise; the base folder is made
-// when missing, since the start-up would otherwise fall back to the component folder.
-void settleApplicationDataBase(const std::string& appdata) {
+// The base folder of the application data: the one named by --appdata, else $ALLUSERSPROFILE as it
+// stands, else the user's data folder. `settle`: the host makes the folder when missing and points
+// the start-up at it, since the start-up would otherwise fall back to the component folder.
+struct ApplicationDataBase {
+    std::string folder;
+    bool settle = false;
+};
+
+ApplicationDataBase applicationDataBase(const std::string& appdata) {
     std::string base = appdata;
     if (base.empty()) {
         const char* current = std::getenv("ALLUSERSPROFILE");
-        if (current && *current) return;
+        if (current && *current) return {current, false};
         if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
             base = xdg;
         else if (const char* home = std::getenv("HOME"); home && *home)
             base = std::string(home) + "/.local/share";
     }
-    if (base.empty()) return;
+    if (base.empty()) return {};
     base = std::filesystem::absolute(base).lexically_normal().string();
     if (base.size() > 1 && base.back() == '/') base.pop_back();
-    createLevels(base);
-    setenv("ALLUSERSPROFILE", base.c_str(), 1);
+    return {base, true};
+}
+
+// Only "dirs add" starts a directory list. Any other command that finds none runs against an
+// empty one (the start-up makes it) and takes away again what the start-up made for it, so that
+// a first command given without the right --appdata leaves nothing behind in the user's folder.
+class DirectoryListGuard {
+public:
+    void watch(const std::string& base) {
+        list_ = base + "/Application Data/Morvane/IsoDirList.xml";
+        std::error_code ignored;
+        if (std::filesystem::exists(list_, ignored)) {
+            list_.clear();
+            return;
+        }
+        for (auto level = std::filesystem::path(list_).parent_path();
+             !level.empty() && level != level.parent_path() && !std::filesystem::exists(level, ignored);
+             level = level.parent_path())
+            missingFolders_.push_back(level.string());
+    }
+    ~DirectoryListGuard() {
+        if (list_.empty() || holdsAnEntry()) return;
+        (void)std::remove(list_.c_str());
+        // Deepest first; a folder that something else filled in the meantime stays.
+        for (const std::string& folder : missingFolders_) (void)::rmdir(folder.c_str());
+    }
+
+private:
+    bool holdsAnEntry() const {
+        std::ifstream in(list_, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return text.find("<ISODIR>") != std::string::npos || text.find("<ISODIR ") != std::string::npos;
+    }
+
+    std::string list_;
+    std::vector<std::string> missingFolders_;
+};
+
+bool startsDirectoryList(const CLI::App& app) {
+    for (const CLI::App* command : app.get_subcommands())
+        if (command->get_name() == "dirs")
+            for (const CLI::App* action : command->get_subcommands())
+                if (action->get_name() == "add") return true;
+    return false;
 }
 
 }  // namespace
@@ -100,7 +151,8 @@ std::function<void()> guarded(std::function<void()> action) {
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     Streams streams(out, err);
     CLI::App app{"kestrium: keeps the configuration of the isometric drawing generator: isometric directories, "
-                 "projects, styles and their settings, validated against the catalogue."};
+                 "projects, styles and their settings, validated against the catalogue.",
+                 "kestrium"};
     app.set_version_flag("--version", std::string("kestrium ") + KESTRIUM_VERSION);
     std::string appdata;
     std::string registry;
@@ -111,8 +163,14 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     app.require_subcommand(1);
     app.footer("A name or value that begins with \"-\" follows \"--\", which ends the options: "
                "kestrium styles add Sample/Refinery -- -draft /path/to/style.xml");
+    DirectoryListGuard listGuard;
     app.parse_complete_callback([&] {
-        settleApplicationDataBase(appdata);
+        const ApplicationDataBase base = applicationDataBase(appdata);
+        if (!base.folder.empty() && !startsDirectoryList(app)) listGuard.watch(base.folder);
+        if (base.settle) {
+            createLevels(base.folder);
+            setenv("ALLUSERSPROFILE", base.folder.c_str(), 1);
+        }
         if (!registry.empty()) setenv("KESTRIUM_REGISTRY", registry.c_str(), 1);
     });
 

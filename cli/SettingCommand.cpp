@@ -67,7 +67,7 @@ void listPart(Dispatch& part, const std::string& id) {
     for (const auto& member : part.classInfo().members()) {
         if (member.internal) continue;
         if (member.isMethod()) {
-            methods.push_back(member.name);
+            methods.push_back(member.signature());
             continue;
         }
         if (!member.get) continue;

@@ -9,6 +9,8 @@ namespace {
 
 constexpr const char* kClass = "DFAttributes";
 constexpr const char* kMemberElement = "DFATTRIBUTE";
+// Add's text, position and character size; the look of the text may follow.
+constexpr size_t kAddRequired = 5;
 
 }  // namespace
 
@@ -23,11 +25,11 @@ DFAttributes::DFAttributes()
 const ClassInfo& DFAttributes::classInfo() const {
     static const SettingsClass info = SettingsClass::build<DFAttributes>(kClass, [](auto& c) {
         c.collection(&DFAttributes::list_, [](Dispatch& self, const std::vector<Variant>& a) -> Variant {
-            if (a.size() < 5 || a.size() > 12) raiseRuntime(RuntimeError::InvalidArgument);
+            if (a.size() < kAddRequired || a.size() > 12) raiseRuntime(RuntimeError::InvalidArgument);
             return Variant(static_cast<DFAttributes&>(self).add(
                 VariantCast<std::string>::from(a[0]), VariantCast<float>::from(a[1]), VariantCast<float>::from(a[2]),
-                VariantCast<float>::from(a[3]), VariantCast<float>::from(a[4]), DFAttribute::lookFrom(a, 5)));
-        });
+                VariantCast<float>::from(a[3]), VariantCast<float>::from(a[4]), DFAttribute::lookFrom(a, kAddRequired)));
+        }, parametersOf(&DFAttributes::Add, kAddRequired));
     });
     return info;
 }

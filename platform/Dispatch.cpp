@@ -14,6 +14,15 @@ void ClassInfo::add(Member member) {
     members_.push_back(std::move(member));
 }
 
+std::string Member::signature() const {
+    std::string text = name + "(";
+    for (size_t i = 0; i < parameters.types.size(); ++i) {
+        if (i > 0) text += ", ";
+        text += i < parameters.required ? parameters.types[i] : "[" + parameters.types[i] + "]";
+    }
+    return text + ")";
+}
+
 namespace {
 const Member& requireMember(const ClassInfo& info, std::string_view name) {
     const Member* member = info.find(name);

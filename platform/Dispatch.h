@@ -33,34 +33,42 @@ template <class T>
 struct VariantCast;
 template <>
 struct VariantCast<Variant> {
+    static constexpr const char* kTypeName = "Variant";
     static Variant from(const Variant& v) { return v; }
 };
 template <>
 struct VariantCast<bool> {
+    static constexpr const char* kTypeName = "Boolean";
     static bool from(const Variant& v) { return v.toBoolean(); }
 };
 template <>
 struct VariantCast<int16_t> {
+    static constexpr const char* kTypeName = "Integer";
     static int16_t from(const Variant& v) { return v.toInteger(); }
 };
 template <>
 struct VariantCast<int32_t> {
+    static constexpr const char* kTypeName = "Long";
     static int32_t from(const Variant& v) { return v.toLong(); }
 };
 template <>
 struct VariantCast<float> {
+    static constexpr const char* kTypeName = "Single";
     static float from(const Variant& v) { return v.toSingle(); }
 };
 template <>
 struct VariantCast<double> {
+    static constexpr const char* kTypeName = "Double";
     static double from(const Variant& v) { return v.toDouble(); }
 };
 template <>
 struct VariantCast<std::string> {
+    static constexpr const char* kTypeName = "String";
     static std::string from(const Variant& v) { return v.toString(); }
 };
 template <class T>
 struct VariantCast<std::shared_ptr<T>> {
+    static constexpr const char* kTypeName = "Object";
     static std::shared_ptr<T> from(const Variant& v) {
         if (v.isEmpty()) return nullptr;
         auto object = v.toObject();
@@ -84,13 +92,33 @@ T optionalArgument(const std::vector<Variant>& arguments, size_t index, T fallba
     return VariantCast<T>::from(arguments[index]);
 }
 
+// A method's arguments as a person calling it by name needs them: the runtime type of each, and
+// how many a caller must give (the rest are optional).
+struct Parameters {
+    std::vector<std::string> types;
+    size_t required = 0;
+};
+
+// The argument types of `function`, the first `required` of them needed.
+template <class R, class C, class... Args>
+Parameters parametersOf(R (C::*)(Args...), size_t required = sizeof...(Args)) {
+    return Parameters{{VariantCast<std::decay_t<Args>>::kTypeName...}, required};
+}
+template <class R, class C, class... Args>
+Parameters parametersOf(R (C::*)(Args...) const, size_t required = sizeof...(Args)) {
+    return Parameters{{VariantCast<std::decay_t<Args>>::kTypeName...}, required};
+}
+
 struct Member {
     std::string name;
     std::function<Variant(Dispatch&)> get;                                  // empty: write-only or method
     std::function<void(Dispatch&, const Variant&)> set;                     // empty: read-only or method
     std::function<Variant(Dispatch&, const std::vector<Variant>&)> call;    // empty: property
     bool internal = false;  // reachable by name, never listed to a person
+    Parameters parameters = {};  // a method's
     bool isMethod() const { return static_cast<bool>(call); }
+    // A method as it is called: "Add(String, Integer, [String])", optional arguments in brackets.
+    std::string signature() const;
 };
 
 class ClassInfo {
@@ -153,19 +181,20 @@ public:
 
     template <class R, class... Args>
     ClassBuilder& method(std::string name, R (C::*function)(Args...)) {
-        info_.add(Member{std::move(name), {}, {}, makeCall<R, Args...>(function)});
+        info_.add(Member{std::move(name), {}, {}, makeCall<R, Args...>(function), false, parametersOf(function)});
         return *this;
     }
     // A method whose arguments after the first `required` are optional: an omitted one reaches
     // the function as Empty converted to its type ("", 0 or False).
     template <class R, class... Args>
     ClassBuilder& method(std::string name, R (C::*function)(Args...), size_t required) {
-        info_.add(Member{std::move(name), {}, {}, makeCall<R, Args...>(function, required)});
+        info_.add(Member{std::move(name), {}, {}, makeCall<R, Args...>(function, required), false,
+                         parametersOf(function, required)});
         return *this;
     }
     template <class R, class... Args>
     ClassBuilder& method(std::string name, R (C::*function)(Args...) const) {
-        info_.add(Member{std::move(name), {}, {}, makeCall<R, Args...>(function)});
+        info_.add(Member{std::move(name), {}, {}, makeCall<R, Args...>(function), false, parametersOf(function)});
         return *this;
     }
 

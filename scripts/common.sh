@@ -1,6 +1,15 @@
-# Shared by run.sh and test.sh: installs the build's Debian packages when any is missing.
-packages=(g++ make cmake pkg-config libsqlite3-dev libpugixml-dev libcli11-dev mdbtools-dev libgtest-dev libgmock-dev libbenchmark-dev)
+# Shared by the project's scripts: the Debian packages each job needs, their installation, and the
+# job count.
+#
+# `packages` starts as what the main job (./run.sh) needs; a script that needs more adds to it
+# (the tests add the test and benchmark libraries, the fuzz run adds clang) before it calls
+# install_missing_packages.
+main_packages=(g++ make cmake pkg-config libsqlite3-dev libpugixml-dev libcli11-dev mdbtools-dev)
+test_packages=(libgtest-dev libgmock-dev)
+bench_packages=(libbenchmark-dev)
+packages=("${main_packages[@]}")
 
+# Installs those of `packages` that are missing, and shows what apt does.
 install_missing_packages() {
     local missing=()
     for package in "${packages[@]}"; do
@@ -8,10 +17,48 @@ install_missing_packages() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
-    local sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" apt-get update
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y "${missing[@]}"
 }
 
-build_jobs() { nproc 2>/dev/null || echo 2; }
+# The number of jobs for builds and test runs: KESTRIUM_JOBS when set, else every processor.
+build_jobs() {
+    local jobs="${KESTRIUM_JOBS:-}"
+    if [ -z "$jobs" ]; then
+        nproc 2>/dev/null || echo 2
+        return
+    fi
+    if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
+        echo "KESTRIUM_JOBS must be a whole number of at least 1, not \"$jobs\"" >&2
+        exit 2
+    fi
+    echo "$jobs"
+}
+
+# The Release build that compiles the benchmarks and the fuzz targets (./test.sh checks that it
+# builds; bench/run.sh builds it and runs the benchmarks).
+release_check_dir=build/release-check
+configure_release_check() {
+    cmake -S . -B "$release_check_dir" -DCMAKE_BUILD_TYPE=Release -DKESTRIUM_SANITIZE=OFF -DKESTRIUM_TESTS=OFF \
+        -DKESTRIUM_BENCHMARKS=ON -DKESTRIUM_FUZZ_TARGETS=ON >/dev/null
+}
+
+# A sample application-data folder: a copy of the sample isometric directory that the build put
+# beside the program, with the output folders its styles name (git keeps no empty folder),
+# registered under the name "Sample".
+#
+#     make_sample_appdata KESTRIUM-PROGRAM FOLDER
+make_sample_appdata() {
+    local kestrium="$1" folder="$2"
+    rm -rf "$folder"
+    mkdir -p "$folder"
+    folder="$(cd "$folder" && pwd)"
+    cp -r "$(dirname "$kestrium")/Data/isodir" "$folder/isodir"
+    local style
+    for style in "$folder"/isodir/*/*/; do
+        mkdir -p "$style/Messages" "$style/Reports" "$style/Drawings"
+    done
+    "$kestrium" --appdata "$folder" dirs add Sample "$folder/isodir" >/dev/null
+}

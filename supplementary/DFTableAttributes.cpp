@@ -29,7 +29,7 @@ const ClassInfo& DFTableAttributes::classInfo() const {
                 VariantCast<std::string>::from(a[0]), single(1), single(2), single(3), single(4), single(5), single(6),
                 VariantCast<int16_t>::from(a[7]), VariantCast<int16_t>::from(a[8]), VariantCast<std::string>::from(a[9]),
                 DFAttribute::lookFrom(a, kAddRequired)));
-        });
+        }, parametersOf(&DFTableAttributes::Add, kAddRequired));
     });
     return info;
 }

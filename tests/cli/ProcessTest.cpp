@@ -20,18 +20,26 @@ TEST(HostProcess, ExitStatusSaysDoneFailedOrNotUnderstood) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind("Error 0x", 0), 0u) << run.err;
 
-    for (const std::vector<std::string>& words : {std::vector<std::string>{"switch", "abc"},
-                                                  std::vector<std::string>{"frobnicate"},
-                                                  std::vector<std::string>{"get"}}) {
-        run = install.runHost(words);
-        EXPECT_EQ(run.status, 2) << words[0];
-        EXPECT_EQ(run.out, "") << words[0];
-        EXPECT_NE(run.err.find("Usage:"), std::string::npos) << run.err;
+    // A usage mistake shows the usage of the command it was meant for, under the program's name.
+    const struct {
+        std::vector<std::string> words;
+        const char* usage;
+    } mistakes[] = {
+        {{"switch", "abc"}, "Usage: kestrium switch [OPTIONS] N"},
+        {{"frobnicate"}, "Usage: kestrium [OPTIONS] SUBCOMMAND"},
+        {{"get"}, "Usage: kestrium get [OPTIONS] DIR/PROJECT/STYLE [ATTRIBUTE-ID]"},
+    };
+    for (const auto& mistake : mistakes) {
+        run = install.runHost(mistake.words);
+        EXPECT_EQ(run.status, 2) << mistake.words[0];
+        EXPECT_EQ(run.out, "") << mistake.words[0];
+        EXPECT_NE(run.err.find(mistake.usage), std::string::npos) << run.err;
     }
 
     run = install.runHost({"--help"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("Usage:"), std::string::npos);
+    EXPECT_EQ(run.out.rfind("kestrium: ", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("Usage: kestrium [OPTIONS] SUBCOMMAND"), std::string::npos) << run.out;
 }
 
 TEST(HostProcess, ANameBeginningWithAHyphenFollowsTheEndOfOptions) {

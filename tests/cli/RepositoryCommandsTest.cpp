@@ -45,6 +45,47 @@ TEST_F(RepositoryCommandsTest, NewUserAddsListsAndRemovesADirectory) {
     EXPECT_FALSE(std::filesystem::exists(iso() + "/plant"));
 }
 
+// Only "dirs add" starts a directory list: any other command, given where no list is yet (a first
+// try without the right --appdata, say), finds no directory and leaves nothing behind.
+TEST_F(RepositoryCommandsTest, OnlyAddingADirectoryStartsTheDirectoryList) {
+    namespace stdfs = std::filesystem;
+    const std::string fresh = install.dir() / "fresh/base";
+    const std::string list = fresh + "/Application Data/Morvane/IsoDirList.xml";
+    const std::vector<std::vector<std::string>> readOnly = {
+        {"dirs"},
+        {"info"},
+        {"projects", "Sample"},
+        {"styles", "Sample/Refinery"},
+        {"get", "Sample/Refinery/Standard", "Drawing.Controls.IsoScale"},
+        {"validate", "Drawing.Controls.IsoScale", "5"},
+    };
+    for (const auto& words : readOnly) {
+        std::vector<std::string> arguments{"--appdata", fresh};
+        arguments.insert(arguments.end(), words.begin(), words.end());
+        run(arguments);
+        EXPECT_FALSE(stdfs::exists(install.dir() / "fresh")) << words[0];
+    }
+    // Without --appdata the list lies under $ALLUSERSPROFILE, which exists and stays as it was.
+    EXPECT_EQ(run({"dirs"}).status, 0);
+    EXPECT_TRUE(stdfs::exists(install.appDataBase()));
+    EXPECT_FALSE(stdfs::exists(install.appDataBase() + "/Application Data"));
+
+    // The first directory added starts the list, which every later command reads as it is.
+    stdfs::create_directories(iso());
+    Result added = run({"--appdata", fresh, "dirs", "add", "Plant", iso()});
+    ASSERT_EQ(added.status, 0) << added.err;
+    const std::string kept = readBytes(list);
+    EXPECT_NE(kept.find("<NAME>Plant</NAME>"), std::string::npos) << kept;
+    Result listed = run({"--appdata", fresh, "dirs"});
+    EXPECT_EQ(listed.out, "Name   Path\nPlant  " + iso() + "\n");
+    EXPECT_EQ(readBytes(list), kept);
+
+    // A list emptied by removing its last directory is the user's, and stays.
+    ASSERT_EQ(run({"--appdata", fresh, "dirs", "remove", "Plant"}).status, 0);
+    EXPECT_EQ(run({"--appdata", fresh, "dirs"}).status, 0);
+    EXPECT_TRUE(stdfs::exists(list));
+}
+
 TEST_F(RepositoryCommandsTest, ProjectsAreListedWithAccessAndLock) {
     std::filesystem::create_directories(iso());
     ASSERT_EQ(run({"dirs", "add", "Plant", iso()}).status, 0);

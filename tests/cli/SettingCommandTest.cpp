@@ -168,7 +168,8 @@ TEST_F(SettingCommandTest, ADataFileIsAddedByCallAndReachedByPosition) {
     run = test::runCommand({"get", style, "Supplementary.DataFiles"});
     EXPECT_EQ(run.out, "Supplementary.DataFiles (DataFiles)\n  Count  1  (read-only)\n"
                        "  Supplementary.DataFiles(1): VORTANFile\n"
-                       "Calls: GetMemberObject, AddMemberObject, Add, Remove, Item\n");
+                       "Calls: GetMemberObject(), AddMemberObject(Object), Add(String, String), Remove(Variant), "
+                       "Item(Variant)\n");
 
     run = test::runCommand({"call", style, "Supplementary.DataFiles.Remove", "1"});
     EXPECT_EQ(run.status, 0) << run.err;
@@ -217,6 +218,29 @@ TEST_F(SettingCommandTest, AReportFileGainsColumnsAndItsFileEntryThroughTheHost)
     }
     EXPECT_EQ(readBytes(styleFile()), file);
     expectRun({"get", style, "Supplementary.SpoolInformation.Count"}, "Supplementary.SpoolInformation.Count = 1\n");
+}
+
+// The calls a part lists show what each takes, so that a user can write the call line from them:
+// each argument's type, the optional ones in brackets, also for an Add that reads its own list.
+TEST_F(SettingCommandTest, EachCallIsListedWithItsArguments) {
+    const struct {
+        const char* part;
+        const char* calls;
+    } cases[] = {
+        {"Supplementary.DataFiles",
+         "Calls: GetMemberObject(), AddMemberObject(Object), Add(String, String), Remove(Variant), Item(Variant)\n"},
+        {"Supplementary.TableAttributes",
+         "Calls: GetMemberObject(), AddMemberObject(Object), Add(String, Single, Single, Single, Single, Single, "
+         "Single, Integer, Integer, String, [String], [Integer], [Integer], [Integer], [String], [Integer], "
+         "[Integer]), Remove(Variant), Item(Variant)\n"},
+    };
+    for (const auto& c : cases) {
+        auto run = test::runCommand({"get", "Plant/Refinery/Standard", c.part});
+        EXPECT_EQ(run.status, 0) << run.err;
+        const size_t calls = run.out.find("Calls: ");
+        ASSERT_NE(calls, std::string::npos) << run.out;
+        EXPECT_EQ(run.out.substr(calls), c.calls);
+    }
 }
 
 }  // namespace

@@ -33,6 +33,11 @@ public:
         size_ = 0;
         name_.clear();
     }
+    void Place(float x, double y, bool visible, int32_t layer, const Variant& key, std::shared_ptr<Sample> after) {
+        scale_ = x + static_cast<float>(y) + static_cast<float>(visible) + static_cast<float>(layer);
+        name_ = key.toString();
+        child_ = std::move(after);
+    }
 
     const ClassInfo& classInfo() const override {
         static const ClassInfo info = ClassInfo::build<Sample>("Sample", [](auto& c) {
@@ -44,6 +49,7 @@ public:
             c.property("Child", &Sample::Child, &Sample::setChild);
             c.method("Label", &Sample::Label);
             c.method("Clear", &Sample::Clear);
+            c.method("Place", &Sample::Place, 2);
         });
         return info;
     }
@@ -189,13 +195,32 @@ TEST_F(DispatchTest, RaisesInvalidArgumentForAWrongArgumentCount) {
     EXPECT_EQ(sample->Size(), 9);
 }
 
+// What a person calling a method by name is shown: each argument's runtime type, the optional ones
+// in brackets.
+TEST_F(DispatchTest, ShowsEachMethodWithItsArguments) {
+    const struct {
+        const char* method;
+        const char* signature;
+    } cases[] = {
+        {"Label", "Label(Integer, String)"},
+        {"Clear", "Clear()"},
+        {"Place", "Place(Single, Double, [Boolean], [Long], [Variant], [Object])"},
+    };
+    for (const auto& c : cases) {
+        const Member* member = sample->classInfo().find(c.method);
+        ASSERT_NE(member, nullptr) << c.method;
+        EXPECT_EQ(member->signature(), c.signature);
+    }
+}
+
 TEST_F(DispatchTest, DescribesItsClass) {
     EXPECT_EQ(sample->TypeName(), "Sample");
     EXPECT_EQ(Variant(sample).typeName(), "Sample");
     EXPECT_EQ(std::make_shared<Other>()->TypeName(), "Other");
     std::vector<std::string> names;
     for (const auto& member : sample->classInfo().members()) names.push_back(member.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"Size", "Visible", "Scale", "Name", "Id", "Child", "Label", "Clear"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Size", "Visible", "Scale", "Name", "Id", "Child", "Label", "Clear", "Place"}));
     const Member* id = sample->classInfo().find("ID");
     ASSERT_NE(id, nullptr);
     EXPECT_EQ(id->name, "Id");

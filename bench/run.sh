@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release and runs each benchmark program briefly, then prints the ratios
+# each one reports (its counters named ratio_... or ..._vs_...: a measurement against a baseline
+# taken in the same run, which a busy machine skews far less than a time). Not part of ./test.sh.
+#
+#     bench/run.sh [MIN-SECONDS-PER-BENCHMARK]     (default 0.05; KESTRIUM_JOBS sets the build's jobs)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/common.sh
+packages+=("${bench_packages[@]}")
+install_missing_packages
+jobs="$(build_jobs)"
+min_time="${1:-0.05}"
+
+configure_release_check
+cmake --build "$release_check_dir" -j "$jobs"
+
+output="$release_check_dir/benchmark-output"
+mkdir -p "$output"
+status=0
+programs=()
+for program in "$release_check_dir"/bench-*; do
+    if [[ -f "$program" && -x "$program" ]]; then programs+=("$program"); fi
+done
+if [ ${#programs[@]} -eq 0 ]; then
+    echo "No benchmark program was built in $release_check_dir" >&2
+    exit 1
+fi
+ran=()
+for program in "${programs[@]}"; do
+    name="$(basename "$program")"
+    echo "== $name"
+    if "$program" --benchmark_min_time="$min_time" --benchmark_color=false | tee "$output/$name.txt"; then
+        ran+=("$name")
+    else
+        echo "$name did not run to its end" >&2
+        status=1
+    fi
+done
+
+echo
+echo "Ratios:"
+for name in "${ran[@]}"; do
+    # Console lines: NAME TIME UNIT CPU UNIT ITERATIONS counter=value ...
+    awk -v program="$name" '
+        NF > 5 && $0 ~ /=/ {
+            shown = ""
+            for (i = 2; i <= NF; i++)
+                if ($i ~ /^[A-Za-z_0-9]*(ratio|vs_)[A-Za-z_0-9]*=/) shown = shown "  " $i
+            if (shown != "") printf "  %-28s %-52s%s\n", program, $1, shown
+        }' "$output/$name.txt"
+done
+echo "${#ran[@]} of ${#programs[@]} benchmark programs ran to their end"
+exit "$status"
