@@ -25,6 +25,8 @@ public:
     void setObjectPath(const std::string& ownerPath) override;
     // Internal: the project's map and the owner's domain; given before the name is read or set.
     bool SetAttributeMap(std::shared_ptr<AttributeMap> map, std::string domain);
+    // The one-argument form of every settings object stays callable (it does nothing here).
+    using SettingsObject::SetAttributeMap;
 
     // The generator name as stored and written to the style file.
     const std::string& vortanAttribute() const { return attributeName_; }

@@ -564,6 +564,15 @@ void Check::TemplateFormatForOutputFormat(const std::string& outputFormat, std::
     }
 }
 
+bool Check::IsTemplateExtension(const std::string& templateExtension) const {
+    if (templateExtension.empty()) return false;
+    try {
+        return findFormat("TemplateExtension = " + quoted(templateExtension)) != nullptr;
+    } catch (const ComError&) {
+        return false;
+    }
+}
+
 void Check::FormatsForTemplateExtension(const std::string& templateExtension, std::string& templateFormat,
                                         std::string& outputFormat) const {
     try {

@@ -83,9 +83,22 @@ void Controls::setMinAngleOffset(float value) {
 void Controls::setOutputFormat(const std::string& value) {
     validate("OutputFormat", Variant(value));
     if (!differs(outputFormat_, value)) return;
+    if (DrawingFrame::TemplateMergeRunning()) {
+        std::string templateFormat;
+        std::string templateExtension;
+        globalCheck()->TemplateFormatForOutputFormat(value, templateFormat, templateExtension);
+        coupledFrame()->RefuseTemplateExtensionWithinMerge(templateExtension);
+    }
     outputFormat_ = value;
     coupleDrawingFrame();
     markChanged();
+}
+
+std::shared_ptr<DrawingFrame> Controls::coupledFrame() const {
+    if (auto frame = frame_.lock()) return frame;
+    auto style = globalCheck()->CurrentStyle();
+    if (!style) raiseRuntime(RuntimeError::ObjectNotSet);
+    return style->DrawingFrame();
 }
 
 // The frame is the one of the style that owns these controls, so a host holding two styles
@@ -93,14 +106,8 @@ void Controls::setOutputFormat(const std::string& value) {
 void Controls::coupleDrawingFrame() const {
     std::string templateFormat;
     std::string templateExtension;
-    auto check = globalCheck();
-    check->TemplateFormatForOutputFormat(outputFormat_, templateFormat, templateExtension);
-    auto frame = frame_.lock();
-    if (!frame) {
-        auto style = check->CurrentStyle();
-        if (!style) raiseRuntime(RuntimeError::ObjectNotSet);
-        frame = style->DrawingFrame();
-    }
+    globalCheck()->TemplateFormatForOutputFormat(outputFormat_, templateFormat, templateExtension);
+    auto frame = coupledFrame();
     frame->SetTemplateFormat(templateFormat);
     frame->ApplyTemplateExtension(templateExtension);
 }

@@ -1,7 +1,5 @@
 #include "kestrium/DrawingFrame.h"
 
-#include "import/clsImport.h"
-
 #include "catalogue/Globals.h"
 #include "catalogue/Messages.h"
 #include "import/clsImport.h"
@@ -18,6 +16,8 @@ namespace kestrium {
 namespace {
 
 constexpr const char* kClass = "DrawingFrame";
+// The sizes and margins: the leading number of the stored text.
+constexpr ReadAs kNumber = ReadAs::LeadingSingle;
 
 // The stored template text with its extension replaced: the sibling file keeps the folder as it
 // was given, path macros included, so it still follows the style when the style is copied.
@@ -26,6 +26,11 @@ std::string withExtension(const std::string& path, const std::string& extension)
     const size_t dot = path.rfind('.');
     const bool hasExtension = dot != std::string::npos && (folderEnd == std::string::npos || dot > folderEnd);
     return (hasExtension ? path.substr(0, dot) : path) + "." + extension;
+}
+
+// The style fragment that lies beside an expanded template: same folder and base name, ".xml".
+std::string fragmentBeside(const std::string& expandedTemplate) {
+    return fs::join(fs::parentFolder(expandedTemplate), fs::baseName(expandedTemplate) + ".xml");
 }
 
 }  // namespace
@@ -39,22 +44,21 @@ DrawingFrame::DrawingFrame()
 // TemplateFormat, the margins, the reserved areas and DXFUnits.
 const ClassInfo& DrawingFrame::classInfo() const {
     static const SettingsClass info = SettingsClass::build<DrawingFrame>(kClass, [](auto& c) {
-        constexpr ReadAs number = ReadAs::LeadingSingle;
         auto margin = [&c](const char* name, float DrawingFrame::*field, int position) {
             c.setting(
                 name, [field](const DrawingFrame& self) { return self.*field; },
                 [field, name](DrawingFrame& self, float value) { self.setMargin(name, self.*field, value); },
-                RowOptions{.write = position, .read = position, .readAs = number});
+                RowOptions{.write = position, .read = position, .readAs = kNumber});
         };
         margin("BottomMargin", &DrawingFrame::bottomMargin_, 9);
         margin("TopMargin", &DrawingFrame::topMargin_, 8);
         margin("LeftMargin", &DrawingFrame::leftMargin_, 6);
         margin("RightMargin", &DrawingFrame::rightMargin_, 7);
-        c.setting("CustomHeight", &DrawingFrame::customHeight_, {.write = 3, .read = 3, .readAs = number});
-        c.setting("CustomWidth", &DrawingFrame::customWidth_, {.write = 4, .read = 4, .readAs = number});
+        c.setting("CustomHeight", &DrawingFrame::customHeight_, {.write = 3, .read = 3, .readAs = kNumber});
+        c.setting("CustomWidth", &DrawingFrame::customWidth_, {.write = 4, .read = 4, .readAs = kNumber});
         c.setting("DXFUnits", &DrawingFrame::dxfUnits_, {.write = 13, .read = 13});
-        c.setting("ReservedAreaDrawing", &DrawingFrame::reservedAreaDrawing_, {.write = 10, .read = 10, .readAs = number});
-        c.setting("ReservedAreaMatList", &DrawingFrame::reservedAreaMatList_, {.write = 12, .read = 12, .readAs = number});
+        c.setting("ReservedAreaDrawing", &DrawingFrame::reservedAreaDrawing_, {.write = 10, .read = 10, .readAs = kNumber});
+        c.setting("ReservedAreaMatList", &DrawingFrame::reservedAreaMatList_, {.write = 12, .read = 12, .readAs = kNumber});
         c.setting("TemplateFile", &DrawingFrame::templateFile_, {.write = 2, .read = 2, .validated = false},
                   &DrawingFrame::setTemplateFile);
         c.setting("TemplateFormat", &DrawingFrame::templateFormat_, {.write = 5, .read = 5},
@@ -64,7 +68,7 @@ const ClassInfo& DrawingFrame::classInfo() const {
         c.child("Attributes", &DrawingFrame::attributes_, {.element = "DRAWING-FRAME-ATTRIBUTES", .position = 1});
         c.child("SymbolTable", &DrawingFrame::symbolTable_, {.element = "SYMBOL-TABLE", .position = 2});
         c.setting("ReservedAreaDrawingTop", &DrawingFrame::reservedAreaDrawingTop_,
-                  {.write = 11, .read = 11, .readAs = number});
+                  {.write = 11, .read = 11, .readAs = kNumber});
     });
     return info;
 }
@@ -83,6 +87,7 @@ void DrawingFrame::setMargin(std::string_view name, float& field, float value) {
 // macros, for one); the caller then gets that error and the style is not marked changed.
 void DrawingFrame::setTemplateFile(const std::string& value) {
     if (!differs(templateFile_, value)) return;
+    if (TemplateMergeRunning()) refuseMergeWithinMerge(*ownerStyle(), value);
     templateFile_ = value;
     auto style = ownerStyle();
     const std::string extension = fs::extension(expandedTemplate(*style));
@@ -98,10 +103,11 @@ void DrawingFrame::setTemplateFile(const std::string& value) {
 void DrawingFrame::setTemplateFormat(const std::string& value) {
     validate("TemplateFormat", Variant(value));
     if (!differs(templateFormat_, value)) return;
-    templateFormat_ = value;
     std::string outputFormat;
     std::string extension;
     globalCheck()->OutputFormatForTemplateFormat(value, outputFormat, extension);
+    RefuseTemplateExtensionWithinMerge(extension);
+    templateFormat_ = value;
     ownerControls()->SetOutputFormat(outputFormat);
     ApplyTemplateExtension(extension);
     markChanged();
@@ -120,6 +126,30 @@ void DrawingFrame::ApplyTemplateExtension(const std::string& extension) {
     }
     templateFile_ = sibling;
     ImportTemplateFragment();
+}
+
+// ---- Template merges ----
+
+bool DrawingFrame::TemplateMergeRunning() { return !clsImport::RunningTemplateMerge().empty(); }
+
+// Raised before anything changes, so the merge that made the change keeps the style as its own
+// fragment left it, and its log says why the template stayed.
+void DrawingFrame::refuseMergeWithinMerge(const Style& style, const std::string& candidate) const {
+    const std::string& running = clsImport::RunningTemplateMerge();
+    if (running.empty()) return;
+    const std::string fragment = fragmentBeside(fs::nativeSeparators(style.MacroSubstitution(candidate)));
+    if (!fs::fileExists(fragment)) return;
+    raiseComError(clsImport::kNestedTemplateMerge, kClass,
+                  "the template " + candidate + " was not taken: its fragment " + fragment +
+                      " would be merged from within the merge of " + running +
+                      ", and a template merge never starts another");
+}
+
+void DrawingFrame::RefuseTemplateExtensionWithinMerge(const std::string& extension) const {
+    if (!TemplateMergeRunning() || extension.empty()) return;
+    const std::string sibling = withExtension(templateFile_, extension);
+    auto style = ownerStyle();
+    if (fs::fileExists(fs::nativeSeparators(style->MacroSubstitution(sibling)))) refuseMergeWithinMerge(*style, sibling);
 }
 
 // ---- Owner ----
@@ -145,8 +175,7 @@ std::string DrawingFrame::expandedTemplate(const Style& style) const {
 // does not look at; a merge that no host asked for cannot change what the generator runs.
 void DrawingFrame::ImportTemplateFragment() const {
     auto style = ownerStyle();
-    const std::string expanded = expandedTemplate(*style);
-    const std::string fragment = fs::join(fs::parentFolder(expanded), fs::baseName(expanded) + ".xml");
+    const std::string fragment = fragmentBeside(expandedTemplate(*style));
     if (!fs::fileExists(fragment)) return;
     clsImport::ImportTemplateFragment(style, fragment);
 }

@@ -11,17 +11,20 @@ install_missing_packages
 
 seconds="${1:-60}"
 build=build/fuzz
-CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DKESTRIUM_SANITIZE=ON -DKESTRIUM_FUZZ=ON \
-    -DKESTRIUM_TESTS=OFF -DKESTRIUM_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j 4 --target fuzz-XmlDocument fuzz-TextNumber fuzz-CatalogueFilter fuzz-FontFile
+# Optimised a little: the importer's targets run the whole import for each input.
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+    -DKESTRIUM_SANITIZE=ON -DKESTRIUM_FUZZ=ON -DKESTRIUM_TESTS=OFF -DKESTRIUM_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" -j "${FUZZ_BUILD_JOBS:-4}" --target fuzz-all
 
 mkdir -p fuzz/findings
 status=0
-for target in XmlDocument TextNumber CatalogueFilter FontFile; do
+for program in "$build"/fuzz-*; do
+    target="${program##*/fuzz-}"
+    [ -x "$program" ] && [ -d "fuzz/corpus/$target" ] || continue
     work="$build/corpus-$target"
     mkdir -p "$work"
     echo "== $target ($seconds s)"
-    "$build/fuzz-$target" -max_total_time="$seconds" -timeout=10 -artifact_prefix="fuzz/findings/$target-" \
+    "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -artifact_prefix="fuzz/findings/$target-" \
         "$work" "fuzz/corpus/$target" || status=1
 done
 exit $status

@@ -10,8 +10,10 @@
 #include "import/clsImport.h"
 
 #include "catalogue/ObjectWalker.h"
+#include "kestrium/AuxiliaryPrograms.h"
 #include "kestrium/Check.h"
 #include "kestrium/Style.h"
+#include "kestrium/Supplementary.h"
 #include "catalogue/Globals.h"
 #include "platform/ComError.h"
 #include "platform/FileSystem.h"
@@ -19,13 +21,33 @@
 
 
 namespace kestrium {
-bool clsImport::refusedUnasked(const std::string& attributeId) {
-    return text::icontains(attributeId, "AuxiliaryPrograms") || text::iequals(attributeId, "ExportBehaviour");
+namespace {
+
+thread_local std::string runningTemplateMerge;
+
+}  // namespace
+
+const std::string& clsImport::RunningTemplateMerge() { return runningTemplateMerge; }
+
+// Decided by the object a path leads to, not by its text: "Collection.ExportBehaviour" is the
+// style's ExportBehaviour as much as "ExportBehaviour" is.
+bool clsImport::refusedUnasked(const ObjectRef& object, const Member* member) const {
+    if (!object || !targetStyle_) return false;
+    const auto supplementary = targetStyle_->Supplementary();
+    if (supplementary && object.get() == static_cast<const Dispatch*>(supplementary->AuxiliaryPrograms().get())) return true;
+    return object.get() == static_cast<const Dispatch*>(targetStyle_.get()) && member && member->name == "ExportBehaviour";
 }
 
 bool clsImport::ImportStyleFragment() { return mergeFragment(true); }
 
 bool clsImport::ImportTemplateFragment(const std::shared_ptr<Style>& style, const std::string& fragmentFile) {
+    if (!runningTemplateMerge.empty()) return false;
+    struct Running {
+        explicit Running(const std::string& fragment) { runningTemplateMerge = fragment; }
+        ~Running() { runningTemplateMerge.clear(); }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+    } running(fragmentFile);
     try {
         clsImport importer;
         importer.setTargetStyle(style);
@@ -97,22 +119,24 @@ void clsImport::importProperties(const xml::Element& root, bool hostAsked) {
             const std::string objectPath = ObjectWalker::ObjectPathOf(attributeId);
             const std::string property = ObjectWalker::PropertyNameOf(attributeId);
             const std::string notChangedLine = "Object [" + objectPath + "] Property [" + property + "] not changed";
-            if (!hostAsked && refusedUnasked(attributeId)) {
-                refuse(notChangedLine + " (a template fragment may not set it)");
-                ++notChanged;
-                continue;
-            }
             bool isCollection = false;
             const ObjectRef object = GetObjectByPath(objectPath, isCollection);
             // Set by name only: the hidden companion values (and every other internal member) are
             // no public properties, so a fragment cannot set them.
             const Member* member = object ? object->classInfo().find(property) : nullptr;
+            if (!hostAsked && refusedUnasked(object, member)) {
+                refuse(notChangedLine + " (a template fragment may not set it)");
+                ++notChanged;
+                continue;
+            }
             bool done = false;
+            std::string reason;
             if (member && !member->internal) {
                 try {
                     object->setProperty(property, Variant(value));
                     done = true;
-                } catch (const ComError&) {
+                } catch (const ComError& error) {
+                    if (error.number() == kNestedTemplateMerge) reason = " (" + error.description() + ")";
                 }
             }
             if (done) {
@@ -120,7 +144,7 @@ void clsImport::importProperties(const xml::Element& root, bool hostAsked) {
                 log("Object [" + objectPath + "] Property [" + property + "] set to '" + value + "'");
             } else {
                 ++notChanged;
-                refuse(notChangedLine);
+                refuse(notChangedLine + reason);
             }
         }
     }
@@ -147,10 +171,11 @@ bool clsImport::importCollection(const xml::Element& element, bool hostAsked) {
     try {
         const std::string name = GetAttribute(element, "Object", "");
         if (name.empty()) raiseComError(0, "clsImport", "Collection Name not defined");
-        if (!hostAsked && refusedUnasked(name)) raiseComError(0, "clsImport", "Collection " + name + " may not be set by a template fragment");
         bool isCollection = false;
         const ObjectRef collection = GetObjectByPath(name + ".Collection", isCollection);
         if (!collection) raiseComError(0, "clsImport", "Collection " + name + " cannot be found");
+        if (!hostAsked && refusedUnasked(collection, nullptr))
+            raiseComError(0, "clsImport", "Collection " + name + " may not be set by a template fragment");
         log("Importing collection " + name);
 
         // Every new member is built before anything is removed.

@@ -8,8 +8,10 @@
 // path is taken from the style file's folder, never from the process's current folder.
 #include "import/clsImport.h"
 
+#include "catalogue/Globals.h"
 #include "catalogue/ObjectWalker.h"
 #include "import/PositionedTextImport.h"
+#include "kestrium/Check.h"
 #include "kestrium/DataFiles.h"
 #include "kestrium/Style.h"
 #include "kestrium/Supplementary.h"
@@ -292,6 +294,31 @@ bool clsImport::mayReplaceInStyleFolder(const std::string& fileName) const {
     return true;
 }
 
+std::string clsImport::TemplateCopyRefusal(const std::string& path) const {
+    const std::string fileName = fs::fileName(fs::nativeSeparators(path));
+    if (!mayReplaceInStyleFolder(fileName)) return "it would replace " + fileName + " of the style";
+    const auto real = fs::realPath(fs::resolve(path).value_or(path));
+    if (!real) return "it cannot be found";
+    const std::string legacyFolder = fs::parentFolder(fs::absolutePath(styleFile_));
+    const std::string tree = fs::realPath(legacyFolder).value_or(legacyFolder);
+    if (!fs::isWithin(*real, tree)) return "it lies outside the legacy style's folder " + tree;
+    if (!fs::fileExists(*real)) return "it is not a regular file";
+    if (!globalCheck()->IsTemplateExtension(fs::extension(fileName)))
+        return "its extension is not that of a template format of the catalogue";
+    return {};
+}
+
+std::string clsImport::CopyLegacyTemplate(const std::string& path) const {
+    const std::string fileName = fs::fileName(fs::nativeSeparators(path));
+    const std::string real = fs::realPath(fs::resolve(path).value_or(path)).value_or(path);
+    // The style's own file says who may read what the style folder holds; without one, the
+    // folder itself does.
+    auto widest = fs::permissionBits(targetStyle_->styleFilePath());
+    if (!widest) widest = fs::permissionBits(targetStyle_->Path()).value_or(0600u);
+    fs::copyRegularFile(real, fs::join(targetStyle_->Path(), fileName), *widest & 0666u);
+    return "$STYLE$\\" + fileName;
+}
+
 // The message file an export names when the style names none: the Messages folder beside a
 // file list, with the style folder's name.
 bool clsImport::isOwnMessageFile(const std::string& path) const {
@@ -308,15 +335,18 @@ bool clsImport::setFileReference(const std::string& objectPath, const std::strin
     std::string property = propertyName;
     try {
         if (text::upper(text::trim(name)) == "DRAWING-FRAME" && targetStyle_->CanWrite()) {
-            if (fs::fileExists(path)) {
+            if (fs::resolve(path)) {
                 const std::string fileName = fs::fileName(fs::nativeSeparators(path));
                 if (!mayReplaceInStyleFolder(fileName)) {
                     log("\tDrawing Frame ( " + path + " ) not copied: it would replace " + fileName +
                         " of the style; path not changed");
+                } else if (const std::string refusal = TemplateCopyRefusal(path); !refusal.empty()) {
+                    // Neither copied nor pointed at: the style keeps the template it had.
+                    log("\tDrawing Frame ( " + path + " ) not copied: " + refusal + "; template left as it was");
+                    return false;
                 } else {
-                    fs::copyFile(path, fs::join(targetStyle_->Path(), fileName), true);
-                    log("\tDrawing Frame ( " + path + " ) copied to Style folder");
-                    path = "$STYLE$\\" + fileName;
+                    path = CopyLegacyTemplate(path);
+                    log("\tDrawing Frame ( " + file.attributeText("Path") + " ) copied to Style folder");
                 }
             } else {
                 log("\tTemplate file does not exist : path not changed");

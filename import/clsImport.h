@@ -75,7 +75,13 @@ public:
     // the style, logging to ImportTemplateFileFragment.log in the private folder. Nobody asked for
     // this merge, so it refuses what changes the programs the generator runs (AuxiliaryPrograms)
     // and the style's export behaviour. Never raises; the result says whether the merge ran.
+    // A template merge never starts another (two templates whose fragments name each other would
+    // merge each other without end): while one runs, a second is refused, and the drawing frame
+    // refuses beforehand, with kNestedTemplateMerge, a change that would start one.
     static bool ImportTemplateFragment(const std::shared_ptr<Style>& style, const std::string& fragmentFile);
+    // The fragment whose template merge runs on this thread; "" when none does.
+    static const std::string& RunningTemplateMerge();
+    static constexpr int32_t kNestedTemplateMerge = kObjectErrorBase + 1;
 
     // The lines and items the last Import or ImportStyleFragment refused (logged, passed over).
     int32_t refusedLines() const { return refused_; }
@@ -137,6 +143,17 @@ public:
     // Relative names (with or without folder parts) against the base; a trailing separator kept.
     static std::string ResolvePath(const std::string& base, const std::string& name);
     std::string ResolveLegacyPath(const std::string& value) const;
+    // Why the drawing-frame template that the legacy style names at `path` may not be copied into
+    // the target style's folder; "" when it may. A legacy file may name anything, so only a
+    // regular file (links followed) inside the legacy style's own folder tree, whose extension is
+    // a template format of the catalogue and whose name replaces no file the style keeps, is
+    // copied; not a device, a FIFO, a folder, a private file elsewhere, nor what a link or ".."
+    // leads to outside that tree.
+    std::string TemplateCopyRefusal(const std::string& path) const;
+    // Copies the template (TemplateCopyRefusal said yes) into the style folder with no wider
+    // permissions than the style file's, and gives the path to store: "$STYLE$\" and its name.
+    // Raises the file error when the copy fails.
+    std::string CopyLegacyTemplate(const std::string& path) const;
     // The definition-file style converted to the option-switch form, in the private folder; "".
     std::string ConvertDefFile();
     static std::string GetQuotedText(const std::string& line);
@@ -221,7 +238,9 @@ private:
     // False when a collection was kept as it was because the fragment's members could not replace it.
     bool importCollections(const xml::Element& root, bool hostAsked);
     bool importCollection(const xml::Element& collection, bool hostAsked);
-    static bool refusedUnasked(const std::string& attributeId);
+    // What a merge nobody asked for may not set: the programs the generator runs and the style's
+    // export behaviour. `member` is the setting named on `object` (nullptr for a whole object).
+    bool refusedUnasked(const ObjectRef& object, const Member* member) const;
     // Definition files.
     bool readDefinitionFile(const DefinitionKind& kind, const std::function<void(xml::Element&)>& derive);
     std::vector<xml::Element> mapsFor(const std::string& kind, const std::string& attribute) const;

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -411,6 +412,49 @@ void copyFile(std::string_view source, std::string_view destination, bool overwr
     }
     auto mode = statOf(from)->st_mode & 07777;
     replaceAtomically(to, readFile(from), mode);
+}
+
+void copyRegularFile(std::string_view source, std::string_view destination, unsigned widest) {
+    const std::string from(source);
+    const int fd = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) raiseFileError(errno == ELOOP ? EACCES : errno, source);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        raiseRuntime(RuntimeError::PermissionDenied, from + " (not a regular file)");
+    }
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0) break;
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            raiseFileError(error, source);
+        }
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    replaceAtomically(std::string(destination), bytes, info.st_mode & widest & 0777);
+}
+
+std::optional<std::string> realPath(std::string_view path) {
+    const std::string text(path);
+    char* found = ::realpath(text.c_str(), nullptr);
+    if (!found) return std::nullopt;
+    std::string result(found);
+    std::free(found);
+    return result;
+}
+
+bool isWithin(std::string_view path, std::string_view folder) { return isInside(std::string(path), std::string(folder)); }
+
+std::optional<unsigned> permissionBits(std::string_view path) {
+    auto info = statOf(std::string(path));
+    if (!info) return std::nullopt;
+    return info->st_mode & 07777;
 }
 
 // Copying a folder into itself would never end, so that is refused before anything is written.

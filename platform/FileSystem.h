@@ -65,6 +65,19 @@ void createFolder(std::string_view path);
 // Every missing level; existing levels are fine.
 void createFolders(std::string_view path);
 void copyFile(std::string_view source, std::string_view destination, bool overwrite = true);
+// Copies a file that a third party named (a legacy style's template): the source is opened
+// without following a link at its last level and without blocking, and refused (70) unless the
+// opened file is a regular one, so a FIFO, a device or a link put in its place after a check is
+// never read. The copy's permission bits are the source's within `widest` (never set-ID bits),
+// and it replaces the destination atomically.
+void copyRegularFile(std::string_view source, std::string_view destination, unsigned widest);
+// The path with every link, "." and ".." resolved, as the system finds it; nullopt when a level
+// is missing or cannot be searched.
+std::optional<std::string> realPath(std::string_view path);
+// True when `path` is `folder` or lies below it (both absolute and normalised, as realPath gives).
+bool isWithin(std::string_view path, std::string_view folder);
+// The permission bits of what `path` names (links followed); nullopt when it cannot be looked at.
+std::optional<unsigned> permissionBits(std::string_view path);
 // Copies a folder with everything in it; the destination is created (or merged into). Copying a
 // folder into itself is refused (70).
 void copyFolder(std::string_view source, std::string_view destination);

@@ -115,6 +115,8 @@ public:
                                        std::string& templateExtension) const;
     void TemplateFormatForOutputFormat(const std::string& outputFormat, std::string& templateFormat,
                                        std::string& templateExtension) const;
+    // True when the Formats table has a template format with this file extension (any case).
+    bool IsTemplateExtension(const std::string& templateExtension) const;
     // Also drops this instance's keyword map, so the next keyword-map question reads the file again.
     void FormatsForTemplateExtension(const std::string& templateExtension, std::string& templateFormat,
                                      std::string& outputFormat) const;

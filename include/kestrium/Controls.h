@@ -63,6 +63,8 @@ private:
     void setOutputFormat(const std::string& value);
     // The drawing frame of the current style follows a new output format.
     void coupleDrawingFrame() const;
+    // The frame set by setDrawingFrame, else the current style's.
+    std::shared_ptr<DrawingFrame> coupledFrame() const;
     void readOneFilePerDrawing(const xml::Element& element);
 
     bool readFromElement_ = false;

@@ -41,6 +41,8 @@ public:
     // advanced), with the bore units ("INCH" or "MM") on the units lines. A dotted definition of a
     // class without a key raises 22082.
     void ExportDDF(ExportLines& lines, const std::string& units) const;
+    // The one-argument form of every settings object stays callable (it writes nothing here).
+    using SettingsObject::ExportDDF;
 
 private:
 };

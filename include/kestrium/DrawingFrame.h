@@ -68,6 +68,11 @@ public:
     // path macros included) when that file exists, else clears it; an empty extension clears it.
     // No validation and no change state: the callers set it.
     void ApplyTemplateExtension(const std::string& extension);
+    // A template merge never starts another. While one runs, these raise (the importer's
+    // kNestedTemplateMerge) before anything changes when applying the extension would merge the
+    // fragment beside the sibling template.
+    static bool TemplateMergeRunning();
+    void RefuseTemplateExtensionWithinMerge(const std::string& extension) const;
 
 private:
     void setMargin(std::string_view name, float& field, float value);
@@ -77,6 +82,9 @@ private:
     std::shared_ptr<Controls> ownerControls() const;
     // The stored template file with its path macros expanded, in native separators.
     std::string expandedTemplate(const Style& style) const;
+    // Raises when a template merge runs and the fragment beside `candidate` (a template in its
+    // stored form) exists: taking the template would merge it from within the running merge.
+    void refuseMergeWithinMerge(const Style& style, const std::string& candidate) const;
     // Merges the style fragment that lies beside the template (same base name, ".xml").
     void ImportTemplateFragment() const;
 

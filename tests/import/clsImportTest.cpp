@@ -52,7 +52,8 @@ protected:
                                               .OptionSwitch = 30, .Position = "1", .ValueMapping = "0\\1"}) +
                              test::insertSql({.AttributeName = "MaterialList.FixedLayout.TextWidth", .DataType = "Single"}) +
                              test::insertSql({.AttributeName = "MaterialList.FixedLayout.MLType"}) +
-                             "INSERT INTO DefinitionList (AppliesTo, DefinitionType) VALUES ('PIPE', 'Standard');",
+                             "INSERT INTO DefinitionList (AppliesTo, DefinitionType) VALUES ('PIPE', 'Standard');"
+                             "INSERT INTO Formats (TemplateFormat, OutputFormat, TemplateExtension) VALUES (11, 1, 'dwg');",
                          kKeywordMap) {}
 };
 
