@@ -91,7 +91,8 @@ TEST_F(LegacyTemplateTest, HostileFrameNamesAreLoggedAndSkippedAndTheTemplateSta
     style->DrawingFrame()->set<std::string>("TemplateFile", "$STYLE$\\Kept.dxf");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(importFrame(c.name));
+        // A refused reference is a refused line: the rest of the import goes on.
+        EXPECT_TRUE(importFrame(c.name));
         EXPECT_EQ(templateFile(), "$STYLE$\\Kept.dxf");
         const std::string body = logBody();
         EXPECT_NE(body.find(" ) not copied: " + c.reason + "; template left as it was\r\n"), std::string::npos) << body;
@@ -213,7 +214,8 @@ TEST_F(LegacyTemplateTest, UnaskedMergeRefusesASettingWhateverPathNamesIt) {
     writeBytes(legacy + "/f.xml", R"(<StyleFragment><Collections>
         <Collection Object="Supplementary.Collection.AuxiliaryPrograms"><Member StartProgram="/bin/evil"/></Collection>
         </Collections></StyleFragment>)");
-    EXPECT_FALSE(clsImport::ImportTemplateFragment(style, legacy + "/f.xml"));
+    EXPECT_TRUE(clsImport::ImportTemplateFragment(style, legacy + "/f.xml"));  // refused, and counted
+    EXPECT_EQ(programs->getProperty("StartProgram").toString(), "");
     EXPECT_NE(mergeLog().find("Collection Supplementary.Collection.AuxiliaryPrograms may not be set by a template fragment"),
               std::string::npos)
         << mergeLog();
