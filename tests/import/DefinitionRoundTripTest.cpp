@@ -535,7 +535,9 @@ TEST_P(DefinitionRoundTripTest, ExportedDefinitionsImportBackEqual) {
         ADD_FAILURE() << id << ": exported " << quoted(exported, id) << ", imported " << quoted(after, id);
     }
     // Every setting of the sections the files carry was away from a fresh style's value.
-    for (const auto& [id, value] : exported) {
+    for (const auto& entry : exported) {
+        const std::string& id = entry.first;  // named, not bound: clang 14 cannot capture a binding
+        const std::string& value = entry.second;
         if (switched.count(id) || test::listedAsNotCarried(notCarried, id)) continue;
         const bool section = std::any_of(std::begin(kFilledSections), std::end(kFilledSections),
                                          [&](const char* pattern) { return test::matchesPattern(pattern, id); });

@@ -93,7 +93,7 @@ TEST_F(PositionedTextImportTest, ColourAndLayerComeBackAsTheExportWroteThem) {
     const std::pair<int16_t, int16_t> refused[] = {{0, 1000}, {0, -1000}, {3, 1000}, {3, -1}};
     for (const auto& [colour, layer] : refused) {
         auto text = frameTexts->Add("DRAWING-NUMBER", 0, 0, 0, 0);
-        const ComError error = test::expectComError([&] {
+        const ComError error = test::expectComError([&, colour = colour, layer = layer] {
             text->set<int16_t>("Colour", colour);
             text->set<int16_t>("Layer", layer);
         });

@@ -27,7 +27,8 @@ TEST(RuntimeErrors, CarryTheRuntimeTextsUnderTheRuntimeSource) {
     };
     for (const auto& [error, text] : cases) {
         SCOPED_TRACE(text);
-        ComError raised = test::expectComError([&] { raiseRuntime(error); });
+        const RuntimeError number = error;  // clang 14 cannot capture a structured binding
+        ComError raised = test::expectComError([&] { raiseRuntime(number); });
         EXPECT_EQ(raised.number(), static_cast<int32_t>(error));
         EXPECT_EQ(raised.source(), "Kestrium");
         EXPECT_EQ(raised.description(), text);

@@ -163,8 +163,8 @@ TEST(Xml, SavesWithoutDeclarationOrIndentation) {
 TEST(Xml, LoadThenSaveGivesTheSameBytes) {
     const char* files[] = {
         "<A x=\"1\"><B/></A>",
-        "<?xml version=\"1.0\"?><TALVORIN-ISODIRLIST><ISODIR><NAME>Plant</NAME><PATH>C:\\Iso</PATH></ISODIR>"
-        "</TALVORIN-ISODIRLIST>",
+        ("<?xml version=\"1.0\"?><TALVORIN-ISODIRLIST><ISODIR><NAME>Plant</NAME><PATH>C:\\Iso</PATH></ISODIR>"
+         "</TALVORIN-ISODIRLIST>"),
         "<A t=\"&lt;&amp;&quot;\" n=\"Müller °\">a &amp; b &lt; c &gt; d</A>",
         "<!--head--><A><!--c--><p:B xmlns:p=\"urn:x\" p:y=\"2\"/></A>",
         "<STYLE> <DRAWING Visible=\"True\"/></STYLE>",
