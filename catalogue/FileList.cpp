@@ -20,7 +20,11 @@ FileList::FileList(const char* className, std::string objectPath)
 
 SettingsClass FileList::describe(std::string className) {
     return SettingsClass::build<FileList>(std::move(className),
-                                          [](auto& c) { c.collection(&FileList::list_, &FileList::Add); });
+                                          [](auto& c) {
+        c.collection(&FileList::list_,
+                     {.element = "VORTAN-FILE", .emptyingMarksChanged = true, .needsElement = true, .memberErrorsRaise = true},
+                     &FileList::Add);
+    });
 }
 
 // ---- Collection members ----
@@ -114,30 +118,6 @@ void FileList::SetFilePath(const std::string& path, const std::string& KSObject,
         removeAt(position);
     else
         entryAt(position).setFilePath(path);
-}
-
-// ---- Style file ----
-
-// Reading a style starts from a new list; reading into a list that holds entries empties it first,
-// which counts as a change.
-void FileList::ReadXML(const xml::Element& element) {
-    if (!list_.empty()) {
-        list_.clear();
-        markChanged();
-    }
-    if (!element) raiseRuntime(RuntimeError::ObjectNotSet, TypeName());
-    for (const xml::Element& child : element.children("VORTAN-FILE")) {
-        auto entry = std::make_shared<VORTANFile>();
-        entry->ReadXML(child);
-        list_.add(entry);
-    }
-}
-
-void FileList::WriteXML(xml::Element& element) const {
-    for (const auto& entry : list_) {
-        xml::Element child = element.appendChild("VORTAN-FILE");
-        entry.value->WriteXML(child);
-    }
 }
 
 // ---- File list ----

@@ -33,9 +33,8 @@ public:
     // Internal.
     // Whether the object has an entry (looked up with append False in both lists).
     bool HasFile(const std::string& KSObject) const;
-    // Refills the list from its element, one entry per VORTAN-FILE child.
-    void ReadXML(const xml::Element& element) override;
-    void WriteXML(xml::Element& element) const override;
+    // The style file holds one VORTAN-FILE element per entry. Reading empties the list first (a
+    // change when it held entries); no element raises the runtime's object error.
     // The list's lines of the file list: CR LF, FileType, a blank and the path with the style's
     // macros replaced, for each enabled entry whose file (data files) or folder (report files)
     // exists; "" when none qualifies.

@@ -95,6 +95,11 @@ void SettingsClass::seal(const std::vector<std::string_view>& switchSteps) {
     std::set<std::string> elements;
     for (const auto& child : children_)
         if (!elements.insert(child.element).second) slip(name(), "element \"" + child.element + "\" is declared twice");
+    if (collection_) {
+        if (collection_->element.empty()) slip(name(), "the collection has no member element");
+        const std::string& outer = collection_->within.empty() ? collection_->element : collection_->within;
+        if (elements.count(outer)) slip(name(), "element \"" + outer + "\" is declared twice");
+    }
 
     readOrder_ = ordered(settings_, [](const SettingRow& r) { return r.read; }, name(), "read");
     writeOrder_ = ordered(settings_, [](const SettingRow& r) { return r.write; }, name(), "write");

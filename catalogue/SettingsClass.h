@@ -5,6 +5,11 @@
 // in the element's write order and in its read order, how its text is converted when read, and
 // whether it is internal (reachable by name, never listed to a person). A child row gives a child
 // settings object once: its read-only property, its element and its place among the elements.
+// A collection row gives the list a collection class holds: the element of each member (and the
+// element that holds them, where there is one) and how reading refills the list; the members a host
+// and the importer call (GetMemberObject, AddMemberObject, Add, Remove, Count, Item) come with it. A
+// file-entry row gives the Enabled flag and Path a setting keeps in a file list of its style (and
+// Append, where the setting has one).
 // ReadXML and WriteXML of every settings object are derived from these rows, so a setting added to
 // a class is one line, and one check when the class is first described (write and read orders
 // are each 1..n, names unique, aliases name a setting) catches a slip in every test.
@@ -100,6 +105,22 @@ struct ChildRow {
     std::function<std::shared_ptr<SettingsObject>(const Dispatch&)> child;
 };
 
+// The list of a collection class: written after the settings and the child elements, one element
+// per member in list order, and read back into the list.
+struct CollectionRow {
+    std::string element;  // each member's
+    std::string within;   // the element that holds the members; "" when they stand in the class's own
+    std::function<void(Dispatch&, const xml::Element&)> read;
+    std::function<void(const Dispatch&, xml::Element&)> write;
+};
+
+// The file entry of a file-bearing setting: its Enabled and Path properties (and Append, where the
+// setting has one) act on the entry of its object path in one of the style's file lists.
+struct FileEntryRow {
+    bool dataFiles = true;  // the data-file list; false: the report-file list
+    bool append = false;    // the setting has an Append mode, which moves the entry
+};
+
 // How a container finds the elements of its children when it reads.
 enum class ChildSearch {
     DocumentOrder,     // every child node in document order goes to the child of that element name
@@ -126,6 +147,9 @@ public:
     const std::vector<SettingRow>& writeOrder() const { return writeOrder_; }
     // Child rows in element order.
     const std::vector<ChildRow>& children() const { return children_; }
+    // The collection row and the file-entry row, nullptr where the class has none.
+    const CollectionRow* collection() const { return collection_ ? &*collection_ : nullptr; }
+    const FileEntryRow* fileEntry() const { return fileEntry_ ? &*fileEntry_ : nullptr; }
     ChildSearch childSearch() const { return childSearch_; }
     ChildErrors childErrors() const { return childErrors_; }
 
@@ -138,6 +162,8 @@ public:
 
     void addSetting(SettingRow row) { settings_.push_back(std::move(row)); }
     void addChild(ChildRow row) { children_.push_back(std::move(row)); }
+    void setCollection(CollectionRow row) { collection_ = std::move(row); }
+    void setFileEntry(FileEntryRow row) { fileEntry_ = row; }
     void setChildSearch(ChildSearch search, ChildErrors errors) {
         childSearch_ = search;
         childErrors_ = errors;
@@ -146,13 +172,15 @@ public:
     // Orders the rows and checks the declaration: write positions and read positions are each
     // 1..n without gaps or repeats, child positions likewise, every setting name and attribute is
     // used once, an older attribute names a setting of the class, every setting stands in the
-    // orders its row says it does, and every name the class's code gives a switch step is a
-    // setting. Raises std::logic_error naming the class and the slip.
+    // orders its row says it does, every name the class's code gives a switch step is a setting,
+    // and no child element is also the collection's member element. Raises std::logic_error naming the class and the slip.
     void seal(const std::vector<std::string_view>& switchSteps = {});
 
 private:
     std::vector<SettingRow> settings_;
     std::vector<ChildRow> children_;
+    std::optional<CollectionRow> collection_;
+    std::optional<FileEntryRow> fileEntry_;
     std::vector<SettingRow> readOrder_;
     std::vector<SettingRow> writeOrder_;
     ChildSearch childSearch_ = ChildSearch::DocumentOrder;

@@ -1,8 +1,8 @@
 // The one settings collection: an ordered list of settings objects of one class, optionally keyed,
 // with the members every collection of a style offers its host and the importer (GetMemberObject,
 // AddMemberObject, Remove, Count, Item, enumeration). A collection class holds one as a field and
-// declares it with `c.collection(&Class::field_)` (and its own Add, whose arguments differ from
-// class to class, through `append`).
+// declares it with its collection row, `c.collection(&Class::field_, {.element = ...})` (and its
+// own Add, whose arguments differ from class to class, through `append`).
 //
 // The policy says what differs between the collections: the class whose "Kestrium." source their
 // errors carry, what a bad index does, and which calls mark the change state.
@@ -139,24 +139,46 @@ public:
         SettingsObject::markChanged();
         return list_.item(list_.count());
     }
-    // Internal: one member per child element of that name, in document order, each read by the
-    // member itself and listed through AddMemberObject. A member whose reading fails is passed
-    // over and the others are kept: one bad entry must not cost a style its whole list.
-    // A list with a member limit reads with `add` instead, so that no member of a file is lost.
-    void readMembers(const xml::Element& element, std::string_view memberElement) {
-        for (const xml::Element& child : element.children(memberElement)) {
-            tryStep([&] {
+    // Internal: the collection row's reading (see CollectionOptions): empties the list, then one
+    // member per member element, in document order, each read by the member. Members are appended
+    // as read unless the row lists them through AddMemberObject; a list with a member limit must
+    // append them, so that no member of a file is lost.
+    void readFrom(const xml::Element& element, const CollectionOptions& options) {
+        if (!list_.empty()) {
+            list_.clear();
+            if (options.emptyingMarksChanged) SettingsObject::markChanged();
+        }
+        if (!element) {
+            if (options.needsElement) raiseRuntime(RuntimeError::ObjectNotSet, policy_.className);
+            return;
+        }
+        const xml::Element holder = options.within ? element.child(options.within) : element;
+        if (!holder) return;
+        for (const xml::Element& child : holder.children(options.element)) {
+            auto readOne = [&] {
                 Member member = GetMemberObject();
-                member->ReadXML(child);
-                AddMemberObject(member);
-            });
+                if (options.members == MemberReading::Whole)
+                    member->readWhole(child);
+                else
+                    member->ReadXML(child);
+                if (options.listedAsAdded)
+                    AddMemberObject(member);
+                else
+                    list_.add(member);
+            };
+            if (options.memberErrorsRaise)
+                readOne();
+            else
+                tryStep(readOne);
         }
     }
-    // Internal: one child element of that name per member, in order, each written by the member.
-    void writeMembers(xml::Element& element, std::string_view memberElement) const {
-        for (const Member& member : NewEnum()) {
-            xml::Element child = element.appendChild(memberElement);
-            member->WriteXML(child);
+    // Internal: one member element per member, in order, each written by the member (within the
+    // element that holds them, where the row has one).
+    void writeTo(xml::Element& element, const CollectionOptions& options) const {
+        xml::Element holder = options.within ? element.appendChild(options.within) : element;
+        for (const auto& entry : list_) {
+            xml::Element child = holder.appendChild(options.element);
+            entry.value->WriteXML(child);
         }
     }
 

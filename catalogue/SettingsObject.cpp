@@ -98,16 +98,19 @@ void SettingsObject::ReadXML(const xml::Element& element) {
         tryStep([&] { readRow(info, row, convertAttribute(text, row.readAs)); });
     }
     readChildren(*this, info, element);
+    if (const CollectionRow* collection = info.collection()) collection->read(*this, element);
 }
 
-void SettingsObject::readEveryAttribute(const xml::Element& element) {
+void SettingsObject::readWhole(const xml::Element& element) {
     const SettingsClass& info = settingsClass();
+    std::vector<Variant> values;
     xml::Element::AttributeCursor cursor;
     for (const auto& row : info.readOrder()) {
         const Variant text = element.attribute(row.attribute, cursor);
         if (text.isNull()) raiseRuntime(RuntimeError::InvalidUseOfNull, row.attribute);
-        readRow(info, row, convertAttribute(text, row.readAs));
+        values.push_back(convertAttribute(text, row.readAs));
     }
+    for (size_t i = 0; i < values.size(); ++i) readRow(info, info.readOrder()[i], values[i]);
 }
 
 void SettingsObject::WriteXML(xml::Element& element) const {
@@ -117,6 +120,7 @@ void SettingsObject::WriteXML(xml::Element& element) const {
         xml::Element child = element.appendChild(row.element);
         row.child(*this)->WriteXML(child);
     }
+    if (const CollectionRow* collection = info.collection()) collection->write(*this, element);
 }
 
 void SettingsObject::addSwitchValue(SwitchArray& switches, std::string_view setting,

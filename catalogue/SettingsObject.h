@@ -19,6 +19,7 @@
 // validate(), differs() and markChanged() around its own steps.
 #pragma once
 
+#include "catalogue/FileSetting.h"
 #include "catalogue/OptionSwitch.h"
 #include "catalogue/SettingsClass.h"
 #include "platform/Dispatch.h"
@@ -93,12 +94,18 @@ public:
         setProperty(name, Variant(value));
     }
 
+    // Internal: a list member read whole or not at all: every attribute of its read order must be
+    // there and convert before the first is set through its setter; a setter's refusal raises and
+    // the settings set before it keep their values. The list decides what a bad member costs.
+    void readWhole(const xml::Element& element);
+
     // The element of the object: the settings as attributes in their read order (each on its own:
     // one that is missing, does not convert or is refused leaves its setting as it was), then the
-    // child elements as the class's child search says. Classes add what their element holds beyond
-    // the rows.
+    // child elements as the class's child search says, then the members of its collection row.
+    // A class overrides this only for a rule of its own, said where it does.
     virtual void ReadXML(const xml::Element& element);
-    // The settings as attributes in their write order, then every child element in its order.
+    // The settings as attributes in their write order, then every child element in its order, then
+    // one element per member of its collection.
     virtual void WriteXML(xml::Element& element) const;
 
     // The export steps; a settings object takes part in those its section fans out to it, and
@@ -116,10 +123,6 @@ public:
 protected:
     explicit SettingsObject(std::string objectPath = {}) : objectPath_(std::move(objectPath)) {}
 
-    // The settings of a list member's element, in their read order, through the setters; the
-    // first attribute that is missing, does not convert or is refused raises, and the settings
-    // read before it keep their new values. The list decides what a bad member costs.
-    void readEveryAttribute(const xml::Element& element);
     // One setting set through its row's member, without a look-up by name.
     void setRow(const SettingsClass& info, const SettingRow& row, const Variant& value);
     // One setting as reading sets it: through its setter, or into its field where the row says so.
@@ -255,6 +258,33 @@ struct ChildOptions {
     WhenMissing whenMissing = WhenMissing::Keep;
 };
 
+// How a collection row meets the style file: the members' elements and what reading does besides
+// filling the list. Reading empties the list first, then reads one member per member element; a
+// member whose reading fails is passed over (one bad entry must not cost a style its list) unless
+// the collection says its errors end the reading.
+enum class MemberReading {
+    Element,  // the member reads its element as every settings object does
+    Whole,    // every attribute of the member's read order must be there (SettingsObject::readWhole)
+};
+struct CollectionOptions {
+    const char* element = "";      // each member's element
+    const char* within = nullptr;  // the element that holds the members (the first of that name is read)
+    MemberReading members = MemberReading::Element;
+    bool emptyingMarksChanged = false;  // emptying a list that held members marks the change state 3
+    bool needsElement = false;  // reading without an element raises the runtime's object error (91),
+                                // after the list was emptied
+    bool memberErrorsRaise = false;  // a member whose reading fails ends the reading
+    bool listedAsAdded = false;  // each member read is listed through AddMemberObject (its checks,
+                                 // its copy, its change mark), not appended as it is
+};
+
+// What a file-entry row declares: the list the entry lives in, and the Append setting where the
+// file has one (its positions in the element's orders).
+struct FileEntryOptions {
+    FileEntry::List list = FileEntry::List::Data;
+    std::optional<RowOptions> append = {};
+};
+
 // Declares the members and rows of settings class C; used inside SettingsClass::build.
 template <class C>
 class SettingsBuilder : public ClassBuilder<C> {
@@ -331,21 +361,39 @@ public:
     }
     void children(ChildSearch search, ChildErrors errors) { info_.setChildSearch(search, errors); }
 
-    // The members of a settings collection held in a SettingsList field, in the order
-    // GetMemberObject, AddMemberObject, Add (the class's own, when given), Remove, Count, Item.
-    // The list may be a field of a base of C (a SettingsCollection's).
+    // The collection row of a SettingsList field (which may be a field of a base of C, a
+    // SettingsCollection's): its reading and writing, and the members GetMemberObject,
+    // AddMemberObject, Add (the class's own, where it has one; `optional` says which of its
+    // trailing arguments a caller may leave out, by default none), Remove, Count and Item, in that order.
     template <class L, class B>
-    SettingsBuilder& collection(L B::*list) {
-        return collection(list, static_cast<void (C::*)()>(nullptr));
-    }
-    // `addRequired`: how many of Add's arguments a caller must give; the rest are optional.
-    // An Add that takes the argument list itself names the arguments it reads (`addParameters`).
-    template <class L, class B, class A>
-    SettingsBuilder& collection(L B::*list, A add, Parameters addParameters) {
-        return collection(list, add, SIZE_MAX, std::move(addParameters));
+    SettingsBuilder& collection(L B::*list, CollectionOptions options) {
+        return collection(list, options, static_cast<void (C::*)()>(nullptr));
     }
     template <class L, class B, class A>
-    SettingsBuilder& collection(L B::*field, A add, size_t addRequired = SIZE_MAX, Parameters addParameters = {}) {
+    SettingsBuilder& collection(L B::*field, CollectionOptions options, A add,
+                                OptionalArguments optional = {SIZE_MAX}) {
+        static_assert(std::is_base_of_v<B, C>);
+        L C::*list = field;
+        info_.setCollection(CollectionRow{
+            options.element, options.within ? options.within : "",
+            [list, options](Dispatch& self, const xml::Element& element) {
+                (static_cast<C&>(self).*list).readFrom(element, options);
+            },
+            [list, options](const Dispatch& self, xml::Element& element) {
+                (static_cast<const C&>(self).*list).writeTo(element, options);
+            }});
+        return collectionMembers(field, add, optional);
+    }
+    // Only the members of a list that its owner reads and writes by a rule of its own (a column
+    // list).
+    template <class L, class B, class A>
+    SettingsBuilder& collection(L B::*field, A add) {
+        return collectionMembers(field, add, OptionalArguments{SIZE_MAX});
+    }
+
+private:
+    template <class L, class B, class A>
+    SettingsBuilder& collectionMembers(L B::*field, A add, const OptionalArguments& optional) {
         static_assert(std::is_base_of_v<B, C>);
         L C::*list = field;
         auto of = [list](Dispatch& self) -> L& { return static_cast<C&>(self).*list; };
@@ -364,14 +412,11 @@ public:
                              return Variant(static_cast<int32_t>(
                                  of(self).AddMemberObject(VariantCast<typename L::Member>::from(member))));
                          }), false, Parameters{{VariantCast<typename L::Member>::kTypeName}, 1}});
-        // An Add with optional arguments takes the argument list itself, or says how many it needs.
-        if constexpr (std::is_invocable_r_v<Variant, A, Dispatch&, const std::vector<Variant>&>) {
-            info_.add(Member{"Add", {}, {}, add, false, std::move(addParameters)});
-        } else if constexpr (!std::is_same_v<A, void (C::*)()>) {
-            if (addRequired == SIZE_MAX)
+        if constexpr (!std::is_same_v<A, void (C::*)()>) {
+            if (optional.required == SIZE_MAX)
                 this->method("Add", add);
             else
-                this->method("Add", add, addRequired);
+                this->method("Add", add, optional);
         }
         info_.add(Member{"Remove", {}, {}, call([of](Dispatch& self, const Variant& index) {
                              of(self).Remove(index);
@@ -381,6 +426,31 @@ public:
         info_.add(Member{"Item", {}, {}, call([of](Dispatch& self, const Variant& index) {
                              return Variant(of(self).Item(index));
                          }), false, byPosition});
+        return *this;
+    }
+
+public:
+    // The file-entry row of a FileSetting: Enabled, then Append where the file has one (read into
+    // its field as it stands: the file list, read from its own element, already holds the entry of
+    // that mode, and reading does not mark the style changed), then Path. Enabled and Path are not
+    // validated and have no attribute: their values live in the file list.
+    SettingsBuilder& fileEntry(FileEntryOptions options) {
+        static_assert(std::is_base_of_v<FileSetting, C>);
+        info_.setFileEntry(FileEntryRow{options.list == FileEntry::List::Data, options.append.has_value()});
+        const RowOptions inList{.inElement = InElement::NoAttribute, .validated = false};
+        setting("Enabled", [](const C& self) { return self.Enabled(); }, [](C& self, bool value) { self.SetEnabled(value); },
+                inList);
+        if (options.append) {
+            RowOptions append = *options.append;
+            append.validated = false;
+            setting("Append", [](const C& self) { return self.append_; }, [](C& self, bool value) { self.setAppend(value); },
+                    append);
+            lastRow().readInto = [](Dispatch& self, const Variant& value) {
+                static_cast<C&>(self).append_ = VariantCast<bool>::from(value);
+            };
+        }
+        setting("Path", [](const C& self) { return self.Path(); },
+                [](C& self, const std::string& value) { self.SetPath(value); }, inList);
         return *this;
     }
 

@@ -123,7 +123,13 @@ Definitions::Definitions()
 
 const ClassInfo& Definitions::classInfo() const {
     static const SettingsClass info = SettingsClass::build<Definitions>(
-        "Definitions", [](auto& c) { c.collection(&Definitions::list_, &Definitions::Add, 7); });
+        "Definitions", [](auto& c) {
+            // Each definition read is listed through Add, which checks its class and derives its
+            // kind again; a bad one costs only itself.
+            c.collection(&Definitions::list_,
+                         {.element = "DEFINITION", .members = MemberReading::Whole, .listedAsAdded = true},
+                         &Definitions::Add, {7});
+        });
     return info;
 }
 
@@ -147,28 +153,6 @@ std::shared_ptr<Definition> Definitions::Add(float nDScale, int16_t nLayer, floa
     definition->set<int16_t>("Colour", nColour);
     definition->set<std::string>("Category", nCategory);
     return list_.append(definition);
-}
-
-// ---- Style file ----
-
-// A bad definition costs only itself: the definitions after it are still read, so the next save
-// keeps them.
-void Definitions::ReadXML(const xml::Element& element) {
-    list_.clear();
-    for (const xml::Element& child : element.children("DEFINITION")) {
-        auto definition = list_.GetMemberObject();
-        tryStep([&] {
-            definition->ReadXML(child);
-            AddMemberObject(definition);
-        });
-    }
-}
-
-void Definitions::WriteXML(xml::Element& element) const {
-    for (const auto& entry : list_) {
-        xml::Element child = element.appendChild("DEFINITION");
-        entry.value->WriteXML(child);
-    }
 }
 
 // ---- Drawing definition file ----

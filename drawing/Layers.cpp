@@ -17,7 +17,9 @@ Layers::Layers()
 const ClassInfo& Layers::classInfo() const {
     static const SettingsClass info = SettingsClass::build<Layers>("Layers", [](auto& c) {
         c.setting("DefaultColour", &Layers::defaultColour_, {.write = 1, .read = 1});
-        c.collection(&Layers::list_, &Layers::Add, 2);
+        // A bad layer costs only itself: the layers after it are still read, so the next save
+        // keeps them.
+        c.collection(&Layers::list_, {.element = "LAYER", .members = MemberReading::Whole}, &Layers::Add, {2});
     });
     return info;
 }
@@ -30,26 +32,6 @@ std::shared_ptr<Layer> Layers::Add(int16_t nLayerNumber, const std::string& nNam
     layer->set<std::string>("Name", nName);
     layer->set<int16_t>("LayerColour", nLayerColour);
     return list_.append(layer);
-}
-
-// ---- Style file ----
-
-// A bad layer costs only itself: the layers after it are still read, so the next save keeps them.
-void Layers::ReadXML(const xml::Element& element) {
-    list_.clear();
-    SettingsObject::ReadXML(element);
-    for (const xml::Element& child : element.children("LAYER")) {
-        auto layer = list_.GetMemberObject();
-        if (tryStep([&] { layer->ReadXML(child); })) list_.add(layer);
-    }
-}
-
-void Layers::WriteXML(xml::Element& element) const {
-    SettingsObject::WriteXML(element);
-    for (const auto& entry : list_) {
-        xml::Element child = element.appendChild("LAYER");
-        entry.value->WriteXML(child);
-    }
 }
 
 // ---- Drawing definition file ----

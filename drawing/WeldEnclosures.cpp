@@ -31,7 +31,12 @@ WeldEnclosures::WeldEnclosures()
 
 const ClassInfo& WeldEnclosures::classInfo() const {
     static const SettingsClass info = SettingsClass::build<WeldEnclosures>(
-        "WeldEnclosures", [](auto& c) { c.collection(&WeldEnclosures::list_, &WeldEnclosures::Add, 2); });
+        "WeldEnclosures", [](auto& c) { c.collection(&WeldEnclosures::list_,
+                                       {.element = "WELD-ENCLOSURE",
+                                        .members = MemberReading::Whole,
+                                        .emptyingMarksChanged = true,
+                                        .needsElement = true},
+                                       &WeldEnclosures::Add, {2}); });
     return info;
 }
 
@@ -61,29 +66,6 @@ std::shared_ptr<WeldEnclosure> WeldEnclosures::Add(const std::string& strWEAtt, 
     member->set<std::string>("Category", category);
     member->set<bool>("ForceAllWeldsAsSpecial", bForceAllWeldsAsSpecial);
     return list_.append(member);
-}
-
-// ---- Style file ----
-
-// A bad member costs only itself: the members after it are still read, so the next save keeps
-// them.
-void WeldEnclosures::ReadXML(const xml::Element& element) {
-    if (!list_.empty()) {
-        list_.clear();
-        markChanged();
-    }
-    if (!element) raiseRuntime(RuntimeError::ObjectNotSet, TypeName());
-    for (const xml::Element& child : element.children("WELD-ENCLOSURE")) {
-        auto member = list_.GetMemberObject();
-        if (tryStep([&] { member->ReadXML(child); })) list_.add(member);
-    }
-}
-
-void WeldEnclosures::WriteXML(xml::Element& element) const {
-    for (const auto& entry : list_) {
-        xml::Element child = element.appendChild("WELD-ENCLOSURE");
-        entry.value->WriteXML(child);
-    }
 }
 
 // ---- Drawing definition file ----

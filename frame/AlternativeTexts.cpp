@@ -34,7 +34,8 @@ AlternativeTexts::AlternativeTexts()
 const ClassInfo& AlternativeTexts::classInfo() const {
     static const SettingsClass info = SettingsClass::build<AlternativeTexts>(kClass, [](auto& c) {
         c.method("GetVORTANDefault", &AlternativeTexts::GetVORTANDefault);
-        c.collection(&AlternativeTexts::list_, &AlternativeTexts::Add);
+        c.collection(&AlternativeTexts::list_, {.element = kMemberElement, .members = MemberReading::Whole},
+                     &AlternativeTexts::Add);
     });
     return info;
 }
@@ -55,24 +56,6 @@ std::shared_ptr<AText> AlternativeTexts::Add(int16_t number, const std::string& 
     member->set("AlternateText", text);
     return list_.append(member);
 }
-
-// ---- Style file ----
-
-void AlternativeTexts::ReadXML(const xml::Element& element) {
-    list_.clear();
-    for (const xml::Element& child : element.children(kMemberElement)) {
-        tryStep([&] {
-            const Variant number = readAttribute(child, "VORTANTextID", ReadAs::Integer);
-            const Variant text = readAttribute(child, "AlternateText", ReadAs::Text);
-            auto member = list_.GetMemberObject();
-            member->setProperty("VORTANTextID", number);
-            member->setProperty("AlternateText", text);
-            list_.add(member);
-        });
-    }
-}
-
-void AlternativeTexts::WriteXML(xml::Element& element) const { list_.writeMembers(element, kMemberElement); }
 
 // ---- The .alt lines ----
 

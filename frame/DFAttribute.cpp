@@ -95,19 +95,6 @@ void DFAttribute::setLayer(const int16_t& value) {
 
 // ---- Look of a new text ----
 
-DFAttribute::Look DFAttribute::lookFrom(const std::vector<Variant>& arguments, size_t first) {
-    const Look defaults;
-    return Look{
-        .justification = optionalArgument(arguments, first, defaults.justification),
-        .rotationAngle = optionalArgument(arguments, first + 1, defaults.rotationAngle),
-        .layer = optionalArgument(arguments, first + 2, defaults.layer),
-        .textWeight = optionalArgument(arguments, first + 3, defaults.textWeight),
-        .font = optionalArgument(arguments, first + 4, defaults.font),
-        .barcode = optionalArgument(arguments, first + 5, defaults.barcode),
-        .truncationLength = optionalArgument(arguments, first + 6, defaults.truncationLength),
-    };
-}
-
 void DFAttribute::applyLook(SettingsObject& text, const Look& look) {
     text.set("Justification", look.justification);
     text.set("RotationAngle", look.rotationAngle);

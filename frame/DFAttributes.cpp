@@ -23,12 +23,11 @@ DFAttributes::DFAttributes()
 
 const ClassInfo& DFAttributes::classInfo() const {
     static const SettingsClass info = SettingsClass::build<DFAttributes>(kClass, [](auto& c) {
-        c.collection(&DFAttributes::list_, [](Dispatch& self, const std::vector<Variant>& a) -> Variant {
-            if (a.size() < kAddRequired || a.size() > 12) raiseRuntime(RuntimeError::InvalidArgument);
-            return Variant(static_cast<DFAttributes&>(self).add(
-                VariantCast<std::string>::from(a[0]), VariantCast<float>::from(a[1]), VariantCast<float>::from(a[2]),
-                VariantCast<float>::from(a[3]), VariantCast<float>::from(a[4]), DFAttribute::lookFrom(a, kAddRequired)));
-        }, parametersOf(&DFAttributes::Add, kAddRequired));
+        // Reading empties the list member by member, as Remove does, and lists each member read
+        // through AddMemberObject; both mark the change state.
+        c.collection(&DFAttributes::list_,
+                     {.element = kMemberElement, .emptyingMarksChanged = true, .needsElement = true, .listedAsAdded = true},
+                     &DFAttributes::Add, {kAddRequired, {Variant(DFAttribute::Look{}.justification)}});
     });
     return info;
 }
@@ -53,16 +52,6 @@ std::shared_ptr<DFAttribute> DFAttributes::add(const std::string& strAttribute, 
     DFAttribute::applyLook(*member, look);
     return list_.append(member);
 }
-
-// ---- Style file ----
-
-void DFAttributes::ReadXML(const xml::Element& element) {
-    for (int32_t n = list_.Count(); n > 0; --n) list_.Remove(Variant(int32_t(1)));
-    if (!element) raiseRuntime(RuntimeError::ObjectNotSet, kClass);
-    list_.readMembers(element, kMemberElement);
-}
-
-void DFAttributes::WriteXML(xml::Element& element) const { list_.writeMembers(element, kMemberElement); }
 
 // ---- Positioned texts ----
 

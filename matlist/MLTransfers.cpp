@@ -11,7 +11,12 @@ MLTransfers::MLTransfers()
 
 const ClassInfo& MLTransfers::classInfo() const {
     static const SettingsClass info = SettingsClass::build<MLTransfers>(
-        "MLTransfers", [](auto& c) { c.collection(&MLTransfers::list_, &MLTransfers::Add); });
+        "MLTransfers", [](auto& c) { c.collection(&MLTransfers::list_,
+                                    {.element = "TRANSFER",
+                                     .emptyingMarksChanged = true,
+                                     .needsElement = true,
+                                     .memberErrorsRaise = true},
+                                    &MLTransfers::Add); });
     return info;
 }
 
@@ -19,26 +24,6 @@ std::shared_ptr<MLTransfer> MLTransfers::Add(int16_t iRecordID, const std::strin
     auto transfer = std::make_shared<MLTransfer>();
     transfer->Init(iRecordID, strNewGroup);
     return list_.append(transfer);
-}
-
-void MLTransfers::ReadXML(const xml::Element& element) {
-    if (!list_.empty()) {
-        list_.clear();
-        markChanged();
-    }
-    if (!element) raiseRuntime(RuntimeError::ObjectNotSet, TypeName());
-    for (const xml::Element& child : element.children("TRANSFER")) {
-        auto transfer = std::make_shared<MLTransfer>();
-        transfer->ReadXML(child);
-        list_.add(transfer);
-    }
-}
-
-void MLTransfers::WriteXML(xml::Element& element) const {
-    for (const auto& entry : list_) {
-        xml::Element child = element.appendChild("TRANSFER");
-        entry.value->WriteXML(child);
-    }
 }
 
 void MLTransfers::ExportMLD(ExportLines& lines) const {

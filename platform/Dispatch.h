@@ -85,12 +85,14 @@ Variant toVariant(T&& value) {
 }
 inline Variant toVariant(Variant value) { return value; }
 
-// The optional argument at `index` of a call by name, or `fallback` when the caller left it out.
-template <class T>
-T optionalArgument(const std::vector<Variant>& arguments, size_t index, T fallback) {
-    if (index >= arguments.size() || arguments[index].isEmpty()) return fallback;
-    return VariantCast<T>::from(arguments[index]);
-}
+// The trailing arguments of a method that a caller may leave out: how many a caller must give,
+// and the values the first optional ones take when they are left out or passed Empty. An optional
+// argument beyond `defaults` that is left out reaches the function as Empty converted to its type
+// ("", 0 or False).
+struct OptionalArguments {
+    size_t required = 0;
+    std::vector<Variant> defaults = {};
+};
 
 // A method's arguments as a person calling it by name needs them: the runtime type of each, and
 // how many a caller must give (the rest are optional).
@@ -184,12 +186,11 @@ public:
         info_.add(Member{std::move(name), {}, {}, makeCall<R, Args...>(function), false, parametersOf(function)});
         return *this;
     }
-    // A method whose arguments after the first `required` are optional: an omitted one reaches
-    // the function as Empty converted to its type ("", 0 or False).
+    // A method whose trailing arguments are optional.
     template <class R, class... Args>
-    ClassBuilder& method(std::string name, R (C::*function)(Args...), size_t required) {
-        info_.add(Member{std::move(name), {}, {}, makeCall<R, Args...>(function, required), false,
-                         parametersOf(function, required)});
+    ClassBuilder& method(std::string name, R (C::*function)(Args...), OptionalArguments optional) {
+        info_.add(Member{std::move(name), {}, {}, makeCall<R, Args...>(function, optional), false,
+                         parametersOf(function, optional.required)});
         return *this;
     }
     template <class R, class... Args>
@@ -205,13 +206,15 @@ private:
     }
 
     template <class R, class... Args, class F>
-    static std::function<Variant(Dispatch&, const std::vector<Variant>&)> makeCall(F function,
-                                                                                  size_t required = sizeof...(Args)) {
-        return [function, required](Dispatch& self, const std::vector<Variant>& arguments) -> Variant {
-            if (arguments.size() < required || arguments.size() > sizeof...(Args))
+    static std::function<Variant(Dispatch&, const std::vector<Variant>&)> makeCall(
+        F function, OptionalArguments optional = {sizeof...(Args)}) {
+        return [function, optional](Dispatch& self, const std::vector<Variant>& arguments) -> Variant {
+            if (arguments.size() < optional.required || arguments.size() > sizeof...(Args))
                 raiseRuntime(RuntimeError::InvalidArgument);
             std::vector<Variant> all = arguments;
             all.resize(sizeof...(Args));
+            for (size_t i = 0; i < optional.defaults.size() && optional.required + i < all.size(); ++i)
+                if (all[optional.required + i].isEmpty()) all[optional.required + i] = optional.defaults[i];
             return callWith<R, Args...>(function, static_cast<C&>(self), all, std::index_sequence_for<Args...>{});
         };
     }

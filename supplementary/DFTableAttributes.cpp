@@ -9,7 +9,6 @@ namespace {
 constexpr const char* kClass = "DFTableAttributes";
 constexpr const char* kMemberElement = "DFTABLE-ATTRIBUTE";
 constexpr size_t kAddRequired = 10;
-constexpr size_t kAddArguments = 17;
 
 }  // namespace
 
@@ -22,14 +21,8 @@ DFTableAttributes::DFTableAttributes()
 
 const ClassInfo& DFTableAttributes::classInfo() const {
     static const SettingsClass info = SettingsClass::build<DFTableAttributes>(kClass, [](auto& c) {
-        c.collection(&DFTableAttributes::list_, [](Dispatch& self, const std::vector<Variant>& a) -> Variant {
-            if (a.size() < kAddRequired || a.size() > kAddArguments) raiseRuntime(RuntimeError::InvalidArgument);
-            auto single = [&](size_t i) { return VariantCast<float>::from(a[i]); };
-            return Variant(static_cast<DFTableAttributes&>(self).add(
-                VariantCast<std::string>::from(a[0]), single(1), single(2), single(3), single(4), single(5), single(6),
-                VariantCast<int16_t>::from(a[7]), VariantCast<int16_t>::from(a[8]), VariantCast<std::string>::from(a[9]),
-                DFAttribute::lookFrom(a, kAddRequired)));
-        }, parametersOf(&DFTableAttributes::Add, kAddRequired));
+        c.collection(&DFTableAttributes::list_, {.element = kMemberElement, .needsElement = true, .listedAsAdded = true},
+                     &DFTableAttributes::Add, {kAddRequired, {Variant(DFAttribute::Look{}.justification)}});
     });
     return info;
 }
@@ -67,16 +60,6 @@ std::shared_ptr<DFTableAttribute> DFTableAttributes::add(const std::string& strA
     DFAttribute::applyLook(*member, look);
     return list_.append(member);
 }
-
-// ---- Style file ----
-
-void DFTableAttributes::ReadXML(const xml::Element& element) {
-    list_.clear();
-    if (!element) raiseRuntime(RuntimeError::ObjectNotSet, kClass);
-    list_.readMembers(element, kMemberElement);
-}
-
-void DFTableAttributes::WriteXML(xml::Element& element) const { list_.writeMembers(element, kMemberElement); }
 
 // ---- Positioned texts ----
 

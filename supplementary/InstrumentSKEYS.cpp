@@ -2,11 +2,11 @@
 
 namespace kestrium {
 
-InstrumentSKEYS::InstrumentSKEYS() : TextList("InstrumentSKEYS", "Supplementary.InstrumentSKEYS", "INSTRUMENT-SKEY", "SKEYS",
+InstrumentSKEYS::InstrumentSKEYS() : TextList("InstrumentSKEYS", "Supplementary.InstrumentSKEYS", "SKEYS",
                  ExportLines::kCapacity, "the .sin file", "instrument SKEYs") {}
 
 const ClassInfo& InstrumentSKEYS::classInfo() const {
-    static const SettingsClass info = describe("InstrumentSKEYS");
+    static const SettingsClass info = describe("InstrumentSKEYS", "INSTRUMENT-SKEY");
     return info;
 }
 

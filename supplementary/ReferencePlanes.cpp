@@ -5,12 +5,11 @@
 namespace kestrium {
 
 ReferencePlanes::ReferencePlanes()
-    : SettingsObject("Supplementary.ReferencePlanes"), file_(FileEntry::List::Data, "Supplementary.ReferencePlanes") {}
+    : SettingsObject("Supplementary.ReferencePlanes"), FileSetting(FileEntry::List::Data, "Supplementary.ReferencePlanes") {}
 
 const ClassInfo& ReferencePlanes::classInfo() const {
     static const SettingsClass info = SettingsClass::build<ReferencePlanes>("ReferencePlanes", [](auto& c) {
-        c.setting("Enabled", &ReferencePlanes::Enabled, &ReferencePlanes::SetEnabled, {.inElement = InElement::NoAttribute, .validated = false});
-        c.setting("Path", &ReferencePlanes::Path, &ReferencePlanes::SetPath, {.inElement = InElement::NoAttribute, .validated = false});
+        c.fileEntry({.list = FileEntry::List::Data});
         c.setting("LocationPtStyle", &ReferencePlanes::locationPtStyle_, {.write = 1, .read = 1, .validated = false});
         c.setting("CoordStyleAtLocationPts", &ReferencePlanes::coordStyleAtLocationPts_,
                   {.write = 2, .read = 2, .validated = false});

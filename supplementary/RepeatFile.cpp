@@ -5,12 +5,11 @@
 namespace kestrium {
 
 RepeatFile::RepeatFile()
-    : SettingsObject("Supplementary.RepeatFile"), file_(FileEntry::List::Report, "Supplementary.RepeatFile") {}
+    : SettingsObject("Supplementary.RepeatFile"), FileSetting(FileEntry::List::Report, "Supplementary.RepeatFile") {}
 
 const ClassInfo& RepeatFile::classInfo() const {
     static const SettingsClass info = SettingsClass::build<RepeatFile>("RepeatFile", [](auto& c) {
-        c.setting("Enabled", &RepeatFile::Enabled, &RepeatFile::SetEnabled, {.inElement = InElement::NoAttribute, .validated = false});
-        c.setting("Path", &RepeatFile::Path, &RepeatFile::SetPath, {.inElement = InElement::NoAttribute, .validated = false});
+        c.fileEntry({.list = FileEntry::List::Report});
         c.setting("ByPass", &RepeatFile::byPass_, {.write = 5, .read = 5});
         c.setting("ComponentInfo", &RepeatFile::componentInfo_, {.write = 1, .read = 1});
         c.setting("Content", &RepeatFile::content_, {.write = 8, .read = 8});

@@ -12,37 +12,28 @@ constexpr const char* kDomain = "SpoolAttEnclosure";
 }  // namespace
 
 SpoolAttributes::SpoolAttributes()
-    : SettingsObject(kObjectPath),
-      file_(FileEntry::List::Data, kObjectPath),
-      enclosures_(CollectionPolicy{.className = "SpoolAttributes"}) {}
+    : SettingsCollection(kObjectPath, CollectionPolicy{.className = "SpoolAttributes"},
+                         [this] {
+                             auto enclosure = std::make_shared<SpoolAttEnclosure>();
+                             enclosure->setObjectPath(ObjectPath());
+                             enclosure->SetAttributeMap(map_, kDomain);
+                             return enclosure;
+                         }),
+      FileSetting(FileEntry::List::Data, kObjectPath) {
+    list_.setCopier([this](const std::shared_ptr<SpoolAttEnclosure>& enclosure) {
+        enclosure->SetAttributeMap(map_, kDomain);
+        list_.add(enclosure);
+    });
+}
 
 const ClassInfo& SpoolAttributes::classInfo() const {
     static const SettingsClass info = SettingsClass::build<SpoolAttributes>("SpoolAttributes", [](auto& c) {
-        c.setting("Enabled", &SpoolAttributes::Enabled, &SpoolAttributes::SetEnabled, {.inElement = InElement::NoAttribute, .validated = false});
-        c.setting("Path", &SpoolAttributes::Path, &SpoolAttributes::SetPath, {.inElement = InElement::NoAttribute, .validated = false});
+        c.fileEntry({.list = FileEntry::List::Data});
         c.setting("ReferenceIDLocation", &SpoolAttributes::referenceIDLocation_, {.write = 1, .read = 1});
-        c.method("Add", &SpoolAttributes::Add);
-        c.method("AddMemberObject", &SpoolAttributes::AddMemberObject);
-        c.method("GetMemberObject", &SpoolAttributes::GetMemberObject);
-        c.method("Item", &SpoolAttributes::Item);
-        c.readOnly("Count", &SpoolAttributes::Count);
-        c.method("Remove", &SpoolAttributes::Remove);
+        c.collection(&SpoolAttributes::list_, {.element = "ENCLOSURE", .within = "ENCLOSURES", .memberErrorsRaise = true},
+                     &SpoolAttributes::Add);
     });
     return info;
-}
-
-// ---- Collection members ----
-
-std::shared_ptr<SpoolAttEnclosure> SpoolAttributes::GetMemberObject() const {
-    auto enclosure = enclosures_.GetMemberObject();
-    enclosure->setObjectPath(ObjectPath());
-    enclosure->SetAttributeMap(map_, kDomain);
-    return enclosure;
-}
-
-AddMemberReturn SpoolAttributes::AddMemberObject(const std::shared_ptr<SpoolAttEnclosure>& SpoolAttEnc) {
-    if (SpoolAttEnc) SpoolAttEnc->SetAttributeMap(map_, kDomain);
-    return enclosures_.AddMemberObject(SpoolAttEnc);
 }
 
 std::shared_ptr<SpoolAttEnclosure> SpoolAttributes::Add(const std::string& AttributeName,
@@ -50,34 +41,8 @@ std::shared_ptr<SpoolAttEnclosure> SpoolAttributes::Add(const std::string& Attri
     auto enclosure = GetMemberObject();
     enclosure->setProperty("AttributeName", Variant(AttributeName));
     enclosure->setProperty("EnclosureType", Variant(EnclosureType));
-    enclosures_.add(enclosure);
+    list_.add(enclosure);
     return enclosure;
-}
-
-// ---- Style file ----
-
-void SpoolAttributes::ReadXML(const xml::Element& element) {
-    SettingsObject::ReadXML(element);
-    enclosures_.clear();
-    for (const xml::Element& child : element.children()) {
-        if (child.name() != "ENCLOSURES") continue;
-        for (const xml::Element& node : child.children()) {
-            if (node.name() != "ENCLOSURE") continue;
-            auto enclosure = GetMemberObject();
-            enclosure->ReadXML(node);
-            enclosures_.add(enclosure);
-        }
-        break;
-    }
-}
-
-void SpoolAttributes::WriteXML(xml::Element& element) const {
-    SettingsObject::WriteXML(element);
-    xml::Element list = element.appendChild("ENCLOSURES");
-    for (const auto& entry : enclosures_) {
-        xml::Element child = list.appendChild("ENCLOSURE");
-        entry.value->WriteXML(child);
-    }
 }
 
 // ---- Export ----
@@ -88,11 +53,11 @@ void SpoolAttributes::ExportDDF(ExportLines& lines) const {
         lines.append("SPOOL-REFERENCE-LOCATION-DEFINITION");
         lines.append("    RECORD-ID " + referenceIDLocation_);
     }
-    if (enclosures_.empty()) return;
-    lines.requireRoom({.members = static_cast<int64_t>(enclosures_.size()), .what = "spool attribute enclosures", .before = 2});
+    if (list_.empty()) return;
+    lines.requireRoom({.members = static_cast<int64_t>(list_.size()), .what = "spool attribute enclosures", .before = 2});
     lines.advance();
     lines.append("SPOOL-ATTRIBUTE-ENCLOSURES");
-    for (const auto& entry : enclosures_)
+    for (const auto& entry : list_)
         lines.append("MESSAGE-" + text::upper(entry.value->EnclosureType()) + " " + entry.value->VORTANAttribute());
 }
 

@@ -6,12 +6,11 @@
 namespace kestrium {
 
 TextBlockFile::TextBlockFile(const std::string& objectPath)
-    : SettingsObject(objectPath), file_(FileEntry::List::Data, objectPath) {}
+    : SettingsObject(objectPath), FileSetting(FileEntry::List::Data, objectPath) {}
 
 SettingsClass TextBlockFile::describe(std::string className) {
     return SettingsClass::build<TextBlockFile>(std::move(className), [](auto& c) {
-        c.setting("Enabled", &TextBlockFile::Enabled, &TextBlockFile::SetEnabled, {.inElement = InElement::NoAttribute, .validated = false});
-        c.setting("Path", &TextBlockFile::Path, &TextBlockFile::SetPath, {.inElement = InElement::NoAttribute, .validated = false});
+        c.fileEntry({.list = FileEntry::List::Data});
         c.setting("Text", &TextBlockFile::Text, &TextBlockFile::setText, {.write = 1, .read = 1, .validated = false});
         c.method("SetTexts", &TextBlockFile::SetTexts);
     });

@@ -2,11 +2,11 @@
 
 namespace kestrium {
 
-TitleTexts::TitleTexts() : TextList("TitleTexts", "Supplementary.TitleTexts", "TITLE-TEXT", "TITLE BLOCK TEXT",
+TitleTexts::TitleTexts() : TextList("TitleTexts", "Supplementary.TitleTexts", "TITLE BLOCK TEXT",
                  ExportLines::kTitleBlockCapacity, "the .tib file", "title texts") {}
 
 const ClassInfo& TitleTexts::classInfo() const {
-    static const SettingsClass info = describe("TitleTexts");
+    static const SettingsClass info = describe("TitleTexts", "TITLE-TEXT");
     return info;
 }
 

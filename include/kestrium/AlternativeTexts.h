@@ -30,11 +30,9 @@ public:
     std::shared_ptr<AText> Add(int16_t number, const std::string& text);
 
     // Internal.
-    // Empties the list, then one text per ATEXT child; an entry without its number or its text, or
-    // with a number that does not convert, is passed over and the others are kept, also beyond the
-    // limit.
-    void ReadXML(const xml::Element& element) override;
-    void WriteXML(xml::Element& element) const override;
+    // The style file holds one ATEXT element per text; an entry without its number or its text,
+    // or with a number that does not convert, is passed over when read and the others are kept,
+    // also beyond the limit.
     // The header and one line per text, highest number first (list order among equal numbers);
     // nothing for an empty list. Any failure is raised as 22064; a list the file cannot hold, or a
     // text number the generator cannot have, is named in its detail before any line is stored.

@@ -7,37 +7,25 @@
 // changes.
 #pragma once
 
-#include "catalogue/FileEntry.h"
+#include "catalogue/FileSetting.h"
 #include "catalogue/SettingsObject.h"
 
 #include <string>
 
 namespace kestrium {
 
-class FileList;
-
-class BendingReport : public SettingsObject {
+class BendingReport : public SettingsObject, public FileSetting {
 public:
     BendingReport();
 
     const ClassInfo& classInfo() const override;
 
-    bool Enabled() const { return file_.enabled(append_); }
-    void SetEnabled(bool value) { file_.setEnabled(value, append_); }
-    std::string Path() const { return file_.path(append_); }
-    void SetPath(const std::string& value) { file_.setPath(value, append_); }
-
     // Internal.
-    // The report-file list of the section that owns the object.
-    void AttachFileList(const std::shared_ptr<FileList>& reportFiles) { file_.attach(reportFiles); }
     void AddOptionSwitches(SwitchArray& switches) const override;
 
 private:
-    void setAppend(bool value);
     void setReportContents(const std::string& value);
 
-    FileEntry file_;
-    bool append_ = false;
     std::string reportContents_;
 };
 

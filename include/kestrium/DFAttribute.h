@@ -56,8 +56,6 @@ public:
         int16_t barcode = 0;
         int16_t truncationLength = 0;
     };
-    // The look from a call by name whose optional arguments start at `first`.
-    static Look lookFrom(const std::vector<Variant>& arguments, size_t first);
     // Sets the look through the text's own setters (a frame text, or a table text that forwards
     // them), in the order the Adds set them.
     static void applyLook(SettingsObject& text, const Look& look);

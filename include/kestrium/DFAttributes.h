@@ -29,9 +29,8 @@ public:
                                      const std::string& strFont = "", int16_t iBarCode = 0, int16_t iTruncationLength = 0);
 
     // Internal.
-    // Empties the list, then one member per DFATTRIBUTE child, each read attribute by attribute.
-    void ReadXML(const xml::Element& element) override;
-    void WriteXML(xml::Element& element) const override;
+    // The style file holds one DFATTRIBUTE element per member, each read attribute by attribute
+    // and listed through AddMemberObject.
     // One line per member at the line count (an empty one for a member the catalogue does not
     // place on the frame); a line past the end of the buffer fails the export.
     void ExportPOS(ExportLines& lines) const override;

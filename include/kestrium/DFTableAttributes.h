@@ -33,10 +33,8 @@ public:
                                           int16_t iBarCode = 0, int16_t iTruncationLength = 0);
 
     // Internal.
-    // Empties the list, then one member per DFTABLE-ATTRIBUTE child; an entry that lacks one of
-    // the table's settings is passed over and the others are kept.
-    void ReadXML(const xml::Element& element) override;
-    void WriteXML(xml::Element& element) const override;
+    // The style file holds one DFTABLE-ATTRIBUTE element per member; an entry that lacks one of
+    // the table's settings is passed over when read and the others are kept.
     // One line per member at the line count (an empty one for a member the catalogue does not
     // place on the frame); a line past the end of the buffer fails the export.
     void ExportPOS(ExportLines& lines) const override;

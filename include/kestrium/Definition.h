@@ -34,9 +34,6 @@ public:
     const ClassInfo& classInfo() const override;
 
     // Internal.
-    // The ten attributes in their read order; the first that is missing or does not convert
-    // raises, and the list then leaves this definition out.
-    void ReadXML(const xml::Element& element) override { readEveryAttribute(element); }
     // The kind of the first DefinitionList row whose class matches (letter case aside); none when
     // the class is not listed.
     static std::optional<std::string> listedKind(const std::string& appliesTo);

@@ -32,11 +32,9 @@ public:
                                     int16_t nColour, const std::string& nCategory);
 
     // Internal.
-    // Refills the list through AddMemberObject, one definition per DEFINITION child; a child that
-    // is missing an attribute, holds a value that does not convert or names an unlisted class is
-    // left out, and the others are read.
-    void ReadXML(const xml::Element& element) override;
-    void WriteXML(xml::Element& element) const override;
+    // The style file holds one DEFINITION element per definition, each read back through
+    // AddMemberObject; one that is missing an attribute, holds a value that does not convert or
+    // names an unlisted class is left out, and the others are read.
     // ISOMETRIC-DEFINITION and its sections from the count on (each line stored, then the count
     // advanced), with the bore units ("INCH" or "MM") on the units lines. A dotted definition of a
     // class without a key raises 22082.

@@ -7,7 +7,7 @@
 // the style is read again, and before it is attached its members raise the runtime's object error.
 #pragma once
 
-#include "catalogue/FileEntry.h"
+#include "catalogue/FileSetting.h"
 #include "catalogue/SettingsObject.h"
 
 #include <memory>
@@ -15,31 +15,16 @@
 
 namespace kestrium {
 
-class FileList;
 class Style;
 
-class Fonts : public SettingsObject {
+class Fonts : public SettingsObject, public FileSetting {
 public:
     Fonts();
 
     const ClassInfo& classInfo() const override;
 
-    bool Enabled() const { return file_.enabled(); }
-    void SetEnabled(bool value) { file_.setEnabled(value); }
-    std::string Path() const { return file_.path(); }
-    void SetPath(const std::string& value) { file_.setPath(value); }
-
     // A host-created Fonts follows the data files of this style.
     void AttachToStyle(const std::shared_ptr<Style>& style) { file_.attach(std::weak_ptr<Style>(style)); }
-
-    // Internal.
-    // The data-file list of the section that owns the object.
-    void AttachFileList(const std::shared_ptr<FileList>& dataFiles) { file_.attach(dataFiles); }
-    void ReadXML(const xml::Element&) override {}
-    void WriteXML(xml::Element&) const override {}
-
-private:
-    FileEntry file_;
 };
 
 }  // namespace kestrium

@@ -21,10 +21,6 @@ public:
 
     const ClassInfo& classInfo() const override;
 
-    // Internal: Name, LayerNumber and LayerColour; the first that is missing or does not convert
-    // raises, and the list then leaves this layer out.
-    void ReadXML(const xml::Element& element) override { readEveryAttribute(element); }
-
 private:
     std::string name_;
     int16_t layerNumber_ = 0;

@@ -32,10 +32,9 @@ public:
     std::shared_ptr<Layer> Add(int16_t nLayerNumber, const std::string& nName, int16_t nLayerColour);
 
     // Internal.
-    // DefaultColour when it converts, then one layer per LAYER child; a child that is missing an
-    // attribute or holds a number that does not convert is left out, and the others are read.
-    void ReadXML(const xml::Element& element) override;
-    void WriteXML(xml::Element& element) const override;
+    // The style file holds DefaultColour, then one LAYER element per layer; a layer that is
+    // missing an attribute or holds a number that does not convert is left out when read, and the
+    // others are read.
     // LAYER-NAMES-COLOURS at the count (each line stored, then the count advanced): the default
     // colour when set, and one line per layer by ascending number. Nothing without layers and
     // default colour.

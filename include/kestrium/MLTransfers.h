@@ -26,10 +26,9 @@ public:
     std::shared_ptr<MLTransfer> Add(int16_t iRecordID, const std::string& strNewGroup);
 
     // Internal.
-    // Refills the list with one entry per TRANSFER child (emptying it first is a change when it
-    // held entries); no element leaves the list empty and raises the runtime's object error.
-    void ReadXML(const xml::Element& element) override;
-    void WriteXML(xml::Element& element) const override;
+    // The style file holds one TRANSFER element per entry. Reading empties the list first (a
+    // change when it held entries); no element leaves the list empty and raises the runtime's
+    // object error.
     // An empty line after the pairs "TRANSFER" / "record new-group SKEY" of the entries, so the
     // file always has at least that one line.
     void ExportMLD(ExportLines& lines) const override;

@@ -7,34 +7,24 @@
 // one that differs only in letter case or surrounding blanks.
 #pragma once
 
-#include "catalogue/FileEntry.h"
+#include "catalogue/FileSetting.h"
 #include "catalogue/SettingsObject.h"
 
 #include <string>
 
 namespace kestrium {
 
-class FileList;
-
-class ReferencePlanes : public SettingsObject {
+class ReferencePlanes : public SettingsObject, public FileSetting {
 public:
     ReferencePlanes();
 
     const ClassInfo& classInfo() const override;
 
-    bool Enabled() const { return file_.enabled(); }
-    void SetEnabled(bool value) { file_.setEnabled(value); }
-    std::string Path() const { return file_.path(); }
-    void SetPath(const std::string& value) { file_.setPath(value); }
-
     // Internal.
-    // The data-file list of the section that owns the object.
-    void AttachFileList(const std::shared_ptr<FileList>& dataFiles) { file_.attach(dataFiles); }
     // Adds the three styles only while the data file is enabled.
     void AddOptionSwitches(SwitchArray& switches) const override;
 
 private:
-    FileEntry file_;
     std::string locationPtStyle_;
     std::string coordStyleAtLocationPts_;
     std::string coordStyle_;

@@ -4,33 +4,23 @@
 // "Supplementary.RepeatFile." and reach the generator as option switches.
 #pragma once
 
-#include "catalogue/FileEntry.h"
+#include "catalogue/FileSetting.h"
 #include "catalogue/SettingsObject.h"
 
 #include <string>
 
 namespace kestrium {
 
-class FileList;
-
-class RepeatFile : public SettingsObject {
+class RepeatFile : public SettingsObject, public FileSetting {
 public:
     RepeatFile();
 
     const ClassInfo& classInfo() const override;
 
-    bool Enabled() const { return file_.enabled(); }
-    void SetEnabled(bool value) { file_.setEnabled(value); }
-    std::string Path() const { return file_.path(); }
-    void SetPath(const std::string& value) { file_.setPath(value); }
-
     // Internal.
-    // The report-file list of the section that owns the object.
-    void AttachFileList(const std::shared_ptr<FileList>& reportFiles) { file_.attach(reportFiles); }
     void AddOptionSwitches(SwitchArray& switches) const override;
 
 private:
-    FileEntry file_;
     std::string componentInfo_;
     std::string spoolID_;
     std::string content_;

@@ -8,57 +8,39 @@
 // the style changed, so the drawing-definition file is written again.
 #pragma once
 
-#include "catalogue/FileEntry.h"
-#include "catalogue/SettingsList.h"
-#include "catalogue/SettingsObject.h"
+#include "catalogue/FileSetting.h"
+#include "catalogue/SettingsCollection.h"
 #include "kestrium/SpoolAttEnclosure.h"
 
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace kestrium {
 
 class AttributeMap;
-class FileList;
 
-class SpoolAttributes : public SettingsObject {
+class SpoolAttributes : public SettingsCollection<SpoolAttEnclosure>, public FileSetting {
 public:
     SpoolAttributes();
 
+    // Enabled and Path (the data file), ReferenceIDLocation, then the collection's members:
+    // GetMemberObject gives a new enclosure with the list's map, not in the list; AddMemberObject
+    // hands the list's map to the enclosure and appends it (no duplicate test, no change state).
     const ClassInfo& classInfo() const override;
-
-    bool Enabled() const { return file_.enabled(); }
-    void SetEnabled(bool value) { file_.setEnabled(value); }
-    std::string Path() const { return file_.path(); }
-    void SetPath(const std::string& value) { file_.setPath(value); }
 
     // A new enclosure with the attribute and type set through their setters (their errors reach
     // the caller and nothing is added), appended.
     std::shared_ptr<SpoolAttEnclosure> Add(const std::string& AttributeName, const std::string& EnclosureType);
-    // Hands the list's map to the enclosure and appends it; no duplicate test, no change state.
-    AddMemberReturn AddMemberObject(const std::shared_ptr<SpoolAttEnclosure>& SpoolAttEnc);
-    // A new enclosure with the list's map, not in the list.
-    std::shared_ptr<SpoolAttEnclosure> GetMemberObject() const;
-    std::shared_ptr<SpoolAttEnclosure> Item(const Variant& vntIndexKey) const { return enclosures_.Item(vntIndexKey); }
-    int32_t Count() const { return enclosures_.Count(); }
-    void Remove(const Variant& vntIndexKey) { enclosures_.Remove(vntIndexKey); }
-    std::vector<std::shared_ptr<SpoolAttEnclosure>> NewEnum() const { return enclosures_.NewEnum(); }
 
     // Internal.
-    // The data-file list of the section that owns the object.
-    void AttachFileList(const std::shared_ptr<FileList>& dataFiles) { file_.attach(dataFiles); }
     // Enclosures already in the list keep the map they have.
     void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override { map_ = map; }
-    // The reference location, then the ENCLOSURES child, each enclosure on its own: one whose
-    // attribute is missing or refused is kept with that property empty. Never raises.
-    void ReadXML(const xml::Element& element) override;
-    void WriteXML(xml::Element& element) const override;
+    // The style file holds the reference location, then an ENCLOSURES element with one ENCLOSURE
+    // per enclosure, each read on its own: one whose attribute is missing or refused is kept with
+    // that property empty.
     void ExportDDF(ExportLines& lines) const override;
 
 private:
-    FileEntry file_;
-    SettingsList<SpoolAttEnclosure> enclosures_;
     std::string referenceIDLocation_;
     std::shared_ptr<AttributeMap> map_;
 };

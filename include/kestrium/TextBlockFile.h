@@ -8,29 +8,21 @@
 // differs only in letter case or surrounding blanks.
 #pragma once
 
-#include "catalogue/FileEntry.h"
+#include "catalogue/FileSetting.h"
 #include "catalogue/SettingsObject.h"
 
 #include <string>
 
 namespace kestrium {
 
-class FileList;
-
-class TextBlockFile : public SettingsObject {
+class TextBlockFile : public SettingsObject, public FileSetting {
 public:
-    bool Enabled() const { return file_.enabled(); }
-    void SetEnabled(bool value) { file_.setEnabled(value); }
-    std::string Path() const { return file_.path(); }
-    void SetPath(const std::string& value) { file_.setPath(value); }
     const std::string& Text() const { return text_; }
     // The section keyword put before a text that lacks it; the file-list name has no effect (the
     // catalogue gives the keyword of the file's entry).
     Variant SetTexts(const std::string& strDDFHeader, const std::string& strFLSName);
 
     // Internal.
-    // The data-file list of the section that owns the object.
-    void AttachFileList(const std::shared_ptr<FileList>& dataFiles) { file_.attach(dataFiles); }
     // While the file is enabled and the text is not blank: the keyword line (unless the text holds
     // the keyword already), the text's lines, and one empty line.
     void ExportDDF(ExportLines& lines) const override;
@@ -44,7 +36,6 @@ protected:
 private:
     void setText(const std::string& value) { storeUnvalidated(text_, value); }
 
-    FileEntry file_;
     std::string text_;
     std::string header_;
 };

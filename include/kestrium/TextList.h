@@ -12,49 +12,39 @@
 
 #include "catalogue/ExportLines.h"
 #include "catalogue/Globals.h"
-#include "catalogue/SettingsList.h"
-#include "catalogue/SettingsObject.h"
+#include "catalogue/SettingsCollection.h"
 
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace kestrium {
 
 template <class M>
-class TextList : public SettingsObject {
+class TextList : public SettingsCollection<M> {
 public:
-    std::shared_ptr<M> GetMemberObject() const { return list_.GetMemberObject(); }
-    AddMemberReturn AddMemberObject(const std::shared_ptr<M>& member) { return list_.AddMemberObject(member); }
+    // The collection's members (GetMemberObject, AddMemberObject, Remove, Count, Item) are those of
+    // every settings collection.
     std::shared_ptr<M> Add(const std::string& text);
-    std::shared_ptr<M> Item(const Variant& varIndex) const { return list_.Item(varIndex); }
-    int32_t Count() const { return list_.Count(); }
-    void Remove(const Variant& varIndex) { list_.Remove(varIndex); }
-    std::vector<std::shared_ptr<M>> NewEnum() const { return list_.NewEnum(); }
-
-    // Internal.
-    // Refills the list from the member elements, each read on its own: a member element without
-    // its text gives a member with an empty text, so the lines after it keep their places.
-    void ReadXML(const xml::Element& element) override;
-    void WriteXML(xml::Element& element) const override;
 
 protected:
     // `capacity` is the line buffer of the file (`file`: "the .tib file"); `members` names the
     // members in the plural.
-    TextList(const char* className, std::string objectPath, const char* memberElement, const char* title,
-             int16_t capacity, const char* file, const char* members)
-        : SettingsObject(std::move(objectPath)),
-          list_(CollectionPolicy{.className = className,
-                                 .limit = {.most = static_cast<size_t>(capacity - kTitleLines),
-                                           .what = members,
-                                           .holder = file}}),
-          memberElement_(memberElement),
+    TextList(const char* className, std::string objectPath, const char* title, int16_t capacity, const char* file,
+             const char* members)
+        : SettingsCollection<M>(std::move(objectPath),
+                                CollectionPolicy{.className = className,
+                                                 .limit = {.most = static_cast<size_t>(capacity - kTitleLines),
+                                                           .what = members,
+                                                           .holder = file}}),
           title_(title),
           members_(members) {}
 
-    static SettingsClass describe(std::string className) {
-        return SettingsClass::build<TextList>(std::move(className),
-                                              [](auto& c) { c.collection(&TextList::list_, &TextList::Add); });
+    // The style file holds one `memberElement` per member, each read on its own: a member element
+    // without its text gives a member with an empty text, so the lines after it keep their places.
+    static SettingsClass describe(std::string className, const char* memberElement) {
+        return SettingsClass::build<TextList>(std::move(className), [memberElement](auto& c) {
+            c.collection(&TextList::list_, {.element = memberElement, .memberErrorsRaise = true}, &TextList::Add);
+        });
     }
 
     // The file's lines after the cursor; nothing at all for an empty list.
@@ -64,52 +54,31 @@ private:
     // The title, its underline and an empty line.
     static constexpr int16_t kTitleLines = 3;
 
-    SettingsList<M> list_;
-    const char* memberElement_;
     const char* title_;
     const char* members_;
 };
 
 template <class M>
 std::shared_ptr<M> TextList<M>::Add(const std::string& text) {
-    for (const auto& entry : list_)
+    for (const auto& entry : this->list_)
         if (entry.value->text() == text) return nullptr;
-    list_.requireRoom();
-    auto member = list_.GetMemberObject();
+    this->list_.requireRoom();
+    auto member = this->list_.GetMemberObject();
     member->setProperty(M::kTextProperty, Variant(text));
-    list_.add(member);
+    this->list_.add(member);
     return member;
-}
-
-template <class M>
-void TextList<M>::ReadXML(const xml::Element& element) {
-    list_.clear();
-    for (const xml::Element& child : element.children()) {
-        if (child.name() != memberElement_) continue;
-        auto member = list_.GetMemberObject();
-        member->ReadXML(child);
-        list_.add(member);
-    }
-}
-
-template <class M>
-void TextList<M>::WriteXML(xml::Element& element) const {
-    for (const auto& entry : list_) {
-        xml::Element child = element.appendChild(memberElement_);
-        entry.value->WriteXML(child);
-    }
 }
 
 template <class M>
 void TextList<M>::exportLines(ExportLines& lines) const {
     Globals::SetContext("+.", *this);
-    if (list_.empty()) return;
-    lines.requireRoom({.members = static_cast<int64_t>(list_.size()), .what = members_, .before = kTitleLines});
+    if (this->list_.empty()) return;
+    lines.requireRoom({.members = static_cast<int64_t>(this->list_.size()), .what = members_, .before = kTitleLines});
     const std::string title = title_;
     lines.append(title);
     lines.append(std::string(title.size(), '-'));
     lines.append("");
-    for (const auto& entry : list_) lines.append(entry.value->text());
+    for (const auto& entry : this->list_) lines.append(entry.value->text());
 }
 
 }  // namespace kestrium

@@ -32,9 +32,6 @@ public:
     const ClassInfo& classInfo() const override;
 
     // Internal.
-    // Every attribute in its read order; the first that is missing, does not convert or is
-    // refused raises, and the list then leaves this member out.
-    void ReadXML(const xml::Element& element) override { readEveryAttribute(element); }
     // The map the member translates names with, in the weld-enclosure domain.
     void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override;
 

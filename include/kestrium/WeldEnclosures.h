@@ -34,10 +34,10 @@ public:
                                        int16_t iWidth, const std::string& strCategory, bool bForceAllWeldsAsSpecial);
 
     // Internal.
-    // Refills the list, one member per WELD-ENCLOSURE child; a child that is missing an attribute
-    // or holds a value that does not convert is left out, and the others are read.
-    void ReadXML(const xml::Element& element) override;
-    void WriteXML(xml::Element& element) const override;
+    // The style file holds one WELD-ENCLOSURE element per member. Reading empties the list first
+    // (a change when it held members); a member that is missing an attribute or holds a value
+    // that does not convert is left out, and the others are read; no element raises the
+    // runtime's object error.
     // WELD-ATTRIBUTE-ENCLOSURES, one line per member and an empty line; nothing for an empty list.
     void ExportDDF(ExportLines& lines) const override;
     // The map for members made from now on (members already listed keep theirs) and for the

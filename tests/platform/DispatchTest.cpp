@@ -49,7 +49,7 @@ public:
             c.property("Child", &Sample::Child, &Sample::setChild);
             c.method("Label", &Sample::Label);
             c.method("Clear", &Sample::Clear);
-            c.method("Place", &Sample::Place, 2);
+            c.method("Place", &Sample::Place, {2});
         });
         return info;
     }

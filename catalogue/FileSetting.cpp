@@ -1,0 +1,14 @@
+#include "catalogue/FileSetting.h"
+
+#include "catalogue/SettingsObject.h"
+
+namespace kestrium {
+
+void FileSetting::setAppend(bool value) {
+    if (append_ == value) return;
+    file_.moveTo(append_, value);
+    append_ = value;
+    SettingsObject::markChanged();
+}
+
+}  // namespace kestrium
