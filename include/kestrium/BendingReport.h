@@ -7,8 +7,8 @@
 // changes.
 #pragma once
 
-#include "catalogue/FileSetting.h"
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/FileSetting.h"
+#include "kestrium/settings/SettingsObject.h"
 
 #include <string>
 

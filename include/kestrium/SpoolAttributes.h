@@ -8,8 +8,8 @@
 // the style changed, so the drawing-definition file is written again.
 #pragma once
 
-#include "catalogue/FileSetting.h"
-#include "catalogue/SettingsCollection.h"
+#include "kestrium/settings/FileSetting.h"
+#include "kestrium/settings/SettingsCollection.h"
 #include "kestrium/SpoolAttEnclosure.h"
 
 #include <memory>

@@ -8,8 +8,8 @@
 // differs only in letter case or surrounding blanks.
 #pragma once
 
-#include "catalogue/FileSetting.h"
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/FileSetting.h"
+#include "kestrium/settings/SettingsObject.h"
 
 #include <string>
 

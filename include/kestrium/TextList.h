@@ -10,9 +10,9 @@
 // limit, and the export refuses a list (read from a style file) that passes it, before any line.
 #pragma once
 
-#include "catalogue/ExportLines.h"
+#include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/Globals.h"
-#include "catalogue/SettingsCollection.h"
+#include "kestrium/settings/SettingsCollection.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/Dispatch.h"
+#include "kestrium/platform/Dispatch.h"
 
 #include "support/TestSupport.h"
 
@@ -49,7 +49,7 @@ public:
             c.property("Child", &Sample::Child, &Sample::setChild);
             c.method("Label", &Sample::Label);
             c.method("Clear", &Sample::Clear);
-            c.method("Place", &Sample::Place, {2});
+            c.method("Place", &Sample::Place, {2, {Variant(true), Variant(int32_t{10})}});
         });
         return info;
     }
@@ -181,6 +181,30 @@ TEST_F(DispatchTest, CallsMethodsWithConvertedArguments) {
     EXPECT_EQ(sample->getProperty("Clear"), Variant());
     EXPECT_EQ(sample->Size(), 0);
     expectRuntimeError([&] { sample->invoke("Label", {"abc", "x"}); }, RuntimeError::TypeMismatch);
+}
+
+// An optional argument left out or passed Empty takes the default its method declares; one beyond
+// the declared defaults reaches the method as Empty converted to its type.
+TEST_F(DispatchTest, OptionalArgumentsTakeTheirDeclaredDefaults) {
+    struct Call {
+        std::vector<Variant> arguments;
+        float scale;  // x + y + visible + layer
+        const char* key;
+    };
+    const Call calls[] = {
+        {{1.0, 2.0}, 14, ""},
+        {{1.0, 2.0, false}, 13, ""},
+        {{1.0, 2.0, Variant(), int32_t{3}}, 7, ""},
+        {{1.0, 2.0, false, int32_t{3}, "k"}, 6, "k"},
+        {{1.0, 2.0, true, Variant(), Variant()}, 14, ""},
+    };
+    for (const auto& call : calls) {
+        SCOPED_TRACE(call.arguments.size());
+        sample->invoke("Place", call.arguments);
+        EXPECT_EQ(sample->Scale(), call.scale);
+        EXPECT_EQ(sample->Name(), call.key);
+    }
+    expectRuntimeError([&] { sample->invoke("Place", {1.0}); }, RuntimeError::InvalidArgument);
 }
 
 TEST_F(DispatchTest, RaisesInvalidArgumentForAWrongArgumentCount) {

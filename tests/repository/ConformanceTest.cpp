@@ -3,7 +3,11 @@
 // same way, so a class added to the tree is checked without being listed anywhere.
 #include "support/SettingsConformance.h"
 
+#include "kestrium/FileList.h"
+#include "kestrium/DataFiles.h"
+#include "kestrium/ReportFiles.h"
 #include "kestrium/Style.h"
+#include "kestrium/Supplementary.h"
 #include "repository/StyleData.h"
 #include "repository/StyleFixture.h"
 
@@ -53,13 +57,19 @@ protected:
             ADD_FAILURE() << where << ": " << slip.what();
             return;
         }
-        if (classes_.insert(info->name()).second) rows_ += info->settings().size();
+        if (classes_.insert(info->name()).second) {
+            rows_ += info->settings().size();
+            if (info->collection()) ++collectionRows_;
+            if (info->fileEntry()) ++fileEntryRows_;
+        }
 
         checkObjectPath(*object, *info, expectedPath, where);
         checkCatalogueRows(*object, *info, where);
         addOneMember(*object, *info, where);
         try {
+            checkCollectionRow(*object, *info, where);
             checkRoundTrip(*object, *info, where);
+            checkFileEntryRow(*object, *info, where);
         } catch (const ComError& error) {
             ADD_FAILURE() << where << " (" << info->name() << ") fails to write or read its element: "
                           << error.description();
@@ -77,7 +87,7 @@ protected:
         }
         if (info->find("GetMemberObject")) {
             const int32_t count = object->getProperty("Count").toLong();
-            if (count == 0) return;  // the member could not be added: said above
+            if (count == 0) return;  // the member could not be added or read back: said above
             const auto member = std::dynamic_pointer_cast<SettingsObject>(
                 object->invoke("Item", {Variant(count)}).toObject());
             if (!member) {
@@ -165,6 +175,66 @@ protected:
         read(original);
     }
 
+    // A collection row writes one member element per member (within the element that holds them,
+    // where the row has one) and reads every one of them back.
+    static void checkCollectionRow(SettingsObject& object, const SettingsClass& info, const std::string& where) {
+        const CollectionRow* row = info.collection();
+        if (!row) return;
+        const int32_t count = object.getProperty("Count").toLong();
+        const std::string text = writtenElement("SETTINGS", [&](xml::Element& e) { object.WriteXML(e); });
+        size_t elements = 0;
+        readElement(text, [&](const xml::Element& e) {
+            const xml::Element holder = row->within.empty() ? e : e.child(row->within);
+            if (holder) elements = holder.children(row->element).size();
+            object.ReadXML(e);
+        });
+        EXPECT_EQ(elements, static_cast<size_t>(count))
+            << where << " (" << info.name() << ") writes " << elements << " " << row->element << " elements for "
+            << count << " members";
+        EXPECT_EQ(object.getProperty("Count").toLong(), count)
+            << where << " (" << info.name() << ") does not read back every member it writes";
+    }
+
+    // A file-entry row keeps Enabled and Path in the entry of the object's path in the list the row
+    // names, and a change of Append takes both along to the entry of the new mode.
+    void checkFileEntryRow(SettingsObject& object, const SettingsClass& info, const std::string& where) const {
+        const FileEntryRow* row = info.fileEntry();
+        if (!row) return;
+        const auto section = style_->Supplementary();
+        const std::shared_ptr<FileList> dataFiles = section->DataFiles();
+        const std::shared_ptr<FileList> reportFiles = section->ReportFiles();
+        const FileList& named = row->dataFiles ? *dataFiles : *reportFiles;
+        const FileList& other = row->dataFiles ? *reportFiles : *dataFiles;
+        const Variant enabled = object.getProperty("Enabled");
+        const Variant path = object.getProperty("Path");
+        const bool append = row->append && object.getProperty("Append").toBoolean();
+
+        object.setProperty("Path", Variant(std::string("walk.dat")));
+        object.setProperty("Enabled", Variant(true));
+        auto expectEntry = [&](const char* after) {
+            EXPECT_TRUE(object.getProperty("Enabled").toBoolean()) << where << ".Enabled " << after;
+            EXPECT_EQ(object.getProperty("Path").toString(), "walk.dat") << where << ".Path " << after;
+        };
+        expectEntry("after both were set");
+        if (!append) {
+            EXPECT_TRUE(named.HasFile(object.ObjectPath()))
+                << where << " (" << info.name() << ") keeps its entry outside the list its row names";
+            EXPECT_FALSE(other.HasFile(object.ObjectPath()))
+                << where << " (" << info.name() << ") keeps an entry in the list its row does not name";
+        }
+        if (row->append) {
+            object.setProperty("Append", Variant(!append));
+            expectEntry("after Append changed");
+            object.setProperty("Append", Variant(append));
+            expectEntry("after Append changed back");
+        }
+        object.setProperty("Path", path);
+        object.setProperty("Enabled", enabled);
+    }
+
+    std::shared_ptr<Style> style_;
+    size_t collectionRows_ = 0;
+    size_t fileEntryRows_ = 0;
     std::set<const SettingsObject*> visited_;
     std::set<std::string> classes_;
     size_t objects_ = 0;
@@ -173,7 +243,8 @@ protected:
 
 TEST_F(SettingsTreeWalk, EveryClassAStyleHoldsMeetsTheSettingsRules) {
     install.writeCatalogue(shippedCatalogueRows());
-    const auto style = startWithStyle("Walk", styleFile(""));
+    style_ = startWithStyle("Walk", styleFile(""));
+    const auto& style = style_;
     ASSERT_TRUE(style);
     // A slip in a class's rows already fails the reading; the walk goes on to say where.
     try {
@@ -191,8 +262,9 @@ TEST_F(SettingsTreeWalk, EveryClassAStyleHoldsMeetsTheSettingsRules) {
         const auto section = std::dynamic_pointer_cast<SettingsObject>(value.toObject());
         if (section) walk(section, member.name, member.name);
     }
-    std::cout << "The walk checked " << classes_.size() << " classes (" << objects_ << " objects) and " << rows_
-              << " setting rows.\n";
+    std::cout << "The walk checked " << classes_.size() << " classes (" << objects_ << " objects), " << rows_
+              << " setting rows, " << collectionRows_ << " collection rows and " << fileEntryRows_
+              << " file-entry rows.\n";
     EXPECT_FALSE(classes_.empty());
 }
 
