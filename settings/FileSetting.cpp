@@ -1,6 +1,6 @@
-#include "catalogue/FileSetting.h"
+#include "kestrium/settings/FileSetting.h"
 
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/SettingsObject.h"
 
 namespace kestrium {
 
