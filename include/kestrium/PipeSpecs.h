@@ -32,7 +32,8 @@ public:
     const std::vector<std::string>& NewEnum() const { return names_; }
 
     // Internal.
-    // Refills the list from the PIPE-SPEC children; one without a Name is passed over.
+    // Refills the list from the PIPE-SPEC children; one without a Name is passed over. The list
+    // holds plain names, not settings objects, so it reads and writes its elements itself.
     void ReadXML(const xml::Element& element) override;
     void WriteXML(xml::Element& element) const override;
 

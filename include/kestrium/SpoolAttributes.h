@@ -33,11 +33,12 @@ public:
     std::shared_ptr<SpoolAttEnclosure> Add(const std::string& AttributeName, const std::string& EnclosureType);
 
     // Internal.
-    // Enclosures already in the list keep the map they have.
-    void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override { map_ = map; }
     // The style file holds the reference location, then an ENCLOSURES element with one ENCLOSURE
     // per enclosure, each read on its own: one whose attribute is missing or refused is kept with
     // that property empty.
+    //
+    // Enclosures already in the list keep the map they have.
+    void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override { map_ = map; }
     void ExportDDF(ExportLines& lines) const override;
 
 private:
