@@ -10,8 +10,8 @@
 // settings, its Add when it differs and its export section.
 #pragma once
 
-#include "catalogue/ColumnOwner.h"
-#include "catalogue/FileEntry.h"
+#include "kestrium/settings/ColumnOwner.h"
+#include "kestrium/settings/FileEntry.h"
 #include "kestrium/TextColumn.h"
 
 #include <cstdint>

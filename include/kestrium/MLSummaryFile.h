@@ -11,7 +11,7 @@
 // from the stored one; the other settings are not validated.
 #pragma once
 
-#include "catalogue/OptionSwitch.h"
+#include "kestrium/catalogue/OptionSwitch.h"
 #include "kestrium/ColumnReportFile.h"
 
 #include <string>

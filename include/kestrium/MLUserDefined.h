@@ -7,7 +7,7 @@
 // Every setter follows the common rule (the six flags without the catalogue's test).
 #pragma once
 
-#include "catalogue/OptionSwitch.h"
+#include "kestrium/catalogue/OptionSwitch.h"
 #include "kestrium/XYColumnTable.h"
 
 #include <cstdint>

@@ -10,8 +10,8 @@
 // UserTextSize holds a value from 10.0 up to (not including) 10.1 as 9.9.
 #pragma once
 
-#include "catalogue/ColumnOwner.h"
-#include "catalogue/OptionSwitch.h"
+#include "kestrium/settings/ColumnOwner.h"
+#include "kestrium/catalogue/OptionSwitch.h"
 #include "kestrium/TextColumn.h"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 // the list.
 #pragma once
 
-#include "catalogue/ColumnOwner.h"
+#include "kestrium/settings/ColumnOwner.h"
 #include "kestrium/TextColumn.h"
 
 #include <memory>

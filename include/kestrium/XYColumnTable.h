@@ -4,7 +4,7 @@
 // generator expects, one data-item line per column.
 #pragma once
 
-#include "catalogue/ColumnOwner.h"
+#include "kestrium/settings/ColumnOwner.h"
 #include "kestrium/XYColumn.h"
 
 #include <cstdint>
