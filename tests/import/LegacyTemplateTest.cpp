@@ -208,8 +208,15 @@ TEST_F(LegacyTemplateTest, CopyNeverReplacesAFileAndGoesWithAFailedImport) {
     EXPECT_EQ(templateFile(), "$STYLE$\\Frame.dxf");
     stdfs::remove(styleFolder("Std") + "/Std.opt");
 
-    // A file list whose switch file cannot be read: the import stops after copying the template.
+    // A style that cannot be written takes the legacy template where it lies.
     stdfs::remove(copy);
+    stdfs::permissions(stylePath("Std"), stdfs::perms::owner_write, stdfs::perm_options::remove);
+    EXPECT_TRUE(importFrame("Frame.dxf"));
+    stdfs::permissions(stylePath("Std"), stdfs::perms::owner_write, stdfs::perm_options::add);
+    EXPECT_EQ(templateFile(), stdfs::canonical(legacy).string() + "/Frame.dxf") << logBody();
+    EXPECT_FALSE(stdfs::exists(copy));
+
+    // A file list whose switch file cannot be read: the import stops after copying the template.
     writeBytes(legacy + "/vortan.fls", "DRAWING-FRAME  " + legacy + "/Frame.dxf\r\nOPTION-SWITCHES-LONG  " + legacy +
                                            "/missing.opl\r\n");
     const auto names = [&] {
