@@ -3,7 +3,6 @@
 #include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/FontHandler.h"
 #include "catalogue/Globals.h"
-#include "settings/XYColumnOrder.h"
 #include "kestrium/platform/Text.h"
 
 #include <cmath>
@@ -18,7 +17,7 @@ std::string plain(int16_t value) { return std::to_string(value); }
 
 }  // namespace
 
-CLUserDefined::CLUserDefined() : SettingsObject(kObjectPath), columns_(kClass, kObjectPath, "CutListStyles") {}
+CLUserDefined::CLUserDefined() : XYColumnTable(kClass, kObjectPath, "CutListStyles") {}
 
 const ClassInfo& CLUserDefined::classInfo() const {
     static const SettingsClass info = SettingsClass::build<CLUserDefined>(kClass, [](auto& c) {
@@ -26,41 +25,24 @@ const ClassInfo& CLUserDefined::classInfo() const {
         constexpr ReadAs leading = ReadAs::LeadingSingle;
         c.children(ChildSearch::FirstDirectChild, ChildErrors::Contained);
         c.setting("AllowOverflowDrawings", &C::allowOverflowDrawings_, {.write = 13, .read = 13});
-        c.setting("DrawingLayer", &C::drawingLayer_, {.write = 8, .read = 8});
+        row(c, Row::DrawingLayer, 8, 8);
         c.setting("HorizontalDirection", &C::horizontalDirection_, {.write = 7, .read = 7});
         c.setting("HorizontalSpacing", &C::horizontalSpacing_, {.write = 6, .read = 6, .readAs = leading});
         c.setting("Layout", &C::layout_, {.write = 1, .read = 1});
         c.setting("MaxColumns", &C::maxColumns_, {.write = 15, .read = 15});
         c.setting("MaxRows", &C::maxRows_, {.write = 14, .read = 14});
         c.setting("ShowEnclosure", &C::showEnclosure_, {.write = 16, .read = 16, .validated = false});
-        c.setting("StartX", &C::startX_, {.write = 9, .read = 9, .readAs = leading});
-        c.setting("StartY", &C::startY_, {.write = 10, .read = 10, .readAs = leading});
-        c.setting("TextFont", &C::textFont_, {.write = 11, .read = 11});
-        c.setting("TextHeight", &C::textHeight_, {.write = 2, .read = 2, .readAs = leading});
-        c.setting("TextWeight", &C::textWeight_, {.write = 3, .read = 3});
-        c.setting("TextWidthFactor", &C::textWidthFactor_, {.write = 12, .read = 12});
+        row(c, Row::StartX, 9, 9);
+        row(c, Row::StartY, 10, 10);
+        row(c, Row::TextFont, 11, 11);
+        row(c, Row::TextHeight, 2, 2);
+        row(c, Row::TextWeight, 3, 3);
+        row(c, Row::TextWidthFactor, 12, 12);
         c.setting("VerticalDirection", &C::verticalDirection_, {.write = 5, .read = 5});
-        c.setting("VerticalSpacing", &C::verticalSpacing_, {.write = 4, .read = 4, .readAs = leading});
-        c.collection(&C::columns_, &C::Add);
+        row(c, Row::VerticalSpacing, 4, 4);
+        declareColumns(c, &C::Add);
     });
     return info;
-}
-
-std::shared_ptr<XYColumn> CLUserDefined::Add(const std::string& strCutListAtt, int16_t iStart, int16_t iWidth) {
-    auto column = columns_.columnFor(strCutListAtt);
-    column->set<float>("Offset", static_cast<float>(iStart));
-    column->set<int16_t>("MaxChars", iWidth);
-    return columns_.append(column);
-}
-
-void CLUserDefined::ReadXML(const xml::Element& element) {
-    SettingsObject::ReadXML(element);
-    columns_.read(element, "XY-COLUMN");
-}
-
-void CLUserDefined::WriteXML(xml::Element& element) const {
-    SettingsObject::WriteXML(element);
-    columns_.write(element, "XY-COLUMN");
 }
 
 // A vertical table reduces its directions to UP/DOWN and RIGHT/LEFT; a horizontal one writes them
@@ -115,12 +97,8 @@ void CLUserDefined::ExportMLD(ExportLines& lines) const {
         lines.requireRoom({.members = static_cast<int64_t>(columns_.size()), .what = "columns", .before = 2, .after = 1});
         lines.advance();
         lines.append("CUT-LIST-DATA-ITEMS");
-        for (const auto& column : xyColumnOrder(columns_.list())) {
-            const float position = std::fabs(column->Offset() + base);
-            std::string line = "'";
-            line.append(columns_.codeOf(*column)).append("'  ").append(unitText(Variant(position), "XYColumn.Offset"));
-            lines.append(text::trimRight(line));
-        }
+        for (const auto& column : orderedColumns())
+            lines.append(text::trimRight(dataItem(*column, std::fabs(column->Offset() + base))));
     }
     lines.advance();
 }

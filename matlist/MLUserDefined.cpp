@@ -4,7 +4,6 @@
 #include "catalogue/FontHandler.h"
 #include "catalogue/Globals.h"
 #include "kestrium/catalogue/Messages.h"
-#include "settings/XYColumnOrder.h"
 #include "kestrium/MLOneSection.h"
 #include "kestrium/MLRemarks.h"
 #include "kestrium/MLSpoolTable.h"
@@ -27,13 +26,12 @@ std::string plain(const Variant& value) { return value.toString(); }
 }  // namespace
 
 MLUserDefined::MLUserDefined()
-    : SettingsObject(kObjectPath),
+    : XYColumnTable(kClass, kObjectPath, "MaterialListStyles"),
       oneSection_(std::make_shared<MLOneSection>()),
       twoSection_(std::make_shared<MLTwoSection>()),
       threeSection_(std::make_shared<MLThreeSection>()),
       remarksBox_(std::make_shared<MLRemarks>()),
-      spoolTable_(std::make_shared<MLSpoolTable>()),
-      columns_(kClass, kObjectPath, "MaterialListStyles") {}
+      spoolTable_(std::make_shared<MLSpoolTable>()) {}
 
 MLUserDefined::~MLUserDefined() = default;
 
@@ -47,29 +45,29 @@ const ClassInfo& MLUserDefined::classInfo() const {
         c.children(ChildSearch::FirstDirectChild, ChildErrors::Contained);
         c.setting("ActiveSection", &C::activeSection_, {.write = 1, .read = 1});
         c.setting("DefaultDescriptionWidth", &C::defaultDescriptionWidth_, {.write = 9, .read = 9});
-        c.setting("DrawingLayer", &C::drawingLayer_, {.write = 7, .read = 7});
+        row(c, Row::DrawingLayer, 7, 7);
         c.setting("DrawingColour", &C::drawingColour_, {.write = 8, .read = 8});
         c.setting("MLType", &C::mlType_, {.write = 2, .read = 3});
         c.setting("ShowRemarks", &C::showRemarks_, {.write = 3, .read = 2, .validated = no});
-        c.setting("StartX", &C::startX_, {.write = 10, .read = 10, .readAs = leading});
-        c.setting("StartY", &C::startY_, {.write = 11, .read = 11, .readAs = leading});
+        row(c, Row::StartX, 10, 10);
+        row(c, Row::StartY, 11, 11);
         c.setting("ShowGroupHeadings", &C::showGroupHeadings_, {.write = 13, .read = 13, .validated = no});
         c.setting("GroupHeadingX", &C::groupHeadingX_, {.write = 12, .read = 12, .readAs = leading});
         c.setting("GroupUnderline", &C::groupUnderline_, {.write = 14, .read = 14, .validated = no});
         c.setting("ShowCategoryHeadings", &C::showCategoryHeadings_, {.write = 16, .read = 16, .validated = no});
         c.setting("CategoryHeadingX", &C::categoryHeadingX_, {.write = 15, .read = 15, .readAs = leading});
         c.setting("CategoryUnderline", &C::categoryUnderline_, {.write = 17, .read = 17, .validated = no});
-        c.setting("TextFont", &C::textFont_, {.write = 18, .read = 18});
-        c.setting("TextHeight", &C::textHeight_, {.write = 4, .read = 4, .readAs = leading});
-        c.setting("TextWeight", &C::textWeight_, {.write = 5, .read = 5});
-        c.setting("TextWidthFactor", &C::textWidthFactor_, {.write = 19, .read = 19});
-        c.setting("VerticalSpacing", &C::verticalSpacing_, {.write = 6, .read = 6, .readAs = leading});
+        row(c, Row::TextFont, 18, 18);
+        row(c, Row::TextHeight, 4, 4);
+        row(c, Row::TextWeight, 5, 5);
+        row(c, Row::TextWidthFactor, 19, 19);
+        row(c, Row::VerticalSpacing, 6, 6);
         c.child("OneSection", &C::oneSection_, {.element = "ONE-SECTION", .position = 1});
         c.child("TwoSection", &C::twoSection_, {.element = "TWO-SECTION", .position = 2});
         c.child("ThreeSection", &C::threeSection_, {.element = "THREE-SECTION", .position = 3});
         c.child("RemarksBox", &C::remarksBox_, {.element = "REMARKS", .position = 4});
         c.child("SpoolTable", &C::spoolTable_, {.element = "SPOOL-TABLE", .position = 5});
-        c.collection(&C::columns_, &C::Add);
+        declareColumns(c, &C::Add);
         c.setting("ShowAccumulatedPipeData", &C::showAccumulatedPipeData_, {.write = 20, .read = 20, .validated = no});
         c.setting("AccumulatedPipePosition", &C::accumulatedPipePosition_, {.write = 21, .read = 21});
         c.setting("AccumulatedPipeQuantity", &C::accumulatedPipeQuantity_, {.write = 22, .read = 22});
@@ -78,26 +76,14 @@ const ClassInfo& MLUserDefined::classInfo() const {
     return info;
 }
 
-std::shared_ptr<XYColumn> MLUserDefined::Add(const std::string& strMatListAtt, int16_t iOffset, int16_t iWidth) {
-    auto column = columns_.columnFor(strMatListAtt);
-    column->set<float>("Offset", static_cast<float>(iOffset));
-    column->set<int16_t>("MaxChars", iWidth);
-    return columns_.append(column);
-}
-
 // ---- Style file ----
-
-void MLUserDefined::ReadXML(const xml::Element& element) {
-    SettingsObject::ReadXML(element);
-    columns_.read(element, "XY-COLUMN");
-}
 
 // The rows write the children right after the attributes; the file keeps COLUMNS before them, so
 // COLUMNS is written and the children are moved behind it.
 void MLUserDefined::WriteXML(xml::Element& element) const {
     SettingsObject::WriteXML(element);
     const std::vector<xml::Element> children = element.children();
-    columns_.write(element, "XY-COLUMN");
+    columns_.write(element);
     for (const xml::Element& child : children) {
         element.appendCopy(child);
         element.removeChild(child);
@@ -190,12 +176,11 @@ void MLUserDefined::exportSpoolBlock(ExportLines& lines) const {
 // description width.
 void MLUserDefined::exportDataItems(ExportLines& lines) const {
     lines.requireRoom({.members = static_cast<int64_t>(columns_.size()), .what = "columns"});
-    for (const auto& column : xyColumnOrder(columns_.list())) {
-        const std::string code = "'" + columns_.codeOf(*column) + "'";
-        std::string line = code + "  " + unitText(Variant(column->Offset() + startX_), "XYColumn.Offset");
+    for (const auto& column : orderedColumns()) {
+        std::string line = dataItem(*column, column->Offset() + startX_);
         if (column->MaxChars() != 0)
             line += "  " + plain(Variant(column->MaxChars()));
-        else if (text::upper(code) == "'DESCRIPTION'")
+        else if (text::upper(columns_.codeOf(*column)) == "DESCRIPTION")
             line += "  " + plain(Variant(defaultDescriptionWidth_));
         lines.storeThenAdvance(text::trimRight(line));
     }

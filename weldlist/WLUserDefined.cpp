@@ -3,7 +3,6 @@
 #include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/FontHandler.h"
 #include "catalogue/Globals.h"
-#include "settings/XYColumnOrder.h"
 #include "kestrium/platform/Text.h"
 
 namespace kestrium {
@@ -11,47 +10,27 @@ namespace {
 
 constexpr const char* kObjectPath = "WeldList.UserDefined";
 
-// A number at the start of the text with a full stop, as the style file writes positions.
-constexpr RowOptions position(int write, int read) { return {.write = write, .read = read, .readAs = ReadAs::LeadingSingle}; }
-
 }  // namespace
 
-WLUserDefined::WLUserDefined() : SettingsObject(kObjectPath), columns_("WLUserDefined", kObjectPath, "WeldListStyles") {}
+WLUserDefined::WLUserDefined() : XYColumnTable("WLUserDefined", kObjectPath, "WeldListStyles") {}
 
 // In the interface's order; its table of operations keeps TextFont and TextWidthFactor last.
 const ClassInfo& WLUserDefined::classInfo() const {
     static const SettingsClass info = SettingsClass::build<WLUserDefined>("WLUserDefined", [](auto& c) {
-        c.setting("DrawingLayer", &WLUserDefined::drawingLayer_, {.write = 8, .read = 8});
+        row(c, Row::DrawingLayer, 8, 8);
         c.setting("DrawingColour", &WLUserDefined::drawingColour_, {.write = 9, .read = 9});
         c.setting("ListDown", &WLUserDefined::listDown_, {.write = 1, .read = 1, .validated = false});
         c.setting("MaxEntries", &WLUserDefined::maxEntries_, {.write = 6, .read = 6});
-        c.setting("StartX", &WLUserDefined::startX_, position(2, 2));
-        c.setting("StartY", &WLUserDefined::startY_, position(3, 3));
-        c.setting("TextFont", &WLUserDefined::textFont_, {.write = 10, .read = 10});
-        c.setting("TextHeight", &WLUserDefined::textHeight_, position(4, 4));
-        c.setting("TextWeight", &WLUserDefined::textWeight_, {.write = 5, .read = 5});
-        c.setting("TextWidthFactor", &WLUserDefined::textWidthFactor_, {.write = 11, .read = 11});
-        c.setting("VerticalSpacing", &WLUserDefined::verticalSpacing_, position(7, 7));
-        c.collection(&WLUserDefined::columns_, &WLUserDefined::Add);
+        row(c, Row::StartX, 2, 2);
+        row(c, Row::StartY, 3, 3);
+        row(c, Row::TextFont, 10, 10);
+        row(c, Row::TextHeight, 4, 4);
+        row(c, Row::TextWeight, 5, 5);
+        row(c, Row::TextWidthFactor, 11, 11);
+        row(c, Row::VerticalSpacing, 7, 7);
+        declareColumns(c, &WLUserDefined::Add);
     });
     return info;
-}
-
-std::shared_ptr<XYColumn> WLUserDefined::Add(const std::string& strWLAtt, int16_t iStart, int16_t iWidth) {
-    auto column = columns_.columnFor(strWLAtt);
-    column->set<float>("Offset", static_cast<float>(iStart));
-    column->set<int16_t>("MaxChars", iWidth);
-    return columns_.append(column);
-}
-
-void WLUserDefined::ReadXML(const xml::Element& element) {
-    if (element) SettingsObject::ReadXML(element);
-    columns_.read(element, "XY-COLUMN");
-}
-
-void WLUserDefined::WriteXML(xml::Element& element) const {
-    SettingsObject::WriteXML(element);
-    columns_.write(element, "XY-COLUMN");
 }
 
 // The keywords keep their trailing blanks: the generator reads their values from fixed columns.
@@ -73,9 +52,8 @@ void WLUserDefined::ExportWDF(ExportLines& lines) const {
     lines.advance();
     lines.append("WELD-INFO-DATA-ITEMS");
     lines.advance();
-    for (const auto& column : xyColumnOrder(columns_.list())) {
-        std::string line = "'";
-        line.append(columns_.codeOf(*column)).append("'  ").append(unitText(Variant(column->Offset() + startX_), "XYColumn.Offset"));
+    for (const auto& column : orderedColumns()) {
+        std::string line = dataItem(*column, column->Offset() + startX_);
         if (column->MaxChars() != 0) line += "  " + std::to_string(column->MaxChars());
         lines.storeThenAdvance(text::trimRight(line));
     }
