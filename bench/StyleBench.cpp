@@ -25,8 +25,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -61,9 +63,9 @@ std::string grownStandard(const std::string& sampleFile) {
     growTo(style.child("DRAWING").child("DEFINITIONS"), "DEFINITION", kGrownDefinitions);
     growTo(style.child("MATERIAL-LIST").child("VARIABLE-LAYOUT").child("COLUMNS"), "TEXT-COLUMN", kGrownColumns);
     growTo(style.child("DRAWING-FRAME").child("DRAWING-FRAME-ATTRIBUTES"), "DFATTRIBUTE", kGrownFrameTexts);
-    const std::string grown = sampleFile + ".grown";
-    document.save_file(grown.c_str(), "  ");
-    return kestrium::bench::readFile(grown);
+    std::ostringstream grown;
+    document.save(grown, "  ");
+    return grown.str();
 }
 
 // One directory with one project holding the styles Standard and Userlist (copies of the sample
@@ -124,23 +126,33 @@ void requireGrownSizes(const kestrium::Style& style) {
     if (!whole) throw std::runtime_error("the grown style was not read whole");
 }
 
-// Runs `measured` once and `bare` several times in every iteration and reports the ratio of their
-// processor times per run. The bare operation is warmed up first (its first run after the style
+// A baseline the style operation is measured against, and the counter its ratio goes to.
+struct Baseline {
+    const char* counter;
+    std::function<void()> run;
+};
+
+// Runs `measured` once and each baseline several times in every iteration and reports the ratio of
+// their processor times per run. A baseline is warmed up first (its first run after the style
 // operation finds cold caches), so the ratio is taken against the parser or writer at its best.
-void measureAgainst(benchmark::State& state, const std::function<void()>& measured, const std::function<void()>& bare) {
+void measureAgainst(benchmark::State& state, const std::function<void()>& measured,
+                    const std::vector<Baseline>& baselines) {
     constexpr int kBareRuns = 4;
     double measuredSeconds = 0;
-    double bareSeconds = 0;
+    std::vector<double> baselineSeconds(baselines.size());
     for (auto _ : state) {
         const double start = processCpuSeconds();
         measured();
         measuredSeconds += processCpuSeconds() - start;
-        bare();
-        const double warm = processCpuSeconds();
-        for (int run = 0; run < kBareRuns; ++run) bare();
-        bareSeconds += (processCpuSeconds() - warm) / kBareRuns;
+        for (size_t i = 0; i < baselines.size(); ++i) {
+            baselines[i].run();
+            const double warm = processCpuSeconds();
+            for (int run = 0; run < kBareRuns; ++run) baselines[i].run();
+            baselineSeconds[i] += (processCpuSeconds() - warm) / kBareRuns;
+        }
     }
-    state.counters["vs_pugixml"] = bareSeconds > 0 ? measuredSeconds / bareSeconds : 0;
+    for (size_t i = 0; i < baselines.size(); ++i)
+        state.counters[baselines[i].counter] = baselineSeconds[i] > 0 ? measuredSeconds / baselineSeconds[i] : 0;
 }
 
 void ReadStyle(benchmark::State& state, const char* name) {
@@ -148,33 +160,42 @@ void ReadStyle(benchmark::State& state, const char* name) {
     const std::string file = style->styleFilePath();
     style->ReadStyle();
     if (std::string(name) == "Grown") requireGrownSizes(*style);
-    measureAgainst(
-        state, [&] { style->ReadStyle(); },
-        [&] {
-            pugi::xml_document document;
-            benchmark::DoNotOptimize(document.load_file(file.c_str()));
-        });
+    measureAgainst(state, [&] { style->ReadStyle(); },
+                   {{"vs_pugixml", [&] {
+                         pugi::xml_document document;
+                         benchmark::DoNotOptimize(document.load_file(file.c_str()));
+                     }}});
 }
 BENCHMARK_CAPTURE(ReadStyle, Standard, "Standard")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(ReadStyle, Userlist, "Userlist")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(ReadStyle, Grown, "Grown")->Unit(benchmark::kMicrosecond);
 
 // The bare save writes the document that the style file holds, in the same format as a style save
-// (no declaration, no indentation), to a file beside it.
+// (no declaration, no indentation), to a file beside it ("vs_pugixml"). A style save never leaves
+// a half-written file: it writes a temporary file, syncs it, renames it over the style file and
+// syncs the folder, and the kernel's share of that alone is a few bare saves; "vs_durable_save" is
+// the ratio to the same document written that way.
 void WriteStyle(benchmark::State& state, const char* name) {
     const auto style = installation().style(name);
     const std::string file = style->styleFilePath();
     style->ReadStyle();
     pugi::xml_document document;
     document.load_file(file.c_str());
+    constexpr unsigned kFormat = pugi::format_raw | pugi::format_no_declaration;
     const std::string bare = file + ".bare";
+    const std::string durable = file + ".durable";
     measureAgainst(
         state,
         [&] {
             std::string same;
             style->WriteStyle(same);
         },
-        [&] { benchmark::DoNotOptimize(document.save_file(bare.c_str(), "", pugi::format_raw | pugi::format_no_declaration)); });
+        {{"vs_pugixml", [&] { benchmark::DoNotOptimize(document.save_file(bare.c_str(), "", kFormat)); }},
+         {"vs_durable_save", [&] {
+              std::ostringstream text;
+              document.save(text, "", kFormat);
+              kestrium::bench::writeDurably(durable, text.str());
+          }}});
 }
 BENCHMARK_CAPTURE(WriteStyle, Standard, "Standard")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(WriteStyle, Userlist, "Userlist")->Unit(benchmark::kMicrosecond);
