@@ -4,7 +4,7 @@
 #include "BenchSupport.h"
 
 #include "catalogue/Globals.h"
-#include "catalogue/OptionSwitch.h"
+#include "kestrium/catalogue/OptionSwitch.h"
 #include "kestrium/Check.h"
 #include "kestrium/Kestrium.h"
 

@@ -15,7 +15,7 @@
 #include "kestrium/Projects.h"
 #include "kestrium/Style.h"
 #include "kestrium/Styles.h"
-#include "platform/Variant.h"
+#include "kestrium/platform/Variant.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "kestrium/AttributeMap.h"
 
 #include "catalogue/Globals.h"
-#include "catalogue/Messages.h"
+#include "kestrium/catalogue/Messages.h"
 #include "kestrium/Check.h"
 #include "platform/FileSystem.h"
 

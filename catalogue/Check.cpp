@@ -2,11 +2,11 @@
 
 #include "catalogue/FontHandler.h"
 #include "catalogue/Globals.h"
-#include "catalogue/Messages.h"
-#include "catalogue/OptionSwitch.h"
+#include "kestrium/catalogue/Messages.h"
+#include "kestrium/catalogue/OptionSwitch.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 #include <algorithm>
 #include <utility>

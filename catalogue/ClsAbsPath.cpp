@@ -1,8 +1,8 @@
-#include "catalogue/ClsAbsPath.h"
+#include "kestrium/catalogue/ClsAbsPath.h"
 
-#include "platform/ComError.h"
+#include "kestrium/platform/ComError.h"
 #include "platform/FileSystem.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 namespace kestrium {
 namespace {

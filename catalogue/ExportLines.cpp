@@ -1,7 +1,7 @@
-#include "catalogue/ExportLines.h"
+#include "kestrium/catalogue/ExportLines.h"
 
-#include "platform/ComError.h"
-#include "platform/Text.h"
+#include "kestrium/platform/ComError.h"
+#include "kestrium/platform/Text.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 // that comes again is not added a second time, so the first pair stays.
 #pragma once
 
-#include "platform/KeyedList.h"
+#include "kestrium/platform/KeyedList.h"
 
 #include <cstdint>
 #include <string>

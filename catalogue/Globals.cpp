@@ -4,10 +4,10 @@
 #include "kestrium/AttributeMap.h"
 #include "kestrium/Check.h"
 #include "kestrium/TextColumn.h"
-#include "platform/ComError.h"
+#include "kestrium/platform/ComError.h"
 #include "platform/FileSystem.h"
 #include "platform/Locale.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>

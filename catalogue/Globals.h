@@ -10,11 +10,11 @@
 // the locale's decimal separator.
 #pragma once
 
-#include "catalogue/ExportLines.h"
+#include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/ValidationIndex.h"
 #include "platform/Database.h"
-#include "platform/KeyedList.h"
-#include "platform/Variant.h"
+#include "kestrium/platform/KeyedList.h"
+#include "kestrium/platform/Variant.h"
 
 #include <cstdint>
 #include <map>

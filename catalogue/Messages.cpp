@@ -1,6 +1,6 @@
-#include "catalogue/Messages.h"
+#include "kestrium/catalogue/Messages.h"
 
-#include "platform/ComError.h"
+#include "kestrium/platform/ComError.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "kestrium/Profiler.h"
 
 #include "platform/Locale.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 #include "platform/TextFile.h"
 
 #include <chrono>

@@ -1,8 +1,8 @@
 #include "catalogue/ValidationIndex.h"
 
 #include "catalogue/Globals.h"
-#include "platform/ComError.h"
-#include "platform/Text.h"
+#include "kestrium/platform/ComError.h"
+#include "kestrium/platform/Text.h"
 
 #include <bit>
 #include <functional>

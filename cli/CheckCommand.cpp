@@ -5,11 +5,11 @@
 #include "cli/Cli.h"
 
 #include "catalogue/Globals.h"
-#include "catalogue/OptionSwitch.h"
+#include "kestrium/catalogue/OptionSwitch.h"
 #include "kestrium/Check.h"
 #include "kestrium/Kestrium.h"
-#include "platform/ComError.h"
-#include "platform/Text.h"
+#include "kestrium/platform/ComError.h"
+#include "kestrium/platform/Text.h"
 
 #include <algorithm>
 #include <cctype>

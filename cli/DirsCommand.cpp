@@ -2,12 +2,12 @@
 // or removes one.
 #include "cli/Cli.h"
 
-#include "catalogue/Messages.h"
+#include "kestrium/catalogue/Messages.h"
 #include "kestrium/IsometricDir.h"
 #include "kestrium/IsometricDirs.h"
 #include "kestrium/Kestrium.h"
 #include "platform/FileSystem.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 #include <algorithm>
 #include <iostream>

@@ -3,7 +3,7 @@
 #include "cli/Cli.h"
 
 #include "kestrium/Kestrium.h"
-#include "platform/ComError.h"
+#include "kestrium/platform/ComError.h"
 
 #include <cstdio>
 #include <cstdlib>

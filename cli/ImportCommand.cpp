@@ -12,7 +12,7 @@
 
 #include "import/clsImport.h"
 #include "kestrium/Style.h"
-#include "platform/ComError.h"
+#include "kestrium/platform/ComError.h"
 #include "platform/FileSystem.h"
 
 namespace kestrium::cli {

@@ -2,14 +2,14 @@
 // and who locked it), and adds, copies or removes one.
 #include "cli/Cli.h"
 
-#include "catalogue/Messages.h"
+#include "kestrium/catalogue/Messages.h"
 #include "kestrium/IsometricDir.h"
 #include "kestrium/IsometricDirs.h"
 #include "kestrium/Kestrium.h"
 #include "kestrium/Project.h"
 #include "kestrium/Projects.h"
 #include "platform/FileSystem.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 #include <algorithm>
 #include <array>

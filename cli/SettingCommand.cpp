@@ -11,13 +11,13 @@
 #include "cli/Cli.h"
 
 #include "catalogue/Globals.h"
-#include "catalogue/Messages.h"
-#include "catalogue/ObjectWalker.h"
+#include "kestrium/catalogue/Messages.h"
+#include "kestrium/settings/ObjectWalker.h"
 #include "kestrium/Check.h"
 #include "kestrium/Style.h"
-#include "platform/ComError.h"
-#include "platform/Dispatch.h"
-#include "platform/Text.h"
+#include "kestrium/platform/ComError.h"
+#include "kestrium/platform/Dispatch.h"
+#include "kestrium/platform/Text.h"
 
 namespace kestrium::cli {
 namespace {

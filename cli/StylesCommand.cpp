@@ -2,7 +2,7 @@
 // its style file holds), and adds, copies or removes one with its folder and list entry.
 #include "cli/Cli.h"
 
-#include "catalogue/Messages.h"
+#include "kestrium/catalogue/Messages.h"
 #include "kestrium/IsometricDir.h"
 #include "kestrium/IsometricDirs.h"
 #include "kestrium/Kestrium.h"
@@ -11,7 +11,7 @@
 #include "kestrium/Style.h"
 #include "kestrium/Styles.h"
 #include "platform/FileSystem.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 #include <algorithm>
 #include <iostream>

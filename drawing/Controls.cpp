@@ -1,13 +1,13 @@
 #include "kestrium/Controls.h"
 
 #include "catalogue/Globals.h"
-#include "catalogue/Messages.h"
+#include "kestrium/catalogue/Messages.h"
 #include "drawing/Clamp.h"
 #include "kestrium/Check.h"
 #include "kestrium/DrawingFrame.h"
 #include "kestrium/Style.h"
 #include "platform/FileSystem.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 #include <vector>
 

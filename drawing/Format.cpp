@@ -1,10 +1,10 @@
 #include "kestrium/Format.h"
 
-#include "catalogue/ExportLines.h"
+#include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/FontHandler.h"
 #include "catalogue/Globals.h"
 #include "drawing/Clamp.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 #include <array>
 #include <utility>

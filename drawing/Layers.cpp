@@ -1,8 +1,8 @@
 #include "kestrium/Layers.h"
 
-#include "catalogue/ExportLines.h"
-#include "catalogue/Messages.h"
-#include "platform/Text.h"
+#include "kestrium/catalogue/ExportLines.h"
+#include "kestrium/catalogue/Messages.h"
+#include "kestrium/platform/Text.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #include "kestrium/WeldEnclosures.h"
 
-#include "catalogue/ExportLines.h"
-#include "catalogue/Messages.h"
+#include "kestrium/catalogue/ExportLines.h"
+#include "kestrium/catalogue/Messages.h"
 #include "kestrium/AttributeMap.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 namespace kestrium {
 namespace {

@@ -1,9 +1,9 @@
 #include "kestrium/AText.h"
 
 #include "catalogue/Globals.h"
-#include "catalogue/Messages.h"
+#include "kestrium/catalogue/Messages.h"
 #include "kestrium/Check.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 namespace kestrium {
 

@@ -1,9 +1,9 @@
 #include "kestrium/AlternativeTexts.h"
 
-#include "catalogue/ExportLines.h"
+#include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/Globals.h"
-#include "catalogue/Messages.h"
-#include "platform/Text.h"
+#include "kestrium/catalogue/Messages.h"
+#include "kestrium/platform/Text.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "kestrium/DrawingFrame.h"
 
 #include "catalogue/Globals.h"
-#include "catalogue/Messages.h"
+#include "kestrium/catalogue/Messages.h"
 #include "import/clsImport.h"
 #include "kestrium/Check.h"
 #include "kestrium/Controls.h"

@@ -1,9 +1,9 @@
 #include "kestrium/SymbolTable.h"
 
-#include "catalogue/ExportLines.h"
+#include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/FontHandler.h"
 #include "catalogue/Globals.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 #include <vector>
 

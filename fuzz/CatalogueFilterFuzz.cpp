@@ -1,5 +1,5 @@
 // The catalogue's filter: any criteria text is evaluated or refused with an error, never more.
-#include "platform/ComError.h"
+#include "kestrium/platform/ComError.h"
 #include "platform/Database.h"
 
 #include <cstdint>

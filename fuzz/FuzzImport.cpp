@@ -8,7 +8,7 @@
 #include "kestrium/Projects.h"
 #include "kestrium/Style.h"
 #include "kestrium/Styles.h"
-#include "platform/ComError.h"
+#include "kestrium/platform/ComError.h"
 #include "platform/FileSystem.h"
 
 #include <sqlite3.h>

@@ -4,7 +4,7 @@
 // holds styles of its kind with their option-switch, definition or text files.
 #include "FuzzImport.h"
 
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 #include <cstddef>
 #include <cstdint>

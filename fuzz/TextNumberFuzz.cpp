@@ -1,9 +1,9 @@
 // Text to number: the locale's reading answers every text (isNumber never raises) and agrees with
 // parseNumber; the other readings of numbers raise nothing but the runtime's errors.
-#include "platform/ComError.h"
+#include "kestrium/platform/ComError.h"
 #include "platform/Locale.h"
-#include "platform/Text.h"
-#include "platform/Variant.h"
+#include "kestrium/platform/Text.h"
+#include "kestrium/platform/Variant.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // project data files): whatever bytes it is given, it either refuses them or gives a document that
 // serialises to a text that reads again. A document that reads but cannot be written back would
 // give a style that can never be saved.
-#include "platform/Xml.h"
+#include "kestrium/platform/Xml.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 #include "import/clsImport.h"
 #include "kestrium/AlternativeTexts.h"
 #include "kestrium/Style.h"
-#include "platform/ComError.h"
-#include "platform/Text.h"
+#include "kestrium/platform/ComError.h"
+#include "kestrium/platform/Text.h"
 #include "platform/TextFile.h"
 
 namespace kestrium {

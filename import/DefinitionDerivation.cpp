@@ -1,6 +1,6 @@
 #include "import/DefinitionDerivation.h"
 
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 namespace kestrium::derivation {
 

@@ -2,7 +2,7 @@
 // recorded sections.
 #pragma once
 
-#include "platform/Xml.h"
+#include "kestrium/platform/Xml.h"
 
 #include <string>
 #include <vector>

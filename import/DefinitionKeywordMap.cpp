@@ -1,9 +1,9 @@
 #include "import/DefinitionKeywordMap.h"
 
 #include "catalogue/Globals.h"
-#include "platform/ComError.h"
+#include "kestrium/platform/ComError.h"
 #include "platform/Database.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 namespace kestrium {
 namespace {

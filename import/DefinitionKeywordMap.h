@@ -5,7 +5,7 @@
 // single quotes in the column lists of those files.
 #pragma once
 
-#include "platform/Xml.h"
+#include "kestrium/platform/Xml.h"
 
 #include <cstdint>
 #include <string>

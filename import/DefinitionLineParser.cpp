@@ -1,7 +1,7 @@
 #include "import/DefinitionLineParser.h"
 
-#include "platform/ComError.h"
-#include "platform/Text.h"
+#include "kestrium/platform/ComError.h"
+#include "kestrium/platform/Text.h"
 
 #include <cctype>
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "import/DefinitionKeywordMap.h"
-#include "platform/Xml.h"
+#include "kestrium/platform/Xml.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "import/DrawingDefinitionDerivation.h"
 
 #include "import/DefinitionDerivation.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 // recorded.
 #pragma once
 
-#include "platform/Xml.h"
+#include "kestrium/platform/Xml.h"
 
 namespace kestrium {
 

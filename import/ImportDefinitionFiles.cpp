@@ -13,9 +13,9 @@
 #include "import/MaterialListDerivation.h"
 #include "import/ValueActions.h"
 #include "import/WeldListDerivation.h"
-#include "platform/ComError.h"
+#include "kestrium/platform/ComError.h"
 #include "platform/FileSystem.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 #include "platform/TextFile.h"
 
 namespace kestrium {

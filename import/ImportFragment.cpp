@@ -9,15 +9,15 @@
 // exported.
 #include "import/clsImport.h"
 
-#include "catalogue/ObjectWalker.h"
+#include "kestrium/settings/ObjectWalker.h"
 #include "kestrium/AuxiliaryPrograms.h"
 #include "kestrium/Check.h"
 #include "kestrium/Style.h"
 #include "kestrium/Supplementary.h"
 #include "catalogue/Globals.h"
-#include "platform/ComError.h"
+#include "kestrium/platform/ComError.h"
 #include "platform/FileSystem.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 
 namespace kestrium {

@@ -6,13 +6,13 @@
 
 #include "catalogue/FontHandler.h"
 #include "catalogue/Globals.h"
-#include "catalogue/ObjectWalker.h"
+#include "kestrium/settings/ObjectWalker.h"
 #include "kestrium/Check.h"
 #include "kestrium/Style.h"
-#include "platform/ComError.h"
+#include "kestrium/platform/ComError.h"
 #include "platform/Database.h"
 #include "platform/FileSystem.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 #include "platform/TextFile.h"
 
 #include <cmath>

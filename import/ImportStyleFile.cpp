@@ -9,15 +9,15 @@
 #include "import/clsImport.h"
 
 #include "catalogue/Globals.h"
-#include "catalogue/ObjectWalker.h"
+#include "kestrium/settings/ObjectWalker.h"
 #include "import/PositionedTextImport.h"
 #include "kestrium/Check.h"
 #include "kestrium/DataFiles.h"
 #include "kestrium/Style.h"
 #include "kestrium/Supplementary.h"
-#include "platform/ComError.h"
+#include "kestrium/platform/ComError.h"
 #include "platform/FileSystem.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>

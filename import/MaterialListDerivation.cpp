@@ -3,7 +3,7 @@
 #include "catalogue/FontHandler.h"
 #include "catalogue/Globals.h"
 #include "import/DefinitionDerivation.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 #include <vector>
 

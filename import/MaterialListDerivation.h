@@ -6,7 +6,7 @@
 // the derived data together with the parsed data.
 #pragma once
 
-#include "platform/Xml.h"
+#include "kestrium/platform/Xml.h"
 
 #include <string>
 

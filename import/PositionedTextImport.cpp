@@ -2,13 +2,13 @@
 
 #include "catalogue/FontHandler.h"
 #include "catalogue/Globals.h"
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/SettingsObject.h"
 #include "import/clsImport.h"
-#include "platform/ComError.h"
+#include "kestrium/platform/ComError.h"
 #include "platform/Database.h"
 #include "platform/FileSystem.h"
 #include "platform/Locale.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 #include "platform/TextFile.h"
 
 #include <cstdlib>

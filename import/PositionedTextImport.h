@@ -10,7 +10,7 @@
 // what the export wrote comes back as it was.
 #pragma once
 
-#include "platform/Xml.h"
+#include "kestrium/platform/Xml.h"
 
 #include <array>
 #include <cstdint>

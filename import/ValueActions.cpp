@@ -2,8 +2,8 @@
 
 #include "catalogue/FontHandler.h"
 #include "catalogue/Globals.h"
-#include "platform/ComError.h"
-#include "platform/Text.h"
+#include "kestrium/platform/ComError.h"
+#include "kestrium/platform/Text.h"
 
 #include <stdexcept>
 

@@ -4,7 +4,7 @@
 // once the file's lines are recorded.
 #pragma once
 
-#include "platform/Xml.h"
+#include "kestrium/platform/Xml.h"
 
 namespace kestrium {
 

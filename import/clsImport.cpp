@@ -5,16 +5,16 @@
 #include "import/clsImport.h"
 
 #include "catalogue/Globals.h"
-#include "catalogue/ObjectWalker.h"
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/ObjectWalker.h"
+#include "kestrium/settings/SettingsObject.h"
 #include "import/AlternativeTextImport.h"
 #include "import/PositionedTextImport.h"
 #include "kestrium/Check.h"
 #include "kestrium/Style.h"
-#include "platform/ComError.h"
+#include "kestrium/platform/ComError.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 #include "platform/TextFile.h"
 
 #include <fcntl.h>

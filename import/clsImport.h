@@ -31,10 +31,10 @@
 // logged when the reader fails; a step marked `required` ends the import when its reader fails.
 #pragma once
 
-#include "catalogue/OptionSwitch.h"
-#include "platform/ComError.h"
-#include "platform/Dispatch.h"
-#include "platform/Xml.h"
+#include "kestrium/catalogue/OptionSwitch.h"
+#include "kestrium/platform/ComError.h"
+#include "kestrium/platform/Dispatch.h"
+#include "kestrium/platform/Xml.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,8 +2,8 @@
 // about 10, and the order of their option-switch steps.
 #pragma once
 
-#include "catalogue/SettingsObject.h"
-#include "platform/Text.h"
+#include "kestrium/settings/SettingsObject.h"
+#include "kestrium/platform/Text.h"
 
 #include <cmath>
 #include <string>

@@ -1,13 +1,13 @@
 #include "kestrium/MLCutList.h"
 
-#include "catalogue/ExportLines.h"
+#include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/Globals.h"
-#include "catalogue/Messages.h"
+#include "kestrium/catalogue/Messages.h"
 #include "kestrium/CLFixedLayout.h"
 #include "kestrium/CLSummaryFile.h"
 #include "kestrium/CLUserDefined.h"
 #include "kestrium/Project.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 
 #include "catalogue/Globals.h"
 #include "matlist/ListLayout.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 namespace kestrium {
 

@@ -1,6 +1,6 @@
 #include "kestrium/MLSpoolTable.h"
 
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 namespace kestrium {
 

@@ -1,10 +1,10 @@
 #include "kestrium/MLSummaryFile.h"
 
-#include "catalogue/ExportLines.h"
+#include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/Globals.h"
-#include "catalogue/Messages.h"
+#include "kestrium/catalogue/Messages.h"
 #include "kestrium/ReportFiles.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 namespace kestrium {
 namespace {

@@ -1,16 +1,16 @@
 #include "kestrium/MLUserDefined.h"
 
-#include "catalogue/ExportLines.h"
+#include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/FontHandler.h"
 #include "catalogue/Globals.h"
-#include "catalogue/Messages.h"
-#include "catalogue/XYColumnOrder.h"
+#include "kestrium/catalogue/Messages.h"
+#include "settings/XYColumnOrder.h"
 #include "kestrium/MLOneSection.h"
 #include "kestrium/MLRemarks.h"
 #include "kestrium/MLSpoolTable.h"
 #include "kestrium/MLThreeSection.h"
 #include "kestrium/MLTwoSection.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 namespace kestrium {
 namespace {

@@ -1,6 +1,6 @@
 #include "kestrium/MatList.h"
 
-#include "catalogue/ExportLines.h"
+#include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/FontHandler.h"
 #include "catalogue/Globals.h"
 #include "kestrium/MLCutList.h"
@@ -9,7 +9,7 @@
 #include "kestrium/MLTransfers.h"
 #include "kestrium/MLUserDefined.h"
 #include "kestrium/MLVariableLayout.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 namespace kestrium {
 namespace {

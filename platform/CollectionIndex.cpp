@@ -1,6 +1,6 @@
-#include "platform/CollectionIndex.h"
+#include "kestrium/platform/CollectionIndex.h"
 
-#include "platform/ComError.h"
+#include "kestrium/platform/ComError.h"
 
 namespace kestrium {
 

@@ -1,4 +1,4 @@
-#include "platform/ComError.h"
+#include "kestrium/platform/ComError.h"
 
 namespace kestrium {
 

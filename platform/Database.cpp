@@ -1,10 +1,10 @@
 #include "platform/Database.h"
 
-#include "platform/ComError.h"
+#include "kestrium/platform/ComError.h"
 #include "platform/FileSystem.h"
 #include "platform/JetFile.h"
 #include "platform/Locale.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 #include <sqlite3.h>
 

@@ -18,7 +18,7 @@
 // in parentheses, or a sentence of our own for a file that cannot be read or is no catalogue.
 #pragma once
 
-#include "platform/Variant.h"
+#include "kestrium/platform/Variant.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "platform/Dispatch.h"
+#include "kestrium/platform/Dispatch.h"
 
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 namespace kestrium {
 

@@ -1,6 +1,6 @@
 #include "platform/FileLock.h"
 
-#include "platform/ComError.h"
+#include "kestrium/platform/ComError.h"
 #include "platform/FileSystem.h"
 
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "platform/FileStamp.h"
+#include "kestrium/platform/FileStamp.h"
 
 #include "platform/FileSystem.h"
 

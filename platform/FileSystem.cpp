@@ -10,9 +10,9 @@
 // running as root would otherwise overwrite it silently.
 #include "platform/FileSystem.h"
 
-#include "platform/ComError.h"
+#include "kestrium/platform/ComError.h"
 #include "platform/FileLock.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 #include <algorithm>
 #include <cerrno>

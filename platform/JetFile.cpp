@@ -1,6 +1,6 @@
 #include "platform/JetFile.h"
 
-#include "platform/ComError.h"
+#include "kestrium/platform/ComError.h"
 #include "platform/Database.h"
 
 #include <mdbtools.h>

@@ -1,7 +1,7 @@
 #include "platform/Locale.h"
 
-#include "platform/ComError.h"
-#include "platform/Text.h"
+#include "kestrium/platform/ComError.h"
+#include "kestrium/platform/Text.h"
 
 #include <optional>
 

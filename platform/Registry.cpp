@@ -2,10 +2,10 @@
 // hold others (a site may keep several products' keys in one file), which are skipped.
 #include "platform/Registry.h"
 
-#include "platform/ComError.h"
+#include "kestrium/platform/ComError.h"
 #include "platform/Environment.h"
 #include "platform/FileSystem.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 namespace kestrium {
 namespace {

@@ -1,6 +1,6 @@
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
-#include "platform/ComError.h"
+#include "kestrium/platform/ComError.h"
 
 #include <algorithm>
 #include <charconv>

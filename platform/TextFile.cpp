@@ -3,9 +3,9 @@
 // the generator cannot hold turns into "?" the same way in every file.
 #include "platform/TextFile.h"
 
-#include "platform/ComError.h"
+#include "kestrium/platform/ComError.h"
 #include "platform/FileSystem.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,9 +1,9 @@
-#include "platform/Variant.h"
+#include "kestrium/platform/Variant.h"
 
-#include "platform/ComError.h"
-#include "platform/Dispatch.h"
+#include "kestrium/platform/ComError.h"
+#include "kestrium/platform/Dispatch.h"
 #include "platform/Locale.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 namespace kestrium {
 

@@ -1,8 +1,8 @@
-#include "platform/Xml.h"
+#include "kestrium/platform/Xml.h"
 
-#include "platform/ComError.h"
+#include "kestrium/platform/ComError.h"
 #include "platform/FileSystem.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 #include <pugixml.hpp>
 

@@ -1,16 +1,16 @@
 #include "kestrium/IsometricDirs.h"
 
 #include "catalogue/Globals.h"
-#include "catalogue/Messages.h"
+#include "kestrium/catalogue/Messages.h"
 #include "kestrium/Check.h"
 #include "kestrium/IsometricDir.h"
 #include "kestrium/Projects.h"
 #include "platform/FileLock.h"
 #include "platform/FileSystem.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 #include "platform/TextFile.h"
-#include "platform/Xml.h"
-#include "platform/CollectionIndex.h"
+#include "kestrium/platform/Xml.h"
+#include "kestrium/platform/CollectionIndex.h"
 
 namespace kestrium {
 namespace {

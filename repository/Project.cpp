@@ -1,7 +1,7 @@
 #include "kestrium/Project.h"
 
 #include "catalogue/Globals.h"
-#include "catalogue/Messages.h"
+#include "kestrium/catalogue/Messages.h"
 #include "kestrium/AttributeMap.h"
 #include "kestrium/Check.h"
 #include "kestrium/IsometricDir.h"
@@ -10,7 +10,7 @@
 #include "platform/Environment.h"
 #include "platform/FileLock.h"
 #include "platform/FileSystem.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 #include <optional>
 #include <vector>

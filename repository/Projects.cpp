@@ -1,16 +1,16 @@
 #include "kestrium/Projects.h"
 
-#include "catalogue/Messages.h"
+#include "kestrium/catalogue/Messages.h"
 #include "kestrium/IsometricDir.h"
 #include "kestrium/Project.h"
 #include "kestrium/Style.h"
 #include "kestrium/Styles.h"
-#include "catalogue/ClsAbsPath.h"
+#include "kestrium/catalogue/ClsAbsPath.h"
 #include "platform/FileLock.h"
 #include "platform/FileSystem.h"
-#include "platform/Text.h"
-#include "platform/Xml.h"
-#include "platform/CollectionIndex.h"
+#include "kestrium/platform/Text.h"
+#include "kestrium/platform/Xml.h"
+#include "kestrium/platform/CollectionIndex.h"
 
 #include <unordered_map>
 #include <vector>

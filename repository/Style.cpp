@@ -1,8 +1,8 @@
 #include "kestrium/Style.h"
 
 #include "catalogue/Globals.h"
-#include "catalogue/Messages.h"
-#include "catalogue/SettingsObject.h"
+#include "kestrium/catalogue/Messages.h"
+#include "kestrium/settings/SettingsObject.h"
 #include "import/clsImport.h"
 #include "kestrium/AlternativeTexts.h"
 #include "kestrium/Check.h"
@@ -20,8 +20,8 @@
 #include "platform/Environment.h"
 #include "platform/FileLock.h"
 #include "platform/FileSystem.h"
-#include "platform/Text.h"
-#include "platform/Xml.h"
+#include "kestrium/platform/Text.h"
+#include "kestrium/platform/Xml.h"
 #include "repository/StyleData.h"
 
 #include <vector>

@@ -3,7 +3,7 @@
 // from the style.
 #pragma once
 
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/SettingsObject.h"
 
 #include <memory>
 #include <string>

@@ -5,9 +5,9 @@
 // written. The option-switch file is built here in full; the file list lives in StyleFileList.cpp.
 #include "kestrium/Style.h"
 
-#include "catalogue/ExportLines.h"
+#include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/Globals.h"
-#include "catalogue/Messages.h"
+#include "kestrium/catalogue/Messages.h"
 #include "kestrium/AlternativeTexts.h"
 #include "kestrium/Check.h"
 #include "kestrium/DFAttributes.h"
@@ -23,7 +23,7 @@
 #include "kestrium/WeldList.h"
 #include "kestrium/Welds.h"
 #include "platform/FileSystem.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 #include "platform/TextFile.h"
 #include "repository/StyleData.h"
 

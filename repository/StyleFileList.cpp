@@ -5,7 +5,7 @@
 #include "kestrium/Style.h"
 
 #include "catalogue/Globals.h"
-#include "catalogue/Messages.h"
+#include "kestrium/catalogue/Messages.h"
 #include "kestrium/AuxiliaryPrograms.h"
 #include "kestrium/Check.h"
 #include "kestrium/Controls.h"
@@ -17,7 +17,7 @@
 #include "kestrium/Supplementary.h"
 #include "kestrium/VORTANFile.h"
 #include "platform/FileSystem.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 #include "platform/TextFile.h"
 #include "repository/StyleData.h"
 

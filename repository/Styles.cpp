@@ -1,14 +1,14 @@
 #include "kestrium/Styles.h"
 
-#include "catalogue/Messages.h"
+#include "kestrium/catalogue/Messages.h"
 #include "kestrium/AttributeMap.h"
 #include "kestrium/Project.h"
 #include "kestrium/Style.h"
 #include "platform/FileLock.h"
 #include "platform/FileSystem.h"
-#include "platform/Text.h"
-#include "platform/Xml.h"
-#include "platform/CollectionIndex.h"
+#include "kestrium/platform/Text.h"
+#include "kestrium/platform/Xml.h"
+#include "kestrium/platform/CollectionIndex.h"
 
 namespace kestrium {
 namespace {

@@ -1,11 +1,11 @@
 #include "kestrium/ColumnReportFile.h"
 
-#include "catalogue/ExportLines.h"
+#include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/Globals.h"
-#include "catalogue/Messages.h"
+#include "kestrium/catalogue/Messages.h"
 #include "kestrium/ReportFiles.h"
-#include "platform/ComError.h"
-#include "platform/Text.h"
+#include "kestrium/platform/ComError.h"
+#include "kestrium/platform/Text.h"
 
 namespace kestrium {
 namespace {

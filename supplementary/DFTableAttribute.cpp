@@ -1,6 +1,6 @@
 #include "kestrium/DFTableAttribute.h"
 
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 namespace kestrium {
 namespace {

@@ -1,6 +1,6 @@
 #include "kestrium/DFTableAttributes.h"
 
-#include "catalogue/ExportLines.h"
+#include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/Globals.h"
 
 namespace kestrium {

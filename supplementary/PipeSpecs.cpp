@@ -1,8 +1,8 @@
 #include "kestrium/PipeSpecs.h"
 
-#include "catalogue/Messages.h"
-#include "platform/CollectionIndex.h"
-#include "platform/Text.h"
+#include "kestrium/catalogue/Messages.h"
+#include "kestrium/platform/CollectionIndex.h"
+#include "kestrium/platform/Text.h"
 
 #include <algorithm>
 

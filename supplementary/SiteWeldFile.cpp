@@ -1,6 +1,6 @@
 #include "kestrium/SiteWeldFile.h"
 
-#include "catalogue/ExportLines.h"
+#include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/Globals.h"
 
 namespace kestrium {

@@ -1,7 +1,7 @@
 #include "kestrium/TextBlockFile.h"
 
 #include "catalogue/Globals.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 namespace kestrium {
 

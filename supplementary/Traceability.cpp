@@ -1,8 +1,8 @@
 #include "kestrium/Traceability.h"
 
-#include "catalogue/ExportLines.h"
+#include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/Globals.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 namespace kestrium {
 namespace {

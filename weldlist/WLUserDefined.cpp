@@ -1,10 +1,10 @@
 #include "kestrium/WLUserDefined.h"
 
-#include "catalogue/ExportLines.h"
+#include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/FontHandler.h"
 #include "catalogue/Globals.h"
-#include "catalogue/XYColumnOrder.h"
-#include "platform/Text.h"
+#include "settings/XYColumnOrder.h"
+#include "kestrium/platform/Text.h"
 
 namespace kestrium {
 namespace {

@@ -1,7 +1,7 @@
 #include "kestrium/WLVariableLayout.h"
 
-#include "catalogue/ExportLines.h"
-#include "platform/Text.h"
+#include "kestrium/catalogue/ExportLines.h"
+#include "kestrium/platform/Text.h"
 
 #include <vector>
 

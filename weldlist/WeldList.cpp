@@ -5,7 +5,7 @@
 #include "kestrium/WLSummaryFile.h"
 #include "kestrium/WLUserDefined.h"
 #include "kestrium/WLVariableLayout.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 namespace kestrium {
 

@@ -2,7 +2,7 @@
 // style uses instead of the generator's default.
 #pragma once
 
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/SettingsObject.h"
 
 #include <cstdint>
 #include <optional>

@@ -3,7 +3,7 @@
 // object path.
 #pragma once
 
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/SettingsObject.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // AText without keys; several texts may carry the same number. It gives the lines of the .alt file.
 #pragma once
 
-#include "catalogue/SettingsCollection.h"
+#include "kestrium/settings/SettingsCollection.h"
 #include "kestrium/AText.h"
 
 #include <cstdint>

@@ -10,8 +10,8 @@
 // (with case) and always as plain values, never as part of a query.
 #pragma once
 
-#include "platform/Dispatch.h"
-#include "platform/Xml.h"
+#include "kestrium/platform/Dispatch.h"
+#include "kestrium/platform/Xml.h"
 
 #include <optional>
 #include <string>

@@ -7,8 +7,8 @@
 // changes.
 #pragma once
 
-#include "catalogue/FileEntry.h"
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/FileEntry.h"
+#include "kestrium/settings/SettingsObject.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 // drawing definition file. Every setting is validated, also when its value does not change.
 #pragma once
 
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/SettingsObject.h"
 
 #include <cstdint>
 #include <string>

@@ -2,8 +2,8 @@
 // reaches the generator as an option-switch value.
 #pragma once
 
-#include "catalogue/OptionSwitch.h"
-#include "catalogue/SettingsObject.h"
+#include "kestrium/catalogue/OptionSwitch.h"
+#include "kestrium/settings/SettingsObject.h"
 
 #include <string>
 

@@ -7,8 +7,8 @@
 // is kept in the style file with the other settings, as an attribute older readers pass over.
 #pragma once
 
-#include "catalogue/ColumnList.h"
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/ColumnList.h"
+#include "kestrium/settings/SettingsObject.h"
 #include "kestrium/XYColumn.h"
 
 #include <cstdint>

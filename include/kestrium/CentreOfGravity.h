@@ -4,7 +4,7 @@
 // "Supplementary.CentreOfGravity."; the values reach the generator as option switches only.
 #pragma once
 
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/SettingsObject.h"
 
 #include <string>
 

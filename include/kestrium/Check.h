@@ -21,8 +21,8 @@
 
 #include "catalogue/ValidationIndex.h"
 #include "kestrium/ValidValuesReturn.h"
-#include "platform/Dispatch.h"
-#include "platform/Xml.h"
+#include "kestrium/platform/Dispatch.h"
+#include "kestrium/platform/Xml.h"
 
 #include <cstdint>
 #include <memory>

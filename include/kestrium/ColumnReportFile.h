@@ -9,9 +9,9 @@
 // write column headings; a derived class publishes only those its element carries.
 #pragma once
 
-#include "catalogue/FileEntry.h"
-#include "catalogue/SettingsObject.h"
-#include "catalogue/TextColumnList.h"
+#include "kestrium/settings/FileEntry.h"
+#include "kestrium/settings/SettingsObject.h"
+#include "kestrium/settings/TextColumnList.h"
 #include "kestrium/TextColumn.h"
 
 #include <cstdint>

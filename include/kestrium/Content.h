@@ -8,8 +8,8 @@
 // ones are still read, so a save never writes False over flags the file held.
 #pragma once
 
-#include "catalogue/OptionSwitch.h"
-#include "catalogue/SettingsObject.h"
+#include "kestrium/catalogue/OptionSwitch.h"
+#include "kestrium/settings/SettingsObject.h"
 
 namespace kestrium {
 

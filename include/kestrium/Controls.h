@@ -9,9 +9,9 @@
 // by name; C++ callers use the few typed getters below.
 #pragma once
 
-#include "catalogue/OptionSwitch.h"
-#include "catalogue/SettingsObject.h"
-#include "platform/Xml.h"
+#include "kestrium/catalogue/OptionSwitch.h"
+#include "kestrium/settings/SettingsObject.h"
+#include "kestrium/platform/Xml.h"
 
 #include <cstdint>
 #include <memory>

@@ -6,7 +6,7 @@
 // attribute map, which the owner hands in before the name is used.
 #pragma once
 
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/SettingsObject.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,7 @@
 // list of DFAttribute without keys, each written as one line of the positioned-text file.
 #pragma once
 
-#include "catalogue/SettingsCollection.h"
+#include "kestrium/settings/SettingsCollection.h"
 #include "kestrium/DFAttribute.h"
 
 #include <memory>

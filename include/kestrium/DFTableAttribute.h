@@ -11,7 +11,7 @@
 // rounded once, so a fraction still moves the text whenever the factor is not 1.
 #pragma once
 
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/SettingsObject.h"
 #include "kestrium/DFAttribute.h"
 
 #include <cstdint>

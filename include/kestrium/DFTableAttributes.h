@@ -3,7 +3,7 @@
 // file after the drawing frame's own texts.
 #pragma once
 
-#include "catalogue/SettingsCollection.h"
+#include "kestrium/settings/SettingsCollection.h"
 #include "kestrium/DFTableAttribute.h"
 
 #include <memory>

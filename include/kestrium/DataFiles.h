@@ -4,7 +4,7 @@
 // entry per object: every lookup uses the catalogue's keyword for append False.
 #pragma once
 
-#include "catalogue/FileList.h"
+#include "kestrium/FileList.h"
 
 namespace kestrium {
 

@@ -5,7 +5,7 @@
 // where the definition is exported. A member of Definitions, stored as a DEFINITION element.
 #pragma once
 
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/SettingsObject.h"
 
 #include <cstdint>
 #include <optional>

@@ -4,7 +4,7 @@
 // opens the drawing definition file.
 #pragma once
 
-#include "catalogue/SettingsCollection.h"
+#include "kestrium/settings/SettingsCollection.h"
 #include "kestrium/Definition.h"
 
 #include <cstdint>

@@ -10,7 +10,7 @@
 // this section, not of whichever style was read last.
 #pragma once
 
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/SettingsObject.h"
 
 #include <cstdint>
 #include <memory>

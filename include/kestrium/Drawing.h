@@ -8,9 +8,9 @@
 // the style's until the style is read again. All seven are built.
 #pragma once
 
-#include "catalogue/OptionSwitch.h"
-#include "catalogue/SettingsObject.h"
-#include "platform/Xml.h"
+#include "kestrium/catalogue/OptionSwitch.h"
+#include "kestrium/settings/SettingsObject.h"
+#include "kestrium/platform/Xml.h"
 
 #include <memory>
 

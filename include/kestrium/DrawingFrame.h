@@ -10,8 +10,8 @@
 // on the catalogue's current style.
 #pragma once
 
-#include "catalogue/OptionSwitch.h"
-#include "catalogue/SettingsObject.h"
+#include "kestrium/catalogue/OptionSwitch.h"
+#include "kestrium/settings/SettingsObject.h"
 #include "kestrium/DFAttributes.h"
 #include "kestrium/SymbolTable.h"
 

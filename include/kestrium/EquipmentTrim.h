@@ -4,7 +4,7 @@
 // when empty.
 #pragma once
 
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/SettingsObject.h"
 
 #include <string>
 

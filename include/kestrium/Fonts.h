@@ -7,8 +7,8 @@
 // the style is read again, and before it is attached its members raise the runtime's object error.
 #pragma once
 
-#include "catalogue/FileEntry.h"
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/FileEntry.h"
+#include "kestrium/settings/SettingsObject.h"
 
 #include <memory>
 #include <string>

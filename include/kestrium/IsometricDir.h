@@ -2,8 +2,8 @@
 // project folders, with its Projects collection.
 #pragma once
 
-#include "catalogue/ClsAbsPath.h"
-#include "platform/Dispatch.h"
+#include "kestrium/catalogue/ClsAbsPath.h"
+#include "kestrium/platform/Dispatch.h"
 
 #include <memory>
 #include <string>

@@ -4,8 +4,8 @@
 // changes the file at once.
 #pragma once
 
-#include "platform/Dispatch.h"
-#include "platform/KeyedList.h"
+#include "kestrium/platform/Dispatch.h"
+#include "kestrium/platform/KeyedList.h"
 
 #include <cstdint>
 #include <memory>

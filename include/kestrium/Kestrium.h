@@ -3,7 +3,7 @@
 // catalogue with its indexes, and the list of isometric directories with everything below them.
 #pragma once
 
-#include "platform/Dispatch.h"
+#include "kestrium/platform/Dispatch.h"
 
 #include <memory>
 #include <optional>

@@ -2,7 +2,7 @@
 // element.
 #pragma once
 
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/SettingsObject.h"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 // them in the LAYER-NAMES-COLOURS section of the drawing definition file.
 #pragma once
 
-#include "catalogue/SettingsCollection.h"
+#include "kestrium/settings/SettingsCollection.h"
 #include "kestrium/Layer.h"
 
 #include <cstdint>

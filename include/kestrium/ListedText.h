@@ -3,7 +3,7 @@
 // the stored one is stored. Each member class names the property under which the text is public.
 #pragma once
 
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/SettingsObject.h"
 
 #include <string>
 

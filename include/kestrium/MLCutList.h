@@ -8,8 +8,8 @@
 // project's weld-gap and elbow-conversion data.
 #pragma once
 
-#include "catalogue/OptionSwitch.h"
-#include "catalogue/SettingsObject.h"
+#include "kestrium/catalogue/OptionSwitch.h"
+#include "kestrium/settings/SettingsObject.h"
 
 #include <memory>
 #include <string>

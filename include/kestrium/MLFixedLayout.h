@@ -6,8 +6,8 @@
 // holds a value from 10.0 up to (not including) 10.1 as 9.99.
 #pragma once
 
-#include "catalogue/OptionSwitch.h"
-#include "catalogue/SettingsObject.h"
+#include "kestrium/catalogue/OptionSwitch.h"
+#include "kestrium/settings/SettingsObject.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // its content keyword, direction and largest number of entries.
 #pragma once
 
-#include "matlist/MLListSection.h"
+#include "kestrium/MLListSection.h"
 
 namespace kestrium {
 

@@ -4,7 +4,7 @@
 // the .mld file when the layout shows remarks.
 #pragma once
 
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/SettingsObject.h"
 
 #include <cstdint>
 

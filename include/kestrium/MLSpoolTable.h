@@ -9,7 +9,7 @@
 // so a value with a fraction always counts as a change.
 #pragma once
 
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/SettingsObject.h"
 
 #include <cstdint>
 

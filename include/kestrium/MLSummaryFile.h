@@ -9,11 +9,11 @@
 // value that differs from the stored one; the other settings are not validated.
 #pragma once
 
-#include "catalogue/OptionSwitch.h"
-#include "catalogue/SettingsObject.h"
-#include "catalogue/TextColumnList.h"
+#include "kestrium/catalogue/OptionSwitch.h"
+#include "kestrium/settings/SettingsObject.h"
+#include "kestrium/settings/TextColumnList.h"
 #include "kestrium/TextColumn.h"
-#include "catalogue/FileEntry.h"
+#include "kestrium/settings/FileEntry.h"
 #include "kestrium/ReportFiles.h"
 
 #include <cstdint>

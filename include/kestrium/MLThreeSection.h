@@ -3,7 +3,7 @@
 // entries, and how far below the start the second and third begin (both measured from the start).
 #pragma once
 
-#include "matlist/MLListSection.h"
+#include "kestrium/MLListSection.h"
 
 namespace kestrium {
 

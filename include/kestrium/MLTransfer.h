@@ -2,7 +2,7 @@
 // (a TRANSFER element of the TRANSFERS list). Every setter follows the common rule.
 #pragma once
 
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/SettingsObject.h"
 
 #include <cstdint>
 #include <string>

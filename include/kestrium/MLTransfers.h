@@ -2,8 +2,8 @@
 // element under MATERIAL-LIST) and its TRANSFER lines of the material-list definition file.
 #pragma once
 
-#include "catalogue/SettingsCollection.h"
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/SettingsCollection.h"
+#include "kestrium/settings/SettingsObject.h"
 #include "kestrium/MLTransfer.h"
 
 #include <cstdint>

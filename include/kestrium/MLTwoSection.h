@@ -3,7 +3,7 @@
 // far below the start the second one begins.
 #pragma once
 
-#include "matlist/MLListSection.h"
+#include "kestrium/MLListSection.h"
 
 namespace kestrium {
 

@@ -7,9 +7,9 @@
 // Every setter follows the common rule (the six flags without the catalogue's test).
 #pragma once
 
-#include "catalogue/ColumnList.h"
-#include "catalogue/OptionSwitch.h"
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/ColumnList.h"
+#include "kestrium/catalogue/OptionSwitch.h"
+#include "kestrium/settings/SettingsObject.h"
 #include "kestrium/XYColumn.h"
 
 #include <cstdint>

@@ -7,9 +7,9 @@
 // UserTextSize holds a value from 10.0 up to (not including) 10.1 as 9.9.
 #pragma once
 
-#include "catalogue/OptionSwitch.h"
-#include "catalogue/SettingsObject.h"
-#include "catalogue/TextColumnList.h"
+#include "kestrium/catalogue/OptionSwitch.h"
+#include "kestrium/settings/SettingsObject.h"
+#include "kestrium/settings/TextColumnList.h"
 #include "kestrium/TextColumn.h"
 
 #include <cstdint>

@@ -8,8 +8,8 @@
 // user-defined one (which, with "UserDefined", also writes the .mld lines).
 #pragma once
 
-#include "catalogue/OptionSwitch.h"
-#include "catalogue/SettingsObject.h"
+#include "kestrium/catalogue/OptionSwitch.h"
+#include "kestrium/settings/SettingsObject.h"
 
 #include <cstdint>
 #include <memory>

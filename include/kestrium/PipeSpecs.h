@@ -3,7 +3,7 @@
 // letter case; nothing is validated and nothing touches the change state. No section owns one.
 #pragma once
 
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/SettingsObject.h"
 
 #include <cstdint>
 #include <string>

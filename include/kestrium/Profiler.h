@@ -7,7 +7,7 @@
 // line written so far.
 #pragma once
 
-#include "platform/Dispatch.h"
+#include "kestrium/platform/Dispatch.h"
 
 #include <cstdint>
 #include <functional>

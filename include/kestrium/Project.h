@@ -9,9 +9,9 @@
 // is writable.
 #pragma once
 
-#include "catalogue/ClsAbsPath.h"
-#include "platform/Dispatch.h"
-#include "platform/Xml.h"
+#include "kestrium/catalogue/ClsAbsPath.h"
+#include "kestrium/platform/Dispatch.h"
+#include "kestrium/platform/Xml.h"
 #include "repository/CSHA256.h"
 
 #include <cstdint>

@@ -7,8 +7,8 @@
 // project's styles are STYLE children of its PROJECT element.
 #pragma once
 
-#include "platform/Dispatch.h"
-#include "platform/KeyedList.h"
+#include "kestrium/platform/Dispatch.h"
+#include "kestrium/platform/KeyedList.h"
 
 #include <cstdint>
 #include <memory>

@@ -7,8 +7,8 @@
 // one that differs only in letter case or surrounding blanks.
 #pragma once
 
-#include "catalogue/FileEntry.h"
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/FileEntry.h"
+#include "kestrium/settings/SettingsObject.h"
 
 #include <string>
 

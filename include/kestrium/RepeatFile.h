@@ -4,8 +4,8 @@
 // "Supplementary.RepeatFile." and reach the generator as option switches.
 #pragma once
 
-#include "catalogue/FileEntry.h"
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/FileEntry.h"
+#include "kestrium/settings/SettingsObject.h"
 
 #include <string>
 

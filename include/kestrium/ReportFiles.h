@@ -5,7 +5,7 @@
 // modes different keywords, an object has one entry per mode.
 #pragma once
 
-#include "catalogue/FileList.h"
+#include "kestrium/FileList.h"
 
 namespace kestrium {
 

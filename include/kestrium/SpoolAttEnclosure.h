@@ -4,7 +4,7 @@
 // "Supplementary.SpoolAttributes.SpoolAttEnclosure" as its source.
 #pragma once
 
-#include "catalogue/AttributeColumn.h"
+#include "kestrium/settings/AttributeColumn.h"
 
 #include <string>
 

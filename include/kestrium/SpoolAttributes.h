@@ -8,9 +8,9 @@
 // the style changed, so the drawing-definition file is written again.
 #pragma once
 
-#include "catalogue/FileEntry.h"
-#include "catalogue/SettingsList.h"
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/FileEntry.h"
+#include "kestrium/settings/SettingsList.h"
+#include "kestrium/settings/SettingsObject.h"
 #include "kestrium/SpoolAttEnclosure.h"
 
 #include <memory>

@@ -12,10 +12,10 @@
 // that one state whichever style is asked.
 #pragma once
 
-#include "catalogue/ClsAbsPath.h"
-#include "catalogue/OptionSwitch.h"
-#include "platform/Dispatch.h"
-#include "platform/FileStamp.h"
+#include "kestrium/catalogue/ClsAbsPath.h"
+#include "kestrium/catalogue/OptionSwitch.h"
+#include "kestrium/platform/Dispatch.h"
+#include "kestrium/platform/FileStamp.h"
 
 #include <cstdint>
 #include <functional>

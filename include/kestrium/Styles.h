@@ -9,8 +9,8 @@
 // list entries are matched exactly.
 #pragma once
 
-#include "platform/Dispatch.h"
-#include "platform/KeyedList.h"
+#include "kestrium/platform/Dispatch.h"
+#include "kestrium/platform/KeyedList.h"
 
 #include <cstdint>
 #include <memory>

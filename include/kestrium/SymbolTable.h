@@ -4,7 +4,7 @@
 // drawing-definition file and nothing else. One per drawing frame, for its life.
 #pragma once
 
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/SettingsObject.h"
 
 #include <cstdint>
 #include <string>

@@ -4,8 +4,8 @@
 // TEXT-COLUMN element.
 #pragma once
 
-#include "catalogue/AttributeColumn.h"
-#include "platform/Xml.h"
+#include "kestrium/settings/AttributeColumn.h"
+#include "kestrium/platform/Xml.h"
 
 #include <cstdint>
 #include <string>

@@ -10,10 +10,10 @@
 // limit, and the export refuses a list (read from a style file) that passes it, before any line.
 #pragma once
 
-#include "catalogue/ExportLines.h"
+#include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/Globals.h"
-#include "catalogue/SettingsList.h"
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/SettingsList.h"
+#include "kestrium/settings/SettingsObject.h"
 
 #include <memory>
 #include <string>

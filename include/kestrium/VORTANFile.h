@@ -4,7 +4,7 @@
 // lists DataFiles and ReportFiles; an entry may also be created by the host and added to a list.
 #pragma once
 
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/SettingsObject.h"
 
 #include <string>
 

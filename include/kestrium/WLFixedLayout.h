@@ -2,7 +2,7 @@
 // which the generator reads as an option switch.
 #pragma once
 
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/SettingsObject.h"
 
 namespace kestrium {
 

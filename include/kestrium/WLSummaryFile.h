@@ -6,9 +6,9 @@
 // and Path show and change that entry.
 #pragma once
 
-#include "catalogue/ColumnList.h"
-#include "catalogue/FileEntry.h"
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/ColumnList.h"
+#include "kestrium/settings/FileEntry.h"
+#include "kestrium/settings/SettingsObject.h"
 #include "kestrium/TextColumn.h"
 
 #include <memory>

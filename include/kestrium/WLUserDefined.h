@@ -4,8 +4,8 @@
 // USER-DEFINED element; the WELD-INFO sections of the welding definition file).
 #pragma once
 
-#include "catalogue/ColumnList.h"
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/ColumnList.h"
+#include "kestrium/settings/SettingsObject.h"
 #include "kestrium/XYColumn.h"
 
 #include <memory>

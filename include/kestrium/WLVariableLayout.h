@@ -4,8 +4,8 @@
 // definition file).
 #pragma once
 
-#include "catalogue/ColumnList.h"
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/ColumnList.h"
+#include "kestrium/settings/SettingsObject.h"
 #include "kestrium/TextColumn.h"
 
 #include <memory>

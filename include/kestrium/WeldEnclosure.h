@@ -5,7 +5,7 @@
 // stored as a WELD-ENCLOSURE element.
 #pragma once
 
-#include "catalogue/AttributeColumn.h"
+#include "kestrium/settings/AttributeColumn.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,7 +4,7 @@
 // WELD-ATTRIBUTE-ENCLOSURES section of the drawing definition file.
 #pragma once
 
-#include "catalogue/SettingsCollection.h"
+#include "kestrium/settings/SettingsCollection.h"
 #include "kestrium/WeldEnclosure.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 // as long as it.
 #pragma once
 
-#include "catalogue/SettingsObject.h"
+#include "kestrium/settings/SettingsObject.h"
 
 #include <memory>
 #include <string>

@@ -10,8 +10,8 @@
 // their own only by the importer, and are never written to or read from the style file.
 #pragma once
 
-#include "catalogue/OptionSwitch.h"
-#include "catalogue/SettingsObject.h"
+#include "kestrium/catalogue/OptionSwitch.h"
+#include "kestrium/settings/SettingsObject.h"
 #include "kestrium/WeldEnclosures.h"
 
 #include <cstdint>

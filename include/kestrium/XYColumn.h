@@ -3,8 +3,8 @@
 // stored as an XY-COLUMN element.
 #pragma once
 
-#include "catalogue/AttributeColumn.h"
-#include "platform/Xml.h"
+#include "kestrium/settings/AttributeColumn.h"
+#include "kestrium/platform/Xml.h"
 
 #include <cstdint>
 #include <string>

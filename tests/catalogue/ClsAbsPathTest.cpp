@@ -1,6 +1,6 @@
-#include "catalogue/ClsAbsPath.h"
+#include "kestrium/catalogue/ClsAbsPath.h"
 
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 #include "support/TestSupport.h"
 
 #include <filesystem>

@@ -1,6 +1,6 @@
-#include "catalogue/ExportLines.h"
+#include "kestrium/catalogue/ExportLines.h"
 
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 #include "support/TestSupport.h"
 
 namespace kestrium {

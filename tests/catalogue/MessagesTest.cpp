@@ -1,4 +1,4 @@
-#include "catalogue/Messages.h"
+#include "kestrium/catalogue/Messages.h"
 
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "catalogue/OptionSwitch.h"
+#include "kestrium/catalogue/OptionSwitch.h"
 
 #include "kestrium/Kestrium.h"
 #include "support/TestInstall.h"

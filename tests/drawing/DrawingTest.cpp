@@ -1,6 +1,6 @@
 #include "kestrium/Drawing.h"
 
-#include "catalogue/ExportLines.h"
+#include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/Globals.h"
 #include "kestrium/Check.h"
 #include "kestrium/Content.h"

@@ -1,6 +1,6 @@
 #include "kestrium/Layers.h"
 
-#include "catalogue/ExportLines.h"
+#include "kestrium/catalogue/ExportLines.h"
 #include "kestrium/Check.h"
 #include "kestrium/Kestrium.h"
 #include "support/GoldenLines.h"

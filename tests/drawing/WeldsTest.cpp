@@ -1,6 +1,6 @@
 #include "kestrium/Welds.h"
 
-#include "catalogue/ExportLines.h"
+#include "kestrium/catalogue/ExportLines.h"
 #include "kestrium/AttributeMap.h"
 #include "kestrium/Check.h"
 #include "kestrium/Kestrium.h"

@@ -1,6 +1,6 @@
 #include "kestrium/DrawingFrame.h"
 
-#include "catalogue/ExportLines.h"
+#include "kestrium/catalogue/ExportLines.h"
 #include "kestrium/Controls.h"
 #include "kestrium/Drawing.h"
 #include "repository/StyleFixture.h"

@@ -5,7 +5,7 @@
 #include "import/TextImportFixture.h"
 #include "kestrium/AlternativeTexts.h"
 #include "kestrium/Style.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 #include "platform/TextFile.h"
 
 namespace kestrium {

@@ -2,9 +2,9 @@
 // working-document elements and log compared to golden files; and the failures of the readers.
 #include "import/clsImport.h"
 
-#include "catalogue/ObjectWalker.h"
+#include "kestrium/settings/ObjectWalker.h"
 #include "kestrium/Style.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 #include "repository/StyleFixture.h"
 #include "support/TestSupport.h"
 

@@ -2,7 +2,7 @@
 // elements and the lines kept whole.
 #include "import/DefinitionLineParser.h"
 
-#include "platform/ComError.h"
+#include "kestrium/platform/ComError.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 // first, no leading blanks in a heading, a sketch format other than CEL (written as DGN).
 #include "import/clsImport.h"
 
-#include "catalogue/ObjectWalker.h"
+#include "kestrium/settings/ObjectWalker.h"
 #include "import/DefinitionDerivation.h"
 #include "kestrium/Check.h"
 #include "kestrium/Style.h"

@@ -4,9 +4,9 @@
 // copy.
 #include "import/clsImport.h"
 
-#include "catalogue/ObjectWalker.h"
+#include "kestrium/settings/ObjectWalker.h"
 #include "kestrium/Style.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 #include "repository/StyleFixture.h"
 #include "support/RoundTripStyle.h"
 #include "support/TestSupport.h"

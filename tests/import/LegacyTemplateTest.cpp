@@ -4,7 +4,7 @@
 #include "import/clsImport.h"
 
 #include "catalogue/Globals.h"
-#include "catalogue/ObjectWalker.h"
+#include "kestrium/settings/ObjectWalker.h"
 #include "import/ImportTestBase.h"
 #include "kestrium/AuxiliaryPrograms.h"
 #include "kestrium/Check.h"

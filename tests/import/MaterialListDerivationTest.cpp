@@ -4,7 +4,7 @@
 #include "import/MaterialListDerivation.h"
 #include "import/WeldListDerivation.h"
 
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 #include "support/TestInstall.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // import round trip.
 #include "import/PositionedTextImport.h"
 
-#include "catalogue/SettingsClass.h"
+#include "kestrium/settings/SettingsClass.h"
 #include "import/TextImportFixture.h"
 #include "kestrium/AlternativeTexts.h"
 #include "kestrium/DFAttributes.h"
@@ -12,7 +12,7 @@
 #include "kestrium/DrawingFrame.h"
 #include "kestrium/Style.h"
 #include "kestrium/Supplementary.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>

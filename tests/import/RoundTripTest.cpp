@@ -8,7 +8,7 @@
 #include "kestrium/DrawingFrame.h"
 #include "kestrium/Style.h"
 #include "kestrium/Styles.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 #include "repository/StyleFixture.h"
 #include "support/RoundTripStyle.h"
 #include "support/TestSupport.h"

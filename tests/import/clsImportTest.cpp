@@ -4,7 +4,7 @@
 #include "import/clsImport.h"
 
 #include "catalogue/Globals.h"
-#include "catalogue/ObjectWalker.h"
+#include "kestrium/settings/ObjectWalker.h"
 #include "import/ImportTestBase.h"
 #include "kestrium/Check.h"
 #include "kestrium/DataFiles.h"
@@ -13,7 +13,7 @@
 #include "kestrium/Supplementary.h"
 #include "kestrium/TitleTexts.h"
 #include "platform/FileSystem.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 #include <sys/stat.h>
 

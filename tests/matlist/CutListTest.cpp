@@ -4,8 +4,8 @@
 // and reading what a faulty CUT-LIST element still holds.
 #include "kestrium/MLCutList.h"
 
-#include "catalogue/ExportLines.h"
-#include "catalogue/Messages.h"
+#include "kestrium/catalogue/ExportLines.h"
+#include "kestrium/catalogue/Messages.h"
 #include "kestrium/AttributeMap.h"
 #include "kestrium/CLFixedLayout.h"
 #include "kestrium/CLSummaryFile.h"

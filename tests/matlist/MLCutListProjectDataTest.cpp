@@ -4,7 +4,7 @@
 // be read and a buffer that cannot hold the section, and data that try to pull in other text.
 #include "kestrium/MLCutList.h"
 
-#include "catalogue/ExportLines.h"
+#include "kestrium/catalogue/ExportLines.h"
 #include "kestrium/Project.h"
 #include "repository/RepositoryFixture.h"
 #include "support/GoldenLines.h"

@@ -3,7 +3,7 @@
 // the generator's column order), its switches, and reading what a faulty element still holds.
 #include "kestrium/MLUserDefined.h"
 
-#include "catalogue/ExportLines.h"
+#include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/Globals.h"
 #include "kestrium/AttributeMap.h"
 #include "kestrium/Check.h"

@@ -4,7 +4,7 @@
 #include "kestrium/MLSummaryFile.h"
 #include "kestrium/MLVariableLayout.h"
 #include "kestrium/MatList.h"
-#include "catalogue/Messages.h"
+#include "kestrium/catalogue/Messages.h"
 #include "kestrium/ReportFiles.h"
 #include "kestrium/Supplementary.h"
 #include "kestrium/VORTANFile.h"

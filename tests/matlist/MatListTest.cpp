@@ -4,9 +4,9 @@
 // still holds.
 #include "kestrium/MatList.h"
 
-#include "catalogue/ExportLines.h"
+#include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/Globals.h"
-#include "catalogue/Messages.h"
+#include "kestrium/catalogue/Messages.h"
 #include "kestrium/Check.h"
 #include "kestrium/Kestrium.h"
 #include "kestrium/MLFixedLayout.h"

@@ -2,7 +2,7 @@
 // read, saved and read back unchanged whichever section arrangement is active, exported to the
 // material-list definition and option-switch files byte for byte, and the cut pipe report's entry
 // kept in the style that owns it.
-#include "catalogue/Messages.h"
+#include "kestrium/catalogue/Messages.h"
 #include "kestrium/CLSummaryFile.h"
 #include "kestrium/MLCutList.h"
 #include "kestrium/MatList.h"

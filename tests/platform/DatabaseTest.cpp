@@ -1,6 +1,6 @@
 #include "platform/Database.h"
 
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/Dispatch.h"
+#include "kestrium/platform/Dispatch.h"
 
 #include "support/TestSupport.h"
 

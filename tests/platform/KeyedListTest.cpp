@@ -1,4 +1,4 @@
-#include "platform/KeyedList.h"
+#include "kestrium/platform/KeyedList.h"
 
 #include "support/TestSupport.h"
 

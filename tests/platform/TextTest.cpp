@@ -1,4 +1,4 @@
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 #include "support/TestSupport.h"
 

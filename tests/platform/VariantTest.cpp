@@ -1,6 +1,6 @@
-#include "platform/Variant.h"
+#include "kestrium/platform/Variant.h"
 
-#include "platform/Dispatch.h"
+#include "kestrium/platform/Dispatch.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

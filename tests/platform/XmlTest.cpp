@@ -1,4 +1,4 @@
-#include "platform/Xml.h"
+#include "kestrium/platform/Xml.h"
 
 #include "platform/Locale.h"
 #include "support/TestSupport.h"

@@ -5,7 +5,7 @@
 #include "kestrium/Project.h"
 #include "kestrium/Projects.h"
 #include "platform/FileSystem.h"
-#include "platform/Xml.h"
+#include "kestrium/platform/Xml.h"
 #include "support/TestInstall.h"
 
 #include <filesystem>

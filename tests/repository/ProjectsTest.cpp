@@ -3,7 +3,7 @@
 #include "kestrium/Style.h"
 #include "kestrium/Styles.h"
 #include "platform/FileSystem.h"
-#include "platform/Xml.h"
+#include "kestrium/platform/Xml.h"
 #include "repository/RepositoryFixture.h"
 
 namespace kestrium {

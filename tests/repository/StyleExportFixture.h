@@ -3,7 +3,7 @@
 // helpers read what an export left in the style folder.
 #pragma once
 
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 #include "repository/StyleFixture.h"
 #include "support/TestSupport.h"
 

@@ -4,8 +4,8 @@
 // texts, byte for byte.
 #include "kestrium/DFTableAttributes.h"
 
-#include "catalogue/ExportLines.h"
-#include "catalogue/ObjectWalker.h"
+#include "kestrium/catalogue/ExportLines.h"
+#include "kestrium/settings/ObjectWalker.h"
 #include "kestrium/AttributeMap.h"
 #include "kestrium/Supplementary.h"
 #include "repository/StyleExportFixture.h"

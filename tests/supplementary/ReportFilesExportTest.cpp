@@ -2,7 +2,7 @@
 // column report files, the detail sketches, the pipe-bending parameters and the traceability
 // section, byte for byte against golden files; the report files' reading cases and their entries
 // kept with the style that owns them.
-#include "catalogue/ExportLines.h"
+#include "kestrium/catalogue/ExportLines.h"
 #include "kestrium/AttributeMap.h"
 #include "kestrium/BendingSimulator.h"
 #include "kestrium/Controls.h"
@@ -14,7 +14,7 @@
 #include "kestrium/SpoolInformation.h"
 #include "kestrium/Supplementary.h"
 #include "kestrium/Traceability.h"
-#include "platform/ComError.h"
+#include "kestrium/platform/ComError.h"
 #include "repository/StyleFixture.h"
 #include "support/GoldenLines.h"
 

@@ -1,6 +1,6 @@
 // The spool attributes: the enclosures' attribute names through the map, the source of a refused
 // name, reading each enclosure on its own, and the drawing-definition lines.
-#include "catalogue/ExportLines.h"
+#include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/Globals.h"
 #include "kestrium/AttributeMap.h"
 #include "kestrium/Check.h"

@@ -2,8 +2,8 @@
 // laid out survives a save and a second reading, its export writes their sections of the drawing,
 // welding and material-list definition files byte for byte and names their files in the file
 // list, and the report-file entries and sketch sizes follow the style that owns the section.
-#include "catalogue/ExportLines.h"
-#include "catalogue/Messages.h"
+#include "kestrium/catalogue/ExportLines.h"
+#include "kestrium/catalogue/Messages.h"
 #include "kestrium/DetailSketches.h"
 #include "kestrium/DwgInfoFile.h"
 #include "kestrium/ReportFiles.h"
@@ -11,7 +11,7 @@
 #include "kestrium/SpoolInformation.h"
 #include "kestrium/Supplementary.h"
 #include "kestrium/Traceability.h"
-#include "platform/ComError.h"
+#include "kestrium/platform/ComError.h"
 #include "repository/StyleExportFixture.h"
 #include "support/GoldenLines.h"
 

@@ -3,7 +3,7 @@
 // fan-outs' context.
 #include "kestrium/Supplementary.h"
 
-#include "catalogue/ExportLines.h"
+#include "kestrium/catalogue/ExportLines.h"
 #include "kestrium/AttributeMap.h"
 #include "kestrium/DataFiles.h"
 #include "kestrium/BendingSimulator.h"

@@ -1,7 +1,7 @@
 // The data-file text blocks: the drawing-definition lines of the pipeline attributes (the keyword
 // put before a text that lacks it, blank texts left out), the change rule of Text, and the
 // additional data's single entry.
-#include "catalogue/ExportLines.h"
+#include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/Globals.h"
 #include "kestrium/AdditionalData.h"
 #include "kestrium/Check.h"

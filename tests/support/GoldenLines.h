@@ -2,7 +2,7 @@
 // way an export writes them (Windows-1252, CR LF) and compared with a file kept in golden/.
 #pragma once
 
-#include "catalogue/ExportLines.h"
+#include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/Globals.h"
 #include "support/TestSupport.h"
 

@@ -2,7 +2,7 @@
 #include "support/RoundTripStyle.h"
 
 #include "catalogue/Globals.h"
-#include "catalogue/ObjectWalker.h"
+#include "kestrium/settings/ObjectWalker.h"
 #include "kestrium/AlternativeTexts.h"
 #include "kestrium/CLSummaryFile.h"
 #include "kestrium/CLUserDefined.h"
@@ -20,7 +20,7 @@
 #include "kestrium/WLVariableLayout.h"
 #include "kestrium/WeldList.h"
 #include "platform/FileSystem.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 #include "support/TestInstall.h"
 #include "support/TestSupport.h"
 

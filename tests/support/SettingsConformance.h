@@ -10,8 +10,8 @@
 #pragma once
 
 #include "catalogue/Globals.h"
-#include "catalogue/Messages.h"
-#include "catalogue/SettingsObject.h"
+#include "kestrium/catalogue/Messages.h"
+#include "kestrium/settings/SettingsObject.h"
 #include "kestrium/AddMemberReturn.h"
 #include "kestrium/Check.h"
 #include "kestrium/Kestrium.h"

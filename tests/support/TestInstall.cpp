@@ -2,7 +2,7 @@
 
 #include "catalogue/Globals.h"
 #include "kestrium/Kestrium.h"
-#include "platform/Text.h"
+#include "kestrium/platform/Text.h"
 
 #include <sys/wait.h>
 

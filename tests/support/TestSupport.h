@@ -2,8 +2,8 @@
 // file access and small catalogues built from SQL in a temporary folder.
 #pragma once
 
-#include "platform/ComError.h"
-#include "platform/Xml.h"
+#include "kestrium/platform/ComError.h"
+#include "kestrium/platform/Xml.h"
 
 #include <gtest/gtest.h>
 

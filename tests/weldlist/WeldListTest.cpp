@@ -1,6 +1,6 @@
 #include "kestrium/WeldList.h"
 
-#include "catalogue/ExportLines.h"
+#include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/Globals.h"
 #include "kestrium/AttributeMap.h"
 #include "kestrium/Check.h"

@@ -1,0 +1,178 @@
+// The declaration of a settings class: its late-binding members (ClassInfo) plus the rows that say
+// how each setting and each child settings object meets the style file.
+//
+// A setting row gives the property once: its name (which is also its XML attribute), its position
+// in the element's write order and in its read order, how its text is converted when read, and
+// whether it is internal (reachable by name, never listed to a person). A child row gives a child
+// settings object once: its read-only property, its element and its place among the elements.
+// ReadXML and WriteXML of every settings object are derived from these rows, so a setting added to
+// a class is one line, and one check when the class is first described (write and read orders
+// are each 1..n, names unique, aliases name a setting) catches a slip in every test.
+#pragma once
+
+#include "kestrium/platform/Dispatch.h"
+#include "kestrium/platform/Xml.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kestrium {
+
+class SettingsObject;
+
+// How the text of an XML attribute becomes the property's value when a style is read.
+enum class ReadAs {
+    Text,         // unchanged
+    Boolean,      // "True"/"False" in any case, or a number (0 is False); anything else fails
+    Integer,      // 16-bit: a locale number rounded half to even; not a number or out of range fails
+    Long,         // 32-bit, likewise
+    LocaleSingle, // a locale number as a 32-bit float; not a number fails
+    LeadingSingle // the leading number of the text with "." as separator; never fails (no number is 0)
+};
+
+// How a setting's value becomes the text of its attribute.
+enum class WriteAs {
+    Value,      // the document's form of the typed value (numbers with a full stop)
+    LocaleText  // the value as text in the user's locale, for settings read back by the locale rule
+};
+
+// Where a setting stands in its element. Most are read and written; a row that stands in one
+// order only, or in neither, says so, so that a position left out by a slip fails when the class
+// is sealed.
+enum class InElement {
+    ReadAndWritten,
+    ReadOnly,     // read into the setting, never written
+    WrittenOnly,  // written, never read back
+    NoAttribute,  // the value lives elsewhere (a file entry, a shown text) or is reached only by name
+};
+
+// What a row declares besides its name and field. Positions count from 1; 0 leaves the setting
+// out of that order.
+struct RowOptions {
+    int write = 0;
+    int read = 0;
+    InElement inElement = InElement::ReadAndWritten;
+    std::optional<ReadAs> readAs = {};  // default: from the field's type
+    WriteAs writeAs = WriteAs::Value;
+    bool internal = false;   // reachable by name (the importer), never listed by a host
+    bool validated = true;   // the setter asks the catalogue under the setting's attribute ID
+    const char* attribute = nullptr;  // its XML attribute, where that is spelled otherwise
+    // Reading stores the value in the field as it stands, without the setter's rules (a value
+    // whose setter acts on something the reading restores by itself).
+    bool readIntoField = false;
+};
+
+struct SettingRow {
+    std::string name;       // the property
+    std::string attribute;  // its XML attribute: the name, or an older name read into it
+    int write = 0;
+    int read = 0;
+    ReadAs readAs = ReadAs::Text;
+    WriteAs writeAs = WriteAs::Value;
+    bool internal = false;
+    bool validated = true;
+    // The value written; by default the property's own getter.
+    std::function<Variant(const Dispatch&)> written;
+    bool older = false;  // an older attribute read into the setting, never written
+    size_t member = 0;   // the property's place among the class's members, found when sealed
+    InElement inElement = InElement::ReadAndWritten;
+    // What reading stores, where the row's field takes the value without its setter.
+    std::function<void(Dispatch&, const Variant&)> readInto;
+    // Reading's own way to the setter: the attribute's text converted straight to the setting's
+    // type (as `readAs` says), without a variant in between. Empty where only the member's
+    // setter serves.
+    std::function<void(Dispatch&, std::string_view)> readText;
+};
+
+// What reading does when the container finds no element for a child.
+enum class WhenMissing {
+    Keep,     // the child keeps its settings
+    Fail,     // the reading fails with the runtime's error 91, naming the child's class
+    NotRead,  // the element is written but never read back
+    ReadNone, // the child reads an empty handle (a child that empties its lists when it has no element)
+};
+
+struct ChildRow {
+    std::string property;  // the read-only property that hands the child out
+    std::string element;   // compared exactly, letter case included
+    int position = 0;      // place among the container's child elements, from 1
+    WhenMissing whenMissing = WhenMissing::Keep;
+    std::function<std::shared_ptr<SettingsObject>(const Dispatch&)> child;
+};
+
+// How a container finds the elements of its children when it reads.
+enum class ChildSearch {
+    DocumentOrder,     // every child node in document order goes to the child of that element name
+                       // (a name that occurs twice is read twice)
+    FirstDirectChild,  // each child gets the first direct child element of its name
+};
+
+// Whether a child's failure ends only that child's reading or the container's.
+enum class ChildErrors { Contained, Raised };
+
+class SettingsClass : public ClassInfo {
+public:
+    explicit SettingsClass(std::string name) : ClassInfo(std::move(name)) {}
+
+    // Declares the members and rows of class C through a SettingsBuilder and seals them (defined
+    // with the builder, in SettingsObject.h).
+    template <class C, class Declare>
+    static SettingsClass build(std::string name, Declare&& declare);
+
+    // Every setting row, in declaration (interface) order.
+    const std::vector<SettingRow>& settings() const { return settings_; }
+    // Rows in the element's read or write order.
+    const std::vector<SettingRow>& readOrder() const { return readOrder_; }
+    const std::vector<SettingRow>& writeOrder() const { return writeOrder_; }
+    // The place in readOrder() of the row that reads the attribute of that exact name, or nothing.
+    std::optional<size_t> readPosition(std::string_view attribute) const {
+        const auto found = readPositions_.find(attribute);
+        if (found == readPositions_.end()) return std::nullopt;
+        return found->second;
+    }
+    // Child rows in element order.
+    const std::vector<ChildRow>& children() const { return children_; }
+    ChildSearch childSearch() const { return childSearch_; }
+    ChildErrors childErrors() const { return childErrors_; }
+
+    // The setting row of a property (the row of its own attribute, not an older name); a name
+    // that is no setting of the class is a fault of the class's code and raises std::logic_error.
+    const SettingRow& setting(std::string_view name) const;
+    const SettingRow* findSetting(std::string_view name) const;
+    // The late-binding member of a row: reading and writing reach it without a look-up by name.
+    const Member& memberOf(const SettingRow& row) const { return members()[row.member]; }
+
+    void addSetting(SettingRow row) { settings_.push_back(std::move(row)); }
+    void addChild(ChildRow row) { children_.push_back(std::move(row)); }
+    void setChildSearch(ChildSearch search, ChildErrors errors) {
+        childSearch_ = search;
+        childErrors_ = errors;
+    }
+
+    // Orders the rows and checks the declaration: write positions and read positions are each
+    // 1..n without gaps or repeats, child positions likewise, every setting name and attribute is
+    // used once, an older attribute names a setting of the class, every setting stands in the
+    // orders its row says it does, and every name the class's code gives a switch step is a
+    // setting. Raises std::logic_error naming the class and the slip.
+    void seal(const std::vector<std::string_view>& switchSteps = {});
+
+private:
+    std::vector<SettingRow> settings_;
+    std::vector<ChildRow> children_;
+    std::vector<SettingRow> readOrder_;
+    std::vector<SettingRow> writeOrder_;
+    struct ExactHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    std::unordered_map<std::string, size_t, ExactHash, std::equal_to<>> readPositions_;
+    ChildSearch childSearch_ = ChildSearch::DocumentOrder;
+    ChildErrors childErrors_ = ChildErrors::Contained;
+};
+
+}  // namespace kestrium

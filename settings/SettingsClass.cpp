@@ -1,0 +1,110 @@
+#include "kestrium/settings/SettingsClass.h"
+
+#include "kestrium/platform/Text.h"
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+
+namespace kestrium {
+namespace {
+
+std::string label(const SettingRow& row) { return row.attribute; }
+std::string label(const ChildRow& row) { return row.element; }
+
+[[noreturn]] void slip(const std::string& className, const std::string& what) {
+    throw std::logic_error("Settings class " + className + ": " + what);
+}
+
+// The positions taken by the rows must be exactly 1..n; returns the rows in that order.
+template <class Row, class Position>
+std::vector<Row> ordered(const std::vector<Row>& rows, Position position, const std::string& className,
+                                const char* order) {
+    std::vector<const Row*> result;
+    for (const auto& row : rows)
+        if (position(row) != 0) result.push_back(&row);
+    std::stable_sort(result.begin(), result.end(),
+                     [&](const Row* a, const Row* b) { return position(*a) < position(*b); });
+    for (size_t i = 0; i < result.size(); ++i) {
+        const int wanted = static_cast<int>(i + 1);
+        if (position(*result[i]) == wanted) continue;
+        const bool repeated = i > 0 && position(*result[i]) == position(*result[i - 1]);
+        slip(className, std::string(order) + " position " + std::to_string(repeated ? position(*result[i]) : wanted) +
+                            (repeated ? " is taken twice" : " is missing") + " (at " + label(*result[i]) +
+                            ")");
+    }
+    std::vector<Row> copies;
+    for (const Row* row : result) copies.push_back(*row);
+    return copies;
+}
+
+}  // namespace
+
+const SettingRow* SettingsClass::findSetting(std::string_view name) const {
+    for (const auto& row : settings_)
+        if (!row.older && text::iequals(row.name, name)) return &row;
+    return nullptr;
+}
+
+const SettingRow& SettingsClass::setting(std::string_view name) const {
+    const SettingRow* row = findSetting(name);
+    if (!row) slip(this->name(), "no setting named \"" + std::string(name) + "\"");
+    return *row;
+}
+
+void SettingsClass::seal(const std::vector<std::string_view>& switchSteps) {
+    std::set<std::string> attributes;
+    for (auto& row : settings_) {
+        const Member* member = find(row.name);
+        if (!member) slip(name(), "\"" + row.attribute + "\" is read into \"" + row.name + "\", which is no setting");
+        row.member = static_cast<size_t>(member - members().data());
+        if (!attributes.insert(text::upper(row.attribute)).second)
+            slip(name(), "attribute \"" + row.attribute + "\" is declared twice");
+    }
+    for (const auto& row : settings_) {
+        if (row.older) continue;
+        const bool read = row.read != 0;
+        const bool written = row.write != 0;
+        const char* wrong = nullptr;
+        switch (row.inElement) {
+        case InElement::ReadAndWritten:
+            if (!read || !written) wrong = written ? "has a write position and no read position" : read ? "has a read position and no write position" : "stands in neither order";
+            break;
+        case InElement::ReadOnly:
+            if (!read || written) wrong = "is declared read-only";
+            break;
+        case InElement::WrittenOnly:
+            if (read || !written) wrong = "is declared written-only";
+            break;
+        case InElement::NoAttribute:
+            if (read || written) wrong = "is declared without an attribute";
+            break;
+        }
+        if (wrong) {
+            const bool declared = row.inElement != InElement::ReadAndWritten;
+            slip(name(), "setting \"" + row.name + "\" " + wrong +
+                             (declared ? " but stands in the orders otherwise" : " and does not say so"));
+        }
+    }
+    for (std::string_view step : switchSteps)
+        if (!findSetting(step)) slip(name(), "switch step \"" + std::string(step) + "\" names no setting");
+    std::set<std::string> memberNames;
+    for (const auto& member : members())
+        if (!memberNames.insert(text::upper(member.name)).second) slip(name(), "member \"" + member.name + "\" is declared twice");
+    std::set<std::string> elements;
+    for (const auto& child : children_)
+        if (!elements.insert(child.element).second) slip(name(), "element \"" + child.element + "\" is declared twice");
+
+    readOrder_ = ordered(settings_, [](const SettingRow& r) { return r.read; }, name(), "read");
+    readPositions_.clear();
+    for (size_t position = 0; position < readOrder_.size(); ++position)
+        readPositions_.emplace(readOrder_[position].attribute, position);
+    writeOrder_ = ordered(settings_, [](const SettingRow& r) { return r.write; }, name(), "write");
+    for (const auto& row : writeOrder_)
+        if (row.older) slip(name(), "older attribute \"" + row.attribute + "\" is written");
+    auto childOrder = ordered(children_, [](const ChildRow& r) { return r.position; }, name(), "child element");
+    if (childOrder.size() != children_.size()) slip(name(), "a child element has no position");
+    children_ = std::move(childOrder);
+}
+
+}  // namespace kestrium

@@ -1,0 +1,158 @@
+#include "kestrium/FileList.h"
+
+#include "catalogue/Globals.h"
+#include "kestrium/catalogue/Messages.h"
+#include "kestrium/Check.h"
+#include "kestrium/Style.h"
+#include "kestrium/VORTANFile.h"
+#include "platform/FileSystem.h"
+#include "kestrium/platform/Text.h"
+
+namespace kestrium {
+namespace {
+
+std::string comparable(const std::string& keyword) { return text::upper(text::trim(keyword)); }
+
+}  // namespace
+
+FileList::FileList(const char* className, std::string objectPath)
+    : SettingsCollection(std::move(objectPath), CollectionPolicy{.className = className, .badItem = BadIndex::NoMember}) {}
+
+SettingsClass FileList::describe(std::string className) {
+    return SettingsClass::build<FileList>(std::move(className),
+                                          [](auto& c) { c.collection(&FileList::list_, &FileList::Add); });
+}
+
+// ---- Collection members ----
+
+std::shared_ptr<VORTANFile> FileList::Add(const std::string& strFileType, const std::string& strFilePath) {
+    auto entry = std::make_shared<VORTANFile>();
+    entry->setObjectPath(ObjectPath() + ".VORTANFile");
+    entry->Init(strFilePath, strFileType);
+    return list_.append(entry);
+}
+
+// ---- Keyed accessors ----
+
+int32_t FileList::findKeyword(const std::string& keyword) const {
+    const std::string wanted = comparable(keyword);
+    int32_t position = 0;
+    for (const auto& entry : list_) {
+        ++position;
+        if (comparable(entry.value->FileType()) == wanted) return position;
+    }
+    return -1;
+}
+
+int32_t FileList::FindFile(const std::string& KSObject, bool bAppend) const {
+    try {
+        return findKeyword(globalCheck()->FLSNameForObject(KSObject, bAppend));
+    } catch (const ComError&) {
+        return -1;
+    }
+}
+
+VORTANFile& FileList::entryAt(int32_t position) const { return *list_.at(static_cast<size_t>(position)); }
+
+void FileList::removeAt(int32_t position) { list_.removeAt(static_cast<size_t>(position)); }
+
+bool FileList::HasFile(const std::string& KSObject) const { return FindFile(KSObject, false) != -1; }
+
+// A new entry goes through the public setters, so adding one marks the change state 3 as setting
+// the path of an existing one does.
+bool FileList::SetFile(const std::string& KSObject, const std::string& path, bool bAppend) {
+    try {
+        const std::string keyword = globalCheck()->FLSNameForObject(KSObject, bAppend);
+        if (keyword.empty()) return false;
+        if (int32_t position = findKeyword(keyword); position != -1) {
+            entryAt(position).setFilePath(path);
+            return true;
+        }
+        auto entry = std::make_shared<VORTANFile>();
+        entry->setFilePath(path);
+        entry->setFileType(keyword);
+        list_.add(entry);
+        return true;
+    } catch (const ComError&) {
+        return false;
+    }
+}
+
+bool FileList::RemoveFile(const std::string& KSObject, bool bAppend) {
+    if (int32_t position = FindFile(KSObject, bAppend); position != -1) removeAt(position);
+    return true;
+}
+
+bool FileList::GetFileEnabled(const std::string& KSObject, bool bAppend) const {
+    const int32_t position = FindFile(KSObject, bAppend);
+    return position != -1 && entryAt(position).Enabled();
+}
+
+// Switching on a setting without an entry adds one with an empty path, which the file list then
+// leaves out until a path is set.
+void FileList::SetFileEnabled(bool enabled, const std::string& KSObject, bool bAppend) {
+    const int32_t position = FindFile(KSObject, bAppend);
+    if (position != -1)
+        entryAt(position).setEnabled(enabled);
+    else if (enabled)
+        SetFile(KSObject, "", bAppend);
+}
+
+std::string FileList::GetFilePath(const std::string& KSObject, bool bAppend) const {
+    const int32_t position = FindFile(KSObject, bAppend);
+    return position == -1 ? std::string() : entryAt(position).FilePath();
+}
+
+// An empty path removes the setting's entry, so the setting then reads as switched off.
+void FileList::SetFilePath(const std::string& path, const std::string& KSObject, bool bAppend) {
+    const int32_t position = FindFile(KSObject, bAppend);
+    if (position == -1) {
+        if (!path.empty()) SetFile(KSObject, path, bAppend);
+        return;
+    }
+    if (path.empty())
+        removeAt(position);
+    else
+        entryAt(position).setFilePath(path);
+}
+
+// ---- Style file ----
+
+// Reading a style starts from a new list; reading into a list that holds entries empties it first,
+// which counts as a change.
+void FileList::ReadXML(const xml::Element& element) {
+    if (!list_.empty()) {
+        list_.clear();
+        markChanged();
+    }
+    if (!element) raiseRuntime(RuntimeError::ObjectNotSet, TypeName());
+    for (const xml::Element& child : element.children("VORTAN-FILE")) {
+        auto entry = std::make_shared<VORTANFile>();
+        entry->ReadXML(child);
+        list_.add(entry);
+    }
+}
+
+void FileList::WriteXML(xml::Element& element) const {
+    for (const auto& entry : list_) {
+        xml::Element child = element.appendChild("VORTAN-FILE");
+        entry.value->WriteXML(child);
+    }
+}
+
+// ---- File list ----
+
+// Paths written on Windows use backslashes; here they are separators, for the existence test and
+// for the generator that reads the list.
+std::string FileList::ExportFLS(const Style& style) const {
+    Globals::SetContext("+.", *this);
+    std::string lines;
+    for (const auto& [key, entry] : list_) {
+        const std::string path = fs::nativeSeparators(style.MacroSubstitution(entry->FilePath()));
+        if (!entry->Enabled() || !fileQualifies(path)) continue;
+        lines += kCrLf + entry->FileType() + " " + path;
+    }
+    return lines;
+}
+
+}  // namespace kestrium

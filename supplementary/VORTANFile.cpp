@@ -1,0 +1,56 @@
+#include "kestrium/VORTANFile.h"
+
+#include "settings/OneLineValue.h"
+
+namespace kestrium {
+
+const ClassInfo& VORTANFile::classInfo() const {
+    static const SettingsClass info = SettingsClass::build<VORTANFile>("VORTANFile", [](auto& c) {
+        c.setting("FilePath", &VORTANFile::filePath_, {.write = 2, .read = 2, .validated = false},
+                  &VORTANFile::setFilePath);
+        c.setting("FileType", &VORTANFile::fileType_, {.write = 1, .read = 1, .validated = false},
+                  &VORTANFile::setFileType);
+        c.setting("FileText", &VORTANFile::fileText_, {.inElement = InElement::NoAttribute, .validated = false},
+                  &VORTANFile::setFileText);
+    });
+    return info;
+}
+
+// The keyword and the path make one line of the file list, so neither may hold a line break.
+void VORTANFile::setFilePath(const std::string& value) {
+    requireOneLine(attributeId("FilePath"), Variant(value));
+    filePath_ = value;
+    markChanged();
+}
+
+void VORTANFile::setFileType(const std::string& value) {
+    requireOneLine(attributeId("FileType"), Variant(value));
+    fileType_ = value;
+    markChanged();
+}
+
+void VORTANFile::setFileText(const std::string&) {
+    fileText_ = kEditText;
+    markChanged();
+}
+
+// Enabled is no property: it is read and written beside the two that are.
+void VORTANFile::ReadXML(const xml::Element& element) {
+    SettingsObject::ReadXML(element);
+    tryStep([&] { enabled_ = readAttribute(element, "Enabled", ReadAs::Boolean).toBoolean(); });
+}
+
+void VORTANFile::WriteXML(xml::Element& element) const {
+    SettingsObject::WriteXML(element);
+    element.setAttribute("Enabled", enabled_);
+}
+
+bool VORTANFile::Init(const std::string& filePath, const std::string& fileType) {
+    requireOneLine(attributeId("FilePath"), Variant(filePath));
+    requireOneLine(attributeId("FileType"), Variant(fileType));
+    filePath_ = filePath;
+    fileType_ = fileType;
+    return true;
+}
+
+}  // namespace kestrium

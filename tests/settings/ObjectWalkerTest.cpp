@@ -1,0 +1,105 @@
+#include "kestrium/settings/ObjectWalker.h"
+
+#include "kestrium/Controls.h"
+#include "kestrium/DataFiles.h"
+#include "kestrium/Drawing.h"
+#include "kestrium/Kestrium.h"
+#include "kestrium/Supplementary.h"
+#include "kestrium/VORTANFile.h"
+#include "repository/StyleData.h"
+#include "support/TestInstall.h"
+
+namespace kestrium {
+namespace {
+
+TEST(ObjectWalker, SplitsAnAttributeIdAtItsLastFullStop) {
+    struct Case {
+        const char* id;
+        const char* path;
+        const char* property;
+    };
+    const Case cases[] = {{"Drawing.Controls.OutputFormat", "Drawing.Controls", "OutputFormat"},
+                          {"Drawing.Layers.Layer", "Drawing.Layers", "Layer"},
+                          {"StyleType", "", "StyleType"},
+                          {"", "", ""}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ObjectWalker::ObjectPathOf(c.id), c.path) << c.id;
+        EXPECT_EQ(ObjectWalker::PropertyNameOf(c.id), c.property) << c.id;
+    }
+}
+
+class ObjectWalkerTest : public ::testing::Test {
+protected:
+    test::TestInstall install;
+    std::shared_ptr<Kestrium> root = install.startObjectModel();
+    std::shared_ptr<StyleData> tree = std::make_shared<StyleData>();
+};
+
+TEST_F(ObjectWalkerTest, WalksPropertiesWithoutRegardToCaseAndSaysWhereItWent) {
+    auto found = ObjectWalker::objectAt(tree, "");
+    EXPECT_EQ(found.object, tree);
+    EXPECT_FALSE(found.collection);
+
+    found = ObjectWalker::objectAt(tree, "drawing.CONTROLS");
+    EXPECT_EQ(found.object, tree->Drawing()->Controls());
+    EXPECT_EQ(found.path, "Drawing.Controls");
+    EXPECT_FALSE(found.collection);
+}
+
+TEST_F(ObjectWalkerTest, ACollectionPartKeepsTheObjectAndRaisesTheFlag) {
+    auto found = ObjectWalker::objectAt(tree, "Supplementary.DataFiles.Collection");
+    EXPECT_EQ(found.object, tree->Supplementary()->DataFiles());
+    EXPECT_TRUE(found.collection);
+    found = ObjectWalker::objectAt(tree, "Supplementary.collection.DataFiles");
+    EXPECT_FALSE(found.collection);  // only the last part counts
+}
+
+TEST_F(ObjectWalkerTest, AnItemStepReachesAMemberByPosition) {
+    auto files = tree->Supplementary()->DataFiles();
+    files->Add("FONT-FILE", "/a");
+    files->Add("REPEAT-FILE", "/b");
+    auto value = ObjectWalker::valueAt(tree, "Supplementary.DataFiles(2).FilePath");
+    EXPECT_EQ(value.value.toString(), "/b");
+    EXPECT_EQ(value.id, "Supplementary.DataFiles(2).FilePath");
+    EXPECT_EQ(value.owner, files->Item(Variant(int32_t(2))));
+    ASSERT_TRUE(value.member);
+    EXPECT_EQ(value.member->name, "FilePath");
+
+    value = ObjectWalker::valueAt(tree, "Supplementary.DataFiles(1)");
+    EXPECT_EQ(value.value.toObject(), files->Item(Variant(int32_t(1))));
+    EXPECT_EQ(value.member, nullptr);
+}
+
+TEST_F(ObjectWalkerTest, AWalkThatCannotGoOnSaysWhere) {
+    const std::string noMember = "Object doesn't support this property or method: ";
+    struct Case {
+        const char* path;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"Drawing.Nothing", noMember + "Drawing has no setting or part named \"Nothing\""},
+        {"Drawings", noMember + "The style has no setting or part named \"Drawings\""},
+        {"Drawing.Visible.Colour", noMember + "Drawing.Visible is a setting, not a part of the style with settings of its own"},
+        {"Supplementary.DataFiles(3)", noMember + "Supplementary.DataFiles(3) is nothing, not a part of the style with settings of its own"},
+    };
+    for (const auto& c : cases) {
+        auto error = test::expectComError([&] { ObjectWalker::objectAt(tree, c.path); });
+        EXPECT_EQ(error.number(), 438) << c.path;
+        EXPECT_EQ(error.description(), c.text) << c.path;
+    }
+    test::expectRuntimeError([] { ObjectWalker::objectAt(nullptr, "Drawing"); }, RuntimeError::ObjectNotSet);
+}
+
+TEST(ObjectWalkerArguments, WholeNumbersArePositionsAndQuotedTextsStayTexts) {
+    EXPECT_EQ(ObjectWalker::argument("12"), Variant(int32_t(12)));
+    EXPECT_EQ(ObjectWalker::argument("-3"), Variant(int32_t(-3)));
+    EXPECT_EQ(ObjectWalker::argument("\"12\""), Variant("12"));
+    EXPECT_EQ(ObjectWalker::argument("FONT-FILE"), Variant("FONT-FILE"));
+    EXPECT_EQ(ObjectWalker::argument("1.5"), Variant("1.5"));
+    EXPECT_EQ(ObjectWalker::argument("12345678901"), Variant("12345678901"));
+    EXPECT_EQ(ObjectWalker::argument("-"), Variant("-"));
+    EXPECT_EQ(ObjectWalker::argument(""), Variant(""));
+}
+
+}  // namespace
+}  // namespace kestrium
