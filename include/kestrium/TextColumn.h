@@ -14,6 +14,9 @@ namespace kestrium {
 
 class TextColumn : public AttributeColumn {
 public:
+    // The element a column is stored as in its list's COLUMNS.
+    static constexpr const char* kElement = "TEXT-COLUMN";
+
     TextColumn() = default;
 
     const ClassInfo& classInfo() const override;

@@ -13,6 +13,9 @@ namespace kestrium {
 
 class XYColumn : public AttributeColumn {
 public:
+    // The element a column is stored as in its list's COLUMNS.
+    static constexpr const char* kElement = "XY-COLUMN";
+
     XYColumn() = default;
 
     const ClassInfo& classInfo() const override;
