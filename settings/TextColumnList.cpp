@@ -2,6 +2,7 @@
 
 #include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/Globals.h"
+#include "settings/ColumnLines.h"
 #include "kestrium/catalogue/Messages.h"
 #include "kestrium/AttributeMap.h"
 
@@ -60,7 +61,7 @@ void TextColumnList::write(xml::Element& ownerElement) const {
 
 void TextColumnList::exportLines(ExportLines& lines) const {
     const std::vector<Member> columns = NewEnum();
-    Globals::AddColumnLines(columns, map_, lines);
+    AddColumnLines(columns, map_, lines);
 }
 
 }  // namespace kestrium

@@ -1,5 +1,7 @@
 #include "kestrium/BendingReport.h"
 
+#include "kestrium/FileList.h"
+
 namespace kestrium {
 
 BendingReport::BendingReport()
@@ -36,5 +38,7 @@ void BendingReport::setReportContents(const std::string& value) {
 void BendingReport::AddOptionSwitches(SwitchArray& switches) const {
     addSwitches<"ReportContents">(*this, switches);
 }
+
+void BendingReport::AttachFileList(const std::shared_ptr<FileList>& reportFiles) { file_.attach(reportFiles); }
 
 }  // namespace kestrium

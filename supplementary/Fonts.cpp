@@ -1,5 +1,8 @@
 #include "kestrium/Fonts.h"
 
+#include "kestrium/FileList.h"
+#include "kestrium/settings/OwningStyle.h"
+
 namespace kestrium {
 
 Fonts::Fonts() : SettingsObject("Supplementary.Fonts"), file_(FileEntry::List::Data, "Supplementary.Fonts") {}
@@ -11,5 +14,11 @@ const ClassInfo& Fonts::classInfo() const {
     });
     return info;
 }
+
+void Fonts::AttachToStyle(const std::shared_ptr<const OwningStyle>& style) {
+    file_.attach(std::weak_ptr<const OwningStyle>(style));
+}
+
+void Fonts::AttachFileList(const std::shared_ptr<FileList>& dataFiles) { file_.attach(dataFiles); }
 
 }  // namespace kestrium

@@ -1,5 +1,6 @@
 #include "kestrium/ReferencePlanes.h"
 
+#include "kestrium/FileList.h"
 #include "catalogue/Globals.h"
 
 namespace kestrium {
@@ -24,5 +25,7 @@ void ReferencePlanes::AddOptionSwitches(SwitchArray& switches) const {
     if (!Enabled()) return;
     addSwitches<"LocationPtStyle", "CoordStyleAtLocationPts", "CoordStyle">(*this, switches);
 }
+
+void ReferencePlanes::AttachFileList(const std::shared_ptr<FileList>& dataFiles) { file_.attach(dataFiles); }
 
 }  // namespace kestrium

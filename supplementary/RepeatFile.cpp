@@ -1,5 +1,6 @@
 #include "kestrium/RepeatFile.h"
 
+#include "kestrium/FileList.h"
 #include "catalogue/Globals.h"
 
 namespace kestrium {
@@ -28,5 +29,7 @@ void RepeatFile::AddOptionSwitches(SwitchArray& switches) const {
     addSwitches<"Content", "StartPoint", "SplitPoints", "ByPass", "WeldNos", "MatList", "SpoolID", "ComponentInfo">(
         *this, switches);
 }
+
+void RepeatFile::AttachFileList(const std::shared_ptr<FileList>& reportFiles) { file_.attach(reportFiles); }
 
 }  // namespace kestrium

@@ -1,5 +1,6 @@
 #include "kestrium/SpoolAttributes.h"
 
+#include "kestrium/FileList.h"
 #include "kestrium/catalogue/ExportLines.h"
 #include "kestrium/platform/Text.h"
 
@@ -95,5 +96,7 @@ void SpoolAttributes::ExportDDF(ExportLines& lines) const {
     for (const auto& entry : enclosures_)
         lines.append("MESSAGE-" + text::upper(entry.value->EnclosureType()) + " " + entry.value->VORTANAttribute());
 }
+
+void SpoolAttributes::AttachFileList(const std::shared_ptr<FileList>& dataFiles) { file_.attach(dataFiles); }
 
 }  // namespace kestrium

@@ -2,6 +2,7 @@
 
 #include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/Globals.h"
+#include "settings/ColumnLines.h"
 #include "kestrium/ReportFiles.h"
 #include "kestrium/platform/Text.h"
 
@@ -100,7 +101,7 @@ void WLSummaryFile::ExportWDF(ExportLines& lines) const {
     lines.storeThenAdvance("WELD-SUMMARY-DATA-ITEMS");
     if (text::upper(text::trim(fileFormat_)) == "DELIMITED" && !delimiter_.empty())
         lines.append("'DELIMITER-CHARACTER' " + delimiter_);
-    Globals::AddColumnLines(columns_.list(), columns_.map(), lines);
+    AddColumnLines(columns_.list(), columns_.map(), lines);
 }
 
 }  // namespace kestrium

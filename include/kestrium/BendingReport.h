@@ -7,6 +7,7 @@
 // changes.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/FileEntry.h"
 #include "kestrium/settings/SettingsObject.h"
 
@@ -16,7 +17,7 @@ namespace kestrium {
 
 class FileList;
 
-class BendingReport : public SettingsObject {
+class KESTRIUM_API BendingReport : public SettingsObject {
 public:
     BendingReport();
 
@@ -29,7 +30,7 @@ public:
 
     // Internal.
     // The report-file list of the section that owns the object.
-    void AttachFileList(const std::shared_ptr<FileList>& reportFiles) { file_.attach(reportFiles); }
+    void AttachFileList(const std::shared_ptr<FileList>& reportFiles);
     void AddOptionSwitches(SwitchArray& switches) const override;
 
 private:

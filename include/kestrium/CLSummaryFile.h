@@ -9,6 +9,7 @@
 // differs from the stored one; the other settings are not validated.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/SettingsObject.h"
 #include "kestrium/settings/TextColumnList.h"
 #include "kestrium/TextColumn.h"
@@ -22,7 +23,7 @@
 
 namespace kestrium {
 
-class CLSummaryFile : public SettingsObject {
+class KESTRIUM_API CLSummaryFile : public SettingsObject {
 public:
     CLSummaryFile();
 

@@ -7,6 +7,7 @@
 // is kept in the style file with the other settings, as an attribute older readers pass over.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/ColumnList.h"
 #include "kestrium/settings/SettingsObject.h"
 #include "kestrium/XYColumn.h"
@@ -18,7 +19,7 @@
 
 namespace kestrium {
 
-class CLUserDefined : public SettingsObject {
+class KESTRIUM_API CLUserDefined : public SettingsObject {
 public:
     CLUserDefined();
 

@@ -9,6 +9,7 @@
 // write column headings; a derived class publishes only those its element carries.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/FileEntry.h"
 #include "kestrium/settings/SettingsObject.h"
 #include "kestrium/settings/TextColumnList.h"
@@ -25,7 +26,7 @@ class AttributeMap;
 class ExportLines;
 class ReportFiles;
 
-class ColumnReportFile : public SettingsObject {
+class KESTRIUM_API ColumnReportFile : public SettingsObject {
 public:
     std::vector<std::shared_ptr<TextColumn>> NewEnum() const { return columns_.NewEnum(); }
     int32_t Count() const { return columns_.Count(); }

@@ -7,6 +7,7 @@
 // the style is read again, and before it is attached its members raise the runtime's object error.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/FileEntry.h"
 #include "kestrium/settings/SettingsObject.h"
 
@@ -16,9 +17,9 @@
 namespace kestrium {
 
 class FileList;
-class Style;
+class OwningStyle;
 
-class Fonts : public SettingsObject {
+class KESTRIUM_API Fonts : public SettingsObject {
 public:
     Fonts();
 
@@ -30,11 +31,11 @@ public:
     void SetPath(const std::string& value) { file_.setPath(value); }
 
     // A host-created Fonts follows the data files of this style.
-    void AttachToStyle(const std::shared_ptr<Style>& style) { file_.attach(std::weak_ptr<Style>(style)); }
+    void AttachToStyle(const std::shared_ptr<const OwningStyle>& style);
 
     // Internal.
     // The data-file list of the section that owns the object.
-    void AttachFileList(const std::shared_ptr<FileList>& dataFiles) { file_.attach(dataFiles); }
+    void AttachFileList(const std::shared_ptr<FileList>& dataFiles);
     void ReadXML(const xml::Element&) override {}
     void WriteXML(xml::Element&) const override {}
 

@@ -9,6 +9,7 @@
 // value that differs from the stored one; the other settings are not validated.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/catalogue/OptionSwitch.h"
 #include "kestrium/settings/SettingsObject.h"
 #include "kestrium/settings/TextColumnList.h"
@@ -26,7 +27,7 @@ namespace kestrium {
 class AttributeMap;
 class ReportFiles;
 
-class MLSummaryFile : public SettingsObject {
+class KESTRIUM_API MLSummaryFile : public SettingsObject {
 public:
     MLSummaryFile();
 

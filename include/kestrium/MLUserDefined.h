@@ -7,6 +7,7 @@
 // Every setter follows the common rule (the six flags without the catalogue's test).
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/ColumnList.h"
 #include "kestrium/catalogue/OptionSwitch.h"
 #include "kestrium/settings/SettingsObject.h"
@@ -25,7 +26,7 @@ class MLThreeSection;
 class MLRemarks;
 class MLSpoolTable;
 
-class MLUserDefined : public SettingsObject {
+class KESTRIUM_API MLUserDefined : public SettingsObject {
 public:
     MLUserDefined();
     ~MLUserDefined() override;

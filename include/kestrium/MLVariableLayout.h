@@ -7,6 +7,7 @@
 // UserTextSize holds a value from 10.0 up to (not including) 10.1 as 9.9.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/catalogue/OptionSwitch.h"
 #include "kestrium/settings/SettingsObject.h"
 #include "kestrium/settings/TextColumnList.h"
@@ -21,7 +22,7 @@ namespace kestrium {
 
 class AttributeMap;
 
-class MLVariableLayout : public SettingsObject {
+class KESTRIUM_API MLVariableLayout : public SettingsObject {
 public:
     MLVariableLayout();
 

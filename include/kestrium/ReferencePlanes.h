@@ -7,6 +7,7 @@
 // one that differs only in letter case or surrounding blanks.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/FileEntry.h"
 #include "kestrium/settings/SettingsObject.h"
 
@@ -16,7 +17,7 @@ namespace kestrium {
 
 class FileList;
 
-class ReferencePlanes : public SettingsObject {
+class KESTRIUM_API ReferencePlanes : public SettingsObject {
 public:
     ReferencePlanes();
 
@@ -29,7 +30,7 @@ public:
 
     // Internal.
     // The data-file list of the section that owns the object.
-    void AttachFileList(const std::shared_ptr<FileList>& dataFiles) { file_.attach(dataFiles); }
+    void AttachFileList(const std::shared_ptr<FileList>& dataFiles);
     // Adds the three styles only while the data file is enabled.
     void AddOptionSwitches(SwitchArray& switches) const override;
 

@@ -4,6 +4,7 @@
 // "Supplementary.RepeatFile." and reach the generator as option switches.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/FileEntry.h"
 #include "kestrium/settings/SettingsObject.h"
 
@@ -13,7 +14,7 @@ namespace kestrium {
 
 class FileList;
 
-class RepeatFile : public SettingsObject {
+class KESTRIUM_API RepeatFile : public SettingsObject {
 public:
     RepeatFile();
 
@@ -26,7 +27,7 @@ public:
 
     // Internal.
     // The report-file list of the section that owns the object.
-    void AttachFileList(const std::shared_ptr<FileList>& reportFiles) { file_.attach(reportFiles); }
+    void AttachFileList(const std::shared_ptr<FileList>& reportFiles);
     void AddOptionSwitches(SwitchArray& switches) const override;
 
 private:

@@ -8,6 +8,7 @@
 // the style changed, so the drawing-definition file is written again.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/FileEntry.h"
 #include "kestrium/settings/SettingsList.h"
 #include "kestrium/settings/SettingsObject.h"
@@ -22,7 +23,7 @@ namespace kestrium {
 class AttributeMap;
 class FileList;
 
-class SpoolAttributes : public SettingsObject {
+class KESTRIUM_API SpoolAttributes : public SettingsObject {
 public:
     SpoolAttributes();
 
@@ -47,7 +48,7 @@ public:
 
     // Internal.
     // The data-file list of the section that owns the object.
-    void AttachFileList(const std::shared_ptr<FileList>& dataFiles) { file_.attach(dataFiles); }
+    void AttachFileList(const std::shared_ptr<FileList>& dataFiles);
     // Enclosures already in the list keep the map they have.
     void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override { map_ = map; }
     // The reference location, then the ENCLOSURES child, each enclosure on its own: one whose

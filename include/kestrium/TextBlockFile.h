@@ -8,6 +8,7 @@
 // differs only in letter case or surrounding blanks.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/FileEntry.h"
 #include "kestrium/settings/SettingsObject.h"
 
@@ -17,7 +18,7 @@ namespace kestrium {
 
 class FileList;
 
-class TextBlockFile : public SettingsObject {
+class KESTRIUM_API TextBlockFile : public SettingsObject {
 public:
     bool Enabled() const { return file_.enabled(); }
     void SetEnabled(bool value) { file_.setEnabled(value); }
@@ -30,7 +31,7 @@ public:
 
     // Internal.
     // The data-file list of the section that owns the object.
-    void AttachFileList(const std::shared_ptr<FileList>& dataFiles) { file_.attach(dataFiles); }
+    void AttachFileList(const std::shared_ptr<FileList>& dataFiles);
     // While the file is enabled and the text is not blank: the keyword line (unless the text holds
     // the keyword already), the text's lines, and one empty line.
     void ExportDDF(ExportLines& lines) const override;

@@ -10,8 +10,8 @@
 // limit, and the export refuses a list (read from a style file) that passes it, before any line.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/catalogue/ExportLines.h"
-#include "catalogue/Globals.h"
 #include "kestrium/settings/SettingsList.h"
 #include "kestrium/settings/SettingsObject.h"
 
@@ -22,7 +22,7 @@
 namespace kestrium {
 
 template <class M>
-class TextList : public SettingsObject {
+class KESTRIUM_API TextList : public SettingsObject {
 public:
     std::shared_ptr<M> GetMemberObject() const { return list_.GetMemberObject(); }
     AddMemberReturn AddMemberObject(const std::shared_ptr<M>& member) { return list_.AddMemberObject(member); }
@@ -98,18 +98,6 @@ void TextList<M>::WriteXML(xml::Element& element) const {
         xml::Element child = element.appendChild(memberElement_);
         entry.value->WriteXML(child);
     }
-}
-
-template <class M>
-void TextList<M>::exportLines(ExportLines& lines) const {
-    Globals::SetContext("+.", *this);
-    if (list_.empty()) return;
-    lines.requireRoom({.members = static_cast<int64_t>(list_.size()), .what = members_, .before = kTitleLines});
-    const std::string title = title_;
-    lines.append(title);
-    lines.append(std::string(title.size(), '-'));
-    lines.append("");
-    for (const auto& entry : list_) lines.append(entry.value->text());
 }
 
 }  // namespace kestrium

@@ -6,6 +6,7 @@
 // and Path show and change that entry.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/ColumnList.h"
 #include "kestrium/settings/FileEntry.h"
 #include "kestrium/settings/SettingsObject.h"
@@ -18,7 +19,7 @@ namespace kestrium {
 
 class ReportFiles;
 
-class WLSummaryFile : public SettingsObject {
+class KESTRIUM_API WLSummaryFile : public SettingsObject {
 public:
     WLSummaryFile();
 

@@ -4,6 +4,7 @@
 // USER-DEFINED element; the WELD-INFO sections of the welding definition file).
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/ColumnList.h"
 #include "kestrium/settings/SettingsObject.h"
 #include "kestrium/XYColumn.h"
@@ -13,7 +14,7 @@
 
 namespace kestrium {
 
-class WLUserDefined : public SettingsObject {
+class KESTRIUM_API WLUserDefined : public SettingsObject {
 public:
     WLUserDefined();
 

@@ -4,6 +4,7 @@
 // definition file).
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/ColumnList.h"
 #include "kestrium/settings/SettingsObject.h"
 #include "kestrium/TextColumn.h"
@@ -13,7 +14,7 @@
 
 namespace kestrium {
 
-class WLVariableLayout : public SettingsObject {
+class KESTRIUM_API WLVariableLayout : public SettingsObject {
 public:
     WLVariableLayout();
 

@@ -13,6 +13,7 @@
 //     }
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/Variant.h"
 
@@ -94,7 +95,7 @@ T optionalArgument(const std::vector<Variant>& arguments, size_t index, T fallba
 
 // A method's arguments as a person calling it by name needs them: the runtime type of each, and
 // how many a caller must give (the rest are optional).
-struct Parameters {
+struct KESTRIUM_API Parameters {
     std::vector<std::string> types;
     size_t required = 0;
 };
@@ -109,7 +110,7 @@ Parameters parametersOf(R (C::*)(Args...) const, size_t required = sizeof...(Arg
     return Parameters{{VariantCast<std::decay_t<Args>>::kTypeName...}, required};
 }
 
-struct Member {
+struct KESTRIUM_API Member {
     std::string name;
     std::function<Variant(Dispatch&)> get;                                  // empty: write-only or method
     std::function<void(Dispatch&, const Variant&)> set;                     // empty: read-only or method
@@ -121,7 +122,7 @@ struct Member {
     std::string signature() const;
 };
 
-class ClassInfo {
+class KESTRIUM_API ClassInfo {
 public:
     explicit ClassInfo(std::string name) : name_(std::move(name)) {}
 
@@ -142,7 +143,7 @@ private:
     std::unordered_map<std::string, size_t> index_;
 };
 
-class Dispatch : public std::enable_shared_from_this<Dispatch> {
+class KESTRIUM_API Dispatch : public std::enable_shared_from_this<Dispatch> {
 public:
     virtual ~Dispatch() = default;
     virtual const ClassInfo& classInfo() const = 0;
@@ -158,7 +159,7 @@ public:
 
 // Declares the members of class C; used inside ClassInfo::build.
 template <class C>
-class ClassBuilder {
+class KESTRIUM_API ClassBuilder {
 public:
     explicit ClassBuilder(ClassInfo& info) : info_(info) {}
 

@@ -4,6 +4,7 @@
 // the owner's path (the column appends its class name) and the map with the domain.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/catalogue/Messages.h"
 #include "kestrium/settings/SettingsList.h"
 #include "kestrium/AttributeMap.h"
@@ -14,7 +15,7 @@
 namespace kestrium {
 
 template <class Column>
-class ColumnList : public SettingsList<Column> {
+class KESTRIUM_API ColumnList : public SettingsList<Column> {
 public:
     ColumnList(const char* className, std::string ownerPath, std::string domain)
         : SettingsList<Column>(CollectionPolicy{.className = className}, [this] { return newColumn(); }),

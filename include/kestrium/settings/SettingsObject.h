@@ -19,6 +19,7 @@
 // validate(), differs() and markChanged() around its own steps.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/catalogue/OptionSwitch.h"
 #include "kestrium/settings/SettingsClass.h"
 #include "kestrium/platform/Dispatch.h"
@@ -37,11 +38,11 @@ namespace kestrium {
 
 class AttributeMap;
 class ExportLines;
-class Style;
+class OwningStyle;
 
 // The name of a setting as a template argument (a switch step's name).
 template <size_t N>
-struct SettingName {
+struct KESTRIUM_API SettingName {
     char text[N]{};
     constexpr SettingName(const char (&name)[N]) {
         for (size_t i = 0; i < N; ++i) text[i] = name[i];
@@ -58,7 +59,7 @@ std::vector<std::string_view>& switchStepNames() {
 }
 
 template <class C, SettingName Name>
-struct SwitchStepName {
+struct KESTRIUM_API SwitchStepName {
     static const std::string_view value;
 };
 template <class C, SettingName Name>
@@ -69,7 +70,7 @@ std::string_view switchStep() {
     return SwitchStepName<C, Name>::value;
 }
 
-class SettingsObject : public Dispatch {
+class KESTRIUM_API SettingsObject : public Dispatch {
 public:
     const std::string& ObjectPath() const { return objectPath_; }
     virtual void setObjectPath(const std::string& path) { objectPath_ = path; }
@@ -110,7 +111,7 @@ public:
     virtual void ExportPOS(ExportLines&) const {}
     virtual void ExportTIB(ExportLines&) const {}
     virtual void ExportSIN(ExportLines&) const {}
-    virtual std::string ExportFLS(const Style&) const { return {}; }
+    virtual std::string ExportFLS(const OwningStyle&) const { return {}; }
     virtual void SetAttributeMap(const std::shared_ptr<AttributeMap>&) {}
 
 protected:
@@ -234,9 +235,9 @@ using MutableChildList = std::initializer_list<SettingsObject*>;
 
 // The attribute's value converted as `readAs` says; raises when the attribute is missing or its
 // text does not convert.
-Variant readAttribute(const xml::Element& element, std::string_view attribute, ReadAs readAs);
+KESTRIUM_API Variant readAttribute(const xml::Element& element, std::string_view attribute, ReadAs readAs);
 // The text of an attribute converted as a row reads it (a conversion that fails raises).
-Variant convertAttribute(const Variant& text, ReadAs readAs);
+KESTRIUM_API Variant convertAttribute(const Variant& text, ReadAs readAs);
 
 // The conversion a setting of this C++ type gets when it is read, unless its row says otherwise.
 template <class T>
@@ -249,7 +250,7 @@ constexpr ReadAs defaultReadAs() {
 }
 
 // What a child row declares besides its property and field.
-struct ChildOptions {
+struct KESTRIUM_API ChildOptions {
     const char* element = "";
     int position = 0;
     WhenMissing whenMissing = WhenMissing::Keep;
@@ -257,7 +258,7 @@ struct ChildOptions {
 
 // Declares the members and rows of settings class C; used inside SettingsClass::build.
 template <class C>
-class SettingsBuilder : public ClassBuilder<C> {
+class KESTRIUM_API SettingsBuilder : public ClassBuilder<C> {
 public:
     explicit SettingsBuilder(SettingsClass& info) : ClassBuilder<C>(info), info_(info) {}
 

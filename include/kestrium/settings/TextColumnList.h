@@ -5,6 +5,7 @@
 // tested the same way whether the column comes from Add, GetMemberObject or the style file.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/SettingsList.h"
 #include "kestrium/TextColumn.h"
 #include "kestrium/platform/Xml.h"
@@ -19,7 +20,7 @@ namespace kestrium {
 class AttributeMap;
 class ExportLines;
 
-class TextColumnList : public SettingsList<TextColumn> {
+class KESTRIUM_API TextColumnList : public SettingsList<TextColumn> {
 public:
     // Errors carry the owner's class as source; columns are checked against `domain`.
     TextColumnList(const char* className, std::string domain);
@@ -45,7 +46,7 @@ public:
     void read(const xml::Element& ownerElement);
     // Appends COLUMNS with a TEXT-COLUMN per column, in list order (also when there is none).
     void write(xml::Element& ownerElement) const;
-    // The column lines of a generator file (Globals::AddColumnLines).
+    // The column lines of a generator file (see settings/ColumnLines.h).
     void exportLines(ExportLines& lines) const;
 
 private:
