@@ -171,8 +171,10 @@ tr -d '\r' < "$style_folder/Standard.wdf" | sed -n '/^SITE-WELD-INFORMATION-DATA
 
 # The sample styles come back through the generator's files: each, as it ships, is exported, its
 # file list imported into a fresh style of its own, and that style exported again. The option
-# switches, the texts and the welding definition are written again byte for byte (what does not
-# come back, and why, is listed in the README's Limits).
+# switches, the texts and the welding definition are written again byte for byte, and the Standard
+# style's material-list definition too (what does not come back, and why, is listed in the README's
+# Limits). The Userlist style's frame template is the Standard style's, which its import points at
+# where it lies in the project rather than copying it.
 roundtrip="$(pwd)/$scratch/roundtrip"
 cp -r build/release/Data/isodir "$roundtrip"
 "${kestrium[@]}" dirs add Roundtrip "$roundtrip" >/dev/null
@@ -191,7 +193,9 @@ for name in Standard Userlist; do
   "${kestrium[@]}" import "Roundtrip/Refinery/Imported$name" "$source_folder/vortan.fls" \
     --log "$roundtrip/$name.log" >/dev/null
   "${kestrium[@]}" export "Roundtrip/Refinery/Imported$name" --always >/dev/null
-  for kind in opl pos alt wdf; do
+  kinds=(opl pos alt wdf)
+  [ "$name" = Standard ] && kinds+=(mld)
+  for kind in "${kinds[@]}"; do
     if cmp -s "$source_folder/$name.$kind" "$copy_folder/Imported$name.$kind"; then
       echo "  $name.$kind written again unchanged"
     else
@@ -201,6 +205,7 @@ for name in Standard Userlist; do
     fi
   done
 done
+"${kestrium[@]}" get Roundtrip/Refinery/ImportedUserlist DrawingFrame.TemplateFile
 
 # Every file the file list names is there: the files the generator reads exist, and the folders of
 # those it writes (messages, reports, drawings). The list gives the style's own files with upper-case

@@ -8,6 +8,8 @@
 #include "catalogue/Globals.h"
 #include "kestrium/settings/ObjectWalker.h"
 #include "kestrium/Check.h"
+#include "kestrium/Controls.h"
+#include "kestrium/Drawing.h"
 #include "kestrium/Style.h"
 #include "kestrium/platform/ComError.h"
 #include "platform/Database.h"
@@ -202,7 +204,7 @@ bool clsImport::postProcessSwitches(const SwitchArray& imported) {
     log("");
     log("\t==== Post Processing Option Switch related values ====");
     try {
-        keepImportedTemplate();
+        keepExportableTemplate();
         const ObjectRef frame = ObjectWalker::objectAt(targetStyle_, "DrawingFrame").object;
         const auto number = [&](const char* name) {
             return frame->hasMember(name) ? frame->getProperty(name).toDouble() : 0.0;
@@ -258,25 +260,49 @@ bool clsImport::postProcessSwitches(const SwitchArray& imported) {
 }
 
 // The switches' template format may differ from the template the file list names (a DWG frame
-// while switch 71 says DXF). Following the switches would leave the frame without a template,
-// which fails the next export; the named template is kept instead, the drawing and template
-// formats following it, and the log says why. A drawing that needs no template keeps none.
-void clsImport::keepImportedTemplate() {
-    if (importedTemplate_.empty()) return;
+// while switch 71 says DXF), or the import may have brought no template at all (none named, a
+// named one missing or not taken). Following the switches would leave the frame without a
+// template, which fails the next export. The named template is kept instead, the drawing and
+// template formats following it; without one, the style keeps the template, template format and
+// output format it had before the import. The log says why. A drawing that needs no template
+// keeps none.
+void clsImport::keepExportableTemplate() {
     const ObjectRef frame = ObjectWalker::objectAt(targetStyle_, "DrawingFrame").object;
-    if (!frame->getProperty("TemplateFile").toString().empty()) return;
+    const ObjectRef controls = ObjectWalker::objectAt(targetStyle_, "Drawing.Controls").object;
+    const auto exists = [&](const std::string& file) {
+        return !file.empty() && fs::fileExists(fs::nativeSeparators(targetStyle_->MacroSubstitution(file)));
+    };
+    const auto templateMissing = [&](const std::string& format, const std::string& file) {
+        std::string outputFormat;
+        std::string extension;
+        globalCheck()->OutputFormatForTemplateFormat(format, outputFormat, extension);
+        return !extension.empty() && !exists(file);
+    };
     const std::string wanted = frame->getProperty("TemplateFormat").toString();
-    std::string outputFormat;
-    std::string extension;
-    globalCheck()->OutputFormatForTemplateFormat(wanted, outputFormat, extension);
-    if (extension.empty()) return;  // a drawing that needs no template
-    if (!fs::fileExists(fs::nativeSeparators(targetStyle_->MacroSubstitution(importedTemplate_)))) return;
-    frame->setProperty("TemplateFile", Variant(importedTemplate_));
-    log("\tDrawingFrame.TemplateFile ( " + importedTemplate_ + " ) kept : the option switches ask for the template format " +
-        wanted + ", and no such template lies beside it");
-    log("\tDrawingFrame.TemplateFormat reset to " + frame->getProperty("TemplateFormat").toString() +
-        " and Drawing.Controls.OutputFormat to " +
-        ObjectWalker::objectAt(targetStyle_, "Drawing.Controls").object->getProperty("OutputFormat").toString());
+    if (!templateMissing(wanted, frame->getProperty("TemplateFile").toString())) return;
+    const auto formats = [&] {
+        return frame->getProperty("TemplateFormat").toString() + " and Drawing.Controls.OutputFormat to " +
+               controls->getProperty("OutputFormat").toString();
+    };
+    if (exists(importedTemplate_)) {
+        frame->setProperty("TemplateFile", Variant(importedTemplate_));
+        log("\tDrawingFrame.TemplateFile ( " + importedTemplate_ + " ) kept : the option switches ask for the template format " +
+            wanted + ", and no such template lies beside it");
+        log("\tDrawingFrame.TemplateFormat reset to " + formats());
+        return;
+    }
+    const TemplateState& before = templateBefore_;
+    if (templateMissing(before.format, before.file)) {
+        log("\t*** DrawingFrame.TemplateFormat is " + wanted +
+            ", and the style has no such template : its export needs one to be set");
+        return;
+    }
+    frame->setProperty("TemplateFormat", Variant(before.format));
+    if (!before.file.empty()) frame->setProperty("TemplateFile", Variant(before.file));
+    targetStyle_->Drawing()->Controls()->SetOutputFormat(before.outputFormat);
+    log("\tDrawingFrame.TemplateFile ( " + before.file + " ) kept as it was : the option switches ask for the template format " +
+        wanted + ", and the import brought no such template");
+    log("\tDrawingFrame.TemplateFormat reset to " + formats());
 }
 
 // The welds write switch 54 as 1 only while welds are hidden; hidden welds with their numbers

@@ -20,9 +20,14 @@
 #include "kestrium/platform/Text.h"
 #include "platform/TextFile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 
 namespace kestrium {
 namespace {
@@ -47,6 +52,12 @@ std::string comparable(const std::string& path) {
     std::string text = text::upper(text::trim(fs::nativeSeparators(path)));
     while (text.size() > 1 && text.back() == '/') text.pop_back();
     return text;
+}
+
+// The part of `path` below `folder` (both absolute and normalised), "" when it is the folder.
+std::string below(const std::string& path, const std::string& folder) {
+    if (path.size() <= folder.size()) return {};
+    return path.substr(folder.size() + (folder.ends_with('/') ? 0 : 1));
 }
 
 // The extensions of the files an export writes next to the style file.
@@ -294,29 +305,118 @@ bool clsImport::mayReplaceInStyleFolder(const std::string& fileName) const {
     return true;
 }
 
-std::string clsImport::TemplateCopyRefusal(const std::string& path) const {
-    const std::string fileName = fs::fileName(fs::nativeSeparators(path));
-    if (!mayReplaceInStyleFolder(fileName)) return "it would replace " + fileName + " of the style";
-    const auto real = fs::realPath(fs::resolve(path).value_or(path));
-    if (!real) return "it cannot be found";
-    const std::string legacyFolder = fs::parentFolder(fs::absolutePath(styleFile_));
-    const std::string tree = fs::realPath(legacyFolder).value_or(legacyFolder);
-    if (!fs::isWithin(*real, tree)) return "it lies outside the legacy style's folder " + tree;
-    if (!fs::fileExists(*real)) return "it is not a regular file";
-    if (!globalCheck()->IsTemplateExtension(fs::extension(fileName)))
-        return "its extension is not that of a template format of the catalogue";
+std::string clsImport::macroFormInStyleTrees(const std::string& named, const std::string& real) const {
+    for (const char* macro : {"$STYLE$", "$PROJECT$", "$ISODIR$"}) {
+        std::string folder;
+        try {
+            folder = fs::absolutePath(fs::nativeSeparators(targetStyle_->MacroSubstitution(macro)));
+        } catch (const ComError&) {
+            continue;
+        }
+        const auto realFolder = fs::realPath(folder);
+        if (!realFolder || !fs::isWithin(real, *realFolder)) continue;
+        const std::string relative = fs::isWithin(named, folder) ? below(named, folder) : below(real, *realFolder);
+        if (relative.empty()) continue;
+        return std::string(macro) + "\\" + text::replaceAll(relative, "/", "\\");
+    }
     return {};
 }
 
-std::string clsImport::CopyLegacyTemplate(const std::string& path) const {
-    const std::string fileName = fs::fileName(fs::nativeSeparators(path));
-    const std::string real = fs::realPath(fs::resolve(path).value_or(path)).value_or(path);
+std::string clsImport::takeLegacyTemplate(const std::string& path) {
+    const auto found = fs::resolve(path);
+    if (!found) {
+        log("\tTemplate file does not exist : path not changed");
+        return {};
+    }
+    const auto notTaken = [&](const std::string& why) {
+        refuse("\tDrawing Frame ( " + path + " ) not copied: " + why + "; template left as it was");
+        return std::string();
+    };
+    const std::string named = fs::absolutePath(*found);
+    const std::string fileName = fs::fileName(named);
+    const auto real = fs::realPath(named);
+    if (!real) return notTaken("it cannot be found");
+    const std::string legacyFolder = fs::parentFolder(fs::absolutePath(styleFile_));
+    const std::string legacyTree = fs::realPath(legacyFolder).value_or(legacyFolder);
+    const bool fromLegacyTree = fs::isWithin(*real, legacyTree);
+    const std::string macroForm = macroFormInStyleTrees(named, *real);
+    if (!fromLegacyTree && macroForm.empty())
+        return notTaken("it lies outside the legacy style's folder " + legacyTree +
+                        " and outside the folders of the style, its project and its isometric directory");
+    if (!fs::fileExists(*real)) return notTaken("it is not a regular file");
+    if (!globalCheck()->IsTemplateExtension(fs::extension(fileName)) ||
+        !globalCheck()->IsTemplateExtension(fs::extension(*real)))
+        return notTaken("its extension is not that of a template format of the catalogue");
+    const std::string whereItLies = macroForm.empty() ? named : macroForm;
+    if (!fromLegacyTree) {
+        log("\tDrawing Frame ( " + path + " ) lies with the style's project : not copied, the style points at it");
+        return whereItLies;
+    }
+    if (!targetStyle_->CanWrite()) return whereItLies;  // nothing can be copied: the path stays
+    if (!mayReplaceInStyleFolder(fileName)) {
+        log("\tDrawing Frame ( " + path + " ) not copied: it would replace " + fileName +
+            " of the style; path not changed");
+        return whereItLies;
+    }
+    switch (copyTemplateIntoStyle(*real, fileName)) {
+    case TemplateCopy::Copied:
+        log("\tDrawing Frame ( " + path + " ) copied to Style folder");
+        break;
+    case TemplateCopy::AlreadyThere:
+        log("\tDrawing Frame ( " + path + " ) is already in the Style folder");
+        break;
+    case TemplateCopy::Occupied:
+        log("\tDrawing Frame ( " + path + " ) not copied: the Style folder holds another " + fileName +
+            ", which is kept; path not changed");
+        return whereItLies;
+    }
+    return "$STYLE$\\" + fileName;
+}
+
+clsImport::TemplateCopy clsImport::copyTemplateIntoStyle(const std::string& real, const std::string& fileName) {
+    const std::string target = fs::join(targetStyle_->Path(), fileName);
     // The style's own file says who may read what the style folder holds; without one, the
     // folder itself does.
     auto widest = fs::permissionBits(targetStyle_->styleFilePath());
     if (!widest) widest = fs::permissionBits(targetStyle_->Path()).value_or(0600u);
-    fs::copyRegularFile(real, fs::join(targetStyle_->Path(), fileName), *widest & 0666u);
-    return "$STYLE$\\" + fileName;
+    // Written whole beside the target first, then linked in under its name: a link never
+    // replaces what is there, not even a file that appeared since it was looked for.
+    const std::string staged = target + "." + fs::temporaryName();
+    fs::copyRegularFile(real, staged, *widest & 0666u);
+    struct Staged {
+        const std::string& path;
+        ~Staged() { ::unlink(path.c_str()); }
+    } cleanup{staged};
+    struct stat info {};
+    if (::link(staged.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        const bool noLinks = error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+        if (noLinks && ::lstat(target.c_str(), &info) != 0 && errno == ENOENT) {
+            // A file system without links: the name was free a moment ago.
+            if (std::rename(staged.c_str(), target.c_str()) != 0) fs::raiseFileError(errno, target);
+        } else if (error == EEXIST || noLinks) {
+            if (::lstat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return TemplateCopy::Occupied;
+            try {
+                return fs::readFile(target) == fs::readFile(staged) ? TemplateCopy::AlreadyThere : TemplateCopy::Occupied;
+            } catch (const ComError&) {
+                return TemplateCopy::Occupied;
+            }
+        } else {
+            fs::raiseFileError(error, target);
+        }
+    }
+    if (::lstat(target.c_str(), &info) == 0) createdFiles_.push_back({target, info.st_dev, info.st_ino});
+    return TemplateCopy::Copied;
+}
+
+// Only a file that is still the one this import created goes.
+void clsImport::removeCreatedFiles() {
+    for (const CreatedFile& file : createdFiles_) {
+        struct stat info {};
+        if (::lstat(file.path.c_str(), &info) != 0 || info.st_dev != file.device || info.st_ino != file.inode) continue;
+        if (::unlink(file.path.c_str()) == 0) log("\tDrawing Frame copy ( " + file.path + " ) removed : the import did not complete");
+    }
+    createdFiles_.clear();
 }
 
 // The message file an export names when the style names none: the Messages folder beside a
@@ -334,23 +434,9 @@ bool clsImport::setFileReference(const std::string& objectPath, const std::strin
     const std::string name = file.attributeText("Name");
     std::string property = propertyName;
     try {
-        if (text::upper(text::trim(name)) == "DRAWING-FRAME" && targetStyle_->CanWrite()) {
-            if (fs::resolve(path)) {
-                const std::string fileName = fs::fileName(fs::nativeSeparators(path));
-                if (!mayReplaceInStyleFolder(fileName)) {
-                    log("\tDrawing Frame ( " + path + " ) not copied: it would replace " + fileName +
-                        " of the style; path not changed");
-                } else if (const std::string refusal = TemplateCopyRefusal(path); !refusal.empty()) {
-                    // Neither copied nor pointed at: the style keeps the template it had.
-                    log("\tDrawing Frame ( " + path + " ) not copied: " + refusal + "; template left as it was");
-                    return false;
-                } else {
-                    path = CopyLegacyTemplate(path);
-                    log("\tDrawing Frame ( " + file.attributeText("Path") + " ) copied to Style folder");
-                }
-            } else {
-                log("\tTemplate file does not exist : path not changed");
-            }
+        if (text::upper(text::trim(name)) == "DRAWING-FRAME") {
+            path = takeLegacyTemplate(path);
+            if (path.empty()) return false;  // the style keeps its template
         }
         const std::string redirect = text::upper(text::trim(file.attributeText("REDIRECT")));
         std::string newPath;

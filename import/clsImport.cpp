@@ -10,6 +10,9 @@
 #include "import/AlternativeTextImport.h"
 #include "import/PositionedTextImport.h"
 #include "kestrium/Check.h"
+#include "kestrium/Controls.h"
+#include "kestrium/Drawing.h"
+#include "kestrium/DrawingFrame.h"
 #include "kestrium/Style.h"
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/Environment.h"
@@ -293,9 +296,11 @@ bool clsImport::Import() {
     log("[Import started at " + nowText() + " ]");
     bool result = false;
     try {
+        noteTemplateBefore();
         result = runSteps();
         const std::string saved = fs::join(PrivateFolder(), "Style.xml");
         work_.save(saved);
+        if (!result) removeCreatedFiles();
         if (!result)
             outcome_ = "Import did not complete: " + text::join(failedSteps_, ", ") + " could not run";
         else if (refused_ > 0)
@@ -305,16 +310,24 @@ bool clsImport::Import() {
         log("");
         log("[" + outcome_ + "]");
     } catch (const ComError& error) {
+        removeCreatedFiles();
         log("Error : " + error.description());
         outcome_ = logLines_.back();
         result = false;
     } catch (const std::exception& error) {
+        removeCreatedFiles();
         log(std::string("Error : ") + error.what());
         outcome_ = logLines_.back();
         result = false;
     }
+    createdFiles_.clear();
     closeLog();
     return result;
+}
+
+void clsImport::noteTemplateBefore() {
+    const auto frame = targetStyle_->DrawingFrame();
+    templateBefore_ = {frame->TemplateFile(), frame->TemplateFormat(), targetStyle_->Drawing()->Controls()->OutputFormat()};
 }
 
 std::string clsImport::refusedText(int32_t count) {

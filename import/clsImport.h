@@ -20,8 +20,9 @@
 // - answers False when any step could not run (the log says which), not only when the style file
 //   or the option switches could not be read;
 // - writes no generator file while it runs: the option-switch file the import computes is written
-//   by the style's next save (Style::WriteStyle), so a failed import leaves the style folder as
-//   it was;
+//   by the style's next save (Style::WriteStyle), and a frame template it copied into the style
+//   folder is taken away again when the import does not complete, so a failed import leaves the
+//   style folder as it was; it never replaces a file there;
 // - refuses a log path that names a file the library keeps (refusedLogPath);
 // - keeps the working document, the converted definition-file style and the template merge's log
 //   in a private folder of the user (0700 under TEMP), never in the shared TEMP folder itself.
@@ -144,17 +145,22 @@ public:
     // Relative names (with or without folder parts) against the base; a trailing separator kept.
     static std::string ResolvePath(const std::string& base, const std::string& name);
     std::string ResolveLegacyPath(const std::string& value) const;
-    // Why the drawing-frame template that the legacy style names at `path` may not be copied into
-    // the target style's folder; "" when it may. A legacy file may name anything, so only a
-    // regular file (links followed) inside the legacy style's own folder tree, whose extension is
-    // a template format of the catalogue and whose name replaces no file the style keeps, is
-    // copied; not a device, a FIFO, a folder, a private file elsewhere, nor what a link or ".."
-    // leads to outside that tree.
-    std::string TemplateCopyRefusal(const std::string& path) const;
-    // Copies the template (TemplateCopyRefusal said yes) into the style folder with no wider
-    // permissions than the style file's, and gives the path to store: "$STYLE$\" and its name.
-    // Raises the file error when the copy fails.
-    std::string CopyLegacyTemplate(const std::string& path) const;
+    // What the style's template becomes for the drawing-frame template that the legacy style names
+    // at `path`: the path to store, or "" when the style keeps the template it has (the log says
+    // why). A legacy file may name anything, so a named file is only taken when it is a regular
+    // file (links followed) whose name and real name both have a template extension of the
+    // catalogue, and when it really lies inside the legacy style's own folder tree or inside the
+    // folder of the target style, its project or its isometric directory. One from the legacy
+    // tree is copied into the style folder; one that already lies with the style's project is
+    // pointed at where it is, in the macro form of the nearest of those folders, as is a legacy
+    // one that cannot be copied (a style folder that cannot be written, or another file of that
+    // name already there, which is never replaced). Nothing else is read, copied or pointed at:
+    // a device, a FIFO, a folder, a private file elsewhere, what a link or ".." leads to outside.
+    std::string takeLegacyTemplate(const std::string& path);
+    // `real` (a real path) in the macro form of the first of the style's folder, its project's and
+    // its isometric directory's that holds it ("$PROJECT$\Standard\Frame.dxf"), keeping the
+    // levels of `named` where they lie in that folder; "" when none holds it.
+    std::string macroFormInStyleTrees(const std::string& named, const std::string& real) const;
     // The definition-file style converted to the option-switch form, in the private folder; "".
     std::string ConvertDefFile();
     static std::string GetQuotedText(const std::string& line);
@@ -226,11 +232,20 @@ private:
     void closeLog();
     bool setFileReference(const std::string& objectPath, const std::string& propertyName, const xml::Element& file);
     bool mayReplaceInStyleFolder(const std::string& fileName) const;
+    // Copies the template at `real` into the style folder as `fileName`, with no wider permissions
+    // than the style file's, never replacing a file there: Occupied when another file of that name
+    // is there, AlreadyThere when the same bytes are. A file this import created is noted, so
+    // that an import that does not complete takes it away again (removeCreatedFiles).
+    enum class TemplateCopy { Copied, AlreadyThere, Occupied };
+    TemplateCopy copyTemplateIntoStyle(const std::string& real, const std::string& fileName);
+    void removeCreatedFiles();
     bool postProcessSwitches(const SwitchArray& imported);
     void setWeldFlags(Dispatch& welds, int32_t weld53pos1, int32_t weld53pos4, int32_t weld54pos1);
     void setAdditionalEnclosures(int32_t value);
     bool isOwnMessageFile(const std::string& path) const;
-    void keepImportedTemplate();
+    // A drawing frame whose template format needs a template it does not have could not be exported.
+    void keepExportableTemplate();
+    void noteTemplateBefore();
     static std::string movableTextLine(const std::string& line);
     bool compareSwitches(const SwitchArray& imported);
     // Fragment merge.
@@ -260,6 +275,19 @@ private:
     std::string reportFolder_;
     std::string drawingFolder_;
     std::string importedTemplate_;  // the drawing-frame template the file references set
+    // The style's template, its format and the drawing's output format before the import.
+    struct TemplateState {
+        std::string file;
+        std::string format;
+        std::string outputFormat;
+    };
+    TemplateState templateBefore_;
+    struct CreatedFile {
+        std::string path;
+        uint64_t device;
+        uint64_t inode;
+    };
+    std::vector<CreatedFile> createdFiles_;
     int32_t styleFileKind_ = 0;
     std::vector<Step> steps_;
     std::function<void(const std::string&)> progress_;

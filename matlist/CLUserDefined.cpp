@@ -3,7 +3,6 @@
 #include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/FontHandler.h"
 #include "catalogue/Globals.h"
-#include "settings/XYColumnOrder.h"
 #include "kestrium/platform/Text.h"
 
 #include <cmath>
@@ -18,7 +17,7 @@ std::string plain(int16_t value) { return std::to_string(value); }
 
 }  // namespace
 
-CLUserDefined::CLUserDefined() : SettingsObject(kObjectPath), columns_(kClass, kObjectPath, "CutListStyles") {}
+CLUserDefined::CLUserDefined() : XYColumnTable(kClass, kObjectPath, "CutListStyles") {}
 
 const ClassInfo& CLUserDefined::classInfo() const {
     static const SettingsClass info = SettingsClass::build<CLUserDefined>(kClass, [](auto& c) {
@@ -41,26 +40,9 @@ const ClassInfo& CLUserDefined::classInfo() const {
         c.setting("TextWidthFactor", &C::textWidthFactor_, {.write = 12, .read = 12});
         c.setting("VerticalDirection", &C::verticalDirection_, {.write = 5, .read = 5});
         c.setting("VerticalSpacing", &C::verticalSpacing_, {.write = 4, .read = 4, .readAs = leading});
-        c.collection(&C::columns_, &C::Add);
+        declareColumns(c, &C::Add);
     });
     return info;
-}
-
-std::shared_ptr<XYColumn> CLUserDefined::Add(const std::string& strCutListAtt, int16_t iStart, int16_t iWidth) {
-    auto column = columns_.columnFor(strCutListAtt);
-    column->set<float>("Offset", static_cast<float>(iStart));
-    column->set<int16_t>("MaxChars", iWidth);
-    return columns_.append(column);
-}
-
-void CLUserDefined::ReadXML(const xml::Element& element) {
-    SettingsObject::ReadXML(element);
-    columns_.read(element, "XY-COLUMN");
-}
-
-void CLUserDefined::WriteXML(xml::Element& element) const {
-    SettingsObject::WriteXML(element);
-    columns_.write(element, "XY-COLUMN");
 }
 
 // A vertical table reduces its directions to UP/DOWN and RIGHT/LEFT; a horizontal one writes them
@@ -115,12 +97,8 @@ void CLUserDefined::ExportMLD(ExportLines& lines) const {
         lines.requireRoom({.members = static_cast<int64_t>(columns_.size()), .what = "columns", .before = 2, .after = 1});
         lines.advance();
         lines.append("CUT-LIST-DATA-ITEMS");
-        for (const auto& column : xyColumnOrder(columns_.list())) {
-            const float position = std::fabs(column->Offset() + base);
-            std::string line = "'";
-            line.append(columns_.codeOf(*column)).append("'  ").append(unitText(Variant(position), "XYColumn.Offset"));
-            lines.append(text::trimRight(line));
-        }
+        for (const auto& column : orderedColumns())
+            lines.append(text::trimRight(dataItem(*column, std::fabs(column->Offset() + base))));
     }
     lines.advance();
 }

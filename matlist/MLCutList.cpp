@@ -1,5 +1,6 @@
 #include "kestrium/MLCutList.h"
 
+#include "kestrium/ReportFiles.h"
 #include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/Globals.h"
 #include "kestrium/catalogue/Messages.h"

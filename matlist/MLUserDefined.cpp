@@ -4,7 +4,6 @@
 #include "catalogue/FontHandler.h"
 #include "catalogue/Globals.h"
 #include "kestrium/catalogue/Messages.h"
-#include "settings/XYColumnOrder.h"
 #include "kestrium/MLOneSection.h"
 #include "kestrium/MLRemarks.h"
 #include "kestrium/MLSpoolTable.h"
@@ -27,13 +26,12 @@ std::string plain(const Variant& value) { return value.toString(); }
 }  // namespace
 
 MLUserDefined::MLUserDefined()
-    : SettingsObject(kObjectPath),
+    : XYColumnTable(kClass, kObjectPath, "MaterialListStyles"),
       oneSection_(std::make_shared<MLOneSection>()),
       twoSection_(std::make_shared<MLTwoSection>()),
       threeSection_(std::make_shared<MLThreeSection>()),
       remarksBox_(std::make_shared<MLRemarks>()),
-      spoolTable_(std::make_shared<MLSpoolTable>()),
-      columns_(kClass, kObjectPath, "MaterialListStyles") {}
+      spoolTable_(std::make_shared<MLSpoolTable>()) {}
 
 MLUserDefined::~MLUserDefined() = default;
 
@@ -69,7 +67,7 @@ const ClassInfo& MLUserDefined::classInfo() const {
         c.child("ThreeSection", &C::threeSection_, {.element = "THREE-SECTION", .position = 3});
         c.child("RemarksBox", &C::remarksBox_, {.element = "REMARKS", .position = 4});
         c.child("SpoolTable", &C::spoolTable_, {.element = "SPOOL-TABLE", .position = 5});
-        c.collection(&C::columns_, &C::Add);
+        declareColumns(c, &C::Add);
         c.setting("ShowAccumulatedPipeData", &C::showAccumulatedPipeData_, {.write = 20, .read = 20, .validated = no});
         c.setting("AccumulatedPipePosition", &C::accumulatedPipePosition_, {.write = 21, .read = 21});
         c.setting("AccumulatedPipeQuantity", &C::accumulatedPipeQuantity_, {.write = 22, .read = 22});
@@ -78,26 +76,14 @@ const ClassInfo& MLUserDefined::classInfo() const {
     return info;
 }
 
-std::shared_ptr<XYColumn> MLUserDefined::Add(const std::string& strMatListAtt, int16_t iOffset, int16_t iWidth) {
-    auto column = columns_.columnFor(strMatListAtt);
-    column->set<float>("Offset", static_cast<float>(iOffset));
-    column->set<int16_t>("MaxChars", iWidth);
-    return columns_.append(column);
-}
-
 // ---- Style file ----
-
-void MLUserDefined::ReadXML(const xml::Element& element) {
-    SettingsObject::ReadXML(element);
-    columns_.read(element, "XY-COLUMN");
-}
 
 // The rows write the children right after the attributes; the file keeps COLUMNS before them, so
 // COLUMNS is written and the children are moved behind it.
 void MLUserDefined::WriteXML(xml::Element& element) const {
     SettingsObject::WriteXML(element);
     const std::vector<xml::Element> children = element.children();
-    columns_.write(element, "XY-COLUMN");
+    columns_.write(element);
     for (const xml::Element& child : children) {
         element.appendCopy(child);
         element.removeChild(child);
@@ -190,12 +176,11 @@ void MLUserDefined::exportSpoolBlock(ExportLines& lines) const {
 // description width.
 void MLUserDefined::exportDataItems(ExportLines& lines) const {
     lines.requireRoom({.members = static_cast<int64_t>(columns_.size()), .what = "columns"});
-    for (const auto& column : xyColumnOrder(columns_.list())) {
-        const std::string code = "'" + columns_.codeOf(*column) + "'";
-        std::string line = code + "  " + unitText(Variant(column->Offset() + startX_), "XYColumn.Offset");
+    for (const auto& column : orderedColumns()) {
+        std::string line = dataItem(*column, column->Offset() + startX_);
         if (column->MaxChars() != 0)
             line += "  " + plain(Variant(column->MaxChars()));
-        else if (text::upper(code) == "'DESCRIPTION'")
+        else if (text::upper(columns_.codeOf(*column)) == "DESCRIPTION")
             line += "  " + plain(Variant(defaultDescriptionWidth_));
         lines.storeThenAdvance(text::trimRight(line));
     }

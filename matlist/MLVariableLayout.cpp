@@ -15,9 +15,7 @@ constexpr size_t kMaxHeadingLines = 50;
 }  // namespace
 
 MLVariableLayout::MLVariableLayout()
-    : SettingsObject(kObjectPath), columns_("MLVariableLayout", "MaterialListStyles") {
-    columns_.setOwnerPath(kObjectPath);
-}
+    : ColumnOwner("MLVariableLayout", kObjectPath, "MaterialListStyles", WithoutColumns::Raise) {}
 
 const ClassInfo& MLVariableLayout::classInfo() const {
     static const SettingsClass info = SettingsClass::build<MLVariableLayout>("MLVariableLayout", [](auto& c) {
@@ -51,18 +49,6 @@ void MLVariableLayout::setUserTextSize(float value) {
 std::shared_ptr<TextColumn> MLVariableLayout::Add(const std::string& strMatListAtt, int16_t iStart, int16_t iWidth,
                                                   const std::string& strJustification) {
     return columns_.add(strMatListAtt, iStart, iWidth, strJustification);
-}
-
-// ---- Style file ----
-
-void MLVariableLayout::ReadXML(const xml::Element& element) {
-    SettingsObject::ReadXML(element);
-    columns_.read(element);
-}
-
-void MLVariableLayout::WriteXML(xml::Element& element) const {
-    SettingsObject::WriteXML(element);
-    columns_.write(element);
 }
 
 // ---- Export ----

@@ -1,4 +1,4 @@
-#include "settings/ColumnLines.h"
+#include "kestrium/settings/ColumnLines.h"
 
 #include "catalogue/Globals.h"
 #include "kestrium/AttributeMap.h"

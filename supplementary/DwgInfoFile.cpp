@@ -11,12 +11,13 @@ constexpr const char* kKeyword = "DRAWING-CROSS-REF";
 
 }  // namespace
 
-DwgInfoFile::DwgInfoFile() : ColumnReportFile(kClass, "Supplementary.DwgInfoFile", "DwgInfoFile") {}
+DwgInfoFile::DwgInfoFile()
+    : ColumnReportFile({.className = kClass, .objectPath = "Supplementary.DwgInfoFile", .domain = "DwgInfoFile"}) {}
 
 const ClassInfo& DwgInfoFile::classInfo() const {
     static const SettingsClass info = SettingsClass::build<DwgInfoFile>(kClass, [](auto& c) {
         declareFileRows(c, 0, 0, 1);
-        c.collection(field<DwgInfoFile>(&DwgInfoFile::columns_), &DwgInfoFile::Add);
+        row(c, Row::Columns);
     });
     return info;
 }

@@ -11,12 +11,13 @@ constexpr const char* kKeyword = "SITE-WELD-INFORMATION";
 
 }  // namespace
 
-SiteWeldFile::SiteWeldFile() : ColumnReportFile(kClass, "Supplementary.SiteWeldFile", "SiteWeldFile") {}
+SiteWeldFile::SiteWeldFile()
+    : ColumnReportFile({.className = kClass, .objectPath = "Supplementary.SiteWeldFile", .domain = "SiteWeldFile"}) {}
 
 const ClassInfo& SiteWeldFile::classInfo() const {
     static const SettingsClass info = SettingsClass::build<SiteWeldFile>(kClass, [](auto& c) {
         declareFileRows(c, 2, 3, 1);
-        c.collection(field<SiteWeldFile>(&SiteWeldFile::columns_), &SiteWeldFile::Add);
+        row(c, Row::Columns);
     });
     return info;
 }

@@ -11,18 +11,15 @@ constexpr const char* kKeyword = "SPOOL-INFORMATION";
 
 }  // namespace
 
-SpoolInformation::SpoolInformation() : ColumnReportFile(kClass, "Supplementary.SpoolInformation", "SpoolInformationFile") {}
+SpoolInformation::SpoolInformation()
+    : ColumnReportFile({.className = kClass, .objectPath = "Supplementary.SpoolInformation", .domain = "SpoolInformationFile"}) {}
 
 const ClassInfo& SpoolInformation::classInfo() const {
     static const SettingsClass info = SettingsClass::build<SpoolInformation>(kClass, [](auto& c) {
         declareFileRows(c, 2, 3, 1);
-        c.collection(field<SpoolInformation>(&SpoolInformation::columns_), &SpoolInformation::Add);
+        row(c, Row::Columns);
     });
     return info;
-}
-
-std::shared_ptr<TextColumn> SpoolInformation::Add(const std::string& strSummaryAtt, int16_t iStart, const std::string& strJustification) {
-    return columns_.add(strSummaryAtt, iStart, std::nullopt, strJustification);
 }
 
 void SpoolInformation::ExportDDF(ExportLines& lines) const {

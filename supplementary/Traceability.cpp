@@ -11,7 +11,8 @@ constexpr const char* kClass = "Traceability";
 
 }  // namespace
 
-Traceability::Traceability() : ColumnReportFile(kClass, "Supplementary.Traceability", "TraceabilityFile") {}
+Traceability::Traceability()
+    : ColumnReportFile({.className = kClass, .objectPath = "Supplementary.Traceability", .domain = "TraceabilityFile"}) {}
 
 const ClassInfo& Traceability::classInfo() const {
     static const SettingsClass info = SettingsClass::build<Traceability>(kClass, [](auto& c) {
@@ -30,14 +31,9 @@ const ClassInfo& Traceability::classInfo() const {
         c.setting("MaxEntries", &T::maxEntries_, {.write = 11, .read = 8, .validated = no});
         c.setting("TableOverflow", &T::tableOverflow_, {.write = 9, .read = 9, .validated = no});
         c.setting("DrawingLayer", &T::drawingLayer_, {.write = 10, .read = 10, .validated = no});
-        c.collection(field<T>(&T::columns_), &T::Add);
+        row(c, Row::Columns);
     });
     return info;
-}
-
-std::shared_ptr<TextColumn> Traceability::Add(const std::string& strSummaryAtt, int16_t iStart,
-                                              const std::string& strJustification) {
-    return columns_.add(strSummaryAtt, iStart, std::nullopt, strJustification);
 }
 
 std::string Traceability::factoredText(const char* setting, float value) const {

@@ -3,7 +3,6 @@
 #include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/FontHandler.h"
 #include "catalogue/Globals.h"
-#include "settings/XYColumnOrder.h"
 #include "kestrium/platform/Text.h"
 
 namespace kestrium {
@@ -16,7 +15,7 @@ constexpr RowOptions position(int write, int read) { return {.write = write, .re
 
 }  // namespace
 
-WLUserDefined::WLUserDefined() : SettingsObject(kObjectPath), columns_("WLUserDefined", kObjectPath, "WeldListStyles") {}
+WLUserDefined::WLUserDefined() : XYColumnTable("WLUserDefined", kObjectPath, "WeldListStyles") {}
 
 // In the interface's order; its table of operations keeps TextFont and TextWidthFactor last.
 const ClassInfo& WLUserDefined::classInfo() const {
@@ -32,26 +31,9 @@ const ClassInfo& WLUserDefined::classInfo() const {
         c.setting("TextWeight", &WLUserDefined::textWeight_, {.write = 5, .read = 5});
         c.setting("TextWidthFactor", &WLUserDefined::textWidthFactor_, {.write = 11, .read = 11});
         c.setting("VerticalSpacing", &WLUserDefined::verticalSpacing_, position(7, 7));
-        c.collection(&WLUserDefined::columns_, &WLUserDefined::Add);
+        declareColumns(c, &WLUserDefined::Add);
     });
     return info;
-}
-
-std::shared_ptr<XYColumn> WLUserDefined::Add(const std::string& strWLAtt, int16_t iStart, int16_t iWidth) {
-    auto column = columns_.columnFor(strWLAtt);
-    column->set<float>("Offset", static_cast<float>(iStart));
-    column->set<int16_t>("MaxChars", iWidth);
-    return columns_.append(column);
-}
-
-void WLUserDefined::ReadXML(const xml::Element& element) {
-    if (element) SettingsObject::ReadXML(element);
-    columns_.read(element, "XY-COLUMN");
-}
-
-void WLUserDefined::WriteXML(xml::Element& element) const {
-    SettingsObject::WriteXML(element);
-    columns_.write(element, "XY-COLUMN");
 }
 
 // The keywords keep their trailing blanks: the generator reads their values from fixed columns.
@@ -73,9 +55,8 @@ void WLUserDefined::ExportWDF(ExportLines& lines) const {
     lines.advance();
     lines.append("WELD-INFO-DATA-ITEMS");
     lines.advance();
-    for (const auto& column : xyColumnOrder(columns_.list())) {
-        std::string line = "'";
-        line.append(columns_.codeOf(*column)).append("'  ").append(unitText(Variant(column->Offset() + startX_), "XYColumn.Offset"));
+    for (const auto& column : orderedColumns()) {
+        std::string line = dataItem(*column, column->Offset() + startX_);
         if (column->MaxChars() != 0) line += "  " + std::to_string(column->MaxChars());
         lines.storeThenAdvance(text::trimRight(line));
     }

@@ -25,7 +25,7 @@ std::vector<std::shared_ptr<TextColumn>> byStart(const ColumnList<TextColumn>& c
 }  // namespace
 
 WLVariableLayout::WLVariableLayout()
-    : SettingsObject(kObjectPath), columns_("WLVariableLayout", kObjectPath, "WeldListStyles") {}
+    : ColumnOwner("WLVariableLayout", kObjectPath, "WeldListStyles") {}
 
 const ClassInfo& WLVariableLayout::classInfo() const {
     static const SettingsClass info = SettingsClass::build<WLVariableLayout>("WLVariableLayout", [](auto& c) {
@@ -37,21 +37,7 @@ const ClassInfo& WLVariableLayout::classInfo() const {
 
 std::shared_ptr<TextColumn> WLVariableLayout::Add(const std::string& strWLAtt, int16_t iStart, int16_t iWidth,
                                                   const std::string& strJustification) {
-    auto column = columns_.columnFor(strWLAtt);
-    column->set<int16_t>("Start", iStart);
-    column->set<int16_t>("MaxChars", iWidth);
-    column->set<std::string>("Justification", strJustification);
-    return columns_.append(column);
-}
-
-void WLVariableLayout::ReadXML(const xml::Element& element) {
-    SettingsObject::ReadXML(element);
-    columns_.read(element, "TEXT-COLUMN");
-}
-
-void WLVariableLayout::WriteXML(xml::Element& element) const {
-    SettingsObject::WriteXML(element);
-    columns_.write(element, "TEXT-COLUMN");
+    return columns_.add(strWLAtt, iStart, iWidth, strJustification);
 }
 
 void WLVariableLayout::ExportWDF(ExportLines& lines) const {

@@ -8,18 +8,14 @@
 #pragma once
 
 #include "kestrium/Export.h"
-#include "kestrium/settings/ColumnList.h"
-#include "kestrium/settings/SettingsObject.h"
-#include "kestrium/XYColumn.h"
+#include "kestrium/XYColumnTable.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace kestrium {
 
-class KESTRIUM_API CLUserDefined : public SettingsObject {
+class KESTRIUM_API CLUserDefined : public XYColumnTable {
 public:
     CLUserDefined();
 
@@ -27,20 +23,10 @@ public:
     // positions only).
     const ClassInfo& classInfo() const override;
 
-    // A new column for the host attribute at the offset, with its width (22019 when the name maps
-    // to no generator attribute valid in the domain); appended, and the change state 3.
-    std::shared_ptr<XYColumn> Add(const std::string& strCutListAtt, int16_t iStart, int16_t iWidth);
-    std::vector<std::shared_ptr<XYColumn>> NewEnum() const { return columns_.NewEnum(); }
-    int32_t Count() const { return columns_.Count(); }
-
     // Internal.
-    // Every attribute on its own; the columns are replaced by the element's (none without one).
-    void ReadXML(const xml::Element& element) override;
-    void WriteXML(xml::Element& element) const override;
     // The controls by the Layout's words (HORIZONTAL, MULTIPLE, ACROSS/DOWN), then the data items
     // in XY-column order; the count is left one line beyond the last line.
     void ExportMLD(ExportLines& lines) const override;
-    void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override { columns_.setMap(map); }
 
 private:
     bool allowOverflowDrawings_ = false;
@@ -59,7 +45,6 @@ private:
     int16_t textWidthFactor_ = 0;
     std::string verticalDirection_;
     float verticalSpacing_ = 0;
-    ColumnList<XYColumn> columns_;
 };
 
 }  // namespace kestrium

@@ -8,15 +8,12 @@
 #pragma once
 
 #include "kestrium/Export.h"
-#include "kestrium/settings/ColumnList.h"
 #include "kestrium/catalogue/OptionSwitch.h"
-#include "kestrium/settings/SettingsObject.h"
-#include "kestrium/XYColumn.h"
+#include "kestrium/XYColumnTable.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace kestrium {
 
@@ -26,7 +23,7 @@ class MLThreeSection;
 class MLRemarks;
 class MLSpoolTable;
 
-class KESTRIUM_API MLUserDefined : public SettingsObject {
+class KESTRIUM_API MLUserDefined : public XYColumnTable {
 public:
     MLUserDefined();
     ~MLUserDefined() override;
@@ -37,22 +34,15 @@ public:
     // "Kestrium.MLUserDefined", positions only).
     const ClassInfo& classInfo() const override;
 
-    // A new column for the host attribute at the offset, with its width (22019 when the name maps
-    // to no generator attribute valid in the domain); appended, and the change state 3.
-    std::shared_ptr<XYColumn> Add(const std::string& strMatListAtt, int16_t iOffset, int16_t iWidth);
-    std::vector<std::shared_ptr<XYColumn>> NewEnum() const { return columns_.NewEnum(); }
-    int32_t Count() const { return columns_.Count(); }
-
     const std::shared_ptr<MLSpoolTable>& SpoolTable() const { return spoolTable_; }
 
     // MLType, and 400 on switch 23 when the spool table is enabled.
     void ExportOptions(SwitchArray& switches) const { AddOptionSwitches(switches); }
 
     // Internal.
-    // Every attribute, every column and every child element on its own: a fault in one costs only
-    // that one. The columns are replaced by the element's (none without one).
-    void ReadXML(const xml::Element& element) override;
-    // The attributes, COLUMNS, then the three arrangements, REMARKS and SPOOL-TABLE.
+    // Reading takes every attribute, every column and every child element on its own: a fault in
+    // one costs only that one. The columns are replaced by the element's (none without one).
+    // Writing gives the attributes, COLUMNS, then the three arrangements, REMARKS and SPOOL-TABLE.
     void WriteXML(xml::Element& element) const override;
     void AddOptionSwitches(SwitchArray& switches) const override;
     // STYLE3 (STYLE4 with a spool table) controls, the active arrangement's section blocks, the
@@ -61,7 +51,6 @@ public:
     // raises 22131 after the control lines.
     void ExportMLD(ExportLines& lines, const std::string& listFont) const;
     using SettingsObject::ExportMLD;
-    void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override { columns_.setMap(map); }
 
 private:
     void exportControls(ExportLines& lines, const std::string& listFont) const;
@@ -97,7 +86,6 @@ private:
     std::shared_ptr<MLThreeSection> threeSection_;
     std::shared_ptr<MLRemarks> remarksBox_;
     std::shared_ptr<MLSpoolTable> spoolTable_;
-    ColumnList<XYColumn> columns_;
 };
 
 }  // namespace kestrium

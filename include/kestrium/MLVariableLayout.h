@@ -4,25 +4,24 @@
 // its columns, whose attributes must be valid in the domain "MaterialListStyles".
 //
 // Every setter follows the common rule (HeaderLines and the flags without the catalogue's test).
+// Reading takes every attribute on its own, then the columns, each on its own (a missing
+// attribute, the description width among them, does not cost the heading lines and the columns);
+// an element without COLUMNS leaves the list empty and fails.
 // UserTextSize holds a value from 10.0 up to (not including) 10.1 as 9.9.
 #pragma once
 
 #include "kestrium/Export.h"
+#include "kestrium/settings/ColumnOwner.h"
 #include "kestrium/catalogue/OptionSwitch.h"
-#include "kestrium/settings/SettingsObject.h"
-#include "kestrium/settings/TextColumnList.h"
 #include "kestrium/TextColumn.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace kestrium {
 
-class AttributeMap;
-
-class KESTRIUM_API MLVariableLayout : public SettingsObject {
+class KESTRIUM_API MLVariableLayout : public ColumnOwner<TextColumn> {
 public:
     MLVariableLayout();
 
@@ -34,21 +33,14 @@ public:
     // the domain), with its start, width and justification; appended, and the change state 3.
     std::shared_ptr<TextColumn> Add(const std::string& strMatListAtt, int16_t iStart, int16_t iWidth,
                                     const std::string& strJustification);
-    std::vector<std::shared_ptr<TextColumn>> NewEnum() const { return columns_.NewEnum(); }
-    int32_t Count() const { return columns_.Count(); }
 
     // Internal.
-    // Every attribute on its own, then the columns, each on its own (a missing attribute, the
-    // description width among them, no longer costs the heading lines and the columns).
-    void ReadXML(const xml::Element& element) override;
-    void WriteXML(xml::Element& element) const override;
     // The layout's switches: the scaled user text size in place of TextSize when TextSize is USER
     // in any letter case, ShowDividingLines only for a Layout other than exactly "Standard".
     void AddOptionSwitches(SwitchArray& switches) const override;
     // STYLE2-COLUMN-HEADINGS with one line per heading ("\" separates them, at most 50), then
     // STYLE2-DATA-ITEMS and the column lines. Too many headings fail before a line is written.
     void ExportMLD(ExportLines& lines) const override;
-    void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override { columns_.setMap(map); }
 
 private:
     void setUserTextSize(float value);
@@ -65,7 +57,6 @@ private:
     float userTextSize_ = 0;
     int16_t textWeight_ = 0;
     float textWidth_ = 0;
-    TextColumnList columns_;
 };
 
 }  // namespace kestrium

@@ -17,10 +17,6 @@ public:
     // under "Kestrium.SpoolInformation", positions only).
     const ClassInfo& classInfo() const override;
 
-    // A new column for the host attribute (22019 when it maps to no generator attribute valid in
-    // the domain) with its start and justification; appended, and the change state 3.
-    std::shared_ptr<TextColumn> Add(const std::string& strSummaryAtt, int16_t iStart, const std::string& strJustification);
-
     // Internal.
     // SPOOL-INFORMATION-FILE and the headings when the file is enabled; the data items, the delimiter
     // when delimited and the column lines only when it has columns.

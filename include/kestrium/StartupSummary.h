@@ -2,6 +2,8 @@
 // the rows of each table it loaded, and the folders it settled.
 #pragma once
 
+#include "kestrium/Export.h"
+
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -9,7 +11,7 @@
 
 namespace kestrium {
 
-struct StartupSummary {
+struct KESTRIUM_API StartupSummary {
     std::string componentFolder;
     std::string catalogueFile;  // the path the catalogue was opened on
     std::string catalogueFormat;  // the format's name

@@ -15,6 +15,9 @@ namespace kestrium {
 
 class KESTRIUM_API TextColumn : public AttributeColumn {
 public:
+    // The element a column is stored as in its list's COLUMNS.
+    static constexpr const char* kElement = "TEXT-COLUMN";
+
     TextColumn() = default;
 
     const ClassInfo& classInfo() const override;

@@ -21,10 +21,6 @@ public:
     // "Kestrium.Traceability", positions only).
     const ClassInfo& classInfo() const override;
 
-    // A new column for the host attribute (22019 when it maps to no generator attribute valid in
-    // the domain) with its start and justification; appended, and the change state 3.
-    std::shared_ptr<TextColumn> Add(const std::string& strSummaryAtt, int16_t iStart, const std::string& strJustification);
-
     // Internal.
     // UNIQUE-PART-IDENTIFICATION with the identifier and, when plotted, the table's seven lines;
     // then TRACEABILITY-FILE with the column lines when the file is enabled and has columns.

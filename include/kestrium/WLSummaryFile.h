@@ -7,19 +7,11 @@
 #pragma once
 
 #include "kestrium/Export.h"
-#include "kestrium/settings/ColumnList.h"
-#include "kestrium/settings/FileEntry.h"
-#include "kestrium/settings/SettingsObject.h"
-#include "kestrium/TextColumn.h"
-
-#include <memory>
-#include <string>
+#include "kestrium/ColumnReportFile.h"
 
 namespace kestrium {
 
-class ReportFiles;
-
-class KESTRIUM_API WLSummaryFile : public SettingsObject {
+class KESTRIUM_API WLSummaryFile : public ColumnReportFile {
 public:
     WLSummaryFile();
 
@@ -29,40 +21,10 @@ public:
     // change. Enabled and Path live in the report-file entry, not in the element.
     const ClassInfo& classInfo() const override;
 
-    // A new column for the host attribute at `iStart`: 22019 when the attribute is not valid for
-    // weld summaries.
-    std::shared_ptr<TextColumn> Add(const std::string& strWLAtt, int16_t iStart, const std::string& strJustification);
-    const ColumnList<TextColumn>& columns() const { return columns_; }
-
     // Internal.
-    // The report-file list of the style that owns this summary file, which keeps its entry.
-    void setReportFiles(const std::shared_ptr<ReportFiles>& reportFiles);
-    // The settings each on its own, then the columns of the COLUMNS child (none without it).
-    void ReadXML(const xml::Element& element) override;
-    void WriteXML(xml::Element& element) const override;
     // When the entry is enabled: the title and heading blocks as asked, WELD-SUMMARY-DATA-ITEMS,
     // the delimiter for the delimited format and the column lines; 22120 without columns.
     void ExportWDF(ExportLines& lines) const override;
-    void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override { columns_.setMap(map); }
-
-private:
-    bool Enabled() const;
-    void setEnabled(bool value);
-    std::string Path() const;
-    void setPath(const std::string& value);
-    void setAppend(bool value);
-    void setFileFormat(const std::string& value);
-    void setDelimiter(const std::string& value);
-
-    std::string headerLines_;
-    std::string titleText_;
-    bool append_ = false;
-    bool showHeaders_ = false;
-    bool showTitles_ = false;
-    std::string fileFormat_;
-    std::string delimiter_;
-    FileEntry file_;
-    ColumnList<TextColumn> columns_;
 };
 
 }  // namespace kestrium

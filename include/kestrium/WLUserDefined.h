@@ -5,16 +5,14 @@
 #pragma once
 
 #include "kestrium/Export.h"
-#include "kestrium/settings/ColumnList.h"
-#include "kestrium/settings/SettingsObject.h"
-#include "kestrium/XYColumn.h"
+#include "kestrium/XYColumnTable.h"
 
-#include <memory>
+#include <cstdint>
 #include <string>
 
 namespace kestrium {
 
-class KESTRIUM_API WLUserDefined : public SettingsObject {
+class KESTRIUM_API WLUserDefined : public XYColumnTable {
 public:
     WLUserDefined();
 
@@ -22,19 +20,10 @@ public:
     // AddMemberObject, Add, Remove, Count, Item (positions only).
     const ClassInfo& classInfo() const override;
 
-    // A new column for the host attribute at offset `iStart`, `iWidth` characters wide: 22019
-    // when the attribute is not valid for weld lists.
-    std::shared_ptr<XYColumn> Add(const std::string& strWLAtt, int16_t iStart, int16_t iWidth);
-    const ColumnList<XYColumn>& columns() const { return columns_; }
-
     // Internal.
-    // The settings each on its own, then the columns of the COLUMNS child (none without it).
-    void ReadXML(const xml::Element& element) override;
-    void WriteXML(xml::Element& element) const override;
     // WELD-INFO-CONTROLS with its six lines and the optional ones, then WELD-INFO-DATA-ITEMS with
     // one line per column by offset.
     void ExportWDF(ExportLines& lines) const override;
-    void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override { columns_.setMap(map); }
 
 private:
     int16_t drawingLayer_ = 0;
@@ -48,7 +37,6 @@ private:
     int16_t textWeight_ = 0;
     int16_t textWidthFactor_ = 0;
     float verticalSpacing_ = 0;
-    ColumnList<XYColumn> columns_;
 };
 
 }  // namespace kestrium

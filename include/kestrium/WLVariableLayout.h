@@ -1,12 +1,13 @@
 // The variable layout of a style's weld list: a weld box whose heading is a free text of lines
 // separated by backslashes, and whose data items are an ordered list of text columns of the
 // domain "WeldListStyles" (the VARIABLE-LAYOUT element; the WELD-BOX sections of the welding
-// definition file).
+// definition file). Reading takes HeaderLines and the columns of the COLUMNS child, each on its
+// own: a missing attribute leaves what it would have set, and an element without COLUMNS empties
+// the list.
 #pragma once
 
 #include "kestrium/Export.h"
-#include "kestrium/settings/ColumnList.h"
-#include "kestrium/settings/SettingsObject.h"
+#include "kestrium/settings/ColumnOwner.h"
 #include "kestrium/TextColumn.h"
 
 #include <memory>
@@ -14,7 +15,7 @@
 
 namespace kestrium {
 
-class KESTRIUM_API WLVariableLayout : public SettingsObject {
+class KESTRIUM_API WLVariableLayout : public ColumnOwner<TextColumn> {
 public:
     WLVariableLayout();
 
@@ -26,21 +27,14 @@ public:
     // attribute is not valid for weld lists; the column's own setters validate the rest.
     std::shared_ptr<TextColumn> Add(const std::string& strWLAtt, int16_t iStart, int16_t iWidth,
                                     const std::string& strJustification);
-    const ColumnList<TextColumn>& columns() const { return columns_; }
 
     // Internal.
-    // HeaderLines and the columns of the COLUMNS child, each on its own: a missing attribute or
-    // COLUMNS element leaves what it would have set (an element without COLUMNS empties the list).
-    void ReadXML(const xml::Element& element) override;
-    void WriteXML(xml::Element& element) const override;
     // WELD-BOX-HEADINGS with one line per backslash-separated piece, then WELD-BOX-DATA-ITEMS
     // with one line per column in ascending Start.
     void ExportWDF(ExportLines& lines) const override;
-    void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override { columns_.setMap(map); }
 
 private:
     std::string headerLines_;
-    ColumnList<TextColumn> columns_;
 };
 
 }  // namespace kestrium

@@ -14,6 +14,9 @@ namespace kestrium {
 
 class KESTRIUM_API XYColumn : public AttributeColumn {
 public:
+    // The element a column is stored as in its list's COLUMNS.
+    static constexpr const char* kElement = "XY-COLUMN";
+
     XYColumn() = default;
 
     const ClassInfo& classInfo() const override;

@@ -16,7 +16,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 namespace kestrium {
 namespace {
@@ -58,48 +60,177 @@ protected:
     std::string mergeLog() const { return readBytes(clsImport::PrivateFolder() + "/ImportTemplateFileFragment.log"); }
 };
 
-TEST_F(LegacyTemplateTest, HostileFrameNamesAreLoggedAndSkippedAndTheTemplateStays) {
-    // A private file beside the legacy style's folder, not in it.
-    const std::string outside = install.dir() / "private";
-    stdfs::create_directories(outside);
+// Which named template a style takes, and how: one from the legacy style's folder is copied, one
+// that lies with the style's project is pointed at where it is, and anything else leaves the
+// style's own template in place. Whatever was named, the style can still be exported.
+TEST_F(LegacyTemplateTest, NamedTemplateIsCopiedPointedAtOrLeftAndTheStyleExports) {
+    const std::string shared = plantFolder() + "/Shared";
+    const std::string frames = isoFolder() + "/Frames";
+    const std::string outside = install.dir() / "private";  // beside the isometric directory, not in it
+    for (const std::string& folder : {shared, frames, outside, legacy + "/frames", legacy + "/deep/er"})
+        stdfs::create_directories(folder);
+    writeBytes(shared + "/Frame.dxf", "shared frame");
+    writeBytes(frames + "/A1.dgn", "iso frame");
+    writeBytes(styleFolder("Std") + "/Own.dxf", "own frame");
+    writeBytes(legacy + "/frames/Legacy.dxf", "legacy frame");
     writeBytes(outside + "/secret.dxf", "secret");
     ::chmod((outside + "/secret.dxf").c_str(), 0600);
-    stdfs::create_directories(legacy + "/deep/er");
+    writeBytes(shared + "/notes.txt", "notes");
+    stdfs::create_symlink(outside + "/secret.dxf", shared + "/Out.dxf");
+    stdfs::create_symlink("Frame.dxf", shared + "/Alias.dxf");
+    stdfs::create_symlink("notes.txt", shared + "/Notes.dxf");
     stdfs::create_symlink(outside + "/secret.dxf", legacy + "/link.dxf");
-    ASSERT_EQ(::mkfifo((legacy + "/pipe.dxf").c_str(), 0644), 0);
-    stdfs::create_directories(legacy + "/folder.dxf");
-    writeBytes(legacy + "/notes.txt", "notes");
+    ASSERT_EQ(::mkfifo((shared + "/pipe.dxf").c_str(), 0644), 0);
+    stdfs::create_directories(shared + "/folder.dxf");
 
+    const std::string outsideEvery = "it lies outside the legacy style's folder " + stdfs::canonical(legacy).string() +
+                                     " and outside the folders of the style, its project and its isometric directory";
+    const std::string notRegular = "it is not a regular file";
+    const std::string wrongExtension = "its extension is not that of a template format of the catalogue";
+    const std::string pointed = " ) lies with the style's project : not copied, the style points at it\r\n";
     struct Case {
-        std::string name;    // as the DRAWING-FRAME line writes it
-        std::string reason;  // the log's reason
+        std::string name;        // as the DRAWING-FRAME line writes it
+        std::string templateFile;  // the style's afterwards ("$STYLE$\Kept.dxf": left as it was)
+        std::string logged;      // after "Drawing Frame ( <name>"; a refusal's reason alone
+        bool refused;
     };
-    const std::string tree = stdfs::canonical(legacy).string();
-    const std::string outsideTree = "it lies outside the legacy style's folder " + tree;
     const Case cases[] = {
-        {outside + "/secret.dxf", outsideTree},
-        {"/proc/self/environ", outsideTree},
-        {"../private/secret.dxf", outsideTree},
-        {"deep/er/../../../private/secret.dxf", outsideTree},
-        {"link.dxf", outsideTree},
-        {"pipe.dxf", "it is not a regular file"},
-        {"folder.dxf", "it is not a regular file"},
-        {"notes.txt", "its extension is not that of a template format of the catalogue"},
+        {shared + "/Frame.dxf", "$PROJECT$\\Shared\\Frame.dxf", pointed, false},
+        {"../iso/Frames/A1.dgn", "$ISODIR$\\Frames\\A1.dgn", pointed, false},
+        {styleFolder("Std") + "/Own.dxf", "$STYLE$\\Own.dxf", pointed, false},
+        {shared + "/Alias.dxf", "$PROJECT$\\Shared\\Alias.dxf", pointed, false},  // a link that stays inside
+        {"frames/Legacy.dxf", "$STYLE$\\Legacy.dxf", " ) copied to Style folder\r\n", false},
+        {outside + "/secret.dxf", "$STYLE$\\Kept.dxf", outsideEvery, true},
+        {"/proc/self/environ", "$STYLE$\\Kept.dxf", outsideEvery, true},
+        {"../private/secret.dxf", "$STYLE$\\Kept.dxf", outsideEvery, true},
+        {"deep/er/../../../private/secret.dxf", "$STYLE$\\Kept.dxf", outsideEvery, true},
+        {shared + "/Out.dxf", "$STYLE$\\Kept.dxf", outsideEvery, true},   // a link out of the project
+        {"link.dxf", "$STYLE$\\Kept.dxf", outsideEvery, true},            // a link out of the legacy folder
+        {shared + "/pipe.dxf", "$STYLE$\\Kept.dxf", notRegular, true},
+        {shared + "/folder.dxf", "$STYLE$\\Kept.dxf", notRegular, true},
+        {shared + "/notes.txt", "$STYLE$\\Kept.dxf", wrongExtension, true},
+        {shared + "/Notes.dxf", "$STYLE$\\Kept.dxf", wrongExtension, true},  // a template's name on a text
+        {shared + "/Missing.dxf", "$STYLE$\\Kept.dxf", "", false},
     };
-    // The style's own template, which every refused name leaves in place.
     writeBytes(styleFolder("Std") + "/Kept.dxf", "frame");
-    style->DrawingFrame()->set<std::string>("TemplateFile", "$STYLE$\\Kept.dxf");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        style->DrawingFrame()->set<std::string>("TemplateFile", "$STYLE$\\Kept.dxf");
         // A refused reference is a refused line: the rest of the import goes on.
         EXPECT_TRUE(importFrame(c.name));
-        EXPECT_EQ(templateFile(), "$STYLE$\\Kept.dxf");
+        EXPECT_EQ(imp->refusedLines(), c.refused ? 1 : 0);
+        EXPECT_EQ(templateFile(), c.templateFile);
+        EXPECT_EQ(style->DrawingFrame()->TemplateFormat(), c.name.ends_with(".dgn") ? "DGN" : "DXF");
         const std::string body = logBody();
-        EXPECT_NE(body.find(" ) not copied: " + c.reason + "; template left as it was\r\n"), std::string::npos) << body;
-        EXPECT_EQ(body.find("DrawingFrame.TemplateFile set to"), std::string::npos) << body;
+        // The log names the file as the legacy style's folder resolves it.
+        const std::string named = (stdfs::path(legacy) / c.name).lexically_normal().string();
+        const std::string line = c.refused ? "\tDrawing Frame ( " + named + " ) not copied: " + c.logged +
+                                                 "; template left as it was\r\n"
+                                 : c.logged.empty() ? "\tTemplate file does not exist : path not changed\r\n"
+                                                    : "\tDrawing Frame ( " + named + c.logged;
+        EXPECT_NE(body.find(line), std::string::npos) << body;
+        EXPECT_EQ(body.find("DrawingFrame.TemplateFile set to") != std::string::npos, c.templateFile != "$STYLE$\\Kept.dxf")
+            << body;
+        EXPECT_NO_THROW(style->ExportStyle()) << body;
     }
-    for (const char* copied : {"secret.dxf", "environ", "link.dxf", "pipe.dxf", "folder.dxf", "notes.txt"})
-        EXPECT_FALSE(stdfs::exists(styleFolder("Std") + "/" + copied)) << copied;
+    // Only the legacy style's own template was copied; what is pointed at stays where it is.
+    EXPECT_EQ(readBytes(styleFolder("Std") + "/Legacy.dxf"), "legacy frame");
+    for (const char* notCopied : {"Frame.dxf", "A1.dgn", "Alias.dxf", "secret.dxf", "environ", "Out.dxf", "link.dxf",
+                                  "pipe.dxf", "folder.dxf", "notes.txt", "Notes.dxf"})
+        EXPECT_FALSE(stdfs::exists(styleFolder("Std") + "/" + notCopied)) << notCopied;
+    EXPECT_EQ(readBytes(shared + "/Frame.dxf"), "shared frame");
+}
+
+// A style that had no template, or one of another format only, keeps what it had when the import
+// brings no template of the format the switches ask for, so that it can still be exported.
+TEST_F(LegacyTemplateTest, WithoutAUsableTemplateTheStyleKeepsItsFormats) {
+    writeBytes(styleFolder("Std") + "/Kept.dxf", "frame");
+    struct Case {
+        const char* before;   // the style's template
+        const char* named;    // the DRAWING-FRAME line's name; "" for none
+        const char* switch71; // DXF, DGN
+        const char* templateFile;
+        const char* templateFormat;
+        const char* outputFormat;
+    };
+    const Case cases[] = {
+        {"", "/proc/self/environ", "011001", "", "", ""},
+        {"", "Missing.dxf", "011001", "", "", ""},
+        {"", "", "012002", "", "", ""},
+        {"$STYLE$\\Kept.dxf", "", "012002", "$STYLE$\\Kept.dxf", "DXF", "DXF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " / " + c.named + " / " + c.switch71);
+        style->ReadStyle();
+        if (c.before[0] != '\0') style->DrawingFrame()->set<std::string>("TemplateFile", c.before);
+        const std::string formatBefore = style->DrawingFrame()->TemplateFormat();
+        const std::string outputBefore = style->Drawing()->Controls()->OutputFormat();
+        writeBytes(legacy + "/Std.opt", (c.named[0] != '\0' ? std::string("-128 ") + c.named + "\r\n" : std::string()) +
+                                            "1 0\r\n71 " + c.switch71 + "\r\n");
+        EXPECT_TRUE(importer(legacy + "/Std.opt").Import());
+        const std::string body = logBody();
+        EXPECT_EQ(templateFile(), c.templateFile) << body;
+        EXPECT_EQ(style->DrawingFrame()->TemplateFormat(), c.templateFormat[0] ? c.templateFormat : formatBefore);
+        EXPECT_EQ(style->Drawing()->Controls()->OutputFormat(), c.outputFormat[0] ? c.outputFormat : outputBefore);
+        const std::string wanted = std::string(c.switch71) == "011001" ? "DXF" : "DGN";
+        EXPECT_NE(body.find(std::string("\tDrawingFrame.TemplateFile ( ") + c.before +
+                            " ) kept as it was : the option switches ask for the template format " + wanted +
+                            ", and the import brought no such template\r\n"),
+                  std::string::npos)
+            << body;
+        EXPECT_NO_THROW(style->ExportStyle()) << body;
+    }
+}
+
+// The style folder's files are never replaced by a legacy template of the same name, and a copy
+// made by an import that does not complete is taken away again.
+TEST_F(LegacyTemplateTest, CopyNeverReplacesAFileAndGoesWithAFailedImport) {
+    const std::string copy = styleFolder("Std") + "/Frame.dxf";
+    writeBytes(legacy + "/Frame.dxf", "legacy frame");
+
+    writeBytes(copy, "the user's own frame");
+    EXPECT_TRUE(importFrame("Frame.dxf"));
+    EXPECT_EQ(readBytes(copy), "the user's own frame");
+    EXPECT_EQ(templateFile(), stdfs::canonical(legacy).string() + "/Frame.dxf") << "pointed at where it lies";
+    EXPECT_NE(logBody().find(" ) not copied: the Style folder holds another Frame.dxf, which is kept; path not changed\r\n"),
+              std::string::npos)
+        << logBody();
+
+    writeBytes(copy, "legacy frame");
+    EXPECT_TRUE(importFrame("Frame.dxf"));
+    EXPECT_EQ(templateFile(), "$STYLE$\\Frame.dxf");
+    EXPECT_NE(logBody().find(" ) is already in the Style folder\r\n"), std::string::npos) << logBody();
+
+    // The legacy style is the style's own folder: its template is the one there.
+    writeBytes(styleFolder("Std") + "/Std.opt", "-128 Frame.dxf\r\n1 0\r\n71 011001\r\n");
+    EXPECT_TRUE(importer(styleFolder("Std") + "/Std.opt").Import()) << logBody();
+    EXPECT_EQ(readBytes(copy), "legacy frame");
+    EXPECT_EQ(templateFile(), "$STYLE$\\Frame.dxf");
+    stdfs::remove(styleFolder("Std") + "/Std.opt");
+
+    // A style that cannot be written takes the legacy template where it lies.
+    stdfs::remove(copy);
+    stdfs::permissions(stylePath("Std"), stdfs::perms::owner_write, stdfs::perm_options::remove);
+    EXPECT_TRUE(importFrame("Frame.dxf"));
+    stdfs::permissions(stylePath("Std"), stdfs::perms::owner_write, stdfs::perm_options::add);
+    EXPECT_EQ(templateFile(), stdfs::canonical(legacy).string() + "/Frame.dxf") << logBody();
+    EXPECT_FALSE(stdfs::exists(copy));
+
+    // A file list whose switch file cannot be read: the import stops after copying the template.
+    writeBytes(legacy + "/vortan.fls", "DRAWING-FRAME  " + legacy + "/Frame.dxf\r\nOPTION-SWITCHES-LONG  " + legacy +
+                                           "/missing.opl\r\n");
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : stdfs::directory_iterator(styleFolder("Std"))) found.push_back(entry.path().filename());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::vector<std::string> before = names();
+    EXPECT_FALSE(importer(legacy + "/vortan.fls").Import());
+    EXPECT_NE(logBody().find("\tDrawing Frame copy ( " + copy + " ) removed : the import did not complete\r\n"),
+              std::string::npos)
+        << logBody();
+    EXPECT_EQ(names(), before) << "nothing left behind, nothing taken away";
 }
 
 // The copy is never more widely readable than the style's own file, however open the source is.

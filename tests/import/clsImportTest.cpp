@@ -321,13 +321,18 @@ TEST_F(ImportTest, TemplateNeverReplacesTheStyleFileOrItsGeneratorFiles) {
                R"(<M><FILES><KEYWORD IDF="OPTION-SWITCHES" PCF="OPTION-SWITCHES-LONG"/>
                   <KEYWORD IDF="-128" PCF="DRAWING-FRAME" MAPTO="Drawing.Controls.PlotFilePath"/></FILES></M>)");
     const std::string before = readBytes(stylePath("Std"));
+    const auto controls = ObjectWalker::objectAt(style, "Drawing.Controls").object;
+    const std::string plotPath = controls->getProperty("PlotFilePath").toString();
     writeBytes(legacy + "/Std.xml", "<not-a-style/>");
     writeBytes(legacy + "/Std.opt", "-128 Std.xml\r\n1 0\r\n");
     EXPECT_TRUE(importer(legacy + "/Std.opt").Import());
     EXPECT_EQ(readBytes(stylePath("Std")), before);
-    EXPECT_NE(logBody().find("\tDrawing Frame ( " + legacy + "/Std.xml ) not copied: it would replace Std.xml of the style; path not changed"),
+    // Not a template at all: neither copied over the style file nor pointed at.
+    EXPECT_NE(logBody().find("\tDrawing Frame ( " + legacy + "/Std.xml ) not copied: its extension is not that of a "
+                             "template format of the catalogue; template left as it was"),
               std::string::npos)
         << logBody();
+    EXPECT_EQ(controls->getProperty("PlotFilePath").toString(), plotPath);
 
     writeBytes(legacy + "/Frame.dwg", "frame");
     writeBytes(legacy + "/Std.opt", "-128 " + legacy + "/Frame.dwg\r\n1 0\r\n");

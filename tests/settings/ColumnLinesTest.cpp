@@ -1,4 +1,4 @@
-#include "settings/ColumnLines.h"
+#include "kestrium/settings/ColumnLines.h"
 
 #include "kestrium/AttributeMap.h"
 #include "kestrium/TextColumn.h"

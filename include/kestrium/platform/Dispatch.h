@@ -33,42 +33,42 @@ class Dispatch;
 template <class T>
 struct VariantCast;
 template <>
-struct VariantCast<Variant> {
+struct KESTRIUM_API VariantCast<Variant> {
     static constexpr const char* kTypeName = "Variant";
     static Variant from(const Variant& v) { return v; }
 };
 template <>
-struct VariantCast<bool> {
+struct KESTRIUM_API VariantCast<bool> {
     static constexpr const char* kTypeName = "Boolean";
     static bool from(const Variant& v) { return v.toBoolean(); }
 };
 template <>
-struct VariantCast<int16_t> {
+struct KESTRIUM_API VariantCast<int16_t> {
     static constexpr const char* kTypeName = "Integer";
     static int16_t from(const Variant& v) { return v.toInteger(); }
 };
 template <>
-struct VariantCast<int32_t> {
+struct KESTRIUM_API VariantCast<int32_t> {
     static constexpr const char* kTypeName = "Long";
     static int32_t from(const Variant& v) { return v.toLong(); }
 };
 template <>
-struct VariantCast<float> {
+struct KESTRIUM_API VariantCast<float> {
     static constexpr const char* kTypeName = "Single";
     static float from(const Variant& v) { return v.toSingle(); }
 };
 template <>
-struct VariantCast<double> {
+struct KESTRIUM_API VariantCast<double> {
     static constexpr const char* kTypeName = "Double";
     static double from(const Variant& v) { return v.toDouble(); }
 };
 template <>
-struct VariantCast<std::string> {
+struct KESTRIUM_API VariantCast<std::string> {
     static constexpr const char* kTypeName = "String";
     static std::string from(const Variant& v) { return v.toString(); }
 };
 template <class T>
-struct VariantCast<std::shared_ptr<T>> {
+struct KESTRIUM_API VariantCast<std::shared_ptr<T>> {
     static constexpr const char* kTypeName = "Object";
     static std::shared_ptr<T> from(const Variant& v) {
         if (v.isEmpty()) return nullptr;

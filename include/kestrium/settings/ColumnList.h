@@ -1,35 +1,58 @@
 // The column list of a list or report layout: a settings collection of text or XY columns that
 // all show attributes of one attribute domain, under the owner's object path, through the
-// project's attribute map. New columns (GetMemberObject, Add, reading) are set up as the owner's:
-// the owner's path (the column appends its class name) and the map with the domain.
+// project's attribute map. Every column it makes (GetMemberObject, Add, reading the style file) is
+// set up as the owner's: the owner's path (the column appends its class name) and the map with
+// the domain, so a host name is mapped and tested the same way whichever way the column came.
+//
+// The lists differ in one rule, which the owner declares: what reading an element without a
+// COLUMNS child does (WithoutColumns).
 #pragma once
 
 #include "kestrium/Export.h"
+#include "kestrium/catalogue/ExportLines.h"
 #include "kestrium/catalogue/Messages.h"
+#include "kestrium/settings/ColumnLines.h"
 #include "kestrium/settings/SettingsList.h"
 #include "kestrium/AttributeMap.h"
+#include "kestrium/TextColumn.h"
+#include "kestrium/platform/Xml.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <type_traits>
 
 namespace kestrium {
+
+// What reading does with an owner element that has no COLUMNS child (or with no element at all).
+enum class WithoutColumns {
+    Empty,  // the list is left empty
+    Raise,  // the list is left empty and the runtime's object error (91, "COLUMNS") is raised
+};
 
 template <class Column>
 class KESTRIUM_API ColumnList : public SettingsList<Column> {
 public:
-    ColumnList(const char* className, std::string ownerPath, std::string domain)
+    using Member = typename SettingsList<Column>::Member;
+
+    // Errors carry the owner's class as source; columns are checked against `domain`.
+    ColumnList(const char* className, std::string ownerPath, std::string domain,
+               WithoutColumns withoutColumns = WithoutColumns::Empty)
         : SettingsList<Column>(CollectionPolicy{.className = className}, [this] { return newColumn(); }),
           className_(className),
           ownerPath_(std::move(ownerPath)),
-          domain_(std::move(domain)) {}
+          domain_(std::move(domain)),
+          withoutColumns_(withoutColumns) {}
     ColumnList(const ColumnList&) = delete;
     ColumnList& operator=(const ColumnList&) = delete;
 
+    // Columns made afterwards get the new map; columns already in the list keep theirs.
     void setMap(std::shared_ptr<AttributeMap> map) { map_ = std::move(map); }
     const std::shared_ptr<AttributeMap>& map() const { return map_; }
 
     // A column set up as the owner's, not in the list.
-    std::shared_ptr<Column> newColumn() const {
+    Member newColumn() const {
         auto column = std::make_shared<Column>();
         column->setObjectPath(ownerPath_);
         column->SetAttributeMap(map_, domain_);
@@ -37,14 +60,28 @@ public:
     }
 
     // A new column showing the host attribute: 22019 under the owner's source when the generator
-    // attribute it maps to (or the name itself) is not valid in the domain.
-    std::shared_ptr<Column> columnFor(const std::string& hostName) const {
+    // attribute it maps to (or the name itself) is not valid in the domain, and nothing is made.
+    Member columnFor(const std::string& hostName) const {
         std::string vortan = mapRef().GetVortanAttribute(hostName);
         if (vortan.empty()) vortan = hostName;
         if (!mapRef().IsValidVortanAttribute(vortan, domain_)) raiseMessage(22019, className_);
         auto column = newColumn();
         column->setAttributeName(hostName);
         return column;
+    }
+
+    // The owners' Add of a text column: the column's own setters take the start, the width when
+    // given and the justification, and a column one of them refuses is not appended. Appending
+    // marks the change state 3.
+    Member add(const std::string& hostName, int16_t start, std::optional<int16_t> width,
+               const std::string& justification)
+        requires std::is_same_v<Column, TextColumn>
+    {
+        Member column = columnFor(hostName);
+        column->template set<int16_t>("Start", start);
+        if (width) column->template set<int16_t>("MaxChars", *width);
+        column->template set<std::string>("Justification", justification);
+        return this->append(column);
     }
 
     // The generator's code of the column's attribute: the map's name for the host name, or the
@@ -55,28 +92,40 @@ public:
         return vortan.empty() ? host : vortan;
     }
 
-    // Empties the list (each removal marks the change state, as Remove does), then reads one
-    // column from each `columnElement` in the owner element's COLUMNS child, in document order.
-    void read(const xml::Element& owner, const char* columnElement) {
-        while (this->Count() > 0) this->Remove(Variant(int32_t(1)));
-        if (!owner) return;
-        for (const xml::Element& columns : owner.children("COLUMNS")) {
-            for (const xml::Element& element : columns.children(columnElement)) {
-                auto column = newColumn();
-                column->ReadXML(element);
-                this->AddMemberObject(column);
-            }
-            break;
+    // Empties the list (a change when it held columns), then reads one column from each column
+    // element in the owner element's first COLUMNS child, in document order, each on its own.
+    void read(const xml::Element& owner) {
+        if (!this->empty()) {
+            this->clear();
+            SettingsObject::markChanged();
+        }
+        const xml::Element columns = owner ? owner.child("COLUMNS") : xml::Element();
+        if (!columns) {
+            if (withoutColumns_ == WithoutColumns::Raise) raiseRuntime(RuntimeError::ObjectNotSet, "COLUMNS");
+            return;
+        }
+        for (const xml::Element& element : columns.children(Column::kElement)) {
+            Member column = newColumn();
+            column->ReadXML(element);
+            SettingsList<Column>::add(column);
         }
     }
 
-    // A COLUMNS element with one `columnElement` per column, also when the list is empty.
-    void write(xml::Element& owner, const char* columnElement) const {
+    // A COLUMNS element with one column element per column, in list order (also when the list is
+    // empty).
+    void write(xml::Element& owner) const {
         xml::Element columns = owner.appendChild("COLUMNS");
         for (const auto& entry : *this) {
-            xml::Element element = columns.appendChild(columnElement);
+            xml::Element element = columns.appendChild(Column::kElement);
             entry.value->WriteXML(element);
         }
+    }
+
+    // The column lines of a generator file (AddColumnLines).
+    void exportLines(ExportLines& lines) const
+        requires std::is_same_v<Column, TextColumn>
+    {
+        AddColumnLines(this->list(), map_, lines);
     }
 
 private:
@@ -88,6 +137,7 @@ private:
     const char* className_;
     std::string ownerPath_;
     std::string domain_;
+    WithoutColumns withoutColumns_;
     std::shared_ptr<AttributeMap> map_;
 };
 

@@ -63,7 +63,7 @@ struct KESTRIUM_API SwitchStepName {
     static const std::string_view value;
 };
 template <class C, SettingName Name>
-const std::string_view SwitchStepName<C, Name>::value = (switchStepNames<C>().push_back(Name.view()), Name.view());
+KESTRIUM_API const std::string_view SwitchStepName<C, Name>::value = (switchStepNames<C>().push_back(Name.view()), Name.view());
 
 template <class C, SettingName Name>
 std::string_view switchStep() {

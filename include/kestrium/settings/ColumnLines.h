@@ -5,6 +5,7 @@
 // carries, and the host's name as a remark when it differs from the code.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/platform/KeyedList.h"
 
 #include <memory>
@@ -16,9 +17,9 @@ class AttributeMap;
 class ExportLines;
 class TextColumn;
 
-void AddColumnLines(std::span<const std::shared_ptr<TextColumn>> columns, const std::shared_ptr<AttributeMap>& map,
+KESTRIUM_API void AddColumnLines(std::span<const std::shared_ptr<TextColumn>> columns, const std::shared_ptr<AttributeMap>& map,
                     ExportLines& lines);
-void AddColumnLines(const KeyedList<std::shared_ptr<TextColumn>>& columns, const std::shared_ptr<AttributeMap>& map,
+KESTRIUM_API void AddColumnLines(const KeyedList<std::shared_ptr<TextColumn>>& columns, const std::shared_ptr<AttributeMap>& map,
                     ExportLines& lines);
 
 }  // namespace kestrium

@@ -1,0 +1,57 @@
+#include "kestrium/ColumnReportFile.h"
+
+#include "kestrium/catalogue/ExportLines.h"
+#include "catalogue/Globals.h"
+#include "kestrium/catalogue/Messages.h"
+#include "kestrium/settings/FileEntryList.h"
+#include "kestrium/platform/Text.h"
+
+namespace kestrium {
+
+ColumnReportFile::ColumnReportFile(const Kind& kind)
+    : ColumnOwner<TextColumn>(kind.className, kind.objectPath, kind.domain, kind.withoutColumns),
+      className_(kind.className),
+      append_(kind.append),
+      noColumns_(kind.noColumns),
+      entry_(FileEntry::List::Report, kind.objectPath) {}
+
+std::shared_ptr<TextColumn> ColumnReportFile::Add(const std::string& strSummaryAtt, int16_t iStart,
+                                                  const std::string& strJustification) {
+    return columns_.add(strSummaryAtt, iStart, std::nullopt, strJustification);
+}
+
+// ---- The report-file entry ----
+
+void ColumnReportFile::setReportFiles(const std::shared_ptr<FileEntryList>& reportFiles) {
+    entry_.attach(reportFiles);
+}
+
+bool ColumnReportFile::Enabled() const { return entry_.enabled(append_); }
+void ColumnReportFile::setEnabled(bool value) { entry_.setEnabled(value, append_); }
+std::string ColumnReportFile::Path() const { return entry_.path(append_); }
+void ColumnReportFile::setPath(const std::string& value) { entry_.setPath(value, append_); }
+
+void ColumnReportFile::setAppend(bool value) {
+    if (value == append_) return;
+    entry_.moveTo(append_, value);
+    append_ = value;
+    markChanged();
+}
+
+// ---- Export ----
+
+void ColumnReportFile::exportHeadings(ExportLines& lines, const std::string& keyword) const {
+    lines.append(keyword + "-FILE");
+    lines.append(keyword + "-COLUMN-HEADINGS");
+    Globals::AddTextLines(headerLines_, lines, false);
+}
+
+bool ColumnReportFile::delimited() const {
+    return text::upper(text::trim(fileFormat_)) == "DELIMITED" && !delimiter_.empty();
+}
+
+void ColumnReportFile::requireColumns() const {
+    if (columns_.empty()) raiseMessage(noColumns_, className_);
+}
+
+}  // namespace kestrium
