@@ -152,7 +152,8 @@ TEST_F(CheckLookups, CatalogueRowOfASettingAsStored) {
     EXPECT_EQ(check.CatalogueField("Drawing.Controls.OutputFormat", "OptionSwitch").toLong(), 71);
     EXPECT_EQ(check.CatalogueField("Drawing.Controls.OutputFormat", "Position").toString(), "123");
     EXPECT_TRUE(check.CatalogueField("NoSwitch", "Position").isNull());
-    test::expectRuntimeError([&] { check.CatalogueField("Unknown", "OptionSwitch"); }, RuntimeError::InvalidArgument);
+    test::expectRuntimeError([&] { check.CatalogueField("Unknown", "OptionSwitch"); }, RuntimeError::InvalidArgument,
+                             "Unknown");
 }
 
 TEST(CheckCatalogueRow, BeforeTheStartUpNothingIsInTheCatalogueAndARowIsAnObjectError) {
