@@ -1,7 +1,6 @@
 #include "kestrium/CLSummaryFile.h"
 
 #include "kestrium/catalogue/ExportLines.h"
-#include "catalogue/Globals.h"
 
 namespace kestrium {
 
@@ -37,14 +36,7 @@ void CLSummaryFile::ExportMLD(ExportLines& lines) const {
     if (!userDefined_ || !Enabled()) return;
     lines.append("CUT-PIPE-REPORT");
     lines.advance();
-    if (showTitles_) {
-        lines.setLine(lines.count(), "CUT-PIPE-REPORT-TITLE-HEADINGS");
-        Globals::AddTextLines(titleText_, lines, true);
-    }
-    if (showHeaders_) {
-        lines.setLine(lines.count(), "CUT-PIPE-REPORT-COLUMN-HEADINGS");
-        Globals::AddTextLines(headerLines_, lines, false);
-    }
+    exportTitlesAndHeadings(lines, {"CUT-PIPE-REPORT-TITLE-HEADINGS", true}, {"CUT-PIPE-REPORT-COLUMN-HEADINGS", true});
     // The user asked for a report the generator cannot lay out; telling them beats an empty file.
     requireColumns();
     lines.append("CUT-PIPE-REPORT-DATA-ITEMS");

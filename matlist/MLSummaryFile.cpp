@@ -58,14 +58,7 @@ void MLSummaryFile::ExportMLD(ExportLines& lines) const {
     if (!userDefined_ || !Enabled()) return;
     lines.append("MATERIAL-CONTROL-FILE");
     if (!materialHeadings_.empty()) lines.append("MATERIAL-HEADINGS    " + text::upper(materialHeadings_));
-    if (showTitles_) {
-        lines.append("PRINTED-M/C-TITLES");
-        Globals::AddTextLines(titleText_, lines, true);
-    }
-    if (showHeaders_) {
-        lines.append("PRINTED-M/C-COLUMN-HEADINGS");
-        Globals::AddTextLines(headerLines_, lines, false);
-    }
+    exportTitlesAndHeadings(lines, {"PRINTED-M/C-TITLES"}, {"PRINTED-M/C-COLUMN-HEADINGS"});
     // The user asked for a file the generator cannot lay out; telling them beats an empty file.
     requireColumns();
     lines.append("PRINTED-M/C-DATA-ITEMS");

@@ -45,6 +45,8 @@ std::string get(std::string_view name) {
     return value.empty() ? "/tmp" : value;
 }
 
+// The library's file never moves while it is loaded, so its folder is found once; the variable
+// that overrides it is read on every call.
 std::string componentFolder() {
     std::string overridden = variable("KESTRIUM_COMPONENT_DIR");
     if (!overridden.empty()) return fs::absolutePath(overridden);

@@ -40,6 +40,23 @@ void ColumnReportFile::setAppend(bool value) {
 
 // ---- Export ----
 
+void ColumnReportFile::exportTitlesAndHeadings(ExportLines& lines, Keyword titles, Keyword headings) const {
+    auto keyword = [&](const Keyword& word) {
+        if (word.onCurrentLine)
+            lines.setLine(lines.count(), word.text);
+        else
+            lines.append(word.text);
+    };
+    if (showTitles_) {
+        keyword(titles);
+        Globals::AddTextLines(titleText_, lines, true);
+    }
+    if (showHeaders_) {
+        keyword(headings);
+        Globals::AddTextLines(headerLines_, lines, false);
+    }
+}
+
 void ColumnReportFile::exportHeadings(ExportLines& lines, const std::string& keyword) const {
     lines.append(keyword + "-FILE");
     lines.append(keyword + "-COLUMN-HEADINGS");

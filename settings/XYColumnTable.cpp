@@ -17,7 +17,10 @@ std::shared_ptr<XYColumn> XYColumnTable::Add(const std::string& strAtt, int16_t 
 std::vector<std::shared_ptr<XYColumn>> XYColumnTable::orderedColumns() const { return xyColumnOrder(columns_.list()); }
 
 std::string XYColumnTable::dataItem(const XYColumn& column, float position) const {
-    return "'" + columns_.codeOf(column) + "'  " + unitText(Variant(position), "XYColumn.Offset");
+    // Appended piece by piece: the chain of temporaries draws a false overlap warning from g++.
+    std::string line = "'";
+    line.append(columns_.codeOf(column)).append("'  ").append(unitText(Variant(position), "XYColumn.Offset"));
+    return line;
 }
 
 }  // namespace kestrium

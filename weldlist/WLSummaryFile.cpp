@@ -1,7 +1,6 @@
 #include "kestrium/WLSummaryFile.h"
 
 #include "kestrium/catalogue/ExportLines.h"
-#include "catalogue/Globals.h"
 
 namespace kestrium {
 
@@ -30,14 +29,7 @@ const ClassInfo& WLSummaryFile::classInfo() const {
 void WLSummaryFile::ExportWDF(ExportLines& lines) const {
     if (!Enabled()) return;
     lines.advance();
-    if (showTitles_) {
-        lines.setLine(lines.count(), "WELD-SUMMARY-TITLES");
-        Globals::AddTextLines(titleText_, lines, true);
-    }
-    if (showHeaders_) {
-        lines.append("WELD-SUMMARY-COLUMN-HEADINGS");
-        Globals::AddTextLines(headerLines_, lines, false);
-    }
+    exportTitlesAndHeadings(lines, {"WELD-SUMMARY-TITLES", true}, {"WELD-SUMMARY-COLUMN-HEADINGS"});
     requireColumns();
     lines.storeThenAdvance("WELD-SUMMARY-DATA-ITEMS");
     if (delimited()) lines.append(delimiterLine());

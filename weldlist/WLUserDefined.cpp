@@ -10,9 +10,6 @@ namespace {
 
 constexpr const char* kObjectPath = "WeldList.UserDefined";
 
-// A number at the start of the text with a full stop, as the style file writes positions.
-constexpr RowOptions position(int write, int read) { return {.write = write, .read = read, .readAs = ReadAs::LeadingSingle}; }
-
 }  // namespace
 
 WLUserDefined::WLUserDefined() : XYColumnTable("WLUserDefined", kObjectPath, "WeldListStyles") {}
@@ -20,17 +17,17 @@ WLUserDefined::WLUserDefined() : XYColumnTable("WLUserDefined", kObjectPath, "We
 // In the interface's order; its table of operations keeps TextFont and TextWidthFactor last.
 const ClassInfo& WLUserDefined::classInfo() const {
     static const SettingsClass info = SettingsClass::build<WLUserDefined>("WLUserDefined", [](auto& c) {
-        c.setting("DrawingLayer", &WLUserDefined::drawingLayer_, {.write = 8, .read = 8});
+        row(c, Row::DrawingLayer, 8, 8);
         c.setting("DrawingColour", &WLUserDefined::drawingColour_, {.write = 9, .read = 9});
         c.setting("ListDown", &WLUserDefined::listDown_, {.write = 1, .read = 1, .validated = false});
         c.setting("MaxEntries", &WLUserDefined::maxEntries_, {.write = 6, .read = 6});
-        c.setting("StartX", &WLUserDefined::startX_, position(2, 2));
-        c.setting("StartY", &WLUserDefined::startY_, position(3, 3));
-        c.setting("TextFont", &WLUserDefined::textFont_, {.write = 10, .read = 10});
-        c.setting("TextHeight", &WLUserDefined::textHeight_, position(4, 4));
-        c.setting("TextWeight", &WLUserDefined::textWeight_, {.write = 5, .read = 5});
-        c.setting("TextWidthFactor", &WLUserDefined::textWidthFactor_, {.write = 11, .read = 11});
-        c.setting("VerticalSpacing", &WLUserDefined::verticalSpacing_, position(7, 7));
+        row(c, Row::StartX, 2, 2);
+        row(c, Row::StartY, 3, 3);
+        row(c, Row::TextFont, 10, 10);
+        row(c, Row::TextHeight, 4, 4);
+        row(c, Row::TextWeight, 5, 5);
+        row(c, Row::TextWidthFactor, 11, 11);
+        row(c, Row::VerticalSpacing, 7, 7);
         declareColumns(c, &WLUserDefined::Add);
     });
     return info;

@@ -30,21 +30,13 @@ public:
 
 private:
     bool allowOverflowDrawings_ = false;
-    int16_t drawingLayer_ = 0;
     std::string horizontalDirection_;
     float horizontalSpacing_ = 0;
     std::string layout_;
     int16_t maxColumns_ = 0;
     int16_t maxRows_ = 0;
     bool showEnclosure_ = false;
-    float startX_ = 0;
-    float startY_ = 0;
-    std::string textFont_;
-    float textHeight_ = 0;
-    int16_t textWeight_ = 0;
-    int16_t textWidthFactor_ = 0;
     std::string verticalDirection_;
-    float verticalSpacing_ = 0;
 };
 
 }  // namespace kestrium

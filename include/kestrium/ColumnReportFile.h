@@ -68,6 +68,15 @@ protected:
     template <class C>
     static void declareFileRows(SettingsBuilder<C>& c, int fileFormat, int delimiter, int headerLines);
 
+    // A block keyword: appended, or written on the line the count stands on (an empty line left
+    // before it).
+    struct Keyword {
+        const char* text;
+        bool onCurrentLine = false;
+    };
+    // The title block (the keyword, then TitleText's lines, an empty one marked) when ShowTitles,
+    // then the heading block (the keyword, then HeaderLines' lines) when ShowHeaders.
+    void exportTitlesAndHeadings(ExportLines& lines, Keyword titles, Keyword headings) const;
     // The section's lines from the headings on: KEYWORD-FILE, KEYWORD-COLUMN-HEADINGS, the heading
     // lines and the empty line after them. The DATA-ITEMS line and the delimiter line differ by
     // file and are written by the derived class.

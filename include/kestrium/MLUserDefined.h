@@ -59,23 +59,15 @@ private:
 
     int16_t activeSection_ = 0;
     int16_t defaultDescriptionWidth_ = 0;
-    int16_t drawingLayer_ = 0;
     int16_t drawingColour_ = 0;
     std::string mlType_;
     bool showRemarks_ = false;
-    float startX_ = 0;
-    float startY_ = 0;
     bool showGroupHeadings_ = false;
     float groupHeadingX_ = 0;
     bool groupUnderline_ = false;
     bool showCategoryHeadings_ = false;
     float categoryHeadingX_ = 0;
     bool categoryUnderline_ = false;
-    std::string textFont_;
-    float textHeight_ = 0;
-    int16_t textWeight_ = 0;
-    int16_t textWidthFactor_ = 0;
-    float verticalSpacing_ = 0;
     bool showAccumulatedPipeData_ = false;
     int16_t accumulatedPipePosition_ = 0;
     int16_t accumulatedPipeQuantity_ = 0;

@@ -26,17 +26,9 @@ public:
     void ExportWDF(ExportLines& lines) const override;
 
 private:
-    int16_t drawingLayer_ = 0;
     int16_t drawingColour_ = 0;
     bool listDown_ = false;
     int16_t maxEntries_ = 0;
-    float startX_ = 0;
-    float startY_ = 0;
-    std::string textFont_;
-    float textHeight_ = 0;
-    int16_t textWeight_ = 0;
-    int16_t textWidthFactor_ = 0;
-    float verticalSpacing_ = 0;
 };
 
 }  // namespace kestrium

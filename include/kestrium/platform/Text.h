@@ -54,6 +54,9 @@ KESTRIUM_API std::string lower(std::string_view text);
 // upper into a buffer the caller keeps, for look-ups that must not allocate on every call.
 KESTRIUM_API void upperInto(std::string_view text, std::string& folded);
 KESTRIUM_API bool iequals(std::string_view a, std::string_view b);
+// A hash of the upper-cased text, computed without a copy: texts that iequals holds equal hash
+// alike.
+KESTRIUM_API size_t ihash(std::string_view text);
 KESTRIUM_API bool istartsWith(std::string_view text, std::string_view prefix);
 KESTRIUM_API bool icontains(std::string_view text, std::string_view part);
 
