@@ -3,7 +3,7 @@
 #include "catalogue/Globals.h"
 #include "kestrium/catalogue/Messages.h"
 #include "kestrium/Check.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 
 #include <algorithm>
 #include <array>

@@ -4,8 +4,8 @@
 #include "catalogue/Globals.h"
 #include "kestrium/catalogue/Messages.h"
 #include "kestrium/catalogue/OptionSwitch.h"
-#include "platform/Environment.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/Environment.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 
 #include <algorithm>
@@ -434,15 +434,15 @@ void Check::BuildTypeCache() const {
         state.validation->clearFilter();
     } catch (const ComError&) {
         // A closed catalogue gives an empty cache.
-        typeCache_.emplace();
+        typeCache_ = std::make_shared<const ValidationIndex>();
         return;
     }
     // The start-up's index holds the type columns of its rows; only rows that no index describes
     // (those of a start-up that failed on them) are walked here.
     if (state.validationIndex.describes(state.validation))
-        typeCache_ = state.validationIndex;
+        typeCache_ = std::make_shared<const ValidationIndex>(state.validationIndex);
     else
-        typeCache_ = ValidationIndex::typeCache(state.validation);
+        typeCache_ = std::make_shared<const ValidationIndex>(ValidationIndex::typeCache(state.validation));
 }
 
 std::string Check::GetTypeInfo(const std::string& strattributeID, const std::string& itemName) const {
@@ -485,6 +485,14 @@ bool Check::CanValidate(const std::string& strattributeID) const {
     } catch (const ComError&) {
         return false;
     }
+}
+
+bool Check::InCatalogue(const std::string& strattributeID) const {
+    return apartment().validationIndex.contains(strattributeID);
+}
+
+Variant Check::CatalogueField(const std::string& strattributeID, const std::string& column) const {
+    return validationRow(strattributeID).field(column);
 }
 
 bool Check::ValuesEqual(const std::string& dataType, const Variant& value1, const Variant& value2) const {

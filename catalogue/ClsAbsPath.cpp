@@ -1,7 +1,7 @@
 #include "kestrium/catalogue/ClsAbsPath.h"
 
 #include "kestrium/platform/ComError.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 
 namespace kestrium {

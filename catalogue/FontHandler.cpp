@@ -1,7 +1,7 @@
 #include "catalogue/FontHandler.h"
 
 #include "kestrium/platform/ComError.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "platform/TextFile.h"
 

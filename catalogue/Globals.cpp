@@ -3,9 +3,8 @@
 #include "catalogue/FontHandler.h"
 #include "kestrium/AttributeMap.h"
 #include "kestrium/Check.h"
-#include "kestrium/TextColumn.h"
 #include "kestrium/platform/ComError.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 #include "platform/Locale.h"
 #include "kestrium/platform/Text.h"
 #include "platform/TextFile.h"
@@ -80,31 +79,6 @@ std::string textOrEmpty(const Variant& value) {
 namespace kestrium::Globals {
 namespace {
 
-// One line of a column list; see AddColumnLines.
-std::string columnLine(const TextColumn& column, const AttributeMap& map, const std::string& heldBefore) {
-    const std::string host = column.AttributeName();
-    std::string vortan = map.GetVortanAttribute(host);
-    if (vortan.empty()) vortan = host;
-    const std::string code = AttributeCode(vortan);
-    const std::string quoted = "'" + code + "'";
-
-    std::string line = quoted + heldBefore;
-    line += "  " + text::formatInteger(column.Start());
-    line += "  " + text::upper(text::left(column.Justification(), 1));
-    // Flags ride on the generator's attribute name; the generator wants them after the columns.
-    for (std::string_view flag : {"OPTIONAL", "OUTPUT-UNITS"}) {
-        std::string marker = "(";
-        marker += flag;
-        marker += ")";
-        if (quoted.find(marker) == std::string::npos) continue;
-        line = text::replaceAll(line, marker, "");
-        line += " ";
-        line += flag;
-    }
-    if (text::upper(text::trim(host)) != text::upper(text::trim(code))) line += "\t! <" + host + ">";
-    return text::trimRight(line);
-}
-
 // The product in the precision the runtime's arithmetic gives it: a 16-bit integer, a Boolean or
 // a Single times the Single factor is a Single; anything else is a Double.
 double multiply(const Variant& value, float factor) {
@@ -145,32 +119,6 @@ void AddTextLines(std::string_view text, ExportLines& lines, bool markBlank) {
         lines.append(std::move(line));
     }
     lines.advance();
-}
-
-void AddColumnLines(std::span<const std::shared_ptr<TextColumn>> columns, const std::shared_ptr<AttributeMap>& map,
-                    ExportLines& lines) {
-    lines.requireRoom({.members = static_cast<int64_t>(columns.size()), .what = "columns", .after = 1});
-    // Equal starts keep list order, so the order is a stable sort by Start.
-    std::vector<std::pair<int16_t, const TextColumn*>> ordered;
-    for (const auto& column : columns) {
-        if (!column) raiseRuntime(RuntimeError::ObjectNotSet, "TextColumn");
-        ordered.emplace_back(column->Start(), column.get());
-    }
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [start, column] : ordered) {
-        if (!map) raiseRuntime(RuntimeError::ObjectNotSet, "AttributeMap");
-        lines.advance();
-        lines.setLine(lines.count(), columnLine(*column, *map, lines.line(lines.count())));
-    }
-    lines.advance();
-}
-
-void AddColumnLines(const KeyedList<std::shared_ptr<TextColumn>>& columns, const std::shared_ptr<AttributeMap>& map,
-                    ExportLines& lines) {
-    std::vector<std::shared_ptr<TextColumn>> list;
-    for (const auto& entry : columns) list.push_back(entry.value);
-    AddColumnLines(list, map, lines);
 }
 
 bool WriteLinesToFile(const std::string& path, const ExportLines& lines) {

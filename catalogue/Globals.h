@@ -31,7 +31,6 @@ class AttributeMap;
 class Check;
 class Dispatch;
 class FontHandler;
-class TextColumn;
 
 struct Apartment {
     std::shared_ptr<Check> check;              // the object model's own Check (g_Check)
@@ -64,8 +63,6 @@ Apartment& apartment();
 // destructor of a root object that a host keeps in a static variable. Never creates it anew.
 Apartment* apartmentIfAlive();
 
-// The object model's own Check, created on first use.
-std::shared_ptr<Check> globalCheck();
 // The apartment's font table, created on first use (which reads the font file in the font folder).
 std::shared_ptr<FontHandler> fontHandler();
 
@@ -87,15 +84,6 @@ void AddTextLines(std::string_view text, ExportLines& lines, bool markBlank);
 // The lines of a text as a line-by-line reader gives them: CR LF, a lone LF and a lone CR each end
 // a line, and a break at the very end gives no extra line.
 std::vector<std::string> SplitLines(std::string_view text);
-
-// Appends one line per column in ascending Start (equal starts keep list order), then one empty
-// line (also for an empty list). A line holds the quoted export code of the column's generator
-// attribute, its Start and the first letter of its Justification, the flags the generator name
-// carries, and the host's name as a remark when it differs from the code.
-void AddColumnLines(std::span<const std::shared_ptr<TextColumn>> columns, const std::shared_ptr<AttributeMap>& map,
-                    ExportLines& lines);
-void AddColumnLines(const KeyedList<std::shared_ptr<TextColumn>>& columns, const std::shared_ptr<AttributeMap>& map,
-                    ExportLines& lines);
 
 // The one writer of generator files: lines 1 to count, Windows-1252, each ended by CR LF, the old
 // file replaced atomically; True when a file was written. With a count of 0 or less any old file

@@ -3,10 +3,8 @@
 // and look into it with ordinary tools. The file written can itself serve as SysConfig.mdb.
 #include "cli/Cli.h"
 
-#include "catalogue/Globals.h"
 #include "kestrium/Kestrium.h"
-#include "platform/Database.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 
 #include <iostream>
 
@@ -20,12 +18,10 @@ void addCatalogueCommand(CLI::App& app, Host& host) {
         "export", "Run the start-up and write the catalogue as read (from SQLite or Jet) into a new SQLite file");
     exportCommand->add_option("FILE", *file, "The SQLite file to write; it must not exist yet")->required();
     exportCommand->callback(guarded([&host, file] {
-        host.root()->IsometricDirs();
-        const auto& state = apartment();
         const std::string target = fs::absolutePath(*file);
-        state.connection->exportTo(target);
-        out() << "Catalogue " << state.catalogueFile << " (" << db::formatName(state.connection->format())
-              << ") written to " << target << "\n";
+        const StartupSummary summary = host.root()->ExportCatalogue(target);
+        out() << "Catalogue " << summary.catalogueFile << " (" << summary.catalogueFormat << ") written to " << target
+              << "\n";
     }));
 }
 

@@ -4,7 +4,6 @@
 // object model, and its style folder is "".
 #include "cli/Cli.h"
 
-#include "catalogue/Globals.h"
 #include "kestrium/catalogue/OptionSwitch.h"
 #include "kestrium/Check.h"
 #include "kestrium/Kestrium.h"
@@ -108,7 +107,7 @@ void showOptionSwitch(const Check& check, const std::string& id) {
         check.GetOptionSwitchForAttribute(id, number, position);
     } catch (const ComError&) {
         // The catalogue leaves a column empty; say what it does hold.
-        const Variant recorded = validationRow(id).field("OptionSwitch");
+        const Variant recorded = check.CatalogueField(id, "OptionSwitch");
         if (recorded.isNull() || recorded.toLong() == 0)
             line("Option switch", "none");
         else
@@ -125,7 +124,7 @@ void showOptionSwitch(const Check& check, const std::string& id) {
 void checkSetting(Host& host, const std::string& id) {
     host.root()->IsometricDirs();
     Check check;
-    if (!apartment().validationIndex.contains(id)) {
+    if (!check.InCatalogue(id)) {
         // Unknown settings are answered by the catalogue's own error.
         int32_t number = 0;
         std::string position;
@@ -158,7 +157,7 @@ void validateValue(Host& host, const std::string& id, const std::string& value) 
             err() << "The value \"" << value << "\" cannot be read as " << check.DataType(id) << ":\n";
         throw;
     }
-    if (!apartment().validationIndex.contains(id)) {
+    if (!check.InCatalogue(id)) {
         out() << "valid (" << id << " is not in the catalogue, so every value passes)\n";
         return;
     }

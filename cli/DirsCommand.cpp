@@ -6,7 +6,7 @@
 #include "kestrium/IsometricDir.h"
 #include "kestrium/IsometricDirs.h"
 #include "kestrium/Kestrium.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 
 #include <algorithm>

@@ -4,10 +4,9 @@
 // file keeps its own export behaviour.
 #include "cli/Cli.h"
 
-#include "catalogue/Globals.h"
 #include "kestrium/Check.h"
 #include "kestrium/Style.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 
 #include <filesystem>
 #include <iostream>

@@ -10,10 +10,10 @@
 // Without --log the log goes to the user's private working folder.
 #include "cli/Cli.h"
 
-#include "import/clsImport.h"
 #include "kestrium/Style.h"
+#include "kestrium/StyleImport.h"
 #include "kestrium/platform/ComError.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 
 namespace kestrium::cli {
 namespace {
@@ -28,31 +28,28 @@ void runImport(Host& host, const Arguments& arguments, bool fragment) {
     // A log path that would replace a file the library keeps is refused before anything runs.
     std::string log = arguments.log.empty() ? std::string() : fs::absolutePath(arguments.log);
     if (!log.empty())
-        if (const std::string refused = clsImport::refusedLogPath(log); !refused.empty())
+        if (const std::string refused = StyleImport::RefusedLogPath(log); !refused.empty())
             raiseComError(1, "kestrium", refused);
     auto style = styleAt(host, arguments.style);
     style->ReadStyle();
-    if (log.empty()) log = fs::join(clsImport::PrivateFolder(), style->Name() + (fragment ? "-merge.log" : "-import.log"));
-    clsImport importer;
-    importer.setLogFile(log);
-    importer.setTargetStyle(style);
-    importer.setStyleFile(fs::absolutePath(arguments.file));
+    if (log.empty()) log = fs::join(StyleImport::PrivateFolder(), style->Name() + (fragment ? "-merge.log" : "-import.log"));
+    StyleImport importer(style, fs::absolutePath(arguments.file), log);
     importer.setProgress([](const std::string& text) { out() << text << "\n"; });
     out() << (fragment ? "Merging " : "Importing ") << arguments.file << " into " << arguments.style << "\n";
     const bool result = fragment ? importer.ImportStyleFragment() : importer.Import();
     out() << "Log: " << log << "\n";
     if (!result) {
-        const std::string what = importer.outcome().empty() ? "The log " + log + " could not be written" : importer.outcome();
+        const std::string what = importer.Outcome().empty() ? "The log " + log + " could not be written" : importer.Outcome();
         raiseComError(1, "kestrium", what + "; nothing was saved. The log: " + log);
     }
     std::string name;
     style->WriteStyle(name);
     out() << "Saved style " << name << " to " << style->styleFilePath() << "\n";
-    if (importer.refusedLines() == 0) {
-        out() << importer.outcome() << "\n";
+    if (importer.RefusedLines() == 0) {
+        out() << importer.Outcome() << "\n";
         return;
     }
-    err() << importer.outcome() << "; everything else was saved. The log lists them: " << log << "\n";
+    err() << importer.Outcome() << "; everything else was saved. The log lists them: " << log << "\n";
     setExitStatus(kRefusedLines);
 }
 

@@ -8,7 +8,7 @@
 #include "kestrium/Kestrium.h"
 #include "kestrium/Project.h"
 #include "kestrium/Projects.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 
 #include <algorithm>

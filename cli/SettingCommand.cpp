@@ -10,7 +10,6 @@
 // Boolean takes "True", "False" or a number.
 #include "cli/Cli.h"
 
-#include "catalogue/Globals.h"
 #include "kestrium/catalogue/Messages.h"
 #include "kestrium/settings/ObjectWalker.h"
 #include "kestrium/Check.h"

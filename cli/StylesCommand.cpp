@@ -10,7 +10,7 @@
 #include "kestrium/Projects.h"
 #include "kestrium/Style.h"
 #include "kestrium/Styles.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "kestrium/Check.h"
 #include "kestrium/DrawingFrame.h"
 #include "kestrium/Style.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 
 #include <vector>
@@ -173,7 +173,7 @@ void Controls::AddOptionSwitches(SwitchArray& switches) const {
 // path that ends in a separator names the folder itself, and is given in its expanded form.
 // Paths written on Windows use backslashes; here they are separators, both for the test and in
 // the line the generator reads.
-std::string Controls::ExportFLS(const Style& style) const {
+std::string Controls::ExportFLS(const OwningStyle& style) const {
     Globals::SetContext("+.", *this);
     std::string folder;
     if (!plotFilePath_.empty()) {

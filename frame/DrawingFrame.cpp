@@ -2,15 +2,15 @@
 
 #include "catalogue/Globals.h"
 #include "kestrium/catalogue/Messages.h"
-#include "import/clsImport.h"
 #include "kestrium/Check.h"
 #include "kestrium/Controls.h"
 #include "kestrium/DFAttributes.h"
 #include "kestrium/Drawing.h"
 #include "kestrium/Style.h"
 #include "kestrium/SymbolTable.h"
-#include "platform/Environment.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/Environment.h"
+#include "settings/ImporterHooks.h"
+#include "kestrium/platform/FileSystem.h"
 
 namespace kestrium {
 namespace {
@@ -130,16 +130,16 @@ void DrawingFrame::ApplyTemplateExtension(const std::string& extension) {
 
 // ---- Template merges ----
 
-bool DrawingFrame::TemplateMergeRunning() { return !clsImport::RunningTemplateMerge().empty(); }
+bool DrawingFrame::TemplateMergeRunning() { return !ImporterHooks::runningMerge().empty(); }
 
 // Raised before anything changes, so the merge that made the change keeps the style as its own
 // fragment left it, and its log says why the template stayed.
 void DrawingFrame::refuseMergeWithinMerge(const Style& style, const std::string& candidate) const {
-    const std::string& running = clsImport::RunningTemplateMerge();
+    const std::string& running = ImporterHooks::runningMerge();
     if (running.empty()) return;
     const std::string fragment = fragmentBeside(fs::nativeSeparators(style.MacroSubstitution(candidate)));
     if (!fs::fileExists(fragment)) return;
-    raiseComError(clsImport::kNestedTemplateMerge, kClass,
+    raiseComError(kNestedTemplateMerge, kClass,
                   "the template " + candidate + " was not taken: its fragment " + fragment +
                       " would be merged from within the merge of " + running +
                       ", and a template merge never starts another");
@@ -166,7 +166,7 @@ std::shared_ptr<Controls> DrawingFrame::ownerControls() const {
     return ownerStyle()->Drawing()->Controls();
 }
 
-std::string DrawingFrame::expandedTemplate(const Style& style) const {
+std::string DrawingFrame::expandedTemplate(const OwningStyle& style) const {
     return fs::nativeSeparators(style.MacroSubstitution(templateFile_));
 }
 
@@ -177,7 +177,7 @@ void DrawingFrame::ImportTemplateFragment() const {
     auto style = ownerStyle();
     const std::string fragment = fragmentBeside(expandedTemplate(*style));
     if (!fs::fileExists(fragment)) return;
-    clsImport::ImportTemplateFragment(style, fragment);
+    if (const auto merge = ImporterHooks::installed().mergeTemplateFragment) merge(style, fragment);
 }
 
 // ---- Children ----
@@ -202,7 +202,7 @@ void DrawingFrame::ExportDDF(ExportLines& lines) const {
     symbolTable_->ExportDDF(lines);
 }
 
-std::string DrawingFrame::ExportFLS(const Style& style) const {
+std::string DrawingFrame::ExportFLS(const OwningStyle& style) const {
     Globals::SetContext("+.", *this);
     const std::string expanded = expandedTemplate(style);
     std::string outputFormat;

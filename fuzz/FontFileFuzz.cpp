@@ -1,7 +1,7 @@
 // The generator's font file, read as single-byte text: any content gives a font table (possibly
 // empty), never a fault.
 #include "catalogue/FontHandler.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -9,7 +9,7 @@
 #include "kestrium/Style.h"
 #include "kestrium/Styles.h"
 #include "kestrium/platform/ComError.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 
 #include <sqlite3.h>
 #include <unistd.h>

@@ -14,7 +14,7 @@
 #include "import/ValueActions.h"
 #include "import/WeldListDerivation.h"
 #include "kestrium/platform/ComError.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "platform/TextFile.h"
 

@@ -16,7 +16,7 @@
 #include "kestrium/Supplementary.h"
 #include "catalogue/Globals.h"
 #include "kestrium/platform/ComError.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 
 

@@ -13,7 +13,7 @@
 #include "kestrium/Style.h"
 #include "kestrium/platform/ComError.h"
 #include "platform/Database.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "platform/TextFile.h"
 

@@ -16,7 +16,7 @@
 #include "kestrium/Style.h"
 #include "kestrium/Supplementary.h"
 #include "kestrium/platform/ComError.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "platform/TextFile.h"
 

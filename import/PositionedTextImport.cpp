@@ -6,7 +6,7 @@
 #include "import/clsImport.h"
 #include "kestrium/platform/ComError.h"
 #include "platform/Database.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 #include "platform/Locale.h"
 #include "kestrium/platform/Text.h"
 #include "platform/TextFile.h"

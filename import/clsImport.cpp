@@ -15,8 +15,8 @@
 #include "kestrium/DrawingFrame.h"
 #include "kestrium/Style.h"
 #include "kestrium/platform/ComError.h"
-#include "platform/Environment.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/Environment.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "platform/TextFile.h"
 

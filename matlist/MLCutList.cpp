@@ -1,12 +1,12 @@
 #include "kestrium/MLCutList.h"
 
+#include "kestrium/ReportFiles.h"
 #include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/Globals.h"
 #include "kestrium/catalogue/Messages.h"
 #include "kestrium/CLFixedLayout.h"
 #include "kestrium/CLSummaryFile.h"
 #include "kestrium/CLUserDefined.h"
-#include "kestrium/Project.h"
 #include "kestrium/platform/Text.h"
 
 #include <vector>
@@ -19,7 +19,7 @@ constexpr int kWeldGapsFailed = 22132;
 constexpr int kBendLengthsFailed = 22133;
 
 std::string attribute(const xml::Element& node, const char* name, const char* fallback) {
-    return Project::GetAttributeValue(node, name, fallback);
+    return xml::attributeOr(node, name, fallback);
 }
 
 std::string nominalUnits(const xml::Element& controls) {
@@ -127,10 +127,10 @@ void MLCutList::ExportMLD(ExportLines& lines) const {
 }
 
 // A gap-table row names only the gaps the data give; a row without any stays an empty line.
-void MLCutList::ExportWDF(ExportLines& lines, const std::shared_ptr<Project>& project) const {
+void MLCutList::ExportWDF(ExportLines& lines, const std::function<std::string()>& weldGaps) const {
     Globals::SetContext("+.", *this);
     if (!useWeldGapData_) return;
-    const std::string data = project->WeldGaps();
+    const std::string data = weldGaps();
     if (data.empty()) return;
     exportSection(lines, kWeldGapsFailed, 0, [&](std::vector<std::string>& section) {
         const xml::Document document = parsed(data);
@@ -162,10 +162,10 @@ void MLCutList::ExportWDF(ExportLines& lines, const std::shared_ptr<Project>& pr
 
 // Elbow-conversion data of some hosts name the length units LENGTH-UNUTS, of others LENGTH-UNITS;
 // both are read, the first when a document has both.
-void MLCutList::ExportDDF(ExportLines& lines, const std::shared_ptr<Project>& project) const {
+void MLCutList::ExportDDF(ExportLines& lines, const std::function<std::string()>& elbowConversion) const {
     Globals::SetContext("+.", *this);
     if (!useTangentData_) return;
-    const std::string data = project->ElbowConversion();
+    const std::string data = elbowConversion();
     if (data.empty()) return;
     exportSection(lines, kBendLengthsFailed, 1, [&](std::vector<std::string>& section) {
         const xml::Document document = parsed(data);

@@ -1,5 +1,6 @@
 #include "kestrium/MatList.h"
 
+#include "kestrium/ReportFiles.h"
 #include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/FontHandler.h"
 #include "catalogue/Globals.h"

@@ -1,7 +1,7 @@
 #include "platform/Database.h"
 
 #include "kestrium/platform/ComError.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 #include "platform/JetFile.h"
 #include "platform/Locale.h"
 #include "kestrium/platform/Text.h"

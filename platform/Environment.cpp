@@ -1,6 +1,6 @@
-#include "platform/Environment.h"
+#include "kestrium/platform/Environment.h"
 
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 
 #include <cstdlib>
 #include <dlfcn.h>
@@ -16,6 +16,22 @@ std::string variable(const std::string& name) {
 // An object of this library (internal, so it can never be an executable's copy) whose address
 // dladdr maps back to the library file.
 const char kAnchor = 0;
+
+// The folder that holds the library when Data lies beside it (a build); otherwise the installed
+// component folder, which holds the Data folder in the conventional place for data, when that
+// one holds it.
+std::string libraryComponentFolder() {
+    Dl_info info{};
+    if (::dladdr(&kAnchor, &info) == 0 || !info.dli_fname) return {};
+    const std::string folder = fs::parentFolder(fs::absolutePath(info.dli_fname));
+#ifdef KESTRIUM_INSTALLED_COMPONENT_DIR
+    if (!fs::folderExists(fs::join(folder, "Data"))) {
+        const std::string installed = fs::absolutePath(fs::join(folder, KESTRIUM_INSTALLED_COMPONENT_DIR));
+        if (fs::folderExists(fs::join(installed, "Data"))) return installed;
+    }
+#endif
+    return folder;
+}
 
 }  // namespace
 
@@ -34,12 +50,9 @@ std::string get(std::string_view name) {
 std::string componentFolder() {
     std::string overridden = variable("KESTRIUM_COMPONENT_DIR");
     if (!overridden.empty()) return fs::absolutePath(overridden);
-    static const std::string libraryFolder = [] {
-        Dl_info info{};
-        if (::dladdr(&kAnchor, &info) == 0 || !info.dli_fname) return std::string();
-        return fs::parentFolder(fs::absolutePath(info.dli_fname));
-    }();
-    return libraryFolder;
+    // Where the library lies does not change while it is loaded.
+    static const std::string folder = libraryComponentFolder();
+    return folder;
 }
 
 }  // namespace kestrium::env

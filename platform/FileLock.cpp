@@ -1,7 +1,7 @@
 #include "platform/FileLock.h"
 
 #include "kestrium/platform/ComError.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 
 #include <cerrno>
 #include <fcntl.h>

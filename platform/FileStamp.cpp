@@ -1,6 +1,6 @@
 #include "kestrium/platform/FileStamp.h"
 
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 
 #include <functional>
 

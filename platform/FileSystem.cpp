@@ -8,7 +8,7 @@
 // A file counts as read-only when its owner may not write it. The Windows runtime refuses to
 // overwrite or delete such a file unless forced; we refuse the same way in code, because a process
 // running as root would otherwise overwrite it silently.
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 
 #include "kestrium/platform/ComError.h"
 #include "platform/FileLock.h"

@@ -3,8 +3,8 @@
 #include "platform/Registry.h"
 
 #include "kestrium/platform/ComError.h"
-#include "platform/Environment.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/Environment.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 
 namespace kestrium {

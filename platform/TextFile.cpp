@@ -4,7 +4,7 @@
 #include "platform/TextFile.h"
 
 #include "kestrium/platform/ComError.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 
 #include <algorithm>

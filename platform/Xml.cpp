@@ -1,7 +1,7 @@
 #include "kestrium/platform/Xml.h"
 
 #include "kestrium/platform/ComError.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 
 #include <pugixml.hpp>
@@ -588,5 +588,14 @@ Element Document::createRoot(std::string_view name) {
 Element Document::documentNode() const { return Element(doc_, *doc_); }
 
 void Document::clear() { doc_ = std::make_shared<pugi::xml_document>(); }
+
+std::string attributeOr(const Element& node, std::string_view name, const std::string& fallback) {
+    try {
+        if (!node || !node.hasAttribute(name)) return fallback;
+        return node.attributeText(name);
+    } catch (const ComError&) {
+        return fallback;
+    }
+}
 
 }  // namespace kestrium::xml

@@ -3,7 +3,7 @@
 #include "catalogue/Globals.h"
 #include "kestrium/Check.h"
 #include "kestrium/Projects.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 
 namespace kestrium {
 

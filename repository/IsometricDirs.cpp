@@ -6,7 +6,7 @@
 #include "kestrium/IsometricDir.h"
 #include "kestrium/Projects.h"
 #include "platform/FileLock.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "platform/TextFile.h"
 #include "kestrium/platform/Xml.h"

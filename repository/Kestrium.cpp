@@ -5,8 +5,8 @@
 #include "kestrium/IsometricDir.h"
 #include "kestrium/IsometricDirs.h"
 #include "kestrium/Projects.h"
-#include "platform/Environment.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/Environment.h"
+#include "kestrium/platform/FileSystem.h"
 #include "platform/Registry.h"
 
 #include <array>
@@ -71,6 +71,32 @@ const ClassInfo& Kestrium::classInfo() const {
 std::shared_ptr<IsometricDirs> Kestrium::IsometricDirs() {
     if (!initialised_) Initialise();
     return isometricDirs_;
+}
+
+StartupSummary Kestrium::Startup() {
+    IsometricDirs();
+    const Apartment& state = apartment();
+    StartupSummary summary;
+    summary.componentFolder = env::componentFolder();
+    summary.catalogueFile = state.catalogueFile;
+    const db::CatalogueFormat format = state.connection->format();
+    summary.catalogueFormat = db::formatName(format);
+    summary.copiedIntoMemory = format != db::CatalogueFormat::SQLite;
+    const std::pair<const char*, const std::shared_ptr<db::Recordset>*> tables[] = {
+        {"Validation", &state.validation},         {"AtextDefaults", &state.atextDefaults},
+        {"DefinitionList", &state.definitionList}, {"AttMapValidation", &state.attMapValidation},
+        {"SupplementaryFiles", &state.supplementaryFiles}, {"Formats", &state.formats},
+    };
+    for (const auto& [name, rows] : tables) summary.tableRows.emplace_back(name, *rows ? (*rows)->RecordCount() : 0);
+    summary.appDataPath = state.appDataPath;
+    summary.fontPath = state.fontPath;
+    return summary;
+}
+
+StartupSummary Kestrium::ExportCatalogue(const std::string& file) {
+    StartupSummary summary = Startup();
+    apartment().connection->exportTo(file);
+    return summary;
 }
 
 std::string Kestrium::GetRegString(const Registry& key, const std::string& valueName) {

@@ -7,9 +7,10 @@
 #include "kestrium/IsometricDir.h"
 #include "kestrium/Projects.h"
 #include "kestrium/Styles.h"
-#include "platform/Environment.h"
+#include "kestrium/platform/Environment.h"
 #include "platform/FileLock.h"
-#include "platform/FileSystem.h"
+#include "repository/CSHA256.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 
 #include <optional>
@@ -324,12 +325,7 @@ bool Project::SetAppXMLData(int32_t index, const std::string& AppData) {
 
 std::string Project::GetAttributeValue(const xml::Element& node, const std::string& attributeName,
                                        const std::string& defaultValue) {
-    try {
-        if (!node || !node.hasAttribute(attributeName)) return defaultValue;
-        return node.attributeText(attributeName);
-    } catch (const ComError&) {
-        return defaultValue;
-    }
+    return xml::attributeOr(node, attributeName, defaultValue);
 }
 
 std::string Project::GetInnerXML(const xml::Element& node) { return node ? node.innerXml() : std::string(); }
@@ -395,7 +391,7 @@ bool Project::ChangeStyleList() const {
 // password given as its own (in the document only: the caller saves).
 bool Project::CheckPassword(const std::string& password) {
     xml::Element access = firstElement("ProjectAccess");
-    const std::string digest = digest_.SHA256(password);
+    const std::string digest = CSHA256().SHA256(password);
     const std::string stored = access.attributeText("Password");
     if (digest == stored) return true;
     if (!stored.empty()) return false;
@@ -433,7 +429,7 @@ bool Project::changePasswordInDocument(const std::string& oldPassword, const std
     if (text::trim(newPassword).empty())
         access.removeAttribute("Password");
     else
-        access.setAttribute("Password", digest_.SHA256(newPassword));
+        access.setAttribute("Password", CSHA256().SHA256(newPassword));
     return true;
 }
 

@@ -7,7 +7,7 @@
 #include "kestrium/Styles.h"
 #include "kestrium/catalogue/ClsAbsPath.h"
 #include "platform/FileLock.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "kestrium/platform/Xml.h"
 #include "kestrium/platform/CollectionIndex.h"

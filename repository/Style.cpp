@@ -3,7 +3,6 @@
 #include "catalogue/Globals.h"
 #include "kestrium/catalogue/Messages.h"
 #include "kestrium/settings/SettingsObject.h"
-#include "import/clsImport.h"
 #include "kestrium/AlternativeTexts.h"
 #include "kestrium/Check.h"
 #include "kestrium/Controls.h"
@@ -14,12 +13,14 @@
 #include "kestrium/MatList.h"
 #include "kestrium/Project.h"
 #include "kestrium/Projects.h"
+#include "kestrium/ReportFiles.h"
 #include "kestrium/Styles.h"
 #include "kestrium/Supplementary.h"
 #include "kestrium/WeldList.h"
-#include "platform/Environment.h"
+#include "kestrium/platform/Environment.h"
 #include "platform/FileLock.h"
-#include "platform/FileSystem.h"
+#include "settings/ImporterHooks.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "kestrium/platform/Xml.h"
 #include "repository/StyleData.h"
@@ -346,6 +347,13 @@ std::string Style::MacroSubstitution(const std::string& strIn) const {
     return text::replaceAll(result, "$STYLE$", Path());
 }
 
+std::shared_ptr<FileEntryList> Style::FileEntries(FileEntry::List kind) const {
+    auto section = Supplementary();
+    if (!section) return nullptr;
+    if (kind == FileEntry::List::Data) return section->DataFiles();
+    return section->ReportFiles();
+}
+
 // ---- Import hand-off ----
 
 bool Style::Import(const std::string& StyleFile, const std::string& LogFile) { return hand(false, StyleFile, LogFile); }
@@ -354,12 +362,10 @@ bool Style::ImportStyleFragment(const std::string& StyleFragmentFile, const std:
     return hand(true, StyleFragmentFile, LogFile);
 }
 
+// The importer lies above the repository; it installed its entry point as the library was loaded.
 bool Style::hand(bool fragment, const std::string& file, const std::string& logFile) {
-    clsImport importer;
-    importer.setLogFile(logFile);
-    importer.setTargetStyle(self());
-    importer.setStyleFile(file);
-    return fragment ? importer.ImportStyleFragment() : importer.Import();
+    const auto importStyle = ImporterHooks::installed().importStyle;
+    return importStyle && importStyle(self(), fragment, file, logFile);
 }
 
 }  // namespace kestrium

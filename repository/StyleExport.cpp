@@ -22,7 +22,7 @@
 #include "kestrium/Supplementary.h"
 #include "kestrium/WeldList.h"
 #include "kestrium/Welds.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "platform/TextFile.h"
 #include "repository/StyleData.h"
@@ -240,7 +240,7 @@ void Style::ExportDDF() {
     exportLines("DDF ", ".ddf", ExportLines(), nullptr,
                 {[&](ExportLines& lines) { sections.Drawing()->ExportDDF(lines); },
                  [&](ExportLines& lines) { sections.DrawingFrame()->ExportDDF(lines); },
-                 [&](ExportLines& lines) { sections.MaterialList()->CutList()->ExportDDF(lines, project()); },
+                 [&](ExportLines& lines) { sections.MaterialList()->CutList()->ExportDDF(lines, [&] { return project()->ElbowConversion(); }); },
                  [&](ExportLines& lines) { sections.Supplementary()->ExportDDF(lines); }});
 }
 
@@ -275,7 +275,7 @@ void Style::ExportWDF() {
                 {[&](ExportLines& lines) { sections.Drawing()->Welds()->ExportWDF(lines); },
                  [&](ExportLines& lines) { sections.WeldList()->ExportWDF(lines); },
                  [&](ExportLines& lines) { sections.Supplementary()->ExportWDF(lines); },
-                 [&](ExportLines& lines) { sections.MaterialList()->CutList()->ExportWDF(lines, project()); }});
+                 [&](ExportLines& lines) { sections.MaterialList()->CutList()->ExportWDF(lines, [&] { return project()->WeldGaps(); }); }});
 }
 
 void Style::ExportTIB() {

@@ -16,7 +16,7 @@
 #include "kestrium/DetailSketches.h"
 #include "kestrium/Supplementary.h"
 #include "kestrium/VORTANFile.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "platform/TextFile.h"
 #include "repository/StyleData.h"

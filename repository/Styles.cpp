@@ -5,7 +5,7 @@
 #include "kestrium/Project.h"
 #include "kestrium/Style.h"
 #include "platform/FileLock.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "kestrium/platform/Xml.h"
 #include "kestrium/platform/CollectionIndex.h"

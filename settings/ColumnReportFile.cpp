@@ -3,7 +3,7 @@
 #include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/Globals.h"
 #include "kestrium/catalogue/Messages.h"
-#include "kestrium/ReportFiles.h"
+#include "kestrium/settings/FileEntryList.h"
 #include "kestrium/platform/Text.h"
 
 namespace kestrium {
@@ -22,7 +22,9 @@ std::shared_ptr<TextColumn> ColumnReportFile::Add(const std::string& strSummaryA
 
 // ---- The report-file entry ----
 
-void ColumnReportFile::setReportFiles(const std::shared_ptr<ReportFiles>& reportFiles) { entry_.attach(reportFiles); }
+void ColumnReportFile::setReportFiles(const std::shared_ptr<FileEntryList>& reportFiles) {
+    entry_.attach(reportFiles);
+}
 
 bool ColumnReportFile::Enabled() const { return entry_.enabled(append_); }
 void ColumnReportFile::setEnabled(bool value) { entry_.setEnabled(value, append_); }

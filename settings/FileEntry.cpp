@@ -1,34 +1,28 @@
 #include "kestrium/settings/FileEntry.h"
 
-#include "kestrium/FileList.h"
+#include "kestrium/settings/FileEntryList.h"
+#include "kestrium/settings/OwningStyle.h"
 #include "kestrium/settings/SettingsObject.h"
-#include "kestrium/DataFiles.h"
-#include "kestrium/ReportFiles.h"
-#include "kestrium/Style.h"
-#include "kestrium/Supplementary.h"
 #include "kestrium/platform/ComError.h"
 
 namespace kestrium {
 
-void FileEntry::attach(const std::shared_ptr<FileList>& list) {
+void FileEntry::attach(const std::shared_ptr<FileEntryList>& list) {
     // The lists hold no reference back to the settings, so the setting may keep its list alive.
     list_ = [list] { return list; };
 }
 
-void FileEntry::attach(const std::weak_ptr<Style>& style) {
+void FileEntry::attach(const std::weak_ptr<const OwningStyle>& style) {
     const List kind = kind_;
-    list_ = [style, kind]() -> std::shared_ptr<FileList> {
+    list_ = [style, kind]() -> std::shared_ptr<FileEntryList> {
         auto owner = style.lock();
         if (!owner) return nullptr;
-        auto section = owner->Supplementary();
-        if (!section) return nullptr;
-        if (kind == List::Data) return section->DataFiles();
-        return section->ReportFiles();
+        return owner->FileEntries(kind);
     };
 }
 
-FileList& FileEntry::list() const {
-    std::shared_ptr<FileList> list = list_ ? list_() : nullptr;
+FileEntryList& FileEntry::list() const {
+    std::shared_ptr<FileEntryList> list = list_ ? list_() : nullptr;
     if (!list) raiseRuntime(RuntimeError::ObjectNotSet, kind_ == List::Data ? "DataFiles" : "ReportFiles");
     // The section keeps its lists for its whole life; the setting only borrows one for a call.
     return *list;
@@ -49,7 +43,7 @@ void FileEntry::setPath(const std::string& value, bool append) {
 }
 
 void FileEntry::moveTo(bool from, bool to) {
-    FileList& files = list();
+    FileEntryList& files = list();
     const bool hadEntry = files.FindFile(ksObject_, from) != -1;
     const bool wasEnabled = files.GetFileEnabled(ksObject_, from);
     const std::string path = files.GetFilePath(ksObject_, from);

@@ -1,5 +1,7 @@
 #include "kestrium/BendingReport.h"
 
+#include "kestrium/FileList.h"
+
 namespace kestrium {
 
 BendingReport::BendingReport()
@@ -24,5 +26,6 @@ void BendingReport::setReportContents(const std::string& value) {
 void BendingReport::AddOptionSwitches(SwitchArray& switches) const {
     addSwitches<"ReportContents">(*this, switches);
 }
+
 
 }  // namespace kestrium

@@ -1,6 +1,6 @@
 #include "kestrium/DataFiles.h"
 
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 
 namespace kestrium {
 

@@ -53,7 +53,7 @@ void DetailSketches::setDrawing(const std::shared_ptr<SettingsObject>& controls,
 
 // ---- Export ----
 
-std::string DetailSketches::ExportFLS(const Style&) const {
+std::string DetailSketches::ExportFLS(const OwningStyle&) const {
     Globals::SetContext("+.", *this);
     if (path_.empty()) return {};
     const std::string keyword = globalCheck()->FLSNameForObject(ObjectPath(), false);

@@ -3,9 +3,9 @@
 #include "catalogue/Globals.h"
 #include "kestrium/catalogue/Messages.h"
 #include "kestrium/Check.h"
-#include "kestrium/Style.h"
+#include "kestrium/settings/OwningStyle.h"
 #include "kestrium/VORTANFile.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 
 namespace kestrium {
@@ -124,7 +124,7 @@ void FileList::SetFilePath(const std::string& path, const std::string& KSObject,
 
 // Paths written on Windows use backslashes; here they are separators, for the existence test and
 // for the generator that reads the list.
-std::string FileList::ExportFLS(const Style& style) const {
+std::string FileList::ExportFLS(const OwningStyle& style) const {
     Globals::SetContext("+.", *this);
     std::string lines;
     for (const auto& [key, entry] : list_) {

@@ -1,5 +1,8 @@
 #include "kestrium/Fonts.h"
 
+#include "kestrium/FileList.h"
+#include "kestrium/settings/OwningStyle.h"
+
 namespace kestrium {
 
 Fonts::Fonts() : SettingsObject("Supplementary.Fonts"), FileSetting(FileEntry::List::Data, "Supplementary.Fonts") {}
@@ -10,5 +13,10 @@ const ClassInfo& Fonts::classInfo() const {
     });
     return info;
 }
+
+void Fonts::AttachToStyle(const std::shared_ptr<const OwningStyle>& style) {
+    file_.attach(std::weak_ptr<const OwningStyle>(style));
+}
+
 
 }  // namespace kestrium

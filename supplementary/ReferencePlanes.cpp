@@ -1,5 +1,6 @@
 #include "kestrium/ReferencePlanes.h"
 
+#include "kestrium/FileList.h"
 #include "catalogue/Globals.h"
 
 namespace kestrium {
@@ -23,5 +24,6 @@ void ReferencePlanes::AddOptionSwitches(SwitchArray& switches) const {
     if (!Enabled()) return;
     addSwitches<"LocationPtStyle", "CoordStyleAtLocationPts", "CoordStyle">(*this, switches);
 }
+
 
 }  // namespace kestrium

@@ -1,5 +1,6 @@
 #include "kestrium/RepeatFile.h"
 
+#include "kestrium/FileList.h"
 #include "catalogue/Globals.h"
 
 namespace kestrium {
@@ -27,5 +28,6 @@ void RepeatFile::AddOptionSwitches(SwitchArray& switches) const {
     addSwitches<"Content", "StartPoint", "SplitPoints", "ByPass", "WeldNos", "MatList", "SpoolID", "ComponentInfo">(
         *this, switches);
 }
+
 
 }  // namespace kestrium

@@ -1,6 +1,6 @@
 #include "kestrium/ReportFiles.h"
 
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 
 namespace kestrium {
 

@@ -1,5 +1,6 @@
 #include "kestrium/SpoolAttributes.h"
 
+#include "kestrium/FileList.h"
 #include "kestrium/catalogue/ExportLines.h"
 #include "kestrium/platform/Text.h"
 
@@ -60,5 +61,6 @@ void SpoolAttributes::ExportDDF(ExportLines& lines) const {
     for (const auto& entry : list_)
         lines.append("MESSAGE-" + text::upper(entry.value->EnclosureType()) + " " + entry.value->VORTANAttribute());
 }
+
 
 }  // namespace kestrium

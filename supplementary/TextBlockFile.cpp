@@ -1,5 +1,6 @@
 #include "kestrium/TextBlockFile.h"
 
+#include "kestrium/FileList.h"
 #include "catalogue/Globals.h"
 #include "kestrium/platform/Text.h"
 
@@ -30,5 +31,6 @@ void TextBlockFile::ExportDDF(ExportLines& lines) const {
     const bool hasHeader = text_.find(header_) != std::string::npos;
     Globals::AddTextLines(hasHeader ? text_ : header_ + "\r\n" + text_, lines, false);
 }
+
 
 }  // namespace kestrium

@@ -2,6 +2,7 @@
 // style uses instead of the generator's default.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/SettingsObject.h"
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 
 namespace kestrium {
 
-class AText : public SettingsObject {
+class KESTRIUM_API AText : public SettingsObject {
 public:
     AText();
 

@@ -3,13 +3,14 @@
 // object path.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/SettingsObject.h"
 
 #include <string>
 
 namespace kestrium {
 
-class AdditionalData : public SettingsObject {
+class KESTRIUM_API AdditionalData : public SettingsObject {
 public:
     AdditionalData();
 

@@ -3,6 +3,7 @@
 // AText without keys; several texts may carry the same number. It gives the lines of the .alt file.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/SettingsCollection.h"
 #include "kestrium/AText.h"
 
@@ -14,7 +15,7 @@ namespace kestrium {
 
 class ExportLines;
 
-class AlternativeTexts : public SettingsCollection<AText> {
+class KESTRIUM_API AlternativeTexts : public SettingsCollection<AText> {
 public:
     AlternativeTexts();
 

@@ -10,6 +10,7 @@
 // (with case) and always as plain values, never as part of a query.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/platform/Dispatch.h"
 #include "kestrium/platform/Xml.h"
 
@@ -18,7 +19,7 @@
 
 namespace kestrium {
 
-class AttributeMap : public Dispatch {
+class KESTRIUM_API AttributeMap : public Dispatch {
 public:
     AttributeMap() = default;
 

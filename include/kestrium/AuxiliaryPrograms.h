@@ -5,6 +5,7 @@
 // them.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/SettingsObject.h"
 
 #include <cstdint>
@@ -12,7 +13,7 @@
 
 namespace kestrium {
 
-class AuxiliaryPrograms : public SettingsObject {
+class KESTRIUM_API AuxiliaryPrograms : public SettingsObject {
 public:
     AuxiliaryPrograms();
 
@@ -23,7 +24,7 @@ public:
     // not 0) and, when it stops on error, the on-error line; then the finish program. "" when
     // neither program is set.
     std::string ExportFLS() const;
-    std::string ExportFLS(const Style&) const override { return ExportFLS(); }
+    std::string ExportFLS(const OwningStyle&) const override { return ExportFLS(); }
 
 private:
     std::string startProgram_;

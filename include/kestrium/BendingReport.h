@@ -7,6 +7,7 @@
 // changes.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/FileSetting.h"
 #include "kestrium/settings/SettingsObject.h"
 
@@ -14,7 +15,7 @@
 
 namespace kestrium {
 
-class BendingReport : public SettingsObject, public FileSetting {
+class KESTRIUM_API BendingReport : public SettingsObject, public FileSetting {
 public:
     BendingReport();
 

@@ -5,6 +5,7 @@
 // drawing definition file. Every setting is validated, also when its value does not change.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/SettingsObject.h"
 
 #include <cstdint>
@@ -14,7 +15,7 @@ namespace kestrium {
 
 class ExportLines;
 
-class BendingSimulator : public SettingsObject {
+class KESTRIUM_API BendingSimulator : public SettingsObject {
 public:
     BendingSimulator();
 

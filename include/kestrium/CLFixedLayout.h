@@ -2,6 +2,7 @@
 // reaches the generator as an option-switch value.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/catalogue/OptionSwitch.h"
 #include "kestrium/settings/SettingsObject.h"
 
@@ -9,7 +10,7 @@
 
 namespace kestrium {
 
-class CLFixedLayout : public SettingsObject {
+class KESTRIUM_API CLFixedLayout : public SettingsObject {
 public:
     CLFixedLayout();
     const ClassInfo& classInfo() const override;

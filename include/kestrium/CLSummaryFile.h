@@ -9,13 +9,14 @@
 // differs from the stored one; the other settings are not validated.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/ColumnReportFile.h"
 
 #include <string>
 
 namespace kestrium {
 
-class CLSummaryFile : public ColumnReportFile {
+class KESTRIUM_API CLSummaryFile : public ColumnReportFile {
 public:
     CLSummaryFile();
 

@@ -7,6 +7,7 @@
 // is kept in the style file with the other settings, as an attribute older readers pass over.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/XYColumnTable.h"
 
 #include <cstdint>
@@ -14,7 +15,7 @@
 
 namespace kestrium {
 
-class CLUserDefined : public XYColumnTable {
+class KESTRIUM_API CLUserDefined : public XYColumnTable {
 public:
     CLUserDefined();
 

@@ -4,13 +4,14 @@
 // "Supplementary.CentreOfGravity."; the values reach the generator as option switches only.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/SettingsObject.h"
 
 #include <string>
 
 namespace kestrium {
 
-class CentreOfGravity : public SettingsObject {
+class KESTRIUM_API CentreOfGravity : public SettingsObject {
 public:
     CentreOfGravity();
 

@@ -19,7 +19,7 @@
 // and ValidValues the kind alone.
 #pragma once
 
-#include "catalogue/ValidationIndex.h"
+#include "kestrium/Export.h"
 #include "kestrium/ValidValuesReturn.h"
 #include "kestrium/platform/Dispatch.h"
 #include "kestrium/platform/Xml.h"
@@ -33,6 +33,7 @@
 namespace kestrium {
 
 class Style;
+class ValidationIndex;
 
 // Values of the change state.
 enum StyleStateValue : int32_t {
@@ -42,7 +43,7 @@ enum StyleStateValue : int32_t {
     kExportAndSavePending = 3,
 };
 
-class Check : public Dispatch {
+class KESTRIUM_API Check : public Dispatch {
 public:
     const ClassInfo& classInfo() const override;
 
@@ -98,6 +99,11 @@ public:
     bool ValuesEqual(const std::string& dataType, const Variant& value1, const Variant& value2) const;
     // Whether the catalogue marks the setting as tested; False for any failure.
     bool CanValidate(const std::string& strattributeID) const;
+    // Whether the catalogue holds a row for the setting (the ID compared without regard to case).
+    bool InCatalogue(const std::string& strattributeID) const;
+    // A column of the setting's catalogue row as stored; raises 5 for a setting the catalogue does
+    // not hold, 91 before the start-up.
+    Variant CatalogueField(const std::string& strattributeID, const std::string& column) const;
     // Loads the keyword map once; False (and tried again next time) when it cannot be read.
     bool LoadImportSettings() const;
     void BuildTypeCache() const;
@@ -134,9 +140,13 @@ private:
 
     std::string stylePath_;
     int32_t styleState_ = kUnchanged;
-    mutable std::optional<ValidationIndex> typeCache_;
+    mutable std::shared_ptr<const ValidationIndex> typeCache_;
     std::shared_ptr<Style> currentStyle_;
     mutable std::optional<xml::Document> importSettings_;
 };
+
+// The object model's own Check, created on first use: the one that holds the state of the style
+// being read, saved or exported (StyleState).
+KESTRIUM_API std::shared_ptr<Check> globalCheck();
 
 }  // namespace kestrium

@@ -10,6 +10,7 @@
 // settings, its Add when it differs and its export section.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/ColumnOwner.h"
 #include "kestrium/settings/FileEntry.h"
 #include "kestrium/TextColumn.h"
@@ -21,9 +22,9 @@
 namespace kestrium {
 
 class ExportLines;
-class ReportFiles;
+class FileEntryList;
 
-class ColumnReportFile : public ColumnOwner<TextColumn> {
+class KESTRIUM_API ColumnReportFile : public ColumnOwner<TextColumn> {
 public:
     // A new column for the host attribute (22019 when it maps to no generator attribute valid in
     // the domain) with its start and justification; appended, and the change state 3.
@@ -39,7 +40,7 @@ public:
     // Internal.
     // The report files of the style that owns the file: the entry belongs to that style, not to
     // whichever style was read last.
-    void setReportFiles(const std::shared_ptr<ReportFiles>& reportFiles);
+    void setReportFiles(const std::shared_ptr<FileEntryList>& reportFiles);
 
 protected:
     // What differs between the files beyond their rows and their export.

@@ -8,12 +8,13 @@
 // ones are still read, so a save never writes False over flags the file held.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/catalogue/OptionSwitch.h"
 #include "kestrium/settings/SettingsObject.h"
 
 namespace kestrium {
 
-class Content : public SettingsObject {
+class KESTRIUM_API Content : public SettingsObject {
 public:
     Content();
 

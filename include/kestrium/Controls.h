@@ -9,6 +9,7 @@
 // by name; C++ callers use the few typed getters below.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/catalogue/OptionSwitch.h"
 #include "kestrium/settings/SettingsObject.h"
 #include "kestrium/platform/Xml.h"
@@ -22,7 +23,7 @@ namespace kestrium {
 class DrawingFrame;
 class Style;
 
-class Controls : public SettingsObject {
+class KESTRIUM_API Controls : public SettingsObject {
 public:
     Controls();
 
@@ -48,7 +49,7 @@ public:
     // The drawings line of the file list: CR LF, the catalogue's keyword, a blank and the folder
     // the generator writes its plot files to (path macros kept, the style's Drawings folder when
     // PlotFilePath names no existing folder).
-    std::string ExportFLS(const Style& style) const override;
+    std::string ExportFLS(const OwningStyle& style) const override;
     // "INCH" when Units ends in "INCH BORES" (any letter case), else "MM".
     std::string GetBoreUnits() const;
     // Stores the output format that the drawing frame derived from its template: no validation,

@@ -6,6 +6,7 @@
 // attribute map, which the owner hands in before the name is used.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/SettingsObject.h"
 
 #include <cstdint>
@@ -17,7 +18,7 @@ namespace kestrium {
 
 class AttributeMap;
 
-class DFAttribute : public SettingsObject {
+class KESTRIUM_API DFAttribute : public SettingsObject {
 public:
     DFAttribute();
 

@@ -2,6 +2,7 @@
 // list of DFAttribute without keys, each written as one line of the positioned-text file.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/SettingsCollection.h"
 #include "kestrium/DFAttribute.h"
 
@@ -12,7 +13,7 @@ namespace kestrium {
 
 class ExportLines;
 
-class DFAttributes : public SettingsCollection<DFAttribute> {
+class KESTRIUM_API DFAttributes : public SettingsCollection<DFAttribute> {
 public:
     DFAttributes();
 

@@ -11,6 +11,7 @@
 // rounded once, so a fraction still moves the text whenever the factor is not 1.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/SettingsObject.h"
 #include "kestrium/DFAttribute.h"
 
@@ -22,7 +23,7 @@ namespace kestrium {
 
 class AttributeMap;
 
-class DFTableAttribute : public SettingsObject {
+class KESTRIUM_API DFTableAttribute : public SettingsObject {
 public:
     DFTableAttribute();
 

@@ -3,6 +3,7 @@
 // file after the drawing frame's own texts.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/SettingsCollection.h"
 #include "kestrium/DFTableAttribute.h"
 
@@ -13,7 +14,7 @@ namespace kestrium {
 
 class ExportLines;
 
-class DFTableAttributes : public SettingsCollection<DFTableAttribute> {
+class KESTRIUM_API DFTableAttributes : public SettingsCollection<DFTableAttribute> {
 public:
     DFTableAttributes();
 

@@ -4,11 +4,12 @@
 // entry per object: every lookup uses the catalogue's keyword for append False.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/FileList.h"
 
 namespace kestrium {
 
-class DataFiles : public FileList {
+class KESTRIUM_API DataFiles : public FileList {
 public:
     DataFiles();
 

@@ -5,6 +5,7 @@
 // where the definition is exported. A member of Definitions, stored as a DEFINITION element.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/SettingsObject.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@
 
 namespace kestrium {
 
-class Definition : public SettingsObject {
+class KESTRIUM_API Definition : public SettingsObject {
 public:
     Definition();
 

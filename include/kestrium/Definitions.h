@@ -4,6 +4,7 @@
 // opens the drawing definition file.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/SettingsCollection.h"
 #include "kestrium/Definition.h"
 
@@ -14,7 +15,7 @@
 
 namespace kestrium {
 
-class Definitions : public SettingsCollection<Definition> {
+class KESTRIUM_API Definitions : public SettingsCollection<Definition> {
 public:
     Definitions();
 

@@ -10,6 +10,7 @@
 // this section, not of whichever style was read last.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/SettingsObject.h"
 
 #include <cstdint>
@@ -21,7 +22,7 @@ namespace kestrium {
 class ExportLines;
 class Style;
 
-class DetailSketches : public SettingsObject {
+class KESTRIUM_API DetailSketches : public SettingsObject {
 public:
     DetailSketches();
 
@@ -33,7 +34,7 @@ public:
     void setDrawing(const std::shared_ptr<SettingsObject>& controls, const std::shared_ptr<SettingsObject>& frame);
     // CR LF, the keyword, a blank and the sketch folder (with a closing separator unless the
     // format is exactly "CEL"); "" when no folder is set.
-    std::string ExportFLS(const Style& style) const override;
+    std::string ExportFLS(const OwningStyle& style) const override;
     // Both sections; the count ends two lines after the last line written.
     void ExportDDF(ExportLines& lines) const override;
 

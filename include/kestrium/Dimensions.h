@@ -8,6 +8,7 @@
 // any value from 10.00 up to (not including) 10.01 is held as 9.9.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/catalogue/OptionSwitch.h"
 #include "kestrium/settings/SettingsObject.h"
 
@@ -16,7 +17,7 @@
 
 namespace kestrium {
 
-class Dimensions : public SettingsObject {
+class KESTRIUM_API Dimensions : public SettingsObject {
 public:
     Dimensions();
 

@@ -8,6 +8,7 @@
 // the style's until the style is read again. All seven are built.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/catalogue/OptionSwitch.h"
 #include "kestrium/settings/SettingsObject.h"
 #include "kestrium/platform/Xml.h"
@@ -26,7 +27,7 @@ class ExportLines;
 class Layers;
 class Welds;
 
-class Drawing : public SettingsObject {
+class KESTRIUM_API Drawing : public SettingsObject {
 public:
     // Creates the children in the order controls, dimensions, format, content, welds,
     // definitions, layers; they are released in the reverse order.

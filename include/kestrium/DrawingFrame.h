@@ -10,6 +10,7 @@
 // on the catalogue's current style.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/catalogue/OptionSwitch.h"
 #include "kestrium/settings/SettingsObject.h"
 #include "kestrium/DFAttributes.h"
@@ -25,7 +26,7 @@ class Controls;
 class ExportLines;
 class Style;
 
-class DrawingFrame : public SettingsObject {
+class KESTRIUM_API DrawingFrame : public SettingsObject {
 public:
     DrawingFrame();
 
@@ -55,7 +56,7 @@ public:
     // The template line (CR LF, the catalogue's keyword, a blank and the expanded path) when the
     // template exists; nothing when the format needs no template; 22110 when it needs one and
     // the file is missing.
-    std::string ExportFLS(const Style& style) const override;
+    std::string ExportFLS(const OwningStyle& style) const override;
     // Hands the map on to the positioned texts.
     void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override;
     // Drops the positioned texts when the settings tree ends.
@@ -81,7 +82,7 @@ private:
     std::shared_ptr<Style> ownerStyle() const;
     std::shared_ptr<Controls> ownerControls() const;
     // The stored template file with its path macros expanded, in native separators.
-    std::string expandedTemplate(const Style& style) const;
+    std::string expandedTemplate(const OwningStyle& style) const;
     // Raises when a template merge runs and the fragment beside `candidate` (a template in its
     // stored form) exists: taking the template would merge it from within the running merge.
     void refuseMergeWithinMerge(const Style& style, const std::string& candidate) const;

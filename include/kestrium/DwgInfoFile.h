@@ -3,11 +3,12 @@
 // DRAWING-CROSS-REF section of the drawing definition file.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/ColumnReportFile.h"
 
 namespace kestrium {
 
-class DwgInfoFile : public ColumnReportFile {
+class KESTRIUM_API DwgInfoFile : public ColumnReportFile {
 public:
     DwgInfoFile();
 

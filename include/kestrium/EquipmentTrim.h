@@ -4,13 +4,14 @@
 // when empty.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/SettingsObject.h"
 
 #include <string>
 
 namespace kestrium {
 
-class EquipmentTrim : public SettingsObject {
+class KESTRIUM_API EquipmentTrim : public SettingsObject {
 public:
     EquipmentTrim();
 

@@ -9,6 +9,8 @@
 // The keyed accessors never raise; their failures end in False, -1, "" or no effect.
 #pragma once
 
+#include "kestrium/Export.h"
+#include "kestrium/settings/FileEntryList.h"
 #include "kestrium/settings/SettingsCollection.h"
 #include "kestrium/AddMemberReturn.h"
 #include "kestrium/VORTANFile.h"
@@ -20,9 +22,9 @@
 
 namespace kestrium {
 
-class Style;
+class OwningStyle;
 
-class FileList : public SettingsCollection<VORTANFile> {
+class KESTRIUM_API FileList : public SettingsCollection<VORTANFile>, public FileEntryList {
 public:
     // The collection's members (GetMemberObject, AddMemberObject, Remove, Count, Item) are those of
     // every settings collection; an Item index that names no entry gives no entry, and Remove
@@ -38,32 +40,29 @@ public:
     // The list's lines of the file list: CR LF, FileType, a blank and the path with the style's
     // macros replaced, for each enabled entry whose file (data files) or folder (report files)
     // exists; "" when none qualifies.
-    std::string ExportFLS(const Style& style) const override;
+    std::string ExportFLS(const OwningStyle& style) const override;
 
 protected:
-    // The settings that keep their file in the list reach the keyed accessors through it.
-    friend class FileEntry;
-
     FileList(const char* className, std::string objectPath);
 
     // The members a host and the importer reach by name, the same for both lists.
     static SettingsClass describe(std::string className);
 
-    bool SetFile(const std::string& KSObject, const std::string& path, bool bAppend);
+    // The keyed accessors, through which the settings that keep their file in the list reach it.
+    bool SetFile(const std::string& KSObject, const std::string& path, bool bAppend) override;
     // Whether the object has an entry for the append mode.
     bool HasEntry(const std::string& KSObject, bool bAppend) const { return FindFile(KSObject, bAppend) != -1; }
-    bool RemoveFile(const std::string& KSObject, bool bAppend);
-    bool GetFileEnabled(const std::string& KSObject, bool bAppend) const;
-    void SetFileEnabled(bool enabled, const std::string& KSObject, bool bAppend);
-    std::string GetFilePath(const std::string& KSObject, bool bAppend) const;
-    void SetFilePath(const std::string& path, const std::string& KSObject, bool bAppend);
+    bool RemoveFile(const std::string& KSObject, bool bAppend) override;
+    bool GetFileEnabled(const std::string& KSObject, bool bAppend) const override;
+    void SetFileEnabled(bool enabled, const std::string& KSObject, bool bAppend) override;
+    std::string GetFilePath(const std::string& KSObject, bool bAppend) const override;
+    void SetFilePath(const std::string& path, const std::string& KSObject, bool bAppend) override;
+    int32_t FindFile(const std::string& KSObject, bool bAppend) const override;
 
     // Whether an entry whose path expands to `path` (in native form) goes into the file list.
     virtual bool fileQualifies(const std::string& path) const = 0;
 
 private:
-    // Position of the object's entry from 1, or -1.
-    int32_t FindFile(const std::string& KSObject, bool bAppend) const;
     int32_t findKeyword(const std::string& keyword) const;
     // Positions from 1, as the keyed accessors give them.
     VORTANFile& entryAt(int32_t position) const;

@@ -7,6 +7,7 @@
 // the style is read again, and before it is attached its members raise the runtime's object error.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/FileSetting.h"
 #include "kestrium/settings/SettingsObject.h"
 
@@ -15,16 +16,16 @@
 
 namespace kestrium {
 
-class Style;
+class OwningStyle;
 
-class Fonts : public SettingsObject, public FileSetting {
+class KESTRIUM_API Fonts : public SettingsObject, public FileSetting {
 public:
     Fonts();
 
     const ClassInfo& classInfo() const override;
 
     // A host-created Fonts follows the data files of this style.
-    void AttachToStyle(const std::shared_ptr<Style>& style) { file_.attach(std::weak_ptr<Style>(style)); }
+    void AttachToStyle(const std::shared_ptr<const OwningStyle>& style);
 };
 
 }  // namespace kestrium

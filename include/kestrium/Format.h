@@ -12,6 +12,7 @@
 // the style file.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/catalogue/OptionSwitch.h"
 #include "kestrium/settings/SettingsObject.h"
 
@@ -22,7 +23,7 @@ namespace kestrium {
 
 class ExportLines;
 
-class Format : public SettingsObject {
+class KESTRIUM_API Format : public SettingsObject {
 public:
     Format();
 

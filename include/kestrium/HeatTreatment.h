@@ -3,11 +3,12 @@
 // the rest is the text-block file's.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/TextBlockFile.h"
 
 namespace kestrium {
 
-class HeatTreatment : public TextBlockFile {
+class KESTRIUM_API HeatTreatment : public TextBlockFile {
 public:
     HeatTreatment();
 

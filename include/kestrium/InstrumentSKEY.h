@@ -1,11 +1,12 @@
 // One special-instrument SKEY of a style, public as ISKEYText.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/ListedText.h"
 
 namespace kestrium {
 
-class InstrumentSKEY : public ListedText {
+class KESTRIUM_API InstrumentSKEY : public ListedText {
 public:
     static constexpr const char* kTextProperty = "ISKEYText";
 

@@ -4,12 +4,13 @@
 // so no file.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/InstrumentSKEY.h"
 #include "kestrium/TextList.h"
 
 namespace kestrium {
 
-class InstrumentSKEYS : public TextList<InstrumentSKEY> {
+class KESTRIUM_API InstrumentSKEYS : public TextList<InstrumentSKEY> {
 public:
     InstrumentSKEYS();
 

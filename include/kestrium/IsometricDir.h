@@ -2,6 +2,7 @@
 // project folders, with its Projects collection.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/catalogue/ClsAbsPath.h"
 #include "kestrium/platform/Dispatch.h"
 
@@ -12,7 +13,7 @@ namespace kestrium {
 
 class Projects;
 
-class IsometricDir : public Dispatch {
+class KESTRIUM_API IsometricDir : public Dispatch {
 public:
     IsometricDir();
 

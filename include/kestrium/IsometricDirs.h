@@ -4,6 +4,7 @@
 // changes the file at once.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/platform/Dispatch.h"
 #include "kestrium/platform/KeyedList.h"
 
@@ -16,7 +17,7 @@ namespace kestrium {
 
 class IsometricDir;
 
-class IsometricDirs : public Dispatch {
+class KESTRIUM_API IsometricDirs : public Dispatch {
 public:
     const ClassInfo& classInfo() const override;
 

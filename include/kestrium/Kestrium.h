@@ -3,6 +3,8 @@
 // catalogue with its indexes, and the list of isometric directories with everything below them.
 #pragma once
 
+#include "kestrium/Export.h"
+#include "kestrium/StartupSummary.h"
 #include "kestrium/platform/Dispatch.h"
 
 #include <memory>
@@ -14,7 +16,7 @@ namespace kestrium {
 class IsometricDirs;
 class Registry;
 
-class Kestrium : public Dispatch {
+class KESTRIUM_API Kestrium : public Dispatch {
 public:
     Kestrium() = default;
     // Closes the apartment's catalogue connection.
@@ -24,6 +26,12 @@ public:
 
     // Runs the start-up when no run has succeeded yet, then returns the collection.
     std::shared_ptr<kestrium::IsometricDirs> IsometricDirs();
+
+    // Runs the start-up when no run has succeeded yet, then says what it read.
+    StartupSummary Startup();
+    // Runs the start-up when no run has succeeded yet, then writes the catalogue as it was read
+    // into `file`, a new SQLite file (which may itself serve as a catalogue); returns the summary.
+    StartupSummary ExportCatalogue(const std::string& file);
 
     // Internal: the start-up, and the steps a test may call on their own.
     void Initialise();

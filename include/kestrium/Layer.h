@@ -2,6 +2,7 @@
 // element.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/SettingsObject.h"
 
 #include <cstdint>
@@ -9,7 +10,7 @@
 
 namespace kestrium {
 
-class Layer : public SettingsObject {
+class KESTRIUM_API Layer : public SettingsObject {
 public:
     Layer();
 

@@ -3,6 +3,7 @@
 // them in the LAYER-NAMES-COLOURS section of the drawing definition file.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/SettingsCollection.h"
 #include "kestrium/Layer.h"
 
@@ -13,7 +14,7 @@
 
 namespace kestrium {
 
-class Layers : public SettingsCollection<Layer> {
+class KESTRIUM_API Layers : public SettingsCollection<Layer> {
 public:
     // Add and AddMemberObject refuse a layer beyond this many (22092); the reader keeps every
     // layer of the style file.

@@ -3,13 +3,14 @@
 // the stored one is stored. Each member class names the property under which the text is public.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/SettingsObject.h"
 
 #include <string>
 
 namespace kestrium {
 
-class ListedText : public SettingsObject {
+class KESTRIUM_API ListedText : public SettingsObject {
 public:
     const std::string& text() const { return text_; }
 

@@ -8,9 +8,11 @@
 // project's weld-gap and elbow-conversion data.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/catalogue/OptionSwitch.h"
 #include "kestrium/settings/SettingsObject.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,10 +21,9 @@ namespace kestrium {
 class CLFixedLayout;
 class CLSummaryFile;
 class CLUserDefined;
-class Project;
 class ReportFiles;
 
-class MLCutList : public SettingsObject {
+class KESTRIUM_API MLCutList : public SettingsObject {
 public:
     MLCutList();
     ~MLCutList() override;
@@ -44,13 +45,14 @@ public:
     void AddOptionSwitches(SwitchArray& switches) const override;
     // The user-defined table when shown and active (USERDEFINED in any case), then the report.
     void ExportMLD(ExportLines& lines) const override;
-    // WELD-GAPS from the project's weld-gap data, when UseWeldGapData is set and the project has
-    // data; 22132 when the data cannot be read or the section does not fit, and then nothing is
-    // written.
-    void ExportWDF(ExportLines& lines, const std::shared_ptr<Project>& project) const;
-    // STANDARD-BEND-LENGTHS from the project's elbow-conversion data, when UseTangentData is set
-    // and the project has data, followed by one empty line; 22133 likewise.
-    void ExportDDF(ExportLines& lines, const std::shared_ptr<Project>& project) const;
+    // WELD-GAPS from the project's weld-gap data (asked of `weldGaps` only when UseWeldGapData is
+    // set), when there are data; 22132 when the data cannot be read or the section does not fit,
+    // and then nothing is written.
+    void ExportWDF(ExportLines& lines, const std::function<std::string()>& weldGaps) const;
+    // STANDARD-BEND-LENGTHS from the project's elbow-conversion data (asked of `elbowConversion`
+    // only when UseTangentData is set), when there are data, followed by one empty line; 22133
+    // likewise.
+    void ExportDDF(ExportLines& lines, const std::function<std::string()>& elbowConversion) const;
     using SettingsObject::ExportDDF;
     using SettingsObject::ExportWDF;
     void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override;

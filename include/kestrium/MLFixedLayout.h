@@ -6,6 +6,7 @@
 // holds a value from 10.0 up to (not including) 10.1 as 9.99.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/catalogue/OptionSwitch.h"
 #include "kestrium/settings/SettingsObject.h"
 
@@ -14,7 +15,7 @@
 
 namespace kestrium {
 
-class MLFixedLayout : public SettingsObject {
+class KESTRIUM_API MLFixedLayout : public SettingsObject {
 public:
     MLFixedLayout();
 

@@ -3,8 +3,8 @@
 // arrangement is active.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/catalogue/ExportLines.h"
-#include "catalogue/Globals.h"
 #include "kestrium/settings/SettingsObject.h"
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 
 namespace kestrium {
 
-class MLListSection : public SettingsObject {
+class KESTRIUM_API MLListSection : public SettingsObject {
 public:
     // Writes the arrangement's blocks from the line the count names on (the count then names the
     // line after the last one). X and Y are the list's start position as stored.

@@ -2,11 +2,12 @@
 // its content keyword, direction and largest number of entries.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/MLListSection.h"
 
 namespace kestrium {
 
-class MLOneSection : public MLListSection {
+class KESTRIUM_API MLOneSection : public MLListSection {
 public:
     MLOneSection();
     const ClassInfo& classInfo() const override;

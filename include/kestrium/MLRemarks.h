@@ -4,13 +4,14 @@
 // the .mld file when the layout shows remarks.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/SettingsObject.h"
 
 #include <cstdint>
 
 namespace kestrium {
 
-class MLRemarks : public SettingsObject {
+class KESTRIUM_API MLRemarks : public SettingsObject {
 public:
     MLRemarks();
 

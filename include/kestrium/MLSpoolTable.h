@@ -9,13 +9,14 @@
 // so a value with a fraction always counts as a change.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/SettingsObject.h"
 
 #include <cstdint>
 
 namespace kestrium {
 
-class MLSpoolTable : public SettingsObject {
+class KESTRIUM_API MLSpoolTable : public SettingsObject {
 public:
     MLSpoolTable();
 

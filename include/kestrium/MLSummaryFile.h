@@ -11,6 +11,7 @@
 // from the stored one; the other settings are not validated.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/catalogue/OptionSwitch.h"
 #include "kestrium/ColumnReportFile.h"
 
@@ -18,7 +19,7 @@
 
 namespace kestrium {
 
-class MLSummaryFile : public ColumnReportFile {
+class KESTRIUM_API MLSummaryFile : public ColumnReportFile {
 public:
     MLSummaryFile();
 

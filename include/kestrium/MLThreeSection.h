@@ -3,11 +3,12 @@
 // entries, and how far below the start the second and third begin (both measured from the start).
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/MLListSection.h"
 
 namespace kestrium {
 
-class MLThreeSection : public MLListSection {
+class KESTRIUM_API MLThreeSection : public MLListSection {
 public:
     MLThreeSection();
     const ClassInfo& classInfo() const override;

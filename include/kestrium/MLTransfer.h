@@ -2,6 +2,7 @@
 // (a TRANSFER element of the TRANSFERS list). Every setter follows the common rule.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/SettingsObject.h"
 
 #include <cstdint>
@@ -9,7 +10,7 @@
 
 namespace kestrium {
 
-class MLTransfer : public SettingsObject {
+class KESTRIUM_API MLTransfer : public SettingsObject {
 public:
     MLTransfer();
 

@@ -2,6 +2,7 @@
 // element under MATERIAL-LIST) and its TRANSFER lines of the material-list definition file.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/SettingsCollection.h"
 #include "kestrium/settings/SettingsObject.h"
 #include "kestrium/MLTransfer.h"
@@ -13,7 +14,7 @@
 
 namespace kestrium {
 
-class MLTransfers : public SettingsCollection<MLTransfer> {
+class KESTRIUM_API MLTransfers : public SettingsCollection<MLTransfer> {
 public:
     MLTransfers();
 

@@ -3,11 +3,12 @@
 // far below the start the second one begins.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/MLListSection.h"
 
 namespace kestrium {
 
-class MLTwoSection : public MLListSection {
+class KESTRIUM_API MLTwoSection : public MLListSection {
 public:
     MLTwoSection();
     const ClassInfo& classInfo() const override;

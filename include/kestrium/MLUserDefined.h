@@ -7,6 +7,7 @@
 // Every setter follows the common rule (the six flags without the catalogue's test).
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/catalogue/OptionSwitch.h"
 #include "kestrium/XYColumnTable.h"
 
@@ -22,7 +23,7 @@ class MLThreeSection;
 class MLRemarks;
 class MLSpoolTable;
 
-class MLUserDefined : public XYColumnTable {
+class KESTRIUM_API MLUserDefined : public XYColumnTable {
 public:
     MLUserDefined();
     ~MLUserDefined() override;

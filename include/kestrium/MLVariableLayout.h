@@ -10,6 +10,7 @@
 // UserTextSize holds a value from 10.0 up to (not including) 10.1 as 9.9.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/ColumnOwner.h"
 #include "kestrium/catalogue/OptionSwitch.h"
 #include "kestrium/TextColumn.h"
@@ -20,7 +21,7 @@
 
 namespace kestrium {
 
-class MLVariableLayout : public ColumnOwner<TextColumn> {
+class KESTRIUM_API MLVariableLayout : public ColumnOwner<TextColumn> {
 public:
     MLVariableLayout();
 

@@ -8,6 +8,7 @@
 // user-defined one (which, with "UserDefined", also writes the .mld lines).
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/catalogue/OptionSwitch.h"
 #include "kestrium/settings/SettingsObject.h"
 
@@ -26,7 +27,7 @@ class MLUserDefined;
 class MLVariableLayout;
 class ReportFiles;
 
-class MatList : public SettingsObject {
+class KESTRIUM_API MatList : public SettingsObject {
 public:
     // Creates the children in the order cut list, fixed layout, variable layout, user-defined
     // layout, summary file, transfers; they live as long as the list.

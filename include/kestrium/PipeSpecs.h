@@ -3,6 +3,7 @@
 // letter case; nothing is validated and nothing touches the change state. No section owns one.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/SettingsObject.h"
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 
 namespace kestrium {
 
-class PipeSpecs : public SettingsObject {
+class KESTRIUM_API PipeSpecs : public SettingsObject {
 public:
     PipeSpecs() = default;
 

@@ -3,11 +3,12 @@
 // PipeLineAtts). The section gives it its keyword at creation; the rest is the text-block file's.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/TextBlockFile.h"
 
 namespace kestrium {
 
-class PipelineAtts : public TextBlockFile {
+class KESTRIUM_API PipelineAtts : public TextBlockFile {
 public:
     PipelineAtts();
 

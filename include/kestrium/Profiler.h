@@ -7,6 +7,7 @@
 // line written so far.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/platform/Dispatch.h"
 
 #include <cstdint>
@@ -18,7 +19,7 @@
 
 namespace kestrium {
 
-class Profiler : public Dispatch {
+class KESTRIUM_API Profiler : public Dispatch {
 public:
     Profiler();
 

@@ -9,10 +9,10 @@
 // is writable.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/catalogue/ClsAbsPath.h"
 #include "kestrium/platform/Dispatch.h"
 #include "kestrium/platform/Xml.h"
-#include "repository/CSHA256.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,7 +24,7 @@ class AttributeMap;
 class Projects;
 class Styles;
 
-class Project : public Dispatch {
+class KESTRIUM_API Project : public Dispatch {
 public:
     // Creates the styles, an empty attribute map, an empty folder value and an empty document.
     Project();
@@ -150,7 +150,6 @@ private:
     bool seedPending_ = false;  // the new data file is not written yet
     std::shared_ptr<kestrium::Styles> styles_;
     std::shared_ptr<kestrium::AttributeMap> attributeMap_;
-    CSHA256 digest_;
 };
 
 }  // namespace kestrium

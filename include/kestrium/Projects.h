@@ -7,6 +7,7 @@
 // project's styles are STYLE children of its PROJECT element.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/platform/Dispatch.h"
 #include "kestrium/platform/KeyedList.h"
 
@@ -23,7 +24,7 @@ class Element;
 class IsometricDir;
 class Project;
 
-class Projects : public Dispatch {
+class KESTRIUM_API Projects : public Dispatch {
 public:
     const ClassInfo& classInfo() const override;
 

@@ -7,6 +7,7 @@
 // one that differs only in letter case or surrounding blanks.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/FileSetting.h"
 #include "kestrium/settings/SettingsObject.h"
 
@@ -14,7 +15,7 @@
 
 namespace kestrium {
 
-class ReferencePlanes : public SettingsObject, public FileSetting {
+class KESTRIUM_API ReferencePlanes : public SettingsObject, public FileSetting {
 public:
     ReferencePlanes();
 

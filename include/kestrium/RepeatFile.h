@@ -4,6 +4,7 @@
 // "Supplementary.RepeatFile." and reach the generator as option switches.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/FileSetting.h"
 #include "kestrium/settings/SettingsObject.h"
 
@@ -11,7 +12,7 @@
 
 namespace kestrium {
 
-class RepeatFile : public SettingsObject, public FileSetting {
+class KESTRIUM_API RepeatFile : public SettingsObject, public FileSetting {
 public:
     RepeatFile();
 

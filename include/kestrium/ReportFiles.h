@@ -5,11 +5,12 @@
 // modes different keywords, an object has one entry per mode.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/FileList.h"
 
 namespace kestrium {
 
-class ReportFiles : public FileList {
+class KESTRIUM_API ReportFiles : public FileList {
 public:
     ReportFiles();
 

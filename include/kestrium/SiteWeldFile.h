@@ -3,11 +3,12 @@
 // its SITE-WELD-INFORMATION section of the welding definition file.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/ColumnReportFile.h"
 
 namespace kestrium {
 
-class SiteWeldFile : public ColumnReportFile {
+class KESTRIUM_API SiteWeldFile : public ColumnReportFile {
 public:
     SiteWeldFile();
 

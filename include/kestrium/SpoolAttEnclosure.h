@@ -4,13 +4,14 @@
 // "Supplementary.SpoolAttributes.SpoolAttEnclosure" as its source.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/AttributeColumn.h"
 
 #include <string>
 
 namespace kestrium {
 
-class SpoolAttEnclosure : public AttributeColumn {
+class KESTRIUM_API SpoolAttEnclosure : public AttributeColumn {
 public:
     SpoolAttEnclosure() = default;
 

@@ -8,6 +8,7 @@
 // the style changed, so the drawing-definition file is written again.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/FileSetting.h"
 #include "kestrium/settings/SettingsCollection.h"
 #include "kestrium/SpoolAttEnclosure.h"
@@ -19,7 +20,7 @@ namespace kestrium {
 
 class AttributeMap;
 
-class SpoolAttributes : public SettingsCollection<SpoolAttEnclosure>, public FileSetting {
+class KESTRIUM_API SpoolAttributes : public SettingsCollection<SpoolAttEnclosure>, public FileSetting {
 public:
     SpoolAttributes();
 

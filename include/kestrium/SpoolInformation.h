@@ -4,11 +4,12 @@
 // columns carry no width.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/ColumnReportFile.h"
 
 namespace kestrium {
 
-class SpoolInformation : public ColumnReportFile {
+class KESTRIUM_API SpoolInformation : public ColumnReportFile {
 public:
     SpoolInformation();
 

@@ -12,6 +12,8 @@
 // that one state whichever style is asked.
 #pragma once
 
+#include "kestrium/Export.h"
+#include "kestrium/settings/OwningStyle.h"
 #include "kestrium/catalogue/ClsAbsPath.h"
 #include "kestrium/catalogue/OptionSwitch.h"
 #include "kestrium/platform/Dispatch.h"
@@ -41,7 +43,7 @@ namespace xml {
 class Document;
 }
 
-class Style : public Dispatch {
+class KESTRIUM_API Style : public Dispatch, public OwningStyle {
 public:
     Style();
     ~Style() override;
@@ -90,7 +92,9 @@ public:
     bool CanExport() const;
     // Replaces "$INSTALL$", "$ISODIR$", "$PROJECT$" and "$STYLE$" (exact case), in this order; 91
     // for a style without a collection, project or isometric directory.
-    std::string MacroSubstitution(const std::string& strIn) const;
+    std::string MacroSubstitution(const std::string& strIn) const override;
+    // The data or report files of the current supplementary section (none before a reading).
+    std::shared_ptr<FileEntryList> FileEntries(FileEntry::List kind) const override;
     bool ImportStyleFragment(const std::string& StyleFragmentFile, const std::string& LogFile);
     // Writes the generator files of the style next to the style file when an export is wanted
     // (ExportWanted) and then clears the export part of the change state. 22101 before the first

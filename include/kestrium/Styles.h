@@ -9,6 +9,7 @@
 // list entries are matched exactly.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/platform/Dispatch.h"
 #include "kestrium/platform/KeyedList.h"
 
@@ -26,7 +27,7 @@ class AttributeMap;
 class Project;
 class Style;
 
-class Styles : public Dispatch {
+class KESTRIUM_API Styles : public Dispatch {
 public:
     const ClassInfo& classInfo() const override;
 

@@ -8,6 +8,7 @@
 // when the section creates them.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/catalogue/OptionSwitch.h"
 #include "kestrium/settings/SettingsObject.h"
 
@@ -40,7 +41,7 @@ class SpoolAttributes;
 class TitleTexts;
 class Traceability;
 
-class Supplementary : public SettingsObject {
+class KESTRIUM_API Supplementary : public SettingsObject {
 public:
     // Creates every child with its own object path.
     Supplementary();

@@ -4,6 +4,7 @@
 // drawing-definition file and nothing else. One per drawing frame, for its life.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/SettingsObject.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@ namespace kestrium {
 
 class ExportLines;
 
-class SymbolTable : public SettingsObject {
+class KESTRIUM_API SymbolTable : public SettingsObject {
 public:
     SymbolTable();
 

@@ -8,6 +8,7 @@
 // differs only in letter case or surrounding blanks.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/FileSetting.h"
 #include "kestrium/settings/SettingsObject.h"
 
@@ -15,7 +16,7 @@
 
 namespace kestrium {
 
-class TextBlockFile : public SettingsObject, public FileSetting {
+class KESTRIUM_API TextBlockFile : public SettingsObject, public FileSetting {
 public:
     const std::string& Text() const { return text_; }
     // The section keyword put before a text that lacks it; the file-list name has no effect (the

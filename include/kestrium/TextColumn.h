@@ -4,6 +4,7 @@
 // TEXT-COLUMN element.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/AttributeColumn.h"
 #include "kestrium/platform/Xml.h"
 
@@ -12,7 +13,7 @@
 
 namespace kestrium {
 
-class TextColumn : public AttributeColumn {
+class KESTRIUM_API TextColumn : public AttributeColumn {
 public:
     // The element a column is stored as in its list's COLUMNS.
     static constexpr const char* kElement = "TEXT-COLUMN";

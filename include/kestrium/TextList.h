@@ -10,8 +10,8 @@
 // limit, and the export refuses a list (read from a style file) that passes it, before any line.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/catalogue/ExportLines.h"
-#include "catalogue/Globals.h"
 #include "kestrium/settings/SettingsCollection.h"
 
 #include <memory>
@@ -20,7 +20,7 @@
 namespace kestrium {
 
 template <class M>
-class TextList : public SettingsCollection<M> {
+class KESTRIUM_API TextList : public SettingsCollection<M> {
 public:
     // The collection's members (GetMemberObject, AddMemberObject, Remove, Count, Item) are those of
     // every settings collection.
@@ -67,18 +67,6 @@ std::shared_ptr<M> TextList<M>::Add(const std::string& text) {
     member->setProperty(M::kTextProperty, Variant(text));
     this->list_.add(member);
     return member;
-}
-
-template <class M>
-void TextList<M>::exportLines(ExportLines& lines) const {
-    Globals::SetContext("+.", *this);
-    if (this->list_.empty()) return;
-    lines.requireRoom({.members = static_cast<int64_t>(this->list_.size()), .what = members_, .before = kTitleLines});
-    const std::string title = title_;
-    lines.append(title);
-    lines.append(std::string(title.size(), '-'));
-    lines.append("");
-    for (const auto& entry : this->list_) lines.append(entry.value->text());
 }
 
 }  // namespace kestrium

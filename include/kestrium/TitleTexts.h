@@ -3,12 +3,13 @@
 // underline, an empty line and the texts in list order. An empty list writes no line, so no file.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/TitleText.h"
 #include "kestrium/TextList.h"
 
 namespace kestrium {
 
-class TitleTexts : public TextList<TitleText> {
+class KESTRIUM_API TitleTexts : public TextList<TitleText> {
 public:
     TitleTexts();
 

@@ -5,6 +5,7 @@
 // the file's entry in the style's report files. No setting asks the catalogue.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/ColumnReportFile.h"
 
 #include <cstdint>
@@ -12,7 +13,7 @@
 
 namespace kestrium {
 
-class Traceability : public ColumnReportFile {
+class KESTRIUM_API Traceability : public ColumnReportFile {
 public:
     Traceability();
 

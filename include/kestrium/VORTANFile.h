@@ -4,13 +4,14 @@
 // lists DataFiles and ReportFiles; an entry may also be created by the host and added to a list.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/SettingsObject.h"
 
 #include <string>
 
 namespace kestrium {
 
-class VORTANFile : public SettingsObject {
+class KESTRIUM_API VORTANFile : public SettingsObject {
 public:
     VORTANFile() = default;
 

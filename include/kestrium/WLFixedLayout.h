@@ -2,11 +2,12 @@
 // which the generator reads as an option switch.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/SettingsObject.h"
 
 namespace kestrium {
 
-class WLFixedLayout : public SettingsObject {
+class KESTRIUM_API WLFixedLayout : public SettingsObject {
 public:
     WLFixedLayout();
 

@@ -6,11 +6,12 @@
 // and Path show and change that entry.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/ColumnReportFile.h"
 
 namespace kestrium {
 
-class WLSummaryFile : public ColumnReportFile {
+class KESTRIUM_API WLSummaryFile : public ColumnReportFile {
 public:
     WLSummaryFile();
 

@@ -4,6 +4,7 @@
 // USER-DEFINED element; the WELD-INFO sections of the welding definition file).
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/XYColumnTable.h"
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 
 namespace kestrium {
 
-class WLUserDefined : public XYColumnTable {
+class KESTRIUM_API WLUserDefined : public XYColumnTable {
 public:
     WLUserDefined();
 

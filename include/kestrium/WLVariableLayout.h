@@ -6,6 +6,7 @@
 // the list.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/ColumnOwner.h"
 #include "kestrium/TextColumn.h"
 
@@ -14,7 +15,7 @@
 
 namespace kestrium {
 
-class WLVariableLayout : public ColumnOwner<TextColumn> {
+class KESTRIUM_API WLVariableLayout : public ColumnOwner<TextColumn> {
 public:
     WLVariableLayout();
 

@@ -5,6 +5,7 @@
 // stored as a WELD-ENCLOSURE element.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/AttributeColumn.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@
 
 namespace kestrium {
 
-class WeldEnclosure : public AttributeColumn {
+class KESTRIUM_API WeldEnclosure : public AttributeColumn {
 public:
     // A member under "Drawing.Welds.WeldEnclosures.WeldEnclosure" without a map; its list gives it
     // the project's map.

@@ -4,6 +4,7 @@
 // WELD-ATTRIBUTE-ENCLOSURES section of the drawing definition file.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/SettingsCollection.h"
 #include "kestrium/WeldEnclosure.h"
 
@@ -16,7 +17,7 @@ namespace kestrium {
 
 class AttributeMap;
 
-class WeldEnclosures : public SettingsCollection<WeldEnclosure> {
+class KESTRIUM_API WeldEnclosures : public SettingsCollection<WeldEnclosure> {
 public:
     WeldEnclosures();
 

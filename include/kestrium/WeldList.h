@@ -5,6 +5,7 @@
 // as long as it.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/SettingsObject.h"
 
 #include <memory>
@@ -17,7 +18,7 @@ class WLSummaryFile;
 class WLUserDefined;
 class WLVariableLayout;
 
-class WeldList : public SettingsObject {
+class KESTRIUM_API WeldList : public SettingsObject {
 public:
     WeldList();
 

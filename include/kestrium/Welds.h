@@ -10,6 +10,7 @@
 // their own only by the importer, and are never written to or read from the style file.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/catalogue/OptionSwitch.h"
 #include "kestrium/settings/SettingsObject.h"
 #include "kestrium/WeldEnclosures.h"
@@ -20,7 +21,7 @@
 
 namespace kestrium {
 
-class Welds : public SettingsObject {
+class KESTRIUM_API Welds : public SettingsObject {
 public:
     Welds();
 

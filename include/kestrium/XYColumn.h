@@ -3,6 +3,7 @@
 // stored as an XY-COLUMN element.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/AttributeColumn.h"
 #include "kestrium/platform/Xml.h"
 
@@ -11,7 +12,7 @@
 
 namespace kestrium {
 
-class XYColumn : public AttributeColumn {
+class KESTRIUM_API XYColumn : public AttributeColumn {
 public:
     // The element a column is stored as in its list's COLUMNS.
     static constexpr const char* kElement = "XY-COLUMN";

@@ -5,6 +5,7 @@
 // which each table declares in its own row table at its own positions (see `row`).
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/ColumnOwner.h"
 #include "kestrium/settings/SettingsObject.h"
 #include "kestrium/XYColumn.h"
@@ -16,7 +17,7 @@
 
 namespace kestrium {
 
-class XYColumnTable : public ColumnOwner<XYColumn> {
+class KESTRIUM_API XYColumnTable : public ColumnOwner<XYColumn> {
 public:
     // A new column for the host attribute at the offset, with its width (22019 when the name maps
     // to no generator attribute valid in the domain); appended, and the change state 3.

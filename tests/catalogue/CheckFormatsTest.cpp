@@ -2,7 +2,7 @@
 
 #include "catalogue/Globals.h"
 #include "kestrium/Kestrium.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 #include "support/TestInstall.h"
 
 #include <filesystem>

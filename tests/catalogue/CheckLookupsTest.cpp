@@ -142,6 +142,28 @@ TEST_F(CheckLookups, OptionSwitchOfASetting) {
     EXPECT_EQ(check.invoke("GetOptionSwitchForAttribute", {Variant("Drawing.Controls.OutputFormat")}).toLong(), 71);
 }
 
+// What a host that asks about a setting needs beyond the typed questions: whether the catalogue
+// holds it at all, and a column as stored (an empty one stays Null).
+TEST_F(CheckLookups, CatalogueRowOfASettingAsStored) {
+    start(insertSql({.AttributeName = "Drawing.Controls.OutputFormat", .OptionSwitch = 71, .Position = "123"}) +
+          insertSql({.AttributeName = "NoSwitch"}));
+    EXPECT_TRUE(check.InCatalogue("drawing.controls.OUTPUTFORMAT"));
+    EXPECT_FALSE(check.InCatalogue("Drawing.Controls.Output"));
+    EXPECT_EQ(check.CatalogueField("Drawing.Controls.OutputFormat", "OptionSwitch").toLong(), 71);
+    EXPECT_EQ(check.CatalogueField("Drawing.Controls.OutputFormat", "Position").toString(), "123");
+    EXPECT_TRUE(check.CatalogueField("NoSwitch", "Position").isNull());
+    test::expectRuntimeError([&] { check.CatalogueField("Unknown", "OptionSwitch"); }, RuntimeError::InvalidArgument,
+                             "Unknown");
+}
+
+TEST(CheckCatalogueRow, BeforeTheStartUpNothingIsInTheCatalogueAndARowIsAnObjectError) {
+    TestInstall install;
+    Check check;
+    EXPECT_FALSE(check.InCatalogue("Drawing.Controls.OutputFormat"));
+    test::expectRuntimeError([&] { check.CatalogueField("Drawing.Controls.OutputFormat", "OptionSwitch"); },
+                             RuntimeError::ObjectNotSet);
+}
+
 TEST_F(CheckLookups, AttributesAndPositionsOfASwitch) {
     start(insertSql({.AttributeName = "A.First", .OptionSwitch = 12, .Position = "1"}) +
           insertSql({.AttributeName = "A.Second", .OptionSwitch = 12, .Position = "23"}) +

@@ -4,7 +4,7 @@
 #include "kestrium/Kestrium.h"
 #include "kestrium/TextColumn.h"
 #include "kestrium/XYColumn.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 #include "platform/Locale.h"
 #include "support/TestInstall.h"
 
@@ -55,85 +55,6 @@ TEST(GlobalsAddTextLines, ContinuesAfterTheCountAndFailsPastTheBuffer) {
                        "3 text lines; the file holds at most 1 after the lines before them");
     EXPECT_EQ(lines.count(), 40);
     EXPECT_EQ(lines.line(41), "");
-}
-
-// ---------------------------------------------------------------------------------------------
-// Column lists
-
-class GlobalsColumns : public ::testing::Test {
-protected:
-    GlobalsColumns() {
-        test::writeBytes(mapFile, R"xml(<ATTRIBUTE-MAPS><Site>
-            <EXTERNAL-MAP Name="DESCRIPTION" ExternalName="Desc"/>
-            <EXTERNAL-MAP Name="WELD-NO(OPTIONAL)" ExternalName="WeldNo"/>
-            <EXTERNAL-MAP Name="ATTRIBUTE7" ExternalName="ATTRIBUTE7"/>
-            </Site></ATTRIBUTE-MAPS>)xml");
-        map->Initialise(mapFile, "Site");
-    }
-
-    std::shared_ptr<TextColumn> column(const std::string& name, int16_t start, const std::string& justification = "") {
-        auto made = std::make_shared<TextColumn>();
-        made->setObjectPath("MatList.MLSummaryFile");
-        made->SetAttributeMap(map, "MaterialListSummary");
-        made->setAttributeName(name);
-        made->set<int16_t>("Start", start);
-        made->set<std::string>("Justification", justification);
-        return made;
-    }
-
-    test::TestInstall install;
-    std::string mapFile = install.dir() / "map.xml";
-    std::shared_ptr<AttributeMap> map = std::make_shared<AttributeMap>();
-};
-
-TEST_F(GlobalsColumns, ColumnsComeInAscendingStartWithEqualStartsInListOrder) {
-    std::vector<std::shared_ptr<TextColumn>> columns{column("FIRST", 10), column("SECOND", 5), column("THIRD", 10),
-                                                     column("FOURTH", 5)};
-    ExportLines lines;
-    Globals::AddColumnLines(columns, map, lines);
-    EXPECT_EQ(lines.usedLines(), (Lines{"'SECOND'  5", "'FOURTH'  5", "'FIRST'  10", "'THIRD'  10", ""}));
-}
-
-TEST_F(GlobalsColumns, LineHoldsCodeStartJustificationFlagsAndHostRemark) {
-    struct Case {
-        const char* host;
-        int16_t start;
-        const char* justification;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"Desc", 12, "left", "'DESCRIPTION'  12  L\t! <Desc>"},
-        {"ATTRIBUTE7", 3, "Right", "'-607'  3  R\t! <ATTRIBUTE7>"},  // the code differs from the name
-        {"WeldNo", 5, "l", "'WELD-NO'  5  L OPTIONAL\t! <WeldNo>"},
-        {"LENGTH(OUTPUT-UNITS)", -4, "centre", "'LENGTH'  -4  C OUTPUT-UNITS"},
-        // Without justification its two blanks stay when a flag follows.
-        {"SIZE(OPTIONAL)(OUTPUT-UNITS)", 1, "", "'SIZE'  1   OPTIONAL OUTPUT-UNITS"},
-        {"QTY", 7, "", "'QTY'  7"},  // trailing blanks go when there is no justification
-        {"Qty", 7, "", "'Qty'  7"},  // a name without map entry is its own code
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.host);
-        std::vector<std::shared_ptr<TextColumn>> columns{column(c.host, c.start, c.justification)};
-        ExportLines lines;
-        Globals::AddColumnLines(columns, map, lines);
-        EXPECT_EQ(lines.usedLines(), (Lines{c.expected, ""}));
-    }
-}
-
-TEST_F(GlobalsColumns, EmptyListLeavesOneEmptyLine) {
-    ExportLines lines;
-    lines.append("DATA-ITEMS");
-    Globals::AddColumnLines(std::vector<std::shared_ptr<TextColumn>>{}, map, lines);
-    EXPECT_EQ(lines.usedLines(), (Lines{"DATA-ITEMS", ""}));
-}
-
-TEST_F(GlobalsColumns, KeyedListOfColumnsIsTakenInItsOrder) {
-    KeyedList<std::shared_ptr<TextColumn>> columns;
-    columns.add(column("B", 2));
-    columns.add(column("A", 1));
-    ExportLines lines;
-    Globals::AddColumnLines(columns, map, lines);
-    EXPECT_EQ(lines.usedLines(), (Lines{"'A'  1", "'B'  2", ""}));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -12,7 +12,7 @@
 #include "kestrium/Style.h"
 #include "kestrium/Supplementary.h"
 #include "kestrium/TitleTexts.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 
 #include <sys/stat.h>

@@ -59,13 +59,13 @@ protected:
         project->setWeldGaps(data);
         ExportLines lines;
         lines.setCount(count);
-        cutList->ExportWDF(lines, project);
+        cutList->ExportWDF(lines, [&] { return project->WeldGaps(); });
         return added(lines, count);
     }
     std::vector<std::string> bendLengths(const std::string& data) {
         project->setElbowConversion(data);
         ExportLines lines;
-        cutList->ExportDDF(lines, project);
+        cutList->ExportDDF(lines, [&] { return project->ElbowConversion(); });
         return added(lines, 0);
     }
 
@@ -79,8 +79,8 @@ TEST_F(MLCutListProjectDataTest, SectionsMatchTheirGoldenFiles) {
     project->setElbowConversion(kElbowConversion);
     ExportLines weldLines;
     ExportLines drawingLines;
-    cutList->ExportWDF(weldLines, project);
-    cutList->ExportDDF(drawingLines, project);
+    cutList->ExportWDF(weldLines, [&] { return project->WeldGaps(); });
+    cutList->ExportDDF(drawingLines, [&] { return project->ElbowConversion(); });
     test::expectGolden(weldLines, "weld-gaps.wdf");
     test::expectGolden(drawingLines, "standard-bend-lengths.ddf");
     EXPECT_EQ(weldLines.count(), 25);
@@ -160,7 +160,7 @@ TEST_F(MLCutListProjectDataTest, UnreadableDataOrAFullBufferFailsAndWritesNothin
         ExportLines lines;
         lines.setCount(c.count);
         lines.setLine(c.count + 1, "kept");
-        test::expectMessageError([&] { cutList->ExportWDF(lines, project); }, 22132, "Kestrium.MLCutList",
+        test::expectMessageError([&] { cutList->ExportWDF(lines, [&] { return project->WeldGaps(); }); }, 22132, "Kestrium.MLCutList",
                                  kWeldGapsFailed + c.detail);
         EXPECT_EQ(lines.count(), c.count) << c.data;
         EXPECT_EQ(lines.line(c.count + 1), "kept") << c.data;
@@ -177,7 +177,7 @@ TEST_F(MLCutListProjectDataTest, UnreadableDataOrAFullBufferFailsAndWritesNothin
         project->setElbowConversion(c.data);
         ExportLines lines;
         lines.setCount(c.count);
-        test::expectMessageError([&] { cutList->ExportDDF(lines, project); }, 22133, "Kestrium.MLCutList",
+        test::expectMessageError([&] { cutList->ExportDDF(lines, [&] { return project->ElbowConversion(); }); }, 22133, "Kestrium.MLCutList",
                                  kBendLengthsFailed + c.detail);
         EXPECT_EQ(lines.count(), c.count) << c.data;
         EXPECT_EQ(lines.line(c.count + 1), "") << c.data;
@@ -199,8 +199,8 @@ TEST_F(MLCutListProjectDataTest, DocumentTypeAndEntitiesInTheDataAreNotExpanded)
                      "<ProjectAccess/></PROJECT-DATA>");
     project = start()->Item(Variant("Plant"));
     ExportLines lines;
-    cutList->ExportWDF(lines, project);
-    cutList->ExportDDF(lines, project);
+    cutList->ExportWDF(lines, [&] { return project->WeldGaps(); });
+    cutList->ExportDDF(lines, [&] { return project->ElbowConversion(); });
     // The references stay the text they are.
     EXPECT_EQ(lines.usedLines(),
               (std::vector<std::string>{"WELD-GAPS", "N.S. &outside;", "LENGTHS MM", "PIPE-ADJUSTMENT &inside;",

@@ -1,6 +1,6 @@
-#include "platform/Environment.h"
+#include "kestrium/platform/Environment.h"
 
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

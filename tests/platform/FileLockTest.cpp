@@ -1,6 +1,6 @@
 #include "platform/FileLock.h"
 
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 
 #include "platform/FileLock.h"
 

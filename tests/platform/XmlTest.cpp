@@ -508,6 +508,16 @@ TEST(Xml, EmptyHandleRefusesChanges) {
     EXPECT_EQ(real.xml(), "<A><B/></A>");
 }
 
+TEST(Xml, AttributeOrFallsBackForNoNodeAndNoAttribute) {
+    Document doc = parsed(R"(<A Units="MM" Empty=""/>)");
+    const Element a = doc.root();
+    EXPECT_EQ(attributeOr(a, "Units", "INCH"), "MM");
+    EXPECT_EQ(attributeOr(a, "Empty", "INCH"), "");  // present but empty is the attribute's own text
+    EXPECT_EQ(attributeOr(a, "units", "INCH"), "INCH");  // names compare exactly
+    EXPECT_EQ(attributeOr(a.child("None"), "Units", "INCH"), "INCH");
+    EXPECT_EQ(attributeOr(Element(), "Units", ""), "");
+}
+
 // ---- XPath -----------------------------------------------------------------------------------
 
 TEST(Xml, XPathVariablesMatchQuotesAsText) {

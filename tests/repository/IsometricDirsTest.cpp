@@ -4,7 +4,7 @@
 #include "kestrium/Kestrium.h"
 #include "kestrium/Project.h"
 #include "kestrium/Projects.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Xml.h"
 #include "support/TestInstall.h"
 

@@ -172,6 +172,41 @@ TEST_F(KestriumStartup, CatalogueTablesAreLoadedAndIndexedWithoutRegardToCase) {
     EXPECT_EQ(state.formats->RecordCount(), 0u);
 }
 
+// What a host shows of the start-up, read through the root alone.
+TEST_F(KestriumStartup, SummarySaysWhereTheCatalogueWasFoundAndWhatEachTableHolds) {
+    install.writeCatalogue(
+        "INSERT INTO Validation (AttributeName) VALUES ('Drawing.Controls.OutputFormat');"
+        "INSERT INTO Validation (AttributeName) VALUES ('Drawing.Controls.IsoScale');"
+        "INSERT INTO AttMapValidation (VortanAttributeName) VALUES ('ATTRIBUTE1');");
+    const StartupSummary summary = std::make_shared<Kestrium>()->Startup();
+    EXPECT_EQ(summary.componentFolder, install.componentFolder());
+    EXPECT_EQ(summary.catalogueFile, install.catalogueFile());
+    EXPECT_EQ(summary.catalogueFormat, "SQLite");
+    EXPECT_FALSE(summary.copiedIntoMemory);
+    const std::vector<std::pair<std::string, size_t>> rows{{"Validation", 2},     {"AtextDefaults", 0},
+                                                           {"DefinitionList", 0}, {"AttMapValidation", 1},
+                                                           {"SupplementaryFiles", 0}, {"Formats", 0}};
+    EXPECT_EQ(summary.tableRows, rows);
+    EXPECT_EQ(summary.appDataPath, install.appDataFolder());
+    EXPECT_EQ(summary.fontPath, install.dataFolder());
+}
+
+TEST_F(KestriumStartup, CatalogueExportWritesWhatWasReadAndNeverReplacesAFile) {
+    install.writeCatalogue("INSERT INTO Validation (AttributeName) VALUES ('Drawing.Controls.OutputFormat');");
+    auto root = std::make_shared<Kestrium>();
+    const std::string target = install.dir() / "copy.db";
+    EXPECT_EQ(root->ExportCatalogue(target).catalogueFile, install.catalogueFile());
+    EXPECT_TRUE(std::filesystem::is_regular_file(target));
+    const auto size = std::filesystem::file_size(target);
+    expectComError([&] { root->ExportCatalogue(target); });
+    EXPECT_EQ(std::filesystem::file_size(target), size);
+}
+
+TEST_F(KestriumStartup, SummaryOfAFailedStartUpIsTheStartUpError) {
+    auto error = expectComError([] { std::make_shared<Kestrium>()->Startup(); });
+    EXPECT_EQ(error.number(), kStartupError);
+}
+
 TEST_F(KestriumStartup, EndOfTheRootClosesTheCatalogueConnection) {
     install.writeCatalogue();
     {

@@ -1,6 +1,6 @@
 #include "kestrium/Project.h"
 
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 #include "repository/CSHA256.h"
 #include "repository/RepositoryFixture.h"
 

@@ -3,7 +3,7 @@
 #include "catalogue/Globals.h"
 #include "kestrium/Check.h"
 #include "kestrium/Styles.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 #include "repository/RepositoryFixture.h"
 
 namespace kestrium {

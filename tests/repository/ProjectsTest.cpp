@@ -2,7 +2,7 @@
 
 #include "kestrium/Style.h"
 #include "kestrium/Styles.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Xml.h"
 #include "repository/RepositoryFixture.h"
 

@@ -4,7 +4,7 @@
 
 #include "kestrium/DataFiles.h"
 #include "kestrium/Supplementary.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 #include "repository/StyleExportFixture.h"
 
 #include <algorithm>

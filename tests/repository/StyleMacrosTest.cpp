@@ -1,7 +1,7 @@
 // The style's path macros, its write tests and the folder operations that the collections use.
 #include "kestrium/Style.h"
 
-#include "platform/Environment.h"
+#include "kestrium/platform/Environment.h"
 #include "repository/StyleFixture.h"
 
 #include <filesystem>

@@ -19,7 +19,7 @@
 #include "kestrium/Supplementary.h"
 #include "kestrium/WLVariableLayout.h"
 #include "kestrium/WeldList.h"
-#include "platform/FileSystem.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "support/TestInstall.h"
 #include "support/TestSupport.h"

@@ -10,12 +10,14 @@
 // folders, so their special form is gone: a leading "//" is one "/" like any repeated separator.
 #pragma once
 
+#include "kestrium/Export.h"
+
 #include <string>
 #include <string_view>
 
 namespace kestrium {
 
-class ClsAbsPath {
+class KESTRIUM_API ClsAbsPath {
 public:
     // The stored path: "" or an absolute folder path in normal form.
     const std::string& Path() const { return path_; }

@@ -15,6 +15,8 @@
 // stored, with an error that names the list, its count and how many of it the file holds.
 #pragma once
 
+#include "kestrium/Export.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,7 +25,7 @@
 
 namespace kestrium {
 
-class ExportLines {
+class KESTRIUM_API ExportLines {
 public:
     static constexpr int16_t kCapacity = 1000;
     static constexpr int16_t kTitleBlockCapacity = 42;

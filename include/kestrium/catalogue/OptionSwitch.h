@@ -15,6 +15,7 @@
 // callers decide what such a failure means.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/platform/Variant.h"
 
 #include <cstdint>
@@ -29,7 +30,7 @@ inline constexpr int kLastSwitch = 140;
 // Switches 0 to kLastSwitch, all 0.
 inline SwitchArray makeSwitchArray() { return SwitchArray(kLastSwitch + 1, 0); }
 
-class OptionSwitch {
+class KESTRIUM_API OptionSwitch {
 public:
     // Adds the setting's encoded value into its switch; nothing when the setting is in no switch
     // (or not in the catalogue, or anything else fails).

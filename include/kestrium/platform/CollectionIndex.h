@@ -2,6 +2,7 @@
 // passes to Item and Remove: a text is a name, anything else a 1-based position.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/platform/KeyedList.h"
 #include "kestrium/platform/Variant.h"
 
@@ -13,7 +14,7 @@ namespace kestrium {
 
 // The position held by a non-text index when it lies in 1..count; nullopt for any other value,
 // including one that does not convert to a number.
-std::optional<size_t> validPosition(const Variant& index, size_t count);
+KESTRIUM_API std::optional<size_t> validPosition(const Variant& index, size_t count);
 
 // The 1-based position of a member in a keyed list (compared by identity), 0 when absent.
 template <class List, class Member>

@@ -3,13 +3,15 @@
 // mismatch, overflow, ...) use their small numbers; the system's own messages use 0x80040000 + N.
 #pragma once
 
+#include "kestrium/Export.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 
 namespace kestrium {
 
-class ComError : public std::runtime_error {
+class KESTRIUM_API ComError : public std::runtime_error {
 public:
     ComError(int32_t number, std::string source, std::string description);
 
@@ -42,13 +44,13 @@ enum class RuntimeError : int32_t {
 
 inline constexpr const char* kRuntimeSource = "Kestrium";
 
-const char* runtimeErrorText(RuntimeError error);
+KESTRIUM_API const char* runtimeErrorText(RuntimeError error);
 
 // Raises a runtime error; `detail`, when given, follows the fixed text after ": ".
-[[noreturn]] void raiseRuntime(RuntimeError error, const std::string& detail = {});
+[[noreturn]] KESTRIUM_API void raiseRuntime(RuntimeError error, const std::string& detail = {});
 
 // Raises any error as it stands (used to pass an error on under a number or source of one's own).
-[[noreturn]] void raiseComError(int32_t number, const std::string& source, const std::string& description);
+[[noreturn]] KESTRIUM_API void raiseComError(int32_t number, const std::string& source, const std::string& description);
 
 // The COM range for errors that an object defines.
 inline constexpr int32_t kObjectErrorBase = static_cast<int32_t>(0x80040000u);

@@ -13,6 +13,7 @@
 //     }
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/Text.h"
 #include "kestrium/platform/Variant.h"
@@ -33,42 +34,42 @@ class Dispatch;
 template <class T>
 struct VariantCast;
 template <>
-struct VariantCast<Variant> {
+struct KESTRIUM_API VariantCast<Variant> {
     static constexpr const char* kTypeName = "Variant";
     static Variant from(const Variant& v) { return v; }
 };
 template <>
-struct VariantCast<bool> {
+struct KESTRIUM_API VariantCast<bool> {
     static constexpr const char* kTypeName = "Boolean";
     static bool from(const Variant& v) { return v.toBoolean(); }
 };
 template <>
-struct VariantCast<int16_t> {
+struct KESTRIUM_API VariantCast<int16_t> {
     static constexpr const char* kTypeName = "Integer";
     static int16_t from(const Variant& v) { return v.toInteger(); }
 };
 template <>
-struct VariantCast<int32_t> {
+struct KESTRIUM_API VariantCast<int32_t> {
     static constexpr const char* kTypeName = "Long";
     static int32_t from(const Variant& v) { return v.toLong(); }
 };
 template <>
-struct VariantCast<float> {
+struct KESTRIUM_API VariantCast<float> {
     static constexpr const char* kTypeName = "Single";
     static float from(const Variant& v) { return v.toSingle(); }
 };
 template <>
-struct VariantCast<double> {
+struct KESTRIUM_API VariantCast<double> {
     static constexpr const char* kTypeName = "Double";
     static double from(const Variant& v) { return v.toDouble(); }
 };
 template <>
-struct VariantCast<std::string> {
+struct KESTRIUM_API VariantCast<std::string> {
     static constexpr const char* kTypeName = "String";
     static std::string from(const Variant& v) { return v.toString(); }
 };
 template <class T>
-struct VariantCast<std::shared_ptr<T>> {
+struct KESTRIUM_API VariantCast<std::shared_ptr<T>> {
     static constexpr const char* kTypeName = "Object";
     static std::shared_ptr<T> from(const Variant& v) {
         if (v.isEmpty()) return nullptr;
@@ -97,7 +98,7 @@ struct OptionalArguments {
 
 // A method's arguments as a person calling it by name needs them: the runtime type of each, and
 // how many a caller must give (the rest are optional).
-struct Parameters {
+struct KESTRIUM_API Parameters {
     std::vector<std::string> types;
     size_t required = 0;
 };
@@ -112,7 +113,7 @@ Parameters parametersOf(R (C::*)(Args...) const, size_t required = sizeof...(Arg
     return Parameters{{VariantCast<std::decay_t<Args>>::kTypeName...}, required};
 }
 
-struct Member {
+struct KESTRIUM_API Member {
     std::string name;
     std::function<Variant(Dispatch&)> get;                                  // empty: write-only or method
     std::function<void(Dispatch&, const Variant&)> set;                     // empty: read-only or method
@@ -124,7 +125,7 @@ struct Member {
     std::string signature() const;
 };
 
-class ClassInfo {
+class KESTRIUM_API ClassInfo {
 public:
     explicit ClassInfo(std::string name) : name_(std::move(name)) {}
 
@@ -145,7 +146,7 @@ private:
     std::unordered_map<std::string, size_t, text::IHash, text::IEqual> index_;  // names without regard to case
 };
 
-class Dispatch : public std::enable_shared_from_this<Dispatch> {
+class KESTRIUM_API Dispatch : public std::enable_shared_from_this<Dispatch> {
 public:
     virtual ~Dispatch() = default;
     virtual const ClassInfo& classInfo() const = 0;
@@ -161,7 +162,7 @@ public:
 
 // Declares the members of class C; used inside ClassInfo::build.
 template <class C>
-class ClassBuilder {
+class KESTRIUM_API ClassBuilder {
 public:
     explicit ClassBuilder(ClassInfo& info) : info_(info) {}
 

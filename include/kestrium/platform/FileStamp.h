@@ -5,13 +5,15 @@
 // detects change; it does not protect against anyone forging it.
 #pragma once
 
+#include "kestrium/Export.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace kestrium {
 
-class FileStamp {
+class KESTRIUM_API FileStamp {
 public:
     // The stamp of no file.
     FileStamp() = default;

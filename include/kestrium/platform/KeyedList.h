@@ -3,6 +3,7 @@
 // indexes, the type cache, the font table and the repository collections are such lists.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/Text.h"
 
@@ -15,7 +16,7 @@
 namespace kestrium {
 
 template <class T>
-class KeyedList {
+class KESTRIUM_API KeyedList {
 public:
     struct Entry {
         std::string key;  // as given; "" for a member added without a key

@@ -3,6 +3,8 @@
 // and case folding. Strings are UTF-8; positions and lengths count characters, never bytes.
 #pragma once
 
+#include "kestrium/Export.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,83 +15,83 @@ namespace kestrium::text {
 // The number at the start of a text: optional sign, digits, one full stop, optional exponent
 // ("E" or "D"); blanks and tabs are skipped anywhere inside. Never depends on the locale; a text
 // that does not start with a number is 0.
-double valueOf(std::string_view text);
+KESTRIUM_API double valueOf(std::string_view text);
 
 // The value of a number already reduced to the plain form "[-]digits[.digits][e[+|-]digits]", as
 // the readers of numbers build it: overflow (6) beyond a Double, 0 when too small to hold.
-double plainNumberValue(std::string_view number);
+KESTRIUM_API double plainNumberValue(std::string_view number);
 
 // Conversions of a number to the 16-bit and 32-bit integer types: halves to even, overflow (6)
 // outside the type's range.
-int16_t toInteger(double value);
-int32_t toLong(double value);
+KESTRIUM_API int16_t toInteger(double value);
+KESTRIUM_API int32_t toLong(double value);
 // A double narrowed to a 32-bit float; overflow (6) when it does not fit.
-float toSingle(double value);
+KESTRIUM_API float toSingle(double value);
 
 // Rounds to `decimals` places, halves to even on the exact binary value (0.125 -> 0.12).
-double roundHalfEven(double value, int decimals);
+KESTRIUM_API double roundHalfEven(double value, int decimals);
 
 // Default text forms: shortest text with at most 7 (Single) or 15 (Double) significant digits,
 // no trailing zeros, exponent form for very large or small magnitudes ("1E+20", "1E-05").
-std::string formatSingle(float value, std::string_view decimalSeparator = ".");
-std::string formatDouble(double value, std::string_view decimalSeparator = ".");
+KESTRIUM_API std::string formatSingle(float value, std::string_view decimalSeparator = ".");
+KESTRIUM_API std::string formatDouble(double value, std::string_view decimalSeparator = ".");
 
 // Removes blanks (never tabs) from both ends, or from one end.
-std::string trim(std::string_view text);
-std::string trimLeft(std::string_view text);
-std::string trimRight(std::string_view text);
+KESTRIUM_API std::string trim(std::string_view text);
+KESTRIUM_API std::string trimLeft(std::string_view text);
+KESTRIUM_API std::string trimRight(std::string_view text);
 
 // Splits at every separator; empty parts stay, an empty text gives no parts.
-std::vector<std::string> split(std::string_view text, std::string_view separator);
-std::string join(const std::vector<std::string>& parts, std::string_view separator);
+KESTRIUM_API std::vector<std::string> split(std::string_view text, std::string_view separator);
+KESTRIUM_API std::string join(const std::vector<std::string>& parts, std::string_view separator);
 
 // Replaces every occurrence of `find` (exact case) by `with`.
-std::string replaceAll(std::string_view text, std::string_view find, std::string_view with);
+KESTRIUM_API std::string replaceAll(std::string_view text, std::string_view find, std::string_view with);
 
 // Case folding of ASCII and Latin-1 letters.
-std::string upper(std::string_view text);
-std::string lower(std::string_view text);
+KESTRIUM_API std::string upper(std::string_view text);
+KESTRIUM_API std::string lower(std::string_view text);
 // upper into a buffer the caller keeps, for look-ups that must not allocate on every call.
-void upperInto(std::string_view text, std::string& folded);
-bool iequals(std::string_view a, std::string_view b);
+KESTRIUM_API void upperInto(std::string_view text, std::string& folded);
+KESTRIUM_API bool iequals(std::string_view a, std::string_view b);
 // A hash of the upper-cased text, computed without a copy: texts that iequals holds equal hash
 // alike.
-size_t ihash(std::string_view text);
+KESTRIUM_API size_t ihash(std::string_view text);
 // ihash and iequals for the look-ups of an unordered container keyed by names compared without
 // regard to case: a name given as a view is looked up without a folded copy.
-struct IHash {
+struct KESTRIUM_API IHash {
     using is_transparent = void;
     size_t operator()(std::string_view text) const { return ihash(text); }
 };
-struct IEqual {
+struct KESTRIUM_API IEqual {
     using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const { return iequals(a, b); }
 };
-bool istartsWith(std::string_view text, std::string_view prefix);
-bool icontains(std::string_view text, std::string_view part);
+KESTRIUM_API bool istartsWith(std::string_view text, std::string_view prefix);
+KESTRIUM_API bool icontains(std::string_view text, std::string_view part);
 
 // Character-based access (UTF-8 code points).
-size_t length(std::string_view text);
-std::string left(std::string_view text, size_t count);
-std::string right(std::string_view text, size_t count);
+KESTRIUM_API size_t length(std::string_view text);
+KESTRIUM_API std::string left(std::string_view text, size_t count);
+KESTRIUM_API std::string right(std::string_view text, size_t count);
 // `start` is 1-based as in the runtime; npos takes the rest.
-std::string mid(std::string_view text, size_t start, size_t count = std::string_view::npos);
+KESTRIUM_API std::string mid(std::string_view text, size_t start, size_t count = std::string_view::npos);
 // A text of `count` blanks, or the text padded with blanks / cut to `width` characters.
-std::string padRight(std::string_view text, size_t width);
-std::string padLeft(std::string_view text, size_t width);
+KESTRIUM_API std::string padRight(std::string_view text, size_t width);
+KESTRIUM_API std::string padLeft(std::string_view text, size_t width);
 
 // Control characters (U+0000 to U+001F and U+007F): a name holding one, or a one-line value
 // holding a line break, would change the shape of the generator's line files.
-bool holdsControlCharacter(std::string_view text);
-bool holdsLineBreak(std::string_view text);
+KESTRIUM_API bool holdsControlCharacter(std::string_view text);
+KESTRIUM_API bool holdsLineBreak(std::string_view text);
 // The text with every control character shown as an escape ("\r", "\n", "\t", "\x1B"), so an
 // error message can show a value that holds one on a single line.
-std::string escapeControls(std::string_view text);
+KESTRIUM_API std::string escapeControls(std::string_view text);
 
 // Decimal digits with a leading minus when negative.
-std::string formatInteger(int64_t value);
+KESTRIUM_API std::string formatInteger(int64_t value);
 // A count for a person to read in a message: digits grouped by three with commas ("40,000"),
 // whatever the locale.
-std::string formatCount(int64_t value);
+KESTRIUM_API std::string formatCount(int64_t value);
 
 }  // namespace kestrium::text

@@ -4,6 +4,8 @@
 // use of Null) exactly where the system relies on them.
 #pragma once
 
+#include "kestrium/Export.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,7 +17,7 @@ namespace kestrium {
 class Dispatch;
 using ObjectRef = std::shared_ptr<Dispatch>;
 
-class Variant {
+class KESTRIUM_API Variant {
 public:
     enum class Type { Empty, Null, Boolean, Integer, Long, Single, Double, String, Object };
 
@@ -72,7 +74,7 @@ public:
     bool equals(const Variant& other) const;
 
     // Same type and same value (for tests and change detection of variant fields).
-    friend bool operator==(const Variant& a, const Variant& b);
+    friend KESTRIUM_API bool operator==(const Variant& a, const Variant& b);
 
 private:
     struct NullTag {

@@ -10,6 +10,7 @@
 // making a new root gives the Document a fresh tree; handles taken before keep the old one alive.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/platform/Variant.h"
 
 #include <functional>
@@ -30,7 +31,7 @@ struct xml_attribute_struct;
 
 namespace kestrium::xml {
 
-struct ParseError {
+struct KESTRIUM_API ParseError {
     std::string reason;      // the parser's description
     std::string sourceText;  // the line of the source where parsing stopped
     long line = 0;
@@ -38,13 +39,13 @@ struct ParseError {
 };
 
 // True when `name` is a valid XML element or attribute name.
-bool isValidName(std::string_view name);
+KESTRIUM_API bool isValidName(std::string_view name);
 
 class Document;
 
 // A handle to one node (usually an element) of a document; cheap to copy. An empty handle is
 // "no node" and converts to false; reading from it gives empty results, and changing it raises 91.
-class Element {
+class KESTRIUM_API Element {
 public:
     Element() = default;
 
@@ -131,7 +132,7 @@ private:
 };
 
 // A document; copies share its tree until one of them loads, clears or makes a new root.
-class Document {
+class KESTRIUM_API Document {
 public:
     Document();
 
@@ -164,5 +165,9 @@ private:
 
     std::shared_ptr<pugi::xml_document> doc_;
 };
+
+// The attribute's text, or `fallback` when there is no node, no such attribute or the attribute
+// cannot be read.
+KESTRIUM_API std::string attributeOr(const Element& node, std::string_view name, const std::string& fallback);
 
 }  // namespace kestrium::xml

@@ -3,6 +3,7 @@
 // against the owner's attribute domain; and an object path formed from the owner's.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/SettingsObject.h"
 
 #include <memory>
@@ -12,7 +13,7 @@ namespace kestrium {
 
 class AttributeMap;
 
-class AttributeColumn : public SettingsObject {
+class KESTRIUM_API AttributeColumn : public SettingsObject {
 public:
     // The host's name for the stored generator attribute (the stored name when the map has none).
     std::string AttributeName() const;

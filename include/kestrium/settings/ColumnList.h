@@ -8,9 +8,10 @@
 // COLUMNS child does (WithoutColumns).
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/catalogue/ExportLines.h"
-#include "catalogue/Globals.h"
 #include "kestrium/catalogue/Messages.h"
+#include "kestrium/settings/ColumnLines.h"
 #include "kestrium/settings/SettingsList.h"
 #include "kestrium/AttributeMap.h"
 #include "kestrium/TextColumn.h"
@@ -31,7 +32,7 @@ enum class WithoutColumns {
 };
 
 template <class Column>
-class ColumnList : public SettingsList<Column> {
+class KESTRIUM_API ColumnList : public SettingsList<Column> {
 public:
     using Member = typename SettingsList<Column>::Member;
 
@@ -120,11 +121,11 @@ public:
         }
     }
 
-    // The column lines of a generator file (Globals::AddColumnLines).
+    // The column lines of a generator file (AddColumnLines).
     void exportLines(ExportLines& lines) const
         requires std::is_same_v<Column, TextColumn>
     {
-        Globals::AddColumnLines(this->list(), map_, lines);
+        AddColumnLines(this->list(), map_, lines);
     }
 
 private:

@@ -4,6 +4,7 @@
 // attribute map, which only the columns use.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/ColumnList.h"
 #include "kestrium/settings/SettingsObject.h"
 #include "kestrium/platform/Xml.h"
@@ -18,7 +19,7 @@ namespace kestrium {
 class AttributeMap;
 
 template <class Column>
-class ColumnOwner : public SettingsObject {
+class KESTRIUM_API ColumnOwner : public SettingsObject {
 public:
     std::vector<std::shared_ptr<Column>> NewEnum() const { return columns_.NewEnum(); }
     int32_t Count() const { return columns_.Count(); }

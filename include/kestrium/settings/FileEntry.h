@@ -10,25 +10,27 @@
 // object error (91).
 #pragma once
 
+#include "kestrium/Export.h"
+
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace kestrium {
 
-class FileList;
-class Style;
+class FileEntryList;
+class OwningStyle;
 
-class FileEntry {
+class KESTRIUM_API FileEntry {
 public:
     enum class List { Data, Report };
 
     FileEntry(List list, std::string KSObject) : kind_(list), ksObject_(std::move(KSObject)) {}
 
     // The lists of the section that owns the setting.
-    void attach(const std::shared_ptr<FileList>& list);
+    void attach(const std::shared_ptr<FileEntryList>& list);
     // The lists of whatever section the style holds at the time of each call.
-    void attach(const std::weak_ptr<Style>& style);
+    void attach(const std::weak_ptr<const OwningStyle>& style);
     bool attached() const { return static_cast<bool>(list_); }
 
     // The entry's flag and path for the append mode; False and "" when there is no entry.
@@ -43,11 +45,11 @@ public:
     void moveTo(bool from, bool to);
 
 private:
-    FileList& list() const;
+    FileEntryList& list() const;
 
     List kind_;
     std::string ksObject_;
-    std::function<std::shared_ptr<FileList>()> list_;
+    std::function<std::shared_ptr<FileEntryList>()> list_;
 };
 
 }  // namespace kestrium

@@ -12,12 +12,12 @@
 
 namespace kestrium {
 
-class FileList;
+class FileEntryList;
 
 template <class C>
 class SettingsBuilder;
 
-class FileSetting {
+class KESTRIUM_API FileSetting {
 public:
     bool Enabled() const { return file_.enabled(append_); }
     void SetEnabled(bool value) { file_.setEnabled(value, append_); }
@@ -26,7 +26,7 @@ public:
 
     // Internal.
     // The file list of the section that owns the setting.
-    void AttachFileList(const std::shared_ptr<FileList>& list) { file_.attach(list); }
+    void AttachFileList(const std::shared_ptr<FileEntryList>& list) { file_.attach(list); }
 
 protected:
     FileSetting(FileEntry::List list, std::string KSObject) : file_(list, std::move(KSObject)) {}

@@ -10,6 +10,7 @@
 // "Supplementary.DataFiles(1).FilePath".
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/platform/Dispatch.h"
 
 #include <string>
@@ -17,7 +18,7 @@
 
 namespace kestrium {
 
-class ObjectWalker {
+class KESTRIUM_API ObjectWalker {
 public:
     // The text after the last full stop; the whole text when it has none.
     static std::string PropertyNameOf(std::string_view attributeId);

@@ -15,6 +15,7 @@
 // are each 1..n, names unique, aliases name a setting) catches a slip in every test.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/platform/Dispatch.h"
 #include "kestrium/platform/Xml.h"
 
@@ -58,7 +59,7 @@ enum class InElement {
 
 // What a row declares besides its name and field. Positions count from 1; 0 leaves the setting
 // out of that order.
-struct RowOptions {
+struct KESTRIUM_API RowOptions {
     int write = 0;
     int read = 0;
     InElement inElement = InElement::ReadAndWritten;
@@ -72,7 +73,7 @@ struct RowOptions {
     bool readIntoField = false;
 };
 
-struct SettingRow {
+struct KESTRIUM_API SettingRow {
     std::string name;       // the property
     std::string attribute;  // its XML attribute: the name, or an older name read into it
     int write = 0;
@@ -102,7 +103,7 @@ enum class WhenMissing {
     ReadNone, // the child reads an empty handle (a child that empties its lists when it has no element)
 };
 
-struct ChildRow {
+struct KESTRIUM_API ChildRow {
     std::string property;  // the read-only property that hands the child out
     std::string element;   // compared exactly, letter case included
     int position = 0;      // place among the container's child elements, from 1
@@ -136,7 +137,7 @@ enum class ChildSearch {
 // Whether a child's failure ends only that child's reading or the container's.
 enum class ChildErrors { Contained, Raised };
 
-class SettingsClass : public ClassInfo {
+class KESTRIUM_API SettingsClass : public ClassInfo {
 public:
     explicit SettingsClass(std::string name) : ClassInfo(std::move(name)) {}
 

@@ -3,6 +3,7 @@
 // members by name through the class's collection row (`c.collection(&Class::list_, ...)`).
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/SettingsList.h"
 #include "kestrium/settings/SettingsObject.h"
 #include "kestrium/AddMemberReturn.h"
@@ -16,7 +17,7 @@
 namespace kestrium {
 
 template <class M>
-class SettingsCollection : public SettingsObject {
+class KESTRIUM_API SettingsCollection : public SettingsObject {
 public:
     using MemberRef = std::shared_ptr<M>;
 

@@ -8,6 +8,7 @@
 // errors carry, what a bad index does, and which calls mark the change state.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/catalogue/Messages.h"
 #include "kestrium/settings/SettingsObject.h"
 #include "kestrium/AddMemberReturn.h"
@@ -32,14 +33,14 @@ enum class BadIndex {
 // The most members a list takes from its host and the importer where the file it is written to
 // (or the system) holds no more. Reading a style file takes every member it finds, so a file that
 // holds more is never cut short; its export then names the limit.
-struct MemberLimit {
+struct KESTRIUM_API MemberLimit {
     size_t most = 0;           // 0: no limit
     const char* what = "";     // the members, in the plural ("title texts")
     const char* holder = "";   // what holds at most `most` of them ("the file")
     int message = 0;           // the refusal's message; 0: the runtime's subscript error (9)
 };
 
-struct CollectionPolicy {
+struct KESTRIUM_API CollectionPolicy {
     const char* className = "";  // the source of the collection's errors is "Kestrium." and this
     BadIndex badItem = BadIndex::Raise;
     BadIndex badRemove = BadIndex::Raise;
@@ -50,7 +51,7 @@ struct CollectionPolicy {
 };
 
 template <class M>
-class SettingsList {
+class KESTRIUM_API SettingsList {
 public:
     using Member = std::shared_ptr<M>;
 

@@ -19,6 +19,7 @@
 // validate(), differs() and markChanged() around its own steps.
 #pragma once
 
+#include "kestrium/Export.h"
 #include "kestrium/settings/FileSetting.h"
 #include "kestrium/catalogue/OptionSwitch.h"
 #include "kestrium/settings/SettingsClass.h"
@@ -38,11 +39,11 @@ namespace kestrium {
 
 class AttributeMap;
 class ExportLines;
-class Style;
+class OwningStyle;
 
 // The name of a setting as a template argument (a switch step's name).
 template <size_t N>
-struct SettingName {
+struct KESTRIUM_API SettingName {
     char text[N]{};
     constexpr SettingName(const char (&name)[N]) {
         for (size_t i = 0; i < N; ++i) text[i] = name[i];
@@ -59,18 +60,18 @@ std::vector<std::string_view>& switchStepNames() {
 }
 
 template <class C, SettingName Name>
-struct SwitchStepName {
+struct KESTRIUM_API SwitchStepName {
     static const std::string_view value;
 };
 template <class C, SettingName Name>
-const std::string_view SwitchStepName<C, Name>::value = (switchStepNames<C>().push_back(Name.view()), Name.view());
+KESTRIUM_API const std::string_view SwitchStepName<C, Name>::value = (switchStepNames<C>().push_back(Name.view()), Name.view());
 
 template <class C, SettingName Name>
 std::string_view switchStep() {
     return SwitchStepName<C, Name>::value;
 }
 
-class SettingsObject : public Dispatch {
+class KESTRIUM_API SettingsObject : public Dispatch {
 public:
     const std::string& ObjectPath() const { return objectPath_; }
     virtual void setObjectPath(const std::string& path) { objectPath_ = path; }
@@ -118,7 +119,7 @@ public:
     virtual void ExportPOS(ExportLines&) const {}
     virtual void ExportTIB(ExportLines&) const {}
     virtual void ExportSIN(ExportLines&) const {}
-    virtual std::string ExportFLS(const Style&) const { return {}; }
+    virtual std::string ExportFLS(const OwningStyle&) const { return {}; }
     virtual void SetAttributeMap(const std::shared_ptr<AttributeMap>&) {}
 
 protected:
@@ -255,9 +256,9 @@ using MutableChildList = std::initializer_list<SettingsObject*>;
 
 // The attribute's value converted as `readAs` says; raises when the attribute is missing or its
 // text does not convert.
-Variant readAttribute(const xml::Element& element, std::string_view attribute, ReadAs readAs);
+KESTRIUM_API Variant readAttribute(const xml::Element& element, std::string_view attribute, ReadAs readAs);
 // The text of an attribute converted as a row reads it (a conversion that fails raises).
-Variant convertAttribute(const Variant& text, ReadAs readAs);
+KESTRIUM_API Variant convertAttribute(const Variant& text, ReadAs readAs);
 
 // The conversion a setting of this C++ type gets when it is read, unless its row says otherwise.
 template <class T>
@@ -284,7 +285,7 @@ T readAttributeText(std::string_view text, ReadAs readAs) {
 }
 
 // What a child row declares besides its property and field.
-struct ChildOptions {
+struct KESTRIUM_API ChildOptions {
     const char* element = "";
     int position = 0;
     WhenMissing whenMissing = WhenMissing::Keep;
@@ -319,7 +320,7 @@ struct FileEntryOptions {
 
 // Declares the members and rows of settings class C; used inside SettingsClass::build.
 template <class C>
-class SettingsBuilder : public ClassBuilder<C> {
+class KESTRIUM_API SettingsBuilder : public ClassBuilder<C> {
 public:
     explicit SettingsBuilder(SettingsClass& info) : ClassBuilder<C>(info), info_(info) {}
 

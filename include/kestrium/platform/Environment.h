@@ -1,6 +1,8 @@
 // Environment variables and the component folder.
 #pragma once
 
+#include "kestrium/Export.h"
+
 #include <string>
 #include <string_view>
 
@@ -8,10 +10,11 @@ namespace kestrium::env {
 
 // The variable's value, "" when unset. On Linux USERNAME falls back to USER, and TEMP to TMPDIR,
 // then "/tmp".
-std::string get(std::string_view name);
+KESTRIUM_API std::string get(std::string_view name);
 
-// The folder that holds libkestrium.so, without a trailing separator; KESTRIUM_COMPONENT_DIR
+// The folder that holds libkestrium.so, without a trailing separator; for an installed library
+// whose Data folder lies in the data folder (share/kestrium), that folder. KESTRIUM_COMPONENT_DIR
 // overrides it (taken as an absolute path).
-std::string componentFolder();
+KESTRIUM_API std::string componentFolder();
 
 }  // namespace kestrium::env

@@ -13,6 +13,8 @@
 // "file too large", "name too long", ...).
 #pragma once
 
+#include "kestrium/Export.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,90 +24,90 @@ namespace kestrium::fs {
 inline constexpr char kSeparator = '/';
 
 // Raises the runtime's file error for a failed system call (`error` is its errno) on `path`.
-[[noreturn]] void raiseFileError(int error, std::string_view path);
+[[noreturn]] KESTRIUM_API void raiseFileError(int error, std::string_view path);
 
 // Folder and name joined by one separator (none added when the folder already ends with one,
 // and the name alone when the folder is empty).
-std::string join(std::string_view folder, std::string_view name);
+KESTRIUM_API std::string join(std::string_view folder, std::string_view name);
 // The text before the last separator ("\" or "/"), "" when there is none; a separator at the very
 // start is the root ("/x" gives "/", as "C:\x" gives "C:\" on Windows).
-std::string parentFolder(std::string_view path);
+KESTRIUM_API std::string parentFolder(std::string_view path);
 // The last component of the path.
-std::string fileName(std::string_view path);
+KESTRIUM_API std::string fileName(std::string_view path);
 // The last component without its extension.
-std::string baseName(std::string_view path);
+KESTRIUM_API std::string baseName(std::string_view path);
 // The text after the last full stop of the last component, "" when there is none.
-std::string extension(std::string_view path);
+KESTRIUM_API std::string extension(std::string_view path);
 // The absolute, normalised form (relative paths against the working folder; "." and ".." resolved).
-std::string absolutePath(std::string_view path);
+KESTRIUM_API std::string absolutePath(std::string_view path);
 // A path text written with Windows separators ("$STYLE$\Title.txt") in the native form: every "\"
 // becomes the native separator.
-std::string nativeSeparators(std::string_view path);
+KESTRIUM_API std::string nativeSeparators(std::string_view path);
 // True when `name` may be a single folder level or file name: not empty, no separator, not "."
 // or "..", and no control character (a name ends up in the generator's line files, where a line
 // break would add a line).
-bool isSingleLevelName(std::string_view name);
+KESTRIUM_API bool isSingleLevelName(std::string_view name);
 
 // The longest name, in bytes, that the file system holding `folder` (or its nearest existing
 // ancestor) takes for one entry; 255 when it does not say.
-size_t maxNameLength(std::string_view folder);
+KESTRIUM_API size_t maxNameLength(std::string_view folder);
 
 // The path as it exists on disk: the exact path when it exists, else the first match found
 // without regard to case, level by level (only "/" separates levels here; the first match in name
 // order is taken); nullopt when there is none.
-std::optional<std::string> resolve(std::string_view path);
-bool fileExists(std::string_view path);
-bool folderExists(std::string_view path);
+KESTRIUM_API std::optional<std::string> resolve(std::string_view path);
+KESTRIUM_API bool fileExists(std::string_view path);
+KESTRIUM_API bool folderExists(std::string_view path);
 // What stands at the path when it is not a regular file, for a message ("a folder", "a special
 // file" such as a FIFO or a device); nothing when the path is a file or does not exist.
-std::optional<std::string> notAFile(std::string_view path);
+KESTRIUM_API std::optional<std::string> notAFile(std::string_view path);
 
 // One level; the parent must exist (76) and the folder must not (58).
-void createFolder(std::string_view path);
+KESTRIUM_API void createFolder(std::string_view path);
 // Every missing level; existing levels are fine.
-void createFolders(std::string_view path);
-void copyFile(std::string_view source, std::string_view destination, bool overwrite = true);
+KESTRIUM_API void createFolders(std::string_view path);
+KESTRIUM_API void copyFile(std::string_view source, std::string_view destination, bool overwrite = true);
 // Copies a file that a third party named (a legacy style's template): the source is opened
 // without following a link at its last level and without blocking, and refused (70) unless the
 // opened file is a regular one, so a FIFO, a device or a link put in its place after a check is
 // never read. The copy's permission bits are the source's within `widest` (never set-ID bits),
 // and it replaces the destination atomically.
-void copyRegularFile(std::string_view source, std::string_view destination, unsigned widest);
+KESTRIUM_API void copyRegularFile(std::string_view source, std::string_view destination, unsigned widest);
 // The path with every link, "." and ".." resolved, as the system finds it; nullopt when a level
 // is missing or cannot be searched.
-std::optional<std::string> realPath(std::string_view path);
+KESTRIUM_API std::optional<std::string> realPath(std::string_view path);
 // True when `path` is `folder` or lies below it (both absolute and normalised, as realPath gives).
-bool isWithin(std::string_view path, std::string_view folder);
+KESTRIUM_API bool isWithin(std::string_view path, std::string_view folder);
 // The permission bits of what `path` names (links followed); nullopt when it cannot be looked at.
-std::optional<unsigned> permissionBits(std::string_view path);
+KESTRIUM_API std::optional<unsigned> permissionBits(std::string_view path);
 // Copies a folder with everything in it; the destination is created (or merged into). Copying a
 // folder into itself is refused (70).
-void copyFolder(std::string_view source, std::string_view destination);
+KESTRIUM_API void copyFolder(std::string_view source, std::string_view destination);
 // Renames or moves a file or folder; an existing destination file is replaced unless read-only
 // (70); a folder never replaces anything, nor a file a folder (58).
-void rename(std::string_view source, std::string_view destination);
+KESTRIUM_API void rename(std::string_view source, std::string_view destination);
 // `force` removes a read-only file too; without it such a file raises 70.
-void deleteFile(std::string_view path, bool force = false);
+KESTRIUM_API void deleteFile(std::string_view path, bool force = false);
 // Deletes the folder with everything in it (76 when missing). Without `force`, a read-only entry
 // inside raises 70 before anything is deleted.
-void deleteFolder(std::string_view path, bool force = false);
-bool isReadOnly(std::string_view path);
-void setReadOnly(std::string_view path, bool readOnly);
+KESTRIUM_API void deleteFolder(std::string_view path, bool force = false);
+KESTRIUM_API bool isReadOnly(std::string_view path);
+KESTRIUM_API void setReadOnly(std::string_view path, bool readOnly);
 // A fresh file name (not a path) of the form "radXXXXX.tmp".
 // A save writes "<file>.radXXXXX.tmp" beside its file, and a lock file is "<file>.lock": a name
 // that must be saveable has to leave this much room below the file system's limit.
 inline constexpr size_t kSaveNameExtra = 13;
-std::string temporaryName();
+KESTRIUM_API std::string temporaryName();
 
 // The whole file as bytes (53 when missing).
-std::string readFile(std::string_view path);
+KESTRIUM_API std::string readFile(std::string_view path);
 // Replaces the file with `bytes` through a temporary file in the same folder and a rename, so a
 // failure or a kill leaves any old file whole. The new file keeps the old one's permission bits
 // (0666 less the umask for a new file). Raises 76 when the folder is missing, 70 when it cannot be
 // written or the old file is read-only. Temporary files that an earlier save of the same file left
 // behind when it died are removed first.
-void writeFileAtomic(std::string_view path, std::string_view bytes);
+KESTRIUM_API void writeFileAtomic(std::string_view path, std::string_view bytes);
 // Appends bytes, creating the file when missing.
-void appendFile(std::string_view path, std::string_view bytes);
+KESTRIUM_API void appendFile(std::string_view path, std::string_view bytes);
 
 }  // namespace kestrium::fs

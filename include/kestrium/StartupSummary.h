@@ -1,0 +1,24 @@
+// What the start-up read, for a host to show: where the catalogue was found and in which format,
+// the rows of each table it loaded, and the folders it settled.
+#pragma once
+
+#include "kestrium/Export.h"
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kestrium {
+
+struct KESTRIUM_API StartupSummary {
+    std::string componentFolder;
+    std::string catalogueFile;  // the path the catalogue was opened on
+    std::string catalogueFormat;  // the format's name
+    bool copiedIntoMemory = false;  // a catalogue in the older single-file format is read into memory
+    std::vector<std::pair<std::string, size_t>> tableRows;  // each loaded table with its row count
+    std::string appDataPath;
+    std::string fontPath;
+};
+
+}  // namespace kestrium
