@@ -42,24 +42,6 @@ std::set<std::string> filesIn(const std::string& folder) {
     return files;
 }
 
-// Replaces `path` with `bytes` durably: a temporary file in the same folder, fsync, rename over
-// the target, fsync of the folder so that the rename itself is on disk.
-void writeDurably(const std::string& path, const std::string& bytes) {
-    const std::string temporary = path + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) throw std::runtime_error("cannot create " + temporary);
-    const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written || !synced || std::rename(temporary.c_str(), path.c_str()) != 0)
-        throw std::runtime_error("cannot write " + path);
-    const int folder = ::open(stdfs::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-}
-
 void ExportStyleAgainstDurableWrites(benchmark::State& state) {
     kestrium::bench::BenchInstall install;
     install.writeCatalogue(kestrium::bench::BenchInstall::sampleCatalogueRows());
@@ -89,7 +71,7 @@ void ExportStyleAgainstDurableWrites(benchmark::State& state) {
         const auto exported = Clock::now();
         exportCpuSeconds += kestrium::bench::processCpuSeconds() - cpuStart;
         for (const auto& [path, bytes] : files)
-            writeDurably(durableFolder + "/" + stdfs::path(path).filename().string(), bytes);
+            kestrium::bench::writeDurably(durableFolder + "/" + stdfs::path(path).filename().string(), bytes);
         const auto written = Clock::now();
         exportTime += exported - start;
         durableTime += written - exported;

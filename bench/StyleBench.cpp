@@ -1,11 +1,18 @@
-// Reading and saving one style like the sample (all six sections, the unbuilt ones kept as read),
-// each against a bare pugixml load or save of the same file: the counter "vs_pugixml" is the time
-// of the style operation divided by the time of the bare parse or save.
+// Reading and saving a style against a bare pugixml load or save of the same file, for the two
+// sample styles and for a grown style (the Standard sample with 54 layers, 206 definitions, 103
+// material-list columns and 502 frame texts). Each iteration runs the style operation and the bare
+// one side by side and adds up the processor time of each, so a busy machine slows both alike;
+// the counter "vs_pugixml" is the style operation's time per run divided by the bare one's.
 #include "BenchSupport.h"
 
+#include "kestrium/DFAttributes.h"
+#include "kestrium/Drawing.h"
+#include "kestrium/DrawingFrame.h"
 #include "kestrium/IsometricDir.h"
 #include "kestrium/IsometricDirs.h"
 #include "kestrium/Kestrium.h"
+#include "kestrium/MLVariableLayout.h"
+#include "kestrium/MatList.h"
 #include "kestrium/Project.h"
 #include "kestrium/Projects.h"
 #include "kestrium/Style.h"
@@ -14,27 +21,55 @@
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
-#include <chrono>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using kestrium::bench::processCpuSeconds;
+using kestrium::bench::sampleDataFolder;
+using kestrium::bench::writeFile;
 
-// The sample style lies beside the sample catalogue in the source tree.
-const std::filesystem::path kSampleStyle =
-    std::filesystem::path(KESTRIUM_SCHEMA_SQL).parent_path().parent_path() / "isodir/Refinery/Standard/Standard.xml";
+constexpr int kGrownLayers = 54;
+constexpr int kGrownDefinitions = 206;
+constexpr int kGrownColumns = 103;
+constexpr int kGrownFrameTexts = 502;
 
-void writeFile(const std::string& path, const std::string& text) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
+// Appends copies of the element's existing `member` children, numbered through `numbered`
+// (an attribute that must differ from copy to copy, or none), until it holds `count` of them.
+void growTo(pugi::xml_node list, const char* member, int count, const char* numbered = nullptr) {
+    std::vector<pugi::xml_node> originals;
+    for (pugi::xml_node child : list.children(member)) originals.push_back(child);
+    if (originals.empty()) throw std::runtime_error(std::string("the sample holds no ") + member);
+    for (int n = static_cast<int>(originals.size()); n < count; ++n) {
+        pugi::xml_node copy = list.append_copy(originals[static_cast<size_t>(n) % originals.size()]);
+        if (numbered) copy.attribute(numbered).set_value(n + 1);
+    }
 }
 
-// One directory with one project whose one style is a copy of the sample style.
+// The Standard sample grown to the sizes above.
+std::string grownStandard(const std::string& sampleFile) {
+    pugi::xml_document document;
+    if (!document.load_file(sampleFile.c_str(), pugi::parse_default | pugi::parse_comments))
+        throw std::runtime_error("cannot read " + sampleFile);
+    const pugi::xml_node style = document.child("STYLE");
+    growTo(style.child("DRAWING").child("LAYERS"), "LAYER", kGrownLayers, "LayerNumber");
+    growTo(style.child("DRAWING").child("DEFINITIONS"), "DEFINITION", kGrownDefinitions);
+    growTo(style.child("MATERIAL-LIST").child("VARIABLE-LAYOUT").child("COLUMNS"), "TEXT-COLUMN", kGrownColumns);
+    growTo(style.child("DRAWING-FRAME").child("DRAWING-FRAME-ATTRIBUTES"), "DFATTRIBUTE", kGrownFrameTexts);
+    std::ostringstream grown;
+    document.save(grown, "  ");
+    return grown.str();
+}
+
+// One directory with one project holding the styles Standard and Userlist (copies of the sample
+// style folders) and Grown (the Standard folder with the grown style file).
 class StyleInstall {
 public:
     StyleInstall() {
@@ -43,72 +78,128 @@ public:
         writeFile(install_.root() + "/allusers/Application Data/Morvane/IsoDirList.xml",
                   "<TALVORIN-ISODIRLIST><ISODIR><NAME>Iso</NAME><PATH>" + iso + "</PATH></ISODIR></TALVORIN-ISODIRLIST>");
         writeFile(iso + "/ProjectList.xml", "<TALVORIN-PROJECTLIST><PROJECT Name=\"Plant\" Directory=\"plant\">"
-                                            "<STYLE Name=\"Standard\"/></PROJECT></TALVORIN-PROJECTLIST>");
+                                            "<STYLE Name=\"Standard\"/><STYLE Name=\"Userlist\"/><STYLE Name=\"Grown\"/>"
+                                            "</PROJECT></TALVORIN-PROJECTLIST>");
         writeFile(iso + "/plant/Plant_Data.xml",
                   "<PROJECT-DATA><ProjectAppList/><WeldGaps/><ElbowConversion/><ProjectAccess/></PROJECT-DATA>");
-        std::filesystem::create_directories(iso + "/plant/Standard");
-        std::filesystem::copy_file(kSampleStyle, iso + "/plant/Standard/Standard.xml");
+        const std::filesystem::path samples = sampleDataFolder() / "isodir/Refinery";
+        for (const char* name : {"Standard", "Userlist"}) copyStyleFolder(samples / name, iso + "/plant/" + name);
+        const std::string grown = iso + "/plant/Grown";
+        copyStyleFolder(samples / "Standard", grown);
+        std::filesystem::remove(grown + "/Standard.xml");
+        writeFile(grown + "/Grown.xml", grownStandard((samples / "Standard/Standard.xml").string()));
         root_ = std::make_shared<kestrium::Kestrium>();
-        style_ = root_->IsometricDirs()
-                     ->Item(kestrium::Variant("Iso"))
-                     ->Projects()
-                     ->Item(kestrium::Variant("Plant"))
-                     ->Styles()
-                     ->Item(kestrium::Variant("Standard"));
+        styles_ = root_->IsometricDirs()->Item(kestrium::Variant("Iso"))->Projects()->Item(kestrium::Variant("Plant"))->Styles();
     }
 
-    kestrium::Style& style() { return *style_; }
-    std::string file() const { return style_->styleFilePath(); }
+    std::shared_ptr<kestrium::Style> style(const std::string& name) const {
+        return styles_->Item(kestrium::Variant(name));
+    }
 
 private:
+    static void copyStyleFolder(const std::filesystem::path& from, const std::string& to) {
+        std::filesystem::create_directories(to);
+        std::filesystem::copy(from, to, std::filesystem::copy_options::recursive);
+        for (const char* output : {"Messages", "Reports", "Drawings"}) std::filesystem::create_directories(to + "/" + output);
+    }
+
     kestrium::bench::BenchInstall install_;
     std::shared_ptr<kestrium::Kestrium> root_;
-    std::shared_ptr<kestrium::Style> style_;
+    std::shared_ptr<kestrium::Styles> styles_;
 };
 
-// Mean seconds of `rounds` runs of the action.
-double secondsPerRun(const std::function<void()>& action, int rounds = 200) {
-    const auto start = Clock::now();
-    for (int i = 0; i < rounds; ++i) action();
-    return std::chrono::duration<double>(Clock::now() - start).count() / rounds;
+StyleInstall& installation() {
+    static StyleInstall install;
+    return install;
 }
 
-// Runs the measured action in the benchmark loop and reports its mean time against the baseline.
-void measureAgainst(benchmark::State& state, const std::function<void()>& action, double baselineSeconds) {
-    double total = 0;
+// The grown style must be read whole, or the benchmark would time a reading that passed over
+// refused members.
+void requireGrownSizes(const kestrium::Style& style) {
+    auto count = [](const std::shared_ptr<kestrium::Drawing>& drawing, const char* list) {
+        return drawing->getProperty(list).toObject()->invoke("Count").toLong();
+    };
+    const bool whole = count(style.Drawing(), "Layers") == kGrownLayers &&
+                       count(style.Drawing(), "Definitions") == kGrownDefinitions &&
+                       style.MaterialList()->VariableLayout()->Count() == kGrownColumns &&
+                       style.DrawingFrame()->Attributes()->Count() == kGrownFrameTexts;
+    if (!whole) throw std::runtime_error("the grown style was not read whole");
+}
+
+// A baseline the style operation is measured against, and the counter its ratio goes to.
+struct Baseline {
+    const char* counter;
+    std::function<void()> run;
+};
+
+// Runs `measured` once and each baseline several times in every iteration and reports the ratio of
+// their processor times per run. A baseline is warmed up first (its first run after the style
+// operation finds cold caches), so the ratio is taken against the parser or writer at its best.
+void measureAgainst(benchmark::State& state, const std::function<void()>& measured,
+                    const std::vector<Baseline>& baselines) {
+    constexpr int kBareRuns = 4;
+    double measuredSeconds = 0;
+    std::vector<double> baselineSeconds(baselines.size());
     for (auto _ : state) {
-        const auto start = Clock::now();
-        action();
-        total += std::chrono::duration<double>(Clock::now() - start).count();
+        const double start = processCpuSeconds();
+        measured();
+        measuredSeconds += processCpuSeconds() - start;
+        for (size_t i = 0; i < baselines.size(); ++i) {
+            baselines[i].run();
+            const double warm = processCpuSeconds();
+            for (int run = 0; run < kBareRuns; ++run) baselines[i].run();
+            baselineSeconds[i] += (processCpuSeconds() - warm) / kBareRuns;
+        }
     }
-    state.counters["vs_pugixml"] = (total / static_cast<double>(state.iterations())) / baselineSeconds;
+    for (size_t i = 0; i < baselines.size(); ++i)
+        state.counters[baselines[i].counter] = baselineSeconds[i] > 0 ? measuredSeconds / baselineSeconds[i] : 0;
 }
 
-void ReadStyle(benchmark::State& state) {
-    StyleInstall install;
-    const std::string file = install.file();
-    const double parse = secondsPerRun([&] {
-        pugi::xml_document document;
-        benchmark::DoNotOptimize(document.load_file(file.c_str()));
-    });
-    measureAgainst(state, [&] { install.style().ReadStyle(); }, parse);
+void ReadStyle(benchmark::State& state, const char* name) {
+    const auto style = installation().style(name);
+    const std::string file = style->styleFilePath();
+    style->ReadStyle();
+    if (std::string(name) == "Grown") requireGrownSizes(*style);
+    measureAgainst(state, [&] { style->ReadStyle(); },
+                   {{"vs_pugixml", [&] {
+                         pugi::xml_document document;
+                         benchmark::DoNotOptimize(document.load_file(file.c_str()));
+                     }}});
 }
-BENCHMARK(ReadStyle)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ReadStyle, Standard, "Standard")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ReadStyle, Userlist, "Userlist")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ReadStyle, Grown, "Grown")->Unit(benchmark::kMicrosecond);
 
-void WriteStyle(benchmark::State& state) {
-    StyleInstall install;
-    const std::string file = install.file();
-    install.style().ReadStyle();
+// The bare save writes the document that the style file holds, in the same format as a style save
+// (no declaration, no indentation), to a file beside it ("vs_pugixml"). A style save never leaves
+// a half-written file: it writes a temporary file, syncs it, renames it over the style file and
+// syncs the folder, and the kernel's share of that alone is a few bare saves; "vs_durable_save" is
+// the ratio to the same document written that way.
+void WriteStyle(benchmark::State& state, const char* name) {
+    const auto style = installation().style(name);
+    const std::string file = style->styleFilePath();
+    style->ReadStyle();
     pugi::xml_document document;
     document.load_file(file.c_str());
+    constexpr unsigned kFormat = pugi::format_raw | pugi::format_no_declaration;
     const std::string bare = file + ".bare";
-    const double save = secondsPerRun([&] { benchmark::DoNotOptimize(document.save_file(bare.c_str(), "")); });
-    measureAgainst(state, [&] {
-        std::string name;
-        install.style().WriteStyle(name);
-    }, save);
+    const std::string durable = file + ".durable";
+    measureAgainst(
+        state,
+        [&] {
+            std::string same;
+            style->WriteStyle(same);
+        },
+        {{"vs_pugixml", [&] { benchmark::DoNotOptimize(document.save_file(bare.c_str(), "", kFormat)); }},
+         {"vs_durable_save", [&] {
+              std::ostringstream text;
+              document.save(text, "", kFormat);
+              kestrium::bench::writeDurably(durable, text.str());
+          }}});
 }
-BENCHMARK(WriteStyle)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(WriteStyle, Standard, "Standard")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(WriteStyle, Userlist, "Userlist")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(WriteStyle, Grown, "Grown")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -506,18 +506,37 @@ Variant Check::GetFileProperty(const std::string& FLSName, const std::string& st
     }
 }
 
+// The keyword found once for an object and mode is kept with the rows it came from; other rows (a
+// catalogue opened since) start afresh.
 std::string Check::FLSNameForObject(const std::string& KSObject, bool appendFile) const {
+    auto& state = apartment();
+    const std::shared_ptr<db::Recordset>& current = state.supplementaryFiles;
+    const bool sameRows = current && !state.fileKeywordRows.owner_before(current) &&
+                          !current.owner_before(state.fileKeywordRows);
+    if (!sameRows) {
+        state.fileKeywords.clear();
+        state.fileKeywordRows = current;
+    }
+    auto key = std::make_pair(KSObject, appendFile);
+    if (auto known = state.fileKeywords.find(key); known != state.fileKeywords.end()) return known->second;
     try {
-        auto& rows = require(apartment().supplementaryFiles);
+        auto& rows = require(current);
         rows.setFilter("KSObject = " + quoted(KSObject));
         const size_t count = rows.RecordCount();
-        if (count == 0) return {};
-        rows.MoveFirst();
-        if (count == 1) return rows.field("FLSName").toString();
-        // An object with a row per append mode.
-        for (; !rows.isEOF(); rows.MoveNext())
-            if (rows.field("AppendFile").toBoolean() == appendFile) return rows.field("FLSName").toString();
-        return {};
+        std::string keyword;
+        if (count == 1) {
+            rows.MoveFirst();
+            keyword = rows.field("FLSName").toString();
+        } else if (count > 1) {
+            // An object with a row per append mode.
+            for (rows.MoveFirst(); !rows.isEOF(); rows.MoveNext()) {
+                if (rows.field("AppendFile").toBoolean() != appendFile) continue;
+                keyword = rows.field("FLSName").toString();
+                break;
+            }
+        }
+        state.fileKeywords.emplace(std::move(key), keyword);
+        return keyword;
     } catch (const ComError&) {
         return {};
     }

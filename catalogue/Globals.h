@@ -17,10 +17,12 @@
 #include "kestrium/platform/Variant.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kestrium {
@@ -45,6 +47,10 @@ struct Apartment {
     std::shared_ptr<db::Recordset> formats;
     ValidationIndex validationIndex;                     // by AttributeName, with the type columns
     KeyedList<db::Recordset::Bookmark> attMapIndex;      // by VortanAttributeName
+    // The file-list keywords already found, by KSObject and append mode, and the SupplementaryFiles
+    // rows they were found in: reading a style asks for the same few again and again.
+    std::weak_ptr<db::Recordset> fileKeywordRows;
+    std::map<std::pair<std::string, bool>, std::string> fileKeywords;
 
     std::string context;        // the export context, for export error messages
     std::string fontPath;       // FontPath from the registry, or the component folder's Data

@@ -4,13 +4,17 @@
 
 namespace kestrium {
 
+size_t ClassInfo::NameHash::operator()(std::string_view name) const { return text::ihash(name); }
+
+bool ClassInfo::NameEqual::operator()(std::string_view a, std::string_view b) const { return text::iequals(a, b); }
+
 const Member* ClassInfo::find(std::string_view name) const {
-    auto found = index_.find(text::upper(name));
+    auto found = index_.find(name);
     return found == index_.end() ? nullptr : &members_[found->second];
 }
 
 void ClassInfo::add(Member member) {
-    index_.emplace(text::upper(member.name), members_.size());
+    index_.emplace(member.name, members_.size());
     members_.push_back(std::move(member));
 }
 

@@ -29,12 +29,17 @@ std::string get(std::string_view name) {
     return value.empty() ? "/tmp" : value;
 }
 
+// The library's file never moves while it is loaded, so its folder is found once; the variable
+// that overrides it is read on every call.
 std::string componentFolder() {
     std::string overridden = variable("KESTRIUM_COMPONENT_DIR");
     if (!overridden.empty()) return fs::absolutePath(overridden);
-    Dl_info info{};
-    if (::dladdr(&kAnchor, &info) == 0 || !info.dli_fname) return {};
-    return fs::parentFolder(fs::absolutePath(info.dli_fname));
+    static const std::string libraryFolder = [] {
+        Dl_info info{};
+        if (::dladdr(&kAnchor, &info) == 0 || !info.dli_fname) return std::string();
+        return fs::parentFolder(fs::absolutePath(info.dli_fname));
+    }();
+    return libraryFolder;
 }
 
 }  // namespace kestrium::env

@@ -2,18 +2,15 @@
 
 #include "platform/FileSystem.h"
 
+#include <functional>
+
 namespace kestrium {
 namespace {
 
-// 64-bit FNV-1a: cheap, and any change of a byte changes it with overwhelming likelihood.
-uint64_t digestOf(std::string_view bytes) {
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (unsigned char byte : bytes) {
-        hash ^= byte;
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
-}
+// The standard library's hash of the bytes: it takes them eight at a time, and any change of a
+// byte changes it with overwhelming likelihood. Stamps are compared only within one process, so
+// the hash never needs to be the same from one build to the next.
+uint64_t digestOf(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
 
 }  // namespace
 

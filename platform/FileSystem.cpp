@@ -527,10 +527,15 @@ std::string readFile(std::string_view path) {
     std::string found = existingFile(path);
     int fd = ::open(found.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) raiseFileError(errno, path);
-    std::string bytes;
-    char buffer[65536];
+    // Read straight into the text, sized by the file's length (one byte more, so that the end is
+    // seen without growing); a file that grows meanwhile is still read whole.
+    struct stat info {};
+    const size_t expected = ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
+    std::string bytes(expected + 1, '\0');
+    size_t used = 0;
     for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+        ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
         if (got == 0) break;
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
@@ -538,9 +543,10 @@ std::string readFile(std::string_view path) {
             ::close(fd);
             raiseFileError(error, path);
         }
-        bytes.append(buffer, static_cast<size_t>(got));
+        used += static_cast<size_t>(got);
     }
     ::close(fd);
+    bytes.resize(used);
     return bytes;
 }
 

@@ -71,16 +71,26 @@ std::string formatFloating(double value, int maxDigits, bool single, std::string
     if (value == 0) return "0";
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+    // A whole number below 10^maxDigits is its own shortest form (every whole number that small is
+    // held exactly, and any fewer digits would name another number).
+    if (std::abs(value) < std::pow(10.0, maxDigits) && value == std::trunc(value))
+        return formatInteger(static_cast<int64_t>(value));
+    // The fewest significant digits that give the value back; the conversions round correctly,
+    // halves to even, whatever the locale.
     char buffer[64];
+    auto scientific = [&](int precision) {
+        return std::string_view(buffer, std::to_chars(buffer, buffer + sizeof buffer, value,
+                                                      std::chars_format::scientific, precision - 1).ptr);
+    };
     int precision = 1;
     for (; precision < maxDigits; ++precision) {
-        std::snprintf(buffer, sizeof buffer, "%.*e", precision - 1, value);
-        double back = std::strtod(buffer, nullptr);
+        const std::string_view text = scientific(precision);
+        double back = 0;
+        std::from_chars(text.data(), text.data() + text.size(), back);
         if (single ? static_cast<float>(back) == static_cast<float>(value) : back == value) break;
     }
-    std::snprintf(buffer, sizeof buffer, "%.*e", precision - 1, value);
-    // buffer: [-]d[.ddd]e(+|-)xx
-    std::string_view form(buffer);
+    // [-]d[.ddd]e(+|-)xx
+    std::string_view form = scientific(precision);
     bool negative = form.front() == '-';
     if (negative) form.remove_prefix(1);
     size_t ePos = form.find('e');
@@ -292,14 +302,50 @@ void upperInto(std::string_view text, std::string& folded) {
     foldInPlace<true>(folded);
 }
 
+namespace {
+
+// The bytes of a text as upper() gives them, one at a time and without a copy: the byte after a
+// 0xC3 lead is a Latin-1 letter's second byte and folds as one.
+class UpperBytes {
+public:
+    explicit UpperBytes(std::string_view text) : text_(text) {}
+    bool done() const { return pos_ == text_.size(); }
+    unsigned char next() {
+        auto c = static_cast<unsigned char>(text_[pos_++]);
+        if (secondOfPair_) {
+            secondOfPair_ = false;
+            return c >= 0xA0 && c <= 0xBE && c != 0xB7 ? static_cast<unsigned char>(c - 0x20) : c;
+        }
+        if (c < 0x80) return static_cast<unsigned char>(c - 'a') < 26 ? static_cast<unsigned char>(c - 32) : c;
+        secondOfPair_ = c == 0xC3 && pos_ < text_.size();
+        return c;
+    }
+
+private:
+    std::string_view text_;
+    size_t pos_ = 0;
+    bool secondOfPair_ = false;
+};
+
+}  // namespace
+
 bool iequals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i] == b[i]) continue;
-        // Only letters differ between the cases; compare the folded forms of the rest.
-        return upper(a) == upper(b);
-    }
+    if (a == b) return true;
+    UpperBytes left(a);
+    UpperBytes right(b);
+    while (!left.done())
+        if (left.next() != right.next()) return false;
     return true;
+}
+
+size_t ihash(std::string_view text) {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (UpperBytes bytes(text); !bytes.done();) {
+        hash ^= bytes.next();
+        hash *= 0x100000001b3ull;
+    }
+    return static_cast<size_t>(hash);
 }
 
 bool istartsWith(std::string_view text, std::string_view prefix) {
@@ -364,7 +410,11 @@ bool holdsControlCharacter(std::string_view text) {
     return false;
 }
 
-bool holdsLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+bool holdsLineBreak(std::string_view text) {
+    for (char c : text)
+        if (c == '\r' || c == '\n') return true;
+    return false;
+}
 
 std::string escapeControls(std::string_view text) {
     static constexpr std::string_view kHex = "0123456789ABCDEF";

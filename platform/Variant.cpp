@@ -57,29 +57,40 @@ double Variant::toDouble() const {
     raiseRuntime(RuntimeError::TypeMismatch);
 }
 
+bool Variant::textToBoolean(std::string_view text) {
+    std::string_view trimmed = text;
+    while (!trimmed.empty() && trimmed.front() == ' ') trimmed.remove_prefix(1);
+    while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
+    if (text::iequals(trimmed, "True")) return true;
+    if (text::iequals(trimmed, "False")) return false;
+    return Locale::current().parseNumber(text) != 0;
+}
+
+int16_t Variant::textToInteger(std::string_view text) { return text::toInteger(Locale::current().parseNumber(text)); }
+int32_t Variant::textToLong(std::string_view text) { return text::toLong(Locale::current().parseNumber(text)); }
+float Variant::textToSingle(std::string_view text) { return text::toSingle(Locale::current().parseNumber(text)); }
+
 bool Variant::toBoolean() const {
     if (type() == Type::Boolean) return std::get<bool>(value_);
-    if (type() == Type::String) {
-        const auto& textValue = std::get<std::string>(value_);
-        std::string trimmed = text::trim(textValue);
-        if (text::iequals(trimmed, "True")) return true;
-        if (text::iequals(trimmed, "False")) return false;
-    }
+    if (type() == Type::String) return textToBoolean(std::get<std::string>(value_));
     return toDouble() != 0;
 }
 
 int16_t Variant::toInteger() const {
     if (type() == Type::Integer) return std::get<int16_t>(value_);
+    if (type() == Type::String) return textToInteger(std::get<std::string>(value_));
     return text::toInteger(toDouble());
 }
 
 int32_t Variant::toLong() const {
     if (type() == Type::Long) return std::get<int32_t>(value_);
+    if (type() == Type::String) return textToLong(std::get<std::string>(value_));
     return text::toLong(toDouble());
 }
 
 float Variant::toSingle() const {
     if (type() == Type::Single) return std::get<float>(value_);
+    if (type() == Type::String) return textToSingle(std::get<std::string>(value_));
     return text::toSingle(toDouble());
 }
 

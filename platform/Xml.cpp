@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <iterator>
 
@@ -68,6 +69,21 @@ size_t decodeUtf8(std::string_view text, size_t pos, char32_t& codePoint) {
     if (codePoint < kSmallest[length] || codePoint > 0x10FFFF || surrogate) return 0;
     return length;
 }
+
+// ASCII bytes that may start a name and those that may follow in it (never a colon, nor any byte
+// from 0x80: those take the full rules).
+constexpr unsigned char kStartsName = 1;
+constexpr unsigned char kContinuesName = 2;
+constexpr auto kAsciiNameChars = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = 'A'; c <= 'Z'; ++c) table[c] = kStartsName | kContinuesName;
+    for (int c = 'a'; c <= 'z'; ++c) table[c] = kStartsName | kContinuesName;
+    table['_'] = kStartsName | kContinuesName;
+    for (int c = '0'; c <= '9'; ++c) table[c] = kContinuesName;
+    table['-'] = kContinuesName;
+    table['.'] = kContinuesName;
+    return table;
+}();
 
 // A name without a prefix: a name-start character, then name characters, no colon.
 bool isNcName(std::string_view name) {
@@ -246,13 +262,25 @@ std::string printableName(std::string_view name) {
 // The parser takes any bytes up to the next delimiter for a name, but saving refuses a name that
 // is no XML name (a byte that is not UTF-8, say). A document that could never be saved again is
 // refused when it is read, at the element that holds the name.
+// isValidName for a name as the parser holds it (ending in a NUL): a plain ASCII name is checked
+// in one pass, without measuring it first.
+bool isValidParsedName(const char* name) {
+    const auto* byte = reinterpret_cast<const unsigned char*>(name);
+    if (kAsciiNameChars[*byte] & kStartsName) {
+        ++byte;
+        while (kAsciiNameChars[*byte] & kContinuesName) ++byte;
+        if (*byte == 0) return true;
+    }
+    return isValidName(name);
+}
+
 std::optional<std::pair<pugi::xml_node, std::string>> firstInvalidName(const pugi::xml_node& top) {
     for (pugi::xml_node node = top.first_child(); node;) {
         if (node.type() == pugi::node_element) {
-            if (!isValidName(node.name()))
+            if (!isValidParsedName(node.name()))
                 return std::make_pair(node, "invalid element name \"" + printableName(node.name()) + "\"");
             for (pugi::xml_attribute attribute : node.attributes()) {
-                if (isValidName(attribute.name())) continue;
+                if (isValidParsedName(attribute.name())) continue;
                 return std::make_pair(node, "invalid attribute name \"" + printableName(attribute.name()) +
                                                 "\" in element " + printableName(node.name()));
             }
@@ -288,6 +316,13 @@ pugi::xpath_node_set evaluate(const pugi::xml_node& context, std::string_view xp
 }  // namespace
 
 bool isValidName(std::string_view name) {
+    // Nearly every name is plain ASCII without a prefix: one table look-up per byte. Anything
+    // else takes the full rules below.
+    if (!name.empty() && (kAsciiNameChars[static_cast<unsigned char>(name.front())] & kStartsName)) {
+        size_t pos = 1;
+        while (pos < name.size() && (kAsciiNameChars[static_cast<unsigned char>(name[pos])] & kContinuesName)) ++pos;
+        if (pos == name.size()) return true;
+    }
     size_t colon = name.find(':');
     if (colon == std::string_view::npos) return isNcName(name);
     return isNcName(name.substr(0, colon)) && isNcName(name.substr(colon + 1));
@@ -316,17 +351,31 @@ std::string Element::name() const { return node().name(); }
 std::string Element::localName() const { return std::string(localNameOf(node().name())); }
 
 Variant Element::attribute(std::string_view name) const {
-    pugi::xml_attribute found = node().attribute(std::string(name).c_str());
-    if (!found) return Variant::null();
-    return Variant(std::string(found.value()));
+    AttributeCursor cursor;
+    return attribute(name, cursor);
 }
 
+// The search starts after the attribute the cursor last found and wraps around to the first, so a
+// reader that asks in the written order takes one step per attribute.
 Variant Element::attribute(std::string_view name, AttributeCursor& cursor) const {
-    pugi::xml_attribute hint(cursor.last);
-    pugi::xml_attribute found = node().attribute(std::string(name).c_str(), hint);
-    cursor.last = hint.internal_object();
-    if (!found) return Variant::null();
-    return Variant(std::string(found.value()));
+    const pugi::xml_node element = node();
+    if (!element) return Variant::null();
+    const pugi::xml_attribute hint(cursor.last);
+    auto matches = [&](const pugi::xml_attribute& item) {
+        const char* itemName = item.name();
+        for (size_t i = 0; i < name.size(); ++i)
+            if (itemName[i] != name[i]) return false;  // also stops at the end of a shorter name
+        return itemName[name.size()] == '\0';
+    };
+    auto found = [&](const pugi::xml_attribute& item) {
+        cursor.last = item.next_attribute().internal_object();
+        return Variant(std::string_view(item.value()));
+    };
+    for (pugi::xml_attribute item = hint; item; item = item.next_attribute())
+        if (matches(item)) return found(item);
+    for (pugi::xml_attribute item = element.first_attribute(); item && item != hint; item = item.next_attribute())
+        if (matches(item)) return found(item);
+    return Variant::null();
 }
 
 bool Element::hasAttribute(std::string_view name) const {
@@ -343,6 +392,11 @@ std::vector<std::pair<std::string, std::string>> Element::attributes() const {
     return all;
 }
 
+void Element::eachAttribute(const std::function<void(std::string_view name, std::string_view text)>& visit) const {
+    for (pugi::xml_attribute item = node().first_attribute(); item; item = item.next_attribute())
+        visit(item.name(), item.value());
+}
+
 void Element::setAttribute(std::string_view name, const Variant& value) {
     pugi::xml_node target = requireNode();
     requireValidName(name);
@@ -350,6 +404,17 @@ void Element::setAttribute(std::string_view name, const Variant& value) {
     std::string key(name);
     pugi::xml_attribute item = target.attribute(key.c_str());
     if (!item) item = target.append_attribute(key.c_str());
+    if (!item) raiseRuntime(RuntimeError::InvalidArgument, kCannotHoldChild);
+    item.set_value(valueText.c_str());
+}
+
+bool Element::hasAttributes() const { return static_cast<bool>(node().first_attribute()); }
+
+void Element::appendAttribute(std::string_view name, const Variant& value) {
+    pugi::xml_node target = requireNode();
+    requireValidName(name);
+    const std::string valueText = attributeValueText(value);
+    pugi::xml_attribute item = target.append_attribute(std::string(name).c_str());
     if (!item) raiseRuntime(RuntimeError::InvalidArgument, kCannotHoldChild);
     item.set_value(valueText.c_str());
 }
@@ -503,10 +568,11 @@ bool Document::parse(std::string_view bytes, bool fromFile, ParseError* error, b
     return false;
 }
 
-void Document::save(std::string_view path) const {
+std::string Document::save(std::string_view path) const {
     std::string bytes = serialise(*doc_);
     if (declaresLatin1(*doc_)) bytes = utf8ToLatin1(bytes);
     fs::writeFileAtomic(path, bytes);
+    return bytes;
 }
 
 std::string Document::xml() const { return serialise(*doc_); }

@@ -214,8 +214,7 @@ void Style::WriteStyle(std::string& strStyleName) {
     const std::string path = styleFilePath();
     const FileLock lock(path);
     requireUnchangedSinceRead(path);
-    buildDocument(state).save(path);
-    readStamp_ = FileStamp::ofFile(path);
+    readStamp_ = FileStamp::ofBytes(buildDocument(state).save(path));
     check->setStyleState(state);
     writeOptionSwitchesAfterSave();
 }

@@ -41,9 +41,8 @@ std::vector<Row> ordered(const std::vector<Row>& rows, Position position, const 
 }  // namespace
 
 const SettingRow* SettingsClass::findSetting(std::string_view name) const {
-    const std::string wanted = text::upper(name);
     for (const auto& row : settings_)
-        if (!row.older && text::upper(row.name) == wanted) return &row;
+        if (!row.older && text::iequals(row.name, name)) return &row;
     return nullptr;
 }
 
@@ -97,6 +96,9 @@ void SettingsClass::seal(const std::vector<std::string_view>& switchSteps) {
         if (!elements.insert(child.element).second) slip(name(), "element \"" + child.element + "\" is declared twice");
 
     readOrder_ = ordered(settings_, [](const SettingRow& r) { return r.read; }, name(), "read");
+    readPositions_.clear();
+    for (size_t position = 0; position < readOrder_.size(); ++position)
+        readPositions_.emplace(readOrder_[position].attribute, position);
     writeOrder_ = ordered(settings_, [](const SettingRow& r) { return r.write; }, name(), "write");
     for (const auto& row : writeOrder_)
         if (row.older) slip(name(), "older attribute \"" + row.attribute + "\" is written");

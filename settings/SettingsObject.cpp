@@ -66,9 +66,22 @@ std::string SettingsObject::attributeId(std::string_view property) const {
     return id;
 }
 
-void SettingsObject::markChanged() { globalCheck()->setStyleState(kExportAndSavePending); }
+void SettingsObject::markChanged() {
+    Apartment& state = apartment();
+    if (!state.check) state.check = std::make_shared<Check>();
+    state.check->setStyleState(kExportAndSavePending);
+}
 
+bool SettingsObject::validationEnabled() { return apartment().validateDBOnRead; }
+
+bool SettingsObject::holdsLineBreak(std::string_view text) { return text::holdsLineBreak(text); }
+
+// With validation off (a style being read) the catalogue is not asked, and the attribute ID is
+// built only for a text that holds a line break, which the one-line rule may refuse.
 void SettingsObject::validate(std::string_view property, const Variant& value) const {
+    const std::string* text = value.textIf();
+    const bool lineBreak = text && text::holdsLineBreak(*text);
+    if (!lineBreak && !validationEnabled()) return;
     const std::string id = attributeId(property);
     requireOneLine(id, value);
     globalCheck()->bValidate(id, value);
@@ -87,32 +100,62 @@ void SettingsObject::readRow(const SettingsClass& info, const SettingRow& row, c
         setRow(info, row, value);
 }
 
+void SettingsObject::readRowText(const SettingsClass& info, const SettingRow& row, std::string_view text) {
+    if (row.readText && !row.readInto)
+        row.readText(*this, text);
+    else
+        readRow(info, row, convertAttribute(Variant(text), row.readAs));
+}
+
+namespace {
+
+// The element's attributes by the place of their rows in the read order: one pass over the
+// element, whatever the order of its attributes and however many rows find none. Where a name
+// occurs twice the first occurrence counts.
+std::vector<std::optional<std::string_view>> attributeTexts(const SettingsClass& info, const xml::Element& element) {
+    std::vector<std::optional<std::string_view>> texts(info.readOrder().size());
+    element.eachAttribute([&](std::string_view name, std::string_view text) {
+        if (const auto position = info.readPosition(name); position && !texts[*position]) texts[*position] = text;
+    });
+    return texts;
+}
+
+}  // namespace
+
 void SettingsObject::ReadXML(const xml::Element& element) {
     const SettingsClass& info = settingsClass();
-    xml::Element::AttributeCursor cursor;
-    for (const auto& row : info.readOrder()) {
+    const auto texts = attributeTexts(info, element);
+    const auto& rows = info.readOrder();
+    for (size_t position = 0; position < rows.size(); ++position) {
         // A missing attribute leaves its setting as it is; it is passed over here rather than
         // raised and caught, since older attributes are missing from nearly every file.
-        const Variant text = element.attribute(row.attribute, cursor);
-        if (text.isNull()) continue;
-        tryStep([&] { readRow(info, row, convertAttribute(text, row.readAs)); });
+        if (!texts[position]) continue;
+        tryStep([&] { readRowText(info, rows[position], *texts[position]); });
     }
     readChildren(*this, info, element);
 }
 
 void SettingsObject::readEveryAttribute(const xml::Element& element) {
     const SettingsClass& info = settingsClass();
-    xml::Element::AttributeCursor cursor;
-    for (const auto& row : info.readOrder()) {
-        const Variant text = element.attribute(row.attribute, cursor);
-        if (text.isNull()) raiseRuntime(RuntimeError::InvalidUseOfNull, row.attribute);
-        readRow(info, row, convertAttribute(text, row.readAs));
+    const auto texts = attributeTexts(info, element);
+    const auto& rows = info.readOrder();
+    for (size_t position = 0; position < rows.size(); ++position) {
+        if (!texts[position]) raiseRuntime(RuntimeError::InvalidUseOfNull, rows[position].attribute);
+        readRowText(info, rows[position], *texts[position]);
     }
 }
 
+// A new element gets its attributes appended without a search for one of the same name: the rows'
+// attributes are unique (the class was sealed so).
 void SettingsObject::WriteXML(xml::Element& element) const {
     const SettingsClass& info = settingsClass();
-    for (const auto& row : info.writeOrder()) element.setAttribute(row.attribute, writtenValue(*this, info, row));
+    const bool fresh = !element.hasAttributes();
+    for (const auto& row : info.writeOrder()) {
+        if (fresh)
+            element.appendAttribute(row.attribute, writtenValue(*this, info, row));
+        else
+            element.setAttribute(row.attribute, writtenValue(*this, info, row));
+    }
     for (const auto& row : info.children()) {
         xml::Element child = element.appendChild(row.element);
         row.child(*this)->WriteXML(child);

@@ -73,7 +73,19 @@ TEST_F(CheckFormats, FileListNameOfAnObject) {
         {"Supplementary.Null", false, ""},             {"Supplementary.None", false, ""},
         {"It's", false, "QUOTED"},
     };
-    for (const auto& c : cases) EXPECT_EQ(check.FLSNameForObject(c.object, c.append), c.expected) << c.object;
+    // Asked again, each answer is the same: a keyword found once is kept by object and mode.
+    for (int round = 0; round < 2; ++round)
+        for (const auto& c : cases) EXPECT_EQ(check.FLSNameForObject(c.object, c.append), c.expected) << c.object;
+}
+
+TEST_F(CheckFormats, FileListNameComesFromTheCatalogueOpenNow) {
+    start("INSERT INTO SupplementaryFiles (KSObject, FLSName, AppendFile, DataFile, ReportFile) VALUES "
+          "('Supplementary.Fonts', 'FONT-FILE', 0, 1, 0);");
+    EXPECT_EQ(check.FLSNameForObject("Supplementary.Fonts", false), "FONT-FILE");
+    start("INSERT INTO SupplementaryFiles (KSObject, FLSName, AppendFile, DataFile, ReportFile) VALUES "
+          "('Supplementary.Fonts', 'FONTS', 0, 1, 0), ('Supplementary.Extra', 'EXTRA', 0, 1, 0);");
+    EXPECT_EQ(check.FLSNameForObject("Supplementary.Fonts", false), "FONTS");
+    EXPECT_EQ(check.FLSNameForObject("Supplementary.Extra", false), "EXTRA");
 }
 
 TEST_F(CheckFormats, OutputFormatOfATemplateFormat) {

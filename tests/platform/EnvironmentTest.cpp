@@ -68,5 +68,22 @@ TEST(Environment, ComponentFolderHoldsTheLibrary) {
     EXPECT_TRUE(fs::fileExists(fs::join(found, "libkestrium.so"))) << found;
 }
 
+// The library's folder is found once, but the variable that overrides it counts on every call.
+TEST(Environment, ComponentFolderFollowsTheVariableOnEveryCall) {
+    std::string library;
+    {
+        ScopedEnv unset("KESTRIUM_COMPONENT_DIR", std::nullopt);
+        library = env::componentFolder();
+    }
+    TempDir dir;
+    {
+        ScopedEnv folder("KESTRIUM_COMPONENT_DIR", dir.path());
+        EXPECT_EQ(env::componentFolder(), dir.path());
+    }
+    ScopedEnv unset("KESTRIUM_COMPONENT_DIR", std::nullopt);
+    EXPECT_EQ(env::componentFolder(), library);
+    EXPECT_NE(library, dir.path());
+}
+
 }  // namespace
 }  // namespace kestrium

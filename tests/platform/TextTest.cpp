@@ -136,6 +136,19 @@ TEST(FormatSingle, GivesTheShortestTextOfSevenDigitsAtMost) {
     EXPECT_EQ(formatSingle(-0.25f, ","), "-0,25");
 }
 
+TEST(FormatSingle, WholeNumbersKeepTheirDigitsBelowTheLimitOnly) {
+    const FormatCase singles[] = {
+        {9999999, "9999999"}, {-1234567, "-1234567"}, {10000000, "1E+07"}, {16777216, "1.677722E+07"},
+        {-1, "-1"},           {7, "7"},               {1000000, "1000000"}, {-0.0, "0"},
+    };
+    for (const auto& c : singles) EXPECT_EQ(formatSingle(static_cast<float>(c.value)), c.text) << c.text;
+    const FormatCase doubles[] = {
+        {-999999999999999, "-999999999999999"}, {100000000000000, "100000000000000"},
+        {1e15, "1E+15"},                        {4503599627370497.0, "4.5035996273705E+15"},
+    };
+    for (const auto& c : doubles) EXPECT_EQ(formatDouble(c.value), c.text) << c.text;
+}
+
 TEST(FormatDouble, GivesTheShortestTextOfFifteenDigitsAtMost) {
     const FormatCase cases[] = {
         {0.1, "0.1"},           {0.1 + 0.2, "0.3"},            {1.0 / 3, "0.333333333333333"},
@@ -177,6 +190,23 @@ TEST(Split, KeepsEmptyParts) {
     EXPECT_EQ(join({"A", "", "B"}, "\\"), "A\\\\B");
     EXPECT_EQ(replaceAll("a.b.c", ".", ".."), "a..b..c");
     EXPECT_EQ(replaceAll("abc", "", "x"), "abc");
+}
+
+// Comparing and hashing without a copy must agree with comparing the upper-cased copies, also for
+// bytes that are no UTF-8 (a lone lead byte, a lead byte followed by another).
+TEST(CaseFolding, ComparisonAndHashAgreeWithUpperCasedCopies) {
+    const std::string texts[] = {"",        "a",         "A",         "abc",          "ABC",       "aBc ",
+                                 "Ødegård", "øDEGÅRD",   "é",         "É",            "\xC3",      "\xC3\xC3\xA9",
+                                 "\xC3\xC3\x89", "\xC3\xA9\xC3", "\xC3\x89\xC3", "÷",            "×",         "ß",
+                                 "SS",      "ÿ",         "\xC3\xBF",  "Style.Name",   "STYLE.NAME", "style.nam"};
+    for (const std::string& a : texts) {
+        for (const std::string& b : texts) {
+            const bool same = upper(a) == upper(b);
+            EXPECT_EQ(iequals(a, b), same) << '"' << a << "\" vs \"" << b << '"';
+            if (same) EXPECT_EQ(ihash(a), ihash(b)) << '"' << a << "\" vs \"" << b << '"';
+        }
+    }
+    EXPECT_NE(ihash("Width"), ihash("Height"));
 }
 
 TEST(CaseFolding, FoldsAsciiAndLatin1LettersOnly) {

@@ -297,11 +297,41 @@ TEST(Xml, NullAttributeValueIsRefusedAndLeavesTheElementAlone) {
 }
 
 TEST(Xml, ChecksNames) {
-    const char* valid[] = {"A", "WELD-LIST", "_x", "x.y", "a1", "p:CONTROLS", "Müller", "é", "ProjectAppList"};
+    const char* valid[] = {"A", "WELD-LIST", "_x", "x.y", "a1", "p:CONTROLS", "Müller", "é", "ProjectAppList",
+                           "a-", "a.", "Z_9", "aé", "x:y"};
     const char* invalid[] = {"", "1abc", "-a", ".a", "a b", "a<b", "a\"b", "a\tb", ":a", "a:", "a:b:c",
-                             "\xC3", "\xC0\x80", "a\xFF", "\xE2\x82"};
+                             "\xC3", "\xC0\x80", "a\xFF", "\xE2\x82", "a\x80", "a/", "9", "a\x7F"};
     for (const char* name : valid) EXPECT_TRUE(isValidName(name)) << name;
     for (const char* name : invalid) EXPECT_FALSE(isValidName(name)) << name;
+}
+
+TEST(Xml, EachAttributeGivesNamesAndTextsInDocumentOrder) {
+    Document doc;
+    ASSERT_TRUE(doc.loadXml(R"(<e z="1" a="x &amp; y" m=""/>)"));
+    std::vector<std::pair<std::string, std::string>> seen;
+    doc.root().eachAttribute([&](std::string_view name, std::string_view text) { seen.emplace_back(name, text); });
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{{"z", "1"}, {"a", "x & y"}, {"m", ""}}));
+    int visits = 0;
+    Element().eachAttribute([&](std::string_view, std::string_view) { ++visits; });
+    ASSERT_TRUE(doc.loadXml("<e/>"));
+    doc.root().eachAttribute([&](std::string_view, std::string_view) { ++visits; });
+    EXPECT_EQ(visits, 0);
+}
+
+// Appending skips the search for an attribute of the same name, but not the checks: a bad name or
+// a Null value is refused and the element stays as it was.
+TEST(Xml, AppendAttributeAddsAtTheEndWithTheChecksOfSetAttribute) {
+    Document doc;
+    Element root = doc.createRoot("e");
+    root.appendAttribute("b", Variant(int16_t(2)));
+    root.appendAttribute("a", Variant(0.5f));
+    root.appendAttribute("c", Variant(true));
+    EXPECT_EQ(expectComError([&] { root.appendAttribute("1x", Variant("v")); }).number(), 5);
+    EXPECT_EQ(expectComError([&] { root.appendAttribute("d", Variant::null()); }).number(), 94);
+    EXPECT_EQ(root.xml(), R"(<e b="2" a="0.5" c="True"/>)");
+    EXPECT_TRUE(root.hasAttributes());
+    EXPECT_FALSE(doc.createRoot("f").hasAttributes());
+    EXPECT_EQ(expectComError([&] { Element().appendAttribute("a", Variant("v")); }).number(), 91);
 }
 
 TEST(Xml, InvalidNamesRaiseInvalidArgument) {

@@ -36,6 +36,33 @@ private:
     std::string companion_;
 };
 
+// One setting of each type the rows convert to, and two whose row reads them otherwise.
+class Typed : public SettingsObject {
+public:
+    Typed() : SettingsObject("Drawing.Typed") {}
+    const ClassInfo& classInfo() const override {
+        static const SettingsClass info = SettingsClass::build<Typed>("Typed", [](auto& c) {
+            c.setting("Text", &Typed::text_, {.write = 1, .read = 1});
+            c.setting("Flag", &Typed::flag_, {.write = 2, .read = 2});
+            c.setting("Small", &Typed::small_, {.write = 3, .read = 3});
+            c.setting("Large", &Typed::large_, {.write = 4, .read = 4});
+            c.setting("Ratio", &Typed::ratio_, {.write = 5, .read = 5});
+            c.setting("FlagText", &Typed::flagText_, {.write = 6, .read = 6, .readAs = ReadAs::Boolean});
+            c.setting("Whole", &Typed::whole_, {.write = 7, .read = 7, .readAs = ReadAs::LocaleSingle});
+        });
+        return info;
+    }
+
+private:
+    std::string text_ = "initial";
+    bool flag_ = true;
+    int16_t small_ = 11;
+    int32_t large_ = 12;
+    float ratio_ = 13.5f;
+    std::string flagText_ = "initial";
+    int16_t whole_ = 14;
+};
+
 class SettingsObjectTest : public ::testing::Test {
 protected:
     test::TestInstall install;
@@ -72,6 +99,57 @@ TEST_F(SettingsObjectTest, AttributesAreReadByTheirRulesAndBadOnesSkipped) {
     EXPECT_EQ(sample.get<int16_t>("Size"), 0);  // out of range: skipped
     EXPECT_TRUE(sample.get<bool>("Shown"));
     EXPECT_FLOAT_EQ(sample.get<float>("Length"), 1.0f);
+}
+
+// Reading converts an attribute's text straight to the setting's type; the value (or the refusal
+// that leaves the setting as it was) must be exactly what converting the text as a variant gives.
+template <class T>
+void expectReadAsAVariantConverts(const char* setting, ReadAs readAs) {
+    const char* texts[] = {"7",  "7.5",   "6.5",   " -3 ", "1e3",  "40000", "3000000000", "abc", "",
+                           "True", " false ", "0", "-0.5", "1,5", "1.5x", "1E+39", "2.5e-3"};
+    for (const char* text : texts) {
+        Typed typed;
+        T expected = typed.get<T>(setting);
+        try {
+            expected = VariantCast<T>::from(convertAttribute(Variant(std::string(text)), readAs));
+        } catch (const ComError&) {
+        }
+        const std::string element = std::string("<T ") + setting + "=\"" + text + "\"/>";
+        test::readElement(element.c_str(), [&](const xml::Element& e) { typed.ReadXML(e); });
+        EXPECT_EQ(typed.get<T>(setting), expected) << setting << "=\"" << text << '"';
+    }
+}
+
+TEST_F(SettingsObjectTest, EachTypeReadsItsTextAsAVariantWouldConvertIt) {
+    expectReadAsAVariantConverts<std::string>("Text", ReadAs::Text);
+    expectReadAsAVariantConverts<bool>("Flag", ReadAs::Boolean);
+    expectReadAsAVariantConverts<int16_t>("Small", ReadAs::Integer);
+    expectReadAsAVariantConverts<int32_t>("Large", ReadAs::Long);
+    expectReadAsAVariantConverts<float>("Ratio", ReadAs::LocaleSingle);
+    expectReadAsAVariantConverts<std::string>("FlagText", ReadAs::Boolean);
+    expectReadAsAVariantConverts<int16_t>("Whole", ReadAs::LocaleSingle);
+}
+
+// Validation is off while a style is read, but a one-line setting still refuses a line break.
+TEST_F(SettingsObjectTest, ALineBreakIsRefusedWhileReadingAndTheOtherSettingsAreRead) {
+    ASSERT_FALSE(globalCheck()->ValidationEnabled());
+    read(sample, R"(<S Name="A&#10;B" Size="3"/>)");
+    EXPECT_EQ(sample.get<std::string>("Name"), "");
+    EXPECT_EQ(sample.get<int16_t>("Size"), 3);
+    read(sample, R"(<S Name="A&#13;" Size="4"/>)");
+    EXPECT_EQ(sample.get<std::string>("Name"), "");
+    EXPECT_EQ(sample.get<int16_t>("Size"), 4);
+}
+
+// An element that already holds attributes keeps them: the settings replace theirs in place and
+// the others come after.
+TEST_F(SettingsObjectTest, WritingIntoAnElementWithAttributesReplacesInPlace) {
+    sample.set<std::string>("Name", "New");
+    test::readElement(R"(<S Extra="x" Name="old"/>)", [&](const xml::Element& e) {
+        xml::Element target = e;
+        sample.WriteXML(target);
+        EXPECT_EQ(target.xml(), R"(<S Extra="x" Name="New" Size="0" Shown="False" Length="0"/>)");
+    });
 }
 
 TEST_F(SettingsObjectTest, AnOlderAttributeGivesWayToTheCurrentOne) {

@@ -52,6 +52,9 @@ std::string lower(std::string_view text);
 // upper into a buffer the caller keeps, for look-ups that must not allocate on every call.
 void upperInto(std::string_view text, std::string& folded);
 bool iequals(std::string_view a, std::string_view b);
+// A hash of the upper-cased text, computed without a copy: texts that iequals holds equal hash
+// alike.
+size_t ihash(std::string_view text);
 bool istartsWith(std::string_view text, std::string_view prefix);
 bool icontains(std::string_view text, std::string_view part);
 

@@ -52,6 +52,14 @@ public:
     float toSingle() const;
     double toDouble() const;
     std::string toString() const;
+    // The text held by a String variant, or nullptr for any other value; no copy is made.
+    const std::string* textIf() const { return std::get_if<std::string>(&value_); }
+    // The coercions of a text exactly as those of a String variant that holds it, without making
+    // one (a setting read from a style file converts its attribute's text straight to its type).
+    static bool textToBoolean(std::string_view text);
+    static int16_t textToInteger(std::string_view text);
+    static int32_t textToLong(std::string_view text);
+    static float textToSingle(std::string_view text);
     // The object held, or an empty pointer for "Nothing"; type mismatch for any other value.
     ObjectRef toObject() const;
     template <class T>

@@ -12,8 +12,10 @@
 
 #include "kestrium/platform/Variant.h"
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -65,9 +67,17 @@ public:
     std::string attributeText(std::string_view name) const;
     // All attributes in document order.
     std::vector<std::pair<std::string, std::string>> attributes() const;
+    // Each attribute in document order, as views of its name and text in the document, without a
+    // copy (a reader that looks for many of them goes through the element once).
+    void eachAttribute(const std::function<void(std::string_view name, std::string_view text)>& visit) const;
     // Sets (or adds at the end) an attribute. Booleans are written "True"/"False", numbers in their
     // shortest text with a full stop, whatever the locale. An invalid name raises 5.
     void setAttribute(std::string_view name, const Variant& value);
+    // Whether the element holds any attribute.
+    bool hasAttributes() const;
+    // Adds an attribute at the end, as setAttribute does, where the caller knows the element has
+    // none of that name (a writer filling a new element from names that are unique): no search.
+    void appendAttribute(std::string_view name, const Variant& value);
     void removeAttribute(std::string_view name);
     void removeAttributes();
 
@@ -136,8 +146,9 @@ public:
 
     // Saves atomically (a temporary file and a rename), UTF-8, no declaration added, no
     // indentation; raises the runtime's file error on failure. A document whose own declaration
-    // names ISO-8859-1 is written in that encoding, so that it reads back as it was.
-    void save(std::string_view path) const;
+    // names ISO-8859-1 is written in that encoding, so that it reads back as it was. Returns the
+    // bytes written.
+    std::string save(std::string_view path) const;
     std::string xml() const;
 
     // The document element (the first element child), or no node.

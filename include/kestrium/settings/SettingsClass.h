@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kestrium {
@@ -82,6 +83,10 @@ struct SettingRow {
     InElement inElement = InElement::ReadAndWritten;
     // What reading stores, where the row's field takes the value without its setter.
     std::function<void(Dispatch&, const Variant&)> readInto;
+    // Reading's own way to the setter: the attribute's text converted straight to the setting's
+    // type (as `readAs` says), without a variant in between. Empty where only the member's
+    // setter serves.
+    std::function<void(Dispatch&, std::string_view)> readText;
 };
 
 // What reading does when the container finds no element for a child.
@@ -124,6 +129,12 @@ public:
     // Rows in the element's read or write order.
     const std::vector<SettingRow>& readOrder() const { return readOrder_; }
     const std::vector<SettingRow>& writeOrder() const { return writeOrder_; }
+    // The place in readOrder() of the row that reads the attribute of that exact name, or nothing.
+    std::optional<size_t> readPosition(std::string_view attribute) const {
+        const auto found = readPositions_.find(attribute);
+        if (found == readPositions_.end()) return std::nullopt;
+        return found->second;
+    }
     // Child rows in element order.
     const std::vector<ChildRow>& children() const { return children_; }
     ChildSearch childSearch() const { return childSearch_; }
@@ -155,6 +166,11 @@ private:
     std::vector<ChildRow> children_;
     std::vector<SettingRow> readOrder_;
     std::vector<SettingRow> writeOrder_;
+    struct ExactHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    std::unordered_map<std::string, size_t, ExactHash, std::equal_to<>> readPositions_;
     ChildSearch childSearch_ = ChildSearch::DocumentOrder;
     ChildErrors childErrors_ = ChildErrors::Contained;
 };

@@ -124,9 +124,22 @@ protected:
     void setRow(const SettingsClass& info, const SettingRow& row, const Variant& value);
     // One setting as reading sets it: through its setter, or into its field where the row says so.
     void readRow(const SettingsClass& info, const SettingRow& row, const Variant& value);
+    // The same from the attribute's text, converted as the row reads it.
+    void readRowText(const SettingsClass& info, const SettingRow& row, std::string_view text);
 
     // Check.bValidate under the attribute ID; raises 22000 (or a conversion error) when refused.
     void validate(std::string_view property, const Variant& value) const;
+    // The same for a typed value; while validation is off (a style being read) only the one-line
+    // rule of a text remains, and a value that passes it is never copied into a variant.
+    template <class T>
+    void validate(std::string_view property, const T& value) const {
+        if constexpr (std::is_same_v<T, std::string>) {
+            if (!validationEnabled() && !holdsLineBreak(value)) return;
+        } else if constexpr (!std::is_same_v<T, Variant>) {
+            if (!validationEnabled()) return;
+        }
+        validate(property, Variant(value));
+    }
 
     template <class T>
     static bool differs(const T& stored, const T& value) {
@@ -136,7 +149,7 @@ protected:
     // The common setter rule; true when the value was stored.
     template <class T>
     bool store(std::string_view property, T& field, const T& value) {
-        validate(property, Variant(value));
+        validate(property, value);
         return storeUnvalidated(field, value);
     }
 
@@ -144,7 +157,7 @@ protected:
     template <class T>
     bool storeChanged(std::string_view property, T& field, const T& value) {
         if (!differs(field, value)) return false;
-        validate(property, Variant(value));
+        validate(property, value);
         field = value;
         markChanged();
         return true;
@@ -164,7 +177,7 @@ protected:
     // clamped value still counts as a change.
     template <class T>
     bool storeHeld(std::string_view property, T& field, const T& value, const T& held) {
-        validate(property, Variant(value));
+        validate(property, value);
         if (!differs(field, value)) return false;
         field = held;
         markChanged();
@@ -222,6 +235,10 @@ protected:
     friend class SettingsBuilder;
 
 private:
+    // Whether the object model's Check validates now (it does not while a style is read).
+    static bool validationEnabled();
+    static bool holdsLineBreak(std::string_view text);
+
     // One switch step through the class's rows: the setting's own value, or the value given.
     void addSwitchValue(SwitchArray& switches, std::string_view setting, const std::optional<Variant>& value) const;
 
@@ -246,6 +263,20 @@ constexpr ReadAs defaultReadAs() {
     else if constexpr (std::is_same_v<T, int32_t>) return ReadAs::Long;
     else if constexpr (std::is_same_v<T, float>) return ReadAs::LocaleSingle;
     else return ReadAs::Text;
+}
+
+// An attribute's text as a setting of type T reads it: exactly convertAttribute followed by the
+// variant's coercion to T, without the variants where the conversion is the type's own.
+template <class T>
+T readAttributeText(std::string_view text, ReadAs readAs) {
+    if (readAs == defaultReadAs<T>()) {
+        if constexpr (std::is_same_v<T, std::string>) return std::string(text);
+        else if constexpr (std::is_same_v<T, bool>) return Variant::textToBoolean(text);
+        else if constexpr (std::is_same_v<T, int16_t>) return Variant::textToInteger(text);
+        else if constexpr (std::is_same_v<T, int32_t>) return Variant::textToLong(text);
+        else if constexpr (std::is_same_v<T, float>) return Variant::textToSingle(text);
+    }
+    return VariantCast<T>::from(convertAttribute(Variant(text), readAs));
 }
 
 // What a child row declares besides its property and field.
@@ -393,12 +424,16 @@ private:
                       {}};
         member.internal = options.internal;
         info_.add(std::move(member));
+        const ReadAs readAs = options.readAs.value_or(defaultReadAs<T>());
         SettingRow row;
+        row.readText = [setter, readAs](Dispatch& self, std::string_view text) {
+            setter(static_cast<C&>(self), readAttributeText<T>(text, readAs));
+        };
         row.name = name;
         row.attribute = options.attribute ? options.attribute : name;
         row.write = options.write;
         row.read = options.read;
-        row.readAs = options.readAs.value_or(defaultReadAs<T>());
+        row.readAs = readAs;
         row.writeAs = options.writeAs;
         row.internal = options.internal;
         row.validated = options.validated;
