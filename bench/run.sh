@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and runs each benchmark program briefly, then prints the ratios
 # each one reports (its counters named ratio_... or ..._vs_...: a measurement against a baseline
-# taken in the same run, which a busy machine skews far less than a time). Not part of ./test.sh.
+# taken in the same run, which a busy machine skews far less than a time), with the machine's load
+# (uptime) at the start and the end of the runs. Not part of ./test.sh.
 #
 #     bench/run.sh [MIN-SECONDS-PER-BENCHMARK]     (default 0.05; KESTRIUM_JOBS sets the build's jobs)
 set -euo pipefail
@@ -26,6 +27,8 @@ if [ ${#programs[@]} -eq 0 ]; then
     echo "No benchmark program was built in $release_check_dir" >&2
     exit 1
 fi
+# The machine's load when the runs start and end: ratios taken on a busy machine scatter more.
+load_before="$(uptime)"
 ran=()
 for program in "${programs[@]}"; do
     name="$(basename "$program")"
@@ -38,7 +41,11 @@ for program in "${programs[@]}"; do
     fi
 done
 
+load_after="$(uptime)"
+
 echo
+echo "Load at the start: $load_before"
+echo "Load at the end:   $load_after"
 echo "Ratios:"
 for name in "${ran[@]}"; do
     # Console lines: NAME TIME UNIT CPU UNIT ITERATIONS counter=value ...

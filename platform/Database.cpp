@@ -25,6 +25,8 @@ namespace kestrium::db {
 namespace {
 
 constexpr size_t kHidden = std::numeric_limits<size_t>::max();
+// The most filter results a recordset keeps.
+constexpr size_t kMostFilterResults = 4096;
 
 constexpr const char* kBadArgumentsText =
     "Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another.";
@@ -664,7 +666,7 @@ Recordset::Recordset(std::vector<std::string> columns, Cells cells)
 }
 
 void Recordset::setUp() {
-    for (size_t i = 0; i < columns_.size(); ++i) columnIndexes_.emplace(text::upper(columns_[i]), i);
+    for (size_t i = 0; i < columns_.size(); ++i) columnIndexes_.emplace(columns_[i], i);
     order_.resize(rowCount_);
     std::iota(order_.begin(), order_.end(), size_t{0});
     applyView();
@@ -709,6 +711,12 @@ void Recordset::setBookmark(Bookmark bookmark) {
 
 void Recordset::setFilter(std::string_view criteria) {
     requireOpen();
+    if (const auto known = filterResults_.find(std::string(criteria)); known != filterResults_.end()) {
+        terms_ = known->second.terms;
+        filter_ = known->first;
+        showView(known->second.view);
+        return;
+    }
     std::vector<Term> terms;
     if (!isBlankText(criteria)) {
         for (auto& parsed : CriteriaReader(criteria).terms()) {
@@ -719,6 +727,9 @@ void Recordset::setFilter(std::string_view criteria) {
     terms_ = std::move(terms);
     filter_ = std::string(criteria);
     applyView();
+    // Filters built from data (a name a look-up was asked for) could pile up without end.
+    if (filterResults_.size() >= kMostFilterResults) filterResults_.clear();
+    filterResults_.emplace(filter_, FilterResult{terms_, view_});
 }
 
 void Recordset::setSort(std::string_view spec) {
@@ -742,6 +753,7 @@ void Recordset::setSort(std::string_view spec) {
         return false;
     });
     sort_ = std::string(spec);
+    filterResults_.clear();
     applyView();
 }
 
@@ -759,7 +771,7 @@ const Variant& Recordset::fieldAt(size_t column) const {
 }
 
 bool Recordset::hasField(std::string_view name) const {
-    return columnIndexes_.count(text::upper(name)) != 0;
+    return columnIndexes_.count(name) != 0;
 }
 
 void Recordset::close() {
@@ -772,11 +784,12 @@ void Recordset::close() {
     view_.clear();
     viewPositions_.clear();
     terms_.clear();
+    filterResults_.clear();
     cursor_ = 0;
 }
 
 size_t Recordset::columnIndex(std::string_view name) const {
-    auto found = columnIndexes_.find(text::upper(name));
+    auto found = columnIndexes_.find(name);
     if (found == columnIndexes_.end()) raiseItemNotFound();
     return found->second;
 }
@@ -795,6 +808,13 @@ bool Recordset::isVisible(size_t row) const {
         const Variant& value = cell(row, term.column);
         return term.like ? likeValue(value, term.folded) : equalsValue(value, term.value, term.folded);
     });
+}
+
+void Recordset::showView(const std::vector<size_t>& rows) {
+    for (size_t row : view_) viewPositions_[row] = kHidden;
+    view_ = rows;
+    for (size_t position = 0; position < view_.size(); ++position) viewPositions_[view_[position]] = position;
+    cursor_ = 0;
 }
 
 void Recordset::applyView() {

@@ -18,6 +18,7 @@
 // in parentheses, or a sentence of our own for a file that cannot be read or is no catalogue.
 #pragma once
 
+#include "kestrium/platform/Text.h"
 #include "kestrium/platform/Variant.h"
 
 #include <cstdint>
@@ -134,9 +135,12 @@ private:
     bool isVisible(size_t row) const;
     void setUp();
     void applyView();
+    // Shows these rows (in the sort order in force) as the view, touching only the rows of the
+    // old view and the new one.
+    void showView(const std::vector<size_t>& rows);
 
     std::vector<std::string> columns_;
-    std::unordered_map<std::string, size_t> columnIndexes_;  // upper-cased name -> index
+    std::unordered_map<std::string, size_t, text::IHash, text::IEqual> columnIndexes_;  // without regard to case
     Cells cells_;
     size_t rowCount_ = 0;
     std::vector<size_t> order_;          // every row (indexes of rows), in sort order
@@ -147,6 +151,14 @@ private:
     std::string filter_;
     std::string sort_;
     std::vector<Term> terms_;
+    // The terms and the visible rows of each filter set so far, by its criteria text: the rows
+    // never change, so a filter set again (a look-up that a style's reading repeats) shows its
+    // rows without evaluating a term. A new sort order forgets them.
+    struct FilterResult {
+        std::vector<Term> terms;
+        std::vector<size_t> view;
+    };
+    std::unordered_map<std::string, FilterResult> filterResults_;
 };
 
 // The file format a catalogue was read from.

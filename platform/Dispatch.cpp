@@ -4,10 +4,6 @@
 
 namespace kestrium {
 
-size_t ClassInfo::NameHash::operator()(std::string_view name) const { return text::ihash(name); }
-
-bool ClassInfo::NameEqual::operator()(std::string_view a, std::string_view b) const { return text::iequals(a, b); }
-
 const Member* ClassInfo::find(std::string_view name) const {
     auto found = index_.find(name);
     return found == index_.end() ? nullptr : &members_[found->second];

@@ -616,6 +616,42 @@ TEST(RecordsetTest, FiltersRowsByCriteria) {
     }
 }
 
+// A filter set again shows the rows it showed before without evaluating its terms; what it shows,
+// the bookmarks it lets through and its order must be those of a first setting, also after other
+// filters, a new sort order and a refused criteria.
+TEST(RecordsetTest, AFilterSetAgainShowsTheSameRows) {
+    Recordset records = supplementaryFiles();
+    const std::pair<const char*, Strings> filters[] = {
+        {"DataFile = True", {"1", "3"}}, {"OptionSwitch = 12", {"1", "2", "4"}}, {"", {"1", "2", "3", "4"}},
+        {"FLSName = 'none'", {}},       {"DataFile = True", {"1", "3"}},
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& [criteria, ids] : filters) {
+            records.setFilter(criteria);
+            EXPECT_EQ(records.filter(), criteria);
+            EXPECT_EQ(records.RecordCount(), ids.size()) << criteria;
+            EXPECT_EQ(walk(records, "Id"), ids) << criteria << ", round " << round;
+        }
+    }
+    records.setFilter("DataFile = True");
+    records.setBookmark(2);
+    EXPECT_EQ(records.field("Id").toString(), "3");
+    expectNoCurrentRecord([&] { records.setBookmark(1); });
+    records.setFilter("OptionSwitch = 12");
+    records.setBookmark(1);
+    EXPECT_EQ(records.field("Id").toString(), "2");
+    expectNoCurrentRecord([&] { records.setBookmark(2); });
+
+    records.setSort("Id DESC");
+    records.setFilter("DataFile = True");
+    EXPECT_EQ(walk(records, "Id"), (Strings{"3", "1"}));
+    records.setFilter("OptionSwitch = 12");
+    EXPECT_EQ(walk(records, "Id"), (Strings{"4", "2", "1"}));
+    EXPECT_EQ(expectComError([&] { records.setFilter("Missing = 1"); }).number(), kItemNotFound);
+    EXPECT_EQ(records.filter(), "OptionSwitch = 12");
+    EXPECT_EQ(walk(records, "Id"), (Strings{"4", "2", "1"}));
+}
+
 TEST(RecordsetTest, MatchesLikePatternsAnywhere) {
     struct Case {
         const char* text;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "kestrium/platform/ComError.h"
+#include "kestrium/platform/Text.h"
 #include "kestrium/platform/Variant.h"
 
 #include <functional>
@@ -137,19 +138,9 @@ public:
     void add(Member member);
 
 private:
-    // Names compared without regard to case, looked up without a folded copy.
-    struct NameHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view name) const;
-    };
-    struct NameEqual {
-        using is_transparent = void;
-        bool operator()(std::string_view a, std::string_view b) const;
-    };
-
     std::string name_;
     std::vector<Member> members_;
-    std::unordered_map<std::string, size_t, NameHash, NameEqual> index_;
+    std::unordered_map<std::string, size_t, text::IHash, text::IEqual> index_;  // names without regard to case
 };
 
 class Dispatch : public std::enable_shared_from_this<Dispatch> {

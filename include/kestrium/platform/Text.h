@@ -55,6 +55,16 @@ bool iequals(std::string_view a, std::string_view b);
 // A hash of the upper-cased text, computed without a copy: texts that iequals holds equal hash
 // alike.
 size_t ihash(std::string_view text);
+// ihash and iequals for the look-ups of an unordered container keyed by names compared without
+// regard to case: a name given as a view is looked up without a folded copy.
+struct IHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return ihash(text); }
+};
+struct IEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return iequals(a, b); }
+};
 bool istartsWith(std::string_view text, std::string_view prefix);
 bool icontains(std::string_view text, std::string_view part);
 
