@@ -56,19 +56,48 @@ void appendIdentity(const Variant& value, std::string& identity) {
     identity += '\0';
 }
 
+// The distinct combinations of type columns met so far, each formatted on first sight.
+class TypeSet {
+public:
+    // The position among `types` of the row's type columns (DataType, Factor and UnitsType).
+    uint32_t positionOf(const db::Recordset& rows, const std::array<size_t, 3>& columns,
+                        std::vector<ValidationIndex::TypeInfo>& types) {
+        identity_.clear();
+        for (size_t column : columns) appendIdentity(rows.fieldAt(column), identity_);
+        auto [known, added] = positions_.try_emplace(identity_, static_cast<uint32_t>(types.size()));
+        if (added)
+            types.push_back(joinedTypes(textOrEmpty(rows.fieldAt(columns[0])), factorText(rows.fieldAt(columns[1])),
+                                        textOrEmpty(rows.fieldAt(columns[2]))));
+        return known->second;
+    }
+
+private:
+    std::string identity_;
+    std::unordered_map<std::string, uint32_t> positions_;
+};
+
 }  // namespace
 
 // Open addressing over the entries, keyed by the upper-cased names kept back to back in one text:
 // building it allocates per growth, not per row, and a look-up allocates nothing.
+//
+// The start-up's index reads only the names: a run that only reads a style (a get) never asks a
+// type, so the type columns are read on the first type question, in one walk over the entries.
+// Until then the index keeps its rows alive, so that it still answers from the catalogue it was
+// built over when a later start-up has loaded another.
 struct ValidationIndex::Table {
     std::weak_ptr<db::Recordset> source;
-    bool typesKnown = false;
+    mutable bool typesKnown = false;
     std::string keys;
     std::vector<std::pair<uint32_t, uint32_t>> keySpans;  // per entry: offset and length in keys
-    std::vector<Entry> entries;
+    // The type positions of the entries are filled in with the types, hence mutable.
+    mutable std::vector<Entry> entries;
     // A catalogue has few distinct combinations of type columns; each entry names its own.
-    std::vector<TypeInfo> types;
+    mutable std::vector<TypeInfo> types;
     std::vector<uint32_t> slots;  // entry position + 1, or 0 for a free slot; a power of two long
+    // The rows whose type columns are still to be read, and those columns' positions.
+    mutable std::shared_ptr<db::Recordset> typesPending;
+    std::array<size_t, 3> typeColumns{};
 
     std::string_view keyOf(size_t entry) const {
         return std::string_view(keys).substr(keySpans[entry].first, keySpans[entry].second);
@@ -98,6 +127,26 @@ struct ValidationIndex::Table {
             slots[slotOf(keyOf(entry))] = static_cast<uint32_t>(entry + 1);
     }
 
+    // Reads the type columns of every entry's row by its bookmark. The rows' filter is lifted for
+    // the walk and set again after it, which puts the cursor on the first visible row. Rows that
+    // cannot be read any more (closed) leave the types unknown.
+    void readTypes() const {
+        const std::shared_ptr<db::Recordset> rows = std::move(typesPending);
+        typesPending.reset();
+        try {
+            const std::string filter = rows->filter();
+            if (!filter.empty()) rows->clearFilter();
+            TypeSet typeSet;
+            for (Entry& entry : entries) {
+                rows->setBookmark(entry.bookmark);
+                entry.types = typeSet.positionOf(*rows, typeColumns, types);
+            }
+            rows->setFilter(filter);
+        } catch (const ComError&) {
+            typesKnown = false;
+        }
+    }
+
     // False when the folded name is present already.
     bool add(std::string_view folded, Entry entry) {
         reserve(entries.size() + 1);
@@ -111,10 +160,12 @@ struct ValidationIndex::Table {
     }
 };
 
-// One walk over the rows, reading the name and the type columns of each by position.
+// One walk over the rows, reading the name of each by position, and its type columns when the
+// types are wanted at once.
 class ValidationIndex::Builder {
 public:
-    explicit Builder(const std::shared_ptr<db::Recordset>& rows) : rows_(*rows), table_(std::make_shared<Table>()) {
+    explicit Builder(const std::shared_ptr<db::Recordset>& rows)
+        : source_(rows), rows_(*rows), table_(std::make_shared<Table>()) {
         table_->source = rows;
     }
 
@@ -130,7 +181,7 @@ public:
                 table_->typesKnown = false;
                 break;
             }
-            typeColumns_[i] = rows_.columnIndex(kTypeColumns[i]);
+            table_->typeColumns[i] = rows_.columnIndex(kTypeColumns[i]);
         }
         return true;
     }
@@ -139,38 +190,30 @@ public:
     const Variant& name() const { return rows_.fieldAt(nameColumn_); }
     bool typesKnown() const { return table_->typesKnown; }
 
-    // Adds the current row under the name; False when the name is present already.
-    bool add(std::string_view name) {
+    // Adds the current row under the name, with its types when `withTypes`; False when the name is
+    // present already.
+    bool add(std::string_view name, bool withTypes) {
         text::upperInto(name, folded_);
-        return table_->add(folded_, Entry{rows_.bookmark(), table_->typesKnown ? typesOfRow() : 0});
+        const uint32_t types =
+            withTypes && table_->typesKnown ? typeSet_.positionOf(rows_, table_->typeColumns, table_->types) : 0;
+        return table_->add(folded_, Entry{rows_.bookmark(), types});
     }
 
-    ValidationIndex finish() {
+    // The index; with `typesLater`, its types are read from the rows on the first type question.
+    ValidationIndex finish(bool typesLater = false) {
+        if (typesLater && table_->typesKnown && !table_->entries.empty()) table_->typesPending = source_;
         ValidationIndex index;
         index.table_ = std::move(table_);
         return index;
     }
 
 private:
-    // The position of the current row's types among the distinct ones, formatted on first sight.
-    uint32_t typesOfRow() {
-        identity_.clear();
-        for (size_t column : typeColumns_) appendIdentity(rows_.fieldAt(column), identity_);
-        auto [known, added] = typePositions_.try_emplace(identity_, static_cast<uint32_t>(table_->types.size()));
-        if (added)
-            table_->types.push_back(joinedTypes(textOrEmpty(rows_.fieldAt(typeColumns_[0])),
-                                                factorText(rows_.fieldAt(typeColumns_[1])),
-                                                textOrEmpty(rows_.fieldAt(typeColumns_[2]))));
-        return known->second;
-    }
-
+    std::shared_ptr<db::Recordset> source_;
     db::Recordset& rows_;
     std::shared_ptr<Table> table_;
     size_t nameColumn_ = 0;
-    std::array<size_t, 3> typeColumns_{};
     std::string folded_;
-    std::string identity_;
-    std::unordered_map<std::string, uint32_t> typePositions_;
+    TypeSet typeSet_;
 };
 
 ValidationIndex ValidationIndex::build(const std::shared_ptr<db::Recordset>& rows) {
@@ -179,9 +222,9 @@ ValidationIndex ValidationIndex::build(const std::shared_ptr<db::Recordset>& row
     for (; !builder.rows().isEOF(); builder.rows().MoveNext()) {
         const std::string name = builder.name().toString();
         if (name.empty()) continue;
-        if (!builder.add(name)) raiseRuntime(RuntimeError::DuplicateKey, name);
+        if (!builder.add(name, false)) raiseRuntime(RuntimeError::DuplicateKey, name);
     }
-    return builder.finish();
+    return builder.finish(true);
 }
 
 ValidationIndex ValidationIndex::typeCache(const std::shared_ptr<db::Recordset>& rows) {
@@ -191,7 +234,7 @@ ValidationIndex ValidationIndex::typeCache(const std::shared_ptr<db::Recordset>&
         if (!builder.start() || !builder.typesKnown()) return ValidationIndex();
         for (; !builder.rows().isEOF(); builder.rows().MoveNext()) {
             const std::string name = textOrEmpty(builder.name());
-            if (!name.empty()) builder.add(name);
+            if (!name.empty()) builder.add(name, true);
         }
     } catch (const ComError&) {
         // A closed or empty recordset, or one without the name column, leaves the cache as far as
@@ -208,7 +251,9 @@ const ValidationIndex::Entry* ValidationIndex::find(std::string_view attributeID
 }
 
 const ValidationIndex::TypeInfo* ValidationIndex::typesOf(std::string_view attributeID) const {
-    if (!table_ || !table_->typesKnown) return nullptr;
+    if (!table_) return nullptr;
+    if (table_->typesPending) table_->readTypes();
+    if (!table_->typesKnown) return nullptr;
     const Entry* entry = find(attributeID);
     return entry ? &table_->types[entry->types] : nullptr;
 }

@@ -1,11 +1,11 @@
 // The Validation index: the Validation rows by AttributeName, compared without regard to case,
 // each with its bookmark and its type columns (DataType, Factor and UnitsType as texts). The
-// start-up builds it in its one walk over the rows, and a Check takes its type cache from it
-// instead of walking every row a second time on its first type question.
+// start-up builds it in one walk over the names, and a Check takes its type cache from it; the
+// type columns are read once, on the first type question, by the entries' bookmarks.
 //
-// An index never changes once built, and copies share it: a later start-up builds a new one, while
-// a Check that took the old one keeps answering from the catalogue as it was. A default index is
-// empty.
+// Apart from that one reading of the types, an index never changes once built, and copies share
+// it: a later start-up builds a new one, while a Check that took the old one keeps answering from
+// the catalogue as it was. A default index is empty.
 #pragma once
 
 #include "platform/Database.h"

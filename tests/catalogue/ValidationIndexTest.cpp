@@ -150,5 +150,32 @@ TEST(ValidationIndexTest, DescribesOnlyTheRecordsetItWasBuiltOver) {
     EXPECT_EQ(copy.find("a"), index.find("a"));
 }
 
+// The start-up's index reads the type columns on the first type question: from every row whatever
+// filter the rows hold then (the filter stays), and from the rows it was built over even when
+// nothing else holds them any more, as a Check that took it before a later start-up needs.
+TEST(ValidationIndexTest, TypesReadOnTheFirstQuestionComeFromEveryRowItWasBuiltOver) {
+    auto rows = validationRows({
+        typed("Length", Variant("Single"), Variant(25.4f), Variant("mm")),
+        typed("Count", Variant("Integer"), Variant(int16_t{3}), Variant::null()),
+        typed("Width", Variant("Single"), Variant(25.4f), Variant("mm")),
+    });
+    const ValidationIndex index = ValidationIndex::build(rows);
+    rows->setFilter("AttributeName = 'Count'");
+    const ValidationIndex copy = index;
+    ASSERT_NE(copy.typesOf("length"), nullptr);
+    EXPECT_EQ(*copy.typesOf("length"), (ValidationIndex::TypeInfo{"Single", "25.4", "mm"}));
+    EXPECT_EQ(*index.typesOf("WIDTH"), (ValidationIndex::TypeInfo{"Single", "25.4", "mm"}));
+    EXPECT_EQ(rows->filter(), "AttributeName = 'Count'");
+    EXPECT_EQ(rows->RecordCount(), 1u);
+    EXPECT_EQ(rows->field("AttributeName").toString(), "Count");
+
+    auto replaced = validationRows({typed("Length", Variant("Long"), Variant::null(), Variant::null())});
+    const ValidationIndex old = ValidationIndex::build(replaced);
+    replaced = validationRows({typed("Length", Variant("String"), Variant::null(), Variant::null())});
+    ASSERT_NE(old.typesOf("Length"), nullptr);
+    EXPECT_EQ((*old.typesOf("Length"))[0], "Long");
+    EXPECT_FALSE(old.describes(replaced));
+}
+
 }  // namespace
 }  // namespace kestrium
