@@ -203,7 +203,9 @@ TEST(CaseFolding, ComparisonAndHashAgreeWithUpperCasedCopies) {
         for (const std::string& b : texts) {
             const bool same = upper(a) == upper(b);
             EXPECT_EQ(iequals(a, b), same) << '"' << a << "\" vs \"" << b << '"';
-            if (same) EXPECT_EQ(ihash(a), ihash(b)) << '"' << a << "\" vs \"" << b << '"';
+            if (same) {
+                EXPECT_EQ(ihash(a), ihash(b)) << '"' << a << "\" vs \"" << b << '"';
+            }
         }
     }
     EXPECT_NE(ihash("Width"), ihash("Height"));
