@@ -15,7 +15,14 @@ public:
 
     const ClassInfo& classInfo() const override;
 
-    // Internal: the keyed accessors of the file-bearing settings.
+    // Internal: the keyed accessors of the file-bearing settings. The list's own accessors, which
+    // take the append mode, stay reachable beside them.
+    using FileList::GetFileEnabled;
+    using FileList::GetFilePath;
+    using FileList::RemoveFile;
+    using FileList::SetFile;
+    using FileList::SetFileEnabled;
+    using FileList::SetFilePath;
     bool SetFile(const std::string& KSObject, const std::string& path) { return FileList::SetFile(KSObject, path, false); }
     bool RemoveFile(const std::string& KSObject) { return FileList::RemoveFile(KSObject, false); }
     bool GetFileEnabled(const std::string& KSObject) const { return FileList::GetFileEnabled(KSObject, false); }
