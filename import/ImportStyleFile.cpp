@@ -60,9 +60,6 @@ std::string below(const std::string& path, const std::string& folder) {
     return path.substr(folder.size() + (folder.ends_with('/') ? 0 : 1));
 }
 
-// The extensions of the files an export writes next to the style file.
-constexpr const char* kGeneratorExtensions[] = {"XML", "OPL", "DDF", "ALT", "POS", "MLD", "WDF", "TIB", "SIN"};
-
 }  // namespace
 
 std::pair<std::string, std::string> clsImport::SplitLine(const std::string& line) {
@@ -299,10 +296,8 @@ bool clsImport::mayReplaceInStyleFolder(const std::string& fileName) const {
     const std::string upper = text::upper(fileName);
     const std::string extension = text::upper(fs::extension(fileName));
     if (upper == "VORTAN.FLS" || upper == "V-TAN.FLS") return false;
-    for (const char* generated : kGeneratorExtensions)
-        if (extension == generated && (text::iequals(fs::baseName(fileName), targetStyle_->Name()) || extension == "XML"))
-            return false;
-    return true;
+    if (extension == "XML") return false;
+    return !(Style::IsOwnFileKind(extension) && text::iequals(fs::baseName(fileName), targetStyle_->Name()));
 }
 
 std::string clsImport::macroFormInStyleTrees(const std::string& named, const std::string& real) const {

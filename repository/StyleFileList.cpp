@@ -108,6 +108,12 @@ std::string Style::FileKindForAttribute(const std::string& objectPath) {
     return {};
 }
 
+bool Style::IsOwnFileKind(std::string_view extension) {
+    for (const OwnFile& file : kOwnFiles)
+        if (text::iequals(file.kind, extension)) return true;
+    return false;
+}
+
 std::string Style::FormatFLSLine(const std::string& rawLine) const {
     const std::string line = MacroSubstitution(rawLine);
     const size_t blank = line.find(' ');

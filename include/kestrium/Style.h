@@ -24,6 +24,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace kestrium {
 
@@ -176,6 +177,8 @@ public:
     std::string GetFLSLine(const std::string& objectPath);
     // "OPL", "DDF", "ALT", "POS", "MLD", "WDF", "TIB" or "SIN" for the style's own files; "".
     static std::string FileKindForAttribute(const std::string& objectPath);
+    // Whether a file extension (any case) is the kind of one of the style's own generator files.
+    static bool IsOwnFileKind(std::string_view extension);
     // Macros replaced, the keyword padded to 32 characters, then the rest without its leading
     // blanks; "!" ahead of a line without a blank. A keyword longer than 32 characters raises 5.
     std::string FormatFLSLine(const std::string& rawLine) const;
