@@ -160,9 +160,10 @@ public:
     bool hasMember(std::string_view name) const { return classInfo().find(name) != nullptr; }
 };
 
-// Declares the members of class C; used inside ClassInfo::build.
+// Declares the members of class C; used inside ClassInfo::build. Not exported: it runs only inside
+// the library, and the closures it stores would otherwise each export a type name.
 template <class C>
-class KESTRIUM_API ClassBuilder {
+class ClassBuilder {
 public:
     explicit ClassBuilder(ClassInfo& info) : info_(info) {}
 

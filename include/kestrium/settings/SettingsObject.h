@@ -318,9 +318,10 @@ struct FileEntryOptions {
     std::optional<RowOptions> append = {};
 };
 
-// Declares the members and rows of settings class C; used inside SettingsClass::build.
+// Declares the members and rows of settings class C; used inside SettingsClass::build (not
+// exported, like ClassBuilder).
 template <class C>
-class KESTRIUM_API SettingsBuilder : public ClassBuilder<C> {
+class SettingsBuilder : public ClassBuilder<C> {
 public:
     explicit SettingsBuilder(SettingsClass& info) : ClassBuilder<C>(info), info_(info) {}
 
