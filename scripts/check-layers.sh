@@ -33,6 +33,7 @@ declare -A headerOnly=(
     [ListedText]=supplementary
     [TextList]=supplementary
     [MLListSection]=matlist
+    [MLListLayout]=matlist
 )
 
 # Includes that still break the rules, each to be mended by an interface of the layer above, are
