@@ -6,8 +6,13 @@
 
 #include <pugixml.hpp>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <optional>
 #include <iterator>
 
@@ -274,6 +279,116 @@ bool isValidParsedName(const char* name) {
     return isValidName(name);
 }
 
+// Whether the text of a document that parsed may hold a name that the check below must look at.
+// The parser takes a plain ASCII name only when it is a valid name, unless it holds a colon, and
+// in a parsed document every byte of a tag outside its quoted values belongs to a name, "=", "/",
+// ">" or white space. So a text without a colon, a byte from 0x80 or a control character (UTF-16
+// and UTF-32 texts hold NULs) needs no walk of the tree, and nor does one whose tags hold none of
+// them outside their values. Comments, processing instructions and CDATA sections are passed
+// over; anything else that is not an element's tag (a document type declaration) and an
+// unterminated construct answer true. Both scans take 16 bytes a step where the processor can.
+constexpr auto kStopsInTag = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c) table[c] = true;
+    for (int c = 0x80; c < 0x100; ++c) table[c] = true;
+    table[':'] = table['"'] = table['\''] = table['>'] = true;
+    return table;
+}();
+
+// The first position from `pos` of a byte that a tag's scan stops at (those of kStopsInTag, white
+// space among the controls), or the text's size.
+size_t nextStopInTag(std::string_view text, size_t pos) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i apostrophe = _mm_set1_epi8('\'');
+    const __m128i close = _mm_set1_epi8('>');
+    const __m128i colon = _mm_set1_epi8(':');
+    const __m128i space = _mm_set1_epi8(0x20);
+    for (; pos + 16 <= text.size(); pos += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos));
+        __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, apostrophe)),
+                                    _mm_or_si128(_mm_cmpeq_epi8(chunk, close), _mm_cmpeq_epi8(chunk, colon)));
+        hits = _mm_or_si128(hits, _mm_cmplt_epi8(chunk, space));  // signed: controls and bytes from 0x80
+        if (const int mask = _mm_movemask_epi8(hits)) return pos + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    }
+#endif
+    while (pos < text.size() && !kStopsInTag[static_cast<unsigned char>(text[pos])]) ++pos;
+    return pos;
+}
+
+// The first position from `pos` of the byte, or npos.
+size_t findByte(std::string_view text, size_t pos, char wanted) {
+#if defined(__SSE2__)
+    const __m128i target = _mm_set1_epi8(wanted);
+    for (; pos + 16 <= text.size(); pos += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos));
+        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, target)))
+            return pos + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    }
+#endif
+    while (pos < text.size() && text[pos] != wanted) ++pos;
+    return pos < text.size() ? pos : std::string_view::npos;
+}
+
+// Whether the text holds a colon, a byte from 0x80 or a control character other than white space.
+bool holdsNameSuspect(std::string_view text) {
+    size_t pos = 0;
+#if defined(__SSE2__)
+    const __m128i colon = _mm_set1_epi8(':');
+    const __m128i space = _mm_set1_epi8(0x20);
+    for (; pos + 16 <= text.size(); pos += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos));
+        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(chunk, colon), _mm_cmplt_epi8(chunk, space));
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
+            const char byte = text[pos + static_cast<size_t>(std::countr_zero(mask))];
+            if (byte != '\t' && byte != '\n' && byte != '\r') return true;
+        }
+    }
+#endif
+    for (; pos < text.size(); ++pos) {
+        const char byte = text[pos];
+        if (kStopsInTag[static_cast<unsigned char>(byte)] && byte != '"' && byte != '\'' && byte != '>' &&
+            byte != '\t' && byte != '\n' && byte != '\r')
+            return true;
+    }
+    return false;
+}
+
+bool mayHoldUncheckedName(std::string_view text) {
+    if (!holdsNameSuspect(text)) return false;
+    const auto skipPast = [&text](size_t from, std::string_view end) {
+        const size_t found = text.find(end, from);
+        return found == std::string_view::npos ? found : found + end.size();
+    };
+    size_t pos = 0;
+    while ((pos = findByte(text, pos, '<')) != std::string_view::npos) {
+        const std::string_view rest = text.substr(pos);
+        if (rest.starts_with("<!--")) {
+            pos = skipPast(pos + 4, "-->");
+        } else if (rest.starts_with("<![CDATA[")) {
+            pos = skipPast(pos + 9, "]]>");
+        } else if (rest.starts_with("<?")) {
+            pos = skipPast(pos + 2, "?>");
+        } else if (rest.starts_with("<!")) {
+            return true;
+        } else {
+            for (++pos;; ++pos) {
+                pos = nextStopInTag(text, pos);
+                if (pos >= text.size()) return true;
+                const char byte = text[pos];
+                if (byte == '>') break;
+                if (byte == '\t' || byte == '\n' || byte == '\r') continue;
+                if (byte != '"' && byte != '\'') return true;
+                pos = findByte(text, pos + 1, byte);
+                if (pos == std::string_view::npos) return true;
+            }
+            ++pos;
+        }
+        if (pos == std::string_view::npos) return true;
+    }
+    return false;
+}
+
 std::optional<std::pair<pugi::xml_node, std::string>> firstInvalidName(const pugi::xml_node& top) {
     for (pugi::xml_node node = top.first_child(); node;) {
         if (node.type() == pugi::node_element) {
@@ -349,6 +464,8 @@ bool Element::operator==(const Element& other) const { return node_ == other.nod
 std::string Element::name() const { return node().name(); }
 
 std::string Element::localName() const { return std::string(localNameOf(node().name())); }
+
+std::string_view Element::nameView() const { return node().name(); }
 
 Variant Element::attribute(std::string_view name) const {
     AttributeCursor cursor;
@@ -446,9 +563,9 @@ Element Element::child(std::string_view localName) const {
 
 Element Element::parent() const { return wrap(node().parent()); }
 
-Element Element::nextSibling() const {
+Element Element::nextSibling(std::string_view localName) const {
     for (pugi::xml_node item = node().next_sibling(); item; item = item.next_sibling())
-        if (item.type() == pugi::node_element) return wrap(item);
+        if (isElementNamed(item, localName)) return wrap(item);
     return {};
 }
 
@@ -549,7 +666,7 @@ bool Document::parse(std::string_view bytes, bool fromFile, ParseError* error, b
     pugi::xml_encoding encoding = fromFile ? pugi::encoding_auto : pugi::encoding_utf8;
     pugi::xml_parse_result result = fresh->load_buffer(bytes.data(), bytes.size(), options, encoding);
     if (result) {
-        auto invalid = firstInvalidName(*fresh);
+        auto invalid = mayHoldUncheckedName(bytes) ? firstInvalidName(*fresh) : std::nullopt;
         if (!invalid) {
             doc_ = std::move(fresh);
             return true;

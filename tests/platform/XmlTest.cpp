@@ -93,18 +93,40 @@ TEST(Xml, NameThatSavingWouldRefuseFailsTheLoad) {
         {"<A>\n<B x\xFF=\"1\"/></A>", "invalid attribute name \"x\\xFF\" in element B", 2},
         {"<A>\n\n<C><D\xC3/></C></A>", "invalid element name \"D\\xC3\"", 3},
         {"<A a:b:c=\"1\"/>", "invalid attribute name \"a:b:c\" in element A", 1},
+        // A bad name behind text that a quick look at tags could take for the end of a tag, a
+        // comment, a processing instruction or a CDATA section, or in a text that has no colon
+        // anywhere else.
+        {"<A x=\"1>2\" b:c:d=\"1\"/>", "invalid attribute name \"b:c:d\" in element A", 1},
+        {"<A x='it\"s: >' e:f:g=\"1\"/>", "invalid attribute name \"e:f:g\" in element A", 1},
+        {"<!-- <a:b> : --><A>\n<B:1/></A>", "invalid element name \"B:1\"", 2},
+        {"<?pi a:b <c> ?><A c:=\"1\"/>", "invalid attribute name \"c:\" in element A", 1},
+        {"<A><![CDATA[<x y=\"]]><B:C:D/></A>", "invalid element name \"B:C:D\"", 1},
+        {"<A>t:u<B/>\n</A><!-- -->", "", 0},
+        {"<A x=\"\xC3\xA9\"><B\xFF/></A>", "invalid element name \"B\\xFF\"", 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.reason);
+        SCOPED_TRACE(c.text);
         Document doc;
         ParseError error;
+        if (c.reason.empty()) {
+            EXPECT_TRUE(doc.loadFileBytes(c.text, &error)) << error.reason;
+            continue;
+        }
         EXPECT_FALSE(doc.loadFileBytes(c.text, &error));
         EXPECT_EQ(error.reason, c.reason);
         EXPECT_EQ(error.line, c.line);
         EXPECT_FALSE(doc.root());
     }
-    Document valid;
-    EXPECT_TRUE(valid.loadXml("<A x:y=\"1\"><\xC3\xA9l\xC3\xA8ve/></A>"));
+    // Valid prefixed and non-ASCII names, and colons and other bytes where no name stands.
+    const char* valid[] = {
+        "<A x:y=\"1\"><\xC3\xA9l\xC3\xA8ve/></A>",
+        "<A x=\"C:\\dir\" y='a:b'>12:30<!-- a:b:c --><?p q:r?><![CDATA[<s:t:u>]]></A>",
+        "<A\tx=\"1\"\r\n  y=\"\xE2\x82\xAC\"/>",
+    };
+    for (const char* text : valid) {
+        Document doc;
+        EXPECT_TRUE(doc.loadXml(text)) << text;
+    }
 }
 
 TEST(Xml, MissingFileFailsByTheResult) {
