@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <optional>
 #include <iterator>
 
@@ -282,111 +283,130 @@ bool isValidParsedName(const char* name) {
 // Whether the text of a document that parsed may hold a name that the check below must look at.
 // The parser takes a plain ASCII name only when it is a valid name, unless it holds a colon, and
 // in a parsed document every byte of a tag outside its quoted values belongs to a name, "=", "/",
-// ">" or white space. So a text without a colon, a byte from 0x80 or a control character (UTF-16
-// and UTF-32 texts hold NULs) needs no walk of the tree, and nor does one whose tags hold none of
-// them outside their values. Comments, processing instructions and CDATA sections are passed
-// over; anything else that is not an element's tag (a document type declaration) and an
-// unterminated construct answer true. Both scans take 16 bytes a step where the processor can.
-constexpr auto kStopsInTag = [] {
-    std::array<bool, 256> table{};
-    for (int c = 0; c < 0x20; ++c) table[c] = true;
-    for (int c = 0x80; c < 0x100; ++c) table[c] = true;
-    table[':'] = table['"'] = table['\''] = table['>'] = true;
-    return table;
-}();
+// ">" or white space. So a text whose tags hold no colon, no byte from 0x80 and no control
+// character (UTF-16 and UTF-32 texts hold NULs) outside their values needs no walk of the tree.
+// Comments, processing instructions and CDATA sections are passed over; anything else that is
+// not an element's tag (a document type declaration) and an unterminated construct answer true.
+//
+// The text is taken 64 bytes at a time: where each of the bytes that matter stands in the block,
+// as bit masks, then only those bytes that the state of the scan waits for are looked at.
+struct Block {
+    uint64_t doubleQuotes = 0;
+    uint64_t singleQuotes = 0;
+    uint64_t opens = 0;
+    uint64_t closes = 0;
+    uint64_t suspects = 0;  // a colon, a byte from 0x80, a control character other than white space
+};
 
-// The first position from `pos` of a byte that a tag's scan stops at (those of kStopsInTag, white
-// space among the controls), or the text's size.
-size_t nextStopInTag(std::string_view text, size_t pos) {
-#if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i apostrophe = _mm_set1_epi8('\'');
-    const __m128i close = _mm_set1_epi8('>');
-    const __m128i colon = _mm_set1_epi8(':');
-    const __m128i space = _mm_set1_epi8(0x20);
-    for (; pos + 16 <= text.size(); pos += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos));
-        __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, apostrophe)),
-                                    _mm_or_si128(_mm_cmpeq_epi8(chunk, close), _mm_cmpeq_epi8(chunk, colon)));
-        hits = _mm_or_si128(hits, _mm_cmplt_epi8(chunk, space));  // signed: controls and bytes from 0x80
-        if (const int mask = _mm_movemask_epi8(hits)) return pos + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(mask)));
-    }
-#endif
-    while (pos < text.size() && !kStopsInTag[static_cast<unsigned char>(text[pos])]) ++pos;
-    return pos;
+bool isSuspect(unsigned char byte) {
+    return byte == ':' || byte >= 0x80 || (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r');
 }
 
-// The first position from `pos` of the byte, or npos.
-size_t findByte(std::string_view text, size_t pos, char wanted) {
+Block blockAt(std::string_view text, size_t pos) {
+    Block block;
 #if defined(__SSE2__)
-    const __m128i target = _mm_set1_epi8(wanted);
-    for (; pos + 16 <= text.size(); pos += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos));
-        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, target)))
-            return pos + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(mask)));
-    }
-#endif
-    while (pos < text.size() && text[pos] != wanted) ++pos;
-    return pos < text.size() ? pos : std::string_view::npos;
-}
-
-// Whether the text holds a colon, a byte from 0x80 or a control character other than white space.
-bool holdsNameSuspect(std::string_view text) {
-    size_t pos = 0;
-#if defined(__SSE2__)
-    const __m128i colon = _mm_set1_epi8(':');
-    const __m128i space = _mm_set1_epi8(0x20);
-    for (; pos + 16 <= text.size(); pos += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos));
-        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(chunk, colon), _mm_cmplt_epi8(chunk, space));
-        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
-            const char byte = text[pos + static_cast<size_t>(std::countr_zero(mask))];
-            if (byte != '\t' && byte != '\n' && byte != '\r') return true;
+    if (pos + 64 <= text.size()) {
+        auto bits = [](__m128i hits, int shift) {
+            return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(hits))) << shift;
+        };
+        const __m128i space = _mm_set1_epi8(0x20);
+        for (int part = 0; part < 4; ++part) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos + 16 * part));
+            const int shift = 16 * part;
+            block.doubleQuotes |= bits(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')), shift);
+            block.singleQuotes |= bits(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\'')), shift);
+            block.opens |= bits(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('<')), shift);
+            block.closes |= bits(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('>')), shift);
+            const __m128i white = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\t')),
+                                                            _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))),
+                                               _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')));
+            // Signed: the controls and the bytes from 0x80 are below the space.
+            const __m128i suspect = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(':')),
+                                                 _mm_andnot_si128(white, _mm_cmplt_epi8(chunk, space)));
+            block.suspects |= bits(suspect, shift);
         }
+        return block;
     }
 #endif
-    for (; pos < text.size(); ++pos) {
-        const char byte = text[pos];
-        if (kStopsInTag[static_cast<unsigned char>(byte)] && byte != '"' && byte != '\'' && byte != '>' &&
-            byte != '\t' && byte != '\n' && byte != '\r')
-            return true;
+    for (size_t i = 0; i < 64 && pos + i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[pos + i]);
+        const uint64_t bit = uint64_t{1} << i;
+        if (byte == '"') block.doubleQuotes |= bit;
+        if (byte == '\'') block.singleQuotes |= bit;
+        if (byte == '<') block.opens |= bit;
+        if (byte == '>') block.closes |= bit;
+        if (isSuspect(byte)) block.suspects |= bit;
     }
-    return false;
+    return block;
 }
 
 bool mayHoldUncheckedName(std::string_view text) {
-    if (!holdsNameSuspect(text)) return false;
-    const auto skipPast = [&text](size_t from, std::string_view end) {
-        const size_t found = text.find(end, from);
-        return found == std::string_view::npos ? found : found + end.size();
-    };
+    // Most texts hold none of those bytes anywhere.
+    bool suspects = false;
+    for (size_t pos = 0; pos < text.size() && !suspects; pos += 64) suspects = blockAt(text, pos).suspects != 0;
+    if (!suspects) return false;
+    enum class State { Text, Tag, DoubleQuoted, SingleQuoted };
+    State state = State::Text;
     size_t pos = 0;
-    while ((pos = findByte(text, pos, '<')) != std::string_view::npos) {
-        const std::string_view rest = text.substr(pos);
-        if (rest.starts_with("<!--")) {
-            pos = skipPast(pos + 4, "-->");
-        } else if (rest.starts_with("<![CDATA[")) {
-            pos = skipPast(pos + 9, "]]>");
-        } else if (rest.starts_with("<?")) {
-            pos = skipPast(pos + 2, "?>");
-        } else if (rest.starts_with("<!")) {
-            return true;
-        } else {
-            for (++pos;; ++pos) {
-                pos = nextStopInTag(text, pos);
-                if (pos >= text.size()) return true;
-                const char byte = text[pos];
-                if (byte == '>') break;
-                if (byte == '\t' || byte == '\n' || byte == '\r') continue;
-                if (byte != '"' && byte != '\'') return true;
-                pos = findByte(text, pos + 1, byte);
-                if (pos == std::string_view::npos) return true;
+    while (pos < text.size()) {
+        const Block block = blockAt(text, pos);
+        uint64_t done = 0;  // the bits up to the last byte looked at
+        bool jumped = false;
+        for (;;) {
+            uint64_t events = 0;
+            switch (state) {
+            case State::Text: events = block.opens; break;
+            case State::Tag: events = block.doubleQuotes | block.singleQuotes | block.closes | block.suspects; break;
+            case State::DoubleQuoted: events = block.doubleQuotes; break;
+            case State::SingleQuoted: events = block.singleQuotes; break;
             }
-            ++pos;
+            events &= ~done;
+            if (events == 0) break;
+            const int bit = std::countr_zero(events);
+            done = bit == 63 ? ~uint64_t{0} : (uint64_t{2} << bit) - 1;
+            const size_t at = pos + static_cast<size_t>(bit);
+            if (state == State::DoubleQuoted || state == State::SingleQuoted) {
+                state = State::Tag;
+            } else if (state == State::Tag) {
+                const char byte = text[at];
+                if (byte == '>')
+                    state = State::Text;
+                else if (byte == '"')
+                    state = State::DoubleQuoted;
+                else if (byte == '\'')
+                    state = State::SingleQuoted;
+                else
+                    return true;
+            } else {
+                const std::string_view rest = text.substr(at);
+                std::string_view start;
+                std::string_view end;
+                if (rest.starts_with("<!--")) {
+                    start = "<!--";
+                    end = "-->";
+                } else if (rest.starts_with("<![CDATA[")) {
+                    start = "<![CDATA[";
+                    end = "]]>";
+                } else if (rest.starts_with("<?")) {
+                    start = "<?";
+                    end = "?>";
+                } else if (rest.starts_with("<!")) {
+                    return true;
+                }
+                if (end.empty()) {
+                    state = State::Tag;
+                    continue;
+                }
+                const size_t found = text.find(end, at + start.size());
+                if (found == std::string_view::npos) return true;
+                pos = found + end.size();
+                jumped = true;
+                break;
+            }
         }
-        if (pos == std::string_view::npos) return true;
+        if (!jumped) pos += 64;
     }
-    return false;
+    return state != State::Text;
 }
 
 std::optional<std::pair<pugi::xml_node, std::string>> firstInvalidName(const pugi::xml_node& top) {

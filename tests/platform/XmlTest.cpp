@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
+#include <random>
+#include <string>
 
 namespace kestrium::xml {
 namespace {
@@ -127,6 +130,50 @@ TEST(Xml, NameThatSavingWouldRefuseFailsTheLoad) {
         Document doc;
         EXPECT_TRUE(doc.loadXml(text)) << text;
     }
+}
+
+// Documents built from names whose fate is known, with values, text, comments, processing
+// instructions and CDATA sections that hold quotes, brackets and colons around them: a document
+// loads exactly when every element and attribute name in it is valid, whatever the way to the
+// answer.
+TEST(Xml, ADocumentLoadsExactlyWhenAllItsNamesAreValid) {
+    struct Name {
+        const char* text;
+        bool valid;
+    };
+    const Name names[] = {{"x", true},        {"p:Q", true},       {"_y.z-1", true}, {"\xC3\xA9", true},
+                          {"a:b:c", false},   {"c:", false},       {"x\xFF", false}, {"q:1", false}};
+    const char* values[] = {"1", "a:b", "<", ">", "x<y:z", "\xC3\xA9", "&lt;", "-->", "<!--", "]]>", "?>", "'"};
+    const char* content[] = {"t:u&gt;", "<!-- a:b <c:d e=\" -->", "<![CDATA[<x:y:z \">]]>", "<?pi a:b ?>", "\n  "};
+    std::mt19937 random(17);
+    auto pick = [&random](const auto& list) -> const auto& { return list[random() % std::size(list)]; };
+    int valid = 0;
+    int invalid = 0;
+    for (int i = 0; i < 4000; ++i) {
+        bool expected = true;
+        std::function<std::string(int)> element = [&](int depth) {
+            const Name& name = pick(names);
+            expected = expected && name.valid;
+            std::string text = std::string("<") + name.text;
+            for (unsigned a = random() % 4; a > 0; --a) {
+                const Name& attribute = pick(names);
+                expected = expected && attribute.valid;
+                const std::string value = pick(values);
+                const char quote = value.find('\'') != std::string::npos ? '"' : (random() % 2 ? '"' : '\'');
+                text += std::string(random() % 2 ? " " : "\n\t") + attribute.text + "=" + quote + value + quote;
+            }
+            if (depth > 2 || random() % 3 == 0) return text + "/>";
+            text += ">";
+            for (unsigned k = random() % 4; k > 0; --k) text += random() % 2 ? std::string(pick(content)) : element(depth + 1);
+            return text + "</" + name.text + ">";
+        };
+        const std::string document = (random() % 2 ? "<!-- x:y -->" : "") + element(0);
+        Document doc;
+        EXPECT_EQ(doc.loadXml(document), expected) << document;
+        (expected ? valid : invalid)++;
+    }
+    EXPECT_GT(valid, 100);
+    EXPECT_GT(invalid, 100);
 }
 
 TEST(Xml, MissingFileFailsByTheResult) {
