@@ -340,11 +340,25 @@ Block blockAt(std::string_view text, size_t pos) {
     return block;
 }
 
+// Whether a suspect byte stands anywhere in the text: most texts hold none at all.
+bool holdsSuspect(std::string_view text) {
+    size_t pos = 0;
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(0x20);
+    for (; pos + 16 <= text.size(); pos += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos));
+        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(':')), _mm_cmplt_epi8(chunk, space));
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1)
+            if (isSuspect(static_cast<unsigned char>(text[pos + static_cast<size_t>(std::countr_zero(mask))]))) return true;
+    }
+#endif
+    for (; pos < text.size(); ++pos)
+        if (isSuspect(static_cast<unsigned char>(text[pos]))) return true;
+    return false;
+}
+
 bool mayHoldUncheckedName(std::string_view text) {
-    // Most texts hold none of those bytes anywhere.
-    bool suspects = false;
-    for (size_t pos = 0; pos < text.size() && !suspects; pos += 64) suspects = blockAt(text, pos).suspects != 0;
-    if (!suspects) return false;
+    if (!holdsSuspect(text)) return false;
     enum class State { Text, Tag, DoubleQuoted, SingleQuoted };
     State state = State::Text;
     size_t pos = 0;
