@@ -156,8 +156,9 @@ void Apartment::indexValidationNames() {
             if (error.number() != db::kEngineError) throw;
         }
     }
-    // Reading the whole rows indexes them.
-    table(CatalogueTable::Validation);
+    // Reading the whole rows indexes them; rows that cannot be indexed fail the start-up.
+    const std::shared_ptr<db::Recordset> rows = table(CatalogueTable::Validation);
+    if (!validationIndex_.describes(rows)) validationIndex_ = ValidationIndex::build(rows);
 }
 
 void Apartment::closeCatalogue() {
@@ -203,8 +204,15 @@ std::shared_ptr<db::Recordset> Apartment::load(CatalogueTable which) {
     case CatalogueTable::Validation: {
         // The names indexed at the start-up are those of these rows unless the file changed since
         // (which the connection tells while it stays open); then the rows are indexed afresh.
+        // Rows whose names cannot be indexed (those of a start-up that failed on them, or of a file
+        // changed so since) are found by no name, while a type question still walks them.
         const bool unchanged = sameData && rows->RecordCount() == validationRowIds_.size();
-        if (!validationIndex_.attach(rows, !unchanged)) validationIndex_ = ValidationIndex::build(rows);
+        if (validationIndex_.attach(rows, !unchanged)) break;
+        try {
+            validationIndex_ = ValidationIndex::build(rows);
+        } catch (const ComError&) {
+            validationIndex_ = ValidationIndex();
+        }
         break;
     }
     case CatalogueTable::AttMapValidation: attMapIndex_ = indexRows(*rows, "VortanAttributeName"); break;
