@@ -127,6 +127,8 @@ void Apartment::indexValidationNames() {
     }
     if (hasNames && !rowidHidden && connection_->isTable(tableName(CatalogueTable::Validation))) {
         try {
+            // Taken first: a change made while the names are read then shows as well.
+            const int64_t version = connection_->dataVersion();
             // Counting the rows costs the engine far less than growing the index as they come.
             size_t count = 0;
             connection_->scan("Select count(*) from Validation", [&](const db::RowView& row) {
@@ -147,7 +149,7 @@ void Apartment::indexValidationNames() {
             if (texts) {
                 validationIndex_ = names.finish();
                 validationRowIds_ = std::move(rowIds);
-                namesVersion_ = connection_->dataVersion();
+                namesVersion_ = version;
                 return;
             }
         } catch (const ComError& error) {
