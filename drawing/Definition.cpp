@@ -32,16 +32,30 @@ const ClassInfo& Definition::classInfo() const {
 }
 
 std::optional<std::string> Definition::listedKind(const std::string& appliesTo) {
-    const auto& rows = apartment().definitionList;
-    if (!rows) raiseRuntime(RuntimeError::ObjectNotSet);
-    rows->setFilter("AppliesTo = '" + text::replaceAll(appliesTo, "'", "''") + "'");
+    db::Recordset& rows = apartment().rows(CatalogueTable::DefinitionList);
+    rows.setFilter("AppliesTo = '" + text::replaceAll(appliesTo, "'", "''") + "'");
     std::optional<std::string> kind;
-    if (rows->RecordCount() > 0) {
-        rows->MoveFirst();
-        kind = textOrEmpty(rows->field("DefinitionType"));
+    if (rows.RecordCount() > 0) {
+        rows.MoveFirst();
+        kind = textOrEmpty(rows.field("DefinitionType"));
     }
-    rows->clearFilter();
+    rows.clearFilter();
     return kind;
+}
+
+void Definition::setAll(const std::string& definitionType, float dScale, int16_t layer, float lowerBore,
+                        float thicknessActual, float thicknessLogical, float upperBore, const std::string& appliesTo,
+                        int16_t colour, const std::string& category) {
+    store("DefinitionType", definitionType_, definitionType);
+    setDScale(dScale);
+    store("Layer", layer_, layer);
+    store("LowerBore", lowerBore_, lowerBore);
+    store("ThicknessActual", thicknessActual_, thicknessActual);
+    store("ThicknessLogical", thicknessLogical_, thicknessLogical);
+    store("UpperBore", upperBore_, upperBore);
+    setAppliesTo(appliesTo);
+    store("Colour", colour_, colour);
+    store("Category", category_, category);
 }
 
 // The class is checked against the catalogue's own list, not a Validation row; the text is kept

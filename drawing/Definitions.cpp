@@ -142,16 +142,8 @@ std::shared_ptr<Definition> Definitions::Add(float nDScale, int16_t nLayer, floa
     if (nAppliesTo == "SPECIAL-STATUS") kind = nLowerBore == 0 && nUpperBore == 0 ? "Dotted" : "VariableBore";
 
     auto definition = list_.GetMemberObject();
-    definition->set<std::string>("DefinitionType", *kind);
-    definition->set<float>("DScale", nDScale);
-    definition->set<int16_t>("Layer", nLayer);
-    definition->set<float>("LowerBore", nLowerBore);
-    definition->set<float>("ThicknessActual", nThicknessActual);
-    definition->set<float>("ThicknessLogical", nThicknessLogical);
-    definition->set<float>("UpperBore", nUpperBore);
-    definition->set<std::string>("AppliesTo", nAppliesTo);
-    definition->set<int16_t>("Colour", nColour);
-    definition->set<std::string>("Category", nCategory);
+    definition->setAll(*kind, nDScale, nLayer, nLowerBore, nThicknessActual, nThicknessLogical, nUpperBore, nAppliesTo,
+                       nColour, nCategory);
     return list_.append(definition);
 }
 

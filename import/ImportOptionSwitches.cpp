@@ -152,7 +152,7 @@ bool clsImport::SetOSProperties() {
     std::string valueText;
     int set = 0, failed = 0;
     try {
-        auto view = apartment().connection->execute("Select * from Validation Where OptionSwitch > 0 ");
+        auto view = apartment().connection().execute("Select * from Validation Where OptionSwitch > 0 ");
         view->setSort("OptionSwitch,Position");
         for (; !view->isEOF(); view->MoveNext()) {
             attributeId = textOrEmpty(view->field("AttributeName"));

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
@@ -87,19 +88,31 @@ bool writeAll(int fd, std::string_view bytes) {
 // The names in a folder (not "." or ".."), sorted so that every walk sees them in the same order.
 std::vector<std::string> namesIn(const std::string& folder) {
     std::vector<std::string> names;
-    std::error_code error;
-    stdfs::directory_iterator entries(folder.empty() ? "." : folder, error);
-    for (; !error && entries != stdfs::directory_iterator(); entries.increment(error))
-        names.push_back(entries->path().filename().string());
+    DIR* entries = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!entries) return names;
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(entries);
     std::sort(names.begin(), names.end());
     return names;
 }
 
-// The first name in `folder` equal to `name` without regard to case; a level inside the path
-// must be a folder to lead anywhere.
+// The first name in `folder` (in byte order) equal to `name` without regard to case; a level
+// inside the path must be a folder to lead anywhere. Only the names that match are kept and
+// ordered: a folder holds many names, and nearly always one of them matches.
 std::optional<std::string> matchWithoutCase(const std::string& folder, std::string_view name, bool mustBeFolder) {
-    for (const std::string& candidate : namesIn(folder)) {
-        if (!text::iequals(candidate, name)) continue;
+    std::vector<std::string> matches;
+    if (DIR* entries = ::opendir(folder.empty() ? "." : folder.c_str())) {
+        while (const dirent* entry = ::readdir(entries)) {
+            const std::string_view candidate = entry->d_name;
+            if (candidate != "." && candidate != ".." && text::iequals(candidate, name)) matches.emplace_back(candidate);
+        }
+        ::closedir(entries);
+    }
+    std::sort(matches.begin(), matches.end());
+    for (const std::string& candidate : matches) {
         if (mustBeFolder && !isFolder(join(folder, candidate))) continue;
         return candidate;
     }
@@ -352,7 +365,18 @@ std::optional<std::string> resolve(std::string_view path) {
     for (std::string& level : text::split(path, "/"))
         if (!level.empty()) levels.push_back(std::move(level));
     std::string current = path.front() == kSeparator ? "/" : "";
-    for (size_t i = 0; i < levels.size(); ++i) {
+    // Nearly always only the last level differs in case, or the file is missing: when the folder
+    // that holds it exists as named, every level above it does too, and the walk starts there.
+    size_t first = 0;
+    if (levels.size() > 1) {
+        std::string folder = current;
+        for (size_t i = 0; i + 1 < levels.size(); ++i) folder = join(folder, levels[i]);
+        if (isFolder(folder)) {
+            current = std::move(folder);
+            first = levels.size() - 1;
+        }
+    }
+    for (size_t i = first; i < levels.size(); ++i) {
         bool last = i + 1 == levels.size();
         std::string next = join(current, levels[i]);
         bool found = last ? statOf(next).has_value() : isFolder(next);
@@ -524,13 +548,23 @@ std::string temporaryName() {
 }
 
 std::string readFile(std::string_view path) {
-    std::string found = existingFile(path);
-    int fd = ::open(found.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) raiseFileError(errno, path);
+    // A file named exactly is opened at once; anything else (another letter case, no file, a
+    // folder) is found, or refused, as every operation on an existing file is.
+    struct stat info {};
+    int fd = ::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0) {
+        const std::string found = existingFile(path);
+        fd = ::open(found.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) raiseFileError(errno, path);
+        if (::fstat(fd, &info) != 0) info = {};
+    }
     // Read straight into the text, sized by the file's length (one byte more, so that the end is
     // seen without growing); a file that grows meanwhile is still read whole.
-    struct stat info {};
-    const size_t expected = ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
+    const size_t expected = info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
     std::string bytes(expected + 1, '\0');
     size_t used = 0;
     for (;;) {

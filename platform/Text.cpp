@@ -6,9 +6,11 @@
 #include <charconv>
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 namespace kestrium::text {
 namespace {
@@ -157,9 +159,39 @@ bool isBeyondOne(std::string_view number) {
 
 bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
+// A plain decimal text (a sign, digits with at most one full stop, at most 15 digits in all), which
+// most numbers in a style file are, converted without a copy: a double holds its digits exactly as
+// a whole number, and dividing that by a power of ten rounds once, exactly as the conversion of
+// the text does. Anything else gives nothing.
+std::optional<double> plainDecimal(std::string_view text) {
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative || (!text.empty() && text.front() == '+')) text.remove_prefix(1);
+    int64_t digits = 0;
+    size_t count = 0;
+    size_t decimals = 0;
+    bool point = false;
+    for (char c : text) {
+        if (isDigit(c)) {
+            if (++count > 15) return std::nullopt;
+            digits = digits * 10 + (c - '0');
+            if (point) ++decimals;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (count == 0) return std::nullopt;
+    const double value = static_cast<double>(digits) / kPowersOfTen[decimals];
+    return negative ? -value : value;
+}
+
 }  // namespace
 
 double valueOf(std::string_view text) {
+    if (const auto plain = plainDecimal(text)) return *plain;
     std::string number;
     size_t i = 0;
     auto skipBlanks = [&] {

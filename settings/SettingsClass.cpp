@@ -127,6 +127,18 @@ void SettingsClass::seal(const std::vector<std::string_view>& switchSteps) {
     writeOrder_ = ordered(settings_, [](const SettingRow& r) { return r.write; }, name(), "write");
     for (const auto& row : writeOrder_)
         if (row.older) slip(name(), "older attribute \"" + row.attribute + "\" is written");
+    nextAttributes_.assign(readOrder_.size() + 1, NextAttributes{});
+    auto link = [this](const std::vector<SettingRow>& order, size_t NextAttributes::*next) {
+        size_t previous = readOrder_.size();
+        for (const auto& row : order) {
+            const auto position = readPosition(row.attribute);
+            if (!position) continue;
+            nextAttributes_[previous].*next = *position;
+            previous = *position;
+        }
+    };
+    link(writeOrder_, &NextAttributes::written);
+    link(settings_, &NextAttributes::declared);
     auto childOrder = ordered(children_, [](const ChildRow& r) { return r.position; }, name(), "child element");
     if (childOrder.size() != children_.size()) slip(name(), "a child element has no position");
     children_ = std::move(childOrder);

@@ -17,40 +17,88 @@ Variant writtenValue(const SettingsObject& object, const SettingsClass& info, co
     return value;
 }
 
-// The first direct child element of that exact name, or no node.
-xml::Element directChild(const xml::Element& element, const std::string& name) {
-    for (const xml::Element& child : element.children())
-        if (child.name() == name) return child;
-    return {};
+// The name without a prefix.
+std::string_view localPart(std::string_view name) {
+    const size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
+// For each child row, the first direct child element of its exact name (or no node), found in one
+// pass over the children: they nearly always stand in the rows' order, so each is first compared
+// with the row after the last one found.
+class ChildElements {
+public:
+    ChildElements(const std::vector<ChildRow>& rows, const xml::Element& element) : count_(rows.size()) {
+        if (count_ > kUsual) {
+            more_.resize(count_);
+            nodes_ = more_.data();
+        }
+        size_t found = 0;
+        size_t next = 0;
+        for (xml::Element child = element.child({}); child && found < count_; child = child.nextSibling()) {
+            const std::string_view name = child.nameView();
+            for (size_t tried = 0; tried < count_; ++tried) {
+                const size_t row = (next + tried) % count_;
+                if (nodes_[row] || rows[row].element != name) continue;
+                nodes_[row] = child;
+                ++found;
+                next = row + 1;
+                break;
+            }
+        }
+    }
+    ChildElements(const ChildElements&) = delete;
+    ChildElements& operator=(const ChildElements&) = delete;
+
+    const xml::Element& operator[](size_t row) const { return nodes_[row]; }
+
+private:
+    static constexpr size_t kUsual = 24;
+    size_t count_;
+    xml::Element usual_[kUsual];
+    std::vector<xml::Element> more_;
+    xml::Element* nodes_ = usual_;
+};
+
 void readChildren(const SettingsObject& object, const SettingsClass& info, const xml::Element& element) {
+    const bool contained = info.childErrors() == ChildErrors::Contained;
     auto step = [&](auto&& read) {
-        if (info.childErrors() == ChildErrors::Contained)
+        if (contained)
             tryStep(read);
         else
             read();
+    };
+    // A contained child's reading is the last thing its step does, so the child may report its
+    // failure instead of raising it.
+    auto readChild = [contained](SettingsObject& child, const xml::Element& node) {
+        if (contained)
+            child.readContained(node);
+        else
+            child.ReadXML(node);
     };
     if (info.childSearch() == ChildSearch::DocumentOrder) {
         // Names are compared exactly: an element in other letter case, text and comments are passed
         // over.
         for (const xml::Element& node : element.childNodes()) {
-            const std::string name = node.localName();
+            const std::string_view name = localPart(node.nameView());
             for (const auto& row : info.children()) {
                 if (row.element != name) continue;
-                step([&] { row.child(object)->ReadXML(node); });
+                step([&] { readChild(*row.child(object), node); });
                 break;
             }
         }
         return;
     }
-    for (const auto& row : info.children()) {
+    const auto& rows = info.children();
+    const ChildElements nodes(rows, element);
+    for (size_t position = 0; position < rows.size(); ++position) {
+        const ChildRow& row = rows[position];
         if (row.whenMissing == WhenMissing::NotRead) continue;
         step([&] {
-            const xml::Element node = directChild(element, row.element);
+            const xml::Element& node = nodes[position];
             auto child = row.child(object);
             if (node || row.whenMissing == WhenMissing::ReadNone)
-                child->ReadXML(node);
+                readChild(*child, node);
             else if (row.whenMissing == WhenMissing::Fail)
                 raiseRuntime(RuntimeError::ObjectNotSet, child->TypeName());
         });
@@ -67,12 +115,10 @@ std::string SettingsObject::attributeId(std::string_view property) const {
 }
 
 void SettingsObject::markChanged() {
-    Apartment& state = apartment();
-    if (!state.check) state.check = std::make_shared<Check>();
-    state.check->setStyleState(kExportAndSavePending);
+    apartment().check()->setStyleState(kExportAndSavePending);
 }
 
-bool SettingsObject::validationEnabled() { return apartment().validateDBOnRead; }
+bool SettingsObject::validationEnabled() { return apartment().validateDBOnRead(); }
 
 bool SettingsObject::holdsLineBreak(std::string_view text) { return text::holdsLineBreak(text); }
 
@@ -111,34 +157,69 @@ namespace {
 
 // The element's attributes by the place of their rows in the read order: one pass over the
 // element, whatever the order of its attributes and however many rows find none. Where a name
-// occurs twice the first occurrence counts.
-std::vector<std::optional<std::string_view>> attributeTexts(const SettingsClass& info, const xml::Element& element) {
-    std::vector<std::optional<std::string_view>> texts(info.readOrder().size());
-    element.eachAttribute([&](std::string_view name, std::string_view text) {
-        if (const auto position = info.readPosition(name); position && !texts[*position]) texts[*position] = text;
-    });
-    return texts;
-}
+// occurs twice the first occurrence counts. Each attribute is first taken for the one that follows
+// the attribute before it in the write order or the declaration order, which it nearly always
+// is, and only otherwise looked up by name.
+class AttributeTexts {
+public:
+    AttributeTexts(const SettingsClass& info, const xml::Element& element) {
+        const auto& rows = info.readOrder();
+        if (rows.size() > kUsual) {
+            more_.resize(rows.size());
+            texts_ = more_.data();
+        }
+        size_t last = rows.size();
+        element.eachAttribute([&](std::string_view name, std::string_view text) {
+            const auto& next = info.nextAttributes(last);
+            std::optional<size_t> position;
+            if (next.written != SIZE_MAX && rows[next.written].attribute == name)
+                position = next.written;
+            else if (next.declared != SIZE_MAX && rows[next.declared].attribute == name)
+                position = next.declared;
+            else
+                position = info.readPosition(name);
+            if (!position) return;
+            last = *position;
+            if (!texts_[last]) texts_[last] = text;
+        });
+    }
+    AttributeTexts(const AttributeTexts&) = delete;
+    AttributeTexts& operator=(const AttributeTexts&) = delete;
+
+    const std::optional<std::string_view>& operator[](size_t position) const { return texts_[position]; }
+
+private:
+    static constexpr size_t kUsual = 96;
+    std::optional<std::string_view> usual_[kUsual];
+    std::vector<std::optional<std::string_view>> more_;
+    std::optional<std::string_view>* texts_ = usual_;
+};
 
 }  // namespace
 
 void SettingsObject::ReadXML(const xml::Element& element) {
     const SettingsClass& info = settingsClass();
-    const auto texts = attributeTexts(info, element);
-    const auto& rows = info.readOrder();
-    for (size_t position = 0; position < rows.size(); ++position) {
-        // A missing attribute leaves its setting as it is; it is passed over here rather than
-        // raised and caught, since older attributes are missing from nearly every file.
-        if (!texts[position]) continue;
-        tryStep([&] { readRowText(info, rows[position], *texts[position]); });
+    {
+        const AttributeTexts texts(info, element);
+        const auto& rows = info.readOrder();
+        for (size_t position = 0; position < rows.size(); ++position) {
+            // A missing attribute leaves its setting as it is; it is passed over here rather than
+            // raised and caught, since older attributes are missing from nearly every file.
+            if (!texts[position]) continue;
+            tryStep([&] { readRowText(info, rows[position], *texts[position]); });
+        }
     }
     readChildren(*this, info, element);
     if (const CollectionRow* collection = info.collection()) collection->read(*this, element);
 }
 
+bool SettingsObject::readContained(const xml::Element& element) {
+    return tryStep([&] { ReadXML(element); });
+}
+
 void SettingsObject::readWhole(const xml::Element& element) {
     const SettingsClass& info = settingsClass();
-    const auto texts = attributeTexts(info, element);
+    const AttributeTexts texts(info, element);
     const auto& rows = info.readOrder();
     for (size_t position = 0; position < rows.size(); ++position)
         if (!texts[position]) raiseRuntime(RuntimeError::InvalidUseOfNull, rows[position].attribute);
@@ -186,6 +267,8 @@ Variant readAttribute(const xml::Element& element, std::string_view attribute, R
     return convertAttribute(text, readAs);
 }
 
+float leadingSingle(std::string_view text) { return text::toSingle(text::valueOf(text)); }
+
 Variant convertAttribute(const Variant& text, ReadAs readAs) {
     switch (readAs) {
     case ReadAs::Text: return text;
@@ -193,7 +276,7 @@ Variant convertAttribute(const Variant& text, ReadAs readAs) {
     case ReadAs::Integer: return Variant(text.toInteger());
     case ReadAs::Long: return Variant(text.toLong());
     case ReadAs::LocaleSingle: return Variant(text.toSingle());
-    case ReadAs::LeadingSingle: return Variant(text::toSingle(text::valueOf(text.toString())));
+    case ReadAs::LeadingSingle: return Variant(leadingSingle(text.toString()));
     }
     return text;
 }

@@ -38,6 +38,11 @@ public:
     // The kind of the first DefinitionList row whose class matches (letter case aside); none when
     // the class is not listed.
     static std::optional<std::string> listedKind(const std::string& appliesTo);
+    // Sets the ten settings one after another through their setters, in the order Definitions.Add
+    // gives them to a new definition.
+    void setAll(const std::string& definitionType, float dScale, int16_t layer, float lowerBore, float thicknessActual,
+                float thicknessLogical, float upperBore, const std::string& appliesTo, int16_t colour,
+                const std::string& category);
 
 private:
     void setAppliesTo(const std::string& value);

@@ -379,5 +379,28 @@ TEST_F(CutListTest, ReadingKeepsWhatAFaultyCutListStillHolds) {
     EXPECT_TRUE(report().get<bool>("ShowHeaders"));
 }
 
+
+// The report fails its own reading without COLUMNS; a container that contains its children's
+// errors is told so by the result instead, and either way the list is emptied and the settings
+// read stay read.
+TEST_F(CutListTest, AReportWithoutColumnsFailsAloneAndOnlyTellsAContainerThatContainsIt) {
+    const char* withColumns = R"(<SUMMARY-FILE Delimiter=","><COLUMNS>)"
+                              R"(<TEXT-COLUMN Start="1" Justification="Left" AttributeName="CUT-LENGTH"/>)"
+                              R"(</COLUMNS></SUMMARY-FILE>)";
+    readElement(withColumns, [&](const xml::Element& e) { EXPECT_TRUE(report().readContained(e)); });
+    ASSERT_EQ(report().Count(), 1);
+    readElement(R"(<SUMMARY-FILE Delimiter=";"/>)", [&](const xml::Element& e) {
+        test::expectRuntimeError([&] { report().ReadXML(e); }, RuntimeError::ObjectNotSet, "COLUMNS");
+    });
+    EXPECT_EQ(report().Count(), 0);
+    EXPECT_EQ(report().get<std::string>("Delimiter"), ";");
+
+    readElement(withColumns, [&](const xml::Element& e) { report().ReadXML(e); });
+    ASSERT_EQ(report().Count(), 1);
+    readElement(R"(<SUMMARY-FILE Delimiter="|"/>)", [&](const xml::Element& e) { EXPECT_FALSE(report().readContained(e)); });
+    EXPECT_EQ(report().Count(), 0);
+    EXPECT_EQ(report().get<std::string>("Delimiter"), "|");
+}
+
 }  // namespace
 }  // namespace kestrium

@@ -161,6 +161,10 @@ TEST(FileSystemResolve, RelativePathStaysRelative) {
     ScopedCurrentFolder inside(dir.path());
     EXPECT_EQ(fs::resolve("STYLE/TITLE.TXT"), "Style/Title.txt");
     EXPECT_EQ(fs::resolve("./STYLE/../Style/TITLE.TXT"), "./Style/../Style/Title.txt");
+    // The folder exists as named: only the file's own level is matched.
+    EXPECT_EQ(fs::resolve("Style/../Style/TITLE.TXT"), "Style/../Style/Title.txt");
+    EXPECT_EQ(fs::resolve("Style//title.txt/"), "Style/Title.txt");
+    EXPECT_FALSE(fs::resolve("Style/../Missing/TITLE.TXT"));
 }
 
 TEST(FileSystemResolve, BackslashIsPartOfTheName) {

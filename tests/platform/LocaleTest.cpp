@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <thread>
 
@@ -35,8 +36,12 @@ TEST(Locale, DefaultsToAFullStopAndNoGrouping) {
     EXPECT_EQ(Locale::current().groupSeparator(), "");
     for (const auto& c : {ParseCase{"1.5", 1.5}, ParseCase{"-1.5", -1.5}, ParseCase{"+2", 2}, ParseCase{".5", 0.5},
                           ParseCase{"5.", 5}, ParseCase{"  1.5  ", 1.5}, ParseCase{"1e3", 1000},
-                          ParseCase{"1E-2", 0.01}, ParseCase{"2.5e+1", 25}, ParseCase{"007", 7}})
+                          ParseCase{"1E-2", 0.01}, ParseCase{"2.5e+1", 25}, ParseCase{"007", 7},
+                          ParseCase{"-32768", -32768}, ParseCase{"+0012", 12}, ParseCase{"999999999999999", 999999999999999},
+                          ParseCase{"12345678901234567", 12345678901234567.0}, ParseCase{"-0", 0}})
         expectParses(c);
+    EXPECT_TRUE(std::signbit(Locale::current().parseNumber("-0")));
+    EXPECT_FALSE(std::signbit(Locale::current().parseNumber("+0")));
     for (const char* text : {"1,5", "", "   ", "-", "+", ".", "abc", "1 5", "1.2.3", "1x", "1e", "1e+", "- 1",
                              "1e 3", "--1"})
         expectRefuses(text);

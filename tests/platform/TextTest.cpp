@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,32 @@ TEST(ValueOf, ReadsTheLeadingNumberAndSkipsBlanksAndTabs) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("text \"") + c.text + "\"");
         EXPECT_DOUBLE_EQ(valueOf(c.text), c.value);
+    }
+}
+
+// Plain decimals take a shorter way than other texts; the value must be the very double that
+// converting the text in full gives, sign of a zero included.
+TEST(ValueOf, PlainDecimalsGiveExactlyTheConvertedDouble) {
+    std::vector<std::string> texts = {"0.1", "-0", "-0.0", "0.30", "123456789012345", "1234567890.12345",
+                                      "0.000000000000001", "9.99999999999999", ".999999999999999", "1234567890123456",
+                                      "4503599627370497.5", "0.1234567890123456"};
+    std::mt19937 random(31);
+    for (int i = 0; i < 3000; ++i) {
+        std::string text = random() % 4 == 0 ? "-" : "";
+        const int digits = 1 + static_cast<int>(random() % 16);
+        const int point = static_cast<int>(random() % static_cast<unsigned>(digits + 2));
+        for (int d = 0; d < digits; ++d) {
+            if (d == point) text += '.';
+            text += static_cast<char>('0' + random() % 10);
+        }
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        double expected = 0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        const double value = valueOf(text);
+        EXPECT_EQ(value, expected) << text;
+        EXPECT_EQ(std::signbit(value), std::signbit(expected)) << text;
     }
 }
 

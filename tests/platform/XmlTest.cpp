@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
+#include <random>
+#include <string>
 
 namespace kestrium::xml {
 namespace {
@@ -93,18 +96,84 @@ TEST(Xml, NameThatSavingWouldRefuseFailsTheLoad) {
         {"<A>\n<B x\xFF=\"1\"/></A>", "invalid attribute name \"x\\xFF\" in element B", 2},
         {"<A>\n\n<C><D\xC3/></C></A>", "invalid element name \"D\\xC3\"", 3},
         {"<A a:b:c=\"1\"/>", "invalid attribute name \"a:b:c\" in element A", 1},
+        // A bad name behind text that a quick look at tags could take for the end of a tag, a
+        // comment, a processing instruction or a CDATA section, or in a text that has no colon
+        // anywhere else.
+        {"<A x=\"1>2\" b:c:d=\"1\"/>", "invalid attribute name \"b:c:d\" in element A", 1},
+        {"<A x='it\"s: >' e:f:g=\"1\"/>", "invalid attribute name \"e:f:g\" in element A", 1},
+        {"<!-- <a:b> : --><A>\n<B:1/></A>", "invalid element name \"B:1\"", 2},
+        {"<?pi a:b <c> ?><A c:=\"1\"/>", "invalid attribute name \"c:\" in element A", 1},
+        {"<A><![CDATA[<x y=\"]]><B:C:D/></A>", "invalid element name \"B:C:D\"", 1},
+        {"<A>t:u<B/>\n</A><!-- -->", "", 0},
+        {"<A x=\"\xC3\xA9\"><B\xFF/></A>", "invalid element name \"B\\xFF\"", 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.reason);
+        SCOPED_TRACE(c.text);
         Document doc;
         ParseError error;
+        if (c.reason.empty()) {
+            EXPECT_TRUE(doc.loadFileBytes(c.text, &error)) << error.reason;
+            continue;
+        }
         EXPECT_FALSE(doc.loadFileBytes(c.text, &error));
         EXPECT_EQ(error.reason, c.reason);
         EXPECT_EQ(error.line, c.line);
         EXPECT_FALSE(doc.root());
     }
-    Document valid;
-    EXPECT_TRUE(valid.loadXml("<A x:y=\"1\"><\xC3\xA9l\xC3\xA8ve/></A>"));
+    // Valid prefixed and non-ASCII names, and colons and other bytes where no name stands.
+    const char* valid[] = {
+        "<A x:y=\"1\"><\xC3\xA9l\xC3\xA8ve/></A>",
+        "<A x=\"C:\\dir\" y='a:b'>12:30<!-- a:b:c --><?p q:r?><![CDATA[<s:t:u>]]></A>",
+        "<A\tx=\"1\"\r\n  y=\"\xE2\x82\xAC\"/>",
+    };
+    for (const char* text : valid) {
+        Document doc;
+        EXPECT_TRUE(doc.loadXml(text)) << text;
+    }
+}
+
+// Documents built from names whose fate is known, with values, text, comments, processing
+// instructions and CDATA sections that hold quotes, brackets and colons around them: a document
+// loads exactly when every element and attribute name in it is valid, whatever the way to the
+// answer.
+TEST(Xml, ADocumentLoadsExactlyWhenAllItsNamesAreValid) {
+    struct Name {
+        const char* text;
+        bool valid;
+    };
+    const Name names[] = {{"x", true},        {"p:Q", true},       {"_y.z-1", true}, {"\xC3\xA9", true},
+                          {"a:b:c", false},   {"c:", false},       {"x\xFF", false}, {"q:1", false}};
+    const char* values[] = {"1", "a:b", "<", ">", "x<y:z", "\xC3\xA9", "&lt;", "-->", "<!--", "]]>", "?>", "'"};
+    const char* content[] = {"t:u&gt;", "<!-- a:b <c:d e=\" -->", "<![CDATA[<x:y:z \">]]>", "<?pi a:b ?>", "\n  "};
+    std::mt19937 random(17);
+    auto pick = [&random](const auto& list) -> const auto& { return list[random() % std::size(list)]; };
+    int valid = 0;
+    int invalid = 0;
+    for (int i = 0; i < 4000; ++i) {
+        bool expected = true;
+        std::function<std::string(int)> element = [&](int depth) {
+            const Name& name = pick(names);
+            expected = expected && name.valid;
+            std::string text = std::string("<") + name.text;
+            for (unsigned a = random() % 4; a > 0; --a) {
+                const Name& attribute = pick(names);
+                expected = expected && attribute.valid;
+                const std::string value = pick(values);
+                const char quote = value.find('\'') != std::string::npos ? '"' : (random() % 2 ? '"' : '\'');
+                text += std::string(random() % 2 ? " " : "\n\t") + attribute.text + "=" + quote + value + quote;
+            }
+            if (depth > 2 || random() % 3 == 0) return text + "/>";
+            text += ">";
+            for (unsigned k = random() % 4; k > 0; --k) text += random() % 2 ? std::string(pick(content)) : element(depth + 1);
+            return text + "</" + name.text + ">";
+        };
+        const std::string document = (random() % 2 ? "<!-- x:y -->" : "") + element(0);
+        Document doc;
+        EXPECT_EQ(doc.loadXml(document), expected) << document;
+        (expected ? valid : invalid)++;
+    }
+    EXPECT_GT(valid, 100);
+    EXPECT_GT(invalid, 100);
 }
 
 TEST(Xml, MissingFileFailsByTheResult) {

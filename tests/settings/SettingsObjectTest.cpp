@@ -5,6 +5,8 @@
 #include "support/TestInstall.h"
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace kestrium {
 namespace {
@@ -334,6 +336,94 @@ TEST_F(SettingsObjectTest, AReadIntoFieldRowBypassesItsSetterOnlyWhenRead) {
     object.set<int16_t>("Size", 4);
     EXPECT_EQ(object.size_, 8);
     EXPECT_EQ(state(), kExportAndSavePending);
+}
+
+
+// More settings than an element usually holds, read in the reverse of the order they are written:
+// each attribute must reach its own setting whatever its place in the element.
+class Wide : public SettingsObject {
+public:
+    static constexpr int kSettings = 120;
+    const ClassInfo& classInfo() const override {
+        static const SettingsClass info = SettingsClass::build<Wide>("Wide", [](auto& c) {
+            for (int i = 0; i < kSettings; ++i)
+                c.setting(
+                    "A" + std::to_string(i), [i](const Wide& self) { return self.values_[static_cast<size_t>(i)]; },
+                    [i](Wide& self, int16_t value) { self.values_[static_cast<size_t>(i)] = value; },
+                    RowOptions{.write = i + 1, .read = kSettings - i});
+        });
+        return info;
+    }
+    std::vector<int16_t> values_ = std::vector<int16_t>(kSettings, -1);
+};
+
+TEST_F(SettingsObjectTest, EachAttributeReachesItsSettingWhateverItsPlaceInTheElement) {
+    auto attribute = [](int i, int value) { return " A" + std::to_string(i) + "=\"" + std::to_string(value) + "\""; };
+    std::string written;
+    std::string reversed;
+    std::string shifted = " Unknown=\"1\"";  // every attribute one place after where it is written
+    for (int i = 0; i < Wide::kSettings; ++i) {
+        written += attribute(i, i);
+        reversed = attribute(i, i) + reversed;
+        shifted += attribute(i, i);
+        if (i == 5) shifted += attribute(5, 999);  // a name met twice: the first counts
+    }
+    for (const std::string& attributes : {written, reversed, shifted}) {
+        Wide wide;
+        test::readElement("<W" + attributes + "/>", [&](const xml::Element& e) { wide.ReadXML(e); });
+        for (int i = 0; i < Wide::kSettings; ++i) ASSERT_EQ(wide.values_[static_cast<size_t>(i)], i) << attributes;
+    }
+    Sample partial;
+    read(partial, R"(<S Extra="x" Length="2.5" Shown="True" Name="N"/>)");
+    EXPECT_EQ(partial.get<std::string>("Name"), "N");
+    EXPECT_TRUE(partial.get<bool>("Shown"));
+    EXPECT_FLOAT_EQ(partial.get<float>("Length"), 2.5f);
+}
+
+// Two containers of the same two children: one finds each child's element by its exact name among
+// its direct children (the first counts), the other gives every child element in document order
+// to the child of its local name.
+class Leaf : public SettingsObject {
+public:
+    const ClassInfo& classInfo() const override {
+        static const SettingsClass info = SettingsClass::build<Leaf>("Leaf", [](auto& c) {
+            c.setting("V", &Leaf::value_, {.write = 1, .read = 1, .validated = false});
+        });
+        return info;
+    }
+    std::string value_;
+};
+
+template <ChildSearch Search>
+class Tree : public SettingsObject {
+public:
+    const ClassInfo& classInfo() const override {
+        static const SettingsClass info = SettingsClass::build<Tree>("Tree", [](auto& c) {
+            c.children(Search, ChildErrors::Contained);
+            c.child("First", &Tree::first_, {.element = "FIRST", .position = 1});
+            c.child("Second", &Tree::second_, {.element = "SECOND", .position = 2});
+        });
+        return info;
+    }
+    std::shared_ptr<Leaf> first_ = std::make_shared<Leaf>();
+    std::shared_ptr<Leaf> second_ = std::make_shared<Leaf>();
+};
+
+TEST_F(SettingsObjectTest, ChildElementsAreFoundByTheContainersSearch) {
+    const char* element = R"(<T><SECOND V="s1"/>text<OTHER V="o"/><p:FIRST V="prefixed"/><first V="case"/>)"
+                          R"(<FIRST V="f1"/><SECOND V="s2"/></T>)";
+    Tree<ChildSearch::FirstDirectChild> direct;
+    test::readElement(element, [&](const xml::Element& e) { direct.ReadXML(e); });
+    EXPECT_EQ(direct.first_->value_, "f1");
+    EXPECT_EQ(direct.second_->value_, "s1");
+    Tree<ChildSearch::DocumentOrder> ordered;
+    test::readElement(element, [&](const xml::Element& e) { ordered.ReadXML(e); });
+    EXPECT_EQ(ordered.first_->value_, "f1");  // read as "prefixed", then again as "f1"
+    EXPECT_EQ(ordered.second_->value_, "s2");
+    Tree<ChildSearch::DocumentOrder> prefixedLast;
+    test::readElement(R"(<T><FIRST V="f1"/><p:FIRST V="prefixed"/></T>)",
+                      [&](const xml::Element& e) { prefixedLast.ReadXML(e); });
+    EXPECT_EQ(prefixedLast.first_->value_, "prefixed");
 }
 
 }  // namespace

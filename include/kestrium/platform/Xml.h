@@ -54,6 +54,9 @@ public:
 
     std::string name() const;       // as written, with any prefix
     std::string localName() const;  // without a prefix
+    // The name as the document holds it, without a copy: valid while the node is in the tree. An
+    // empty handle has an empty name.
+    std::string_view nameView() const;
 
     // Attribute by exact name: its text, or Null when missing.
     Variant attribute(std::string_view name) const;
@@ -89,7 +92,9 @@ public:
     std::vector<Element> childNodes() const;
     Element child(std::string_view localName) const;  // the first, or no node
     Element parent() const;
-    Element nextSibling() const;  // next element sibling
+    // The next element sibling, or the next with the given local name; with child() a walk over
+    // the children that copies no list.
+    Element nextSibling(std::string_view localName = {}) const;
 
     // Appends a new element; an invalid name raises 5, and so does a node that cannot hold it
     // (a text node, or a document that already has its element).

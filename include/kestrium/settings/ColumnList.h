@@ -95,20 +95,23 @@ public:
     // Empties the list (a change when it held columns), then reads one column from each column
     // element in the owner element's first COLUMNS child, in document order, each on its own.
     void read(const xml::Element& owner) {
+        if (!readColumns(owner)) raiseRuntime(RuntimeError::ObjectNotSet, "COLUMNS");
+    }
+    // The same, false instead of the error for an owner element without COLUMNS.
+    bool readColumns(const xml::Element& owner) {
         if (!this->empty()) {
             this->clear();
             SettingsObject::markChanged();
         }
         const xml::Element columns = owner ? owner.child("COLUMNS") : xml::Element();
-        if (!columns) {
-            if (withoutColumns_ == WithoutColumns::Raise) raiseRuntime(RuntimeError::ObjectNotSet, "COLUMNS");
-            return;
-        }
-        for (const xml::Element& element : columns.children(Column::kElement)) {
+        if (!columns) return withoutColumns_ != WithoutColumns::Raise;
+        for (xml::Element element = columns.child(Column::kElement); element;
+             element = element.nextSibling(Column::kElement)) {
             Member column = newColumn();
             column->ReadXML(element);
             SettingsList<Column>::add(column);
         }
+        return true;
     }
 
     // A COLUMNS element with one column element per column, in list order (also when the list is

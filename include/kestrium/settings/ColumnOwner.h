@@ -28,9 +28,17 @@ public:
     // Internal.
     // The rows each on its own, then the columns, which replace the list's (see WithoutColumns
     // for an element without them).
-    void ReadXML(const xml::Element& element) override {
+    void ReadXML(const xml::Element& element) final {
         SettingsObject::ReadXML(element);
         columns_.read(element);
+    }
+    // The same, with an element without columns that the list refuses answered by the result.
+    bool readContained(const xml::Element& element) final {
+        bool whole = false;
+        return tryStep([&] {
+            SettingsObject::ReadXML(element);
+            whole = columns_.readColumns(element);
+        }) && whole;
     }
     // The rows and child elements, then COLUMNS.
     void WriteXML(xml::Element& element) const override {

@@ -19,6 +19,7 @@
 #include "kestrium/platform/Dispatch.h"
 #include "kestrium/platform/Xml.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -157,6 +158,15 @@ public:
         if (found == readPositions_.end()) return std::nullopt;
         return found->second;
     }
+    // The places in readOrder() of the attributes that follow the one read at `position` in the
+    // write order and in the declaration order (the orders files hold them in), SIZE_MAX where
+    // none does; at readOrder().size(), the first of each. A reader tries these before a search by
+    // name.
+    struct NextAttributes {
+        size_t written = SIZE_MAX;
+        size_t declared = SIZE_MAX;
+    };
+    const NextAttributes& nextAttributes(size_t position) const { return nextAttributes_[position]; }
     // Child rows in element order.
     const std::vector<ChildRow>& children() const { return children_; }
     // The collection row and the file-entry row, nullptr where the class has none.
@@ -208,6 +218,7 @@ private:
         size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
     };
     std::unordered_map<std::string, size_t, ExactHash, std::equal_to<>> readPositions_;
+    std::vector<NextAttributes> nextAttributes_;
     ChildSearch childSearch_ = ChildSearch::DocumentOrder;
     ChildErrors childErrors_ = ChildErrors::Contained;
 };

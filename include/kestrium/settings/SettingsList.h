@@ -155,7 +155,7 @@ public:
         }
         const xml::Element holder = options.within ? element.child(options.within) : element;
         if (!holder) return;
-        for (const xml::Element& child : holder.children(options.element)) {
+        for (xml::Element child = holder.child(options.element); child; child = child.nextSibling(options.element)) {
             auto readOne = [&] {
                 Member member = GetMemberObject();
                 if (options.members == MemberReading::Whole)

@@ -106,6 +106,9 @@ public:
     // child elements as the class's child search says, then the members of its collection row.
     // A class overrides this only for a rule of its own, said where it does.
     virtual void ReadXML(const xml::Element& element);
+    // Internal: ReadXML for a container that contains the object's errors: false where the
+    // reading failed. A class that can tell such a failure without raising one says so here.
+    virtual bool readContained(const xml::Element& element);
     // The settings as attributes in their write order, then every child element in its order, then
     // one element per member of its collection.
     virtual void WriteXML(xml::Element& element) const;
@@ -260,6 +263,9 @@ KESTRIUM_API Variant readAttribute(const xml::Element& element, std::string_view
 // The text of an attribute converted as a row reads it (a conversion that fails raises).
 KESTRIUM_API Variant convertAttribute(const Variant& text, ReadAs readAs);
 
+// The leading number of the text, with a full stop as separator, as a float (ReadAs::LeadingSingle).
+KESTRIUM_API float leadingSingle(std::string_view text);
+
 // The conversion a setting of this C++ type gets when it is read, unless its row says otherwise.
 template <class T>
 constexpr ReadAs defaultReadAs() {
@@ -280,6 +286,9 @@ T readAttributeText(std::string_view text, ReadAs readAs) {
         else if constexpr (std::is_same_v<T, int16_t>) return Variant::textToInteger(text);
         else if constexpr (std::is_same_v<T, int32_t>) return Variant::textToLong(text);
         else if constexpr (std::is_same_v<T, float>) return Variant::textToSingle(text);
+    }
+    if constexpr (std::is_same_v<T, float>) {
+        if (readAs == ReadAs::LeadingSingle) return leadingSingle(text);
     }
     return VariantCast<T>::from(convertAttribute(Variant(text), readAs));
 }
