@@ -1,7 +1,7 @@
 // kestrium catalogue export FILE: writes the catalogue as the start-up read it into a new SQLite
 // file, so that a site keeping its catalogue in the older single-file format can convert it once
 // and look into it with ordinary tools. The file written can itself serve as SysConfig.mdb.
-#include "cli/Cli.h"
+#include "Cli.h"
 
 #include "kestrium/Kestrium.h"
 #include "kestrium/platform/FileSystem.h"

@@ -2,7 +2,7 @@
 // them, a validation of one value, and the settings placed in one option switch. The commands use
 // a Check of their own, as a host does: it shares the catalogue and the validation switch with the
 // object model, and its style folder is "".
-#include "cli/Cli.h"
+#include "Cli.h"
 
 #include "kestrium/catalogue/OptionSwitch.h"
 #include "kestrium/Check.h"

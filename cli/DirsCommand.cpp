@@ -1,6 +1,6 @@
 // kestrium dirs: lists the isometric directories known to this user (name and folder), and adds
 // or removes one.
-#include "cli/Cli.h"
+#include "Cli.h"
 
 #include "kestrium/catalogue/Messages.h"
 #include "kestrium/IsometricDir.h"

@@ -2,7 +2,7 @@
 // lists the generator files the export wrote, with their sizes, and records in the style file that
 // the export is done. --always exports whatever the change state, for this run only: the style
 // file keeps its own export behaviour.
-#include "cli/Cli.h"
+#include "Cli.h"
 
 #include "kestrium/Check.h"
 #include "kestrium/Style.h"

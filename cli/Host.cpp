@@ -1,6 +1,6 @@
 // The host's frame: the global options, the commands, and how every command reports an error or
 // a usage mistake.
-#include "cli/Cli.h"
+#include "Cli.h"
 
 #include "kestrium/Kestrium.h"
 #include "kestrium/platform/ComError.h"

@@ -8,7 +8,7 @@
 // - 1: a step could not run at all (a file that cannot be read, a keyword map that cannot be
 //   loaded), the log could not be written or its path is refused; nothing is saved.
 // Without --log the log goes to the user's private working folder.
-#include "cli/Cli.h"
+#include "Cli.h"
 
 #include "kestrium/Style.h"
 #include "kestrium/StyleImport.h"

@@ -1,6 +1,6 @@
 // kestrium info: runs the start-up and reports where everything was found, and in which format
 // the catalogue was read.
-#include "cli/Cli.h"
+#include "Cli.h"
 
 #include "kestrium/Kestrium.h"
 

@@ -1,6 +1,6 @@
 // kestrium projects DIR: lists the projects of an isometric directory (name, folder, access rights
 // and who locked it), and adds, copies or removes one.
-#include "cli/Cli.h"
+#include "Cli.h"
 
 #include "kestrium/catalogue/Messages.h"
 #include "kestrium/IsometricDir.h"

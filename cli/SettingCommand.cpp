@@ -8,7 +8,7 @@
 // a collection is reached by position or key ("Supplementary.DataFiles(1).FilePath"). The value
 // given to set is text; the property's own type takes it by the runtime's conversions, so a
 // Boolean takes "True", "False" or a number.
-#include "cli/Cli.h"
+#include "Cli.h"
 
 #include "kestrium/catalogue/Messages.h"
 #include "kestrium/settings/ObjectWalker.h"

@@ -1,6 +1,6 @@
 // kestrium style DIR/PROJECT/STYLE: reads a style and shows its state, type, export behaviour and
 // the files it names; kestrium save DIR/PROJECT/STYLE reads it and writes it back.
-#include "cli/Cli.h"
+#include "Cli.h"
 
 #include "kestrium/DataFiles.h"
 #include "kestrium/ReportFiles.h"

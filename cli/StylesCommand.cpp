@@ -1,6 +1,6 @@
 // kestrium styles DIR/PROJECT: lists the styles of a project (name, folder and the change state
 // its style file holds), and adds, copies or removes one with its folder and list entry.
-#include "cli/Cli.h"
+#include "Cli.h"
 
 #include "kestrium/catalogue/Messages.h"
 #include "kestrium/IsometricDir.h"

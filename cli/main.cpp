@@ -1,5 +1,5 @@
 // kestrium: the command-line host of the configuration library.
-#include "cli/Cli.h"
+#include "Cli.h"
 
 #include <iostream>
 

@@ -5,9 +5,10 @@
 #include "drawing/Clamp.h"
 #include "kestrium/Check.h"
 #include "kestrium/DrawingFrame.h"
-#include "kestrium/Style.h"
+#include "kestrium/settings/OwningStyle.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
+#include "settings/StyleHooks.h"
 
 #include <vector>
 
@@ -96,7 +97,7 @@ void Controls::setOutputFormat(const std::string& value) {
 
 std::shared_ptr<DrawingFrame> Controls::coupledFrame() const {
     if (auto frame = frame_.lock()) return frame;
-    auto style = globalCheck()->CurrentStyle();
+    auto style = StyleHooks::current();
     if (!style) raiseRuntime(RuntimeError::ObjectNotSet);
     return style->DrawingFrame();
 }

@@ -3,13 +3,13 @@
 #include "catalogue/Globals.h"
 #include "kestrium/catalogue/Messages.h"
 #include "kestrium/Check.h"
-#include "kestrium/Controls.h"
 #include "kestrium/DFAttributes.h"
-#include "kestrium/Drawing.h"
-#include "kestrium/Style.h"
 #include "kestrium/SymbolTable.h"
 #include "kestrium/platform/Environment.h"
+#include "kestrium/settings/FrameControls.h"
+#include "kestrium/settings/OwningStyle.h"
 #include "settings/ImporterHooks.h"
+#include "settings/StyleHooks.h"
 #include "kestrium/platform/FileSystem.h"
 
 namespace kestrium {
@@ -134,7 +134,7 @@ bool DrawingFrame::TemplateMergeRunning() { return !ImporterHooks::runningMerge(
 
 // Raised before anything changes, so the merge that made the change keeps the style as its own
 // fragment left it, and its log says why the template stayed.
-void DrawingFrame::refuseMergeWithinMerge(const Style& style, const std::string& candidate) const {
+void DrawingFrame::refuseMergeWithinMerge(const OwningStyle& style, const std::string& candidate) const {
     const std::string& running = ImporterHooks::runningMerge();
     if (running.empty()) return;
     const std::string fragment = fragmentBeside(fs::nativeSeparators(style.MacroSubstitution(candidate)));
@@ -154,16 +154,16 @@ void DrawingFrame::RefuseTemplateExtensionWithinMerge(const std::string& extensi
 
 // ---- Owner ----
 
-std::shared_ptr<Style> DrawingFrame::ownerStyle() const {
+std::shared_ptr<OwningStyle> DrawingFrame::ownerStyle() const {
     auto style = owner_.lock();
-    if (!style) style = globalCheck()->CurrentStyle();
+    if (!style) style = StyleHooks::current();
     if (!style) raiseRuntime(RuntimeError::ObjectNotSet);
     return style;
 }
 
-std::shared_ptr<Controls> DrawingFrame::ownerControls() const {
+std::shared_ptr<FrameControls> DrawingFrame::ownerControls() const {
     if (auto controls = controls_.lock()) return controls;
-    return ownerStyle()->Drawing()->Controls();
+    return ownerStyle()->DrawingControls();
 }
 
 std::string DrawingFrame::expandedTemplate(const OwningStyle& style) const {
@@ -177,7 +177,7 @@ void DrawingFrame::ImportTemplateFragment() const {
     auto style = ownerStyle();
     const std::string fragment = fragmentBeside(expandedTemplate(*style));
     if (!fs::fileExists(fragment)) return;
-    if (const auto merge = ImporterHooks::installed().mergeTemplateFragment) merge(style, fragment);
+    style->MergeTemplateFragment(fragment);
 }
 
 // ---- Children ----

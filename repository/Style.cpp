@@ -20,6 +20,7 @@
 #include "kestrium/platform/Environment.h"
 #include "platform/FileLock.h"
 #include "settings/ImporterHooks.h"
+#include "settings/StyleHooks.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "kestrium/platform/Xml.h"
@@ -37,6 +38,11 @@ constexpr const char* kStyleTemplate = " <STYLE> </STYLE>";
 
 constexpr const char* kFontsObject = "Supplementary.Fonts";
 constexpr const char* kFontFileName = "Fontstd.fif";
+
+// The sections below the repository fall back on the current style through this entry point.
+[[maybe_unused]] const bool hooksInstalled =
+    (StyleHooks::install({.currentStyle = [] { return std::shared_ptr<OwningStyle>(globalCheck()->CurrentStyle()); }}),
+     true);
 
 constexpr const char* kOutputFolders[] = {"Messages", "Reports", "Drawings"};
 
@@ -98,6 +104,7 @@ const StyleData& Style::tree() const {
 std::shared_ptr<kestrium::AlternativeTexts> Style::AlternativeTexts() const { return tree().AlternativeTexts(); }
 std::shared_ptr<kestrium::Drawing> Style::Drawing() const { return tree().Drawing(); }
 std::shared_ptr<kestrium::DrawingFrame> Style::DrawingFrame() const { return tree().DrawingFrame(); }
+std::shared_ptr<FrameControls> Style::DrawingControls() const { return Drawing()->Controls(); }
 std::shared_ptr<MatList> Style::MaterialList() const { return tree().MaterialList(); }
 std::shared_ptr<kestrium::Supplementary> Style::Supplementary() const { return tree().Supplementary(); }
 std::shared_ptr<kestrium::WeldList> Style::WeldList() const { return tree().WeldList(); }
@@ -367,6 +374,11 @@ bool Style::ImportStyleFragment(const std::string& StyleFragmentFile, const std:
 bool Style::hand(bool fragment, const std::string& file, const std::string& logFile) {
     const auto importStyle = ImporterHooks::installed().importStyle;
     return importStyle && importStyle(self(), fragment, file, logFile);
+}
+
+bool Style::MergeTemplateFragment(const std::string& fragmentFile) {
+    const auto merge = ImporterHooks::installed().mergeTemplateFragment;
+    return merge && merge(self(), fragmentFile);
 }
 
 }  // namespace kestrium

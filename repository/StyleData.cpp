@@ -8,6 +8,7 @@
 #include "kestrium/MatList.h"
 #include "kestrium/Supplementary.h"
 #include "kestrium/ReportFiles.h"
+#include "kestrium/Style.h"
 #include "kestrium/WLSummaryFile.h"
 #include "kestrium/WeldList.h"
 

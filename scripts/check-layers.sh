@@ -35,16 +35,6 @@ declare -A headerOnly=(
     [MLListSection]=matlist
 )
 
-# Includes that still break the rules, each to be mended by an interface of the layer above, are
-# listed in scripts/known-layer-includes.txt ("file:included" a line); the check passes over them,
-# and fails once one is gone, so that the list only shrinks.
-known=()
-if [ -f scripts/known-layer-includes.txt ]; then
-    while IFS= read -r entry; do
-        [[ -z "$entry" || "$entry" == \#* ]] || known+=("$entry")
-    done <scripts/known-layer-includes.txt
-fi
-
 failures=()
 folder_of() { # path relative to the root -> folder (empty when not part of the library)
     local path="$1"
@@ -78,7 +68,6 @@ folder_of() { # path relative to the root -> folder (empty when not part of the 
 }
 
 edges=()
-seen=()
 files=()
 for folder in "${!rank[@]}"; do
     [ -d "$folder" ] && while IFS= read -r f; do files+=("$f"); done < <(find "$folder" -name '*.h' -o -name '*.cpp')
@@ -95,10 +84,6 @@ for file in "${files[@]}"; do
             target="$included"
         else
             continue # a system header, or one beside the file
-        fi
-        if [[ " ${known[*]} " == *" $file:$included "* ]]; then
-            seen+=("$file:$included")
-            continue
         fi
         if [[ "$file" == include/* && "$target" != include/* ]]; then
             failures+=("$file includes $included: a public header includes only public headers")
@@ -120,13 +105,6 @@ done
 if [ ${#edges[@]} -gt 0 ]; then
     loop="$(printf '%s\n' "${edges[@]}" | sort -u | tsort 2>&1 >/dev/null | grep -v 'input contains a loop' | sed 's/^tsort: //' | sort -u | tr '\n' ' ' || true)"
     [ -n "$loop" ] && failures+=("folders of one layer include one another round a loop: $loop")
-fi
-for entry in "${known[@]}"; do
-    [[ " ${seen[*]} " == *" $entry "* ]] || failures+=("${entry%%:*} no longer includes ${entry#*:}: take it off the list of known includes")
-done
-if [ ${#known[@]} -gt 0 ]; then
-    echo "Known includes still to be mended:"
-    printf '  %s\n' "${known[@]}"
 fi
 
 order=""

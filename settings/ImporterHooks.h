@@ -1,7 +1,8 @@
-// The importer lies above the sections and the repository, which still hand work to it: the
-// drawing frame the merge of the style fragment that lies beside a template, the style its Import
-// and ImportStyleFragment. The importer installs its entry points here as the library is loaded
-// (import/StyleImport.cpp); a hand-over that finds none reports failure.
+// The importer lies above the sections and the repository, which still hand work to it: the style
+// its Import and ImportStyleFragment, and the merge of the style fragment that lies beside its
+// drawing frame's template; the drawing frame asks whether such a merge runs. The importer installs
+// its entry points here as the library is loaded (import/StyleImport.cpp); a hand-over that finds
+// none reports failure.
 #pragma once
 
 #include "kestrium/platform/ComError.h"

@@ -11,6 +11,7 @@
 
 #include "kestrium/Export.h"
 #include "kestrium/catalogue/OptionSwitch.h"
+#include "kestrium/settings/FrameControls.h"
 #include "kestrium/settings/SettingsObject.h"
 #include "kestrium/platform/Xml.h"
 
@@ -21,9 +22,8 @@
 namespace kestrium {
 
 class DrawingFrame;
-class Style;
 
-class KESTRIUM_API Controls : public SettingsObject {
+class KESTRIUM_API Controls : public SettingsObject, public FrameControls {
 public:
     Controls();
 
@@ -54,7 +54,7 @@ public:
     std::string GetBoreUnits() const;
     // Stores the output format that the drawing frame derived from its template: no validation,
     // no change state and no coupling back to the frame.
-    void SetOutputFormat(const std::string& value) { outputFormat_ = value; }
+    void SetOutputFormat(const std::string& value) override { outputFormat_ = value; }
     // The drawing frame of the style that owns these controls, which a new output format brings
     // in step; without one, the current style's frame.
     void setDrawingFrame(std::weak_ptr<DrawingFrame> frame) { frame_ = std::move(frame); }

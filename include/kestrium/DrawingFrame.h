@@ -22,9 +22,9 @@
 namespace kestrium {
 
 class AttributeMap;
-class Controls;
 class ExportLines;
-class Style;
+class FrameControls;
+class OwningStyle;
 
 class KESTRIUM_API DrawingFrame : public SettingsObject {
 public:
@@ -45,8 +45,8 @@ public:
     // Internal.
     // The style whose macros, drawing controls and fragment merge the couplings use, and the
     // controls they keep in step. Set by the settings tree that holds the frame.
-    void setOwner(std::weak_ptr<Style> owner) { owner_ = std::move(owner); }
-    void setControls(std::weak_ptr<Controls> controls) { controls_ = std::move(controls); }
+    void setOwner(std::weak_ptr<OwningStyle> owner) { owner_ = std::move(owner); }
+    void setControls(std::weak_ptr<FrameControls> controls) { controls_ = std::move(controls); }
 
     // Visible, TemplateFormat, the nine sizes (each through its unit factor, to whole numbers)
     // and DXFUnits, whether or not the frame is visible.
@@ -79,13 +79,13 @@ private:
     void setMargin(std::string_view name, float& field, float value);
     void setTemplateFile(const std::string& value);
     void setTemplateFormat(const std::string& value);
-    std::shared_ptr<Style> ownerStyle() const;
-    std::shared_ptr<Controls> ownerControls() const;
+    std::shared_ptr<OwningStyle> ownerStyle() const;
+    std::shared_ptr<FrameControls> ownerControls() const;
     // The stored template file with its path macros expanded, in native separators.
     std::string expandedTemplate(const OwningStyle& style) const;
     // Raises when a template merge runs and the fragment beside `candidate` (a template in its
     // stored form) exists: taking the template would merge it from within the running merge.
-    void refuseMergeWithinMerge(const Style& style, const std::string& candidate) const;
+    void refuseMergeWithinMerge(const OwningStyle& style, const std::string& candidate) const;
     // Merges the style fragment that lies beside the template (same base name, ".xml").
     void ImportTemplateFragment() const;
 
@@ -104,8 +104,8 @@ private:
     float reservedAreaDrawingTop_ = 0;
     std::shared_ptr<DFAttributes> attributes_;
     std::shared_ptr<kestrium::SymbolTable> symbolTable_;
-    std::weak_ptr<Style> owner_;
-    std::weak_ptr<Controls> controls_;
+    std::weak_ptr<OwningStyle> owner_;
+    std::weak_ptr<FrameControls> controls_;
 };
 
 }  // namespace kestrium

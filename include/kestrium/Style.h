@@ -54,7 +54,7 @@ public:
     // The sections of the current settings tree; the runtime's error 91 before the first reading.
     std::shared_ptr<kestrium::AlternativeTexts> AlternativeTexts() const;
     std::shared_ptr<kestrium::Drawing> Drawing() const;
-    std::shared_ptr<kestrium::DrawingFrame> DrawingFrame() const;
+    std::shared_ptr<kestrium::DrawingFrame> DrawingFrame() const override;
     std::shared_ptr<MatList> MaterialList() const;
     const std::string& Name() const { return name_; }
     // The style folder; "" for a style whose name or project folder cannot give one.
@@ -140,6 +140,10 @@ public:
     const std::shared_ptr<kestrium::AttributeMap>& attributeMap() const { return attributeMap_; }
     // The settings tree of the last reading; no object before it.
     const std::shared_ptr<StyleData>& settings() const { return data_; }
+    // The drawing controls as the drawing frame reaches them; 91 before the first reading.
+    std::shared_ptr<FrameControls> DrawingControls() const override;
+    // The drawing frame's merge of the fragment beside its template, handed to the importer.
+    bool MergeTemplateFragment(const std::string& fragmentFile) override;
 
     // Export (StyleExport.cpp).
     // "ALWAYS EXPORT" exports whatever the change state; any other behaviour but "NEVER EXPORT"

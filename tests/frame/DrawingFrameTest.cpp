@@ -71,6 +71,21 @@ TEST_F(DrawingFrameTest, TemplateAndOutputFormatsFollowEachOtherOnTheOwningStyle
     EXPECT_EQ(frame->TemplateFormat(), "NONE");
 }
 
+// A frame or controls that no style holds keep the style read last in step, and only that one.
+TEST_F(DrawingFrameTest, FrameAndControlsOutsideAStyleFollowTheCurrentStyle) {
+    auto frame = std::make_shared<DrawingFrame>();
+    writeBytes(styleFolder("B") + "/B1.dxf", "frame");
+    frame->set<std::string>("TemplateFile", "$STYLE$\\B1.dxf");
+    EXPECT_EQ(frame->TemplateFormat(), "DXF");
+    EXPECT_EQ(b->Drawing()->Controls()->OutputFormat(), "DXF");
+    EXPECT_EQ(a->Drawing()->Controls()->OutputFormat(), "");
+
+    auto controls = std::make_shared<Controls>();
+    controls->set<std::string>("OutputFormat", "DGN");
+    EXPECT_EQ(b->DrawingFrame()->TemplateFormat(), "DGN");
+    EXPECT_EQ(a->DrawingFrame()->TemplateFormat(), "");
+}
+
 TEST_F(DrawingFrameTest, SameTemplateFileRunsNoCoupling) {
     auto frame = a->DrawingFrame();
     frame->set<std::string>("TemplateFile", "$STYLE$\\A1.dgn");

@@ -38,12 +38,11 @@ make_tree() {
     done
 }
 
-# expect NAME STATUS PATTERN KNOWN FILE:INCLUDED... (KNOWN: the tree's list of known includes)
+# expect NAME STATUS PATTERN FILE:INCLUDED...
 expect() {
-    local name="$1" status="$2" pattern="$3" known="$4"
-    shift 4
+    local name="$1" status="$2" pattern="$3"
+    shift 3
     make_tree "$work/$name" "$@"
-    [ -n "$known" ] && echo "$known" >"$work/$name/scripts/known-layer-includes.txt"
     local output code
     output="$(bash "$check" "$work/$name" 2>&1)"
     code=$?
@@ -56,22 +55,17 @@ expect() {
     fi
 }
 
-expect clean 0 "Layer order: platform < catalogue < settings" "" \
+expect clean 0 "Layer order: platform < catalogue < settings" \
     "catalogue/Check.cpp:platform/Text.h" "settings/SettingsObject.cpp:catalogue/Check.h" \
     "drawing/Controls.cpp:frame/Frame.h" "cli/Main.cpp:kestrium/platform/Text.h" "platform/Text.cpp:"
-expect upward 1 "platform/Text.cpp includes catalogue/Globals.h: platform includes catalogue, a higher layer" "" \
+expect upward 1 "platform/Text.cpp includes catalogue/Globals.h: platform includes catalogue, a higher layer" \
     "platform/Text.cpp:catalogue/Globals.h" "catalogue/Globals.cpp:"
-expect upward-through-public-header 1 "settings/FileEntry.cpp includes kestrium/Style.h: settings includes repository" "" \
+expect upward-through-public-header 1 "settings/FileEntry.cpp includes kestrium/Style.h: settings includes repository" \
     "settings/FileEntry.cpp:kestrium/Style.h" "repository/Style.cpp:kestrium/Style.h"
-expect loop 1 "round a loop: drawing frame" "" \
+expect loop 1 "round a loop: drawing frame" \
     "drawing/Controls.cpp:frame/DrawingFrame.h" "frame/DrawingFrame.cpp:drawing/Controls.h"
-expect private-from-public 1 "include/kestrium/Check.h includes catalogue/ValidationIndex.h: a public header includes only public headers" "" \
+expect private-from-public 1 "include/kestrium/Check.h includes catalogue/ValidationIndex.h: a public header includes only public headers" \
     "include/kestrium/Check.h:catalogue/ValidationIndex.h" "catalogue/Check.cpp:kestrium/Check.h"
-expect host-private 1 "cli/Info.cpp includes catalogue/Globals.h: the host uses only the public headers" "" \
+expect host-private 1 "cli/Info.cpp includes catalogue/Globals.h: the host uses only the public headers" \
     "cli/Info.cpp:catalogue/Globals.h"
-# A known include passes; one that is gone must come off the list.
-expect known-passes 0 "Known includes still to be mended" "platform/Text.cpp:catalogue/Globals.h" \
-    "platform/Text.cpp:catalogue/Globals.h"
-expect known-gone 1 "platform/Text.cpp no longer includes catalogue/Globals.h" "platform/Text.cpp:catalogue/Globals.h" \
-    "platform/Text.cpp:platform/Text.h"
 exit "$failed"
