@@ -15,17 +15,11 @@ CLSummaryFile::CLSummaryFile()
 const ClassInfo& CLSummaryFile::classInfo() const {
     static const SettingsClass info = SettingsClass::build<CLSummaryFile>("CLSummaryFile", [](auto& c) {
         using C = CLSummaryFile;
-        row(c, Row::Enabled);
-        row(c, Row::Append, 6, 6);
-        row(c, Row::HeaderLines, 1, 3);
-        row(c, Row::ShowHeaders, 3, 2);
-        row(c, Row::Path);
-        row(c, Row::TitleText, 4, 4);
-        row(c, Row::ShowTitles, 2, 1);
+        c.fileEntry({.list = FileEntry::List::Report, .append = RowOptions{.write = 6, .read = 6}, .pathAfter = "ShowHeaders"});
+        rows(c, {{Row::HeaderLines, 1, 3}, {Row::ShowHeaders, 3, 2}, {Row::TitleText, 4}, {Row::ShowTitles, 2, 1}});
         c.setting("UserDefined", &C::userDefined_, {.write = 5, .read = 5, .validated = false});
-        row(c, Row::Columns);
-        row(c, Row::FileFormat, 7, 7);
-        row(c, Row::Delimiter, 8, 8);
+        declareColumns(c, &C::Add);
+        rows(c, {{Row::FileFormat, 7}, {Row::Delimiter, 8}});
     });
     return info;
 }

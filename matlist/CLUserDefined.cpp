@@ -25,21 +25,17 @@ const ClassInfo& CLUserDefined::classInfo() const {
         constexpr ReadAs leading = ReadAs::LeadingSingle;
         c.children(ChildSearch::FirstDirectChild, ChildErrors::Contained);
         c.setting("AllowOverflowDrawings", &C::allowOverflowDrawings_, {.write = 13, .read = 13});
-        row(c, Row::DrawingLayer, 8, 8);
+        rows(c, {{Row::DrawingLayer, 8}});
         c.setting("HorizontalDirection", &C::horizontalDirection_, {.write = 7, .read = 7});
         c.setting("HorizontalSpacing", &C::horizontalSpacing_, {.write = 6, .read = 6, .readAs = leading});
         c.setting("Layout", &C::layout_, {.write = 1, .read = 1});
         c.setting("MaxColumns", &C::maxColumns_, {.write = 15, .read = 15});
         c.setting("MaxRows", &C::maxRows_, {.write = 14, .read = 14});
         c.setting("ShowEnclosure", &C::showEnclosure_, {.write = 16, .read = 16, .validated = false});
-        row(c, Row::StartX, 9, 9);
-        row(c, Row::StartY, 10, 10);
-        row(c, Row::TextFont, 11, 11);
-        row(c, Row::TextHeight, 2, 2);
-        row(c, Row::TextWeight, 3, 3);
-        row(c, Row::TextWidthFactor, 12, 12);
+        rows(c, {{Row::StartX, 9}, {Row::StartY, 10}, {Row::TextFont, 11}, {Row::TextHeight, 2}, {Row::TextWeight, 3},
+                 {Row::TextWidthFactor, 12}});
         c.setting("VerticalDirection", &C::verticalDirection_, {.write = 5, .read = 5});
-        row(c, Row::VerticalSpacing, 4, 4);
+        rows(c, {{Row::VerticalSpacing, 4}});
         declareColumns(c, &C::Add);
     });
     return info;

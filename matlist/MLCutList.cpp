@@ -99,7 +99,7 @@ const ClassInfo& MLCutList::classInfo() const {
 }
 
 void MLCutList::setReportFiles(const std::shared_ptr<ReportFiles>& reportFiles) {
-    summaryFile_->setReportFiles(reportFiles);
+    summaryFile_->AttachFileList(reportFiles);
 }
 
 void MLCutList::SetAttributeMap(const std::shared_ptr<AttributeMap>& map) {

@@ -26,20 +26,14 @@ const ClassInfo& MLSummaryFile::classInfo() const {
     static const SettingsClass info = SettingsClass::build<MLSummaryFile>("MLSummaryFile", [](auto& c) {
         using C = MLSummaryFile;
         constexpr bool no = false;
-        row(c, Row::Enabled);
-        row(c, Row::Append, 8, 8);
-        row(c, Row::FileFormat, 10, 10);
-        row(c, Row::Delimiter, 11, 11);
-        row(c, Row::ShowHeaders, 3, 2);
-        row(c, Row::HeaderLines, 1, 5);
+        c.fileEntry({.list = FileEntry::List::Report, .append = RowOptions{.write = 8, .read = 8}, .pathAfter = "IndividualEntries"});
+        rows(c, {{Row::FileFormat, 10}, {Row::Delimiter, 11}, {Row::ShowHeaders, 3, 2}, {Row::HeaderLines, 1, 5}});
         c.setting("MaterialHeadings", &C::materialHeadings_, {.write = 9, .read = 9, .validated = no});
         c.setting("IncludeBolts", &C::includeBolts_, {.write = 4, .read = 3, .validated = no});
         c.setting("IndividualEntries", &C::individualEntries_, {.write = 5, .read = 4, .validated = no});
-        row(c, Row::Path);
-        row(c, Row::TitleText, 6, 6);
-        row(c, Row::ShowTitles, 2, 1);
+        rows(c, {{Row::TitleText, 6}, {Row::ShowTitles, 2, 1}});
         c.setting("UserDefined", &C::userDefined_, {.write = 7, .read = 7, .validated = no});
-        row(c, Row::Columns);
+        declareColumns(c, &C::Add);
     });
     return info;
 }

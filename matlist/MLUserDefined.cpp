@@ -45,23 +45,19 @@ const ClassInfo& MLUserDefined::classInfo() const {
         c.children(ChildSearch::FirstDirectChild, ChildErrors::Contained);
         c.setting("ActiveSection", &C::activeSection_, {.write = 1, .read = 1});
         c.setting("DefaultDescriptionWidth", &C::defaultDescriptionWidth_, {.write = 9, .read = 9});
-        row(c, Row::DrawingLayer, 7, 7);
+        rows(c, {{Row::DrawingLayer, 7}});
         c.setting("DrawingColour", &C::drawingColour_, {.write = 8, .read = 8});
         c.setting("MLType", &C::mlType_, {.write = 2, .read = 3});
         c.setting("ShowRemarks", &C::showRemarks_, {.write = 3, .read = 2, .validated = no});
-        row(c, Row::StartX, 10, 10);
-        row(c, Row::StartY, 11, 11);
+        rows(c, {{Row::StartX, 10}, {Row::StartY, 11}});
         c.setting("ShowGroupHeadings", &C::showGroupHeadings_, {.write = 13, .read = 13, .validated = no});
         c.setting("GroupHeadingX", &C::groupHeadingX_, {.write = 12, .read = 12, .readAs = leading});
         c.setting("GroupUnderline", &C::groupUnderline_, {.write = 14, .read = 14, .validated = no});
         c.setting("ShowCategoryHeadings", &C::showCategoryHeadings_, {.write = 16, .read = 16, .validated = no});
         c.setting("CategoryHeadingX", &C::categoryHeadingX_, {.write = 15, .read = 15, .readAs = leading});
         c.setting("CategoryUnderline", &C::categoryUnderline_, {.write = 17, .read = 17, .validated = no});
-        row(c, Row::TextFont, 18, 18);
-        row(c, Row::TextHeight, 4, 4);
-        row(c, Row::TextWeight, 5, 5);
-        row(c, Row::TextWidthFactor, 19, 19);
-        row(c, Row::VerticalSpacing, 6, 6);
+        rows(c, {{Row::TextFont, 18}, {Row::TextHeight, 4}, {Row::TextWeight, 5}, {Row::TextWidthFactor, 19},
+                 {Row::VerticalSpacing, 6}});
         c.child("OneSection", &C::oneSection_, {.element = "ONE-SECTION", .position = 1});
         c.child("TwoSection", &C::twoSection_, {.element = "TWO-SECTION", .position = 2});
         c.child("ThreeSection", &C::threeSection_, {.element = "THREE-SECTION", .position = 3});

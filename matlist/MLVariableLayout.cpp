@@ -15,35 +15,18 @@ constexpr size_t kMaxHeadingLines = 50;
 }  // namespace
 
 MLVariableLayout::MLVariableLayout()
-    : ColumnOwner("MLVariableLayout", kObjectPath, "MaterialListStyles", WithoutColumns::Raise) {}
+    : MLListLayout(9.9f, "MLVariableLayout", kObjectPath, "MaterialListStyles", WithoutColumns::Raise) {}
 
 const ClassInfo& MLVariableLayout::classInfo() const {
     static const SettingsClass info = SettingsClass::build<MLVariableLayout>("MLVariableLayout", [](auto& c) {
         c.setting("DefaultDescriptionWidth", &MLVariableLayout::defaultDescriptionWidth_, {.write = 12, .read = 11});
         c.setting("HeaderLines", &MLVariableLayout::headerLines_, {.write = 11, .read = 12, .validated = false});
-        c.setting("InsertBlankLines", &MLVariableLayout::insertBlankLines_, {.write = 8, .read = 8, .validated = false});
-        c.setting("Layout", &MLVariableLayout::layout_, {.write = 9, .read = 9});
-        c.setting("LineSpacing", &MLVariableLayout::lineSpacing_, {.write = 3, .read = 3});
-        c.setting("MLType", &MLVariableLayout::mlType_, {.write = 1, .read = 1});
-        c.setting("RightSide", &MLVariableLayout::rightSide_, {.write = 2, .read = 2, .validated = false});
-        c.setting("ShowDividingLines", &MLVariableLayout::showDividingLines_,
-                  {.write = 10, .read = 10, .validated = false});
-        c.setting("TextSize", &MLVariableLayout::textSize_, {.write = 4, .read = 4});
-        c.setting("UserTextSize", &MLVariableLayout::userTextSize_,
-                  {.write = 5, .read = 5, .readAs = ReadAs::LeadingSingle}, &MLVariableLayout::setUserTextSize);
-        c.setting("TextWeight", &MLVariableLayout::textWeight_, {.write = 7, .read = 7});
-        c.setting("TextWidth", &MLVariableLayout::textWidth_, {.write = 6, .read = 6, .readAs = ReadAs::LeadingSingle});
+        rows(c, {{Row::InsertBlankLines, 8}, {Row::Layout, 9}, {Row::LineSpacing, 3}, {Row::MLType, 1}, {Row::RightSide, 2},
+                 {Row::ShowDividingLines, 10}, {Row::TextSize, 4}, {Row::UserTextSize, 5}, {Row::TextWeight, 7},
+                 {Row::TextWidth, 6}});
         c.collection(&MLVariableLayout::columns_, &MLVariableLayout::Add);
     });
     return info;
-}
-
-// The comparison is made on the value given, so 10.05 over a stored 9.9 still counts as a change.
-void MLVariableLayout::setUserTextSize(float value) {
-    validate("UserTextSize", Variant(value));
-    if (!differs(userTextSize_, value)) return;
-    userTextSize_ = heldUserTextSize(value, 9.9f);
-    markChanged();
 }
 
 std::shared_ptr<TextColumn> MLVariableLayout::Add(const std::string& strMatListAtt, int16_t iStart, int16_t iWidth,

@@ -81,7 +81,7 @@ const ClassInfo& MatList::classInfo() const {
 }
 
 void MatList::setReportFiles(const std::shared_ptr<ReportFiles>& reportFiles) {
-    summaryFile_->setReportFiles(reportFiles);
+    summaryFile_->AttachFileList(reportFiles);
     cutList_->setReportFiles(reportFiles);
 }
 

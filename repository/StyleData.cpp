@@ -27,7 +27,7 @@ StyleData::StyleData(std::weak_ptr<Style> owner)
     // The summary files keep their Enabled and Path among this style's report files, whichever style
     // is current when a host uses them.
     matList_->setReportFiles(supplementary_->ReportFiles());
-    weldList_->SummaryFile()->setReportFiles(supplementary_->ReportFiles());
+    weldList_->SummaryFile()->AttachFileList(supplementary_->ReportFiles());
     // The detail sketches' sizes follow this style's output format and DXF units.
     supplementary_->DetailSketches()->setDrawing(drawing_->Controls(), drawingFrame_);
 }

@@ -33,6 +33,7 @@ declare -A headerOnly=(
     [ListedText]=supplementary
     [TextList]=supplementary
     [MLListSection]=matlist
+    [MLListLayout]=matlist
 )
 
 failures=()

@@ -3,39 +3,21 @@
 #include "kestrium/catalogue/ExportLines.h"
 #include "catalogue/Globals.h"
 #include "kestrium/catalogue/Messages.h"
-#include "kestrium/settings/FileEntryList.h"
 #include "kestrium/platform/Text.h"
 
 namespace kestrium {
 
 ColumnReportFile::ColumnReportFile(const Kind& kind)
     : ColumnOwner<TextColumn>(kind.className, kind.objectPath, kind.domain, kind.withoutColumns),
+      FileSetting(FileEntry::List::Report, kind.objectPath),
       className_(kind.className),
-      append_(kind.append),
-      noColumns_(kind.noColumns),
-      entry_(FileEntry::List::Report, kind.objectPath) {}
+      noColumns_(kind.noColumns) {
+    append_ = kind.append;
+}
 
 std::shared_ptr<TextColumn> ColumnReportFile::Add(const std::string& strSummaryAtt, int16_t iStart,
                                                   const std::string& strJustification) {
     return columns_.add(strSummaryAtt, iStart, std::nullopt, strJustification);
-}
-
-// ---- The report-file entry ----
-
-void ColumnReportFile::setReportFiles(const std::shared_ptr<FileEntryList>& reportFiles) {
-    entry_.attach(reportFiles);
-}
-
-bool ColumnReportFile::Enabled() const { return entry_.enabled(append_); }
-void ColumnReportFile::setEnabled(bool value) { entry_.setEnabled(value, append_); }
-std::string ColumnReportFile::Path() const { return entry_.path(append_); }
-void ColumnReportFile::setPath(const std::string& value) { entry_.setPath(value, append_); }
-
-void ColumnReportFile::setAppend(bool value) {
-    if (value == append_) return;
-    entry_.moveTo(append_, value);
-    append_ = value;
-    markChanged();
 }
 
 // ---- Export ----

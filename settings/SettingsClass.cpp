@@ -52,7 +52,27 @@ const SettingRow& SettingsClass::setting(std::string_view name) const {
     return *row;
 }
 
+void SettingsClass::placeMembers() {
+    if (placements_.empty()) return;
+    std::vector<Member> members = this->members();
+    auto named = [&](const std::string& wanted) {
+        const auto found = std::find_if(members.begin(), members.end(), [&](const Member& m) { return m.name == wanted; });
+        if (found == members.end()) slip(name(), "member \"" + wanted + "\" is placed, or placed after, but not declared");
+        return found;
+    };
+    for (const auto& [member, after] : placements_) {
+        const auto from = named(member);
+        Member moved = std::move(*from);
+        members.erase(from);
+        members.insert(named(after) + 1, std::move(moved));
+    }
+    placements_.clear();
+    static_cast<ClassInfo&>(*this) = ClassInfo(name());
+    for (Member& member : members) add(std::move(member));
+}
+
 void SettingsClass::seal(const std::vector<std::string_view>& switchSteps) {
+    placeMembers();
     std::set<std::string> attributes;
     for (auto& row : settings_) {
         const Member* member = find(row.name);

@@ -11,8 +11,7 @@ const ClassInfo& TextColumn::classInfo() const {
         c.writtenAs("AttributeName", &TextColumn::vortanAttribute);
         c.setting("Justification", &TextColumn::justification_, {.write = 3, .read = 4});
         c.setting("Start", &TextColumn::start_, {.write = 1, .read = 1});
-        c.setting("MaxChars", &TextColumn::maxChars_, {.write = 2, .read = 3});
-        c.olderAttribute("Width", "MaxChars", 2, ReadAs::Integer);
+        declareMaxChars(c, {.write = 2, .read = 3}, 2);
     });
     return info;
 }

@@ -11,9 +11,8 @@ const ClassInfo& XYColumn::classInfo() const {
                   {.write = 3, .read = 5, .validated = false});
         c.writtenAs("AttributeName", &XYColumn::vortanAttribute);
         c.setting("Offset", &XYColumn::offset_, {.write = 1, .read = 2, .readAs = ReadAs::LeadingSingle});
-        c.setting("MaxChars", &XYColumn::maxChars_, {.write = 2, .read = 4});
         c.olderAttribute("Start", "Offset", 1, ReadAs::LeadingSingle);
-        c.olderAttribute("Width", "MaxChars", 3, ReadAs::Integer);
+        declareMaxChars(c, {.write = 2, .read = 4}, 3);
     });
     return info;
 }

@@ -5,7 +5,7 @@
 namespace kestrium {
 
 XYColumnTable::XYColumnTable(const char* className, const char* objectPath, std::string domain)
-    : ColumnOwner(className, objectPath, std::move(domain)) {}
+    : DrawnTable(className, objectPath, std::move(domain)) {}
 
 std::shared_ptr<XYColumn> XYColumnTable::Add(const std::string& strAtt, int16_t iOffset, int16_t iWidth) {
     auto column = columns_.columnFor(strAtt);

@@ -9,7 +9,9 @@ BendingReport::BendingReport()
 
 const ClassInfo& BendingReport::classInfo() const {
     static const SettingsClass info = SettingsClass::build<BendingReport>("BendingReport", [](auto& c) {
-        c.fileEntry({.list = FileEntry::List::Report, .append = RowOptions{.write = 1, .read = 1}});
+        // Append is read into its field as it stands: the report-file list, read from its own
+        // element, already holds the entry of that mode, and reading does not mark the style changed.
+        c.fileEntry({.list = FileEntry::List::Report, .append = RowOptions{.write = 1, .read = 1, .readIntoField = true}});
         c.setting("ReportContents", &BendingReport::reportContents_, {.write = 2, .read = 2},
                   &BendingReport::setReportContents);
     });

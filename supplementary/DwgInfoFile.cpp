@@ -17,7 +17,7 @@ DwgInfoFile::DwgInfoFile()
 const ClassInfo& DwgInfoFile::classInfo() const {
     static const SettingsClass info = SettingsClass::build<DwgInfoFile>(kClass, [](auto& c) {
         declareFileRows(c, 0, 0, 1);
-        row(c, Row::Columns);
+        declareColumns(c, &DwgInfoFile::Add);
     });
     return info;
 }

@@ -17,7 +17,7 @@ SiteWeldFile::SiteWeldFile()
 const ClassInfo& SiteWeldFile::classInfo() const {
     static const SettingsClass info = SettingsClass::build<SiteWeldFile>(kClass, [](auto& c) {
         declareFileRows(c, 2, 3, 1);
-        row(c, Row::Columns);
+        declareColumns(c, &SiteWeldFile::Add);
     });
     return info;
 }

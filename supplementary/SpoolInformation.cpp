@@ -17,7 +17,7 @@ SpoolInformation::SpoolInformation()
 const ClassInfo& SpoolInformation::classInfo() const {
     static const SettingsClass info = SettingsClass::build<SpoolInformation>(kClass, [](auto& c) {
         declareFileRows(c, 2, 3, 1);
-        row(c, Row::Columns);
+        declareColumns(c, &SpoolInformation::Add);
     });
     return info;
 }

@@ -72,7 +72,7 @@ void Supplementary::attachFileLists() {
     spoolAttributes_->AttachFileList(dataFiles_);
     for (ColumnReportFile* file : std::initializer_list<ColumnReportFile*>{dwgInfoFile_.get(), spoolInformation_.get(),
                                                                           siteWeldFile_.get(), traceability_.get()})
-        file->setReportFiles(reportFiles_);
+        file->AttachFileList(reportFiles_);
 }
 
 // The element names are compared exactly, odd letter case included ("SpoolINformation"), and the

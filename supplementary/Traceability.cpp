@@ -31,7 +31,7 @@ const ClassInfo& Traceability::classInfo() const {
         c.setting("MaxEntries", &T::maxEntries_, {.write = 11, .read = 8, .validated = no});
         c.setting("TableOverflow", &T::tableOverflow_, {.write = 9, .read = 9, .validated = no});
         c.setting("DrawingLayer", &T::drawingLayer_, {.write = 10, .read = 10, .validated = no});
-        row(c, Row::Columns);
+        declareColumns(c, &Traceability::Add);
     });
     return info;
 }

@@ -10,16 +10,10 @@ WLSummaryFile::WLSummaryFile()
 
 const ClassInfo& WLSummaryFile::classInfo() const {
     static const SettingsClass info = SettingsClass::build<WLSummaryFile>("WLSummaryFile", [](auto& c) {
-        row(c, Row::Enabled);
-        row(c, Row::Path);
-        row(c, Row::Append, 3, 3);
-        row(c, Row::FileFormat, 6, 6);
-        row(c, Row::Delimiter, 7, 7);
-        row(c, Row::HeaderLines, 5, 4);
-        row(c, Row::ShowHeaders, 2, 2);
-        row(c, Row::TitleText, 4, 5);
-        row(c, Row::ShowTitles, 1, 1);
-        row(c, Row::Columns);
+        c.fileEntry({.list = FileEntry::List::Report, .append = RowOptions{.write = 3, .read = 3}, .appendAfter = "Path"});
+        rows(c, {{Row::FileFormat, 6}, {Row::Delimiter, 7}, {Row::HeaderLines, 5, 4}, {Row::ShowHeaders, 2},
+                 {Row::TitleText, 4, 5}, {Row::ShowTitles, 1}});
+        declareColumns(c, &WLSummaryFile::Add);
     });
     return info;
 }

@@ -17,17 +17,12 @@ WLUserDefined::WLUserDefined() : XYColumnTable("WLUserDefined", kObjectPath, "We
 // In the interface's order; its table of operations keeps TextFont and TextWidthFactor last.
 const ClassInfo& WLUserDefined::classInfo() const {
     static const SettingsClass info = SettingsClass::build<WLUserDefined>("WLUserDefined", [](auto& c) {
-        row(c, Row::DrawingLayer, 8, 8);
+        rows(c, {{Row::DrawingLayer, 8}});
         c.setting("DrawingColour", &WLUserDefined::drawingColour_, {.write = 9, .read = 9});
         c.setting("ListDown", &WLUserDefined::listDown_, {.write = 1, .read = 1, .validated = false});
         c.setting("MaxEntries", &WLUserDefined::maxEntries_, {.write = 6, .read = 6});
-        row(c, Row::StartX, 2, 2);
-        row(c, Row::StartY, 3, 3);
-        row(c, Row::TextFont, 10, 10);
-        row(c, Row::TextHeight, 4, 4);
-        row(c, Row::TextWeight, 5, 5);
-        row(c, Row::TextWidthFactor, 11, 11);
-        row(c, Row::VerticalSpacing, 7, 7);
+        rows(c, {{Row::StartX, 2}, {Row::StartY, 3}, {Row::TextFont, 10}, {Row::TextHeight, 4}, {Row::TextWeight, 5},
+                 {Row::TextWidthFactor, 11}, {Row::VerticalSpacing, 7}});
         declareColumns(c, &WLUserDefined::Add);
     });
     return info;

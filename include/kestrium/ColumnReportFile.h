@@ -6,13 +6,14 @@
 // files of the style that owns the file, so that the style's file list names the file.
 //
 // The format, heading and title settings are held here too; each file declares, in its own row
-// table and at its own positions, the rows its element carries (see `row`), then adds its own
-// settings, its Add when it differs and its export section.
+// table and at its own positions, its file entry and the rows its element carries (RowGroup::rows),
+// then adds its own settings, its Add when it differs and its export section.
 #pragma once
 
 #include "kestrium/Export.h"
 #include "kestrium/settings/ColumnOwner.h"
-#include "kestrium/settings/FileEntry.h"
+#include "kestrium/settings/FileSetting.h"
+#include "kestrium/settings/RowGroup.h"
 #include "kestrium/TextColumn.h"
 
 #include <cstdint>
@@ -22,25 +23,24 @@
 namespace kestrium {
 
 class ExportLines;
-class FileEntryList;
 
-class KESTRIUM_API ColumnReportFile : public ColumnOwner<TextColumn> {
+// The rows of a report file. HeaderLines and the heading and title settings are not validated;
+// FileFormat and Delimiter ask the catalogue only for a value that differs from the stored one.
+enum class ReportFileRow { FileFormat, Delimiter, HeaderLines, ShowHeaders, TitleText, ShowTitles };
+
+class KESTRIUM_API ColumnReportFile : public ColumnOwner<TextColumn>,
+                                      public FileSetting,
+                                      public RowGroup<ColumnReportFile, ReportFileRow> {
 public:
+    using Row = ReportFileRow;
+
     // A new column for the host attribute (22019 when it maps to no generator attribute valid in
     // the domain) with its start and justification; appended, and the change state 3.
     std::shared_ptr<TextColumn> Add(const std::string& strSummaryAtt, int16_t iStart, const std::string& strJustification);
 
-    // The report-file entry of the current append mode; without an owning style's report files
-    // they raise the runtime's object error. The Lets always mark the change state 3.
-    bool Enabled() const;
-    void setEnabled(bool value);
-    std::string Path() const;
-    void setPath(const std::string& value);
-
-    // Internal.
-    // The report files of the style that owns the file: the entry belongs to that style, not to
-    // whichever style was read last.
-    void setReportFiles(const std::shared_ptr<FileEntryList>& reportFiles);
+    // Declares one of the rows in the derived class's row table at the given positions.
+    template <class C>
+    static void row(SettingsBuilder<C>& c, Row which, RowOptions at);
 
 protected:
     // What differs between the files beyond their rows and their export.
@@ -54,17 +54,8 @@ protected:
     };
     explicit ColumnReportFile(const Kind& kind);
 
-    // The settings held here, and the column collection (GetMemberObject, AddMemberObject, the
-    // class's Add, Remove, Count, Item; positions only). Enabled and Path have no attribute in the
-    // element; Append, HeaderLines and the heading and title settings are not validated;
-    // FileFormat and Delimiter ask the catalogue only for a value that differs from the stored one.
-    enum class Row { Enabled, Path, Append, FileFormat, Delimiter, HeaderLines, ShowHeaders, TitleText, ShowTitles, Columns };
-    // Declares one of them in the derived class's row table, at the given write and read
-    // positions (none for Enabled, Path and the columns).
-    template <class C>
-    static void row(SettingsBuilder<C>& c, Row which, int write = 0, int read = 0);
-    // Enabled and Path, then FileFormat, Delimiter and HeaderLines each at one position for both
-    // orders (0 leaves it out of the class).
+    // The file entry without Append, then FileFormat, Delimiter and HeaderLines each at one
+    // position for both orders (0 leaves it out of the class).
     template <class C>
     static void declareFileRows(SettingsBuilder<C>& c, int fileFormat, int delimiter, int headerLines);
 
@@ -89,7 +80,6 @@ protected:
     void requireColumns() const;
 
     const char* className_;
-    bool append_;
     std::string fileFormat_;
     std::string delimiter_;
     std::string headerLines_;
@@ -98,56 +88,32 @@ protected:
     bool showTitles_ = false;
 
 private:
-    // The member pointers of this base, typed for the derived class's rows.
-    template <class C, class T>
-    static T C::*field(T ColumnReportFile::*member) {
-        return static_cast<T C::*>(member);
-    }
-
-    // The path moves to the entry of the new mode and keeps its Enabled flag: a file switched off
-    // stays off when it changes mode.
-    void setAppend(bool value);
     void setFileFormat(const std::string& value) { storeChanged("FileFormat", fileFormat_, value); }
     void setDelimiter(const std::string& value) { storeChanged("Delimiter", delimiter_, value); }
 
     int noColumns_;
-    FileEntry entry_;
 };
 
 template <class C>
-void ColumnReportFile::row(SettingsBuilder<C>& c, Row which, int write, int read) {
+void ColumnReportFile::row(SettingsBuilder<C>& c, Row which, RowOptions at) {
     using B = ColumnReportFile;
-    auto unvalidated = [&]<class T>(const char* name, T B::*member) {
-        c.setting(name, field<C>(member), {.write = write, .read = read, .validated = false});
-    };
-    auto ownSetter = [&]<class T, class S>(const char* name, T B::*member, S B::*setter, bool validated) {
-        c.setting(name, field<C>(member), {.write = write, .read = read, .validated = validated}, field<C>(setter));
-    };
+    RowOptions unvalidated = at;
+    unvalidated.validated = false;
     switch (which) {
-    case Row::Enabled:
-        c.setting("Enabled", &C::Enabled, &C::setEnabled, {.inElement = InElement::NoAttribute, .validated = false});
-        break;
-    case Row::Path:
-        c.setting("Path", &C::Path, &C::setPath, {.inElement = InElement::NoAttribute, .validated = false});
-        break;
-    case Row::Append: ownSetter("Append", &B::append_, &B::setAppend, false); break;
-    case Row::FileFormat: ownSetter("FileFormat", &B::fileFormat_, &B::setFileFormat, true); break;
-    case Row::Delimiter: ownSetter("Delimiter", &B::delimiter_, &B::setDelimiter, true); break;
-    case Row::HeaderLines: unvalidated("HeaderLines", &B::headerLines_); break;
-    case Row::ShowHeaders: unvalidated("ShowHeaders", &B::showHeaders_); break;
-    case Row::TitleText: unvalidated("TitleText", &B::titleText_); break;
-    case Row::ShowTitles: unvalidated("ShowTitles", &B::showTitles_); break;
-    case Row::Columns: declareColumns(c, &C::Add); break;
+    case Row::FileFormat: c.setting("FileFormat", field<C>(&B::fileFormat_), at, field<C>(&B::setFileFormat)); break;
+    case Row::Delimiter: c.setting("Delimiter", field<C>(&B::delimiter_), at, field<C>(&B::setDelimiter)); break;
+    case Row::HeaderLines: declare(c, "HeaderLines", &B::headerLines_, unvalidated); break;
+    case Row::ShowHeaders: declare(c, "ShowHeaders", &B::showHeaders_, unvalidated); break;
+    case Row::TitleText: declare(c, "TitleText", &B::titleText_, unvalidated); break;
+    case Row::ShowTitles: declare(c, "ShowTitles", &B::showTitles_, unvalidated); break;
     }
 }
 
 template <class C>
 void ColumnReportFile::declareFileRows(SettingsBuilder<C>& c, int fileFormat, int delimiter, int headerLines) {
-    row(c, Row::Enabled);
-    row(c, Row::Path);
-    if (fileFormat) row(c, Row::FileFormat, fileFormat, fileFormat);
-    if (delimiter) row(c, Row::Delimiter, delimiter, delimiter);
-    if (headerLines) row(c, Row::HeaderLines, headerLines, headerLines);
+    c.fileEntry({.list = FileEntry::List::Report});
+    for (const At& at : {At{Row::FileFormat, fileFormat}, At{Row::Delimiter, delimiter}, At{Row::HeaderLines, headerLines}})
+        if (at.write) rows(c, {at});
 }
 
 }  // namespace kestrium

@@ -8,14 +8,14 @@
 
 #include "kestrium/Export.h"
 #include "kestrium/catalogue/OptionSwitch.h"
-#include "kestrium/settings/SettingsObject.h"
+#include "kestrium/MLListLayout.h"
 
 #include <cstdint>
 #include <string>
 
 namespace kestrium {
 
-class KESTRIUM_API MLFixedLayout : public SettingsObject {
+class KESTRIUM_API MLFixedLayout : public MLListLayout<SettingsObject> {
 public:
     MLFixedLayout();
 
@@ -29,19 +29,7 @@ public:
     void AddOptionSwitches(SwitchArray& switches) const override;
 
 private:
-    void setUserTextSize(float value);
-
-    bool insertBlankLines_ = false;
-    std::string layout_;
-    int16_t lineSpacing_ = 0;
-    std::string mlType_;
-    bool rightSide_ = false;
-    bool showDividingLines_ = false;
     bool showItemDescriptions_ = false;
-    std::string textSize_;
-    float userTextSize_ = 0;
-    int16_t textWeight_ = 0;
-    float textWidth_ = 0;
     std::string titleblockPos_;
     bool titleblockVisible_ = false;
 };

@@ -12,6 +12,7 @@
 
 #include "kestrium/Export.h"
 #include "kestrium/settings/ColumnOwner.h"
+#include "kestrium/MLListLayout.h"
 #include "kestrium/catalogue/OptionSwitch.h"
 #include "kestrium/TextColumn.h"
 
@@ -21,7 +22,7 @@
 
 namespace kestrium {
 
-class KESTRIUM_API MLVariableLayout : public ColumnOwner<TextColumn> {
+class KESTRIUM_API MLVariableLayout : public MLListLayout<ColumnOwner<TextColumn>> {
 public:
     MLVariableLayout();
 
@@ -43,20 +44,8 @@ public:
     void ExportMLD(ExportLines& lines) const override;
 
 private:
-    void setUserTextSize(float value);
-
     int16_t defaultDescriptionWidth_ = 0;
     std::string headerLines_;
-    bool insertBlankLines_ = false;
-    std::string layout_;
-    int16_t lineSpacing_ = 0;
-    std::string mlType_;
-    bool rightSide_ = false;
-    bool showDividingLines_ = false;
-    std::string textSize_;
-    float userTextSize_ = 0;
-    int16_t textWeight_ = 0;
-    float textWidth_ = 0;
 };
 
 }  // namespace kestrium

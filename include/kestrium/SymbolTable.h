@@ -5,7 +5,7 @@
 #pragma once
 
 #include "kestrium/Export.h"
-#include "kestrium/settings/SettingsObject.h"
+#include "kestrium/settings/DrawnTable.h"
 
 #include <cstdint>
 #include <string>
@@ -14,7 +14,7 @@ namespace kestrium {
 
 class ExportLines;
 
-class KESTRIUM_API SymbolTable : public SettingsObject {
+class KESTRIUM_API SymbolTable : public DrawnTable<SettingsObject> {
 public:
     SymbolTable();
 
@@ -31,24 +31,16 @@ private:
     std::string scaled(std::string_view setting, float value) const;
 
     bool visible_ = false;
-    int16_t drawingLayer_ = 0;
     float horizontalSpacing_ = 0;
     std::string layout_;
     int16_t maxColumns_ = 0;
     int16_t maxRows_ = 0;
-    float startX_ = 0;
-    float startY_ = 0;
     float pipeLength_ = 0;
     float symbolScale_ = 0;
     std::string symbolSelect_;
     std::string symbolList_;
     float textOffsetX_ = 0;
     float textOffsetY_ = 0;
-    std::string textFont_;
-    float textHeight_ = 0;
-    int16_t textWeight_ = 0;
-    int16_t textWidthFactor_ = 0;
-    float verticalSpacing_ = 0;
 };
 
 }  // namespace kestrium

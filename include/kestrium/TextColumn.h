@@ -22,16 +22,14 @@ public:
 
     const ClassInfo& classInfo() const override;
 
-    // AttributeName (from AttributeColumn), Justification, Start and MaxChars are the class's
+    // AttributeName and MaxChars (from AttributeColumn), Justification and Start are the class's
     // rows; reading skips every attribute that is missing, unconvertible or refused. Typed access
     // for the export of column lists:
     const std::string& Justification() const { return justification_; }
     int16_t Start() const { return start_; }
-    int16_t MaxChars() const { return maxChars_; }
 
 private:
     std::string justification_;
-    int16_t maxChars_ = 0;
     int16_t start_ = 0;
 };
 

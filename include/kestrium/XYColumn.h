@@ -21,14 +21,12 @@ public:
 
     const ClassInfo& classInfo() const override;
 
-    // AttributeName (from AttributeColumn), Offset and MaxChars are the class's rows; reading
+    // AttributeName and MaxChars (from AttributeColumn) and Offset are the class's rows; reading
     // skips every attribute that is missing, unconvertible or refused. Typed access for the
     // lists that export their columns:
     float Offset() const { return offset_; }
-    int16_t MaxChars() const { return maxChars_; }
 
 private:
-    int16_t maxChars_ = 0;
     float offset_ = 0;
 };
 

@@ -33,7 +33,7 @@ template <class Summary>
 void ownedSummaryFile(Summary& summary) {
     static const auto reportFiles = std::make_shared<ReportFiles>();
     withMap(summary);
-    summary.setReportFiles(reportFiles);
+    summary.AttachFileList(reportFiles);
 }
 
 INSTANTIATE_TEST_SUITE_P(MatList, SettingsConformance,

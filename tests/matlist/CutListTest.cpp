@@ -254,7 +254,7 @@ TEST_F(CutListTest, ReportLinesFollowTitlesHeadingsAndFormat) {
     }
 
     CLSummaryFile empty;
-    empty.setReportFiles(reportFiles);
+    empty.AttachFileList(reportFiles);
     empty.set<bool>("UserDefined", true);
     empty.set<bool>("ShowHeaders", true);
     empty.set<std::string>("HeaderLines", "H");
@@ -273,10 +273,10 @@ TEST_F(CutListTest, ChangingAppendMovesTheEntryAndKeepsEnabled) {
     for (const auto& c : {Case{true, false}, Case{true, true}, Case{false, false}}) {
         auto files = std::make_shared<ReportFiles>();
         CLSummaryFile summary;
-        summary.setReportFiles(files);
+        summary.AttachFileList(files);
         if (c.entry) {
-            summary.setPath("$STYLE$/Reports/cut.txt");
-            summary.setEnabled(c.enabled);
+            summary.SetPath("$STYLE$/Reports/cut.txt");
+            summary.SetEnabled(c.enabled);
         }
         globalCheck()->setStyleState(kUnchanged);
         summary.set<bool>("Append", true);
@@ -306,9 +306,9 @@ TEST(CutPipeReportWithOneKeyword, ChangingAppendKeepsTheEntryAsItWas) {
                                          "('MaterialList.CutList.SummaryFile', 'CUT-PIPE-REPORT', 0);");
     auto files = std::make_shared<ReportFiles>();
     CLSummaryFile summary;
-    summary.setReportFiles(files);
-    summary.setPath("$STYLE$/Reports/cut.txt");
-    summary.setEnabled(false);
+    summary.AttachFileList(files);
+    summary.SetPath("$STYLE$/Reports/cut.txt");
+    summary.SetEnabled(false);
     summary.set<bool>("Append", true);
     ASSERT_EQ(files->Count(), 1);
     EXPECT_EQ(files->Item(Variant(int32_t(1)))->FileType(), "CUT-PIPE-REPORT");

@@ -133,13 +133,13 @@ TEST_F(MatListExportTest, SummaryFileEntryBelongsToTheOwningStyle) {
     auto other = styles->Item(Variant("Other"));
     other->ReadStyle();
     EXPECT_EQ(summary->Path(), "a.txt");
-    summary->setPath("b.txt");
+    summary->SetPath("b.txt");
     EXPECT_EQ(owner->Supplementary()->ReportFiles()->Item(Variant(int32_t(1)))->FilePath(), "b.txt");
     EXPECT_EQ(other->Supplementary()->ReportFiles()->Count(), 0);
-    summary->setPath("");
+    summary->SetPath("");
     EXPECT_FALSE(summary->Enabled());
     EXPECT_EQ(owner->Supplementary()->ReportFiles()->Count(), 0);
-    summary->setEnabled(true);
+    summary->SetEnabled(true);
     EXPECT_EQ(summary->Path(), "");
     EXPECT_TRUE(summary->Enabled());
 }

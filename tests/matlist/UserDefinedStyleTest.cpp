@@ -188,13 +188,13 @@ TEST_F(UserDefinedStyleTest, CutPipeReportEntryBelongsToTheOwningStyle) {
     EXPECT_FALSE(report->Enabled());
     EXPECT_EQ(report->Path(), "$STYLE$/Reports/cut.txt");
     report->set<bool>("Append", true);
-    report->setPath("$STYLE$/Reports/all-cuts.txt");
+    report->SetPath("$STYLE$/Reports/all-cuts.txt");
     auto ownerFiles = owner->Supplementary()->ReportFiles();
     ASSERT_EQ(ownerFiles->Count(), 1);
     EXPECT_EQ(ownerFiles->Item(Variant(int32_t(1)))->FileType(), "CUT-PIPE-REPORT-APPEND");
     EXPECT_EQ(ownerFiles->Item(Variant(int32_t(1)))->FilePath(), "$STYLE$/Reports/all-cuts.txt");
     EXPECT_FALSE(report->Enabled()) << "a report switched off stays off when its mode changes";
-    report->setEnabled(true);
+    report->SetEnabled(true);
     EXPECT_TRUE(ownerFiles->Item(Variant(int32_t(1)))->Enabled());
     EXPECT_EQ(other->Supplementary()->ReportFiles()->Count(), 0);
 }

@@ -53,7 +53,7 @@ template <class T>
 void ownedReportFile(T& file) {
     static const auto reportFiles = std::make_shared<ReportFiles>();
     file.SetAttributeMap(std::make_shared<AttributeMap>());
-    file.setReportFiles(reportFiles);
+    file.AttachFileList(reportFiles);
 }
 
 INSTANTIATE_TEST_SUITE_P(Supplementary, SettingsConformance,

@@ -45,7 +45,7 @@ protected:
     std::shared_ptr<T> owned() {
         auto file = std::make_shared<T>();
         file->SetAttributeMap(map);
-        file->setReportFiles(reportFiles);
+        file->AttachFileList(reportFiles);
         return file;
     }
 

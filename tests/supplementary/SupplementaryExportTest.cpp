@@ -158,10 +158,10 @@ TEST_F(SupplementaryExportTest, ObjectsFollowTheStyleThatOwnsThemAfterAnotherSty
     other->ReadStyle();
 
     EXPECT_EQ(spools->Path(), "$STYLE$/Reports/spools.txt");
-    spools->setPath("");
+    spools->SetPath("");
     EXPECT_FALSE(spools->Enabled());
     EXPECT_EQ(owner->Supplementary()->ReportFiles()->Count(), 3);
-    spools->setEnabled(true);
+    spools->SetEnabled(true);
     EXPECT_EQ(owner->Supplementary()->ReportFiles()->Count(), 4);
     EXPECT_EQ(other->Supplementary()->ReportFiles()->Count(), 0);
 

@@ -22,7 +22,7 @@ void withMap(Layout& layout) {
 void summaryFile(WLSummaryFile& file) {
     static const auto reportFiles = std::make_shared<ReportFiles>();
     file.SetAttributeMap(std::make_shared<AttributeMap>());
-    file.setReportFiles(reportFiles);
+    file.AttachFileList(reportFiles);
 }
 
 INSTANTIATE_TEST_SUITE_P(WeldList, SettingsConformance,

@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         root = install.startObjectModel(test::weldListRows());
         list->SetAttributeMap(std::make_shared<AttributeMap>());
-        list->SummaryFile()->setReportFiles(reportFiles);
+        list->SummaryFile()->AttachFileList(reportFiles);
     }
     SwitchArray switches() const {
         auto array = makeSwitchArray();

@@ -1,11 +1,13 @@
 // What the two column objects (TextColumn, XYColumn) share: the attribute they show, named by the
 // host through the project's attribute map and stored as the drawing generator's name, checked
-// against the owner's attribute domain; and an object path formed from the owner's.
+// against the owner's attribute domain; the width in characters; and an object path formed from
+// the owner's.
 #pragma once
 
 #include "kestrium/Export.h"
 #include "kestrium/settings/SettingsObject.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -31,9 +33,18 @@ public:
 
     // The generator name as stored and written to the style file.
     const std::string& vortanAttribute() const { return attributeName_; }
+    int16_t MaxChars() const { return maxChars_; }
 
 protected:
     AttributeColumn() = default;
+
+    // Declares the MaxChars row at its positions, and the older "Width" read into it at its own
+    // place in the read order, before MaxChars so that MaxChars wins.
+    template <class C>
+    static void declareMaxChars(SettingsBuilder<C>& c, RowOptions at, int olderWidthRead) {
+        c.setting("MaxChars", static_cast<int16_t C::*>(&AttributeColumn::maxChars_), at);
+        c.olderAttribute("Width", "MaxChars", olderWidthRead, ReadAs::Integer);
+    }
 
     // The source of 22102 for a name the domain refuses: "Kestrium." and the class name.
     virtual std::string invalidAttributeSource() const;
@@ -45,6 +56,9 @@ private:
     std::string attributeName_;
     std::string domain_;
     std::shared_ptr<AttributeMap> map_;
+
+protected:
+    int16_t maxChars_ = 0;
 };
 
 }  // namespace kestrium

@@ -176,12 +176,17 @@ public:
     void addChild(ChildRow row) { children_.push_back(std::move(row)); }
     void setCollection(CollectionRow row) { collection_ = std::move(row); }
     void setFileEntry(FileEntryRow row) { fileEntry_ = row; }
+    // The member moves to stand right after another in the interface order when the class is
+    // sealed (a row group that declares its members together while the class's interface
+    // parts them).
+    void placeAfter(std::string member, std::string after) { placements_.emplace_back(std::move(member), std::move(after)); }
     void setChildSearch(ChildSearch search, ChildErrors errors) {
         childSearch_ = search;
         childErrors_ = errors;
     }
 
-    // Orders the rows and checks the declaration: write positions and read positions are each
+    // Places the members asked to move (a member or place that names no member raises
+    // std::logic_error), orders the rows and checks the declaration: write positions and read positions are each
     // 1..n without gaps or repeats, child positions likewise, every setting name and attribute is
     // used once, an older attribute names a setting of the class, every setting stands in the
     // orders its row says it does, every name the class's code gives a switch step is a setting,
@@ -189,10 +194,13 @@ public:
     void seal(const std::vector<std::string_view>& switchSteps = {});
 
 private:
+    void placeMembers();
+
     std::vector<SettingRow> settings_;
     std::vector<ChildRow> children_;
     std::optional<CollectionRow> collection_;
     std::optional<FileEntryRow> fileEntry_;
+    std::vector<std::pair<std::string, std::string>> placements_;
     std::vector<SettingRow> readOrder_;
     std::vector<SettingRow> writeOrder_;
     struct ExactHash {

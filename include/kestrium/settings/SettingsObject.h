@@ -312,10 +312,15 @@ struct CollectionOptions {
 };
 
 // What a file-entry row declares: the list the entry lives in, and the Append setting where the
-// file has one (its positions in the element's orders).
+// file has one (its positions in the element's orders, and whether reading stores it in the field
+// as it stands or passes it through the setter, which moves the entry). The row's properties
+// stand in the interface as Enabled, Append, Path unless Append or Path is placed right after
+// another property of the class.
 struct FileEntryOptions {
     FileEntry::List list = FileEntry::List::Data;
     std::optional<RowOptions> append = {};
+    const char* appendAfter = nullptr;
+    const char* pathAfter = nullptr;
 };
 
 // Declares the members and rows of settings class C; used inside SettingsClass::build.
@@ -463,10 +468,9 @@ private:
     }
 
 public:
-    // The file-entry row of a FileSetting: Enabled, then Append where the file has one (read into
-    // its field as it stands: the file list, read from its own element, already holds the entry of
-    // that mode, and reading does not mark the style changed), then Path. Enabled and Path are not
-    // validated and have no attribute: their values live in the file list.
+    // The file-entry row of a FileSetting: Enabled, then Append where the file has one (never
+    // validated), then Path. Enabled and Path are not validated and have no attribute: their values
+    // live in the file list.
     SettingsBuilder& fileEntry(FileEntryOptions options) {
         static_assert(std::is_base_of_v<FileSetting, C>);
         info_.setFileEntry(FileEntryRow{options.list == FileEntry::List::Data, options.append.has_value()});
@@ -478,12 +482,15 @@ public:
             append.validated = false;
             setting("Append", [](const C& self) { return self.append_; }, [](C& self, bool value) { self.setAppend(value); },
                     append);
-            lastRow().readInto = [](Dispatch& self, const Variant& value) {
-                static_cast<C&>(self).append_ = VariantCast<bool>::from(value);
-            };
+            if (append.readIntoField)
+                lastRow().readInto = [](Dispatch& self, const Variant& value) {
+                    static_cast<C&>(self).append_ = VariantCast<bool>::from(value);
+                };
+            if (options.appendAfter) info_.placeAfter("Append", options.appendAfter);
         }
         setting("Path", [](const C& self) { return self.Path(); },
                 [](C& self, const std::string& value) { self.SetPath(value); }, inList);
+        if (options.pathAfter) info_.placeAfter("Path", options.pathAfter);
         return *this;
     }
 
