@@ -39,10 +39,20 @@ void ColumnReportFile::exportTitlesAndHeadings(ExportLines& lines, Keyword title
     }
 }
 
-void ColumnReportFile::exportHeadings(ExportLines& lines, const std::string& keyword) const {
+void ColumnReportFile::exportColumnSection(ExportLines& lines, const std::string& keyword, Columns columns) const {
+    if (!Enabled()) return;
+    if (columns == Columns::Required) requireColumns();
     lines.append(keyword + "-FILE");
     lines.append(keyword + "-COLUMN-HEADINGS");
     Globals::AddTextLines(headerLines_, lines, false);
+    if (columns == Columns::Required)
+        lines.storeThenAdvance(keyword + "-DATA-ITEMS");
+    else if (columns_.empty())
+        return;
+    else
+        lines.append(keyword + "-DATA-ITEMS");
+    if (delimited()) lines.append(delimiterLine());
+    columns_.exportLines(lines);
 }
 
 bool ColumnReportFile::delimited() const {

@@ -58,6 +58,10 @@ protected:
     // position for both orders (0 leaves it out of the class).
     template <class C>
     static void declareFileRows(SettingsBuilder<C>& c, int fileFormat, int delimiter, int headerLines);
+    // The whole row table of a file with no settings of its own: the file rows above, then the
+    // columns, added with the class's Add.
+    template <class C>
+    static const ClassInfo& fileRowsClassInfo(const char* className, int fileFormat, int delimiter, int headerLines);
 
     // A block keyword: appended, or written on the line the count stands on (an empty line left
     // before it).
@@ -68,10 +72,15 @@ protected:
     // The title block (the keyword, then TitleText's lines, an empty one marked) when ShowTitles,
     // then the heading block (the keyword, then HeaderLines' lines) when ShowHeaders.
     void exportTitlesAndHeadings(ExportLines& lines, Keyword titles, Keyword headings) const;
-    // The section's lines from the headings on: KEYWORD-FILE, KEYWORD-COLUMN-HEADINGS, the heading
-    // lines and the empty line after them. The DATA-ITEMS line and the delimiter line differ by
-    // file and are written by the derived class.
-    void exportHeadings(ExportLines& lines, const std::string& keyword) const;
+    // Whether an enabled file must have a column (Required) or may end after its headings.
+    enum class Columns { Required, Optional };
+    // The section of a file that lists its columns after its headings, when the file is enabled:
+    // KEYWORD-FILE, KEYWORD-COLUMN-HEADINGS and the heading lines, then KEYWORD-DATA-ITEMS, the
+    // delimiter line when delimited and the column lines. Required: a file without columns is
+    // refused, and the data-items keyword takes the empty line the headings end on, the next line
+    // staying empty. Optional: a file without columns ends after its headings, and the keyword is
+    // appended after the empty line.
+    void exportColumnSection(ExportLines& lines, const std::string& keyword, Columns columns) const;
     // A delimited file with a delimiter gets the delimiter line after its data-items keyword.
     bool delimited() const;
     std::string delimiterLine() const { return "'DELIMITER-CHARACTER' " + delimiter_; }
@@ -114,6 +123,15 @@ void ColumnReportFile::declareFileRows(SettingsBuilder<C>& c, int fileFormat, in
     c.fileEntry({.list = FileEntry::List::Report});
     for (const At& at : {At{Row::FileFormat, fileFormat}, At{Row::Delimiter, delimiter}, At{Row::HeaderLines, headerLines}})
         if (at.write) rows(c, {at});
+}
+
+template <class C>
+const ClassInfo& ColumnReportFile::fileRowsClassInfo(const char* className, int fileFormat, int delimiter, int headerLines) {
+    static const SettingsClass info = SettingsClass::build<C>(className, [&](auto& c) {
+        declareFileRows(c, fileFormat, delimiter, headerLines);
+        declareColumns(c, &C::Add);
+    });
+    return info;
 }
 
 }  // namespace kestrium

@@ -4,25 +4,20 @@
 #pragma once
 
 #include "kestrium/Export.h"
-#include "kestrium/ColumnReportFile.h"
+#include "kestrium/FixedColumnReportFile.h"
 
 namespace kestrium {
 
-class KESTRIUM_API SiteWeldFile : public ColumnReportFile {
+class KESTRIUM_API SiteWeldFile : public FixedColumnReportFile {
 public:
     SiteWeldFile();
 
-    // Enabled, Path, FileFormat, Delimiter and HeaderLines as rows, then the column collection (errors
-    // under "Kestrium.SiteWeldFile", positions only).
+    // Enabled, Path, FileFormat, Delimiter and HeaderLines as rows, then the column collection
+    // (errors under "Kestrium.SiteWeldFile", positions only).
     const ClassInfo& classInfo() const override;
 
-    // A new column for the host attribute (22019 when it maps to no generator attribute valid in
-    // the domain) with its start, width and justification; appended, and the change state 3.
-    std::shared_ptr<TextColumn> Add(const std::string& strSWAtt, int16_t iStart, int16_t iWidth, const std::string& strJustification);
-
-    // Internal.
-    // SITE-WELD-INFORMATION-FILE, the headings, the data items, the delimiter when delimited and the
-    // column lines, when the file is enabled; 22120 when it has no column.
+    // Internal: SITE-WELD-INFORMATION-FILE, the headings, the data items, the delimiter when
+    // delimited and the column lines, when the file is enabled; 22120 when it has no column.
     void ExportWDF(ExportLines& lines) const override;
 };
 
