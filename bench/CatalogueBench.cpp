@@ -67,13 +67,13 @@ public:
             insert += settingRow(i, samples_);
         }
         install_.writeCatalogue(insert + ";");
-        apartment() = Apartment{};
+        apartment().reset();
         root_ = std::make_shared<Kestrium>();
         root_->IsometricDirs();
     }
     ~GeneratedCatalogue() {
         root_.reset();
-        apartment() = Apartment{};
+        apartment().reset();
     }
     GeneratedCatalogue(const GeneratedCatalogue&) = delete;
     GeneratedCatalogue& operator=(const GeneratedCatalogue&) = delete;

@@ -56,7 +56,7 @@ void ImportAgainstExport(benchmark::State& state) {
     source->ReadStyle();
     source->setExportBehaviour("ALWAYS EXPORT");
     source->ExportStyle();
-    if (comma) kestrium::apartment().decimalSeparator = ",";
+    if (comma) kestrium::apartment().setDecimalSeparator(",");
     const std::string fileList = folder + "/vortan.fls";
     const std::string log = install.root() + "/import.log";
 

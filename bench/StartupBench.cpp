@@ -1,7 +1,7 @@
 // Start-up of the object model against the sample catalogue grown by 2,000 and by 20,000 generated
-// Validation rows: opening the database, loading the six tables into memory and indexing the
-// Validation and attribute-map rows; and the same followed by the first type question, which a
-// validation asks (the type cache used to walk every row again there). Both sizes run side by side
+// Validation rows: opening the database, checking its tables and indexing the Validation names
+// (the tables' rows are read on first use); and the same followed by the first type question,
+// which a validation asks and which reads the whole Validation table. Both sizes run side by side
 // in one program, and the closing lines give the ratio of the larger to the smaller: a start-up
 // that grows linearly with the catalogue stays well within 11x for ten times the rows.
 //

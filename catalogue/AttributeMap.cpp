@@ -82,16 +82,10 @@ bool AttributeMap::IsValidVortanAttribute(const std::string& attribute, const st
     if (!globalCheck()->ValidateDBOnRead()) return true;
     if (!domain.empty() && !isDomain(domain)) raiseMessage(22017, kClass);
 
-    auto& state = apartment();
-    if (!state.attMapValidation) raiseRuntime(RuntimeError::ObjectNotSet, "AttMapValidation");
-    db::Recordset& rows = *state.attMapValidation;
-    // Whatever filter another user left, the lookup sees every row and leaves every row visible.
-    rows.clearFilter();
-    const db::Recordset::Bookmark* row = state.attMapIndex.find(attribute);
+    db::Recordset* row = apartment().attributeMapRow(attribute, "AttMapValidation");
     if (!row) return false;
     if (domain.empty()) return true;
-    rows.setBookmark(*row);
-    Variant allowed = rows.field(domain);  // a column of the table: the domain was checked above
+    Variant allowed = row->field(domain);  // a column of the table: the domain was checked above
     return !allowed.isNull() && allowed.toBoolean();
 }
 

@@ -44,16 +44,9 @@ constexpr const char* kLoadFontList = "Load FontList";
 constexpr const char* kLoadAttributes = "Load Attributes";
 constexpr size_t kAttributeColumnStart = 17;
 
-db::Recordset& require(const std::shared_ptr<db::Recordset>& rows) {
-    if (!rows) raiseRuntime(RuntimeError::ObjectNotSet);
-    return *rows;
-}
+db::Recordset& catalogueRows(CatalogueTable which) { return apartment().rows(which); }
 
-db::Connection& catalogueConnection() {
-    auto& connection = apartment().connection;
-    if (!connection || !connection->isOpen()) raiseRuntime(RuntimeError::ObjectNotSet);
-    return *connection;
-}
+db::Connection& catalogueConnection() { return apartment().connection(); }
 
 std::string quoted(const std::string& value) { return db::quotedText(value); }
 
@@ -135,7 +128,7 @@ void appendColumn(db::Recordset& rows, std::string_view column, std::vector<std:
 void dropDirective(std::vector<std::string>& list) { list.erase(list.begin()); }
 
 void loadDefinitionList(std::vector<std::string>& list) {
-    auto& rows = require(apartment().definitionList);
+    auto& rows = catalogueRows(CatalogueTable::DefinitionList);
     rows.clearFilter();
     rows.MoveFirst();
     dropDirective(list);
@@ -153,7 +146,7 @@ void loadQueryColumn(const std::string& statement, std::string_view column, std:
 
 // The file-list keywords of the data or report files. The filter stays set for the next user.
 void loadFileKeywords(std::string_view criteria, std::vector<std::string>& list) {
-    auto& rows = require(apartment().supplementaryFiles);
+    auto& rows = catalogueRows(CatalogueTable::SupplementaryFiles);
     rows.setFilter(criteria);
     dropDirective(list);
     if (rows.RecordCount() == 0) return;
@@ -223,7 +216,7 @@ std::optional<ValidValuesReturn> readValueRule(const std::string& id, Variant& m
 // The Formats rows under the criteria, on the first; nullptr when there is none. The filter stays
 // set for the next user.
 db::Recordset* findFormat(const std::string& criteria) {
-    auto& rows = require(apartment().formats);
+    auto& rows = catalogueRows(CatalogueTable::Formats);
     rows.setFilter(criteria);
     if (rows.RecordCount() == 0) return nullptr;
     rows.MoveFirst();
@@ -359,7 +352,7 @@ void Check::GetOptionSwitchForAttribute(const std::string& strattributeID, int32
 }
 
 void Check::GetAttributesForOptionSwitch(int32_t OS, const std::string& pos, std::string& strAttributeIDs) const {
-    auto& rows = require(apartment().validation);
+    auto& rows = catalogueRows(CatalogueTable::Validation);
     std::string criteria = "OptionSwitch = " + text::formatInteger(OS);
     if (!pos.empty()) criteria += " AND Position Like " + quoted("*" + pos + "*");
     ValidationFilter filter(rows, criteria);
@@ -367,7 +360,7 @@ void Check::GetAttributesForOptionSwitch(int32_t OS, const std::string& pos, std
 }
 
 std::string Check::GetPositionsForOptionSwitch(int32_t OS) const {
-    auto& rows = require(apartment().validation);
+    auto& rows = catalogueRows(CatalogueTable::Validation);
     ValidationFilter filter(rows, "OptionSwitch = " + text::formatInteger(OS));
     return joinColumn(rows, "Position", ";");
 }
@@ -425,24 +418,9 @@ void Check::HelpString(const std::string& strattributeID, std::string& strHelpSt
 
 void Check::BuildTypeCache() const {
     if (typeCache_) return;
-    const auto& state = apartment();
-    // Before the start-up has loaded the catalogue there is nothing to cache yet; the next question
-    // tries again rather than keeping an empty cache for good.
-    if (!state.validation) return;
-    try {
-        // The cache holds every row whatever filter a caller has set.
-        state.validation->clearFilter();
-    } catch (const ComError&) {
-        // A closed catalogue gives an empty cache.
-        typeCache_ = std::make_shared<const ValidationIndex>();
-        return;
-    }
-    // The start-up's index holds the type columns of its rows; only rows that no index describes
-    // (those of a start-up that failed on them) are walked here.
-    if (state.validationIndex.describes(state.validation))
-        typeCache_ = std::make_shared<const ValidationIndex>(state.validationIndex);
-    else
-        typeCache_ = std::make_shared<const ValidationIndex>(ValidationIndex::typeCache(state.validation));
+    // Before the start-up there is nothing to cache yet; the next question tries again rather than
+    // keeping an empty cache for good.
+    if (auto cache = apartment().typeCache()) typeCache_ = std::make_shared<const ValidationIndex>(std::move(*cache));
 }
 
 std::string Check::GetTypeInfo(const std::string& strattributeID, const std::string& itemName) const {
@@ -474,10 +452,10 @@ std::string Check::UnitsType(const std::string& strattributeID) const {
 
 // ---- validation switch ----
 
-void Check::setValidateDBOnRead(bool value) { apartment().validateDBOnRead = value; }
-bool Check::ValidateDBOnRead() const { return apartment().validateDBOnRead; }
-void Check::setValidationEnabled(bool value) { apartment().validateDBOnRead = value; }
-bool Check::ValidationEnabled() const { return apartment().validateDBOnRead; }
+void Check::setValidateDBOnRead(bool value) { apartment().setValidateDBOnRead(value); }
+bool Check::ValidateDBOnRead() const { return apartment().validateDBOnRead(); }
+void Check::setValidationEnabled(bool value) { apartment().setValidateDBOnRead(value); }
+bool Check::ValidationEnabled() const { return apartment().validateDBOnRead(); }
 
 bool Check::CanValidate(const std::string& strattributeID) const {
     try {
@@ -488,7 +466,7 @@ bool Check::CanValidate(const std::string& strattributeID) const {
 }
 
 bool Check::InCatalogue(const std::string& strattributeID) const {
-    return apartment().validationIndex.contains(strattributeID);
+    return apartment().knowsAttribute(strattributeID);
 }
 
 Variant Check::CatalogueField(const std::string& strattributeID, const std::string& column) const {
@@ -504,7 +482,7 @@ bool Check::ValuesEqual(const std::string& dataType, const Variant& value1, cons
 
 Variant Check::GetFileProperty(const std::string& FLSName, const std::string& strField) const {
     try {
-        auto& rows = require(apartment().supplementaryFiles);
+        auto& rows = catalogueRows(CatalogueTable::SupplementaryFiles);
         rows.setFilter("FLSName = " + quoted(FLSName));
         if (rows.RecordCount() != 1) return Variant("");
         rows.MoveFirst();
@@ -517,18 +495,10 @@ Variant Check::GetFileProperty(const std::string& FLSName, const std::string& st
 // The keyword found once for an object and mode is kept with the rows it came from; other rows (a
 // catalogue opened since) start afresh.
 std::string Check::FLSNameForObject(const std::string& KSObject, bool appendFile) const {
-    auto& state = apartment();
-    const std::shared_ptr<db::Recordset>& current = state.supplementaryFiles;
-    const bool sameRows = current && !state.fileKeywordRows.owner_before(current) &&
-                          !current.owner_before(state.fileKeywordRows);
-    if (!sameRows) {
-        state.fileKeywords.clear();
-        state.fileKeywordRows = current;
-    }
-    auto key = std::make_pair(KSObject, appendFile);
-    if (auto known = state.fileKeywords.find(key); known != state.fileKeywords.end()) return known->second;
+    Apartment& state = apartment();
     try {
-        auto& rows = require(current);
+        auto& rows = state.rows(CatalogueTable::SupplementaryFiles);
+        if (const std::string* known = state.knownFileKeyword(KSObject, appendFile)) return *known;
         rows.setFilter("KSObject = " + quoted(KSObject));
         const size_t count = rows.RecordCount();
         std::string keyword;
@@ -543,7 +513,7 @@ std::string Check::FLSNameForObject(const std::string& KSObject, bool appendFile
                 break;
             }
         }
-        state.fileKeywords.emplace(std::move(key), keyword);
+        state.keepFileKeyword(KSObject, appendFile, keyword);
         return keyword;
     } catch (const ComError&) {
         return {};

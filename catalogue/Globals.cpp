@@ -1,11 +1,8 @@
 #include "catalogue/Globals.h"
 
-#include "catalogue/FontHandler.h"
-#include "kestrium/AttributeMap.h"
 #include "kestrium/Check.h"
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
-#include "platform/Locale.h"
 #include "kestrium/platform/Text.h"
 #include "platform/TextFile.h"
 
@@ -14,60 +11,6 @@
 #include <vector>
 
 namespace kestrium {
-
-namespace {
-
-// Readable until the thread's very end, since a bool has no destructor: objects that a host keeps
-// in a static or thread-local variable end after the apartment, and must be able to tell.
-thread_local bool apartmentEnded = false;
-
-// The apartment ends in a fixed order while it is still whole: the objects it holds (the current
-// style with its settings, the font table, the recordsets) may look at it as they end, and the
-// connection closes after every recordset of it.
-struct ApartmentHolder {
-    Apartment state;
-
-    ~ApartmentHolder() {
-        state.check.reset();
-        state.fontHandler.reset();
-        for (auto* rows : {&state.validation, &state.atextDefaults, &state.definitionList, &state.attMapValidation,
-                           &state.supplementaryFiles, &state.formats})
-            rows->reset();
-        if (state.connection) state.connection->close();
-        state.connection.reset();
-        apartmentEnded = true;
-    }
-};
-
-}  // namespace
-
-Apartment& apartment() {
-    thread_local ApartmentHolder holder;
-    return holder.state;
-}
-
-Apartment* apartmentIfAlive() { return apartmentEnded ? nullptr : &apartment(); }
-
-std::shared_ptr<Check> globalCheck() {
-    auto& state = apartment();
-    if (!state.check) state.check = std::make_shared<Check>();
-    return state.check;
-}
-
-std::shared_ptr<FontHandler> fontHandler() {
-    auto& state = apartment();
-    if (!state.fontHandler) state.fontHandler = std::make_shared<FontHandler>(state.fontPath);
-    return state.fontHandler;
-}
-
-db::Recordset& validationRow(std::string_view attributeID) {
-    auto& state = apartment();
-    if (!state.validation) raiseRuntime(RuntimeError::ObjectNotSet);
-    const auto* entry = state.validationIndex.find(attributeID);
-    if (!entry) raiseRuntime(RuntimeError::InvalidArgument, std::string(attributeID));
-    state.validation->setBookmark(entry->bookmark);
-    return *state.validation;
-}
 
 std::string textOrEmpty(const Variant& value) {
     if (value.isNull()) return {};
@@ -156,17 +99,17 @@ std::string AttributeCode(std::string_view name) {
 }
 
 void SetContext(std::string_view prefix, const Dispatch& object) {
-    std::string& context = apartment().context;
+    Apartment& state = apartment();
     if (!prefix.empty() && prefix.front() == '+')
-        context += std::string(prefix.substr(1)) + object.TypeName();
+        state.extendContext(std::string(prefix.substr(1)) + object.TypeName());
     else
-        context = std::string(prefix) + object.TypeName();
+        state.setContext(std::string(prefix) + object.TypeName());
 }
 
 Variant ApplyFactor(const Variant& value, const std::string& attributeId, int16_t decimals) {
     try {
         if (decimals < 0) return value;
-        if (!apartment().validationIndex.contains(attributeId)) return value;
+        if (!apartment().knowsAttribute(attributeId)) return value;
         auto check = globalCheck();
         const double rounded = text::roundHalfEven(multiply(value, UnitFactor(attributeId)), decimals);
         if (text::upper(text::trim(check->DataType(attributeId))) != "SINGLE" || decimals < 1)
@@ -181,7 +124,7 @@ Variant ApplyFactor(const Variant& value, const std::string& attributeId, int16_
 
 float UnitFactor(const std::string& attributeId) {
     try {
-        if (!apartment().validationIndex.contains(attributeId)) return 1.0f;
+        if (!apartment().knowsAttribute(attributeId)) return 1.0f;
         return globalCheck()->Factor(attributeId);
     } catch (const ComError&) {
         return 1.0f;
@@ -194,13 +137,7 @@ std::string AddBackslash(std::string_view path) {
 }
 
 std::string DecimalSeparator() {
-    std::string& cached = apartment().decimalSeparator;
-    if (cached.empty()) {
-        const std::string& separator = Locale::current().decimalSeparator();
-        if (separator.empty()) raiseRuntime(RuntimeError::InvalidArgument);
-        cached = separator;
-    }
-    return cached;
+    return apartment().decimalSeparator();
 }
 
 }  // namespace kestrium::Globals

@@ -1,74 +1,28 @@
-// State that exists once per apartment (one host thread using the component): the catalogue
-// connection with its six loaded tables and two row indexes, the object model's own Check, the
-// font table, the folders settled at start-up, the validation switch and the export context.
-// Everything starts empty, is made by the start-up or on first use, and lives until the thread
-// ends; nothing is locked because only the owning thread touches it.
-//
-// The module also holds the helpers that every contributor to an export shares: appending a text
-// block or a column list to a line buffer, writing a buffer to a generator file, the export code
-// of a generator attribute, the export context, the unit factor rule, a trailing separator and
-// the locale's decimal separator.
+// The apartment's state (see Apartment), and the helpers that every contributor to an export
+// shares: appending a text block or a column list to a line buffer, writing a buffer to a
+// generator file, the export code of a generator attribute, the export context, the unit factor
+// rule, a trailing separator and the locale's decimal separator.
 #pragma once
 
 #include "kestrium/catalogue/ExportLines.h"
-#include "catalogue/ValidationIndex.h"
-#include "platform/Database.h"
-#include "kestrium/platform/KeyedList.h"
+#include "catalogue/Apartment.h"
 #include "kestrium/platform/Variant.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace kestrium {
 
-class AttributeMap;
-class Check;
 class Dispatch;
 class FontHandler;
 
-struct Apartment {
-    std::shared_ptr<Check> check;              // the object model's own Check (g_Check)
-    std::shared_ptr<FontHandler> fontHandler;  // loaded from the font file on first use
-
-    std::shared_ptr<db::Connection> connection;
-    std::string catalogueFile;  // the path the connection was opened on
-    std::shared_ptr<db::Recordset> validation;
-    std::shared_ptr<db::Recordset> atextDefaults;
-    std::shared_ptr<db::Recordset> definitionList;
-    std::shared_ptr<db::Recordset> attMapValidation;
-    std::shared_ptr<db::Recordset> supplementaryFiles;
-    std::shared_ptr<db::Recordset> formats;
-    ValidationIndex validationIndex;                     // by AttributeName, with the type columns
-    KeyedList<db::Recordset::Bookmark> attMapIndex;      // by VortanAttributeName
-    // The file-list keywords already found, by KSObject and append mode, and the SupplementaryFiles
-    // rows they were found in: reading a style asks for the same few again and again.
-    std::weak_ptr<db::Recordset> fileKeywordRows;
-    std::map<std::pair<std::string, bool>, std::string> fileKeywords;
-
-    std::string context;        // the export context, for export error messages
-    std::string fontPath;       // FontPath from the registry, or the component folder's Data
-    std::string appDataPath;    // the machine-wide application-data folder
-    bool validateDBOnRead = false;
-    std::string decimalSeparator;  // cached on first use
-};
-
-Apartment& apartment();
-// The apartment, or none once it has ended: for code that may run after it, such as the
-// destructor of a root object that a host keeps in a static variable. Never creates it anew.
-Apartment* apartmentIfAlive();
-
-// The apartment's font table, created on first use (which reads the font file in the font folder).
+// The apartment's font table and Validation row (see Apartment), for the many callers that need
+// nothing else of it.
 std::shared_ptr<FontHandler> fontHandler();
-
-// The Validation recordset positioned on the attribute's row through the Validation index (the ID
-// compared without regard to case). Raises 91 before the start-up has loaded the catalogue and 5
-// for an ID that the index does not hold.
 db::Recordset& validationRow(std::string_view attributeID);
 
 // A catalogue value as text, "" for Null (and Empty).

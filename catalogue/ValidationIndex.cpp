@@ -147,6 +147,46 @@ struct ValidationIndex::Table {
         }
     }
 
+    // Whether the rows have the type columns, and where.
+    void findTypeColumns(const db::Recordset& rows) {
+        typesKnown = true;
+        for (size_t i = 0; i < kTypeColumns.size(); ++i) {
+            if (!rows.hasField(kTypeColumns[i])) {
+                typesKnown = false;
+                return;
+            }
+            typeColumns[i] = rows.columnIndex(kTypeColumns[i]);
+        }
+    }
+
+    // The rows the entries' bookmarks point into, whose type columns are read on the first type
+    // question.
+    void takeRows(const std::shared_ptr<db::Recordset>& rows) {
+        source = rows;
+        findTypeColumns(*rows);
+        if (typesKnown && !entries.empty()) typesPending = rows;
+    }
+
+    // Whether the rows hold the indexed names, each at its entry's bookmark and in its order, and
+    // no other name. Leaves the cursor on the first row.
+    bool matches(db::Recordset& rows) const {
+        if (rows.isBOF() && rows.isEOF()) return entries.empty();
+        const size_t nameColumn = rows.columnIndex(kNameColumn);
+        std::string folded;
+        size_t entry = 0;
+        for (rows.MoveFirst(); !rows.isEOF(); rows.MoveNext()) {
+            const Variant& name = rows.fieldAt(nameColumn);
+            if (name.isNull()) return false;
+            text::upperInto(name.toString(), folded);
+            if (folded.empty()) continue;
+            if (entry == entries.size() || entries[entry].bookmark != rows.bookmark() || keyOf(entry) != folded)
+                return false;
+            ++entry;
+        }
+        rows.MoveFirst();
+        return entry == entries.size();
+    }
+
     // False when the folded name is present already.
     bool add(std::string_view folded, Entry entry) {
         reserve(entries.size() + 1);
@@ -175,14 +215,7 @@ public:
         rows_.MoveFirst();
         table_->reserve(rows_.RecordCount());
         nameColumn_ = rows_.columnIndex(kNameColumn);
-        table_->typesKnown = true;
-        for (size_t i = 0; i < kTypeColumns.size(); ++i) {
-            if (!rows_.hasField(kTypeColumns[i])) {
-                table_->typesKnown = false;
-                break;
-            }
-            table_->typeColumns[i] = rows_.columnIndex(kTypeColumns[i]);
-        }
+        table_->findTypeColumns(rows_);
         return true;
     }
 
@@ -199,9 +232,7 @@ public:
         return table_->add(folded_, Entry{rows_.bookmark(), types});
     }
 
-    // The index; with `typesLater`, its types are read from the rows on the first type question.
-    ValidationIndex finish(bool typesLater = false) {
-        if (typesLater && table_->typesKnown && !table_->entries.empty()) table_->typesPending = source_;
+    ValidationIndex finish() {
         ValidationIndex index;
         index.table_ = std::move(table_);
         return index;
@@ -216,15 +247,35 @@ private:
     TypeSet typeSet_;
 };
 
+ValidationIndex::NameIndexer::NameIndexer(size_t expectedRows) : table_(std::make_shared<Table>()) {
+    table_->reserve(expectedRows);
+}
+
+void ValidationIndex::NameIndexer::add(std::optional<std::string_view> name, db::Recordset::Bookmark bookmark) {
+    if (!name) raiseRuntime(RuntimeError::InvalidUseOfNull);
+    if (name->empty()) return;
+    text::upperInto(*name, folded_);
+    if (!table_->add(folded_, Entry{bookmark, 0})) raiseRuntime(RuntimeError::DuplicateKey, std::string(*name));
+}
+
+ValidationIndex ValidationIndex::NameIndexer::finish() {
+    ValidationIndex index;
+    index.table_ = std::move(table_);
+    return index;
+}
+
 ValidationIndex ValidationIndex::build(const std::shared_ptr<db::Recordset>& rows) {
-    Builder builder(rows);
-    if (!builder.start()) return builder.finish();
-    for (; !builder.rows().isEOF(); builder.rows().MoveNext()) {
-        const std::string name = builder.name().toString();
-        if (name.empty()) continue;
-        if (!builder.add(name, false)) raiseRuntime(RuntimeError::DuplicateKey, name);
+    NameIndexer names(rows->RecordCount());
+    if (!(rows->isBOF() && rows->isEOF())) {
+        const size_t nameColumn = rows->columnIndex(kNameColumn);
+        for (rows->MoveFirst(); !rows->isEOF(); rows->MoveNext()) {
+            const Variant& name = rows->fieldAt(nameColumn);
+            names.add(name.isNull() ? std::nullopt : std::optional<std::string>(name.toString()), rows->bookmark());
+        }
     }
-    return builder.finish(true);
+    ValidationIndex index = names.finish();
+    index.table_->takeRows(rows);
+    return index;
 }
 
 ValidationIndex ValidationIndex::typeCache(const std::shared_ptr<db::Recordset>& rows) {
@@ -241,6 +292,17 @@ ValidationIndex ValidationIndex::typeCache(const std::shared_ptr<db::Recordset>&
         // it was filled.
     }
     return builder.finish();
+}
+
+bool ValidationIndex::attach(const std::shared_ptr<db::Recordset>& rows, bool checkNames) {
+    if (!table_ || !rows || !rows->filter().empty()) return false;
+    try {
+        if (checkNames && !table_->matches(*rows)) return false;
+    } catch (const ComError&) {
+        return false;
+    }
+    table_->takeRows(rows);
+    return true;
 }
 
 const ValidationIndex::Entry* ValidationIndex::find(std::string_view attributeID) const {

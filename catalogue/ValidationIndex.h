@@ -1,11 +1,12 @@
 // The Validation index: the Validation rows by AttributeName, compared without regard to case,
 // each with its bookmark and its type columns (DataType, Factor and UnitsType as texts). The
-// start-up builds it in one walk over the names, and a Check takes its type cache from it; the
-// type columns are read once, on the first type question, by the entries' bookmarks.
+// start-up builds it in one walk over the names alone; the whole rows are attached when they are
+// first read, and a Check takes its type cache from it; the type columns are read once, on the
+// first type question, by the entries' bookmarks.
 //
-// Apart from that one reading of the types, an index never changes once built, and copies share
-// it: a later start-up builds a new one, while a Check that took the old one keeps answering from
-// the catalogue as it was. A default index is empty.
+// Apart from the attaching and that one reading of the types, an index never changes once built,
+// and copies share it: a later start-up builds a new one, while a Check that took the old one
+// keeps answering from the catalogue as it was. A default index is empty.
 #pragma once
 
 #include "platform/Database.h"
@@ -13,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,8 @@
 namespace kestrium {
 
 class ValidationIndex {
+    struct Table;
+
 public:
     // DataType, Factor and UnitsType of one setting, as the type cache answers them.
     using TypeInfo = std::array<std::string, 3>;
@@ -36,10 +40,30 @@ public:
     // AttributeName column 3265. A row with an empty name is left out. When a type column is
     // missing the index still serves look-ups but knows no types.
     static ValidationIndex build(const std::shared_ptr<db::Recordset>& rows);
+    // The start-up's index over names read one by one without a recordset, each with the bookmark
+    // of its row in the whole table: the rules and errors of build (a Null name is nullopt).
+    class NameIndexer {
+    public:
+        explicit NameIndexer(size_t expectedRows = 0);
+        void add(std::optional<std::string_view> name, db::Recordset::Bookmark bookmark);
+        ValidationIndex finish();
+
+    private:
+        std::shared_ptr<Table> table_;
+        std::string folded_;
+    };
+
     // The type cache over the rows of a recordset that no index describes: never raises. A Null or
     // empty name is left out, a name that comes again keeps its first row, and a failure keeps
     // what was read before it.
     static ValidationIndex typeCache(const std::shared_ptr<db::Recordset>& rows);
+
+    // Gives an index built over the names alone the whole rows, read by the same walk of the same
+    // table: their bookmarks are the entries', and their type columns are read on the first type
+    // question. With `checkNames`, the rows' names are first compared with the indexed ones; False,
+    // leaving the index as it was, when they are not the same in the same places (the catalogue
+    // file changed in between).
+    bool attach(const std::shared_ptr<db::Recordset>& rows, bool checkNames);
 
     // The entry of the attribute ID, or nullptr.
     const Entry* find(std::string_view attributeID) const;
@@ -50,10 +74,9 @@ public:
     bool describes(const std::shared_ptr<db::Recordset>& rows) const;
 
 private:
-    struct Table;
     class Builder;
 
-    std::shared_ptr<const Table> table_;
+    std::shared_ptr<Table> table_;
 };
 
 }  // namespace kestrium

@@ -32,15 +32,14 @@ const ClassInfo& Definition::classInfo() const {
 }
 
 std::optional<std::string> Definition::listedKind(const std::string& appliesTo) {
-    const auto& rows = apartment().definitionList;
-    if (!rows) raiseRuntime(RuntimeError::ObjectNotSet);
-    rows->setFilter("AppliesTo = '" + text::replaceAll(appliesTo, "'", "''") + "'");
+    db::Recordset& rows = apartment().rows(CatalogueTable::DefinitionList);
+    rows.setFilter("AppliesTo = '" + text::replaceAll(appliesTo, "'", "''") + "'");
     std::optional<std::string> kind;
-    if (rows->RecordCount() > 0) {
-        rows->MoveFirst();
-        kind = textOrEmpty(rows->field("DefinitionType"));
+    if (rows.RecordCount() > 0) {
+        rows.MoveFirst();
+        kind = textOrEmpty(rows.field("DefinitionType"));
     }
-    rows->clearFilter();
+    rows.clearFilter();
     return kind;
 }
 

@@ -19,9 +19,7 @@ const ClassInfo& AText::classInfo() const {
 }
 
 std::optional<std::string> AText::defaultTextOf(int16_t number) {
-    auto& state = apartment();
-    if (!state.atextDefaults) raiseRuntime(RuntimeError::ObjectNotSet, "AtextDefaults");
-    db::Recordset& rows = *state.atextDefaults;
+    db::Recordset& rows = apartment().rows(CatalogueTable::AtextDefaults, "AtextDefaults");
     rows.setFilter("VORTANTextID = " + text::formatInteger(number));
     std::optional<std::string> found;
     if (!rows.isEOF()) found = textOrEmpty(rows.field("DefaultText"));

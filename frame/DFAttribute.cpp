@@ -126,13 +126,10 @@ std::string DFAttribute::wholeScaled(double value, const std::string& attributeI
 // A generator name that the catalogue does not know gives an empty line: taking the row that an
 // earlier lookup left current would write another attribute's text number.
 std::string DFAttribute::PositionedTextLine(const Placement& placement) const {
-    auto& state = apartment();
-    if (!state.attMapValidation) return {};
-    db::Recordset& rows = *state.attMapValidation;
-    rows.clearFilter();
-    const db::Recordset::Bookmark* row = state.attMapIndex.find(vortanName_);
-    if (!row) return {};
-    rows.setBookmark(*row);
+    if (!apartment().table(CatalogueTable::AttMapValidation)) return {};
+    db::Recordset* found = apartment().attributeMapRow(vortanName_);
+    if (!found) return {};
+    db::Recordset& rows = *found;
     auto flag = [&](const char* column) {
         const Variant value = rows.field(column);
         return !value.isNull() && value.toBoolean();

@@ -80,14 +80,13 @@ DefinitionKeywordMap DefinitionKeywordMap::load(const xml::Document& settings, s
 void DefinitionKeywordMap::addCatalogueNames(std::string_view kind) {
     const auto& columns = domainColumns(kind);
     if (columns.empty()) return;
-    auto& connection = apartment().connection;
-    if (!connection || !connection->isOpen()) raiseRuntime(RuntimeError::ObjectNotSet, "no catalogue is open");
+    db::Connection& connection = apartment().connection("no catalogue is open");
     std::string where;
     for (const char* column : columns) {
         if (!where.empty()) where += " OR ";
         where += std::string("[") + column + "] = True";
     }
-    auto rows = connection->execute("SELECT DISTINCT VortanAttributeName, TextID FROM AttMapValidation WHERE " + where +
+    auto rows = connection.execute("SELECT DISTINCT VortanAttributeName, TextID FROM AttMapValidation WHERE " + where +
                                     " ORDER BY VortanAttributeName, TextID");
     for (; !rows->isEOF(); rows->MoveNext()) {
         const Variant id = rows->field("TextID");

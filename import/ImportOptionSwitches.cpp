@@ -41,18 +41,21 @@ struct SwitchRow {
 
 // The catalogue's settings held in option switches, by switch and position. Every import walks
 // them all; the catalogue is asked once, since finding the few hundred among all its rows costs a
-// walk over the whole table. The rows stand for the catalogue loaded with the Validation rows
-// they were read beside, and a catalogue loaded anew is asked again.
+// walk over the whole table. The rows are kept for as long as the Validation rows they were read
+// beside stand; while those have not been read, the catalogue is asked each time (the import does
+// not read a whole table only to key its list).
 const std::vector<SwitchRow>& switchRows() {
     struct Cache {
         std::weak_ptr<db::Recordset> source;
         std::vector<SwitchRow> rows;
     };
     thread_local Cache cache;
-    const std::shared_ptr<db::Recordset>& validation = apartment().validation;
+    Apartment& state = apartment();
+    const std::shared_ptr<db::Recordset> validation =
+        state.loaded(CatalogueTable::Validation) ? state.table(CatalogueTable::Validation) : nullptr;
     if (validation && cache.source.lock() == validation) return cache.rows;
     cache = Cache{};
-    auto view = apartment().connection->execute("Select * from Validation Where OptionSwitch > 0 ");
+    auto view = state.connection().execute("Select * from Validation Where OptionSwitch > 0 ");
     view->setSort("OptionSwitch,Position");
     for (; !view->isEOF(); view->MoveNext())
         cache.rows.push_back({view->field("AttributeName"), view->field("OptionSwitch"), view->field("Position"),

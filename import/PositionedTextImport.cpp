@@ -108,9 +108,7 @@ bool PositionedTextImport::ReadPOS() {
 }
 
 void PositionedTextImport::buildWorkingElements(const std::vector<Record>& records) {
-    auto& state = apartment();
-    if (!state.connection) raiseRuntime(RuntimeError::ObjectNotSet, "catalogue");
-    const auto frameNames = state.connection->execute("Select VortanAttributeName, TextID from AttMapValidation Where DrawingFrame");
+    const auto frameNames = apartment().connection("catalogue").execute("Select VortanAttributeName, TextID from AttMapValidation Where DrawingFrame");
     xml::Element pos = importer_.workingDocument().root().appendChild("POS");
     for (const auto& record : records) {
         const auto& f = record.fields;

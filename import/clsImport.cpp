@@ -92,7 +92,7 @@ struct DecimalKeys {
 
 DecimalKeys& decimalKeys() {
     thread_local DecimalKeys keys;
-    const std::shared_ptr<db::Recordset>& rows = apartment().validation;
+    const std::shared_ptr<db::Recordset> rows = apartment().table(CatalogueTable::Validation);
     if (!rows) raiseRuntime(RuntimeError::ObjectNotSet);
     if (keys.source.lock() == rows) return keys;
     keys = DecimalKeys{};

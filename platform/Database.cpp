@@ -456,6 +456,7 @@ public:
     }
 
     int columnCount() const { return sqlite3_column_count(stmt_.get()); }
+    sqlite3_stmt* get() const { return stmt_.get(); }
     std::string columnName(int column) const {
         const char* name = sqlite3_column_name(stmt_.get(), column);
         return name ? name : "";
@@ -905,6 +906,46 @@ std::shared_ptr<Recordset> Connection::execute(std::string_view sql) {
             cells.push(statement.value(static_cast<int>(column), kinds[column]));
     }
     return std::make_shared<Recordset>(std::move(names), std::move(cells));
+}
+
+bool RowView::isNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
+
+std::string_view RowView::text(int column) const {
+    auto bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    if (!bytes) return {};
+    return std::string_view(bytes, static_cast<size_t>(sqlite3_column_bytes(statement_, column)));
+}
+
+int64_t RowView::integer(int column) const { return sqlite3_column_int64(statement_, column); }
+
+bool RowView::declaredText(int column) const {
+    return kindOfDeclared(sqlite3_column_decltype(statement_, column)) == ColumnKind::Text;
+}
+
+void Connection::scan(std::string_view sql, const std::function<bool(const RowView&)>& visit) {
+    requireOpen();
+    Statement statement(db_, rewriteBooleans(sql), sql);
+    const RowView row(statement.get());
+    while (statement.step())
+        if (!visit(row)) return;
+}
+
+bool Connection::isTable(std::string_view name) {
+    requireOpen();
+    Statement lookup(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE", name);
+    lookup.bind(1, name);
+    return lookup.step();
+}
+
+int64_t Connection::dataVersion() {
+    requireOpen();
+    Statement statement(db_, "PRAGMA data_version", "PRAGMA data_version");
+    return statement.step() ? sqlite3_column_int64(statement.get(), 0) : 0;
+}
+
+void Connection::compile(std::string_view sql) {
+    requireOpen();
+    Statement statement(db_, rewriteBooleans(sql), sql);
 }
 
 std::vector<std::string> Connection::columns(std::string_view table) {

@@ -22,6 +22,7 @@
 #include "kestrium/platform/Variant.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,6 +30,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace kestrium::db {
 
@@ -161,6 +163,22 @@ private:
     std::unordered_map<std::string, FilterResult> filterResults_;
 };
 
+// The current row of a statement being walked (see Connection::scan), read in place.
+class RowView {
+public:
+    bool isNull(int column) const;
+    // The column's value as text ("" for Null), valid until the next row.
+    std::string_view text(int column) const;
+    int64_t integer(int column) const;
+    // Whether the column is declared as text: execute then gives its values as this very text.
+    bool declaredText(int column) const;
+
+private:
+    friend class Connection;
+    explicit RowView(sqlite3_stmt* statement) : statement_(statement) {}
+    sqlite3_stmt* statement_;
+};
+
 // The file format a catalogue was read from.
 enum class CatalogueFormat { SQLite, Jet3, Jet4 };
 // "SQLite", "Jet 3" or "Jet 4".
@@ -199,10 +217,22 @@ public:
     // fit its type comes back in a wider one rather than being cut. A column without a declared
     // type (an expression) follows the value's storage class.
     std::shared_ptr<Recordset> execute(std::string_view sql);
+    // Runs one SELECT like execute, handing each row to `visit` as it is read and keeping none:
+    // for a walk over a large table that needs a column or two of each row. A visit that returns
+    // False ends the walk.
+    void scan(std::string_view sql, const std::function<bool(const RowView&)>& visit);
+    // A number that changes whenever another connection has changed the file since it was last
+    // taken: rows read at two times are the same rows while it stays the same.
+    int64_t dataVersion();
+    // Compiles a statement without running it: raises what execute would for a table or column
+    // that the catalogue lacks, without reading a row.
+    void compile(std::string_view sql);
 
     // The column names of a table or view (the name compared without regard to case), to check a
     // column name taken from data before a statement uses it. An unknown table gives no names.
     std::vector<std::string> columns(std::string_view table);
+    // Whether the name (compared without regard to case) is a table rather than a view.
+    bool isTable(std::string_view name);
 
 private:
     void openJet(const std::string& path);

@@ -36,7 +36,7 @@ const ClassInfo& IsometricDirs::classInfo() const {
     return info;
 }
 
-std::string IsometricDirs::listFilePath() { return fs::join(apartment().appDataPath, kListFileName); }
+std::string IsometricDirs::listFilePath() { return fs::join(apartment().appDataPath(), kListFileName); }
 
 std::vector<std::shared_ptr<IsometricDir>> IsometricDirs::NewEnum() const { return membersOf(members_); }
 

@@ -9,7 +9,6 @@
 #include "kestrium/platform/FileSystem.h"
 #include "platform/Registry.h"
 
-#include <array>
 #include <utility>
 
 namespace kestrium {
@@ -41,24 +40,13 @@ void reportAsStartupError(Step&& step) {
     }
 }
 
-KeyedList<db::Recordset::Bookmark> indexRows(db::Recordset& rows, std::string_view keyColumn) {
-    KeyedList<db::Recordset::Bookmark> index;
-    if (rows.isBOF() && rows.isEOF()) return index;
-    for (rows.MoveFirst(); !rows.isEOF(); rows.MoveNext())
-        index.add(rows.bookmark(), rows.field(keyColumn).toString());
-    return index;
-}
-
 }  // namespace
 
 // A root that outlives its apartment (a host's static variable, ended after the thread's state)
 // finds the connection closed already, by the apartment's own end.
 Kestrium::~Kestrium() {
     isometricDirs_.reset();
-    Apartment* state = apartmentIfAlive();
-    if (!state || !state->connection) return;
-    state->connection->close();
-    state->connection.reset();
+    if (Apartment* state = apartmentIfAlive()) state->closeCatalogue();
 }
 
 const ClassInfo& Kestrium::classInfo() const {
@@ -75,27 +63,25 @@ std::shared_ptr<IsometricDirs> Kestrium::IsometricDirs() {
 
 StartupSummary Kestrium::Startup() {
     IsometricDirs();
-    const Apartment& state = apartment();
+    Apartment& state = apartment();
     StartupSummary summary;
     summary.componentFolder = env::componentFolder();
-    summary.catalogueFile = state.catalogueFile;
-    const db::CatalogueFormat format = state.connection->format();
+    summary.catalogueFile = state.catalogueFile();
+    const db::CatalogueFormat format = state.connection().format();
     summary.catalogueFormat = db::formatName(format);
     summary.copiedIntoMemory = format != db::CatalogueFormat::SQLite;
-    const std::pair<const char*, const std::shared_ptr<db::Recordset>*> tables[] = {
-        {"Validation", &state.validation},         {"AtextDefaults", &state.atextDefaults},
-        {"DefinitionList", &state.definitionList}, {"AttMapValidation", &state.attMapValidation},
-        {"SupplementaryFiles", &state.supplementaryFiles}, {"Formats", &state.formats},
-    };
-    for (const auto& [name, rows] : tables) summary.tableRows.emplace_back(name, *rows ? (*rows)->RecordCount() : 0);
-    summary.appDataPath = state.appDataPath;
-    summary.fontPath = state.fontPath;
+    for (CatalogueTable which : kCatalogueTables) {
+        const std::shared_ptr<db::Recordset> rows = state.table(which);
+        summary.tableRows.emplace_back(tableName(which), rows ? rows->RecordCount() : 0);
+    }
+    summary.appDataPath = state.appDataPath();
+    summary.fontPath = state.fontPath();
     return summary;
 }
 
 StartupSummary Kestrium::ExportCatalogue(const std::string& file) {
     StartupSummary summary = Startup();
-    apartment().connection->exportTo(file);
+    apartment().connection().exportTo(file);
     return summary;
 }
 
@@ -110,20 +96,21 @@ void Kestrium::Initialise() {
     const std::string componentFolder = env::componentFolder();
 
     std::string databaseFolder;
-    state.fontPath.clear();
+    std::string fontPath;
     if (auto key = Registry::openKestriumKey()) {
         databaseFolder = GetRegString(*key, "SysConfigPath");
-        state.fontPath = GetRegString(*key, "FontPath");
+        fontPath = GetRegString(*key, "FontPath");
     }
     if (databaseFolder.empty()) databaseFolder = fs::join(componentFolder, kDataFolder);
-    if (state.fontPath.empty()) state.fontPath = fs::join(componentFolder, kDataFolder);
+    if (fontPath.empty()) fontPath = fs::join(componentFolder, kDataFolder);
+    state.setFontPath(std::move(fontPath));
 
     reportAsStartupError([&] {
         std::string base = applicationDataBase(componentFolder);
         std::string applicationData = fs::join(base, "Application Data");
-        state.appDataPath = fs::join(applicationData, "Morvane");
+        state.setAppDataPath(fs::join(applicationData, "Morvane"));
         if (!fs::folderExists(applicationData)) fs::createFolder(applicationData);
-        if (!fs::folderExists(state.appDataPath)) fs::createFolder(state.appDataPath);
+        if (!fs::folderExists(state.appDataPath())) fs::createFolder(state.appDataPath());
 
         isometricDirs_ = std::make_shared<kestrium::IsometricDirs>();
         OpenSysConfig(databaseFolder);
@@ -141,22 +128,8 @@ void Kestrium::OpenSysConfig(const std::string& folder) {
     const std::string path = folder + fs::kSeparator + kCatalogueFileName;
     if (!fs::fileExists(path)) raiseMessage(22146, "Kestrium", "DB = " + path);
 
-    auto& state = apartment();
     try {
-        state.connection = std::make_shared<db::Connection>();
-        state.catalogueFile = path;
-        state.connection->open(fs::resolve(path).value_or(path));
-        const std::array<std::pair<std::shared_ptr<db::Recordset>*, const char*>, 6> tables{{
-            {&state.validation, "Select * from Validation"},
-            {&state.atextDefaults, "Select * from AtextDefaults"},
-            {&state.definitionList, "Select * from DefinitionList"},
-            {&state.attMapValidation, "Select * from AttMapValidation"},
-            {&state.supplementaryFiles, "Select * from SupplementaryFiles"},
-            {&state.formats, "Select * from Formats"},
-        }};
-        for (const auto& [member, statement] : tables) *member = state.connection->execute(statement);
-        state.validationIndex = ValidationIndex::build(state.validation);
-        state.attMapIndex = indexRows(*state.attMapValidation, "VortanAttributeName");
+        apartment().openCatalogue(path);
     } catch (const ComError& error) {
         raiseMessage(22147, "Kestrium", error.description());
     } catch (const std::exception& error) {

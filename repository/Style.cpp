@@ -186,7 +186,7 @@ void Style::readSections(const xml::Document& document) {
 void Style::addDefaultFontFile() {
     auto dataFiles = data_->Supplementary()->DataFiles();
     if (dataFiles->HasFile(kFontsObject)) return;
-    dataFiles->SetFile(kFontsObject, fs::join(apartment().fontPath, kFontFileName));
+    dataFiles->SetFile(kFontsObject, fs::join(apartment().fontPath(), kFontFileName));
 }
 
 // Each of these is skipped when it fails: a missing or unreadable StyleState leaves the state 0,

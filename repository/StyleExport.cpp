@@ -77,7 +77,7 @@ int32_t exportedState(int32_t state) {
 [[noreturn]] void raiseExportFailure(const std::string& description) {
     std::string text = description.empty() ? std::string(messageText(kExportFailed)) : description;
     text += kCrLf;
-    text += "Context : " + apartment().context;
+    text += "Context : " + apartment().context();
     raiseComError(messageErrorNumber(kExportFailed), messageSource(kClass), text);
 }
 

@@ -67,12 +67,10 @@ std::string SettingsObject::attributeId(std::string_view property) const {
 }
 
 void SettingsObject::markChanged() {
-    Apartment& state = apartment();
-    if (!state.check) state.check = std::make_shared<Check>();
-    state.check->setStyleState(kExportAndSavePending);
+    apartment().check()->setStyleState(kExportAndSavePending);
 }
 
-bool SettingsObject::validationEnabled() { return apartment().validateDBOnRead; }
+bool SettingsObject::validationEnabled() { return apartment().validateDBOnRead(); }
 
 bool SettingsObject::holdsLineBreak(std::string_view text) { return text::holdsLineBreak(text); }
 

@@ -162,7 +162,7 @@ TEST_F(AttributeDomains, UnknownDomainIsRefusedWhileValidating) {
 
 TEST_F(AttributeDomains, FilterLeftByAnotherUserDoesNotHideRowsAndIsCleared) {
     globalCheck()->setValidateDBOnRead(true);
-    auto& rows = *apartment().attMapValidation;
+    auto& rows = apartment().rows(CatalogueTable::AttMapValidation);
     rows.setFilter("VortanAttributeName = 'WELD-NO'");
     EXPECT_TRUE(map.IsValidVortanAttribute("DESCRIPTION", "MaterialListStyles"));
     EXPECT_EQ(rows.RecordCount(), 2u);

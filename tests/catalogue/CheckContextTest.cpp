@@ -10,7 +10,7 @@ namespace {
 
 class CheckContext : public ::testing::Test {
 protected:
-    void TearDown() override { apartment().validateDBOnRead = false; }
+    void TearDown() override { apartment().setValidateDBOnRead(false); }
 };
 
 TEST_F(CheckContext, HostsCheckSharesTheValidationSwitchWithTheObjectModel) {

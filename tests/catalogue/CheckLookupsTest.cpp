@@ -105,7 +105,7 @@ TEST_F(CheckLookups, TypeCacheIsNotBuiltBeforeTheCatalogueIsLoaded) {
 TEST_F(CheckLookups, TypeCacheHoldsEveryRowWhateverFilterACallerHasSet) {
     start(insertSql({.AttributeName = "Length", .DataType = "Single"}) +
           insertSql({.AttributeName = "Width", .DataType = "Long"}));
-    auto& rows = *apartment().validation;
+    auto& rows = apartment().rows(CatalogueTable::Validation);
     rows.setFilter("AttributeName = 'Length'");
     EXPECT_EQ(check.DataType("Width"), "Long");
     // Taking the cache clears the filter, as walking the rows for it did.
@@ -182,7 +182,7 @@ TEST_F(CheckLookups, AttributesAndPositionsOfASwitch) {
     EXPECT_EQ(check.GetPositionsForOptionSwitch(12), "1;23;4'5;");
     EXPECT_EQ(check.GetPositionsForOptionSwitch(99), "");
     // The filter is gone: every row can be reached by its bookmark again.
-    EXPECT_EQ(apartment().validation->RecordCount(), 5u);
+    EXPECT_EQ(apartment().rows(CatalogueTable::Validation).RecordCount(), 5u);
     EXPECT_EQ(check.invoke("GetAttributesForOptionSwitch", {Variant(int32_t{13}), Variant("")}).toString(),
               "A.Other");
 }

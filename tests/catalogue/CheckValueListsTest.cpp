@@ -154,7 +154,7 @@ TEST_F(CheckValueLists, FileTablesLoadTheirKeywordsAndMayBeFollowedByAKindWord) 
     EXPECT_EQ(data.kind, CfgFile);
     EXPECT_EQ(data.list, (List{"REPEAT-FILE", "FONT-FILE"}));
     // The filter stays for the next user of the table.
-    EXPECT_EQ(apartment().supplementaryFiles->RecordCount(), 2u);
+    EXPECT_EQ(apartment().rows(CatalogueTable::SupplementaryFiles).RecordCount(), 2u);
     const auto report = ask("Report");
     EXPECT_EQ(report.kind, CfgOptionList);
     EXPECT_EQ(report.list, (List{"X", "BENDING-REPORT"}));
@@ -175,9 +175,9 @@ TEST_F(CheckValueLists, DefinitionAndDefaultTextTablesLoadInTheirOrder) {
           "INSERT INTO AtextDefaults (VORTANTextID, DefaultText) VALUES (-3, 'c'), (-10, 'x'), (-1, 'a');" +
           insertSql({.AttributeName = "Definitions", .ValidValues = "Load DefinitionList Table"}) +
           insertSql({.AttributeName = "Texts", .ValidValues = "  LOAD ATEXTDEFAULTS TABLE  "}));
-    apartment().definitionList->setFilter("DefinitionType = 'B'");
+    apartment().rows(CatalogueTable::DefinitionList).setFilter("DefinitionType = 'B'");
     EXPECT_EQ(ask("Definitions").list, (List{"PIPE", "ELBOW", "FLANGE"}));
-    EXPECT_EQ(apartment().definitionList->filter(), "");
+    EXPECT_EQ(apartment().rows(CatalogueTable::DefinitionList).filter(), "");
     EXPECT_EQ(ask("Texts").list, (List{"-1", "-3", "-10"}));
 }
 

@@ -82,7 +82,7 @@ TEST_F(FontTable, FileFoundWithoutRegardToCase) {
 
 TEST_F(FontTable, ApartmentTableIsReadOnceFromTheFontFolder) {
     test::resetApartment();
-    apartment().fontPath = dir.path();
+    apartment().setFontPath(dir.path());
     TextFileWriter::writeAllLines(dir / "Fontstd.fif", {"VORTAN-FONT 3", "DESCRIPTION Simplex"});
     auto first = fontHandler();
     TextFileWriter::writeAllLines(dir / "Fontstd.fif", {"VORTAN-FONT 4", "DESCRIPTION Simplex"});

@@ -138,13 +138,13 @@ TEST(GlobalsSetContext, PlusExtendsTheContextAndAnyOtherPrefixStartsIt) {
     TextColumn textColumn;
     XYColumn xyColumn;
     Globals::SetContext("DDF ", textColumn);
-    EXPECT_EQ(apartment().context, "DDF TextColumn");
+    EXPECT_EQ(apartment().context(), "DDF TextColumn");
     Globals::SetContext("+.", xyColumn);
-    EXPECT_EQ(apartment().context, "DDF TextColumn.XYColumn");
+    EXPECT_EQ(apartment().context(), "DDF TextColumn.XYColumn");
     Globals::SetContext("ATX", textColumn);
-    EXPECT_EQ(apartment().context, "ATXTextColumn");
+    EXPECT_EQ(apartment().context(), "ATXTextColumn");
     Globals::SetContext("", xyColumn);
-    EXPECT_EQ(apartment().context, "XYColumn");
+    EXPECT_EQ(apartment().context(), "XYColumn");
 }
 
 TEST(GlobalsAddBackslash, AddsOneSeparatorUnlessThePathEndsWithOne) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,57 @@ TEST(ValidationIndexTest, TypesReadOnTheFirstQuestionComeFromEveryRowItWasBuiltO
     ASSERT_NE(old.typesOf("Length"), nullptr);
     EXPECT_EQ((*old.typesOf("Length"))[0], "Long");
     EXPECT_FALSE(old.describes(replaced));
+}
+
+// The start-up's index is built from the names alone and given the whole rows later; it takes
+// them only when their names stand where it indexed them, since each answer is read at an entry's
+// bookmark.
+TEST(ValidationIndexTest, NamesIndexTakesOnlyRowsWhoseNamesStandWhereItIndexedThem) {
+    auto indexNames = [](std::vector<std::optional<std::string>> names) {
+        ValidationIndex::NameIndexer indexer;
+        for (size_t row = 0; row < names.size(); ++row) indexer.add(names[row], row);
+        return indexer.finish();
+    };
+    const auto lengthRow = typed("Length", Variant("Single"), Variant(25.4f), Variant("mm"));
+    const auto countRow = typed("Count", Variant("Integer"), Variant(int16_t{3}), Variant::null());
+    const auto blankRow = typed("", Variant("String"), Variant::null(), Variant::null());
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Variant>> rows;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"the same rows", {lengthRow, blankRow, countRow}, true},
+        {"another order", {countRow, blankRow, lengthRow}, false},
+        {"a row fewer", {lengthRow, blankRow}, false},
+        {"a row more", {lengthRow, blankRow, countRow, typed("Width", Variant("Long"), Variant::null(), Variant::null())},
+         false},
+        {"a blank name moved", {lengthRow, countRow, blankRow}, false},
+        {"no rows", {}, false},
+    };
+    for (const auto& c : cases) {
+        ValidationIndex index = indexNames({"LENGTH", "", "count"});
+        EXPECT_EQ(index.typesOf("Length"), nullptr) << c.name;  // no types without the rows
+        auto rows = validationRows(c.rows);
+        EXPECT_EQ(index.attach(rows, true), c.taken) << c.name;
+        EXPECT_EQ(index.describes(rows), c.taken) << c.name;
+        if (!c.taken) continue;
+        ASSERT_NE(index.typesOf("count"), nullptr);
+        EXPECT_EQ(*index.typesOf("count"), (ValidationIndex::TypeInfo{"Integer", "3", ""}));
+        EXPECT_EQ(index.find("length")->bookmark, 0u);
+    }
+    // Rows known to be the same are taken without comparing their names.
+    ValidationIndex trusted = indexNames({"Length", "Count"});
+    EXPECT_TRUE(trusted.attach(validationRows({lengthRow, countRow}), false));
+    EXPECT_EQ((*trusted.typesOf("LENGTH"))[2], "mm");
+}
+
+TEST(ValidationIndexTest, NamesIndexRefusesWhatTheStartupIndexRefuses) {
+    ValidationIndex::NameIndexer twice;
+    twice.add("A.B", 0);
+    expectRuntimeError([&] { twice.add("a.b", 1); }, RuntimeError::DuplicateKey, "a.b");
+    ValidationIndex::NameIndexer withNull;
+    expectRuntimeError([&] { withNull.add(std::nullopt, 0); }, RuntimeError::InvalidUseOfNull);
 }
 
 }  // namespace

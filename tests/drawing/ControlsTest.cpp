@@ -525,9 +525,9 @@ TEST_F(ControlsStyleTest, FileListLineNamesThePlotFolder) {
 
 TEST_F(ControlsStyleTest, FileListLineExtendsTheExportContext) {
     auto style = readStd();
-    apartment().context = "FLS Style";
+    apartment().setContext("FLS Style");
     style->Drawing()->Controls()->ExportFLS(*style);
-    EXPECT_EQ(apartment().context, "FLS Style.Controls");
+    EXPECT_EQ(apartment().context(), "FLS Style.Controls");
 }
 
 TEST_F(ControlsStyleTest, FileListLineWithoutACatalogueKeyword) {

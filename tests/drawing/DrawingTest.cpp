@@ -193,12 +193,12 @@ TEST_F(DrawingTest, ContentElementWithABadFlagLosesNoneOfTheOthers) {
 TEST_F(DrawingTest, OptionSwitchesAddVisibleThenTheControls) {
     start(insertSql({.AttributeName = "Drawing.Visible", .DataType = "Boolean", .ValidValues = "True\\False",
                      .OptionSwitch = 5, .Position = "2", .ValueMapping = "1\\2"}));
-    apartment().context = "OPL Style";
+    apartment().setContext("OPL Style");
     SwitchArray switches = makeSwitchArray();
     drawing->AddOptionSwitches(switches);
     EXPECT_EQ(switches[5], 20);  // False has its own code
     EXPECT_EQ(switches[42], 3);  // the controls ran after it
-    EXPECT_EQ(apartment().context, "OPL Style.Drawing.Format");
+    EXPECT_EQ(apartment().context(), "OPL Style.Drawing.Format");
 
     drawing->set<bool>("Visible", true);
     switches = makeSwitchArray();
@@ -208,7 +208,7 @@ TEST_F(DrawingTest, OptionSwitchesAddVisibleThenTheControls) {
 
 TEST_F(DrawingTest, DrawingDefinitionFileStartsAgainOnLineOne) {
     start();
-    apartment().context = "DDF Style";
+    apartment().setContext("DDF Style");
     ExportLines lines;
     lines.setCount(57);
     drawing->ExportDDF(lines);
@@ -216,7 +216,7 @@ TEST_F(DrawingTest, DrawingDefinitionFileStartsAgainOnLineOne) {
     bool bends = false;
     for (int i = 1; i <= lines.count(); ++i) bends = bends || lines.line(i) == "BEND/ELBOW-REPRESENTATION";
     EXPECT_TRUE(bends);
-    EXPECT_EQ(apartment().context, "DDF Style.Drawing");
+    EXPECT_EQ(apartment().context(), "DDF Style.Drawing");
 }
 
 // ---- Within a style ----

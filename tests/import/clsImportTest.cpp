@@ -145,11 +145,11 @@ TEST_F(ImportTest, LocaliseDecimalWritesTheLocaleSeparatorForSingleSettingsOnly)
     };
     for (const auto& c : cases) {
         test::ScopedLocale locale(c.separator);
-        apartment().decimalSeparator.clear();  // the separator is taken once per apartment
+        apartment().setDecimalSeparator("");  // the separator is taken once per apartment
         EXPECT_EQ(i.LocaliseDecimal(c.key, Variant(std::string("2.5"))), c.expected) << c.key << " with " << c.separator;
     }
     test::ScopedLocale comma(",");
-    apartment().decimalSeparator.clear();
+    apartment().setDecimalSeparator("");
     EXPECT_EQ(i.LocaliseDecimal("MLFixedLayout.TextWidth", Variant(std::string("1.25.3"))), "1,25,3");  // every full stop
 }
 

@@ -108,15 +108,15 @@ TEST_F(KestriumStartup, RegistryValuesAreHonouredWithASeparatorAppended) {
     test::createCatalogue(other + "/SysConfig.mdb");
     install.writeRegistry("SysConfigPath=" + other + "\nFontPath=/fonts\n");
     std::make_shared<Kestrium>()->IsometricDirs();
-    EXPECT_EQ(apartment().catalogueFile, other + "//SysConfig.mdb");
-    EXPECT_EQ(apartment().fontPath, "/fonts/");
+    EXPECT_EQ(apartment().catalogueFile(), other + "//SysConfig.mdb");
+    EXPECT_EQ(apartment().fontPath(), "/fonts/");
 }
 
 TEST_F(KestriumStartup, WithoutRegistryTheComponentDataFolderIsUsed) {
     install.writeCatalogue();
     std::make_shared<Kestrium>()->IsometricDirs();
-    EXPECT_EQ(apartment().catalogueFile, install.dataFolder() + "/SysConfig.mdb");
-    EXPECT_EQ(apartment().fontPath, install.dataFolder());
+    EXPECT_EQ(apartment().catalogueFile(), install.dataFolder() + "/SysConfig.mdb");
+    EXPECT_EQ(apartment().fontPath(), install.dataFolder());
 }
 
 TEST_F(KestriumStartup, EmptyRegistryValueIsNotReplacedByTheDefault) {
@@ -130,7 +130,7 @@ TEST_F(KestriumStartup, EmptyRegistryValueIsNotReplacedByTheDefault) {
 TEST_F(KestriumStartup, ApplicationDataFolderIsCreatedUnderTheBase) {
     install.writeCatalogue();
     std::make_shared<Kestrium>()->IsometricDirs();
-    EXPECT_EQ(apartment().appDataPath, install.appDataFolder());
+    EXPECT_EQ(apartment().appDataPath(), install.appDataFolder());
     EXPECT_TRUE(std::filesystem::is_directory(install.appDataFolder()));
 }
 
@@ -140,15 +140,15 @@ TEST_F(KestriumStartup, WithoutAllUsersProfileTheUsersProfileSiblingIsTheBase) {
     test::ScopedEnv allUsers("ALLUSERSPROFILE", std::nullopt);
     test::ScopedEnv profile("USERPROFILE", install.dir() / "Users/ann");
     std::make_shared<Kestrium>()->IsometricDirs();
-    EXPECT_EQ(apartment().appDataPath, install.dir() / "Users/All Users/Application Data/Morvane");
-    EXPECT_TRUE(std::filesystem::is_directory(apartment().appDataPath));
+    EXPECT_EQ(apartment().appDataPath(), install.dir() / "Users/All Users/Application Data/Morvane");
+    EXPECT_TRUE(std::filesystem::is_directory(apartment().appDataPath()));
 }
 
 TEST_F(KestriumStartup, MissingBaseFolderFallsBackToTheComponentFolder) {
     install.writeCatalogue();
     test::ScopedEnv allUsers("ALLUSERSPROFILE", install.dir() / "no-such-folder");
     std::make_shared<Kestrium>()->IsometricDirs();
-    EXPECT_EQ(apartment().appDataPath, install.componentFolder() + "/Application Data/Morvane");
+    EXPECT_EQ(apartment().appDataPath(), install.componentFolder() + "/Application Data/Morvane");
     EXPECT_FALSE(std::filesystem::exists(install.dir() / "no-such-folder"));
 }
 
@@ -165,11 +165,11 @@ TEST_F(KestriumStartup, CatalogueTablesAreLoadedAndIndexedWithoutRegardToCase) {
         "INSERT INTO Validation (AttributeName) VALUES ('Drawing.Controls.OutputFormat');"
         "INSERT INTO AttMapValidation (VortanAttributeName) VALUES ('ATTRIBUTE1');");
     std::make_shared<Kestrium>()->IsometricDirs();
-    const auto& state = apartment();
-    EXPECT_EQ(state.validation->RecordCount(), 1u);
-    EXPECT_NE(state.validationIndex.find("drawing.controls.outputformat"), nullptr);
-    EXPECT_NE(state.attMapIndex.find("attribute1"), nullptr);
-    EXPECT_EQ(state.formats->RecordCount(), 0u);
+    auto& state = apartment();
+    EXPECT_EQ(state.rows(CatalogueTable::Validation).RecordCount(), 1u);
+    EXPECT_TRUE(state.knowsAttribute("drawing.controls.outputformat"));
+    EXPECT_NE(state.attributeMapRow("attribute1"), nullptr);
+    EXPECT_EQ(state.rows(CatalogueTable::Formats).RecordCount(), 0u);
 }
 
 // What a host shows of the start-up, read through the root alone.
@@ -212,10 +212,10 @@ TEST_F(KestriumStartup, EndOfTheRootClosesTheCatalogueConnection) {
     {
         auto root = std::make_shared<Kestrium>();
         root->IsometricDirs();
-        ASSERT_TRUE(apartment().connection);
+        ASSERT_TRUE(apartment().catalogueOpen());
     }
-    EXPECT_FALSE(apartment().connection);
-    EXPECT_TRUE(apartment().validation);
+    EXPECT_FALSE(apartment().catalogueOpen());
+    EXPECT_TRUE(apartment().table(CatalogueTable::Validation));
 }
 
 // A host may keep the root in a static variable, which ends after the main thread's own state at

@@ -190,7 +190,7 @@ TEST_F(StyleTest, DefaultFontFileJoinsTheFontFolderWithOneSeparator) {
     const Case cases[] = {{"/opt/fonts/", "/opt/fonts/Fontstd.fif"}, {"/opt/prog/Data", "/opt/prog/Data/Fontstd.fif"}};
     auto style = startWithStyle("Std", styleFile(""));
     for (const auto& c : cases) {
-        apartment().fontPath = c.fontPath;
+        apartment().setFontPath(c.fontPath);
         style->ReadStyle();
         auto data = style->Supplementary()->DataFiles();
         ASSERT_EQ(data->Count(), 1);

@@ -286,9 +286,9 @@ TEST_F(FileListExportTest, ReportFilesListEntriesWhoseFolderExists) {
 }
 
 TEST_F(FileListExportTest, NoQualifyingEntryGivesNoText) {
-    apartment().context = "FLS Style";
+    apartment().setContext("FLS Style");
     EXPECT_EQ(reports()->ExportFLS(*style), "");
-    EXPECT_EQ(apartment().context, "FLS Style.ReportFiles");
+    EXPECT_EQ(apartment().context(), "FLS Style.ReportFiles");
 }
 
 }  // namespace

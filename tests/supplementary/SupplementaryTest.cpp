@@ -195,11 +195,11 @@ TEST_F(SupplementaryTest, FanOutsNameTheSectionInTheContextExceptTheMaterialList
     };
     // The children extend the context further with their own names.
     for (const auto& c : cases) {
-        apartment().context = std::string(c.step) + " Style";
+        apartment().setContext(std::string(c.step) + " Style");
         c.run();
-        EXPECT_EQ(apartment().context.substr(0, std::string(c.context).size()), c.context);
+        EXPECT_EQ(apartment().context().substr(0, std::string(c.context).size()), c.context);
         if (std::string(c.step) == "MLD") {
-            EXPECT_EQ(apartment().context.find("Supplementary"), std::string::npos);
+            EXPECT_EQ(apartment().context().find("Supplementary"), std::string::npos);
         }
     }
     // A new section writes only the detail sketches' two blocks, which are always there.
@@ -220,7 +220,7 @@ TEST_F(SupplementaryInStyleTest, AMissingRequiredElementFailsTheStyleWith22100) 
 
 TEST_F(SupplementaryInStyleTest, AStyleWithoutTheSectionReadsWithDefaultsAndTheFontFile) {
     auto style = startWithStyle("Std", "<STYLE><DRAWING/></STYLE>");
-    apartment().fontPath = "/fonts";
+    apartment().setFontPath("/fonts");
     style->ReadStyle();
     auto data = style->Supplementary()->DataFiles();
     ASSERT_EQ(data->Count(), 1);

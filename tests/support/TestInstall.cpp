@@ -12,7 +12,7 @@
 
 namespace kestrium::test {
 
-void resetApartment() { apartment() = Apartment{}; }
+void resetApartment() { apartment().reset(); }
 
 TestInstall::TestInstall()
     : component_("KESTRIUM_COMPONENT_DIR", dir_ / "component"),

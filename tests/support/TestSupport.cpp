@@ -136,10 +136,14 @@ void createDatabase(const std::string& path, std::string_view sql) {
     std::filesystem::remove(path);
     auto parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent);
+    changeDatabase(path, sql);
+}
+
+void changeDatabase(const std::string& path, std::string_view sql) {
     sqlite3* db = nullptr;
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
         sqlite3_close(db);
-        throw std::runtime_error("cannot create " + path);
+        throw std::runtime_error("cannot open " + path);
     }
     std::string script(sql);
     char* error = nullptr;

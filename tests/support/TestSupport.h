@@ -67,6 +67,8 @@ void copyJetFixture(std::string_view name, const std::string& path);
 
 // Creates an SQLite catalogue at `path` with the catalogue schema and then runs `sql` (rows).
 void createCatalogue(const std::string& path, std::string_view sql = {});
+// Runs `sql` on the database that is there already, as another program changing it would.
+void changeDatabase(const std::string& path, std::string_view sql);
 
 // One row of the catalogue's Validation table; a column left unset (nullopt) is Null. The defaults
 // make a tested text setting with equal bounds, so a row with only a name and a list is an option
