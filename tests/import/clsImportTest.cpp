@@ -169,7 +169,7 @@ protected:
 TEST_F(DecimalKeyTest, LocaliseDecimalTakesTheFirstCatalogueNameThatHoldsTheKey) {
     auto& i = importer(legacy + "/a.opt");
     test::ScopedLocale comma(",");
-    apartment().decimalSeparator.clear();
+    apartment().setDecimalSeparator("");
     const std::pair<const char*, const char*> cases[] = {
         {"XXQzone.Qwidth", "2.5"},     // the text setting comes first
         {"XXQtext.Qheight", "2,5"},    // inside a part
