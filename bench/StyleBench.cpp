@@ -174,7 +174,8 @@ BENCHMARK_CAPTURE(ReadStyle, Grown, "Grown")->Unit(benchmark::kMicrosecond);
 // (no declaration, no indentation), to a file beside it ("vs_pugixml"). A style save never leaves
 // a half-written file: it writes a temporary file, syncs it, renames it over the style file and
 // syncs the folder, and the kernel's share of that alone is a few bare saves; "vs_durable_save" is
-// the ratio to the same document written that way.
+// the ratio to the same document written that way, and "durable_save_vs_pugixml" what that way of
+// writing costs by itself, so the three show how much of a style save is the settings' own work.
 void WriteStyle(benchmark::State& state, const char* name) {
     const auto style = installation().style(name);
     const std::string file = style->styleFilePath();
@@ -196,6 +197,8 @@ void WriteStyle(benchmark::State& state, const char* name) {
               document.save(text, "", kFormat);
               kestrium::bench::writeDurably(durable, text.str());
           }}});
+    const double durableShare = state.counters["vs_durable_save"];
+    state.counters["durable_save_vs_pugixml"] = durableShare > 0 ? state.counters["vs_pugixml"] / durableShare : 0;
 }
 BENCHMARK_CAPTURE(WriteStyle, Standard, "Standard")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(WriteStyle, Userlist, "Userlist")->Unit(benchmark::kMicrosecond);

@@ -94,13 +94,20 @@ bool clsImport::readDefinitionFile(const DefinitionKind& kind, const std::functi
 
 // ---- applying the data ----
 
-std::vector<xml::Element> clsImport::mapsFor(const std::string& kind, const std::string& attribute) const {
-    std::vector<xml::Element> maps;
-    const xml::Element root = settings_.root();
-    if (!root) return maps;
-    for (const xml::Element& map : root.selectNodes(kind + "/MAP"))
-        if (map.hasAttribute(kind) && map.attributeText(kind) == attribute) maps.push_back(map);
-    return maps;
+// Every DATA attribute asks for its MAPs: the kind's MAPs are gathered once and grouped by the
+// attribute they map, keeping document order within each group.
+const std::vector<xml::Element>& clsImport::mapsFor(const std::string& kind, const std::string& attribute) const {
+    static const std::vector<xml::Element> kNone;
+    auto indexed = mapIndex_.find(kind);
+    if (indexed == mapIndex_.end()) {
+        indexed = mapIndex_.emplace(kind, std::unordered_map<std::string, std::vector<xml::Element>>()).first;
+        const xml::Element root = settings_.root();
+        if (root)
+            for (const xml::Element& map : root.selectNodes(kind + "/MAP"))
+                if (map.hasAttribute(kind)) indexed->second[map.attributeText(kind)].push_back(map);
+    }
+    const auto found = indexed->second.find(attribute);
+    return found == indexed->second.end() ? kNone : found->second;
 }
 
 bool clsImport::SetFileProperties(const std::string& kind) {

@@ -19,12 +19,50 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace kestrium {
 namespace {
 
 // The switch the format's additional enclosures fill themselves.
 constexpr int kEnclosureSwitch = 73;
+
+// A catalogue setting held in an option switch, with the columns the import decodes it by, as the
+// catalogue gives them.
+struct SwitchRow {
+    Variant name;
+    Variant optionSwitch;
+    Variant position;
+    Variant mapping;
+    Variant validValues;
+    Variant factor;
+};
+
+// The catalogue's settings held in option switches, by switch and position. Every import walks
+// them all; the catalogue is asked once, since finding the few hundred among all its rows costs a
+// walk over the whole table. The rows are kept for as long as the Validation rows they were read
+// beside stand; while those have not been read, the catalogue is asked each time (the import does
+// not read a whole table only to key its list).
+const std::vector<SwitchRow>& switchRows() {
+    struct Cache {
+        std::weak_ptr<db::Recordset> source;
+        std::vector<SwitchRow> rows;
+    };
+    thread_local Cache cache;
+    Apartment& state = apartment();
+    const std::shared_ptr<db::Recordset> validation =
+        state.loaded(CatalogueTable::Validation) ? state.table(CatalogueTable::Validation) : nullptr;
+    if (validation && cache.source.lock() == validation) return cache.rows;
+    cache = Cache{};
+    auto view = state.connection().execute("Select * from Validation Where OptionSwitch > 0 ");
+    view->setSort("OptionSwitch,Position");
+    for (; !view->isEOF(); view->MoveNext())
+        cache.rows.push_back({view->field("AttributeName"), view->field("OptionSwitch"), view->field("Position"),
+                              view->field("ValueMapping"), view->field("ValidValues"), view->field("Factor")});
+    cache.source = validation;
+    return cache.rows;
+}
 
 bool isNumber(const std::string& part) {
     if (part.empty()) return false;
@@ -152,20 +190,18 @@ bool clsImport::SetOSProperties() {
     std::string valueText;
     int set = 0, failed = 0;
     try {
-        auto view = apartment().connection().execute("Select * from Validation Where OptionSwitch > 0 ");
-        view->setSort("OptionSwitch,Position");
-        for (; !view->isEOF(); view->MoveNext()) {
-            attributeId = textOrEmpty(view->field("AttributeName"));
+        for (const SwitchRow& row : switchRows()) {
+            attributeId = textOrEmpty(row.name);
             valueText.clear();
-            const int32_t switchNumber = view->field("OptionSwitch").toLong();
-            const std::string position = textOrEmpty(view->field("Position"));
+            const int32_t switchNumber = row.optionSwitch.toLong();
+            const std::string position = textOrEmpty(row.position);
             const std::string raw = GetAttribute(os, "OS" + std::to_string(switchNumber), "-1");
             const int32_t digits = GetSwitchDigits(raw, digitAt(position, false), digitAt(position, true));
             bool isCollection = false;
             const ObjectRef object = GetObjectByPath(ObjectWalker::ObjectPathOf(attributeId), isCollection);
             const int32_t code = ReverseLookup(switchNumber, position, digits, attributeId);
-            const std::string mapping = textOrEmpty(view->field("ValueMapping"));
-            const std::string validValues = textOrEmpty(view->field("ValidValues"));
+            const std::string mapping = textOrEmpty(row.mapping);
+            const std::string validValues = textOrEmpty(row.validValues);
             Variant value;
             if (!mapping.empty() || !validValues.empty()) {
                 value = text::icontains(validValues, "FONTLIST")
@@ -173,7 +209,7 @@ bool clsImport::SetOSProperties() {
                             : Variant(OptionSwitch::DecodeValue(code, mapping, validValues));
                 valueText = value.toString();
             } else {
-                const double factor = view->field("Factor").isNull() ? 1.0 : view->field("Factor").toDouble();
+                const double factor = row.factor.isNull() ? 1.0 : row.factor.toDouble();
                 if (factor == 0) raiseComError(11, kRuntimeSource, "Division by zero: the Factor of " + attributeId + " is 0");
                 value = Variant(code / factor);
                 valueText = text::formatDouble(code / factor, Globals::DecimalSeparator());

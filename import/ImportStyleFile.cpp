@@ -259,7 +259,9 @@ std::string clsImport::ConvertDefFile() {
                     " dropped : not a positioned text [" + at(movable + 2 + i) + "]");
             out.push_back(line);
         }
-        TextFileWriter::writeAllLines(converted, out);
+        // A working copy in the private folder, read back by this import alone: a power cut
+        // that loses it loses nothing of the user's, so it is not synced to the disk.
+        TextFileWriter::writeAllLines(converted, out, fs::Sync::Scratch);
         return converted;
     } catch (const ComError& error) {
         log("Error preprocessing " + styleFile_ + " : " + error.description());

@@ -79,12 +79,14 @@ bool isEarlierLog(const std::string& path) {
 }
 
 // The decimal step's memory, kept for as long as the catalogue's Validation rows are the same:
-// their attribute names (upper case and as written), each part between full stops with the row it
+// their attribute names (upper case and as written), each part after a full stop with the row it
 // belongs to (sorted), and, per key, whether the setting it finds is a Single.
+// The parts are views into the upper-case names, which stay in place once all are read: the index
+// of a large catalogue is built without a copy of every part.
 struct DecimalKeys {
     std::weak_ptr<db::Recordset> source;
     std::vector<std::pair<std::string, std::string>> names;
-    std::vector<std::pair<std::string, size_t>> parts;
+    std::vector<std::pair<std::string_view, size_t>> parts;
     std::map<std::string, bool> singles;
 };
 
@@ -95,13 +97,23 @@ DecimalKeys& decimalKeys() {
     if (keys.source.lock() == rows) return keys;
     keys = DecimalKeys{};
     rows->clearFilter();
+    const size_t column = rows->columnIndex("AttributeName");
+    keys.names.reserve(rows->RecordCount());
     for (; !rows->isEOF(); rows->MoveNext()) {
-        std::string name = textOrEmpty(rows->field("AttributeName"));
-        std::string upper = text::upper(name);
-        for (const auto& part : text::split(upper, ".")) keys.parts.emplace_back(part, keys.names.size());
-        keys.names.emplace_back(std::move(upper), std::move(name));
+        std::string name = textOrEmpty(rows->fieldAt(column));
+        keys.names.emplace_back(text::upper(name), std::move(name));
     }
     rows->clearFilter();
+    // A key is looked up by what follows its last full stop, which in a name that holds the key
+    // follows a full stop too: a name's first part never begins a match and is not indexed.
+    for (size_t row = 0; row < keys.names.size(); ++row) {
+        const std::string_view upper = keys.names[row].first;
+        for (size_t stop = upper.find('.'); stop != std::string_view::npos;) {
+            const size_t start = stop + 1;
+            stop = upper.find('.', start);
+            keys.parts.emplace_back(upper.substr(start, stop == std::string_view::npos ? upper.npos : stop - start), row);
+        }
+    }
     std::sort(keys.parts.begin(), keys.parts.end());
     keys.source = rows;
     return keys;
@@ -122,7 +134,7 @@ bool isSingleSetting(const std::string& key) {
             if (keys.names[row].first.find(wanted) != std::string::npos) first = row;
     } else {
         const std::string last = wanted.substr(stop + 1);
-        for (auto part = std::lower_bound(keys.parts.begin(), keys.parts.end(), std::pair<std::string, size_t>(last, 0));
+        for (auto part = std::lower_bound(keys.parts.begin(), keys.parts.end(), std::pair<std::string_view, size_t>(last, 0));
              part != keys.parts.end() && part->first.starts_with(last); ++part)
             if (part->second < first && keys.names[part->second].first.find(wanted) != std::string::npos)
                 first = part->second;
@@ -223,12 +235,14 @@ void clsImport::setStyleFile(const std::string& path) {
 // ---- log ----
 
 // The log is written as a whole when the call ends (atomically, so a reader never sees half of
-// it); opening it here checks that it can be written at all.
+// it); opening it here checks that it can be written at all. The log reports on the import and
+// holds nothing of the user's that the style does not: it is not synced to the disk, so a power
+// cut may lose it, never the style.
 bool clsImport::openLog() {
     logLines_.clear();
     if (!refusedLogPath(logFile_).empty()) return false;
     try {
-        TextFileWriter probe(logFile_);
+        TextFileWriter probe(logFile_, TextFileWriter::Mode::Replace, fs::Sync::Scratch);
         probe.close();
     } catch (const ComError&) {
         return false;
@@ -241,7 +255,7 @@ void clsImport::closeLog() {
     if (!logOpen_) return;
     logOpen_ = false;
     try {
-        TextFileWriter writer(logFile_);
+        TextFileWriter writer(logFile_, TextFileWriter::Mode::Replace, fs::Sync::Scratch);
         for (const auto& line : logLines_) writer.writeLine(text::holdsLineBreak(line) ? text::escapeControls(line) : line);
         writer.close();
     } catch (const ComError&) {
@@ -298,8 +312,10 @@ bool clsImport::Import() {
     try {
         noteTemplateBefore();
         result = runSteps();
+        // The working document is kept in the private folder for whoever looks into an import;
+        // nothing reads it back, so it is not synced to the disk.
         const std::string saved = fs::join(PrivateFolder(), "Style.xml");
-        work_.save(saved);
+        work_.save(saved, fs::Sync::Scratch);
         if (!result) removeCreatedFiles();
         if (!result)
             outcome_ = "Import did not complete: " + text::join(failedSteps_, ", ") + " could not run";

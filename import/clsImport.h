@@ -43,6 +43,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -259,7 +260,8 @@ private:
     bool refusedUnasked(const ObjectRef& object, const Member* member) const;
     // Definition files.
     bool readDefinitionFile(const DefinitionKind& kind, const std::function<void(xml::Element&)>& derive);
-    std::vector<xml::Element> mapsFor(const std::string& kind, const std::string& attribute) const;
+    // The MAP elements of the keyword map for a kind's DATA attribute, in document order.
+    const std::vector<xml::Element>& mapsFor(const std::string& kind, const std::string& attribute) const;
 
     std::string logFile_;
     std::string styleFile_;
@@ -267,6 +269,9 @@ private:
     std::shared_ptr<Style> targetStyle_;
     xml::Document work_;
     xml::Document settings_;
+    // mapsFor's answers: per kind, the MAP elements by the attribute they map. The keyword map
+    // does not change while the importer lives, so each kind is indexed once.
+    mutable std::map<std::string, std::unordered_map<std::string, std::vector<xml::Element>>> mapIndex_;
     std::vector<std::string> logLines_;
     bool logOpen_ = false;
     int32_t refused_ = 0;

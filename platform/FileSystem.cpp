@@ -174,21 +174,29 @@ void syncFolderOf(const std::string& target) {
 // Writes `bytes` to a temporary file in the target's folder and renames it over the target, so a
 // reader sees either the old file or the new one, never a part. The new file gets `mode` when
 // given; otherwise it keeps the old file's permission bits, or takes the umask's for a new file.
-void replaceAtomically(const std::string& target, std::string_view bytes, std::optional<mode_t> mode) {
-    refuseReadOnly(target);
-    if (auto old = statOf(target); !mode && old && S_ISREG(old->st_mode)) mode = old->st_mode & 07777;
+// A durable replacement syncs the file before the rename (else a power cut could leave the new
+// name on an empty file) and the folder after it (else the rename itself could be undone). The
+// file takes fsync, not fdatasync: the permission bits set above are metadata that fdatasync need
+// not write, and a file kept private must not come back readable after a power cut.
+void replaceAtomically(const std::string& target, std::string_view bytes, std::optional<mode_t> mode,
+                       Sync sync = Sync::Durable) {
+    // One look at the old file serves both the read-only refusal and the permission bits it passes on.
+    if (auto old = statOf(target); old && S_ISREG(old->st_mode)) {
+        if (!ownerMayWrite(old->st_mode)) raiseRuntime(RuntimeError::PermissionDenied, target);
+        if (!mode) mode = old->st_mode & 07777;
+    }
     std::string temporary;
     int fd = createTemporaryBeside(target, temporary);
     if (fd < 0) raiseFileError(errno, target);
     // The rename comes before the close, while the temporary file is still locked, so no other
     // save takes it for abandoned.
-    bool ok = writeAll(fd, bytes) && (!mode || ::fchmod(fd, *mode) == 0) && ::fsync(fd) == 0 &&
-              std::rename(temporary.c_str(), target.c_str()) == 0;
+    bool ok = writeAll(fd, bytes) && (!mode || ::fchmod(fd, *mode) == 0) &&
+              (sync == Sync::Scratch || ::fsync(fd) == 0) && std::rename(temporary.c_str(), target.c_str()) == 0;
     int error = errno;
     if (!ok) ::unlink(temporary.c_str());
     ::close(fd);
     if (!ok) raiseFileError(error, target);
-    syncFolderOf(target);
+    if (sync == Sync::Durable) syncFolderOf(target);
 }
 
 void copyFolderContents(const std::string& from, const std::string& to) {
@@ -584,8 +592,8 @@ std::string readFile(std::string_view path) {
     return bytes;
 }
 
-void writeFileAtomic(std::string_view path, std::string_view bytes) {
-    replaceAtomically(std::string(path), bytes, std::nullopt);
+void writeFileAtomic(std::string_view path, std::string_view bytes, Sync sync) {
+    replaceAtomically(std::string(path), bytes, std::nullopt, sync);
 }
 
 void appendFile(std::string_view path, std::string_view bytes) {

@@ -69,37 +69,59 @@ std::string foldCase(std::string_view text, bool toUpper) {
     return out;
 }
 
+// 10^digits for the digit counts the formats use (7 and 15), exactly.
+double powerOfTen(int digits) {
+    double power = 1;
+    for (int i = 0; i < digits; ++i) power *= 10;
+    return power;
+}
+
+// The significant digits of the shortest text that reads back as the value (as a Single when
+// `single`): no text of fewer digits gives the value back.
+int shortestDigits(double value, bool single) {
+    char buffer[64];
+    const char* end = single ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(value),
+                                             std::chars_format::scientific).ptr
+                             : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific).ptr;
+    int digits = 0;
+    for (const char* c = buffer; c != end && *c != 'e'; ++c)
+        if (isDigit(*c)) ++digits;
+    return std::max(digits, 1);
+}
+
 std::string formatFloating(double value, int maxDigits, bool single, std::string_view separator) {
     if (value == 0) return "0";
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
     // A whole number below 10^maxDigits is its own shortest form (every whole number that small is
     // held exactly, and any fewer digits would name another number).
-    if (std::abs(value) < std::pow(10.0, maxDigits) && value == std::trunc(value))
+    if (std::abs(value) < powerOfTen(maxDigits) && value == std::trunc(value))
         return formatInteger(static_cast<int64_t>(value));
-    // The fewest significant digits that give the value back; the conversions round correctly,
-    // halves to even, whatever the locale.
+    // The fewest significant digits that give the value back, rounded correctly (halves to even)
+    // whatever the locale. The search starts at the digits of the shortest form, as no fewer can
+    // do; the value rounded to that many digits is nearly always that form.
     char buffer[64];
     auto scientific = [&](int precision) {
         return std::string_view(buffer, std::to_chars(buffer, buffer + sizeof buffer, value,
                                                       std::chars_format::scientific, precision - 1).ptr);
     };
-    int precision = 1;
-    for (; precision < maxDigits; ++precision) {
-        const std::string_view text = scientific(precision);
-        double back = 0;
-        std::from_chars(text.data(), text.data() + text.size(), back);
-        if (single ? static_cast<float>(back) == static_cast<float>(value) : back == value) break;
-    }
+    int precision = std::min(shortestDigits(value, single), maxDigits);
     // [-]d[.ddd]e(+|-)xx
     std::string_view form = scientific(precision);
+    for (; precision < maxDigits; form = scientific(++precision)) {
+        double back = 0;
+        std::from_chars(form.data(), form.data() + form.size(), back);
+        if (single ? static_cast<float>(back) == static_cast<float>(value) : back == value) break;
+    }
     bool negative = form.front() == '-';
     if (negative) form.remove_prefix(1);
     size_t ePos = form.find('e');
     std::string digits;
     for (char c : form.substr(0, ePos))
         if (isDigit(c)) digits += c;
-    int exponent = std::atoi(std::string(form.substr(ePos + 1)).c_str());
+    const std::string_view exponentText = form.substr(ePos + (form[ePos + 1] == '+' ? 2 : 1));
+    int exponent = 0;
+    std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 
     std::string out = negative ? "-" : "";

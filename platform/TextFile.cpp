@@ -144,7 +144,8 @@ std::string fromWindows1252(std::string_view bytes) {
 
 }  // namespace textfile
 
-TextFileWriter::TextFileWriter(std::string path, Mode mode) : path_(std::move(path)), mode_(mode) {}
+TextFileWriter::TextFileWriter(std::string path, Mode mode, fs::Sync sync)
+    : path_(std::move(path)), mode_(mode), sync_(sync) {}
 
 // Nothing reaches the disk without close(): a writer abandoned by an error leaves the old file as
 // it was.
@@ -169,13 +170,13 @@ void TextFileWriter::close() {
     if (mode_ == Mode::Append)
         fs::appendFile(path_, bytes);
     else
-        fs::writeFileAtomic(path_, bytes);
+        fs::writeFileAtomic(path_, bytes, sync_);
     closed_ = true;
     text_.clear();
 }
 
-void TextFileWriter::writeAllLines(const std::string& path, const std::vector<std::string>& lines) {
-    TextFileWriter writer(path);
+void TextFileWriter::writeAllLines(const std::string& path, const std::vector<std::string>& lines, fs::Sync sync) {
+    TextFileWriter writer(path, Mode::Replace, sync);
     for (const std::string& line : lines) writer.writeLine(line);
     writer.close();
 }

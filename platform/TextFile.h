@@ -4,6 +4,8 @@
 // character without a Windows-1252 byte is written as "?". Reading accepts CR LF, LF or CR.
 #pragma once
 
+#include "kestrium/platform/FileSystem.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +21,8 @@ class TextFileWriter {
 public:
     enum class Mode { Replace, Append };
 
-    explicit TextFileWriter(std::string path, Mode mode = Mode::Replace);
+    // A Replace writer's file is durable unless `sync` says it is scratch (fs::Sync).
+    explicit TextFileWriter(std::string path, Mode mode = Mode::Replace, fs::Sync sync = fs::Sync::Durable);
     ~TextFileWriter();
     TextFileWriter(const TextFileWriter&) = delete;
     TextFileWriter& operator=(const TextFileWriter&) = delete;
@@ -34,11 +37,13 @@ public:
     // after close() raises 75, a second close() does nothing.
     void close();
 
-    static void writeAllLines(const std::string& path, const std::vector<std::string>& lines);
+    static void writeAllLines(const std::string& path, const std::vector<std::string>& lines,
+                              fs::Sync sync = fs::Sync::Durable);
 
 private:
     std::string path_;
     Mode mode_;
+    fs::Sync sync_;
     std::string text_;  // UTF-8 as written; converted once, on close
     bool closed_ = false;
 };

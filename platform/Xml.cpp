@@ -561,13 +561,30 @@ void Element::setAttribute(std::string_view name, const Variant& value) {
 
 bool Element::hasAttributes() const { return static_cast<bool>(node().first_attribute()); }
 
+// A style save appends every attribute of the file here: a text is handed to the tree as it
+// stands, and a name that fits the buffer is not copied to the heap to be terminated.
 void Element::appendAttribute(std::string_view name, const Variant& value) {
     pugi::xml_node target = requireNode();
     requireValidName(name);
-    const std::string valueText = attributeValueText(value);
-    pugi::xml_attribute item = target.append_attribute(std::string(name).c_str());
+    std::string valueText;
+    const std::string* text = value.textIf();
+    if (!text) {
+        valueText = attributeValueText(value);
+        text = &valueText;
+    }
+    char shortName[128];
+    std::string longName;
+    const char* terminated = shortName;
+    if (name.size() < sizeof shortName) {
+        name.copy(shortName, name.size());
+        shortName[name.size()] = '\0';
+    } else {
+        longName = name;
+        terminated = longName.c_str();
+    }
+    pugi::xml_attribute item = target.append_attribute(terminated);
     if (!item) raiseRuntime(RuntimeError::InvalidArgument, kCannotHoldChild);
-    item.set_value(valueText.c_str());
+    item.set_value(text->data(), text->size());
 }
 
 void Element::removeAttribute(std::string_view name) {
@@ -719,10 +736,10 @@ bool Document::parse(std::string_view bytes, bool fromFile, ParseError* error, b
     return false;
 }
 
-std::string Document::save(std::string_view path) const {
+std::string Document::save(std::string_view path, fs::Sync sync) const {
     std::string bytes = serialise(*doc_);
     if (declaresLatin1(*doc_)) bytes = utf8ToLatin1(bytes);
-    fs::writeFileAtomic(path, bytes);
+    fs::writeFileAtomic(path, bytes, sync);
     return bytes;
 }
 

@@ -333,8 +333,9 @@ bool Style::ClearOutputFolders() const {
 bool Style::CanExport() const { return globalCheck()->CanWriteToFolder(fs::parentFolder(styleFilePath())); }
 
 bool Style::CanWrite() const {
+    // The file's check already asks whether the style folder can be written, which is all that
+    // CanExport asks: its probe file is not made twice.
     if (!globalCheck()->CanWriteToFile(styleFilePath())) return false;
-    if (!CanExport()) return false;
     auto parent = Parent();
     auto project = parent ? parent->ParentProject() : nullptr;
     return project && Project::IsWriteAccess(project->AccessRights());

@@ -153,6 +153,36 @@ TEST_F(ImportTest, LocaliseDecimalWritesTheLocaleSeparatorForSingleSettingsOnly)
     EXPECT_EQ(i.LocaliseDecimal("MLFixedLayout.TextWidth", Variant(std::string("1.25.3"))), "1,25,3");  // every full stop
 }
 
+// The key without its prefix may stand anywhere in a catalogue name, even inside a part of it
+// ("SubQtext.Qheight" holds "Qtext.Qheight"), and the first such name in catalogue order decides.
+class DecimalKeyTest : public test::ImportTestBase {
+protected:
+    DecimalKeyTest()
+        : ImportTestBase(test::insertSql({.AttributeName = "Aa.Qzone.QwidthX", .DataType = "String"}) +
+                             test::insertSql({.AttributeName = "Bb.Qzone.Qwidth", .DataType = "Single"}) +
+                             test::insertSql({.AttributeName = "Frame.SubQtext.Qheight", .DataType = "Single"}) +
+                             test::insertSql({.AttributeName = "Qlayout.Qsize", .DataType = "Single"}) +
+                             test::insertSql({.AttributeName = "Qlayout.Qsizes.Name", .DataType = "String"}),
+                         kKeywordMap) {}
+};
+
+TEST_F(DecimalKeyTest, LocaliseDecimalTakesTheFirstCatalogueNameThatHoldsTheKey) {
+    auto& i = importer(legacy + "/a.opt");
+    test::ScopedLocale comma(",");
+    apartment().setDecimalSeparator("");
+    const std::pair<const char*, const char*> cases[] = {
+        {"XXQzone.Qwidth", "2.5"},     // the text setting comes first
+        {"XXQtext.Qheight", "2,5"},    // inside a part
+        {"XXQlayout.Qsize", "2,5"},    // a name's first part
+        {"XXQlayout.Qsizes", "2.5"},   // the longer part only
+        {"XXQzone.Qwid", "2.5"},       // the first of the names that hold it
+        {"XXQheight", "2,5"},          // no full stop: the first name that holds it
+        {"XXQnone.Qsize", "2.5"},
+    };
+    for (const auto& [key, expected] : cases)
+        EXPECT_EQ(i.LocaliseDecimal(key, Variant(std::string("2.5"))), expected) << key;
+}
+
 TEST_F(ImportTest, LegacyLinesKeepThePathsAsWritten) {
     struct Case {
         const char* line;

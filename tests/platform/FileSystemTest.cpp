@@ -458,6 +458,28 @@ TEST(FileSystemAtomicSave, ReplacesContentAndKeepsPermissionBits) {
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"style.xml"});
 }
 
+// A scratch save waits for no disk, but to every reader it is the same atomic replacement as a
+// durable one: the whole new content, the old permission bits, no temporary file left, and a
+// read-only file refused and kept.
+TEST(FileSystemAtomicSave, ScratchSaveReplacesAsAtomicallyAsADurableOne) {
+    for (const fs::Sync sync : {fs::Sync::Durable, fs::Sync::Scratch}) {
+        SCOPED_TRACE(sync == fs::Sync::Durable ? "durable" : "scratch");
+        TempDir dir;
+        writeBytes(dir / "log.txt", "old and longer");
+        std::filesystem::permissions(dir / "log.txt", std::filesystem::perms(0600));
+        fs::writeFileAtomic(dir / "log.txt", "new", sync);
+        EXPECT_EQ(readBytes(dir / "log.txt"), "new");
+        EXPECT_EQ(modeOf(dir / "log.txt"), 0600u);
+        fs::writeFileAtomic(dir / "fresh.txt", "fresh", sync);
+        EXPECT_EQ(readBytes(dir / "fresh.txt"), "fresh");
+        fs::setReadOnly(dir / "log.txt", true);
+        expectRuntimeError([&] { fs::writeFileAtomic(dir / "log.txt", "newer", sync); },
+                           RuntimeError::PermissionDenied, dir / "log.txt");
+        EXPECT_EQ(readBytes(dir / "log.txt"), "new");
+        EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"fresh.txt", "log.txt"}));
+    }
+}
+
 TEST(FileSystemAtomicSave, NewFileFollowsTheUmask) {
     TempDir dir;
     {

@@ -6,8 +6,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrium::text {
@@ -175,6 +178,58 @@ TEST(FormatSingle, WholeNumbersKeepTheirDigitsBelowTheLimitOnly) {
         {1e15, "1E+15"},                        {4503599627370497.0, "4.5035996273705E+15"},
     };
     for (const auto& c : doubles) EXPECT_EQ(formatDouble(c.value), c.text) << c.text;
+}
+
+// The significant digits (no trailing zeros) and the decimal exponent of the first one that a
+// number's text shows: "-0.0125" and "1.25E-02" both give ("125", -2).
+std::pair<std::string, int> digitsShown(std::string text) {
+    int exponent = 0;
+    if (const size_t e = text.find_first_of("Ee"); e != std::string::npos) {
+        exponent = std::stoi(text.substr(e + 1));
+        text.erase(e);
+    }
+    if (text.front() == '-') text.erase(0, 1);
+    size_t point = text.find('.');
+    if (point == std::string::npos)
+        point = text.size();
+    else
+        text.erase(point, 1);
+    const size_t first = text.find_first_not_of('0');
+    std::string digits = text.substr(first);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    return {digits, exponent + static_cast<int>(point) - static_cast<int>(first) - 1};
+}
+
+// What the format must show, found the slow way: the value rounded to 1, 2, ... significant
+// digits until the text reads back as the value (as a Single when `single`), at most `maxDigits`.
+std::pair<std::string, int> fewestDigitsThatReadBack(double value, int maxDigits, bool single) {
+    char text[64];
+    for (int digits = 1;; ++digits) {
+        std::snprintf(text, sizeof text, "%.*e", digits - 1, value);
+        const double back = std::strtod(text, nullptr);
+        const bool same = single ? static_cast<float>(back) == static_cast<float>(value) : back == value;
+        if (same || digits == maxDigits) return digitsShown(text);
+    }
+}
+
+// Numbers of every size with every pattern of mantissa bits, against the slow search: the format
+// takes a short cut through the shortest form, and must land where the search does.
+TEST(FormatFloating, ShowsWhatTheDigitBySearchFinds) {
+    std::mt19937_64 random(20261215);
+    std::uniform_int_distribution<int> exponent(-60, 60);
+    std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+    for (int n = 0; n < 20000; ++n) {
+        const double magnitude = std::ldexp(mantissa(random), exponent(random));
+        const double value = n % 2 ? -magnitude : magnitude;
+        // A few short decimals too, whose neighbours the format must not take for them.
+        const double decimal = std::round(value * 1000) / 1000;
+        for (const double v : {value, decimal}) {
+            if (v == 0) continue;
+            const float single = static_cast<float>(v);
+            ASSERT_EQ(digitsShown(formatSingle(single)), fewestDigitsThatReadBack(single, 7, true)) << v;
+            ASSERT_EQ(digitsShown(formatDouble(v)), fewestDigitsThatReadBack(v, 15, false)) << v;
+        }
+    }
 }
 
 TEST(FormatDouble, GivesTheShortestTextOfFifteenDigitsAtMost) {

@@ -403,6 +403,18 @@ TEST(Xml, AppendAttributeAddsAtTheEndWithTheChecksOfSetAttribute) {
     EXPECT_EQ(expectComError([&] { Element().appendAttribute("a", Variant("v")); }).number(), 91);
 }
 
+// Texts go into the tree as they stand and names of any length come out whole: a name just short
+// of the writer's buffer, one that fills it and a longer one.
+TEST(Xml, AppendAttributeKeepsLongNamesAndTextsWhole) {
+    Document doc;
+    Element root = doc.createRoot("e");
+    const std::string names[] = {std::string(127, 'a'), std::string(128, 'b'), std::string(300, 'c')};
+    const std::string texts[] = {"", "a < b & \"c\"", std::string(5000, 'x')};
+    for (size_t i = 0; i < 3; ++i) root.appendAttribute(names[i], Variant(texts[i]));
+    Document back = parsed(root.xml());
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(back.root().attributeText(names[i]), texts[i]) << names[i].size();
+}
+
 TEST(Xml, InvalidNamesRaiseInvalidArgument) {
     Document doc = parsed("<A/>");
     Element root = doc.root();

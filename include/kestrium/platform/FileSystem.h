@@ -101,12 +101,19 @@ KESTRIUM_API std::string temporaryName();
 
 // The whole file as bytes (53 when missing).
 KESTRIUM_API std::string readFile(std::string_view path);
+// How far a replaced file is taken to the disk. Durable: the new content and the rename are synced
+// before the call returns, so a power cut leaves the old file or the new one, both whole: every
+// file a user keeps is written so. Scratch: the replacement is atomic for every reader, but nothing
+// waits for the disk, so a power cut may leave the file empty; only for files whose loss then
+// loses nothing of the user's (a log, a private working copy).
+enum class Sync { Durable, Scratch };
+
 // Replaces the file with `bytes` through a temporary file in the same folder and a rename, so a
 // failure or a kill leaves any old file whole. The new file keeps the old one's permission bits
 // (0666 less the umask for a new file). Raises 76 when the folder is missing, 70 when it cannot be
 // written or the old file is read-only. Temporary files that an earlier save of the same file left
 // behind when it died are removed first.
-KESTRIUM_API void writeFileAtomic(std::string_view path, std::string_view bytes);
+KESTRIUM_API void writeFileAtomic(std::string_view path, std::string_view bytes, Sync sync = Sync::Durable);
 // Appends bytes, creating the file when missing.
 KESTRIUM_API void appendFile(std::string_view path, std::string_view bytes);
 

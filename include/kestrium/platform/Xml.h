@@ -11,6 +11,7 @@
 #pragma once
 
 #include "kestrium/Export.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Variant.h"
 
 #include <functional>
@@ -153,8 +154,8 @@ public:
     // Saves atomically (a temporary file and a rename), UTF-8, no declaration added, no
     // indentation; raises the runtime's file error on failure. A document whose own declaration
     // names ISO-8859-1 is written in that encoding, so that it reads back as it was. Returns the
-    // bytes written.
-    std::string save(std::string_view path) const;
+    // bytes written. The save is durable unless `sync` says the file is scratch (fs::Sync).
+    std::string save(std::string_view path, fs::Sync sync = fs::Sync::Durable) const;
     std::string xml() const;
 
     // The document element (the first element child), or no node.
