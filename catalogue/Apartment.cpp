@@ -32,6 +32,11 @@ std::string selectAll(CatalogueTable which) { return std::string("Select * from 
 
 size_t position(CatalogueTable which) { return static_cast<size_t>(which); }
 
+// The rowid `steps` on from the first, in rowids that run on one by one.
+int64_t rowIdAt(int64_t first, size_t steps) {
+    return static_cast<int64_t>(static_cast<uint64_t>(first) + static_cast<uint64_t>(steps));
+}
+
 KeyedList<db::Recordset::Bookmark> indexRows(db::Recordset& rows, std::string_view keyColumn) {
     KeyedList<db::Recordset::Bookmark> index;
     if (rows.isBOF() && rows.isEOF()) return index;
@@ -77,6 +82,7 @@ void Apartment::reset() {
     openedPath_.clear();
     tablesReadable_ = false;
     attMapIndex_.clear();
+    validationRowCount_ = 0;
     validationRowIds_.clear();
     namesVersion_.reset();
     fileKeywords_.clear();
@@ -98,6 +104,7 @@ void Apartment::openCatalogue(const std::string& path) {
     singleRows_.clear();
     validationIndex_ = ValidationIndex();
     attMapIndex_.clear();
+    validationRowCount_ = 0;
     validationRowIds_.clear();
     namesVersion_.reset();
     fileKeywords_.clear();
@@ -107,6 +114,7 @@ void Apartment::openCatalogue(const std::string& path) {
     catalogueFile_ = path;
     openedPath_ = fs::resolve(path).value_or(path);
     connection_->open(openedPath_);
+    const db::Connection::ReadTransaction snapshot(*connection_);
     for (CatalogueTable which : kCatalogueTables) connection_->compile(selectAll(which));
     tablesReadable_ = true;
     indexValidationNames();
@@ -136,18 +144,30 @@ void Apartment::indexValidationNames() {
                 return false;
             });
             ValidationIndex::NameIndexer names(count);
+            // The rowids of a table that never lost a row run on one by one from the first; they
+            // are listed only from the first that does not.
+            size_t rows = 0;
+            int64_t firstRowId = 0;
             std::vector<int64_t> rowIds;
-            rowIds.reserve(count);
             bool texts = true;
             connection_->scan("Select rowid, AttributeName from Validation NOT INDEXED", [&](const db::RowView& row) {
-                if (rowIds.empty()) texts = row.declaredText(1);
+                if (rows == 0) texts = row.declaredText(1);
                 if (!texts) return false;
-                names.add(row.isNull(1) ? std::nullopt : std::optional(row.text(1)), rowIds.size());
-                rowIds.push_back(row.integer(0));
+                names.add(row.textOrNull(1), rows);
+                const int64_t rowId = row.integer(0);
+                if (rows == 0) firstRowId = rowId;
+                if (rowIds.empty() && static_cast<uint64_t>(rowId) - static_cast<uint64_t>(firstRowId) != rows) {
+                    rowIds.reserve(count);
+                    for (size_t before = 0; before < rows; ++before) rowIds.push_back(rowIdAt(firstRowId, before));
+                }
+                if (!rowIds.empty()) rowIds.push_back(rowId);
+                ++rows;
                 return true;
             });
             if (texts) {
                 validationIndex_ = names.finish();
+                validationRowCount_ = rows;
+                firstValidationRowId_ = firstRowId;
                 validationRowIds_ = std::move(rowIds);
                 namesVersion_ = version;
                 return;
@@ -208,7 +228,7 @@ std::shared_ptr<db::Recordset> Apartment::load(CatalogueTable which) {
         // (which the connection tells while it stays open); then the rows are indexed afresh.
         // Rows whose names cannot be indexed (those of a start-up that failed on them, or of a file
         // changed so since) are found by no name, while a type question still walks them.
-        const bool unchanged = sameData && rows->RecordCount() == validationRowIds_.size();
+        const bool unchanged = sameData && rows->RecordCount() == validationRowCount_;
         if (validationIndex_.attach(rows, !unchanged)) break;
         try {
             validationIndex_ = ValidationIndex::build(rows);
@@ -243,12 +263,14 @@ db::Recordset& Apartment::validationRow(std::string_view attributeID) {
 // attribute's (the file changed since the start-up), so that the whole table is read.
 db::Recordset* Apartment::singleValidationRow(const ValidationIndex::Entry& entry, std::string_view attributeID) {
     if (loaded(CatalogueTable::Validation) || !catalogueOpen()) return nullptr;
-    if (entry.bookmark >= validationRowIds_.size()) return nullptr;
+    if (entry.bookmark >= validationRowCount_) return nullptr;
     auto known = singleRows_.find(entry.bookmark);
     if (known == singleRows_.end()) {
         if (singleRows_.size() >= kSingleRowLimit) return nullptr;
         auto row = connection_->execute("Select * from Validation Where rowid = " +
-                                        text::formatInteger(validationRowIds_[entry.bookmark]));
+                                        text::formatInteger(validationRowIds_.empty()
+                                                                ? rowIdAt(firstValidationRowId_, entry.bookmark)
+                                                                : validationRowIds_[entry.bookmark]));
         if (row->RecordCount() != 1 || !text::iequals(textOrEmpty(row->field(kNameColumn)), attributeID)) return nullptr;
         known = singleRows_.emplace(entry.bookmark, std::move(row)).first;
     }

@@ -144,8 +144,11 @@ private:
     std::array<std::shared_ptr<db::Recordset>, kTableCount> tables_;
     ValidationIndex validationIndex_;                // by AttributeName, with the type columns
     KeyedList<db::Recordset::Bookmark> attMapIndex_;  // by VortanAttributeName
-    // The rowid of each Validation row by its bookmark (empty when the table has none), and the
-    // rows read one by one so far, by bookmark.
+    // The rowid of each Validation row by its bookmark (none when the table has none): how many
+    // there are, the first, and the list of them only when they do not run on one by one from the
+    // first; and the rows read one by one so far, by bookmark.
+    size_t validationRowCount_ = 0;
+    int64_t firstValidationRowId_ = 0;
     std::vector<int64_t> validationRowIds_;
     // The connection's data version when the names were read by their walk, if they were.
     std::optional<int64_t> namesVersion_;

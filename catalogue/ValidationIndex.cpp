@@ -5,6 +5,7 @@
 #include "kestrium/platform/Text.h"
 
 #include <bit>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 #include <utility>
@@ -79,7 +80,9 @@ private:
 }  // namespace
 
 // Open addressing over the entries, keyed by the upper-cased names kept back to back in one text:
-// building it allocates per growth, not per row, and a look-up allocates nothing.
+// building it allocates per growth, not per row, and a look-up allocates nothing. A start-up
+// pays more for each page of memory it touches first than for the work on it, so the parts are
+// kept small: four bytes a slot, eight an entry, four for where its name starts.
 //
 // The start-up's index reads only the names: a run that only reads a style (a get) never asks a
 // type, so the type columns are read on the first type question, in one walk over the entries.
@@ -89,7 +92,7 @@ struct ValidationIndex::Table {
     std::weak_ptr<db::Recordset> source;
     mutable bool typesKnown = false;
     std::string keys;
-    std::vector<std::pair<uint32_t, uint32_t>> keySpans;  // per entry: offset and length in keys
+    std::vector<uint32_t> keyStarts{0};  // where each entry's name starts in keys, and the end
     // The type positions of the entries are filled in with the types, hence mutable.
     mutable std::vector<Entry> entries;
     // A catalogue has few distinct combinations of type columns; each entry names its own.
@@ -99,14 +102,38 @@ struct ValidationIndex::Table {
     mutable std::shared_ptr<db::Recordset> typesPending;
     std::array<size_t, 3> typeColumns{};
 
+    // Room for the names of this many entries is set aside (an allocation this large is only
+    // backed by memory where it is written); longer names make the text grow as usual.
+    static constexpr size_t kNameRoom = 48;
+
+    // A hash of a folded name taken eight bytes at a time.
+    static uint64_t hashOf(std::string_view folded) {
+        constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+        uint64_t hash = folded.size() * kMultiplier;
+        size_t at = 0;
+        for (; folded.size() - at >= sizeof(uint64_t); at += sizeof(uint64_t)) {
+            uint64_t word;
+            std::memcpy(&word, folded.data() + at, sizeof word);
+            hash = std::rotl((hash ^ word) * kMultiplier, 31);
+        }
+        if (at < folded.size()) {
+            uint64_t word = 0;
+            std::memcpy(&word, folded.data() + at, folded.size() - at);
+            hash = std::rotl((hash ^ word) * kMultiplier, 31);
+        }
+        hash ^= hash >> 29;
+        hash *= kMultiplier;
+        return hash ^ (hash >> 32);
+    }
+
     std::string_view keyOf(size_t entry) const {
-        return std::string_view(keys).substr(keySpans[entry].first, keySpans[entry].second);
+        return std::string_view(keys).substr(keyStarts[entry], keyStarts[entry + 1] - keyStarts[entry]);
     }
 
     // The slot that holds the folded name, or the free slot where it would go.
     size_t slotOf(std::string_view folded) const {
         const size_t mask = slots.size() - 1;
-        for (size_t slot = std::hash<std::string_view>{}(folded) & mask;; slot = (slot + 1) & mask)
+        for (size_t slot = hashOf(folded) & mask;; slot = (slot + 1) & mask)
             if (slots[slot] == 0 || keyOf(slots[slot] - 1) == folded) return slot;
     }
 
@@ -121,7 +148,8 @@ struct ValidationIndex::Table {
         const size_t wanted = std::bit_ceil(std::max<size_t>(16, count * 2));
         if (wanted <= slots.size()) return;
         entries.reserve(count);
-        keySpans.reserve(count);
+        keyStarts.reserve(count + 1);
+        keys.reserve(count * kNameRoom);
         slots.assign(wanted, 0);
         for (size_t entry = 0; entry < entries.size(); ++entry)
             slots[slotOf(keyOf(entry))] = static_cast<uint32_t>(entry + 1);
@@ -189,11 +217,11 @@ struct ValidationIndex::Table {
 
     // False when the folded name is present already.
     bool add(std::string_view folded, Entry entry) {
-        reserve(entries.size() + 1);
+        if ((entries.size() + 1) * 2 > slots.size()) reserve(entries.size() + 1);
         const size_t slot = slotOf(folded);
         if (slots[slot] != 0) return false;
-        keySpans.emplace_back(static_cast<uint32_t>(keys.size()), static_cast<uint32_t>(folded.size()));
         keys += folded;
+        keyStarts.push_back(static_cast<uint32_t>(keys.size()));
         entries.push_back(entry);
         slots[slot] = static_cast<uint32_t>(entries.size());
         return true;
@@ -229,7 +257,7 @@ public:
         text::upperInto(name, folded_);
         const uint32_t types =
             withTypes && table_->typesKnown ? typeSet_.positionOf(rows_, table_->typeColumns, table_->types) : 0;
-        return table_->add(folded_, Entry{rows_.bookmark(), types});
+        return table_->add(folded_, Entry{static_cast<uint32_t>(rows_.bookmark()), types});
     }
 
     ValidationIndex finish() {
@@ -255,7 +283,8 @@ void ValidationIndex::NameIndexer::add(std::optional<std::string_view> name, db:
     if (!name) raiseRuntime(RuntimeError::InvalidUseOfNull);
     if (name->empty()) return;
     text::upperInto(*name, folded_);
-    if (!table_->add(folded_, Entry{bookmark, 0})) raiseRuntime(RuntimeError::DuplicateKey, std::string(*name));
+    if (!table_->add(folded_, Entry{static_cast<uint32_t>(bookmark), 0}))
+        raiseRuntime(RuntimeError::DuplicateKey, std::string(*name));
 }
 
 ValidationIndex ValidationIndex::NameIndexer::finish() {

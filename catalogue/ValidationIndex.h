@@ -28,8 +28,9 @@ public:
     // DataType, Factor and UnitsType of one setting, as the type cache answers them.
     using TypeInfo = std::array<std::string, 3>;
 
+    // A catalogue's rows are held in memory, far fewer than four thousand million.
     struct Entry {
-        db::Recordset::Bookmark bookmark;
+        uint32_t bookmark;
         uint32_t types;  // position in the table's distinct types
     };
 

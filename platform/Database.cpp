@@ -855,6 +855,12 @@ void Connection::open(const std::string& path) {
     try {
         Statement probe(db_, "SELECT count(*) FROM sqlite_master", path);
         probe.step();
+        // Every statement's rows are read whole into memory or walked once, so the engine's own
+        // cache never serves a page twice to speak of: a few pages that it reuses spare the
+        // start-up the first touch of as much fresh memory as the whole table (which costs far
+        // more than reading a page again from the file).
+        Statement cacheSize(db_, "PRAGMA cache_size = -64", path);
+        cacheSize.step();
     } catch (const ComError&) {
         close();
         throw;
@@ -916,6 +922,14 @@ std::string_view RowView::text(int column) const {
     return std::string_view(bytes, static_cast<size_t>(sqlite3_column_bytes(statement_, column)));
 }
 
+std::optional<std::string_view> RowView::textOrNull(int column) const {
+    sqlite3_value* cell = sqlite3_column_value(statement_, column);
+    if (sqlite3_value_type(cell) == SQLITE_NULL) return std::nullopt;
+    auto bytes = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+    if (!bytes) return std::string_view();
+    return std::string_view(bytes, static_cast<size_t>(sqlite3_value_bytes(cell)));
+}
+
 int64_t RowView::integer(int column) const { return sqlite3_column_int64(statement_, column); }
 
 bool RowView::declaredText(int column) const {
@@ -947,6 +961,16 @@ void Connection::compile(std::string_view sql) {
     requireOpen();
     Statement statement(db_, rewriteBooleans(sql), sql);
 }
+
+Connection::ReadTransaction::ReadTransaction(Connection& connection) : db_(connection.db_) {
+    connection.requireOpen();
+    Statement begin(db_, "BEGIN", "BEGIN");
+    begin.step();
+}
+
+// Ending a transaction that only read cannot lose anything, so a failure to end it is not raised
+// (which a destructor could not do anyway); the engine ends it when the connection closes.
+Connection::ReadTransaction::~ReadTransaction() { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
 
 std::vector<std::string> Connection::columns(std::string_view table) {
     requireOpen();

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -169,6 +170,8 @@ public:
     bool isNull(int column) const;
     // The column's value as text ("" for Null), valid until the next row.
     std::string_view text(int column) const;
+    // The same, or nullopt for Null: one look at the cell for both answers.
+    std::optional<std::string_view> textOrNull(int column) const;
     int64_t integer(int column) const;
     // Whether the column is declared as text: execute then gives its values as this very text.
     bool declaredText(int column) const;
@@ -227,6 +230,21 @@ public:
     // Compiles a statement without running it: raises what execute would for a table or column
     // that the catalogue lacks, without reading a row.
     void compile(std::string_view sql);
+
+    // One read transaction over the statements run while it lives, ended when it goes: they read
+    // the file as one snapshot and keep its pages between them, where each statement on its own
+    // would check the file and its journal again. Another connection's change made meanwhile shows
+    // in the statements after it.
+    class ReadTransaction {
+    public:
+        explicit ReadTransaction(Connection& connection);
+        ~ReadTransaction();
+        ReadTransaction(const ReadTransaction&) = delete;
+        ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+    private:
+        sqlite3* db_;
+    };
 
     // The column names of a table or view (the name compared without regard to case), to check a
     // column name taken from data before a statement uses it. An unknown table gives no names.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -40,12 +41,31 @@ size_t byteOffset(std::string_view text, size_t index) {
 // the second byte, except the multiplication and division signs. Made for each direction, so that
 // the loop over every character of a key tests no direction; it works on the bare characters, as a
 // store through the string would make the compiler read the string's size again at each one.
+//
+// Names are nearly all ASCII, so eight bytes without a high bit fold at once: adding 0x80 - first
+// (and 0x80 - last - 1) to a byte below 0x80 sets its high bit exactly when it is at or above the
+// first (past the last) letter, without a carry into the next byte, which leaves 0x80 in the
+// bytes of the letters and moves each by 0x20.
 template <bool toUpper>
 void foldInPlace(std::string& text) {
     constexpr unsigned char kFirst = toUpper ? 'a' : 'A';
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHighBits = 0x80 * kOnes;
     char* const out = text.data();
     const size_t size = text.size();
     for (size_t i = 0; i < size; ++i) {
+        if (size - i >= sizeof(uint64_t)) {
+            uint64_t word;
+            std::memcpy(&word, out + i, sizeof word);
+            if ((word & kHighBits) == 0) {
+                const uint64_t letters =
+                    (word + (0x80 - kFirst) * kOnes) & ~(word + (0x80 - kFirst - 26) * kOnes) & kHighBits;
+                word = toUpper ? word - (letters >> 2) : word + (letters >> 2);
+                std::memcpy(out + i, &word, sizeof word);
+                i += sizeof word - 1;
+                continue;
+            }
+        }
         auto c = static_cast<unsigned char>(out[i]);
         if (c < 0x80) {
             if (static_cast<unsigned char>(c - kFirst) < 26) out[i] = static_cast<char>(toUpper ? c - 32 : c + 32);

@@ -5,7 +5,9 @@
 #include "kestrium/Kestrium.h"
 #include "support/TestInstall.h"
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrium {
@@ -87,6 +89,35 @@ TEST_F(CatalogueState, ARowReadOnItsOwnHoldsWhatTheWholeTableHolds) {
     EXPECT_EQ(check.DataType("setting.5"), "Single");
     EXPECT_FLOAT_EQ(check.Factor("Setting.5"), 2.5f);
     EXPECT_FLOAT_EQ(check.Factor("Setting.4"), 1.0f);
+}
+
+// A row read on its own is found by its rowid, whether the rowids run on one by one from any first
+// one or leave gaps (rows deleted, or given their rowids) anywhere.
+TEST_F(CatalogueState, ARowReadOnItsOwnIsTheNamedRowWhateverTheRowids) {
+    auto row = [](int64_t rowId, const std::string& name) {
+        return "INSERT INTO Validation (rowid, AttributeName, Description) VALUES (" + std::to_string(rowId) + ", '" +
+               name + "', 'text of " + name + "');";
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int64_t, std::string>> rows;
+    };
+    const Case cases[] = {
+        {"running on from a first rowid of 41", {{41, "A"}, {42, "B"}, {43, "C"}, {44, "D"}}},
+        {"a gap after the first", {{1, "A"}, {5, "B"}, {6, "C"}, {7, "D"}}},
+        {"a gap after the third", {{1, "A"}, {2, "B"}, {3, "C"}, {9, "D"}}},
+        {"negative and huge", {{-9, "A"}, {-8, "B"}, {0, "C"}, {INT64_MAX, "D"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        root.reset();  // its end closes the catalogue
+        test::resetApartment();
+        std::string sql;
+        for (const auto& [rowId, name] : c.rows) sql += row(rowId, name);
+        start(sql);
+        for (const char* id : {"d", "A", "c", "B"}) EXPECT_EQ(description(id), "text of " + text::upper(id));
+        EXPECT_FALSE(apartment().loaded(CatalogueTable::Validation));
+    }
 }
 
 // The rows outlive the connection: a table first used once the root has ended is read through a

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -292,6 +293,34 @@ TEST(CaseFolding, ComparisonAndHashAgreeWithUpperCasedCopies) {
         }
     }
     EXPECT_NE(ihash("Width"), ihash("Height"));
+}
+
+// Long texts fold eight bytes at a time where they can: every ASCII byte at every place, and a
+// Latin-1 letter at every place against those eight bytes, fold as the C library folds ASCII.
+TEST(CaseFolding, LongTextsFoldLikeTheCLibraryWhereverALetterFalls) {
+    std::string ascii;
+    for (int c = 1; c < 0x80; ++c) ascii += static_cast<char>(c);
+    for (size_t shift = 0; shift < 8; ++shift) {
+        const std::string text = ascii.substr(shift) + ascii.substr(0, shift);
+        std::string upperCased = text;
+        std::string lowerCased = text;
+        for (char& c : upperCased) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (char& c : lowerCased) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(upper(text), upperCased) << "shifted by " << shift;
+        EXPECT_EQ(lower(text), lowerCased) << "shifted by " << shift;
+    }
+    const std::string words = "abcdefghijklmnopqrstuvwxyz";
+    for (size_t at = 0; at <= 17; ++at) {
+        const std::string text = words.substr(0, at) + "\xC3\xA9" + words.substr(at, 17 - at);
+        std::string expected = text;
+        for (char& c : expected) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        expected.replace(at, 2, "\xC3\x89");
+        EXPECT_EQ(upper(text), expected) << "at " << at;
+        EXPECT_EQ(lower(expected), text) << "at " << at;
+        std::string folded;
+        upperInto(text, folded);
+        EXPECT_EQ(folded, expected) << "at " << at;
+    }
 }
 
 TEST(CaseFolding, FoldsAsciiAndLatin1LettersOnly) {
