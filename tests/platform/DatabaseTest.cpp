@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace kestrium::db {
 namespace {
@@ -68,6 +72,43 @@ TEST_F(DatabaseTest, OpensReadOnly) {
     expectError([&] { connection_.execute("INSERT INTO Formats VALUES (5)"); }, kEngineError, kEngineSource,
                 "attempt to write a readonly database (INSERT INTO Formats VALUES (5))");
     EXPECT_EQ(connection_.execute("Select * from Formats")->RecordCount(), 1u);
+}
+
+// The statements run inside a read transaction read the file as one: while it lasts the file is
+// held against writers, and once it has ended another program's change shows.
+TEST_F(DatabaseTest, StatementsOfOneReadTransactionReadOneSnapshot) {
+    openWith("CREATE TABLE Formats (TemplateFormat INTEGER); INSERT INTO Formats VALUES (4);");
+    auto count = [&] {
+        size_t rows = 0;
+        connection_.scan("Select TemplateFormat from Formats", [&](const RowView&) { return ++rows, true; });
+        return rows;
+    };
+    const int64_t version = connection_.dataVersion();
+    {
+        const Connection::ReadTransaction snapshot(connection_);
+        EXPECT_EQ(count(), 1u);
+        EXPECT_THROW(test::changeDatabase(path_, "INSERT INTO Formats VALUES (5);"), std::runtime_error);
+        EXPECT_EQ(connection_.execute("Select * from Formats")->RecordCount(), 1u);
+    }
+    test::changeDatabase(path_, "INSERT INTO Formats VALUES (5);");
+    EXPECT_EQ(count(), 2u);
+    EXPECT_NE(connection_.dataVersion(), version);
+    // The connection can hold another transaction.
+    const Connection::ReadTransaction again(connection_);
+    EXPECT_EQ(count(), 2u);
+}
+
+TEST_F(DatabaseTest, RowViewTellsNullFromAnEmptyText) {
+    openWith("CREATE TABLE T (Name TEXT, Number INTEGER); INSERT INTO T VALUES (NULL, 1), ('', 2), ('Ab', NULL);");
+    std::vector<std::optional<std::string>> names;
+    connection_.scan("Select Name, Number from T", [&](const RowView& row) {
+        const auto name = row.textOrNull(0);
+        EXPECT_EQ(name.has_value(), !row.isNull(0));
+        EXPECT_EQ(row.textOrNull(1).has_value(), !row.isNull(1));
+        names.push_back(name ? std::optional<std::string>(*name) : std::nullopt);
+        return true;
+    });
+    EXPECT_EQ(names, (std::vector<std::optional<std::string>>{std::nullopt, "", "Ab"}));
 }
 
 TEST_F(DatabaseTest, RefusesFileThatIsNoCatalogueDatabase) {
