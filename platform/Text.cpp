@@ -45,7 +45,8 @@ size_t byteOffset(std::string_view text, size_t index) {
 // Names are nearly all ASCII, so eight bytes without a high bit fold at once: adding 0x80 - first
 // (and 0x80 - last - 1) to a byte below 0x80 sets its high bit exactly when it is at or above the
 // first (past the last) letter, without a carry into the next byte, which leaves 0x80 in the
-// bytes of the letters and moves each by 0x20.
+// bytes of the letters and moves each by 0x20. The last eight bytes of a text fold at once as
+// well, even where they overlap bytes already folded: a folded ASCII letter folds to itself.
 template <bool toUpper>
 void foldInPlace(std::string& text) {
     constexpr unsigned char kFirst = toUpper ? 'a' : 'A';
@@ -54,15 +55,16 @@ void foldInPlace(std::string& text) {
     char* const out = text.data();
     const size_t size = text.size();
     for (size_t i = 0; i < size; ++i) {
-        if (size - i >= sizeof(uint64_t)) {
+        if (size >= sizeof(uint64_t)) {
+            const size_t at = std::min(i, size - sizeof(uint64_t));
             uint64_t word;
-            std::memcpy(&word, out + i, sizeof word);
+            std::memcpy(&word, out + at, sizeof word);
             if ((word & kHighBits) == 0) {
                 const uint64_t letters =
                     (word + (0x80 - kFirst) * kOnes) & ~(word + (0x80 - kFirst - 26) * kOnes) & kHighBits;
                 word = toUpper ? word - (letters >> 2) : word + (letters >> 2);
-                std::memcpy(out + i, &word, sizeof word);
-                i += sizeof word - 1;
+                std::memcpy(out + at, &word, sizeof word);
+                i = at + sizeof word - 1;
                 continue;
             }
         }

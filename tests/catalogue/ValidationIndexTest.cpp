@@ -1,5 +1,6 @@
 #include "catalogue/ValidationIndex.h"
 
+#include "kestrium/platform/Text.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -219,6 +220,30 @@ TEST(ValidationIndexTest, NamesIndexTakesOnlyRowsWhoseNamesStandWhereItIndexedTh
     ValidationIndex trusted = indexNames({"Length", "Count"});
     EXPECT_TRUE(trusted.attach(validationRows({lengthRow, countRow}), false));
     EXPECT_EQ((*trusted.typesOf("LENGTH"))[2], "mm");
+}
+
+// An index that was told no number of rows, or too few, grows as names come: every name stays
+// found at its bookmark (names of every length, many alike but for a digit or the case of a
+// Latin-1 letter), and a name that comes again is still refused after the growth.
+TEST(ValidationIndexTest, NamesIndexGrowsAndStillFindsEveryName) {
+    auto nameOf = [](size_t row) {
+        return std::string(row % 13, 'x') + "Section" + std::to_string(row % 7) + ".Obj\xC3\xA9t" + std::to_string(row);
+    };
+    for (const size_t expected : {size_t{0}, size_t{100}}) {
+        ValidationIndex::NameIndexer indexer(expected);
+        constexpr size_t kRows = 3000;
+        for (size_t row = 0; row < kRows; ++row) indexer.add(nameOf(row), row + 5);
+        expectRuntimeError([&] { indexer.add(text::upper(nameOf(1234)), kRows + 5); }, RuntimeError::DuplicateKey,
+                           text::upper(nameOf(1234)));
+        const ValidationIndex index = indexer.finish();
+        for (size_t row = 0; row < kRows; ++row) {
+            const auto* entry = index.find(text::lower(nameOf(row)));
+            ASSERT_NE(entry, nullptr) << nameOf(row);
+            EXPECT_EQ(entry->bookmark, row + 5);
+        }
+        EXPECT_FALSE(index.contains(nameOf(kRows)));
+        EXPECT_FALSE(index.contains(nameOf(1).substr(1)));
+    }
 }
 
 TEST(ValidationIndexTest, NamesIndexRefusesWhatTheStartupIndexRefuses) {
