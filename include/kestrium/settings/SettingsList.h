@@ -175,12 +175,14 @@ public:
     }
     // Internal: one member element per member, in order, each written by the member (within the
     // element that holds them, where the row has one).
-    void writeTo(xml::Element& element, const CollectionOptions& options) const {
-        xml::Element holder = options.within ? element.appendChild(options.within) : element;
+    void writeTo(xml::XmlWriter& out, const CollectionOptions& options) const {
+        if (options.within) out.startElement(options.within);
         for (const auto& entry : list_) {
-            xml::Element child = holder.appendChild(options.element);
-            entry.value->WriteXML(child);
+            out.startElement(options.element);
+            entry.value->writeXml(out);
+            out.endElement();
         }
+        if (options.within) out.endElement();
     }
 
     // Internal: appends or empties without touching the change state (reading a style).
