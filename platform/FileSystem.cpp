@@ -12,6 +12,8 @@
 
 #include "kestrium/platform/ComError.h"
 #include "platform/FileLock.h"
+#include "platform/FileReading.h"
+#include "platform/FolderListingCache.h"
 #include "kestrium/platform/Text.h"
 
 #include <algorithm>
@@ -41,6 +43,12 @@ std::optional<struct stat> statOf(const std::string& path) {
     return info;
 }
 
+// What stands at a path found on disk, as stat gave it while the path was found.
+struct Found {
+    std::string path;
+    struct stat info;
+};
+
 bool isFolder(const std::string& path) {
     auto info = statOf(path);
     return info && S_ISDIR(info->st_mode);
@@ -53,18 +61,20 @@ bool isFile(const std::string& path) {
 
 bool ownerMayWrite(mode_t mode) { return (mode & S_IWUSR) != 0; }
 
+std::optional<Found> resolveFound(std::string_view path);
+
 // The existing file or folder that a caller names, or the error the Windows runtime gives for a
 // missing one of that kind.
 std::string existingFile(std::string_view path) {
-    auto found = resolve(path);
-    if (!found || !isFile(*found)) raiseRuntime(RuntimeError::FileNotFound, std::string(path));
-    return *found;
+    auto found = resolveFound(path);
+    if (!found || !S_ISREG(found->info.st_mode)) raiseRuntime(RuntimeError::FileNotFound, std::string(path));
+    return std::move(found->path);
 }
 
 std::string existingFolder(std::string_view path) {
-    auto found = resolve(path);
-    if (!found || !isFolder(*found)) raiseRuntime(RuntimeError::PathNotFound, std::string(path));
-    return *found;
+    auto found = resolveFound(path);
+    if (!found || !S_ISDIR(found->info.st_mode)) raiseRuntime(RuntimeError::PathNotFound, std::string(path));
+    return std::move(found->path);
 }
 
 void refuseReadOnly(const std::string& target) {
@@ -87,34 +97,18 @@ bool writeAll(int fd, std::string_view bytes) {
 
 // The names in a folder (not "." or ".."), sorted so that every walk sees them in the same order.
 std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* entries = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!entries) return names;
-    while (const dirent* entry = ::readdir(entries)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") names.emplace_back(name);
-    }
-    ::closedir(entries);
-    std::sort(names.begin(), names.end());
-    return names;
+    return FolderListingCache::list(folder).value_or(std::vector<std::string>());
 }
 
-// The first name in `folder` (in byte order) equal to `name` without regard to case; a level
-// inside the path must be a folder to lead anywhere. Only the names that match are kept and
-// ordered: a folder holds many names, and nearly always one of them matches.
-std::optional<std::string> matchWithoutCase(const std::string& folder, std::string_view name, bool mustBeFolder) {
-    std::vector<std::string> matches;
-    if (DIR* entries = ::opendir(folder.empty() ? "." : folder.c_str())) {
-        while (const dirent* entry = ::readdir(entries)) {
-            const std::string_view candidate = entry->d_name;
-            if (candidate != "." && candidate != ".." && text::iequals(candidate, name)) matches.emplace_back(candidate);
-        }
-        ::closedir(entries);
-    }
-    std::sort(matches.begin(), matches.end());
-    for (const std::string& candidate : matches) {
-        if (mustBeFolder && !isFolder(join(folder, candidate))) continue;
-        return candidate;
+// The first entry in `folder` (in byte order) whose name equals `name` without regard to case; a
+// level inside the path must be a folder to lead anywhere. `folderInfo` is the folder's stat.
+std::optional<Found> matchWithoutCase(const std::string& folder, const struct stat& folderInfo, std::string_view name,
+                                      bool mustBeFolder) {
+    for (const std::string& candidate : FolderListingCache::shared().matchesWithoutCase(folder, folderInfo, name)) {
+        std::string path = join(folder, candidate);
+        auto info = statOf(path);
+        if (!info || (mustBeFolder && !S_ISDIR(info->st_mode))) continue;
+        return Found{std::move(path), *info};
     }
     return std::nullopt;
 }
@@ -363,57 +357,79 @@ size_t maxNameLength(std::string_view folder) {
     return limit > 0 ? static_cast<size_t>(limit) : kUsual;
 }
 
+namespace {
+
+bool isDotLevel(std::string_view level) { return level == "." || level == ".."; }
+
 // Only "/" separates levels in the walk: on Linux a backslash is an ordinary character of a file
 // name, and callers turn Windows path texts into native ones before they look anything up.
-std::optional<std::string> resolve(std::string_view path) {
+std::optional<Found> resolveFound(std::string_view path) {
     if (path.empty()) return std::nullopt;
     std::string exact(path);
-    if (statOf(exact)) return exact;
+    if (auto info = statOf(exact)) return Found{std::move(exact), *info};
     std::vector<std::string> levels;
     for (std::string& level : text::split(path, "/"))
         if (!level.empty()) levels.push_back(std::move(level));
     std::string current = path.front() == kSeparator ? "/" : "";
+    std::optional<struct stat> currentInfo;
     // Nearly always only the last level differs in case, or the file is missing: when the folder
     // that holds it exists as named, every level above it does too, and the walk starts there.
     size_t first = 0;
     if (levels.size() > 1) {
         std::string folder = current;
         for (size_t i = 0; i + 1 < levels.size(); ++i) folder = join(folder, levels[i]);
-        if (isFolder(folder)) {
+        if (auto info = statOf(folder); info && S_ISDIR(info->st_mode)) {
+            // The path as written did not exist: when it names the folder's entry as it is, that
+            // entry is missing under its exact name, and only a match without case can find it.
+            const std::string& name = levels.back();
+            if (!isDotLevel(name) && join(folder, name) == exact) return matchWithoutCase(folder, *info, name, false);
             current = std::move(folder);
+            currentInfo = info;
             first = levels.size() - 1;
         }
     }
     for (size_t i = first; i < levels.size(); ++i) {
-        bool last = i + 1 == levels.size();
+        const bool last = i + 1 == levels.size();
         std::string next = join(current, levels[i]);
-        bool found = last ? statOf(next).has_value() : isFolder(next);
-        if (found || levels[i] == "." || levels[i] == "..") {
+        auto info = statOf(next);
+        if ((info && (last || S_ISDIR(info->st_mode))) || isDotLevel(levels[i])) {
             current = std::move(next);
+            currentInfo = info;
             continue;
         }
-        auto match = matchWithoutCase(current, levels[i], !last);
+        if (!currentInfo) currentInfo = statOf(current.empty() ? "." : current);
+        auto match = currentInfo ? matchWithoutCase(current, *currentInfo, levels[i], !last) : std::nullopt;
         if (!match) return std::nullopt;
-        current = join(current, *match);
+        current = std::move(match->path);
+        currentInfo = match->info;
     }
-    if (!statOf(current)) return std::nullopt;
-    return current;
+    if (!currentInfo) currentInfo = statOf(current);
+    if (!currentInfo) return std::nullopt;
+    return Found{std::move(current), *currentInfo};
+}
+
+}  // namespace
+
+std::optional<std::string> resolve(std::string_view path) {
+    auto found = resolveFound(path);
+    if (!found) return std::nullopt;
+    return std::move(found->path);
 }
 
 bool fileExists(std::string_view path) {
-    auto found = resolve(path);
-    return found && isFile(*found);
+    auto found = resolveFound(path);
+    return found && S_ISREG(found->info.st_mode);
 }
 
 bool folderExists(std::string_view path) {
-    auto found = resolve(path);
-    return found && isFolder(*found);
+    auto found = resolveFound(path);
+    return found && S_ISDIR(found->info.st_mode);
 }
 
 std::optional<std::string> notAFile(std::string_view path) {
-    auto found = resolve(path);
-    if (!found || isFile(*found)) return std::nullopt;
-    return isFolder(*found) ? "a folder" : "a special file";
+    auto found = resolveFound(path);
+    if (!found || S_ISREG(found->info.st_mode)) return std::nullopt;
+    return S_ISDIR(found->info.st_mode) ? "a folder" : "a special file";
 }
 
 void createFolder(std::string_view path) {
@@ -573,41 +589,68 @@ bool canCreateFileIn(std::string_view folder) {
     return false;
 }
 
-std::string readFile(std::string_view path) {
-    // A file named exactly is opened at once; anything else (another letter case, no file, a
-    // folder) is found, or refused, as every operation on an existing file is.
-    struct stat info {};
-    int fd = ::open(std::string(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+namespace {
+
+// The file at `path` exactly as named, opened for reading when it is a regular file; -1 otherwise.
+// A FIFO must not hold the caller up until someone writes to it, so nothing blocks on opening.
+int openRegularFile(const std::string& path, struct stat& info) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        fd = -1;
+        return -1;
     }
-    if (fd < 0) {
-        const std::string found = existingFile(path);
-        fd = ::open(found.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) raiseFileError(errno, path);
-        if (::fstat(fd, &info) != 0) info = {};
-    }
-    // Read straight into the text, sized by the file's length (one byte more, so that the end is
-    // seen without growing); a file that grows meanwhile is still read whole.
+    return fd;
+}
+
+// Reads the open file whole and closes it. The text is sized by the file's length, one byte more,
+// so that a read that comes back short shows the end without another call; a file that grows
+// meanwhile fills that byte and is still read whole.
+std::string readAndClose(int fd, std::string_view path, const struct stat& info) {
     const size_t expected = info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
     std::string bytes(expected + 1, '\0');
     size_t used = 0;
     for (;;) {
         if (used == bytes.size()) bytes.resize(bytes.size() * 2);
-        ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
-        if (got == 0) break;
+        const size_t wanted = bytes.size() - used;
+        const ssize_t got = ::read(fd, bytes.data() + used, wanted);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
-            int error = errno;
+            const int error = errno;
             ::close(fd);
             raiseFileError(error, path);
         }
         used += static_cast<size_t>(got);
+        // A regular file gives less than asked for only at its end.
+        if (static_cast<size_t>(got) < wanted) break;
     }
     ::close(fd);
     bytes.resize(used);
     return bytes;
+}
+
+}  // namespace
+
+std::optional<std::string> readFileAsNamed(std::string_view path) {
+    struct stat info {};
+    const int fd = openRegularFile(std::string(path), info);
+    if (fd < 0) return std::nullopt;
+    return readAndClose(fd, path, info);
+}
+
+std::string readFile(std::string_view path) {
+    // A file named exactly is opened at once; anything else (another letter case, no file, a
+    // folder) is found, or refused, as every operation on an existing file is.
+    if (auto bytes = readFileAsNamed(path)) return std::move(*bytes);
+    const std::string found = existingFile(path);
+    const int fd = ::open(found.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) raiseFileError(errno, path);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        raiseRuntime(RuntimeError::FileNotFound, std::string(path));
+    }
+    return readAndClose(fd, path, info);
 }
 
 void writeFileAtomic(std::string_view path, std::string_view bytes, Sync sync) {

@@ -19,6 +19,7 @@
 #include "kestrium/WeldList.h"
 #include "kestrium/platform/Environment.h"
 #include "platform/FileLock.h"
+#include "platform/FileReading.h"
 #include "settings/ImporterHooks.h"
 #include "settings/StyleHooks.h"
 #include "kestrium/platform/FileSystem.h"
@@ -128,7 +129,6 @@ void Style::ReadStyle() {
     data_ = std::make_shared<StyleData>(self());
     auto check = globalCheck();
     check->setCurrentStyle(self());
-    if (!StyleFileExists(Path(), name_)) raiseMessage(22100, kClass);
     std::string unusable;
     const xml::Document document = loadStyleFile(unusable);
 
@@ -153,26 +153,36 @@ void Style::ReadStyle() {
     check->setStylePath(Path());
 }
 
-// The stamp of the bytes parsed is what a later save compares the file with. A file that cannot
-// be read or parsed, or holds a name that saving would refuse, gives an empty document and the
-// reason, with the file and the place, in `unusable`.
+// A missing style file raises 22100. The stamp of the bytes parsed is what a later save compares
+// the file with. A file that cannot be read or parsed, or holds a name that saving would refuse,
+// gives an empty document and the reason, with the file and the place, in `unusable`.
 xml::Document Style::loadStyleFile(std::string& unusable) {
     const std::string path = styleFilePath();
     xml::Document document;
-    std::string bytes;
-    try {
-        bytes = fs::readFile(path);
-    } catch (const ComError& error) {
-        unusable = "[" + path + "]" + kCrLf + error.description();
-        return document;
+    // The file under its own name is opened and read at once; only when that fails is it looked
+    // for without regard to case, and a missing file told apart from one that cannot be read.
+    const bool named = !Path().empty() && fs::isSingleLevelName(name_);
+    std::optional<std::string> bytes;
+    auto read = [&](auto&& reader) {
+        try {
+            bytes = reader(path);
+        } catch (const ComError& error) {
+            unusable = "[" + path + "]" + kCrLf + error.description();
+        }
+    };
+    if (named) read(fs::readFileAsNamed);
+    if (!bytes && unusable.empty()) {
+        if (!StyleFileExists(Path(), name_)) raiseMessage(22100, kClass);
+        read(fs::readFile);
     }
+    if (!unusable.empty()) return document;
     xml::ParseError error;
-    if (!document.loadFileBytes(bytes, &error)) {
+    if (!document.loadFileBytes(*bytes, &error)) {
         unusable = "[" + path + "]" + kCrLf + error.reason;
         if (error.line > 0) unusable += ", line " + text::formatInteger(error.line);
         return document;
     }
-    readStamp_ = FileStamp::ofBytes(bytes);
+    readStamp_ = FileStamp::ofBytes(*bytes);
     return document;
 }
 
@@ -377,10 +387,17 @@ std::string Style::MacroSubstitution(const std::string& strIn) const {
     auto projects = project ? project->Parent() : nullptr;
     auto directory = projects ? projects->ParentIsoDirectory() : nullptr;
     if (!directory) raiseRuntime(RuntimeError::ObjectNotSet);
-    std::string result = text::replaceAll(strIn, "$INSTALL$", env::componentFolder());
-    result = text::replaceAll(result, "$ISODIR$", directory->Path());
-    result = text::replaceAll(result, "$PROJECT$", project->Path());
-    return text::replaceAll(result, "$STYLE$", Path());
+    // In turn, each macro's value asked for only where the text holds the macro: most texts hold
+    // one macro or none, and the style is asked for its frame template's path on every reading.
+    std::string result = strIn;
+    auto substitute = [&result](std::string_view macro, const auto& value) {
+        if (result.find(macro) != std::string::npos) result = text::replaceAll(result, macro, value());
+    };
+    substitute("$INSTALL$", [] { return env::componentFolder(); });
+    substitute("$ISODIR$", [&] { return directory->Path(); });
+    substitute("$PROJECT$", [&] { return project->Path(); });
+    substitute("$STYLE$", [&] { return Path(); });
+    return result;
 }
 
 std::shared_ptr<FileEntryList> Style::FileEntries(FileEntry::List kind) const {

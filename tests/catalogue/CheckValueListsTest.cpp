@@ -95,10 +95,10 @@ TEST_F(CheckValueLists, ListSplitKeepsEmptyEntriesButNotATrailingSeparator) {
     };
     std::string rows;
     for (size_t i = 0; i < std::size(cases); ++i)
-        rows += insertSql({.AttributeName = "L" + std::to_string(i), .ValidValues = cases[i].text});
+        rows += insertSql({.AttributeName = std::string("L").append(std::to_string(i)), .ValidValues = cases[i].text});
     start(rows);
     for (size_t i = 0; i < std::size(cases); ++i) {
-        const auto answer = ask("L" + std::to_string(i));
+        const auto answer = ask(std::string("L").append(std::to_string(i)));
         EXPECT_EQ(answer.kind, CfgOptionList);
         EXPECT_EQ(answer.list, cases[i].expected) << cases[i].text;
     }

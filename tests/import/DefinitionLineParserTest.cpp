@@ -87,7 +87,11 @@ TEST_F(DefinitionLineParserTest, TokensFollowTheMap) {
         std::vector<LineToken> tokens;
         EXPECT_EQ(DefinitionLineParser::TokenizeLine(c.line, map, tokens), c.count) << c.line;
         std::vector<std::pair<std::string, std::string>> named;
-        for (const auto& t : tokens) named.emplace_back(t.name + (t.repeat ? "_" + std::to_string(t.repeat) : ""), t.value);
+        for (const auto& t : tokens) {
+            std::string name = t.name;
+            if (t.repeat) name.append("_").append(std::to_string(t.repeat));
+            named.emplace_back(name, t.value);
+        }
         EXPECT_EQ(named, c.tokens) << c.line;
     }
     EXPECT_EQ(DefinitionLineParser::ProtectQuotedBlanks("\tKW 'A  B' C D ", DefinitionLineParser::Quotes::Protect),

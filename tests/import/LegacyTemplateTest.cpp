@@ -17,7 +17,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <thread>
 #include <vector>
 
 namespace kestrium {
@@ -312,6 +315,56 @@ TEST_F(LegacyTemplateTest, TemplateMergeNeverStartsAnother) {
     EXPECT_TRUE(importer(legacy + "/asked.xml").ImportStyleFragment());
     EXPECT_EQ(frame->TemplateFile(), "$STYLE$\\T.dxf");
     EXPECT_EQ(frame->getProperty("LeftMargin").toDouble(), 9);
+}
+
+// Every reading of a style merges the fragment beside its frame template as the folder holds it
+// then, whatever letter case names it: one added, renamed or removed since the last reading shows.
+TEST_F(LegacyTemplateTest, EachReadingMergesTheTemplateFragmentTheFolderHoldsThen) {
+    const std::string folder = styleFolder("Std");
+    writeBytes(folder + "/T.dxf", "frame");
+    writeStyle("Std", test::styleFile("", R"(<DRAWING-FRAME TemplateFile="$STYLE$\T.dxf"/>)" +
+                                              std::string(test::kMinimalSupplementary)));
+    auto fragment = [](int margin) {
+        return "<StyleFragment><Properties DrawingFrame.LeftMargin=\"" + std::to_string(margin) + "\"/></StyleFragment>";
+    };
+    // The margin that the reading merged from a fragment, 0 when it merged none.
+    const std::string logFile = clsImport::PrivateFolder() + "/ImportTemplateFileFragment.log";
+    auto readMerging = [&] {
+        stdfs::remove(logFile);
+        style->ReadStyle();
+        for (int margin : {7, 9})
+            if (stdfs::exists(logFile) && mergeLog().find("Property [LeftMargin] set to '" + std::to_string(margin)) !=
+                                              std::string::npos)
+                return margin;
+        return 0;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int merged;
+    };
+    const Step steps[] = {
+        {"added", [&] { writeBytes(folder + "/t.XML", fragment(9)); }, 9},
+        {"renamed away", [&] { stdfs::rename(folder + "/t.XML", folder + "/t.XML.old"); }, 0},
+        {"renamed back in another case", [&] { stdfs::rename(folder + "/t.XML.old", folder + "/T.xml"); }, 9},
+        {"replaced",
+         [&] {
+             stdfs::remove(folder + "/T.xml");
+             writeBytes(folder + "/t.xml", fragment(7));
+         },
+         7},
+        {"removed", [&] { stdfs::remove(folder + "/t.xml"); }, 0},
+    };
+    int before = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        // Long enough after the folder's last change for a reading to keep what it read of it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        EXPECT_EQ(readMerging(), before);
+        step.change();
+        EXPECT_EQ(readMerging(), step.merged);
+        before = step.merged;
+    }
 }
 
 // An import that lands on one of two templates whose fragments name each other ends, and the

@@ -104,7 +104,7 @@ TEST_F(MLUserDefinedTest, ColumnsFollowTheRoundedRunningMinimum) {
         fresh->set<int16_t>("ActiveSection", 1);
         int n = 0;
         for (float offset : c.offsets)
-            fresh->Add("A" + std::to_string(++n), 0, 0)->set<float>("Offset", offset);
+            fresh->Add(std::string("A").append(std::to_string(++n)), 0, 0)->set<float>("Offset", offset);
         ExportLines lines;
         fresh->ExportMLD(lines, {});
         EXPECT_EQ(lines.line(8), "STYLE3-DATA-ITEMS");

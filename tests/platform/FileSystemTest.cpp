@@ -10,9 +10,12 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kestrium {
@@ -184,6 +187,53 @@ TEST(FileSystemResolve, ExistenceChecksTheKind) {
     EXPECT_FALSE(fs::fileExists(dir / "folder"));
     EXPECT_FALSE(fs::fileExists(dir / "nothing"));
     EXPECT_FALSE(fs::folderExists(dir / "nothing"));
+}
+
+// A lookup keeps what it read of a folder while the folder is unchanged: every entry created,
+// renamed or deleted since is still seen, also when someone set the folder's modification time
+// back or put another folder in its place.
+TEST(FileSystemResolve, SeesEveryChangeInAFolderBetweenLookups) {
+    TempDir dir;
+    const std::string folder = dir / "Style";
+    writeBytes(folder + "/Frame.dxf", "frame");
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::optional<std::string> found;  // for "Frame.xml" after the change
+    };
+    const Step steps[] = {
+        {"created", [&] { writeBytes(folder + "/frame.XML", "f"); }, folder + "/frame.XML"},
+        {"renamed", [&] { std::filesystem::rename(folder + "/frame.XML", folder + "/FRAME.xml"); }, folder + "/FRAME.xml"},
+        {"deleted", [&] { std::filesystem::remove(folder + "/FRAME.xml"); }, std::nullopt},
+        {"created, the folder's time set back",
+         [&] {
+             struct stat before {};
+             ASSERT_EQ(::stat(folder.c_str(), &before), 0);
+             writeBytes(folder + "/frame.xml", "f");
+             const timespec times[] = {before.st_atim, before.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+         },
+         folder + "/frame.xml"},
+        {"another folder in its place",
+         [&] {
+             std::filesystem::remove_all(folder);
+             writeBytes(folder + "/Frame.dxf", "frame");
+             writeBytes(folder + "/FRAME.XML", "f");
+         },
+         folder + "/FRAME.XML"},
+    };
+    std::optional<std::string> before;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        // Long enough after the folder's last change for a lookup to keep what it read.
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        EXPECT_EQ(fs::resolve(folder + "/Frame.xml"), before);
+        EXPECT_EQ(fs::resolve(folder + "/FRAME.DXF"), folder + "/Frame.dxf");
+        step.change();
+        EXPECT_EQ(fs::resolve(folder + "/Frame.xml"), step.found);
+        EXPECT_EQ(fs::fileExists(folder + "/Frame.xml"), step.found.has_value());
+        before = step.found;
+    }
 }
 
 // ---- Folders ----
@@ -423,6 +473,23 @@ TEST(FileSystemFiles, ReadsWholeFileFoundWithoutCase) {
     EXPECT_EQ(fs::readFile(dir / "empty"), "");
     expectRuntimeError([&] { fs::readFile(dir / "missing"); }, RuntimeError::FileNotFound, dir / "missing");
     expectRuntimeError([&] { fs::readFile(dir / "Data"); }, RuntimeError::FileNotFound, dir / "Data");
+}
+
+// Nothing waits for a writer: a FIFO is no file to read, under its own name or another case.
+TEST(FileSystemFiles, ReadingAFifoFailsAtOnce) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    for (const char* name : {"pipe", "PIPE"})
+        expectRuntimeError([&] { fs::readFile(dir / name); }, RuntimeError::FileNotFound, dir / name);
+}
+
+TEST(FileSystemFiles, ReadsAFileLargerThanOneReadWhole) {
+    TempDir dir;
+    std::string bytes;
+    for (int i = 0; bytes.size() < 3'000'000; ++i) bytes += std::to_string(i) + '\n';
+    writeBytes(dir / "large.txt", bytes);
+    EXPECT_EQ(fs::readFile(dir / "large.txt"), bytes);
+    EXPECT_EQ(fs::readFile(dir / "LARGE.TXT"), bytes);
 }
 
 TEST(FileSystemFiles, UnreadableFileIsPermissionDenied) {

@@ -13,6 +13,8 @@
 #include "repository/StyleFixture.h"
 #include "support/TestSupport.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include <unistd.h>
@@ -105,6 +107,26 @@ TEST_F(StyleTest, MissingStyleFileFailsBeforeTheValidationSwitchIsTouched) {
     EXPECT_TRUE(globalCheck()->ValidationEnabled());
     EXPECT_EQ(globalCheck()->CurrentStyle(), style);
     EXPECT_EQ(style->Supplementary()->DataFiles()->Count(), 0) << "a new, empty tree";
+}
+
+// The style file is found under another letter case too, and only a regular file counts: a
+// folder or a FIFO in its place is no style file, refused at once.
+TEST_F(StyleTest, TheStyleFileIsARegularFileFoundWithoutRegardToCase) {
+    auto style = startWithStyle("Std", styleFile(R"(StyleState="3")"));
+    const std::string other = styleFolder("Std") + "/STD.XML";
+    std::filesystem::rename(stylePath("Std"), other);
+    setState(0);
+    style->ReadStyle();
+    EXPECT_EQ(state(), 3);
+    std::filesystem::remove(other);
+    for (const std::string& path : {stylePath("Std"), other}) {
+        for (const bool fifo : {false, true}) {
+            SCOPED_TRACE(path + (fifo ? " FIFO" : " folder"));
+            ASSERT_EQ(fifo ? ::mkfifo(path.c_str(), 0600) : ::mkdir(path.c_str(), 0700), 0);
+            expectStyleInvalid([&] { style->ReadStyle(); });
+            std::filesystem::remove(path);
+        }
+    }
 }
 
 TEST_F(StyleTest, UnreadableStyleFileFailsAndLeavesValidationOff) {

@@ -348,7 +348,7 @@ public:
         static const SettingsClass info = SettingsClass::build<Wide>("Wide", [](auto& c) {
             for (int i = 0; i < kSettings; ++i)
                 c.setting(
-                    "A" + std::to_string(i), [i](const Wide& self) { return self.values_[static_cast<size_t>(i)]; },
+                    std::string("A").append(std::to_string(i)), [i](const Wide& self) { return self.values_[static_cast<size_t>(i)]; },
                     [i](Wide& self, int16_t value) { self.values_[static_cast<size_t>(i)] = value; },
                     RowOptions{.write = i + 1, .read = kSettings - i});
         });

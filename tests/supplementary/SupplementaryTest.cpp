@@ -34,7 +34,7 @@ const char* const kRequired[] = {"DATA-FILES", "REPORT-FILES", "DFTABLE-ATTRIBUT
 std::string requiredElementsWithout(const std::string& left) {
     std::string content;
     for (const char* name : kRequired)
-        if (name != left) content += "<" + std::string(name) + "/>";
+        if (name != left) content.append("<").append(name).append("/>");
     return content;
 }
 

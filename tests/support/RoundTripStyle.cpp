@@ -158,7 +158,10 @@ int numberWidth(const SwitchedSetting& s) {
 std::string mappingOf(const SwitchedSetting& s) {
     std::string mapping;
     const auto values = listOf(s);
-    for (size_t i = 0; i < values.size(); ++i) mapping += (i ? "\\" : "") + std::to_string(i);
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i) mapping += '\\';
+        mapping += std::to_string(i);
+    }
     return mapping;
 }
 

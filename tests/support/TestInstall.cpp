@@ -57,7 +57,7 @@ std::string binFolder() {
 TestInstall::HostRun TestInstall::runHost(const std::vector<std::string>& arguments) const {
     const std::string errFile = dir_ / "host-stderr.txt";
     std::string command = shellWord(binFolder() + "/kestrium");
-    for (const auto& argument : arguments) command += " " + shellWord(argument);
+    for (const auto& argument : arguments) command.append(" ").append(shellWord(argument));
     command += " 2>" + shellWord(errFile);
     HostRun run;
     FILE* pipe = ::popen(command.c_str(), "r");

@@ -1,0 +1,93 @@
+#include "platform/FolderListingCache.h"
+
+#include "kestrium/platform/Text.h"
+
+#include <algorithm>
+#include <dirent.h>
+
+namespace kestrium::fs {
+namespace {
+
+bool operator==(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+bool operator<(const timespec& a, const timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+timespec plus(const timespec& a, const timespec& b) {
+    constexpr long kNanosecondsPerSecond = 1'000'000'000;
+    timespec sum{a.tv_sec + b.tv_sec, a.tv_nsec + b.tv_nsec};
+    if (sum.tv_nsec >= kNanosecondsPerSecond) {
+        ++sum.tv_sec;
+        sum.tv_nsec -= kNanosecondsPerSecond;
+    }
+    return sum;
+}
+
+// A folder's times come from another machine's clock on a network share; one that lies ahead of
+// ours keeps its listings from being kept at all, which costs time but never sees a stale name.
+bool settledBefore(const struct stat& info, const timespec& listedAt) {
+    const timespec lastChange = info.st_mtim < info.st_ctim ? info.st_ctim : info.st_mtim;
+    return plus(lastChange, FolderListingCache::settledAfter(info)) < listedAt;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> FolderListingCache::list(const std::string& folder) {
+    DIR* entries = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!entries) return std::nullopt;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(entries);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+FolderListingCache& FolderListingCache::shared() {
+    static FolderListingCache cache;
+    return cache;
+}
+
+timespec FolderListingCache::settledAfter(const struct stat& info) {
+    const bool wholeSeconds = info.st_mtim.tv_nsec == 0 && info.st_ctim.tv_nsec == 0;
+    return wholeSeconds ? timespec{3, 0} : timespec{0, 100'000'000};
+}
+
+std::vector<std::string> FolderListingCache::matchesWithoutCase(const std::string& folder, const struct stat& info,
+                                                                std::string_view name) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (auto kept = listings_.find(folder); kept != listings_.end() && describes(kept->second, info))
+            return matchesIn(kept->second.names, name);
+    }
+    timespec listedAt{};
+    ::clock_gettime(CLOCK_REALTIME, &listedAt);
+    std::optional<std::vector<std::string>> names = list(folder);
+    if (!names) return {};
+    std::vector<std::string> matches = matchesIn(*names, name);
+    if (names->size() <= kMaxNames && settledBefore(info, listedAt))
+        keep(folder, Listing{info.st_dev, info.st_ino, info.st_mtim, info.st_ctim, std::move(*names)});
+    return matches;
+}
+
+bool FolderListingCache::describes(const Listing& listing, const struct stat& info) {
+    return listing.device == info.st_dev && listing.inode == info.st_ino && listing.modified == info.st_mtim &&
+           listing.changed == info.st_ctim;
+}
+
+std::vector<std::string> FolderListingCache::matchesIn(const std::vector<std::string>& names, std::string_view name) {
+    std::vector<std::string> matches;
+    for (const std::string& candidate : names)
+        if (text::iequals(candidate, name)) matches.push_back(candidate);
+    return matches;
+}
+
+void FolderListingCache::keep(const std::string& folder, Listing listing) {
+    const std::lock_guard lock(mutex_);
+    if (listings_.size() >= kMaxFolders && !listings_.contains(folder)) listings_.clear();
+    listings_.insert_or_assign(folder, std::move(listing));
+}
+
+}  // namespace kestrium::fs

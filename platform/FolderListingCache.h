@@ -1,0 +1,68 @@
+// The names in folders, listed once and kept for as long as the folder shows that nothing in it
+// changed, so that finding a file without regard to case does not read the whole folder every
+// time (a style's folder is looked through on every read of the style).
+//
+// Creating, deleting or renaming an entry sets the folder's modification and change times, and
+// the change time cannot be set back by anyone; a listing is used again only while the folder is
+// the same one (device and inode) with both times as they were when it was listed. File systems
+// stamp those times from a clock that moves in steps (a scheduler tick; whole seconds on some), so
+// two changes within one step leave the same times behind. A listing taken within such a step of
+// the folder's last change is therefore never kept: every change made after a kept listing was
+// taken falls in a later step and shows.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <ctime>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kestrium::fs {
+
+class FolderListingCache {
+public:
+    // The names in `folder` (not "." or "..") equal to `name` without regard to case, in byte
+    // order; `folder` is a folder and `info` what stat gave for it just now. Nothing when the folder
+    // cannot be listed.
+    std::vector<std::string> matchesWithoutCase(const std::string& folder, const struct stat& info,
+                                                std::string_view name);
+
+    // The names in `folder` (not "." or ".."), in byte order, read now; nothing when it cannot be
+    // listed.
+    static std::optional<std::vector<std::string>> list(const std::string& folder);
+
+    // The cache that every lookup of the process shares.
+    static FolderListingCache& shared();
+
+    // How long after a folder's last change a listing of it must be taken to be kept, given the
+    // folder's times: on a file system whose times hold no fraction of a second, a change within
+    // the same (or an odd two-second) step cannot be told apart.
+    static timespec settledAfter(const struct stat& info);
+
+private:
+    struct Listing {
+        dev_t device = 0;
+        ino_t inode = 0;
+        timespec modified{};
+        timespec changed{};
+        std::vector<std::string> names;  // in byte order
+    };
+
+    // Beyond these, listings are not kept: a lookup then lists the folder as it always did.
+    static constexpr size_t kMaxFolders = 64;
+    static constexpr size_t kMaxNames = 4096;
+
+    static bool describes(const Listing& listing, const struct stat& info);
+    static std::vector<std::string> matchesIn(const std::vector<std::string>& names, std::string_view name);
+    void keep(const std::string& folder, Listing listing);
+
+    std::mutex mutex_;
+    std::unordered_map<std::string, Listing> listings_;
+};
+
+}  // namespace kestrium::fs
