@@ -335,22 +335,26 @@ Block blockAt(std::string_view text, size_t pos) {
     return block;
 }
 
-// Whether a suspect byte stands anywhere in the text: most texts hold none at all.
-bool holdsSuspect(std::string_view text) {
-    size_t pos = 0;
+// Where the first suspect byte from `pos` on stands; the text's size when there is none, as in
+// most texts.
+size_t firstSuspect(std::string_view text, size_t pos) {
 #if defined(__SSE2__)
     const __m128i space = _mm_set1_epi8(0x20);
     for (; pos + 16 <= text.size(); pos += 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos));
         const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(':')), _mm_cmplt_epi8(chunk, space));
-        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1)
-            if (isSuspect(static_cast<unsigned char>(text[pos + static_cast<size_t>(std::countr_zero(mask))]))) return true;
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
+            const size_t at = pos + static_cast<size_t>(std::countr_zero(mask));
+            if (isSuspect(static_cast<unsigned char>(text[at]))) return at;
+        }
     }
 #endif
     for (; pos < text.size(); ++pos)
-        if (isSuspect(static_cast<unsigned char>(text[pos]))) return true;
-    return false;
+        if (isSuspect(static_cast<unsigned char>(text[pos]))) return pos;
+    return text.size();
 }
+
+bool holdsSuspect(std::string_view text) { return firstSuspect(text, 0) < text.size(); }
 
 bool mayHoldUncheckedName(std::string_view text) {
     if (!holdsSuspect(text)) return false;
@@ -418,27 +422,61 @@ bool mayHoldUncheckedName(std::string_view text) {
     return state != State::Text;
 }
 
-std::optional<std::pair<pugi::xml_node, std::string>> firstInvalidName(const pugi::xml_node& top) {
-    for (pugi::xml_node node = top.first_child(); node;) {
-        if (node.type() == pugi::node_element) {
-            if (!isValidParsedName(node.name()))
-                return std::make_pair(node, "invalid element name \"" + printableName(node.name()) + "\"");
-            for (pugi::xml_attribute attribute : node.attributes()) {
-                if (isValidParsedName(attribute.name())) continue;
-                return std::make_pair(node, "invalid attribute name \"" + printableName(attribute.name()) +
-                                                "\" in element " + printableName(node.name()));
-            }
-        }
-        // Depth first, in document order, without recursion.
-        if (node.first_child()) {
-            node = node.first_child();
-            continue;
-        }
-        while (node && !node.next_sibling() && node != top) node = node.parent();
-        if (!node || node == top) break;
-        node = node.next_sibling();
+using InvalidName = std::optional<std::pair<pugi::xml_node, std::string>>;
+
+// The element's own name or the first of its attributes' names that saving would refuse.
+InvalidName invalidNameOf(const pugi::xml_node& element) {
+    if (!isValidParsedName(element.name()))
+        return std::make_pair(element, "invalid element name \"" + printableName(element.name()) + "\"");
+    for (pugi::xml_attribute attribute : element.attributes()) {
+        if (isValidParsedName(attribute.name())) continue;
+        return std::make_pair(element, "invalid attribute name \"" + printableName(attribute.name()) +
+                                           "\" in element " + printableName(element.name()));
     }
     return std::nullopt;
+}
+
+// The node after `node` below `top`: depth first, in document order, without recursion.
+pugi::xml_node nextInDocumentOrder(pugi::xml_node node, const pugi::xml_node& top) {
+    if (node.first_child()) return node.first_child();
+    while (node && !node.next_sibling() && node != top) node = node.parent();
+    if (!node || node == top) return {};
+    return node.next_sibling();
+}
+
+InvalidName firstInvalidName(const pugi::xml_node& top) {
+    for (pugi::xml_node node = top.first_child(); node; node = nextInDocumentOrder(node, top))
+        if (node.type() == pugi::node_element)
+            if (auto invalid = invalidNameOf(node)) return invalid;
+    return std::nullopt;
+}
+
+// The same answer as firstInvalidName, for a document parsed from `text` as UTF-8: the parser
+// then keeps the bytes where they stood, and every name of an element's start tag lies between
+// the element's name and the next element in document order. Only an element whose stretch of
+// the text holds a suspect byte can hold a name to refuse, so only those are looked at; the
+// suspect bytes of most files stand in values (a colon in a time or a drive).
+InvalidName firstInvalidNameAtSuspects(const pugi::xml_document& document, std::string_view text) {
+    size_t suspect = firstSuspect(text, 0);
+    if (suspect == text.size()) return std::nullopt;
+    // The element whose stretch of the text starts at `pendingStart`; the first suspect byte from
+    // there on stands at `suspect`.
+    pugi::xml_node pending;
+    size_t pendingStart = 0;
+    for (pugi::xml_node node = document.first_child(); node; node = nextInDocumentOrder(node, document)) {
+        if (node.type() != pugi::node_element) continue;
+        const ptrdiff_t offset = node.offset_debug();
+        const auto start = static_cast<size_t>(offset);
+        if (offset < 0 || start < pendingStart || start >= text.size()) return firstInvalidName(document);
+        if (pending && suspect < start)
+            if (auto invalid = invalidNameOf(pending)) return invalid;
+        pending = node;
+        pendingStart = start;
+        if (suspect < start) suspect = firstSuspect(text, start);
+        // No suspect byte from here on: no element from here on holds a name to refuse.
+        if (suspect == text.size()) return std::nullopt;
+    }
+    return pending ? invalidNameOf(pending) : std::nullopt;
 }
 
 // ---- XPath -----------------------------------------------------------------------------------
@@ -703,7 +741,11 @@ bool Document::parse(std::string_view bytes, bool fromFile, ParseError* error, b
     pugi::xml_encoding encoding = fromFile ? pugi::encoding_auto : pugi::encoding_utf8;
     pugi::xml_parse_result result = fresh->load_buffer(bytes.data(), bytes.size(), options, encoding);
     if (result) {
-        auto invalid = mayHoldUncheckedName(bytes) ? firstInvalidName(*fresh) : std::nullopt;
+        InvalidName invalid;
+        if (result.encoding == pugi::encoding_utf8)
+            invalid = firstInvalidNameAtSuspects(*fresh, bytes);
+        else if (mayHoldUncheckedName(bytes))
+            invalid = firstInvalidName(*fresh);
         if (!invalid) {
             doc_ = std::move(fresh);
             return true;

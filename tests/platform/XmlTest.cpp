@@ -106,6 +106,12 @@ TEST(Xml, NameThatSavingWouldRefuseFailsTheLoad) {
         {"<A><![CDATA[<x y=\"]]><B:C:D/></A>", "invalid element name \"B:C:D\"", 1},
         {"<A>t:u<B/>\n</A><!-- -->", "", 0},
         {"<A x=\"\xC3\xA9\"><B\xFF/></A>", "invalid element name \"B\\xFF\"", 1},
+        // Behind elements whose values hold colons; the first of two in document order; after a
+        // byte-order mark; in a file read as Latin-1.
+        {"<A x=\"a:b\"><B y=\"c:d\"/>\n<C q:1=\"2\"/></A>", "invalid attribute name \"q:1\" in element C", 2},
+        {"<A><B x=\"1:2\"><C/></B>\n<D:1:2/><E\xFF/></A>", "invalid element name \"D:1:2\"", 2},
+        {"\xEF\xBB\xBF<A>\n<B:C:D/></A>", "invalid element name \"B:C:D\"", 2},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><A x=\"\xE9:\">\n<B:C:D/></A>", "invalid element name \"B:C:D\"", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
