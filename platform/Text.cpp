@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -514,10 +515,25 @@ bool holdsControlCharacter(std::string_view text) {
     return false;
 }
 
+// Eight bytes at a time: nearly every setting of a style is tested for a line break as it is read.
 bool holdsLineBreak(std::string_view text) {
-    for (char c : text)
-        if (c == '\r' || c == '\n') return true;
-    return false;
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    auto holdsByte = [](uint64_t word, unsigned char byte) {
+        const uint64_t differences = word ^ (kOnes * byte);  // a zero byte where the byte stands
+        return ((differences - kOnes) & ~differences & kHighBits) != 0;
+    };
+    auto holdsBreak = [&](uint64_t word) { return holdsByte(word, '\r') || holdsByte(word, '\n'); };
+    size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        if (holdsBreak(word)) return true;
+    }
+    if (at == text.size()) return false;
+    uint64_t rest = 0;  // zero bytes are no line break
+    std::memcpy(&rest, text.data() + at, text.size() - at);
+    return holdsBreak(rest);
 }
 
 std::string escapeControls(std::string_view text) {

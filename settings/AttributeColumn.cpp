@@ -25,7 +25,13 @@ void AttributeColumn::setAttributeName(const std::string& value) {
 std::string AttributeColumn::invalidAttributeSource() const { return messageSource(TypeName()); }
 
 void AttributeColumn::setObjectPath(const std::string& ownerPath) {
-    SettingsObject::setObjectPath(ownerPath + "." + TypeName());
+    const std::string& type = classInfo().name();
+    std::string path;
+    path.reserve(ownerPath.size() + 1 + type.size());
+    path += ownerPath;
+    path += '.';
+    path += type;
+    takeObjectPath(std::move(path));
 }
 
 bool AttributeColumn::SetAttributeMap(std::shared_ptr<AttributeMap> map, std::string domain) {

@@ -3,6 +3,7 @@
 #include "kestrium/platform/Text.h"
 
 #include <algorithm>
+#include <bit>
 #include <set>
 #include <stdexcept>
 
@@ -11,6 +12,13 @@ namespace {
 
 std::string label(const SettingRow& row) { return row.attribute; }
 std::string label(const ChildRow& row) { return row.element; }
+
+// FNV-1a: names are short, and the index is small.
+size_t nameHash(std::string_view name) {
+    uint32_t hash = 2166136261u;
+    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash;
+}
 
 [[noreturn]] void slip(const std::string& className, const std::string& what) {
     throw std::logic_error("Settings class " + className + ": " + what);
@@ -39,6 +47,36 @@ std::vector<Row> ordered(const std::vector<Row>& rows, Position position, const 
 }
 
 }  // namespace
+
+// The attribute names in one block and an index of twice their number of slots, so that a search
+// by name touches a few words instead of the rows.
+void SettingsClass::indexReadOrder() {
+    readKeys_.assign(readOrder_.size() + 1, ReadKey{});
+    readNames_.clear();
+    for (size_t position = 0; position < readOrder_.size(); ++position) {
+        const std::string& attribute = readOrder_[position].attribute;
+        readKeys_[position].offset = static_cast<uint32_t>(readNames_.size());
+        readKeys_[position].size = static_cast<uint32_t>(attribute.size());
+        readNames_ += attribute;
+    }
+    readIndex_.assign(std::bit_ceil(std::max<size_t>(2 * readOrder_.size(), 1)), 0);
+    for (size_t position = 0; position < readOrder_.size(); ++position) {
+        if (readPosition(readOrder_[position].attribute)) continue;  // the first of a name counts
+        size_t slot = nameHash(readOrder_[position].attribute) & (readIndex_.size() - 1);
+        while (readIndex_[slot] != 0) slot = (slot + 1) & (readIndex_.size() - 1);
+        readIndex_[slot] = static_cast<uint32_t>(position + 1);
+    }
+}
+
+std::optional<size_t> SettingsClass::readPosition(std::string_view attribute) const {
+    if (readIndex_.empty()) return std::nullopt;
+    const size_t mask = readIndex_.size() - 1;
+    for (size_t slot = nameHash(attribute) & mask; readIndex_[slot] != 0; slot = (slot + 1) & mask) {
+        const uint32_t position = readIndex_[slot] - 1;
+        if (readsAttribute(position, attribute)) return position;
+    }
+    return std::nullopt;
+}
 
 const SettingRow* SettingsClass::findSetting(std::string_view name) const {
     for (const auto& row : settings_)
@@ -121,24 +159,21 @@ void SettingsClass::seal(const std::vector<std::string_view>& switchSteps) {
     }
 
     readOrder_ = ordered(settings_, [](const SettingRow& r) { return r.read; }, name(), "read");
-    readPositions_.clear();
-    for (size_t position = 0; position < readOrder_.size(); ++position)
-        readPositions_.emplace(readOrder_[position].attribute, position);
+    indexReadOrder();
     writeOrder_ = ordered(settings_, [](const SettingRow& r) { return r.write; }, name(), "write");
     for (const auto& row : writeOrder_)
         if (row.older) slip(name(), "older attribute \"" + row.attribute + "\" is written");
-    nextAttributes_.assign(readOrder_.size() + 1, NextAttributes{});
-    auto link = [this](const std::vector<SettingRow>& order, size_t NextAttributes::*next) {
+    auto link = [this](const std::vector<SettingRow>& order, uint32_t ReadKey::*next) {
         size_t previous = readOrder_.size();
         for (const auto& row : order) {
             const auto position = readPosition(row.attribute);
             if (!position) continue;
-            nextAttributes_[previous].*next = *position;
+            readKeys_[previous].*next = static_cast<uint32_t>(*position);
             previous = *position;
         }
     };
-    link(writeOrder_, &NextAttributes::written);
-    link(settings_, &NextAttributes::declared);
+    link(writeOrder_, &ReadKey::nextWritten);
+    link(settings_, &ReadKey::nextDeclared);
     auto childOrder = ordered(children_, [](const ChildRow& r) { return r.position; }, name(), "child element");
     if (childOrder.size() != children_.size()) slip(name(), "a child element has no position");
     children_ = std::move(childOrder);

@@ -5,6 +5,9 @@
 #include "kestrium/Check.h"
 #include "kestrium/platform/Text.h"
 
+#include <algorithm>
+#include <memory>
+
 namespace kestrium {
 namespace {
 
@@ -32,6 +35,8 @@ public:
         if (count_ > kUsual) {
             more_.resize(count_);
             nodes_ = more_.data();
+        } else {
+            std::uninitialized_default_construct_n(usual_, count_);
         }
         size_t found = 0;
         size_t next = 0;
@@ -47,6 +52,9 @@ public:
             }
         }
     }
+    ~ChildElements() {
+        if (nodes_ == usual_) std::destroy_n(usual_, count_);
+    }
     ChildElements(const ChildElements&) = delete;
     ChildElements& operator=(const ChildElements&) = delete;
 
@@ -55,7 +63,10 @@ public:
 private:
     static constexpr size_t kUsual = 24;
     size_t count_;
-    xml::Element usual_[kUsual];
+    // Only the handles of the class's rows are made.
+    union {
+        xml::Element usual_[kUsual];
+    };
     std::vector<xml::Element> more_;
     xml::Element* nodes_ = usual_;
 };
@@ -78,8 +89,8 @@ void readChildren(const SettingsObject& object, const SettingsClass& info, const
     };
     if (info.childSearch() == ChildSearch::DocumentOrder) {
         // Names are compared exactly: an element in other letter case, text and comments are passed
-        // over.
-        for (const xml::Element& node : element.childNodes()) {
+        // over (only elements can carry a row's element name).
+        for (xml::Element node = element.child({}); node; node = node.nextSibling()) {
             const std::string_view name = localPart(node.nameView());
             for (const auto& row : info.children()) {
                 if (row.element != name) continue;
@@ -162,53 +173,77 @@ namespace {
 // is, and only otherwise looked up by name.
 class AttributeTexts {
 public:
-    AttributeTexts(const SettingsClass& info, const xml::Element& element) {
-        const auto& rows = info.readOrder();
-        if (rows.size() > kUsual) {
-            more_.resize(rows.size());
+    AttributeTexts(const SettingsClass& info, const xml::Element& element)
+        : info_(info), count_(static_cast<uint32_t>(info.readOrder().size())), last_(count_) {
+        if (count_ > kUsual) {
+            more_.resize(count_);
             texts_ = more_.data();
+        } else {
+            std::fill_n(texts_, count_, std::string_view());
         }
-        size_t last = rows.size();
-        element.eachAttribute([&](std::string_view name, std::string_view text) {
-            const auto& next = info.nextAttributes(last);
-            std::optional<size_t> position;
-            if (next.written != SIZE_MAX && rows[next.written].attribute == name)
-                position = next.written;
-            else if (next.declared != SIZE_MAX && rows[next.declared].attribute == name)
-                position = next.declared;
-            else
-                position = info.readPosition(name);
-            if (!position) return;
-            last = *position;
-            if (!texts_[last]) texts_[last] = text;
-        });
+        // The visitor holds only `this`, so that it fits in the function object without an
+        // allocation.
+        if (count_ != 0) element.eachAttribute([this](std::string_view name, std::string_view text) { take(name, text); });
     }
     AttributeTexts(const AttributeTexts&) = delete;
     AttributeTexts& operator=(const AttributeTexts&) = delete;
 
-    const std::optional<std::string_view>& operator[](size_t position) const { return texts_[position]; }
+    // The attribute's text, or a null view (data() == nullptr) where the element has none.
+    std::string_view operator[](size_t position) const { return texts_[position]; }
 
 private:
+    void take(std::string_view name, std::string_view text) {
+        const SettingsClass::ReadKey& after = info_.readKeys()[last_];
+        uint32_t position = after.nextWritten;
+        if (!info_.readsAttribute(position, name)) {
+            position = after.nextDeclared;
+            if (!info_.readsAttribute(position, name)) {
+                const auto found = info_.readPosition(name);
+                if (!found) return;
+                position = static_cast<uint32_t>(*found);
+            }
+        }
+        last_ = position;
+        // An attribute's text is never a null view, even when it is empty.
+        if (!texts_[last_].data()) texts_[last_] = text.data() ? text : std::string_view("", 0);
+    }
+
     static constexpr size_t kUsual = 96;
-    std::optional<std::string_view> usual_[kUsual];
-    std::vector<std::optional<std::string_view>> more_;
-    std::optional<std::string_view>* texts_ = usual_;
+    const SettingsClass& info_;
+    uint32_t count_;
+    uint32_t last_;
+    // Left uninitialised beyond the rows of the class: a class has far fewer than kUsual.
+    union {
+        std::string_view usual_[kUsual];
+    };
+    std::vector<std::string_view> more_;
+    std::string_view* texts_ = usual_;
 };
 
 }  // namespace
 
-void SettingsObject::ReadXML(const xml::Element& element) {
+void SettingsObject::readRows(const xml::Element& element, const std::vector<bool>* whole) {
     const SettingsClass& info = settingsClass();
-    {
-        const AttributeTexts texts(info, element);
-        const auto& rows = info.readOrder();
-        for (size_t position = 0; position < rows.size(); ++position) {
+    const AttributeTexts texts(info, element);
+    const auto& rows = info.readOrder();
+    for (size_t position = 0; position < rows.size(); ++position) {
+        const bool raises = whole && (*whole)[position];
+        if (!texts[position].data()) {
+            if (raises) raiseRuntime(RuntimeError::InvalidUseOfNull, rows[position].attribute);
             // A missing attribute leaves its setting as it is; it is passed over here rather than
             // raised and caught, since older attributes are missing from nearly every file.
-            if (!texts[position]) continue;
-            tryStep([&] { readRowText(info, rows[position], *texts[position]); });
+            continue;
         }
+        if (raises)
+            readRowText(info, rows[position], texts[position]);
+        else
+            tryStep([&] { readRowText(info, rows[position], texts[position]); });
     }
+}
+
+void SettingsObject::ReadXML(const xml::Element& element) {
+    readRows(element);
+    const SettingsClass& info = settingsClass();
     readChildren(*this, info, element);
     if (const CollectionRow* collection = info.collection()) collection->read(*this, element);
 }
@@ -222,8 +257,8 @@ void SettingsObject::readWhole(const xml::Element& element) {
     const AttributeTexts texts(info, element);
     const auto& rows = info.readOrder();
     for (size_t position = 0; position < rows.size(); ++position)
-        if (!texts[position]) raiseRuntime(RuntimeError::InvalidUseOfNull, rows[position].attribute);
-    for (size_t position = 0; position < rows.size(); ++position) readRowText(info, rows[position], *texts[position]);
+        if (!texts[position].data()) raiseRuntime(RuntimeError::InvalidUseOfNull, rows[position].attribute);
+    for (size_t position = 0; position < rows.size(); ++position) readRowText(info, rows[position], texts[position]);
 }
 
 void SettingsObject::writeXml(xml::XmlWriter& out) const {

@@ -27,11 +27,13 @@ const ClassInfo& DFTableAttribute::classInfo() const {
             if (row.older) continue;
             const std::string name = row.name;
             // Checked by the text inside, under its own attribute ID; the change state is marked
-            // on every call that the text accepts.
+            // on every call that the text accepts. The text's setter is reached through its row,
+            // without a look-up by name.
+            const Member* textMember = &frameTextRows().memberOf(row);
             c.setting(
                 name, [name](const DFTableAttribute& self) { return self.text_->getProperty(name); },
-                [name](DFTableAttribute& self, const Variant& value) {
-                    self.text_->setProperty(name, value);
+                [textMember](DFTableAttribute& self, const Variant& value) {
+                    textMember->set(*self.text_, value);
                     markChanged();
                 },
                 RowOptions{.write = row.write,
@@ -54,15 +56,15 @@ const ClassInfo& DFTableAttribute::classInfo() const {
     return info;
 }
 
+// The frame text's rows are read each on its own; the table's own rows must all be there and
+// convert.
 void DFTableAttribute::ReadXML(const xml::Element& element) {
-    const SettingsClass& frameText = frameTextRows();
-    for (const auto& row : settingsClass().readOrder()) {
-        auto read = [&] { setProperty(row.name, readAttribute(element, row.attribute, row.readAs)); };
-        if (frameText.findSetting(row.name))
-            tryStep(read);
-        else
-            read();
-    }
+    static const std::vector<bool> tableRows = [this] {
+        std::vector<bool> own;
+        for (const auto& row : settingsClass().readOrder()) own.push_back(!frameTextRows().findSetting(row.name));
+        return own;
+    }();
+    readRows(element, &tableRows);
 }
 
 void DFTableAttribute::SetAttributeMap(const std::shared_ptr<AttributeMap>& map) {

@@ -1,6 +1,7 @@
 #include "kestrium/VORTANFile.h"
 
 #include "settings/OneLineValue.h"
+#include "kestrium/platform/Text.h"
 
 namespace kestrium {
 
@@ -18,15 +19,20 @@ const ClassInfo& VORTANFile::classInfo() const {
 
 // The keyword and the path make one line of the file list, so neither may hold a line break.
 void VORTANFile::setFilePath(const std::string& value) {
-    requireOneLine(attributeId("FilePath"), Variant(value));
+    refuseLineBreak("FilePath", value);
     filePath_ = value;
     markChanged();
 }
 
 void VORTANFile::setFileType(const std::string& value) {
-    requireOneLine(attributeId("FileType"), Variant(value));
+    refuseLineBreak("FileType", value);
     fileType_ = value;
     markChanged();
+}
+
+// The attribute ID is formed only for a value that holds a line break.
+void VORTANFile::refuseLineBreak(std::string_view property, const std::string& value) const {
+    if (text::holdsLineBreak(value)) requireOneLine(attributeId(property), Variant(value));
 }
 
 void VORTANFile::setFileText(const std::string&) {
@@ -47,8 +53,8 @@ void VORTANFile::writeXml(xml::XmlWriter& out) const {
 }
 
 bool VORTANFile::Init(const std::string& filePath, const std::string& fileType) {
-    requireOneLine(attributeId("FilePath"), Variant(filePath));
-    requireOneLine(attributeId("FileType"), Variant(fileType));
+    refuseLineBreak("FilePath", filePath);
+    refuseLineBreak("FileType", fileType);
     filePath_ = filePath;
     fileType_ = fileType;
     return true;

@@ -8,6 +8,7 @@
 #include "kestrium/settings/SettingsObject.h"
 
 #include <string>
+#include <string_view>
 
 namespace kestrium {
 
@@ -39,6 +40,9 @@ public:
     bool Init(const std::string& filePath, const std::string& fileType);
 
 private:
+    // Raises 22000 for a value holding CR or LF, as the setters say.
+    void refuseLineBreak(std::string_view property, const std::string& value) const;
+
     std::string filePath_;
     std::string fileType_;
     std::string fileText_ = kEditText;

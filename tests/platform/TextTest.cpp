@@ -358,6 +358,30 @@ TEST(CharacterAccess, PadsOrCutsToAWidthInCharacters) {
     EXPECT_EQ(padLeft("abc", 3), "abc");
 }
 
+// The search goes eight bytes at a time: a break is found at every place of a text, across the
+// words and in the tail, and bytes that differ from CR or LF only in their high bit or by one are
+// no break.
+TEST(ControlCharacters, ALineBreakIsFoundWhereverItStands) {
+    for (size_t length = 0; length <= 19; ++length) {
+        const std::string plain(length, 'x');
+        EXPECT_FALSE(text::holdsLineBreak(plain)) << length;
+        for (size_t at = 0; at < length; ++at) {
+            for (char lineBreak : {'\r', '\n'}) {
+                std::string text = plain;
+                text[at] = lineBreak;
+                EXPECT_TRUE(text::holdsLineBreak(text)) << length << " " << at;
+            }
+            for (char near : {'\x8A', '\x8D', '\x0B', '\x0C', '\x09', '\x0E', '\x00', '\xFF'}) {
+                std::string text = plain;
+                text[at] = near;
+                EXPECT_FALSE(text::holdsLineBreak(text)) << length << " " << at << " " << int(near);
+            }
+        }
+    }
+    // Only the view's own bytes count, not those that follow it.
+    EXPECT_FALSE(text::holdsLineBreak(std::string_view("abcdefghij\n", 10)));
+}
+
 TEST(ControlCharacters, AreFoundAndShownEscaped) {
     struct Case {
         std::string_view text;

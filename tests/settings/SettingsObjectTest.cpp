@@ -132,6 +132,29 @@ TEST_F(SettingsObjectTest, EachTypeReadsItsTextAsAVariantWouldConvertIt) {
     expectReadAsAVariantConverts<int16_t>("Whole", ReadAs::LocaleSingle);
 }
 
+// A text read from a file follows the setter's rule: the text already stored (compared exactly)
+// is no change, another one is stored and marks the change state, an empty one included.
+TEST_F(SettingsObjectTest, ReadingATextStoresItOnlyWhereItDiffers) {
+    struct Case {
+        const char* element;
+        const char* name;
+        int32_t state;
+    };
+    for (const Case& c : {Case{R"(<S Name="Plot"/>)", "Plot", kUnchanged},
+                          Case{R"(<S Name="PLOT"/>)", "PLOT", kExportAndSavePending},
+                          Case{R"(<S Name=""/>)", "", kExportAndSavePending},
+                          Case{R"(<S Name="A much longer name than the buffer of a short text"/>)",
+                               "A much longer name than the buffer of a short text", kExportAndSavePending},
+                          Case{R"(<S Other="x"/>)", "Plot", kUnchanged}}) {
+        Sample target;
+        read(target, R"(<S Name="Plot"/>)");
+        globalCheck()->setStyleState(kUnchanged);
+        read(target, c.element);
+        EXPECT_EQ(target.get<std::string>("Name"), c.name) << c.element;
+        EXPECT_EQ(state(), c.state) << c.element;
+    }
+}
+
 // Validation is off while a style is read, but a one-line setting still refuses a line break.
 TEST_F(SettingsObjectTest, ALineBreakIsRefusedWhileReadingAndTheOtherSettingsAreRead) {
     ASSERT_FALSE(globalCheck()->ValidationEnabled());

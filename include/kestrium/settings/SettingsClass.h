@@ -154,20 +154,28 @@ public:
     const std::vector<SettingRow>& readOrder() const { return readOrder_; }
     const std::vector<SettingRow>& writeOrder() const { return writeOrder_; }
     // The place in readOrder() of the row that reads the attribute of that exact name, or nothing.
-    std::optional<size_t> readPosition(std::string_view attribute) const {
-        const auto found = readPositions_.find(attribute);
-        if (found == readPositions_.end()) return std::nullopt;
-        return found->second;
-    }
-    // The places in readOrder() of the attributes that follow the one read at `position` in the
-    // write order and in the declaration order (the orders files hold them in), SIZE_MAX where
-    // none does; at readOrder().size(), the first of each. A reader tries these before a search by
-    // name.
-    struct NextAttributes {
-        size_t written = SIZE_MAX;
-        size_t declared = SIZE_MAX;
+    std::optional<size_t> readPosition(std::string_view attribute) const;
+    // The attribute names of the read order, packed for matching an element's attributes without
+    // touching the rows: one key per place in readOrder(), and one more at readOrder().size() for
+    // the start of an element. Each key also gives the places of the attributes that follow it in
+    // the write order and in the declaration order (the orders files hold them in), kNoPosition
+    // where none does; from the start key, the first of each. A reader tries these before a
+    // search by name.
+    static constexpr uint32_t kNoPosition = UINT32_MAX;
+    struct ReadKey {
+        uint32_t offset = 0;  // of the name in readNames()
+        uint32_t size = 0;
+        uint32_t nextWritten = kNoPosition;
+        uint32_t nextDeclared = kNoPosition;
     };
-    const NextAttributes& nextAttributes(size_t position) const { return nextAttributes_[position]; }
+    const ReadKey* readKeys() const { return readKeys_.data(); }
+    const char* readNames() const { return readNames_.data(); }
+    // Whether the attribute at `position` of the read order has exactly that name.
+    bool readsAttribute(uint32_t position, std::string_view name) const {
+        if (position == kNoPosition) return false;
+        const ReadKey& key = readKeys_[position];
+        return key.size == name.size() && std::char_traits<char>::compare(readNames_.data() + key.offset, name.data(), name.size()) == 0;
+    }
     // Child rows in element order.
     const std::vector<ChildRow>& children() const { return children_; }
     // The collection row and the file-entry row, nullptr where the class has none.
@@ -206,6 +214,7 @@ public:
 
 private:
     void placeMembers();
+    void indexReadOrder();
 
     std::vector<SettingRow> settings_;
     std::vector<ChildRow> children_;
@@ -214,12 +223,10 @@ private:
     std::vector<std::pair<std::string, std::string>> placements_;
     std::vector<SettingRow> readOrder_;
     std::vector<SettingRow> writeOrder_;
-    struct ExactHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-    };
-    std::unordered_map<std::string, size_t, ExactHash, std::equal_to<>> readPositions_;
-    std::vector<NextAttributes> nextAttributes_;
+    std::vector<ReadKey> readKeys_;
+    std::string readNames_;
+    // Open addressing over the read order by a hash of the name: a place plus one, 0 when free.
+    std::vector<uint32_t> readIndex_;
     ChildSearch childSearch_ = ChildSearch::DocumentOrder;
     ChildErrors childErrors_ = ChildErrors::Contained;
 };

@@ -138,12 +138,19 @@ public:
 protected:
     explicit SettingsObject(std::string objectPath = {}) : objectPath_(std::move(objectPath)) {}
 
+    // What the base's setObjectPath does, for a path the caller has built.
+    void takeObjectPath(std::string&& path) { objectPath_ = std::move(path); }
+
     // One setting set through its row's member, without a look-up by name.
     void setRow(const SettingsClass& info, const SettingRow& row, const Variant& value);
     // One setting as reading sets it: through its setter, or into its field where the row says so.
     void readRow(const SettingsClass& info, const SettingRow& row, const Variant& value);
     // The same from the attribute's text, converted as the row reads it.
     void readRowText(const SettingsClass& info, const SettingRow& row, std::string_view text);
+    // The settings as ReadXML reads them (each on its own, in the read order), except the rows
+    // `whole` marks (one flag per place in the read order): such a row that is missing, does not
+    // convert or is refused raises, and the rows after it are not read.
+    void readRows(const xml::Element& element, const std::vector<bool>* whole = nullptr);
 
     // Check.bValidate under the attribute ID; raises 22000 (or a conversion error) when refused.
     void validate(std::string_view property, const Variant& value) const;
@@ -188,6 +195,18 @@ protected:
         field = value;
         markChanged();
         return true;
+    }
+
+    // The same two steps for a text read from a file, without a copy of it: validate as a
+    // std::string is validated, and store into the field's own buffer.
+    void validateText(std::string_view property, std::string_view text) const {
+        if (!validationEnabled() && !holdsLineBreak(text)) return;
+        validate(property, Variant(text));
+    }
+    static void storeText(std::string& field, std::string_view text) {
+        if (field == text) return;
+        field.assign(text);
+        markChanged();
     }
 
     // The setter rule for a setting that holds another value than the one passed (a clamp): the
@@ -360,7 +379,18 @@ public:
             else
                 SettingsObject::storeUnvalidated(self.*field, value);
         };
-        return addSetting<T>(std::move(name), getter, setter, options);
+        addSetting<T>(name, getter, setter, options);
+        // A text read as it stands goes from the file into the field without a copy in between;
+        // the steps are the setter's.
+        if constexpr (std::is_same_v<T, std::string>) {
+            if (lastRow().readAs == ReadAs::Text)
+                lastRow().readText = [field, name, validated = options.validated](Dispatch& self, std::string_view text) {
+                    C& object = static_cast<C&>(self);
+                    if (validated) static_cast<const SettingsObject&>(object).validateText(name, text);
+                    SettingsObject::storeText(object.*field, text);
+                };
+        }
+        return *this;
     }
     // A setting held in a field whose setter has rules of its own.
     template <class T, class S>
