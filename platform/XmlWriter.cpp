@@ -7,6 +7,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 
 namespace kestrium::xml {
 namespace {
@@ -75,35 +76,49 @@ std::string XmlWriter::valueText(const Variant& value) {
 
 void XmlWriter::startElement(std::string_view name) {
     requireValidName(name);
+    startElement(CheckedName{name});
+}
+
+void XmlWriter::startElement(CheckedName name) {
     closeStartTag();
     out_ += '<';
-    open_.push_back({out_.size(), name.size()});
-    out_ += name;
+    open_.push_back({out_.size(), name.text.size()});
+    out_ += name.text;
     startTagOpen_ = true;
 }
 
 void XmlWriter::attribute(std::string_view name, std::string_view text) {
+    requireValidName(name);
     beginAttribute(name);
     appendEscaped(out_, text, kInAttribute);
     out_ += '"';
 }
 
-// Texts and whole numbers, nearly every value of a style, go to the text without a copy.
 void XmlWriter::attribute(std::string_view name, const Variant& value) {
-    if (const std::string* text = value.textIf()) return attribute(name, std::string_view(*text));
-    switch (value.type()) {
-    case Variant::Type::Boolean: return attribute(name, std::string_view(value.toBoolean() ? "True" : "False"));
-    case Variant::Type::Integer:
-    case Variant::Type::Long:
-        beginAttribute(name);
-        appendInteger(out_, value.toLong());
-        out_ += '"';
-        return;
-    default:
-        // The name is refused before the value, as by a document.
-        requireValidName(name);
-        attribute(name, std::string_view(valueText(value)));
+    requireValidName(name);
+    attribute(CheckedName{name}, value);
+}
+
+void XmlWriter::attribute(CheckedName name, const Variant& value) {
+    // Texts and whole numbers, nearly every value of a style, go to the text without a copy; any
+    // other value is formatted first, so that one that cannot be written (Null) is refused before
+    // anything of the attribute is written.
+    const std::string* text = value.textIf();
+    const Variant::Type type = value.type();
+    const bool whole = type == Variant::Type::Integer || type == Variant::Type::Long;
+    std::string formatted;
+    if (!text && !whole && type != Variant::Type::Boolean) {
+        formatted = valueText(value);
+        text = &formatted;
     }
+    beginAttribute(name.text);
+    if (text)
+        appendEscaped(out_, *text, kInAttribute);
+    else if (whole)
+        appendInteger(out_, value.toLong());
+    else
+        out_ += value.toBoolean() ? "True" : "False";
+    out_ += '"';
 }
 
 void XmlWriter::text(std::string_view content) {
@@ -128,11 +143,15 @@ void XmlWriter::endElement() {
 }
 
 void XmlWriter::beginAttribute(std::string_view name) {
-    requireValidName(name);
     if (!startTagOpen_) raiseRuntime(RuntimeError::InvalidArgument, kNoStartTag);
-    out_ += ' ';
-    out_ += name;
-    out_ += "=\"";
+    const size_t at = out_.size();
+    out_.resize(at + name.size() + 3);
+    char* next = out_.data() + at;
+    *next++ = ' ';
+    std::memcpy(next, name.data(), name.size());
+    next += name.size();
+    next[0] = '=';
+    next[1] = '"';
 }
 
 void XmlWriter::closeStartTag() {

@@ -268,13 +268,14 @@ void SettingsObject::writeXml(xml::XmlWriter& out) const {
 
 void SettingsObject::writeAttributes(xml::XmlWriter& out) const {
     const SettingsClass& info = settingsClass();
-    for (const auto& row : info.writeOrder()) out.attribute(row.attribute, writtenValue(*this, info, row));
+    for (const auto& row : info.writeOrder())
+        out.attribute(xml::XmlWriter::CheckedName{row.attribute}, writtenValue(*this, info, row));
 }
 
 void SettingsObject::writeContent(xml::XmlWriter& out) const {
     const SettingsClass& info = settingsClass();
     for (const auto& row : info.children()) {
-        out.startElement(row.element);
+        out.startElement(xml::XmlWriter::CheckedName{row.element});
         row.child(*this)->writeXml(out);
         out.endElement();
     }

@@ -22,10 +22,18 @@ class KESTRIUM_API XmlWriter {
 public:
     XmlWriter() = default;
 
+    // A name checked where it was declared (the rows of a settings class are checked as the class
+    // is built), which the writer does not check again: a style save writes some ten thousand.
+    struct CheckedName {
+        std::string_view text;
+    };
+
     void startElement(std::string_view name);
+    void startElement(CheckedName name);
     // Booleans are written "True"/"False", numbers in their shortest text with a full stop,
     // whatever the locale; a text is written up to a NUL byte, if it holds one.
     void attribute(std::string_view name, const Variant& value);
+    void attribute(CheckedName name, const Variant& value);
     void attribute(std::string_view name, std::string_view text);
     // Text content of the open element; an empty text adds nothing.
     void text(std::string_view content);

@@ -176,9 +176,10 @@ public:
     // Internal: one member element per member, in order, each written by the member (within the
     // element that holds them, where the row has one).
     void writeTo(xml::XmlWriter& out, const CollectionOptions& options) const {
-        if (options.within) out.startElement(options.within);
+        // The class checked both names as it was built.
+        if (options.within) out.startElement(xml::XmlWriter::CheckedName{options.within});
         for (const auto& entry : list_) {
-            out.startElement(options.element);
+            out.startElement(xml::XmlWriter::CheckedName{options.element});
             entry.value->writeXml(out);
             out.endElement();
         }
