@@ -523,17 +523,20 @@ bool holdsLineBreak(std::string_view text) {
         const uint64_t differences = word ^ (kOnes * byte);  // a zero byte where the byte stands
         return ((differences - kOnes) & ~differences & kHighBits) != 0;
     };
-    auto holdsBreak = [&](uint64_t word) { return holdsByte(word, '\r') || holdsByte(word, '\n'); };
-    size_t at = 0;
-    for (; at + 8 <= text.size(); at += 8) {
+    auto holdsBreakAt = [&](size_t at) {
         uint64_t word;
         std::memcpy(&word, text.data() + at, 8);
-        if (holdsBreak(word)) return true;
+        return holdsByte(word, '\r') || holdsByte(word, '\n');
+    };
+    if (text.size() < 8) {
+        for (char c : text)
+            if (c == '\r' || c == '\n') return true;
+        return false;
     }
-    if (at == text.size()) return false;
-    uint64_t rest = 0;  // zero bytes are no line break
-    std::memcpy(&rest, text.data() + at, text.size() - at);
-    return holdsBreak(rest);
+    for (size_t at = 0; at + 8 <= text.size(); at += 8)
+        if (holdsBreakAt(at)) return true;
+    // The last eight bytes, overlapping the words already seen.
+    return holdsBreakAt(text.size() - 8);
 }
 
 std::string escapeControls(std::string_view text) {

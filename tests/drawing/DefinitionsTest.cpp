@@ -6,6 +6,9 @@
 #include "support/GoldenLines.h"
 #include "support/TestInstall.h"
 
+#include <string>
+#include <vector>
+
 namespace kestrium {
 namespace {
 
@@ -126,6 +129,43 @@ TEST_F(DefinitionsTest, ABadDefinitionIsLeftOutAndTheOthersAreRead) {
     auto again = std::make_shared<Definitions>();
     readElement(written, [&](const xml::Element& e) { again->ReadXML(e); });
     EXPECT_EQ(writtenElement("DEFINITIONS", [&](xml::Element& e) { again->WriteXML(e); }), written);
+}
+
+// A list that names the same classes many times: each definition gets its own class's kind (the
+// bores decide it for SPECIAL-STATUS), every one of an unlisted class is left out, and a class in
+// other letter case is the catalogue's class all the same.
+TEST_F(DefinitionsTest, RepeatedClassesEachGetTheirKind) {
+    auto element = [](const std::string& cls, const char* bores) {
+        return R"(<DEFINITION DefinitionType="Misc" DScale="100" Layer="1" ThicknessActual="0" ThicknessLogical="0" )" +
+               std::string(bores) + R"( AppliesTo=")" + cls + R"(" Colour="3" Category=""/>)";
+    };
+    const char* none = R"(UpperBore="0" LowerBore="0")";
+    const char* some = R"(UpperBore="50" LowerBore="15")";
+    struct Case {
+        const char* cls;
+        const char* bores;
+        const char* kind;  // nullptr: left out
+    };
+    const Case cases[] = {
+        {"SPECIAL-STATUS", none, "Dotted"},     {"NOT-A-CLASS", none, nullptr},
+        {"SPECIAL-STATUS", some, "VariableBore"}, {"general fittings", none, "Fitting"},
+        {"NOT-A-CLASS", some, nullptr},         {"SPECIAL-STATUS", none, "Dotted"},
+        {"GENERAL FITTINGS", some, "Fitting"},  {"CONTINUATION", none, "Dotted"},
+    };
+    std::string list = "<DEFINITIONS>";
+    std::vector<std::string> kinds;
+    for (const Case& c : cases) {
+        list += element(c.cls, c.bores);
+        if (c.kind) kinds.push_back(c.kind);
+    }
+    read(list + "</DEFINITIONS>");
+    ASSERT_EQ(definitions->Count(), static_cast<int32_t>(kinds.size()));
+    for (size_t i = 0; i < kinds.size(); ++i)
+        EXPECT_EQ(definitions->Item(Variant(static_cast<int32_t>(i + 1)))->DefinitionType(), kinds[i]) << i;
+    // Outside a reading each Add asks the catalogue again.
+    expectMessageError([&] { add("NOT-A-CLASS"); }, 22081, "Kestrium.Definitions",
+                       "AppliesTo not valid - check list of possible definitions");
+    EXPECT_EQ(add("ODD-DOTS")->DefinitionType(), "Dotted");
 }
 
 TEST_F(DefinitionsTest, IsometricDefinitionBlockIsWrittenByteForByte) {
