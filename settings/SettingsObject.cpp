@@ -158,11 +158,13 @@ void SettingsObject::readRow(const SettingsClass& info, const SettingRow& row, c
         setRow(info, row, value);
 }
 
+// The way through a variant stays out of line: nearly every row reads its text straight.
 void SettingsObject::readRowText(const SettingsClass& info, const SettingRow& row, std::string_view text) {
-    if (row.readText && !row.readInto)
+    if (row.readText && !row.readInto) {
         row.readText(*this, text);
-    else
-        readRow(info, row, convertAttribute(Variant(text), row.readAs));
+        return;
+    }
+    [&]() __attribute__((noinline)) { readRow(info, row, convertAttribute(Variant(text), row.readAs)); }();
 }
 
 namespace {
