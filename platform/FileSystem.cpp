@@ -16,13 +16,11 @@
 #include "platform/FolderListingCache.h"
 #include "kestrium/platform/Text.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
