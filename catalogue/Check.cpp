@@ -646,13 +646,9 @@ bool Check::CanWriteToFile(const std::string& strFilePath) const {
 
 bool Check::CanWriteToFolder(const std::string& strFolderPath) const {
     try {
-        if (!fs::folderExists(strFolderPath)) return false;
-        // The separator is inserted even after a trailing one; the doubled separator is harmless.
-        const std::string probe = strFolderPath + fs::kSeparator + fs::temporaryName();
-        fs::appendFile(probe, "");
-        if (!fs::fileExists(probe)) return false;
-        fs::deleteFile(probe, true);
-        return true;
+        // The probe file goes into the folder as named; the separator is inserted even after a
+        // trailing one, and the doubled separator is harmless.
+        return fs::folderExists(strFolderPath) && fs::canCreateFileIn(strFolderPath);
     } catch (const ComError&) {
         return false;
     }

@@ -74,16 +74,11 @@ const ClassInfo& MLUserDefined::classInfo() const {
 
 // ---- Style file ----
 
-// The rows write the children right after the attributes; the file keeps COLUMNS before them, so
-// COLUMNS is written and the children are moved behind it.
-void MLUserDefined::WriteXML(xml::Element& element) const {
-    SettingsObject::WriteXML(element);
-    const std::vector<xml::Element> children = element.children();
-    columns_.write(element);
-    for (const xml::Element& child : children) {
-        element.appendCopy(child);
-        element.removeChild(child);
-    }
+// The file keeps COLUMNS between the attributes and the child elements.
+void MLUserDefined::writeXml(xml::XmlWriter& out) const {
+    writeAttributes(out);
+    columns_.write(out);
+    writeContent(out);
 }
 
 // ---- Export ----

@@ -26,6 +26,20 @@ bool sameFile(int fd, const std::string& path) {
     return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
+// The errors of a folder where no file can be made at all, whatever its name.
+bool refusesNewFiles(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOSPC:
+    case EDQUOT:
+    case ENOENT:
+    case ENOTDIR: return true;
+    default: return false;
+    }
+}
+
 }  // namespace
 
 // Open-file-description locks belong to the open file, not to the process, so two threads of one
@@ -43,7 +57,8 @@ bool tryLockOpenFile(int fd) {
 
 std::string FileLock::lockFilePath(std::string_view guardedFile) { return std::string(guardedFile) + ".lock"; }
 
-FileLock::FileLock(std::string_view guardedFile, std::chrono::milliseconds timeout)
+FileLock::FileLock(std::string_view guardedFile, std::chrono::milliseconds timeout,
+                   const FolderRefuses& folderRefuses)
     : lockPath_(fs::absolutePath(lockFilePath(guardedFile))) {
     auto& held = heldLocks();
     if (auto found = held.find(lockPath_); found != held.end()) {
@@ -54,7 +69,11 @@ FileLock::FileLock(std::string_view guardedFile, std::chrono::milliseconds timeo
     auto pause = std::chrono::microseconds(200);
     for (;;) {
         int fd = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0) fs::raiseFileError(errno, lockPath_);
+        if (fd < 0) {
+            const int error = errno;
+            if (folderRefuses && refusesNewFiles(error)) folderRefuses();
+            fs::raiseFileError(error, lockPath_);
+        }
         if (tryLockOpenFile(fd)) {
             // The holder before us may have removed the lock file after we opened it; a lock on a
             // removed file guards nothing, so we start again on the file now under the name.

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,10 +24,19 @@ class FileLock {
 public:
     static constexpr std::chrono::seconds kDefaultTimeout{60};
 
-    explicit FileLock(std::string_view guardedFile, std::chrono::milliseconds timeout = kDefaultTimeout);
+    // Called (to raise an error of the caller's own) instead of raising the file error where the
+    // lock file cannot be made because the folder refuses a new file: a caller that must know
+    // whether the folder can be written learns it here without a probe file of its own.
+    using FolderRefuses = std::function<void()>;
+
+    explicit FileLock(std::string_view guardedFile, std::chrono::milliseconds timeout = kDefaultTimeout,
+                      const FolderRefuses& folderRefuses = {});
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
+
+    // Whether this lock made its lock file: false where an outer lock of this thread holds it.
+    bool madeLockFile() const { return fd_ >= 0; }
 
     // The lock file that guards `guardedFile`.
     static std::string lockFilePath(std::string_view guardedFile);

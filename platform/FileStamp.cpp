@@ -1,5 +1,6 @@
 #include "kestrium/platform/FileStamp.h"
 
+#include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
 
 #include <cstring>
@@ -50,9 +51,14 @@ FileStamp FileStamp::ofBytes(std::string_view bytes) {
     return stamp;
 }
 
+// The file is nearly always there: it is read at once, and only a failure asks whether it exists.
 FileStamp FileStamp::ofFile(std::string_view path) {
-    if (!fs::fileExists(path)) return {};
-    return ofBytes(fs::readFile(path));
+    try {
+        return ofBytes(fs::readFile(path));
+    } catch (const ComError&) {
+        if (fs::fileExists(path)) throw;
+        return {};
+    }
 }
 
 bool FileStamp::sameContent(const FileStamp& other) const {

@@ -569,6 +569,24 @@ std::string temporaryName() {
     return name + ".tmp";
 }
 
+// O_EXCL: the probe never takes over, nor then removes, a file that someone else made under the
+// same name.
+bool canCreateFileIn(std::string_view folder) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string probe(folder);
+        probe += kSeparator;
+        probe += temporaryName();
+        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        ::close(fd);
+        return ::unlink(probe.c_str()) == 0;
+    }
+    return false;
+}
+
 namespace {
 
 // The file at `path` exactly as named, opened for reading when it is a regular file; -1 otherwise.

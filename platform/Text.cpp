@@ -90,6 +90,54 @@ int shortestDigits(double value, bool single) {
     return std::max(digits, 1);
 }
 
+// The text of a Single of 0.0001 up to 10^7 that is no whole number, as the search below finds
+// it, in integer arithmetic: a Single's significand has 24 bits, so the value times 10^k (k up to
+// 12) is held exactly by a double, and rounding it to a whole number rounds the value to k
+// decimals exactly, halves to even. Each count of significant digits is tried from one up: with
+// fewer than the shortest form has, no decimal reads back, so the first that does is the one the
+// search takes, and so is its last try. Without a result the caller takes the general way.
+std::optional<std::string> formatOrdinarySingle(double value, std::string_view separator) {
+    const double magnitude = std::abs(value);
+    // Every power of ten up to 10^22 is a double exactly.
+    constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    constexpr int kScale = 11;
+    const double scaled = magnitude * kPowers[kScale];
+    if (!(scaled >= kPowers[kScale - 4] && scaled < kPowers[kScale + 7])) return std::nullopt;
+    // The decimal exponent of the first significant digit: 10^exponent <= magnitude < 10^(exponent + 1).
+    int exponent = 6;
+    while (scaled < kPowers[kScale + exponent]) --exponent;
+    const auto target = static_cast<float>(magnitude);
+    int64_t digits = 0;
+    int decimals = 0;
+    for (int precision = 1; precision <= 7; ++precision) {
+        decimals = precision - 1 - exponent;
+        // A whole number cannot read back as a value that is none; only the last try keeps it.
+        if (decimals <= 0 && precision < 7) continue;
+        const double shifted = magnitude * kPowers[decimals];
+        double whole = std::floor(shifted);
+        const double rest = shifted - whole;
+        if (rest > 0.5 || (rest == 0.5 && std::fmod(whole, 2) != 0)) whole += 1;
+        digits = static_cast<int64_t>(whole);
+        if (static_cast<float>(whole / kPowers[decimals]) == target) break;
+    }
+    for (; decimals > 0 && digits % 10 == 0; --decimals) digits /= 10;
+    char text[24];
+    char* end = std::to_chars(text, text + sizeof text, digits).ptr;
+    const auto length = static_cast<int>(end - text);
+    std::string out = value < 0 ? "-" : "";
+    if (decimals <= 0) return out.append(text, end);
+    if (decimals >= length) {
+        out += '0';
+        out += separator;
+        out.append(static_cast<size_t>(decimals - length), '0');
+        return out.append(text, end);
+    }
+    out.append(text, static_cast<size_t>(length - decimals));
+    out += separator;
+    return out.append(end - decimals, end);
+}
+
 std::string formatFloating(double value, int maxDigits, bool single, std::string_view separator) {
     if (value == 0) return "0";
     if (std::isnan(value)) return "NaN";
@@ -98,6 +146,8 @@ std::string formatFloating(double value, int maxDigits, bool single, std::string
     // held exactly, and any fewer digits would name another number).
     if (std::abs(value) < powerOfTen(maxDigits) && value == std::trunc(value))
         return formatInteger(static_cast<int64_t>(value));
+    if (single && maxDigits == 7)
+        if (auto ordinary = formatOrdinarySingle(value, separator)) return std::move(*ordinary);
     // The fewest significant digits that give the value back, rounded correctly (halves to even)
     // whatever the locale. The search starts at the digits of the shortest form, as no fewer can
     // do; the value rounded to that many digits is nearly always that form.

@@ -3,6 +3,7 @@
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
+#include "kestrium/platform/XmlWriter.h"
 
 #include <pugixml.hpp>
 
@@ -143,13 +144,7 @@ void requireRoomFor(const pugi::xml_node& parent, pugi::xml_node_type childType)
 
 // Numbers are written with a full stop whatever the user's locale, so that a file reads back the
 // same on every machine; everything else takes the runtime's text form (Null raises 94).
-std::string attributeValueText(const Variant& value) {
-    switch (value.type()) {
-    case Variant::Type::Single: return text::formatSingle(value.toSingle());
-    case Variant::Type::Double: return text::formatDouble(value.toDouble());
-    default: return value.toString();
-    }
-}
+std::string attributeValueText(const Variant& value) { return XmlWriter::valueText(value); }
 
 // ---- Serialising -----------------------------------------------------------------------------
 
@@ -599,30 +594,21 @@ void Element::setAttribute(std::string_view name, const Variant& value) {
 
 bool Element::hasAttributes() const { return static_cast<bool>(node().first_attribute()); }
 
-// A style save appends every attribute of the file here: a text is handed to the tree as it
-// stands, and a name that fits the buffer is not copied to the heap to be terminated.
-void Element::appendAttribute(std::string_view name, const Variant& value) {
+// The text comes from an XmlWriter, so it parses; anything else is refused as a bad argument.
+void Element::takeWritten(std::string_view writtenElement) {
     pugi::xml_node target = requireNode();
-    requireValidName(name);
-    std::string valueText;
-    const std::string* text = value.textIf();
-    if (!text) {
-        valueText = attributeValueText(value);
-        text = &valueText;
+    if (target.type() != pugi::node_element) raiseRuntime(RuntimeError::InvalidArgument, kCannotHoldChild);
+    pugi::xml_document written;
+    if (!written.load_buffer(writtenElement.data(), writtenElement.size(), kParseOptions | pugi::parse_ws_pcdata,
+                             pugi::encoding_utf8))
+        raiseRuntime(RuntimeError::InvalidArgument, std::string(writtenElement));
+    const pugi::xml_node source = written.document_element();
+    for (pugi::xml_attribute item = source.first_attribute(); item; item = item.next_attribute()) {
+        pugi::xml_attribute existing = target.attribute(item.name());
+        if (!existing) existing = target.append_attribute(item.name());
+        existing.set_value(item.value());
     }
-    char shortName[128];
-    std::string longName;
-    const char* terminated = shortName;
-    if (name.size() < sizeof shortName) {
-        name.copy(shortName, name.size());
-        shortName[name.size()] = '\0';
-    } else {
-        longName = name;
-        terminated = longName.c_str();
-    }
-    pugi::xml_attribute item = target.append_attribute(terminated);
-    if (!item) raiseRuntime(RuntimeError::InvalidArgument, kCannotHoldChild);
-    item.set_value(text->data(), text->size());
+    for (pugi::xml_node item = source.first_child(); item; item = item.next_sibling()) target.append_copy(item);
 }
 
 void Element::removeAttribute(std::string_view name) {

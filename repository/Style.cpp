@@ -25,6 +25,7 @@
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "kestrium/platform/Xml.h"
+#include "kestrium/platform/XmlWriter.h"
 #include "repository/StyleData.h"
 
 #include <vector>
@@ -34,8 +35,9 @@ namespace {
 
 constexpr const char* kClass = "Style";
 
-// The document a save starts from; its blank stays in the root ahead of the sections.
-constexpr const char* kStyleTemplate = " <STYLE> </STYLE>";
+// The root element of a style file, which keeps a blank ahead of the sections.
+constexpr const char* kRootElement = "STYLE";
+constexpr std::string_view kBeforeSections = " ";
 
 constexpr const char* kFontsObject = "Supplementary.Fonts";
 constexpr const char* kFontFileName = "Fontstd.fif";
@@ -219,20 +221,32 @@ void Style::readRootAttributes(const xml::Document& document) {
 
 void Style::WriteStyle(std::string& strStyleName) {
     if (!data_) raiseMessage(22101, kClass);
-    if (!CanWrite()) raiseMessage(22144, kClass);
     if (!strStyleName.empty() && strStyleName != name_) {
+        if (!CanWrite()) raiseMessage(22144, kClass);
         saveAsNewStyle(strStyleName);
         return;
     }
+    if (!mayWriteUnlessFolderRefuses()) raiseMessage(22144, kClass);
+    const std::string given = strStyleName;
     strStyleName = name_;
     // The state is cleared only once the file holds the settings, so a save that fails leaves the
     // style marked as unsaved.
     auto check = globalCheck();
     const int32_t state = savedState(check->StyleState());
     const std::string path = styleFilePath();
-    const FileLock lock(path);
+    // The lock file is made in the style folder, so making it answers whether the folder can be
+    // written, as CanWrite's probe file would; that refusal comes before anything else, the name
+    // given back included.
+    auto cannotWrite = [&] {
+        strStyleName = given;
+        raiseMessage(22144, kClass);
+    };
+    const FileLock lock(path, FileLock::kDefaultTimeout, cannotWrite);
+    if (!lock.madeLockFile() && !check->CanWriteToFolder(fs::parentFolder(path))) cannotWrite();
     requireUnchangedSinceRead(path);
-    readStamp_ = FileStamp::ofBytes(buildDocument(state).save(path));
+    const std::string bytes = styleText(state);
+    fs::writeFileAtomic(path, bytes);
+    readStamp_ = FileStamp::ofBytes(bytes);
     check->setStyleState(state);
     writeOptionSwitchesAfterSave();
 }
@@ -260,15 +274,17 @@ void Style::requireUnchangedSinceRead(const std::string& path) const {
                       " since that change: read the style again and repeat the change.");
 }
 
-xml::Document Style::buildDocument(int32_t styleState) const {
-    xml::Document document;
-    document.loadXml(kStyleTemplate, nullptr, true);
-    xml::Element root = document.root();
-    data_->WriteXML(root);
-    root.setAttribute("StyleState", styleState);
-    root.setAttribute("StyleType", styleType_);
-    root.setAttribute("ExportBehaviour", exportBehaviour_);
-    return document;
+std::string Style::styleText(int32_t styleState) const {
+    xml::XmlWriter out;
+    out.startElement(kRootElement);
+    data_->writeAttributes(out);
+    out.attribute("StyleState", Variant(styleState));
+    out.attribute("StyleType", std::string_view(styleType_));
+    out.attribute("ExportBehaviour", std::string_view(exportBehaviour_));
+    out.text(kBeforeSections);
+    data_->writeContent(out);
+    out.endElement();
+    return out.take();
 }
 
 // The project gets a new style whose file is this style's file as last saved; the current
@@ -279,7 +295,7 @@ void Style::saveAsNewStyle(const std::string& newName) {
     if (!parent) raiseRuntime(RuntimeError::ObjectNotSet);
     auto added = parent->Add(name_, newName, Path());
     data_->setFilePath(added->styleFilePath());
-    buildDocument(kExportPending).save(added->styleFilePath());
+    fs::writeFileAtomic(added->styleFilePath(), styleText(kExportPending));
     parent->ReadStyleList();
 }
 
@@ -343,9 +359,21 @@ bool Style::ClearOutputFolders() const {
 bool Style::CanExport() const { return globalCheck()->CanWriteToFolder(fs::parentFolder(styleFilePath())); }
 
 bool Style::CanWrite() const {
-    // The file's check already asks whether the style folder can be written, which is all that
-    // CanExport asks: its probe file is not made twice.
-    if (!globalCheck()->CanWriteToFile(styleFilePath())) return false;
+    // This asks whether the style folder can be written, which is all that CanExport asks: its
+    // probe file is not made twice.
+    return mayWriteUnlessFolderRefuses() && globalCheck()->CanWriteToFolder(fs::parentFolder(styleFilePath()));
+}
+
+// What Check.CanWriteToFile asks of the style file short of the probe file in its folder, and the
+// project's access rights.
+bool Style::mayWriteUnlessFolderRefuses() const {
+    const std::string path = styleFilePath();
+    try {
+        if (fs::fileExists(path) && fs::isReadOnly(path)) return false;
+        if (!fs::folderExists(fs::parentFolder(path))) return false;
+    } catch (const ComError&) {
+        return false;
+    }
     auto parent = Parent();
     auto project = parent ? parent->ParentProject() : nullptr;
     return project && Project::IsWriteAccess(project->AccessRights());

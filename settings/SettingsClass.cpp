@@ -161,8 +161,17 @@ void SettingsClass::seal(const std::vector<std::string_view>& switchSteps) {
     readOrder_ = ordered(settings_, [](const SettingRow& r) { return r.read; }, name(), "read");
     indexReadOrder();
     writeOrder_ = ordered(settings_, [](const SettingRow& r) { return r.write; }, name(), "write");
-    for (const auto& row : writeOrder_)
+    // What is written is checked here once, so that a save need not check each name it writes.
+    for (const auto& row : writeOrder_) {
         if (row.older) slip(name(), "older attribute \"" + row.attribute + "\" is written");
+        if (!xml::isValidName(row.attribute)) slip(name(), "attribute \"" + row.attribute + "\" is no XML name");
+    }
+    for (const auto& child : children_)
+        if (!xml::isValidName(child.element)) slip(name(), "element \"" + child.element + "\" is no XML name");
+    if (collection_)
+        for (const std::string& element : {collection_->element, collection_->within})
+            if (!element.empty() && !xml::isValidName(element))
+                slip(name(), "element \"" + element + "\" is no XML name");
     auto link = [this](const std::vector<SettingRow>& order, uint32_t ReadKey::*next) {
         size_t previous = readOrder_.size();
         for (const auto& row : order) {

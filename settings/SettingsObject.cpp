@@ -285,22 +285,34 @@ void SettingsObject::readWhole(const xml::Element& element) {
     for (size_t position = 0; position < rows.size(); ++position) readRowText(info, rows[position], texts[position]);
 }
 
-// A new element gets its attributes appended without a search for one of the same name: the rows'
-// attributes are unique (the class was sealed so).
-void SettingsObject::WriteXML(xml::Element& element) const {
+void SettingsObject::writeXml(xml::XmlWriter& out) const {
+    writeAttributes(out);
+    writeContent(out);
+}
+
+void SettingsObject::writeAttributes(xml::XmlWriter& out) const {
     const SettingsClass& info = settingsClass();
-    const bool fresh = !element.hasAttributes();
-    for (const auto& row : info.writeOrder()) {
-        if (fresh)
-            element.appendAttribute(row.attribute, writtenValue(*this, info, row));
-        else
-            element.setAttribute(row.attribute, writtenValue(*this, info, row));
-    }
+    for (const auto& row : info.writeOrder())
+        out.attribute(xml::XmlWriter::CheckedName{row.attribute}, writtenValue(*this, info, row));
+}
+
+void SettingsObject::writeContent(xml::XmlWriter& out) const {
+    const SettingsClass& info = settingsClass();
     for (const auto& row : info.children()) {
-        xml::Element child = element.appendChild(row.element);
-        row.child(*this)->WriteXML(child);
+        out.startElement(xml::XmlWriter::CheckedName{row.element});
+        row.child(*this)->writeXml(out);
+        out.endElement();
     }
-    if (const CollectionRow* collection = info.collection()) collection->write(*this, element);
+    if (const CollectionRow* collection = info.collection()) collection->write(*this, out);
+}
+
+void SettingsObject::WriteXML(xml::Element& element) const {
+    if (!element) raiseRuntime(RuntimeError::ObjectNotSet);
+    xml::XmlWriter out;
+    out.startElement(element.nameView());
+    writeXml(out);
+    out.endElement();
+    element.takeWritten(out.written());
 }
 
 void SettingsObject::addSwitchValue(SwitchArray& switches, std::string_view setting,

@@ -67,8 +67,12 @@ void PipeSpecs::ReadXML(const xml::Element& element) {
     }
 }
 
-void PipeSpecs::WriteXML(xml::Element& element) const {
-    for (const std::string& name : names_) element.appendChild("PIPE-SPEC").setAttribute("Name", Variant(name));
+void PipeSpecs::writeXml(xml::XmlWriter& out) const {
+    for (const std::string& name : names_) {
+        out.startElement("PIPE-SPEC");
+        out.attribute("Name", std::string_view(name));
+        out.endElement();
+    }
 }
 
 }  // namespace kestrium

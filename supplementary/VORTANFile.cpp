@@ -46,9 +46,10 @@ void VORTANFile::ReadXML(const xml::Element& element) {
     tryStep([&] { enabled_ = readAttribute(element, "Enabled", ReadAs::Boolean).toBoolean(); });
 }
 
-void VORTANFile::WriteXML(xml::Element& element) const {
-    SettingsObject::WriteXML(element);
-    element.setAttribute("Enabled", enabled_);
+void VORTANFile::writeXml(xml::XmlWriter& out) const {
+    writeAttributes(out);
+    out.attribute("Enabled", Variant(enabled_));
+    writeContent(out);
 }
 
 bool VORTANFile::Init(const std::string& filePath, const std::string& fileType) {

@@ -43,7 +43,7 @@ public:
     // Reading takes every attribute, every column and every child element on its own: a fault in
     // one costs only that one. The columns are replaced by the element's (none without one).
     // Writing gives the attributes, COLUMNS, then the three arrangements, REMARKS and SPOOL-TABLE.
-    void WriteXML(xml::Element& element) const override;
+    void writeXml(xml::XmlWriter& out) const override;
     void AddOptionSwitches(SwitchArray& switches) const override;
     // STYLE3 (STYLE4 with a spool table) controls, the active arrangement's section blocks, the
     // spool block, the remarks box and the data items in XY-column order. `listFont` is the

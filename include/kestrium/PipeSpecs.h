@@ -36,7 +36,7 @@ public:
     // Refills the list from the PIPE-SPEC children; one without a Name is passed over. The list
     // holds plain names, not settings objects, so it reads and writes its elements itself.
     void ReadXML(const xml::Element& element) override;
-    void WriteXML(xml::Element& element) const override;
+    void writeXml(xml::XmlWriter& out) const override;
 
 private:
     size_t position(const Variant& varIndex, int message) const;

@@ -195,8 +195,11 @@ private:
     void readSections(const xml::Document& document);
     void addDefaultFontFile();
     void readRootAttributes(const xml::Document& document);
-    // The style document of the current tree with the given change state on the root.
-    xml::Document buildDocument(int32_t styleState) const;
+    // Whether the style may be saved as far as the style file, its folder's existence and the
+    // project's access rights tell; whether the folder takes a new file is left to the caller.
+    bool mayWriteUnlessFolderRefuses() const;
+    // The style file's text of the current tree with the given change state on the root.
+    std::string styleText(int32_t styleState) const;
     void saveAsNewStyle(const std::string& newName);
     bool hand(bool fragment, const std::string& file, const std::string& logFile);
     void writeStyleByValue(std::string strStyleName) { WriteStyle(strStyleName); }

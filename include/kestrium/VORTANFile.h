@@ -34,7 +34,7 @@ public:
     // Its VORTAN-FILE element holds FileType, FilePath (macros unexpanded) and Enabled, in this
     // order; an attribute that is missing or does not convert leaves its field as it was.
     void ReadXML(const xml::Element& element) override;
-    void WriteXML(xml::Element& element) const override;
+    void writeXml(xml::XmlWriter& out) const override;
     // Stores both fields without touching the change state; True. Line breaks are refused as by the
     // setters.
     bool Init(const std::string& filePath, const std::string& fileType);

@@ -100,5 +100,32 @@ TEST(FileLock, MissingFolderIsPathNotFound) {
                              FileLock::lockFilePath(dir / "missing/list.xml"));
 }
 
+// A caller that must know whether the folder takes a new file has its own error raised where the
+// lock file cannot be made there; any other failure keeps the file error.
+TEST(FileLock, AFolderThatRefusesTheLockFileRaisesTheCallersError) {
+    TempDir dir;
+    auto refuses = [] { raiseRuntime(RuntimeError::PermissionDenied, "folder refuses"); };
+    test::expectRuntimeError([&] { FileLock lock(dir / "missing/list.xml", FileLock::kDefaultTimeout, refuses); },
+                             RuntimeError::PermissionDenied, "folder refuses");
+    test::writeBytes(dir / "plain", "x");
+    test::expectRuntimeError([&] { FileLock lock(dir / "plain/list.xml", FileLock::kDefaultTimeout, refuses); },
+                             RuntimeError::PermissionDenied, "folder refuses");
+    // A folder under the lock file's name: the folder itself takes new files.
+    const std::string blocked = dir / "blocked.xml";
+    std::filesystem::create_directories(FileLock::lockFilePath(blocked));
+    const ComError error =
+        test::expectComError([&] { FileLock lock(blocked, std::chrono::milliseconds(10), refuses); });
+    EXPECT_NE(error.description(), "Permission denied: folder refuses");
+
+    bool called = false;
+    {
+        FileLock outer(dir / "list.xml", FileLock::kDefaultTimeout, [&] { called = true; });
+        EXPECT_TRUE(outer.madeLockFile());
+        FileLock inner(dir / "list.xml");
+        EXPECT_FALSE(inner.madeLockFile()) << "the outer lock holds the file";
+    }
+    EXPECT_FALSE(called);
+}
+
 }  // namespace
 }  // namespace kestrium

@@ -167,6 +167,27 @@ TEST(FormatSingle, GivesTheShortestTextOfSevenDigitsAtMost) {
     EXPECT_EQ(formatSingle(-0.25f, ","), "-0,25");
 }
 
+// Values between 0.0001 and 10^7 take a short way; these sit where a rounding carries into another
+// digit count, at the ends of that range, on halves and on the last of seven digits, and must
+// come out as the general way gives them.
+TEST(FormatSingle, OrdinaryValuesRoundAtTheirBoundsAsEverywhere) {
+    struct Case {
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {9.99999902e-05f, "9.999999E-05"}, {9.99999975e-05f, "0.0001"},  {0.000100000005f, "0.0001"},
+        {0.099999994f, "0.09999999"},      {9.99999905f, "9.999999"},    {0.300000012f, "0.3"},
+        {0.125f, "0.125"},                 {1.00000012f, "1"},           {8388607.5f, "8388608"},
+        {999999.938f, "999999.9"},         {123456.789f, "123456.8"},    {0.000123456775f, "0.0001234568"},
+        {5.00000048f, "5"},                {3.14159274f, "3.141593"},    {0.699999988f, "0.7"},
+        {1000.00098f, "1000.001"},         {-2.5f, "-2.5"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(formatSingle(c.value), c.text) << c.text;
+    EXPECT_EQ(formatSingle(-0.0125f, ","), "-0,0125");
+    EXPECT_EQ(formatSingle(1234.5f, ","), "1234,5");
+}
+
 TEST(FormatSingle, WholeNumbersKeepTheirDigitsBelowTheLimitOnly) {
     const FormatCase singles[] = {
         {9999999, "9999999"}, {-1234567, "-1234567"}, {10000000, "1E+07"}, {16777216, "1.677722E+07"},

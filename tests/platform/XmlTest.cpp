@@ -393,34 +393,6 @@ TEST(Xml, EachAttributeGivesNamesAndTextsInDocumentOrder) {
     EXPECT_EQ(visits, 0);
 }
 
-// Appending skips the search for an attribute of the same name, but not the checks: a bad name or
-// a Null value is refused and the element stays as it was.
-TEST(Xml, AppendAttributeAddsAtTheEndWithTheChecksOfSetAttribute) {
-    Document doc;
-    Element root = doc.createRoot("e");
-    root.appendAttribute("b", Variant(int16_t(2)));
-    root.appendAttribute("a", Variant(0.5f));
-    root.appendAttribute("c", Variant(true));
-    EXPECT_EQ(expectComError([&] { root.appendAttribute("1x", Variant("v")); }).number(), 5);
-    EXPECT_EQ(expectComError([&] { root.appendAttribute("d", Variant::null()); }).number(), 94);
-    EXPECT_EQ(root.xml(), R"(<e b="2" a="0.5" c="True"/>)");
-    EXPECT_TRUE(root.hasAttributes());
-    EXPECT_FALSE(doc.createRoot("f").hasAttributes());
-    EXPECT_EQ(expectComError([&] { Element().appendAttribute("a", Variant("v")); }).number(), 91);
-}
-
-// Texts go into the tree as they stand and names of any length come out whole: a name just short
-// of the writer's buffer, one that fills it and a longer one.
-TEST(Xml, AppendAttributeKeepsLongNamesAndTextsWhole) {
-    Document doc;
-    Element root = doc.createRoot("e");
-    const std::string names[] = {std::string(127, 'a'), std::string(128, 'b'), std::string(300, 'c')};
-    const std::string texts[] = {"", "a < b & \"c\"", std::string(5000, 'x')};
-    for (size_t i = 0; i < 3; ++i) root.appendAttribute(names[i], Variant(texts[i]));
-    Document back = parsed(root.xml());
-    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(back.root().attributeText(names[i]), texts[i]) << names[i].size();
-}
-
 TEST(Xml, InvalidNamesRaiseInvalidArgument) {
     Document doc = parsed("<A/>");
     Element root = doc.root();

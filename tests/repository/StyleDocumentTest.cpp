@@ -6,10 +6,12 @@
 #include "kestrium/BendingSimulator.h"
 #include "kestrium/Controls.h"
 #include "kestrium/DetailSketches.h"
+#include "kestrium/DataFiles.h"
 #include "kestrium/Drawing.h"
 #include "kestrium/DwgInfoFile.h"
 #include "kestrium/SiteWeldFile.h"
 #include "kestrium/SpoolInformation.h"
+#include "kestrium/Supplementary.h"
 #include "kestrium/Traceability.h"
 #include "kestrium/Welds.h"
 #include "repository/StyleFixture.h"
@@ -162,6 +164,21 @@ TEST_F(StyleDocumentTest, SaveKeepsEverySectionNotBuiltYetAndWritesThemInOrder) 
     EXPECT_EQ(save(*style), R"(<STYLE StyleState="0" StyleType="SPOOL" ExportBehaviour="ALWAYS EXPORT"> )" +
                                 kDrawingFrame + kAlternativeTexts + drawing() + kMaterialList + kWeldList +
                                 kSupplementary + "</STYLE>");
+}
+
+// The save writes its text directly; it must be exactly what the parser's own writer gives for
+// the same document, texts that need escapes included, or a reader would see other values.
+TEST_F(StyleDocumentTest, SavedTextIsWhatTheDocumentOfItWouldSave) {
+    auto style = startWithStyle("Std", styleFile(R"(ExportBehaviour="ALWAYS EXPORT" StyleType="SPOOL")",
+                                                 kSupplementary + kWeldList + kMaterialList + drawing() +
+                                                     kAlternativeTexts + kDrawingFrame));
+    style->ReadStyle();
+    style->Supplementary()->DataFiles()->Add("EXTRA-FILE", "/a & b/<c> \"d\" 'e'\tf/M\xC3\xBCller.txt");
+    const std::string saved = save(*style);
+    xml::Document document;
+    ASSERT_TRUE(document.loadXml(saved, nullptr, true));
+    EXPECT_EQ(document.xml(), saved);
+    EXPECT_NE(saved.find("/a &amp; b/&lt;c> &quot;d&quot; 'e'&#09;f/M\xC3\xBCller.txt"), std::string::npos) << saved;
 }
 
 TEST_F(StyleDocumentTest, ReadAndSaveWithoutChangeIsByteIdenticalToTheLastSave) {

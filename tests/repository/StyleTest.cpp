@@ -17,6 +17,8 @@
 
 #include <filesystem>
 
+#include <unistd.h>
+
 namespace kestrium {
 namespace {
 
@@ -301,6 +303,39 @@ TEST_F(StyleTest, SavingNeedsWriteAccess) {
     std::string name;
     expectMessageError([&] { style->WriteStyle(name); }, 22144, "Kestrium.Style", "No write access to style xml file");
     EXPECT_EQ(state(), kExportAndSavePending);
+}
+
+// A style file or folder that cannot be written refuses the save before anything is touched: the
+// file keeps its bytes, the style stays unsaved, the name given comes back as it was, and neither
+// a lock file nor a temporary file is left. (Root writes into a read-only folder, so that case
+// needs another user.)
+TEST_F(StyleTest, SavingIntoAFileOrFolderThatCannotBeWrittenIsRefusedUntouched) {
+    struct Case {
+        const char* name;
+        const char* readOnly;  // relative to the style folder; "" for the folder itself
+    };
+    auto style = startWithStyle("Std", styleFile(""));
+    style->ReadStyle();
+    setState(kExportAndSavePending);
+    const std::string before = readBytes(stylePath("Std"));
+    for (const Case& c : {Case{"the style file", "Std.xml"}, Case{"the style folder", ""}}) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.readOnly).empty() && ::geteuid() == 0) continue;
+        const std::filesystem::path target = std::filesystem::path(styleFolder("Std")) / c.readOnly;
+        const auto writable = std::filesystem::status(target).permissions();
+        std::filesystem::permissions(target, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                                 std::filesystem::perms::others_write,
+                                     std::filesystem::perm_options::remove);
+        std::string name;
+        expectMessageError([&] { style->WriteStyle(name); }, 22144, "Kestrium.Style",
+                           "No write access to style xml file");
+        std::filesystem::permissions(target, writable);
+        EXPECT_EQ(name, "");
+        EXPECT_EQ(state(), kExportAndSavePending);
+        EXPECT_EQ(readBytes(stylePath("Std")), before);
+        for (const auto& entry : std::filesystem::directory_iterator(styleFolder("Std")))
+            EXPECT_EQ(entry.path().filename(), "Std.xml") << "left behind";
+    }
 }
 
 TEST_F(StyleTest, SavingUnderAnotherNameMakesANewStyleWithTheCurrentSettings) {

@@ -141,7 +141,14 @@ TEST_F(ColumnListTest, ElementWithoutColumnsEmptiesTheListAndRaisesOnlyWhereTheO
 }
 
 TEST_F(ColumnListTest, WritingGivesEachKindOfColumnItsElementAndAnEmptyListItsColumns) {
-    EXPECT_EQ(test::writtenElement("SUMMARY-FILE", [&](xml::Element& e) { texts.write(e); }),
+    auto writtenElement = [](std::string_view name, const std::function<void(xml::XmlWriter&)>& write) {
+        xml::XmlWriter out;
+        out.startElement(name);
+        write(out);
+        out.endElement();
+        return out.take();
+    };
+    EXPECT_EQ(writtenElement("SUMMARY-FILE", [&](xml::XmlWriter& out) { texts.write(out); }),
               "<SUMMARY-FILE><COLUMNS/></SUMMARY-FILE>");
 
     texts.add("Desc", 3, int16_t(20), "Left");
@@ -149,10 +156,10 @@ TEST_F(ColumnListTest, WritingGivesEachKindOfColumnItsElementAndAnEmptyListItsCo
     auto xy = xys.columnFor("Desc");
     xy->set<float>("Offset", 12.5f);
     xys.append(xy);
-    EXPECT_EQ(test::writtenElement("SUMMARY-FILE", [&](xml::Element& e) { texts.write(e); }),
+    EXPECT_EQ(writtenElement("SUMMARY-FILE", [&](xml::XmlWriter& out) { texts.write(out); }),
               R"(<SUMMARY-FILE><COLUMNS><TEXT-COLUMN Start="3" MaxChars="20" Justification="Left" )"
               R"(AttributeName="DESCRIPTION"/></COLUMNS></SUMMARY-FILE>)");
-    const std::string written = test::writtenElement("USER-DEFINED", [&](xml::Element& e) { xys.write(e); });
+    const std::string written = writtenElement("USER-DEFINED", [&](xml::XmlWriter& out) { xys.write(out); });
     EXPECT_EQ(written, R"(<USER-DEFINED><COLUMNS><XY-COLUMN Offset="12.5" MaxChars="0" )"
                        R"(AttributeName="DESCRIPTION"/></COLUMNS></USER-DEFINED>)");
 

@@ -258,6 +258,15 @@ TEST(SettingsClassDeclaration, SlipsAreRefusedNamingTheClassAndTheSlip) {
     } catch (const std::logic_error& error) {
         EXPECT_EQ(std::string(error.what()), "Settings class Broken: \"Width\" is read into \"Wide\", which is no setting");
     }
+    // A save writes the rows' names unchecked, so a name that is no XML name is refused here.
+    try {
+        SettingsClass::build<Broken>("Broken", [](auto& c) {
+            c.setting("A", &Broken::a_, {.write = 1, .read = 1, .attribute = "1 A"});
+        });
+        ADD_FAILURE() << "an attribute that is no XML name was accepted";
+    } catch (const std::logic_error& error) {
+        EXPECT_EQ(std::string(error.what()), "Settings class Broken: attribute \"1 A\" is no XML name");
+    }
 }
 
 // A switch step whose condition never holds still has its name resolved: the class's code gives

@@ -80,9 +80,9 @@ public:
     void setAttribute(std::string_view name, const Variant& value);
     // Whether the element holds any attribute.
     bool hasAttributes() const;
-    // Adds an attribute at the end, as setAttribute does, where the caller knows the element has
-    // none of that name (a writer filling a new element from names that are unique): no search.
-    void appendAttribute(std::string_view name, const Variant& value);
+    // Takes over an element written by an XmlWriter: each of its attributes is set as setAttribute
+    // sets it (in place where this element has one of that name) and its child nodes are appended.
+    void takeWritten(std::string_view writtenElement);
     void removeAttribute(std::string_view name);
     void removeAttributes();
 

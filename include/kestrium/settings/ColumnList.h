@@ -115,13 +115,15 @@ public:
     }
 
     // A COLUMNS element with one column element per column, in list order (also when the list is
-    // empty).
-    void write(xml::Element& owner) const {
-        xml::Element columns = owner.appendChild("COLUMNS");
+    // empty), in the element opened last.
+    void write(xml::XmlWriter& out) const {
+        out.startElement("COLUMNS");
         for (const auto& entry : *this) {
-            xml::Element element = columns.appendChild(Column::kElement);
-            entry.value->WriteXML(element);
+            out.startElement(Column::kElement);
+            entry.value->writeXml(out);
+            out.endElement();
         }
+        out.endElement();
     }
 
     // The column lines of a generator file (AddColumnLines).

@@ -41,9 +41,9 @@ public:
         }) && whole;
     }
     // The rows and child elements, then COLUMNS.
-    void WriteXML(xml::Element& element) const override {
-        SettingsObject::WriteXML(element);
-        columns_.write(element);
+    void writeXml(xml::XmlWriter& out) const override {
+        SettingsObject::writeXml(out);
+        columns_.write(out);
     }
     void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override { columns_.setMap(map); }
 

@@ -18,6 +18,7 @@
 #include "kestrium/Export.h"
 #include "kestrium/platform/Dispatch.h"
 #include "kestrium/platform/Xml.h"
+#include "kestrium/platform/XmlWriter.h"
 
 #include <cstdint>
 #include <functional>
@@ -118,7 +119,7 @@ struct CollectionRow {
     std::string element;  // each member's
     std::string within;   // the element that holds the members; "" when they stand in the class's own
     std::function<void(Dispatch&, const xml::Element&)> read;
-    std::function<void(const Dispatch&, xml::Element&)> write;
+    std::function<void(const Dispatch&, xml::XmlWriter&)> write;
 };
 
 // The file entry of a file-bearing setting: its Enabled and Path properties (and Append, where the

@@ -175,12 +175,15 @@ public:
     }
     // Internal: one member element per member, in order, each written by the member (within the
     // element that holds them, where the row has one).
-    void writeTo(xml::Element& element, const CollectionOptions& options) const {
-        xml::Element holder = options.within ? element.appendChild(options.within) : element;
+    void writeTo(xml::XmlWriter& out, const CollectionOptions& options) const {
+        // The class checked both names as it was built.
+        if (options.within) out.startElement(xml::XmlWriter::CheckedName{options.within});
         for (const auto& entry : list_) {
-            xml::Element child = holder.appendChild(options.element);
-            entry.value->WriteXML(child);
+            out.startElement(xml::XmlWriter::CheckedName{options.element});
+            entry.value->writeXml(out);
+            out.endElement();
         }
+        if (options.within) out.endElement();
     }
 
     // Internal: appends or empties without touching the change state (reading a style).

@@ -25,6 +25,7 @@
 #include "kestrium/settings/SettingsClass.h"
 #include "kestrium/platform/Dispatch.h"
 #include "kestrium/platform/Xml.h"
+#include "kestrium/platform/XmlWriter.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -110,8 +111,17 @@ public:
     // reading failed. A class that can tell such a failure without raising one says so here.
     virtual bool readContained(const xml::Element& element);
     // The settings as attributes in their write order, then every child element in its order, then
-    // one element per member of its collection.
-    virtual void WriteXML(xml::Element& element) const;
+    // one element per member of its collection, written into the element opened last: a style
+    // save writes the whole tree as text this way, without building it first. A class overrides
+    // this only for a rule of its own, said where it does.
+    virtual void writeXml(xml::XmlWriter& out) const;
+    // The two halves of that, for a writer that puts attributes or content of its own between them:
+    // the settings' attributes, and the child elements with the collection's members.
+    void writeAttributes(xml::XmlWriter& out) const;
+    void writeContent(xml::XmlWriter& out) const;
+    // The same into an element of a document: the settings replace attributes of the same name in
+    // place, the others and the child elements are appended.
+    void WriteXML(xml::Element& element) const;
 
     // The export steps; a settings object takes part in those its section fans out to it, and
     // adds nothing where it has nothing to add.
@@ -457,8 +467,8 @@ public:
             [list, options](Dispatch& self, const xml::Element& element) {
                 (static_cast<C&>(self).*list).readFrom(element, options);
             },
-            [list, options](const Dispatch& self, xml::Element& element) {
-                (static_cast<const C&>(self).*list).writeTo(element, options);
+            [list, options](const Dispatch& self, xml::XmlWriter& out) {
+                (static_cast<const C&>(self).*list).writeTo(out, options);
             }});
         return collectionMembers(field, add, optional);
     }

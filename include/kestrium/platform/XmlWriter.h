@@ -1,0 +1,66 @@
+// Writes an XML text element by element, straight from the values: the bytes are those a Document
+// holding the same nodes saves (no declaration, no indentation, the same escapes, an element
+// without content closed with "/>"), without building the tree first. A style save writes every
+// setting of a style this way.
+//
+// Names are checked as a Document checks them (an invalid one raises 5); attribute names are not
+// searched for a duplicate, so a writer gives each name once per element. Attributes go between
+// startElement and the element's first content (text or a child element).
+#pragma once
+
+#include "kestrium/Export.h"
+#include "kestrium/platform/Variant.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrium::xml {
+
+class KESTRIUM_API XmlWriter {
+public:
+    XmlWriter() = default;
+
+    // A name checked where it was declared (the rows of a settings class are checked as the class
+    // is built), which the writer does not check again: a style save writes some ten thousand.
+    struct CheckedName {
+        std::string_view text;
+    };
+
+    void startElement(std::string_view name);
+    void startElement(CheckedName name);
+    // Booleans are written "True"/"False", numbers in their shortest text with a full stop,
+    // whatever the locale; a text is written up to a NUL byte, if it holds one.
+    void attribute(std::string_view name, const Variant& value);
+    void attribute(CheckedName name, const Variant& value);
+    void attribute(std::string_view name, std::string_view text);
+    // Text content of the open element; an empty text adds nothing.
+    void text(std::string_view content);
+    // Closes the element opened last.
+    void endElement();
+
+    // The text written so far (whole once every element is closed).
+    const std::string& written() const { return out_; }
+    std::string take() { return std::move(out_); }
+
+    // The attribute text of a value, as attribute() writes it.
+    static std::string valueText(const Variant& value);
+
+private:
+    // Writes ` name="`, in a start tag that is still open.
+    void beginAttribute(std::string_view name);
+    void closeStartTag();
+
+    // Each open element's name, as its place in the text written.
+    struct OpenElement {
+        size_t nameAt;
+        size_t nameSize;
+    };
+
+    std::string out_;
+    std::vector<OpenElement> open_;
+    bool startTagOpen_ = false;
+};
+
+}  // namespace kestrium::xml

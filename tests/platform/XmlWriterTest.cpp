@@ -1,0 +1,151 @@
+#include "kestrium/platform/XmlWriter.h"
+
+#include "kestrium/platform/Xml.h"
+#include "platform/Locale.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kestrium::xml {
+namespace {
+
+using test::expectComError;
+using test::expectRuntimeError;
+
+// Every byte inside a text, alone and between other characters: what the writer gives must be
+// what a document holding the same value saves, escapes and all (a NUL ends the value there too).
+std::vector<std::string> everyByteInContext() {
+    std::vector<std::string> values = {"", " ", "plain", "Müller ° 5\xE2\x80\xB0", "a'b", "\"<&>\"", "&amp;"};
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        values.push_back(std::string(1, c));
+        values.push_back(std::string("a") + c + "z");
+    }
+    return values;
+}
+
+TEST(XmlWriter, AttributeTextsAreSavedAsADocumentSavesThem) {
+    for (const std::string& value : everyByteInContext()) {
+        SCOPED_TRACE(testing::PrintToString(value));
+        Document document;
+        document.createRoot("e").setAttribute("v", Variant(value));
+        XmlWriter out;
+        out.startElement("e");
+        out.attribute("v", std::string_view(value));
+        out.endElement();
+        EXPECT_EQ(out.written(), document.xml());
+    }
+}
+
+TEST(XmlWriter, TextContentIsSavedAsADocumentSavesIt) {
+    for (const std::string& value : everyByteInContext()) {
+        SCOPED_TRACE(testing::PrintToString(value));
+        Document document;
+        document.createRoot("e").setText(value);
+        XmlWriter out;
+        out.startElement("e");
+        out.text(value);
+        out.endElement();
+        EXPECT_EQ(out.written(), document.xml());
+    }
+}
+
+// Numbers take their shortest text with a full stop whatever the locale, as setAttribute writes
+// them; the writer must never give another text than the tree would.
+TEST(XmlWriter, ValuesOfEveryTypeAreWrittenAsSetAttributeWritesThem) {
+    const Variant values[] = {Variant(true),           Variant(false),      Variant(int16_t{-32768}),
+                              Variant(int16_t{7}),     Variant(int32_t{0}), Variant(int32_t{-2147483647 - 1}),
+                              Variant(int32_t{40000}), Variant(0.1f),       Variant(-2.5f),
+                              Variant(1e-7f),          Variant(3e38f),      Variant(0.1),
+                              Variant(123456789.125),  Variant(-0.0),       Variant(std::string("x")),
+                              Variant()};
+    const std::string old = Locale::current().decimalSeparator();
+    for (const char* separator : {".", ","}) {
+        Locale::current().setDecimalSeparator(separator);
+        for (const Variant& value : values) {
+            Document document;
+            document.createRoot("e").setAttribute("v", value);
+            XmlWriter out;
+            out.startElement("e");
+            out.attribute("v", value);
+            out.endElement();
+            EXPECT_EQ(out.written(), document.xml()) << separator;
+        }
+    }
+    Locale::current().setDecimalSeparator(old);
+}
+
+// Nesting, empty elements, attributes after a closed child, text beside elements, long names and
+// texts: the same bytes as the tree that holds the same nodes.
+TEST(XmlWriter, ElementsNestAsInTheTree) {
+    const std::string longName(300, 'n');
+    const std::string longText(5000, 'x');
+    Document document;
+    Element root = document.createRoot("STYLE");
+    root.setAttribute("S", int32_t{1});
+    root.setText(" ");
+    Element a = root.appendChild("a:A");
+    a.setAttribute(longName, Variant(longText));
+    a.appendChild("B");
+    Element c = a.appendChild("C");
+    c.setAttribute("k", Variant(""));
+    c.appendChild("D").setText("t < u");
+    root.appendChild("E");
+
+    XmlWriter out;
+    out.startElement("STYLE");
+    out.attribute("S", Variant(int32_t{1}));
+    out.text(" ");
+    out.startElement("a:A");
+    out.attribute(longName, Variant(longText));
+    out.startElement("B");
+    out.endElement();
+    out.startElement("C");
+    out.attribute("k", std::string_view());
+    out.startElement("D");
+    out.text("t < u");
+    out.endElement();
+    out.endElement();
+    out.endElement();
+    out.text("");
+    out.startElement("E");
+    out.endElement();
+    out.endElement();
+    EXPECT_EQ(out.written(), document.xml());
+}
+
+TEST(XmlWriter, RefusesWhatTheTreeRefuses) {
+    XmlWriter out;
+    expectRuntimeError([&] { out.startElement("1 bad"); }, RuntimeError::InvalidArgument, "1 bad");
+    out.startElement("e");
+    expectRuntimeError([&] { out.attribute("1 bad", std::string_view("v")); }, RuntimeError::InvalidArgument, "1 bad");
+    expectRuntimeError([&] { out.attribute("d", Variant::null()); }, RuntimeError::InvalidUseOfNull);
+    out.attribute("a", std::string_view("v"));
+    out.startElement("f");
+    out.endElement();
+    // An attribute after the element's content would land inside it.
+    EXPECT_EQ(expectComError([&] { out.attribute("late", std::string_view("v")); }).number(), 5);
+    out.endElement();
+    EXPECT_EQ(expectComError([&] { out.endElement(); }).number(), 5);
+    EXPECT_EQ(expectComError([&] { out.text("x"); }).number(), 5);
+    EXPECT_EQ(out.written(), R"(<e a="v"><f/></e>)");
+}
+
+// A settings object writes into a document's element through the writer: attributes of the same
+// name are replaced in place, the others and the children are appended after what it holds.
+TEST(XmlWriter, AnElementTakesOverWhatWasWritten) {
+    Document document;
+    ASSERT_TRUE(document.loadXml(R"(<e keep="1" b="old"><old/></e>)"));
+    Element root = document.root();
+    root.takeWritten(R"(<e a="x &amp; y" b="new&#10;"><c z="&lt;"/> <d/></e>)");
+    EXPECT_EQ(root.xml(), R"(<e keep="1" b="new&#10;" a="x &amp; y"><old/><c z="&lt;"/> <d/></e>)");
+    EXPECT_EQ(expectComError([&] { Element().takeWritten("<e/>"); }).number(), 91);
+    EXPECT_EQ(expectComError([&] { root.takeWritten("<e"); }).number(), 5);
+}
+
+}  // namespace
+}  // namespace kestrium::xml
