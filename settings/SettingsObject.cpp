@@ -73,6 +73,8 @@ private:
 };
 
 void readChildren(const SettingsObject& object, const SettingsClass& info, const xml::Element& element) {
+    // Most settings objects have no children: their elements' content is not walked.
+    if (info.children().empty()) return;
     const bool contained = info.childErrors() == ChildErrors::Contained;
     auto step = [&](auto&& read) {
         if (contained)
