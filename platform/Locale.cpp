@@ -2,8 +2,8 @@
 
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/Text.h"
+#include "platform/PlainDecimal.h"
 
-#include <cstdint>
 #include <optional>
 
 namespace kestrium {
@@ -11,23 +11,11 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Most numbers in a style file are short whole numbers: a sign and up to 15 digits, which a double
-// holds exactly, need no copy and no general conversion (a minus zero stays a minus zero).
-std::optional<double> plainWholeNumber(std::string_view text) {
-    const bool negative = !text.empty() && text.front() == '-';
-    if (negative || (!text.empty() && text.front() == '+')) text.remove_prefix(1);
-    if (text.empty() || text.size() > 15) return std::nullopt;
-    int64_t value = 0;
-    for (char c : text) {
-        if (!isDigit(c)) return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    const auto magnitude = static_cast<double>(value);
-    return negative ? -magnitude : magnitude;
-}
-
 std::optional<double> parse(std::string_view text, const std::string& decimal, const std::string& group) {
-    if (auto whole = plainWholeNumber(text)) return whole;
+    // Most numbers in a style file are short whole numbers, converted without a copy; a full stop
+    // may group digits in the user's locale, so only a text without one goes that way.
+    if (text.find('.') == std::string_view::npos)
+        if (auto whole = text::plainDecimal(text)) return whole;
     size_t i = 0;
     auto skipBlanks = [&] {
         while (i < text.size() && text[i] == ' ') ++i;

@@ -1,6 +1,7 @@
 #include "kestrium/platform/Text.h"
 
 #include "kestrium/platform/ComError.h"
+#include "platform/PlainDecimal.h"
 
 #include <algorithm>
 #include <charconv>
@@ -91,12 +92,9 @@ std::string foldCase(std::string_view text, bool toUpper) {
     return out;
 }
 
-// 10^digits for the digit counts the formats use (7 and 15), exactly.
-double powerOfTen(int digits) {
-    double power = 1;
-    for (int i = 0; i < digits; ++i) power *= 10;
-    return power;
-}
+// Every power of ten up to 10^22 is a double exactly.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // The significant digits of the shortest text that reads back as the value (as a Single when
 // `single`): no text of fewer digits gives the value back.
@@ -119,15 +117,12 @@ int shortestDigits(double value, bool single) {
 // search takes, and so is its last try. Without a result the caller takes the general way.
 std::optional<std::string> formatOrdinarySingle(double value, std::string_view separator) {
     const double magnitude = std::abs(value);
-    // Every power of ten up to 10^22 is a double exactly.
-    constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     constexpr int kScale = 11;
-    const double scaled = magnitude * kPowers[kScale];
-    if (!(scaled >= kPowers[kScale - 4] && scaled < kPowers[kScale + 7])) return std::nullopt;
+    const double scaled = magnitude * kPowersOfTen[kScale];
+    if (!(scaled >= kPowersOfTen[kScale - 4] && scaled < kPowersOfTen[kScale + 7])) return std::nullopt;
     // The decimal exponent of the first significant digit: 10^exponent <= magnitude < 10^(exponent + 1).
     int exponent = 6;
-    while (scaled < kPowers[kScale + exponent]) --exponent;
+    while (scaled < kPowersOfTen[kScale + exponent]) --exponent;
     const auto target = static_cast<float>(magnitude);
     int64_t digits = 0;
     int decimals = 0;
@@ -135,12 +130,12 @@ std::optional<std::string> formatOrdinarySingle(double value, std::string_view s
         decimals = precision - 1 - exponent;
         // A whole number cannot read back as a value that is none; only the last try keeps it.
         if (decimals <= 0 && precision < 7) continue;
-        const double shifted = magnitude * kPowers[decimals];
+        const double shifted = magnitude * kPowersOfTen[decimals];
         double whole = std::floor(shifted);
         const double rest = shifted - whole;
         if (rest > 0.5 || (rest == 0.5 && std::fmod(whole, 2) != 0)) whole += 1;
         digits = static_cast<int64_t>(whole);
-        if (static_cast<float>(whole / kPowers[decimals]) == target) break;
+        if (static_cast<float>(whole / kPowersOfTen[decimals]) == target) break;
     }
     for (; decimals > 0 && digits % 10 == 0; --decimals) digits /= 10;
     char text[24];
@@ -165,7 +160,7 @@ std::string formatFloating(double value, int maxDigits, bool single, std::string
     if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
     // A whole number below 10^maxDigits is its own shortest form (every whole number that small is
     // held exactly, and any fewer digits would name another number).
-    if (std::abs(value) < powerOfTen(maxDigits) && value == std::trunc(value))
+    if (std::abs(value) < kPowersOfTen[maxDigits] && value == std::trunc(value))
         return formatInteger(static_cast<int64_t>(value));
     if (single && maxDigits == 7)
         if (auto ordinary = formatOrdinarySingle(value, separator)) return std::move(*ordinary);
@@ -253,13 +248,9 @@ bool isBeyondOne(std::string_view number) {
 
 bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
-// A plain decimal text (a sign, digits with at most one full stop, at most 15 digits in all), which
-// most numbers in a style file are, converted without a copy: a double holds its digits exactly as
-// a whole number, and dividing that by a power of ten rounds once, exactly as the conversion of
-// the text does. Anything else gives nothing.
+}  // namespace
+
 std::optional<double> plainDecimal(std::string_view text) {
-    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const bool negative = !text.empty() && text.front() == '-';
     if (negative || (!text.empty() && text.front() == '+')) text.remove_prefix(1);
     int64_t digits = 0;
@@ -281,8 +272,6 @@ std::optional<double> plainDecimal(std::string_view text) {
     const double value = static_cast<double>(digits) / kPowersOfTen[decimals];
     return negative ? -value : value;
 }
-
-}  // namespace
 
 double valueOf(std::string_view text) {
     if (const auto plain = plainDecimal(text)) return *plain;

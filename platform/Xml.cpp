@@ -275,64 +275,11 @@ bool isValidParsedName(const char* name) {
     return isValidName(name);
 }
 
-// Whether the text of a document that parsed may hold a name that the check below must look at.
-// The parser takes a plain ASCII name only when it is a valid name, unless it holds a colon, and
-// in a parsed document every byte of a tag outside its quoted values belongs to a name, "=", "/",
-// ">" or white space. So a text whose tags hold no colon, no byte from 0x80 and no control
-// character (UTF-16 and UTF-32 texts hold NULs) outside their values needs no walk of the tree.
-// Comments, processing instructions and CDATA sections are passed over; anything else that is
-// not an element's tag (a document type declaration) and an unterminated construct answer true.
-//
-// The text is taken 64 bytes at a time: where each of the bytes that matter stands in the block,
-// as bit masks, then only those bytes that the state of the scan waits for are looked at.
-struct Block {
-    uint64_t doubleQuotes = 0;
-    uint64_t singleQuotes = 0;
-    uint64_t opens = 0;
-    uint64_t closes = 0;
-    uint64_t suspects = 0;  // a colon, a byte from 0x80, a control character other than white space
-};
-
+// A byte that may belong to a name the check below must look at: the parser takes a plain ASCII
+// name only when it is a valid name, unless it holds a colon, so only a colon, a byte from 0x80
+// or a control character other than white space can stand in a name to refuse.
 bool isSuspect(unsigned char byte) {
     return byte == ':' || byte >= 0x80 || (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r');
-}
-
-Block blockAt(std::string_view text, size_t pos) {
-    Block block;
-#if defined(__SSE2__)
-    if (pos + 64 <= text.size()) {
-        auto bits = [](__m128i hits, int shift) {
-            return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(hits))) << shift;
-        };
-        const __m128i space = _mm_set1_epi8(0x20);
-        for (int part = 0; part < 4; ++part) {
-            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + pos + 16 * part));
-            const int shift = 16 * part;
-            block.doubleQuotes |= bits(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"')), shift);
-            block.singleQuotes |= bits(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\'')), shift);
-            block.opens |= bits(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('<')), shift);
-            block.closes |= bits(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('>')), shift);
-            const __m128i white = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\t')),
-                                                            _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n'))),
-                                               _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')));
-            // Signed: the controls and the bytes from 0x80 are below the space.
-            const __m128i suspect = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(':')),
-                                                 _mm_andnot_si128(white, _mm_cmplt_epi8(chunk, space)));
-            block.suspects |= bits(suspect, shift);
-        }
-        return block;
-    }
-#endif
-    for (size_t i = 0; i < 64 && pos + i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[pos + i]);
-        const uint64_t bit = uint64_t{1} << i;
-        if (byte == '"') block.doubleQuotes |= bit;
-        if (byte == '\'') block.singleQuotes |= bit;
-        if (byte == '<') block.opens |= bit;
-        if (byte == '>') block.closes |= bit;
-        if (isSuspect(byte)) block.suspects |= bit;
-    }
-    return block;
 }
 
 // Where the first suspect byte from `pos` on stands; the text's size when there is none, as in
@@ -352,74 +299,6 @@ size_t firstSuspect(std::string_view text, size_t pos) {
     for (; pos < text.size(); ++pos)
         if (isSuspect(static_cast<unsigned char>(text[pos]))) return pos;
     return text.size();
-}
-
-bool holdsSuspect(std::string_view text) { return firstSuspect(text, 0) < text.size(); }
-
-bool mayHoldUncheckedName(std::string_view text) {
-    if (!holdsSuspect(text)) return false;
-    enum class State { Text, Tag, DoubleQuoted, SingleQuoted };
-    State state = State::Text;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        const Block block = blockAt(text, pos);
-        uint64_t done = 0;  // the bits up to the last byte looked at
-        bool jumped = false;
-        for (;;) {
-            uint64_t events = 0;
-            switch (state) {
-            case State::Text: events = block.opens; break;
-            case State::Tag: events = block.doubleQuotes | block.singleQuotes | block.closes | block.suspects; break;
-            case State::DoubleQuoted: events = block.doubleQuotes; break;
-            case State::SingleQuoted: events = block.singleQuotes; break;
-            }
-            events &= ~done;
-            if (events == 0) break;
-            const int bit = std::countr_zero(events);
-            done = bit == 63 ? ~uint64_t{0} : (uint64_t{2} << bit) - 1;
-            const size_t at = pos + static_cast<size_t>(bit);
-            if (state == State::DoubleQuoted || state == State::SingleQuoted) {
-                state = State::Tag;
-            } else if (state == State::Tag) {
-                const char byte = text[at];
-                if (byte == '>')
-                    state = State::Text;
-                else if (byte == '"')
-                    state = State::DoubleQuoted;
-                else if (byte == '\'')
-                    state = State::SingleQuoted;
-                else
-                    return true;
-            } else {
-                const std::string_view rest = text.substr(at);
-                std::string_view start;
-                std::string_view end;
-                if (rest.starts_with("<!--")) {
-                    start = "<!--";
-                    end = "-->";
-                } else if (rest.starts_with("<![CDATA[")) {
-                    start = "<![CDATA[";
-                    end = "]]>";
-                } else if (rest.starts_with("<?")) {
-                    start = "<?";
-                    end = "?>";
-                } else if (rest.starts_with("<!")) {
-                    return true;
-                }
-                if (end.empty()) {
-                    state = State::Tag;
-                    continue;
-                }
-                const size_t found = text.find(end, at + start.size());
-                if (found == std::string_view::npos) return true;
-                pos = found + end.size();
-                jumped = true;
-                break;
-            }
-        }
-        if (!jumped) pos += 64;
-    }
-    return state != State::Text;
 }
 
 using InvalidName = std::optional<std::pair<pugi::xml_node, std::string>>;
@@ -741,11 +620,9 @@ bool Document::parse(std::string_view bytes, bool fromFile, ParseError* error, b
     pugi::xml_encoding encoding = fromFile ? pugi::encoding_auto : pugi::encoding_utf8;
     pugi::xml_parse_result result = fresh->load_buffer(bytes.data(), bytes.size(), options, encoding);
     if (result) {
-        InvalidName invalid;
-        if (result.encoding == pugi::encoding_utf8)
-            invalid = firstInvalidNameAtSuspects(*fresh, bytes);
-        else if (mayHoldUncheckedName(bytes))
-            invalid = firstInvalidName(*fresh);
+        // Other encodings are converted before parsing, so the offsets name no place in `bytes`.
+        const InvalidName invalid = result.encoding == pugi::encoding_utf8 ? firstInvalidNameAtSuspects(*fresh, bytes)
+                                                                           : firstInvalidName(*fresh);
         if (!invalid) {
             doc_ = std::move(fresh);
             return true;
