@@ -1,5 +1,6 @@
 #include "kestrium/Check.h"
 
+#include "catalogue/FileAccess.h"
 #include "catalogue/FontHandler.h"
 #include "catalogue/Globals.h"
 #include "kestrium/catalogue/Messages.h"
@@ -635,10 +636,19 @@ std::string Check::SectionsForFile(const std::string& strFile) const {
 
 // ---- write tests ----
 
-bool Check::CanWriteToFile(const std::string& strFilePath) const {
+bool mayReplaceFile(const std::string& path) {
     try {
-        if (fs::fileExists(strFilePath) && fs::isReadOnly(strFilePath)) return false;
-        return CanWriteToFolder(fs::parentFolder(strFilePath));
+        if (fs::fileExists(path) && fs::isReadOnly(path)) return false;
+        return fs::folderExists(fs::parentFolder(path));
+    } catch (const ComError&) {
+        return false;
+    }
+}
+
+bool Check::CanWriteToFile(const std::string& strFilePath) const {
+    if (!mayReplaceFile(strFilePath)) return false;
+    try {
+        return fs::canCreateFileIn(fs::parentFolder(strFilePath));
     } catch (const ComError&) {
         return false;
     }

@@ -1,5 +1,6 @@
 #include "kestrium/Style.h"
 
+#include "catalogue/FileAccess.h"
 #include "catalogue/Globals.h"
 #include "kestrium/catalogue/Messages.h"
 #include "kestrium/settings/SettingsObject.h"
@@ -367,13 +368,7 @@ bool Style::CanWrite() const {
 // What Check.CanWriteToFile asks of the style file short of the probe file in its folder, and the
 // project's access rights.
 bool Style::mayWriteUnlessFolderRefuses() const {
-    const std::string path = styleFilePath();
-    try {
-        if (fs::fileExists(path) && fs::isReadOnly(path)) return false;
-        if (!fs::folderExists(fs::parentFolder(path))) return false;
-    } catch (const ComError&) {
-        return false;
-    }
+    if (!mayReplaceFile(styleFilePath())) return false;
     auto parent = Parent();
     auto project = parent ? parent->ParentProject() : nullptr;
     return project && Project::IsWriteAccess(project->AccessRights());
