@@ -27,18 +27,45 @@ std::string_view localPart(std::string_view name) {
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
+// One value for each row of a class, held in place when the class has no more than N rows (as
+// nearly every class has) and only the class's own rows made, so that reading an element
+// allocates nothing for them.
+template <class T, size_t N>
+class RowSlots {
+public:
+    explicit RowSlots(size_t count) : count_(count) {
+        if (count_ > N) {
+            more_.resize(count_);
+            values_ = more_.data();
+        } else {
+            std::uninitialized_value_construct_n(usual_, count_);
+        }
+    }
+    ~RowSlots() {
+        if (values_ == usual_) std::destroy_n(usual_, count_);
+    }
+    RowSlots(const RowSlots&) = delete;
+    RowSlots& operator=(const RowSlots&) = delete;
+
+    T& operator[](size_t row) { return values_[row]; }
+    const T& operator[](size_t row) const { return values_[row]; }
+
+private:
+    size_t count_;
+    union {
+        T usual_[N];
+    };
+    std::vector<T> more_;
+    T* values_ = usual_;
+};
+
 // For each child row, the first direct child element of its exact name (or no node), found in one
 // pass over the children: they nearly always stand in the rows' order, so each is first compared
 // with the row after the last one found.
 class ChildElements {
 public:
-    ChildElements(const std::vector<ChildRow>& rows, const xml::Element& element) : count_(rows.size()) {
-        if (count_ > kUsual) {
-            more_.resize(count_);
-            nodes_ = more_.data();
-        } else {
-            std::uninitialized_default_construct_n(usual_, count_);
-        }
+    ChildElements(const std::vector<ChildRow>& rows, const xml::Element& element)
+        : count_(rows.size()), nodes_(count_) {
         size_t found = 0;
         size_t next = 0;
         for (xml::Element child = element.child({}); child && found < count_; child = child.nextSibling()) {
@@ -53,23 +80,11 @@ public:
             }
         }
     }
-    ~ChildElements() {
-        if (nodes_ == usual_) std::destroy_n(usual_, count_);
-    }
-    ChildElements(const ChildElements&) = delete;
-    ChildElements& operator=(const ChildElements&) = delete;
-
     const xml::Element& operator[](size_t row) const { return nodes_[row]; }
 
 private:
-    static constexpr size_t kUsual = 24;
     size_t count_;
-    // Only the handles of the class's rows are made.
-    union {
-        xml::Element usual_[kUsual];
-    };
-    std::vector<xml::Element> more_;
-    xml::Element* nodes_ = usual_;
+    RowSlots<xml::Element, 24> nodes_;
 };
 
 void readChildren(const SettingsObject& object, const SettingsClass& info, const xml::Element& element) {
@@ -179,13 +194,7 @@ namespace {
 class AttributeTexts {
 public:
     AttributeTexts(const SettingsClass& info, const xml::Element& element)
-        : info_(info), count_(static_cast<uint32_t>(info.readOrder().size())), last_(count_) {
-        if (count_ > kUsual) {
-            more_.resize(count_);
-            texts_ = more_.data();
-        } else {
-            std::fill_n(texts_, count_, std::string_view());
-        }
+        : info_(info), count_(static_cast<uint32_t>(info.readOrder().size())), last_(count_), texts_(count_) {
         // The visitor holds only `this`, so that it fits in the function object without an
         // allocation.
         if (count_ != 0) element.eachAttribute([this](std::string_view name, std::string_view text) { take(name, text); });
@@ -230,18 +239,12 @@ private:
         if (!texts_[last_].data()) texts_[last_] = text.data() ? text : std::string_view("", 0);
     }
 
-    static constexpr size_t kUsual = 96;
     const SettingsClass& info_;
     const SettingsClass::ReadKey* keys_ = info_.readKeys();
     const char* names_ = info_.readNames();
     uint32_t count_;
     uint32_t last_;
-    // Left uninitialised beyond the rows of the class: a class has far fewer than kUsual.
-    union {
-        std::string_view usual_[kUsual];
-    };
-    std::vector<std::string_view> more_;
-    std::string_view* texts_ = usual_;
+    RowSlots<std::string_view, 96> texts_;
 };
 
 }  // namespace
