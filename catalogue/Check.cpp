@@ -638,8 +638,11 @@ std::string Check::SectionsForFile(const std::string& strFile) const {
 
 bool mayReplaceFile(const std::string& path) {
     try {
-        if (fs::fileExists(path) && fs::isReadOnly(path)) return false;
-        return fs::folderExists(fs::parentFolder(path));
+        const std::string folder = fs::parentFolder(path);
+        if (folder.empty()) return false;
+        // A file that is there stands in a folder that is there.
+        if (auto readOnly = fs::isReadOnlyFile(path)) return !*readOnly;
+        return fs::folderExists(folder);
     } catch (const ComError&) {
         return false;
     }

@@ -26,6 +26,7 @@
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace kestrium::fs {
@@ -123,7 +124,28 @@ bool isTemporaryOf(std::string_view name, std::string_view targetName) {
     return rest.starts_with(".rad") && rest.ends_with(".tmp");
 }
 
+// Whether this thread looked for the target's abandoned temporaries less than kAbandonedAfter
+// ago, and if not, notes that it looks now. A temporary counts as abandoned only once it is that
+// old, so looking more often finds little and would list the folder on every save of a save in a
+// loop; a dead save's temporary still goes with the first save that comes twice that time after.
+bool sweptLately(const std::string& target) {
+    using Clock = std::chrono::steady_clock;
+    thread_local std::unordered_map<std::string, Clock::time_point> swept;
+    const auto now = Clock::now();
+    auto [entry, added] = swept.try_emplace(target, now);
+    if (!added) {
+        if (now - entry->second < kAbandonedAfter) return true;
+        entry->second = now;
+        return false;
+    }
+    // The targets of a long session: those swept long ago need no entry any more.
+    constexpr size_t kMostTargets = 256;
+    if (swept.size() > kMostTargets) std::erase_if(swept, [&](const auto& old) { return now - old.second >= kAbandonedAfter; });
+    return false;
+}
+
 void removeAbandonedTemporaries(const std::string& target) {
+    if (sweptLately(target)) return;
     const std::string folder = parentFolder(target);
     const std::string targetName = fileName(target);
     const auto now = std::chrono::system_clock::now();
@@ -548,6 +570,12 @@ bool isReadOnly(std::string_view path) {
     auto found = resolve(path);
     if (!found) raiseRuntime(RuntimeError::FileNotFound, std::string(path));
     return !ownerMayWrite(statOf(*found)->st_mode);
+}
+
+std::optional<bool> isReadOnlyFile(std::string_view path) {
+    auto found = resolveFound(path);
+    if (!found || !S_ISREG(found->info.st_mode)) return std::nullopt;
+    return !ownerMayWrite(found->info.st_mode);
 }
 
 // Marking read-only takes every write bit away, so that nobody may write the file; clearing it

@@ -637,6 +637,26 @@ TEST(FileSystemAtomicSave, NextSaveRemovesTemporaryFileOfDeadSave) {
     EXPECT_EQ(readBytes(dir / "style.xml"), "new");
 }
 
+// A file saved again at once is not searched for dead saves a second time, but that must not
+// spare another file of the same folder its own search.
+TEST(FileSystemAtomicSave, EachFileOfAFolderRemovesItsOwnDeadTemporaries) {
+    TempDir dir;
+    fs::writeFileAtomic(dir / "first.xml", "one");
+    writeBytes(dir / "first.xml.radAB12C.tmp", "half");
+    writeBytes(dir / "second.xml.radAB12C.tmp", "half");
+    for (const char* name : {"first.xml.radAB12C.tmp", "second.xml.radAB12C.tmp"}) {
+        std::filesystem::last_write_time(dir / name, std::filesystem::file_time_type::clock::now() -
+                                                         std::chrono::minutes(5));
+    }
+
+    fs::writeFileAtomic(dir / "second.xml", "two");
+    fs::writeFileAtomic(dir / "first.xml", "three");
+
+    EXPECT_FALSE(std::filesystem::exists(dir / "second.xml.radAB12C.tmp"));
+    EXPECT_EQ(readBytes(dir / "first.xml"), "three");
+    EXPECT_EQ(readBytes(dir / "second.xml"), "two");
+}
+
 TEST(FileSystemAtomicSave, RefusesReadOnlyFile) {
     TempDir dir;
     writeBytes(dir / "style.xml", "old");

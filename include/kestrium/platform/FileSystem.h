@@ -92,6 +92,9 @@ KESTRIUM_API void deleteFile(std::string_view path, bool force = false);
 // inside raises 70 before anything is deleted.
 KESTRIUM_API void deleteFolder(std::string_view path, bool force = false);
 KESTRIUM_API bool isReadOnly(std::string_view path);
+// Whether the regular file at the path (found as fileExists finds it) is read-only, in one look;
+// nothing when no regular file stands there.
+KESTRIUM_API std::optional<bool> isReadOnlyFile(std::string_view path);
 KESTRIUM_API void setReadOnly(std::string_view path, bool readOnly);
 // A fresh file name (not a path) of the form "radXXXXX.tmp".
 // A save writes "<file>.radXXXXX.tmp" beside its file, and a lock file is "<file>.lock": a name
