@@ -85,7 +85,7 @@ void Apartment::reset() {
     validationRowCount_ = 0;
     validationRowIds_.clear();
     namesVersion_.reset();
-    fileKeywords_.clear();
+    known_ = KnownAnswers();
     context_.clear();
     fontPath_.clear();
     appDataPath_.clear();
@@ -107,7 +107,7 @@ void Apartment::openCatalogue(const std::string& path) {
     validationRowCount_ = 0;
     validationRowIds_.clear();
     namesVersion_.reset();
-    fileKeywords_.clear();
+    known_ = KnownAnswers();
     tablesReadable_ = false;
     if (connection_) connection_->close();
     connection_ = std::make_shared<db::Connection>();
@@ -224,6 +224,7 @@ std::shared_ptr<db::Recordset> Apartment::load(CatalogueTable which) {
     }
     switch (which) {
     case CatalogueTable::Validation: {
+        known_.templateFormats.clear();
         // The names indexed at the start-up are those of these rows unless the file changed since
         // (which the connection tells while it stays open); then the rows are indexed afresh.
         // Rows whose names cannot be indexed (those of a start-up that failed on them, or of a file
@@ -238,7 +239,9 @@ std::shared_ptr<db::Recordset> Apartment::load(CatalogueTable which) {
         break;
     }
     case CatalogueTable::AttMapValidation: attMapIndex_ = indexRows(*rows, "VortanAttributeName"); break;
-    case CatalogueTable::SupplementaryFiles: fileKeywords_.clear(); break;
+    case CatalogueTable::SupplementaryFiles: known_.fileKeywords.clear(); break;
+    case CatalogueTable::DefinitionList: known_.definitionKinds.clear(); break;
+    case CatalogueTable::Formats: known_.templateFormats.clear(); break;
     default: break;
     }
     return rows;
@@ -304,15 +307,6 @@ db::Recordset* Apartment::attributeMapRow(std::string_view vortanName, const std
     if (!row) return nullptr;
     map.setBookmark(*row);
     return &map;
-}
-
-const std::string* Apartment::knownFileKeyword(const std::string& ksObject, bool appendFile) const {
-    const auto known = fileKeywords_.find(std::make_pair(ksObject, appendFile));
-    return known == fileKeywords_.end() ? nullptr : &known->second;
-}
-
-void Apartment::keepFileKeyword(const std::string& ksObject, bool appendFile, std::string keyword) {
-    fileKeywords_.insert_or_assign(std::make_pair(ksObject, appendFile), std::move(keyword));
 }
 
 // ---- the object model ----

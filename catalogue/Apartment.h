@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -91,10 +92,20 @@ public:
     // Raises 91 (with `detail`) before the start-up.
     db::Recordset* attributeMapRow(std::string_view vortanName, const std::string& detail = {});
 
-    // The file-list keyword already found for an object and append mode in the SupplementaryFiles
-    // rows as they stand, or nullptr; a style's reading asks for the same few again and again.
-    const std::string* knownFileKeyword(const std::string& ksObject, bool appendFile) const;
-    void keepFileKeyword(const std::string& ksObject, bool appendFile, std::string keyword);
+    // Answers already found in the tables' rows as they stand, which a style's reading asks for
+    // again and again: each set goes when the rows it came from are read anew.
+    struct KnownAnswers {
+        // The file-list keyword of an object and append mode (SupplementaryFiles).
+        std::map<std::pair<std::string, bool>, std::string> fileKeywords;
+        // The kind that DefinitionList gives a definition class; nullopt for a class not listed.
+        std::unordered_map<std::string, std::optional<std::string>> definitionKinds;
+        // The template format and the output format that a template extension gives (Formats,
+        // decoded through Validation).
+        std::unordered_map<std::string, std::pair<std::string, std::string>> templateFormats;
+    };
+    KnownAnswers& known() { return known_; }
+    // Where a style file names more distinct keys than this, a set starts again rather than grow.
+    static constexpr size_t kMostKnownAnswers = 1024;
 
     // ---- the object model ----
 
@@ -153,7 +164,7 @@ private:
     // The connection's data version when the names were read by their walk, if they were.
     std::optional<int64_t> namesVersion_;
     std::map<db::Recordset::Bookmark, std::shared_ptr<db::Recordset>> singleRows_;
-    std::map<std::pair<std::string, bool>, std::string> fileKeywords_;
+    KnownAnswers known_;
 
     std::string context_;
     std::string fontPath_;
@@ -161,6 +172,16 @@ private:
     bool validateDBOnRead_ = false;
     std::string decimalSeparator_;
 };
+
+// The answer kept under `key` in one of the apartment's sets of known answers, found by `find`
+// the first time (nothing is kept when it raises).
+template <class Answers, class Find>
+const typename Answers::mapped_type& knownAnswer(Answers& answers, const typename Answers::key_type& key, Find&& find) {
+    if (auto kept = answers.find(key); kept != answers.end()) return kept->second;
+    auto answer = find();
+    if (answers.size() >= Apartment::kMostKnownAnswers) answers.clear();
+    return answers.emplace(key, std::move(answer)).first->second;
+}
 
 Apartment& apartment();
 // The apartment, or none once it has ended: for code that may run after it, such as the

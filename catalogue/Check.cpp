@@ -499,23 +499,23 @@ std::string Check::FLSNameForObject(const std::string& KSObject, bool appendFile
     Apartment& state = apartment();
     try {
         auto& rows = state.rows(CatalogueTable::SupplementaryFiles);
-        if (const std::string* known = state.knownFileKeyword(KSObject, appendFile)) return *known;
-        rows.setFilter("KSObject = " + quoted(KSObject));
-        const size_t count = rows.RecordCount();
-        std::string keyword;
-        if (count == 1) {
-            rows.MoveFirst();
-            keyword = rows.field("FLSName").toString();
-        } else if (count > 1) {
-            // An object with a row per append mode.
-            for (rows.MoveFirst(); !rows.isEOF(); rows.MoveNext()) {
-                if (rows.field("AppendFile").toBoolean() != appendFile) continue;
+        return knownAnswer(state.known().fileKeywords, {KSObject, appendFile}, [&] {
+            rows.setFilter("KSObject = " + quoted(KSObject));
+            const size_t count = rows.RecordCount();
+            std::string keyword;
+            if (count == 1) {
+                rows.MoveFirst();
                 keyword = rows.field("FLSName").toString();
-                break;
+            } else if (count > 1) {
+                // An object with a row per append mode.
+                for (rows.MoveFirst(); !rows.isEOF(); rows.MoveNext()) {
+                    if (rows.field("AppendFile").toBoolean() != appendFile) continue;
+                    keyword = rows.field("FLSName").toString();
+                    break;
+                }
             }
-        }
-        state.keepFileKeyword(KSObject, appendFile, keyword);
-        return keyword;
+            return keyword;
+        });
     } catch (const ComError&) {
         return {};
     }
@@ -574,14 +574,18 @@ bool Check::IsTemplateExtension(const std::string& templateExtension) const {
 void Check::FormatsForTemplateExtension(const std::string& templateExtension, std::string& templateFormat,
                                         std::string& outputFormat) const {
     try {
-        int32_t templateCode = 0;
-        int32_t outputCode = kOutputCodeWithoutTemplate;
-        if (auto* row = findFormat("TemplateExtension = " + quoted(templateExtension))) {
-            templateCode = row->field("TemplateFormat").toLong();
-            outputCode = row->field("OutputFormat").toLong();
-        }
-        templateFormat = decodeFormat(kTemplateFormatID, templateCode);
-        outputFormat = decodeFormat(kOutputFormatID, outputCode);
+        // Every reading of a style with a template asks this, and the rows do not change under it.
+        const auto& formats = knownAnswer(apartment().known().templateFormats, templateExtension, [&] {
+            int32_t templateCode = 0;
+            int32_t outputCode = kOutputCodeWithoutTemplate;
+            if (auto* row = findFormat("TemplateExtension = " + quoted(templateExtension))) {
+                templateCode = row->field("TemplateFormat").toLong();
+                outputCode = row->field("OutputFormat").toLong();
+            }
+            return std::make_pair(decodeFormat(kTemplateFormatID, templateCode), decodeFormat(kOutputFormatID, outputCode));
+        });
+        templateFormat = formats.first;
+        outputFormat = formats.second;
         importSettings_.reset();
     } catch (const ComError&) {
         templateFormat.clear();

@@ -31,16 +31,20 @@ const ClassInfo& Definition::classInfo() const {
     return info;
 }
 
+// A list of definitions repeats its classes, and every reading of a style asks for them again.
 std::optional<std::string> Definition::listedKind(const std::string& appliesTo) {
-    db::Recordset& rows = apartment().rows(CatalogueTable::DefinitionList);
-    rows.setFilter("AppliesTo = '" + text::replaceAll(appliesTo, "'", "''") + "'");
-    std::optional<std::string> kind;
-    if (rows.RecordCount() > 0) {
-        rows.MoveFirst();
-        kind = textOrEmpty(rows.field("DefinitionType"));
-    }
-    rows.clearFilter();
-    return kind;
+    Apartment& state = apartment();
+    db::Recordset& rows = state.rows(CatalogueTable::DefinitionList);
+    return knownAnswer(state.known().definitionKinds, appliesTo, [&] {
+        rows.setFilter("AppliesTo = '" + text::replaceAll(appliesTo, "'", "''") + "'");
+        std::optional<std::string> kind;
+        if (rows.RecordCount() > 0) {
+            rows.MoveFirst();
+            kind = textOrEmpty(rows.field("DefinitionType"));
+        }
+        rows.clearFilter();
+        return kind;
+    });
 }
 
 void Definition::setAll(const std::string& definitionType, float dScale, int16_t layer, float lowerBore,

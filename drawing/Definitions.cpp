@@ -137,14 +137,7 @@ std::shared_ptr<Definition> Definitions::Add(float nDScale, int16_t nLayer, floa
                                              float nThicknessLogical, float nUpperBore, float nLowerBore,
                                              const std::string& nAppliesTo, int16_t nColour,
                                              const std::string& nCategory) {
-    std::optional<std::string> kind;
-    if (readKinds_) {
-        auto known = readKinds_->find(nAppliesTo);
-        if (known == readKinds_->end()) known = readKinds_->emplace(nAppliesTo, Definition::listedKind(nAppliesTo)).first;
-        kind = known->second;
-    } else {
-        kind = Definition::listedKind(nAppliesTo);
-    }
+    std::optional<std::string> kind = Definition::listedKind(nAppliesTo);
     if (!kind) raiseMessage(22081, TypeName());
     if (nAppliesTo == "SPECIAL-STATUS") kind = nLowerBore == 0 && nUpperBore == 0 ? "Dotted" : "VariableBore";
 
@@ -152,19 +145,6 @@ std::shared_ptr<Definition> Definitions::Add(float nDScale, int16_t nLayer, floa
     definition->setAll(*kind, nDScale, nLayer, nLowerBore, nThicknessActual, nThicknessLogical, nUpperBore, nAppliesTo,
                        nColour, nCategory);
     return list_.append(definition);
-}
-
-// The catalogue does not change while a list is read, and a grown list repeats its classes.
-void Definitions::ReadXML(const xml::Element& element) {
-    std::unordered_map<std::string, std::optional<std::string>> kinds;
-    readKinds_ = &kinds;
-    try {
-        SettingsObject::ReadXML(element);
-    } catch (...) {
-        readKinds_ = nullptr;
-        throw;
-    }
-    readKinds_ = nullptr;
 }
 
 // ---- Drawing definition file ----

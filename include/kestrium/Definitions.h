@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace kestrium {
@@ -44,14 +43,6 @@ public:
     void ExportDDF(ExportLines& lines, const std::string& units) const;
     // The one-argument form of every settings object stays callable (it writes nothing here).
     using SettingsObject::ExportDDF;
-
-    // Reads the list as every collection does; the catalogue's kind of each class is looked up
-    // once for the whole list.
-    void ReadXML(const xml::Element& element) override;
-
-private:
-    // The kind the catalogue lists for a class, while the list is read (null otherwise).
-    std::unordered_map<std::string, std::optional<std::string>>* readKinds_ = nullptr;
 };
 
 }  // namespace kestrium

@@ -1,11 +1,13 @@
 #include "kestrium/Check.h"
 
 #include "catalogue/Globals.h"
+#include "kestrium/Definition.h"
 #include "kestrium/Kestrium.h"
 #include "kestrium/platform/FileSystem.h"
 #include "support/TestInstall.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace kestrium {
 namespace {
@@ -114,6 +116,43 @@ TEST_F(CheckFormats, FormatsOfATemplateExtension) {
     EXPECT_EQ(formatsFor("dwg"), (Pair{"DGN", "DWG"}));
     EXPECT_EQ(formatsFor("it's"), (Pair{"NONE", "PLOT"}));
     EXPECT_EQ(formatsFor(""), (Pair{"NONE", "PLOT"}));
+}
+
+// A style's reading asks for the same file keywords, definition kinds and template formats again
+// and again, and they are kept; a catalogue opened anew must answer from its own rows.
+TEST_F(CheckFormats, KeptAnswersFollowTheCatalogueOpenedNow) {
+    const auto rows = [](const char* keyword, const char* kind, const char* dxfFormats) {
+        return formatRows() + "INSERT INTO SupplementaryFiles (KSObject, FLSName, AppendFile, DataFile, ReportFile) "
+                              "VALUES ('Supplementary.Fonts', '" + keyword + "', 0, 1, 0);"
+                              "INSERT INTO DefinitionList (AppliesTo, DefinitionType) VALUES ('PIPE', '" + kind + "');"
+                              "UPDATE Formats SET TemplateFormat = " + dxfFormats + " WHERE TemplateExtension = 'dxf';";
+    };
+    struct Answers {
+        std::string keyword;
+        std::optional<std::string> kind;
+        std::optional<std::string> unlisted;
+        Pair formats;
+    };
+    const auto ask = [&] {
+        return Answers{check.FLSNameForObject("Supplementary.Fonts", false), Definition::listedKind("PIPE"),
+                       Definition::listedKind("NONE"), formatsFor("dxf")};
+    };
+    start(rows("FONT-FILE", "Line", "11, OutputFormat = 1"));
+    for (int round = 0; round < 2; ++round) {
+        const Answers first = ask();
+        EXPECT_EQ(first.keyword, "FONT-FILE");
+        EXPECT_EQ(first.kind, "Line");
+        EXPECT_EQ(first.unlisted, std::nullopt);
+        EXPECT_EQ(first.formats, (Pair{"DXF", "DXF"}));
+    }
+
+    root.reset();
+    start(rows("FONTS", "Dotted", "12, OutputFormat = 3"));
+    const Answers second = ask();
+    EXPECT_EQ(second.keyword, "FONTS");
+    EXPECT_EQ(second.kind, "Dotted");
+    EXPECT_EQ(second.unlisted, std::nullopt);
+    EXPECT_EQ(second.formats, (Pair{"DGN", "DWG"}));
 }
 
 TEST_F(CheckFormats, ConversionsAnswerEmptyTextsOnFailure) {
