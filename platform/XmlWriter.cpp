@@ -4,6 +4,7 @@
 #include "kestrium/platform/Text.h"
 #include "kestrium/platform/Xml.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -31,40 +32,38 @@ constexpr std::array<uint8_t, 256> kSpecial = [] {
     return table;
 }();
 
-void appendEscaped(std::string& out, std::string_view text, Special where) {
-    const char* next = text.data();
-    const char* const end = next + text.size();
-    while (next != end) {
-        const char* run = next;
-        while (next != end && !(kSpecial[static_cast<unsigned char>(*next)] & where)) ++next;
-        out.append(run, static_cast<size_t>(next - run));
-        if (next == end) return;
-        const auto c = static_cast<unsigned char>(*next++);
-        switch (c) {
-        case 0: return;
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: {
-            const char digits[] = {'&', '#', static_cast<char>('0' + c / 10), static_cast<char>('0' + c % 10), ';'};
-            out.append(digits, sizeof digits);
-        }
-        }
-    }
-}
+// The first room a writer takes: a settings object's element, or a good part of one.
+constexpr size_t kFirstRoom = 4096;
 
 void requireValidName(std::string_view name) {
     if (!isValidName(name)) raiseRuntime(RuntimeError::InvalidArgument, std::string(name));
 }
 
-template <class Integer>
-void appendInteger(std::string& out, Integer value) {
-    char digits[16];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}  // namespace
+
+// The writes of a few bytes, inline: the library's own functions are otherwise called through
+// its symbol table, however small.
+inline char* XmlWriter::room(size_t count) {
+    if (out_.size() - size_ < count) grow(count);
+    return out_.data() + size_;
 }
 
-}  // namespace
+// Out of line: it runs a dozen times in a style save, the writes around it thousands of times.
+__attribute__((noinline)) void XmlWriter::grow(size_t count) {
+    out_.resize(std::max({out_.size() * 2, size_ + count, kFirstRoom}));
+}
+
+inline void XmlWriter::put(const char* bytes, size_t count) {
+    std::memcpy(room(count), bytes, count);
+    size_ += count;
+}
+
+inline void XmlWriter::put(std::string_view bytes) { put(bytes.data(), bytes.size()); }
+
+inline void XmlWriter::put(char c) {
+    *room(1) = c;
+    ++size_;
+}
 
 std::string XmlWriter::valueText(const Variant& value) {
     switch (value.type()) {
@@ -74,6 +73,12 @@ std::string XmlWriter::valueText(const Variant& value) {
     }
 }
 
+std::string XmlWriter::take() {
+    out_.resize(size_);
+    size_ = 0;
+    return std::move(out_);
+}
+
 void XmlWriter::startElement(std::string_view name) {
     requireValidName(name);
     startElement(CheckedName{name});
@@ -81,17 +86,15 @@ void XmlWriter::startElement(std::string_view name) {
 
 void XmlWriter::startElement(CheckedName name) {
     closeStartTag();
-    out_ += '<';
-    open_.push_back({out_.size(), name.text.size()});
-    out_ += name.text;
+    put('<');
+    open_.push_back({size_, name.text.size()});
+    put(name.text);
     startTagOpen_ = true;
 }
 
 void XmlWriter::attribute(std::string_view name, std::string_view text) {
     requireValidName(name);
-    beginAttribute(name);
-    appendEscaped(out_, text, kInAttribute);
-    out_ += '"';
+    attribute(CheckedName{name}, text);
 }
 
 void XmlWriter::attribute(std::string_view name, const Variant& value) {
@@ -99,33 +102,49 @@ void XmlWriter::attribute(std::string_view name, const Variant& value) {
     attribute(CheckedName{name}, value);
 }
 
+// Texts, whole numbers and Booleans, nearly every value of a style, are written without a copy;
+// any other value is formatted first, so that one that cannot be written (Null) is refused before
+// anything of the attribute is written.
 void XmlWriter::attribute(CheckedName name, const Variant& value) {
-    // Texts and whole numbers, nearly every value of a style, go to the text without a copy; any
-    // other value is formatted first, so that one that cannot be written (Null) is refused before
-    // anything of the attribute is written.
-    const std::string* text = value.textIf();
-    const Variant::Type type = value.type();
-    const bool whole = type == Variant::Type::Integer || type == Variant::Type::Long;
-    std::string formatted;
-    if (!text && !whole && type != Variant::Type::Boolean) {
-        formatted = valueText(value);
-        text = &formatted;
+    if (const std::string* text = value.textIf()) return attribute(name, std::string_view(*text));
+    switch (value.type()) {
+    case Variant::Type::Integer:
+    case Variant::Type::Long: return attribute(name, value.toLong());
+    case Variant::Type::Boolean: return attribute(name, value.toBoolean());
+    default: {
+        const std::string formatted = valueText(value);
+        attribute(name, std::string_view(formatted));
     }
-    beginAttribute(name.text);
-    if (text)
-        appendEscaped(out_, *text, kInAttribute);
-    else if (whole)
-        appendInteger(out_, value.toLong());
-    else
-        out_ += value.toBoolean() ? "True" : "False";
-    out_ += '"';
+    }
 }
+
+void XmlWriter::attribute(CheckedName name, std::string_view text) {
+    beginAttribute(name.text);
+    escaped(text, kInAttribute);
+    put('"');
+}
+
+void XmlWriter::attribute(CheckedName name, bool value) {
+    beginAttribute(name.text);
+    put(value ? std::string_view("True\"") : std::string_view("False\""));
+}
+
+void XmlWriter::attribute(CheckedName name, int32_t value) {
+    beginAttribute(name.text);
+    constexpr size_t kDigits = 12;  // a sign, ten digits and the closing quote
+    char* const start = room(kDigits);
+    char* const end = std::to_chars(start, start + kDigits, value).ptr;
+    *end = '"';
+    size_ += static_cast<size_t>(end + 1 - start);
+}
+
+void XmlWriter::attribute(CheckedName name, float value) { attribute(name, std::string_view(text::formatSingle(value))); }
 
 void XmlWriter::text(std::string_view content) {
     if (open_.empty()) raiseRuntime(RuntimeError::InvalidArgument, kNoOpenElement);
     if (content.empty()) return;
     closeStartTag();
-    appendEscaped(out_, content, kInText);
+    escaped(content, kInText);
 }
 
 void XmlWriter::endElement() {
@@ -133,31 +152,57 @@ void XmlWriter::endElement() {
     const OpenElement element = open_.back();
     open_.pop_back();
     if (startTagOpen_) {
-        out_ += "/>";
+        put("/>");
         startTagOpen_ = false;
         return;
     }
-    out_ += "</";
-    out_.append(out_, element.nameAt, element.nameSize);
-    out_ += '>';
+    // The name is copied from the start tag once the room is there, which may have moved it.
+    char* next = room(element.nameSize + 3);
+    next[0] = '<';
+    next[1] = '/';
+    std::memcpy(next + 2, out_.data() + element.nameAt, element.nameSize);
+    next[element.nameSize + 2] = '>';
+    size_ += element.nameSize + 3;
 }
 
 void XmlWriter::beginAttribute(std::string_view name) {
     if (!startTagOpen_) raiseRuntime(RuntimeError::InvalidArgument, kNoStartTag);
-    const size_t at = out_.size();
-    out_.resize(at + name.size() + 3);
-    char* next = out_.data() + at;
+    char* next = room(name.size() + 3);
     *next++ = ' ';
     std::memcpy(next, name.data(), name.size());
     next += name.size();
     next[0] = '=';
     next[1] = '"';
+    size_ += name.size() + 3;
 }
 
 void XmlWriter::closeStartTag() {
     if (!startTagOpen_) return;
-    out_ += '>';
+    put('>');
     startTagOpen_ = false;
+}
+
+void XmlWriter::escaped(std::string_view text, uint8_t where) {
+    const char* next = text.data();
+    const char* const end = next + text.size();
+    while (next != end) {
+        const char* run = next;
+        while (next != end && !(kSpecial[static_cast<unsigned char>(*next)] & where)) ++next;
+        put(run, static_cast<size_t>(next - run));
+        if (next == end) return;
+        const auto c = static_cast<unsigned char>(*next++);
+        switch (c) {
+        case 0: return;
+        case '&': put("&amp;"); break;
+        case '<': put("&lt;"); break;
+        case '>': put("&gt;"); break;
+        case '"': put("&quot;"); break;
+        default: {
+            const char digits[] = {'&', '#', static_cast<char>('0' + c / 10), static_cast<char>('0' + c % 10), ';'};
+            put(digits, sizeof digits);
+        }
+        }
+    }
 }
 
 }  // namespace kestrium::xml

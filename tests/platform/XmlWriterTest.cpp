@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace kestrium::xml {
@@ -77,6 +80,48 @@ TEST(XmlWriter, ValuesOfEveryTypeAreWrittenAsSetAttributeWritesThem) {
         }
     }
     Locale::current().setDecimalSeparator(old);
+}
+
+// A setting's value goes from its field to the text through the typed overloads, which must give
+// exactly the bytes its variant gives: the file must not change by a byte with the way it is made.
+TEST(XmlWriter, TypedValuesAreWrittenAsTheirVariants) {
+    const auto written = [](auto value) {
+        XmlWriter typed;
+        typed.startElement("e");
+        typed.attribute(XmlWriter::CheckedName{"v"}, value);
+        XmlWriter variant;
+        variant.startElement("e");
+        if constexpr (std::is_same_v<decltype(value), std::string_view>)
+            variant.attribute(XmlWriter::CheckedName{"v"}, Variant(std::string(value)));
+        else
+            variant.attribute(XmlWriter::CheckedName{"v"}, Variant(value));
+        return std::pair(std::string(typed.written()), std::string(variant.written()));
+    };
+    auto expectSame = [&](auto value) {
+        const auto [typed, variant] = written(value);
+        EXPECT_EQ(typed, variant) << testing::PrintToString(value);
+    };
+    for (const std::string& text : everyByteInContext()) expectSame(std::string_view(text));
+    expectSame(std::string_view("before\0after", 12));
+    for (const bool flag : {true, false}) expectSame(flag);
+    // A 16-bit setting is written through the 32-bit overload.
+    for (const int32_t whole : {-32768, -1, 0, 7, 32767, 40000, -2147483647 - 1, 2147483647}) {
+        expectSame(whole);
+        if (whole >= -32768 && whole <= 32767) {
+            const auto [typed, variant] = written(static_cast<int16_t>(whole));
+            EXPECT_EQ(typed, variant) << whole;
+        }
+    }
+    const float singles[] = {0.0f,    -0.0f,       1.0f,     -2.5f,  0.1f,    1.0f / 3,
+                             1e-45f,  1.17549435e-38f, 1e-7f, 3.4028235e38f, 1e20f, 16777217.0f,
+                             123456.7f, -0.000123f, std::numeric_limits<float>::infinity()};
+    const std::string old = Locale::current().decimalSeparator();
+    for (const char* separator : {".", ","}) {
+        Locale::current().setDecimalSeparator(separator);
+        for (const float single : singles) expectSame(single);
+    }
+    Locale::current().setDecimalSeparator(old);
+    EXPECT_EQ(written(std::string_view("a\0b", 3)).first, R"(<e v="a")");
 }
 
 // Nesting, empty elements, attributes after a closed child, text beside elements, long names and

@@ -12,6 +12,7 @@
 #include "kestrium/platform/Variant.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,14 +36,22 @@ public:
     void attribute(std::string_view name, const Variant& value);
     void attribute(CheckedName name, const Variant& value);
     void attribute(std::string_view name, std::string_view text);
+    // A typed value, written as a variant of its type is written, without making the variant (a
+    // setting's value goes from its field to the text this way).
+    void attribute(CheckedName name, std::string_view text);
+    void attribute(CheckedName name, bool value);
+    void attribute(CheckedName name, int32_t value);
+    void attribute(CheckedName name, float value);
+    // A literal would otherwise be taken for a Boolean.
+    void attribute(CheckedName name, const char* text) = delete;
     // Text content of the open element; an empty text adds nothing.
     void text(std::string_view content);
     // Closes the element opened last.
     void endElement();
 
     // The text written so far (whole once every element is closed).
-    const std::string& written() const { return out_; }
-    std::string take() { return std::move(out_); }
+    std::string_view written() const { return {out_.data(), size_}; }
+    std::string take();
 
     // The attribute text of a value, as attribute() writes it.
     static std::string valueText(const Variant& value);
@@ -51,6 +60,15 @@ private:
     // Writes ` name="`, in a start tag that is still open.
     void beginAttribute(std::string_view name);
     void closeStartTag();
+    // The text in an attribute value or in text content, escaped for where it stands.
+    void escaped(std::string_view text, uint8_t where);
+    // Room for `count` more bytes after the text written; the caller writes them and adds them to
+    // size_.
+    char* room(size_t count);
+    void grow(size_t count);
+    void put(const char* bytes, size_t count);
+    void put(std::string_view bytes);
+    void put(char c);
 
     // Each open element's name, as its place in the text written.
     struct OpenElement {
@@ -58,7 +76,11 @@ private:
         size_t nameSize;
     };
 
+    // The text written, then room for more: out_.size() is the end of the room, size_ the end of
+    // the text. Most of what is written is a few bytes at a time, which then costs a comparison
+    // and a copy instead of a string's own bookkeeping for each.
     std::string out_;
+    size_t size_ = 0;
     std::vector<OpenElement> open_;
     bool startTagOpen_ = false;
 };
