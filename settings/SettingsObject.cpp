@@ -295,8 +295,13 @@ void SettingsObject::writeXml(xml::XmlWriter& out) const {
 
 void SettingsObject::writeAttributes(xml::XmlWriter& out) const {
     const SettingsClass& info = settingsClass();
-    for (const auto& row : info.writeOrder())
-        out.attribute(xml::XmlWriter::CheckedName{row.attribute}, writtenValue(*this, info, row));
+    for (const auto& row : info.writeOrder()) {
+        const xml::XmlWriter::CheckedName attribute{row.attribute};
+        if (row.writeTyped)
+            row.writeTyped(*this, out, attribute);
+        else
+            out.attribute(attribute, writtenValue(*this, info, row));
+    }
 }
 
 void SettingsObject::writeContent(xml::XmlWriter& out) const {

@@ -2,6 +2,7 @@
 
 #include "catalogue/Globals.h"
 #include "kestrium/Check.h"
+#include "platform/Locale.h"
 #include "support/TestInstall.h"
 
 #include <stdexcept>
@@ -210,6 +211,103 @@ TEST_F(SettingsObjectTest, AnInternalSettingIsReachableByNameButNeitherListedNor
     EXPECT_FALSE(sample.classInfo().find("Name")->internal);
     const std::string xml = test::writtenElement("S", [&](xml::Element& e) { sample.WriteXML(e); });
     EXPECT_EQ(xml.find("Companion"), std::string::npos);
+}
+
+// One setting of each type a row writes straight from its field, one whose getter makes its value,
+// one written through another getter and one written in the locale's form.
+class Written : public SettingsObject {
+public:
+    Written() : SettingsObject("Drawing.Written") {}
+    const ClassInfo& classInfo() const override {
+        static const SettingsClass info = SettingsClass::build<Written>("Written", [](auto& c) {
+            c.setting("Text", &Written::text, {.write = 1, .read = 1});
+            c.setting("Flag", &Written::flag, {.write = 2, .read = 2});
+            c.setting("Small", &Written::small, {.write = 3, .read = 3});
+            c.setting("Large", &Written::large, {.write = 4, .read = 4});
+            c.setting("Single", &Written::single, {.write = 5, .read = 5});
+            c.setting(
+                "Made", [](const Written& self) { return self.text + "|" + self.shown; },
+                [](Written&, const std::string&) {}, {.write = 6, .read = 6});
+            c.setting("Shown", &Written::shown, {.write = 7, .read = 7});
+            c.writtenAs("Shown", &Written::stored);
+            c.setting("Local", &Written::local, {.write = 8, .read = 8, .writeAs = WriteAs::LocaleText});
+        });
+        return info;
+    }
+    const std::string& stored() const { return text; }
+
+    std::string text;
+    bool flag = false;
+    int16_t small = 0;
+    int32_t large = 0;
+    float single = 0;
+    std::string shown;
+    float local = 0;
+};
+
+// What a row writes is its value as a variant: the one `written` gives, else its getter's, as
+// text in the locale's form where the row says so. The rows that write their values without the
+// variant must give the same bytes.
+std::string writtenThroughVariants(Written& object) {
+    const SettingsClass& info = object.settingsClass();
+    xml::XmlWriter out;
+    out.startElement("S");
+    for (const SettingRow& row : info.writeOrder()) {
+        Variant value = row.written ? row.written(object) : object.getProperty(row.name);
+        if (!row.written && row.writeAs == WriteAs::LocaleText) value = Variant(value.toString());
+        out.attribute(xml::XmlWriter::CheckedName{row.attribute}, value);
+    }
+    out.endElement();
+    return std::string(out.written());
+}
+
+TEST_F(SettingsObjectTest, EverySettingIsWrittenAsItsVariantWouldBe) {
+    struct Case {
+        std::string text;
+        bool flag;
+        int16_t small;
+        int32_t large;
+        float single;
+    };
+    const Case cases[] = {
+        {"", false, 0, 0, 0.0f},
+        {"A & <B> \"C\" 'D'", true, -32768, -2147483647 - 1, -0.0f},
+        {"tab\tline\nreturn\r\x01\x1F end", false, 32767, 2147483647, 1e-45f},
+        {std::string("before\0after", 12), true, -1, 40000, 3.4028235e38f},
+        {"M\xC3\xBCller \xC2\xB0 5", false, 7, -40000, 0.1f},
+        {"]]> &amp;", true, 1, 1, -123456.7f},
+        {"x", false, 2, 2, 1.0f / 3},
+        {"y", true, 3, 3, 1e-7f},
+    };
+    const std::string old = Locale::current().decimalSeparator();
+    for (const char* separator : {".", ","}) {
+        Locale::current().setDecimalSeparator(separator);
+        for (const Case& c : cases) {
+            Written object;
+            object.text = c.text;
+            object.flag = c.flag;
+            object.small = c.small;
+            object.large = c.large;
+            object.single = c.single;
+            object.shown = "shown";
+            object.local = c.single;
+            xml::XmlWriter out;
+            out.startElement("S");
+            object.writeXml(out);
+            out.endElement();
+            EXPECT_EQ(out.written(), writtenThroughVariants(object)) << separator << " " << testing::PrintToString(c.text);
+        }
+    }
+    Locale::current().setDecimalSeparator(old);
+    // The row written through another getter writes that getter's value, the locale's row its text.
+    Written object;
+    object.text = "t";
+    object.shown = "s";
+    object.local = 1.5f;
+    Locale::current().setDecimalSeparator(",");
+    const std::string written = test::writtenElement("S", [&](xml::Element& e) { object.WriteXML(e); });
+    Locale::current().setDecimalSeparator(old);
+    EXPECT_EQ(written, R"(<S Text="t" Flag="False" Small="0" Large="0" Single="0" Made="t|s" Shown="t" Local="1,5"/>)");
 }
 
 // Two settings for the declarations the tests below get wrong.

@@ -95,6 +95,11 @@ struct KESTRIUM_API SettingRow {
     // type (as `readAs` says), without a variant in between. Empty where only the member's
     // setter serves.
     std::function<void(Dispatch&, std::string_view)> readText;
+    // Writing's own way from the getter: its typed value (a text, Boolean, 16- or 32-bit whole
+    // number or Single) straight into the writer under the row's attribute, without a variant or
+    // a copy in between. Empty where the value goes through a variant: one of another type, one
+    // written in the locale's form, or one `written` gives.
+    std::function<void(const Dispatch&, xml::XmlWriter&, xml::XmlWriter::CheckedName)> writeTyped;
 };
 
 // What reading does when the container finds no element for a child.

@@ -28,6 +28,7 @@
 #include "kestrium/platform/XmlWriter.h"
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -430,10 +431,12 @@ public:
     template <class G>
     SettingsBuilder& writtenAs(std::string_view name, G getter) {
         for (auto& row : const_cast<std::vector<SettingRow>&>(info_.settings()))
-            if (row.name == name && !row.older)
+            if (row.name == name && !row.older) {
                 row.written = [getter](const Dispatch& self) {
                     return toVariant(std::invoke(getter, static_cast<const C&>(self)));
                 };
+                row.writeTyped = typedWriter<std::decay_t<std::invoke_result_t<G, const C&>>>(getter);
+            }
         return *this;
     }
 
@@ -558,6 +561,7 @@ private:
         row.readText = [setter, readAs](Dispatch& self, std::string_view text) {
             setter(static_cast<C&>(self), readAttributeText<T>(text, readAs));
         };
+        if (options.writeAs == WriteAs::Value) row.writeTyped = typedWriter<T>(getter);
         row.name = name;
         row.attribute = options.attribute ? options.attribute : name;
         row.write = options.write;
@@ -569,6 +573,25 @@ private:
         row.inElement = options.inElement;
         info_.addSetting(std::move(row));
         return *this;
+    }
+    // Writing's own way for the value of type T that `getter` gives (SettingRow::writeTyped): the
+    // types XmlWriter writes as they are, exactly as it writes their variants. Empty for any other
+    // type.
+    template <class T, class G>
+    static std::function<void(const Dispatch&, xml::XmlWriter&, xml::XmlWriter::CheckedName)> typedWriter(G getter) {
+        constexpr bool typed = std::is_same_v<T, std::string> || std::is_same_v<T, bool> ||
+                               std::is_same_v<T, int16_t> || std::is_same_v<T, int32_t> || std::is_same_v<T, float>;
+        if constexpr (!typed) {
+            return {};
+        } else {
+            return [getter](const Dispatch& self, xml::XmlWriter& out, xml::XmlWriter::CheckedName attribute) {
+                decltype(auto) value = std::invoke(getter, static_cast<const C&>(self));
+                if constexpr (std::is_same_v<T, std::string>)
+                    out.attribute(attribute, std::string_view(value));
+                else
+                    out.attribute(attribute, value);
+            };
+        }
     }
     SettingRow& lastRow() { return const_cast<std::vector<SettingRow>&>(info_.settings()).back(); }
 
