@@ -32,8 +32,28 @@ constexpr std::array<uint8_t, 256> kSpecial = [] {
     return table;
 }();
 
-// The first room a writer takes: a settings object's element, or a good part of one.
-constexpr size_t kFirstRoom = 4096;
+// The room a writer takes at a time: a page. The string holding it grows its capacity by doubling,
+// so taking room a page at a time costs no more copies; it only never touches memory that the
+// text will not fill, which for a large text would be as costly as writing it.
+constexpr size_t kRoomStep = 4096;
+
+// Nearly every piece written is a name, a number or a short value: up to 16 bytes are copied as
+// two overlapping moves of fixed size, which need no call.
+inline void copyBytes(char* to, const char* from, size_t count) {
+    if (count > 16) {
+        std::memcpy(to, from, count);
+    } else if (count >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + count - 8, from + count - 8, 8);
+    } else if (count >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + count - 4, from + count - 4, 4);
+    } else if (count != 0) {
+        to[0] = from[0];
+        to[count / 2] = from[count / 2];
+        to[count - 1] = from[count - 1];
+    }
+}
 
 void requireValidName(std::string_view name) {
     if (!isValidName(name)) raiseRuntime(RuntimeError::InvalidArgument, std::string(name));
@@ -48,13 +68,11 @@ inline char* XmlWriter::room(size_t count) {
     return out_.data() + size_;
 }
 
-// Out of line: it runs a dozen times in a style save, the writes around it thousands of times.
-__attribute__((noinline)) void XmlWriter::grow(size_t count) {
-    out_.resize(std::max({out_.size() * 2, size_ + count, kFirstRoom}));
-}
+// Out of line: it runs once a page, the writes around it many times a line.
+__attribute__((noinline)) void XmlWriter::grow(size_t count) { out_.resize(size_ + std::max(count, kRoomStep)); }
 
 inline void XmlWriter::put(const char* bytes, size_t count) {
-    std::memcpy(room(count), bytes, count);
+    copyBytes(room(count), bytes, count);
     size_ += count;
 }
 
@@ -160,7 +178,7 @@ void XmlWriter::endElement() {
     char* next = room(element.nameSize + 3);
     next[0] = '<';
     next[1] = '/';
-    std::memcpy(next + 2, out_.data() + element.nameAt, element.nameSize);
+    copyBytes(next + 2, out_.data() + element.nameAt, element.nameSize);
     next[element.nameSize + 2] = '>';
     size_ += element.nameSize + 3;
 }
@@ -169,7 +187,7 @@ void XmlWriter::beginAttribute(std::string_view name) {
     if (!startTagOpen_) raiseRuntime(RuntimeError::InvalidArgument, kNoStartTag);
     char* next = room(name.size() + 3);
     *next++ = ' ';
-    std::memcpy(next, name.data(), name.size());
+    copyBytes(next, name.data(), name.size());
     next += name.size();
     next[0] = '=';
     next[1] = '"';
