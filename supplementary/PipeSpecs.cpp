@@ -69,8 +69,8 @@ void PipeSpecs::ReadXML(const xml::Element& element) {
 
 void PipeSpecs::writeXml(xml::XmlWriter& out) const {
     for (const std::string& name : names_) {
-        out.startElement("PIPE-SPEC");
-        out.attribute("Name", std::string_view(name));
+        out.startElement(xml::XmlWriter::CheckedName{"PIPE-SPEC"});
+        out.attribute(xml::XmlWriter::CheckedName{"Name"}, std::string_view(name));
         out.endElement();
     }
 }

@@ -48,7 +48,7 @@ void VORTANFile::ReadXML(const xml::Element& element) {
 
 void VORTANFile::writeXml(xml::XmlWriter& out) const {
     writeAttributes(out);
-    out.attribute("Enabled", Variant(enabled_));
+    out.attribute(xml::XmlWriter::CheckedName{"Enabled"}, enabled_);
     writeContent(out);
 }
 

@@ -115,11 +115,11 @@ public:
     }
 
     // A COLUMNS element with one column element per column, in list order (also when the list is
-    // empty), in the element opened last.
+    // empty), in the element opened last. Both names are constants, valid as they stand.
     void write(xml::XmlWriter& out) const {
-        out.startElement("COLUMNS");
+        out.startElement(xml::XmlWriter::CheckedName{"COLUMNS"});
         for (const auto& entry : *this) {
-            out.startElement(Column::kElement);
+            out.startElement(xml::XmlWriter::CheckedName{Column::kElement});
             entry.value->writeXml(out);
             out.endElement();
         }
