@@ -43,8 +43,7 @@ const ClassInfo& DFTableAttribute::classInfo() const {
                            .writeAs = row.writeAs,
                            .validated = false,
                            .attribute = row.attribute.c_str()});
-            if (row.written)
-                c.writtenAs(name, [written = row.written](const DFTableAttribute& self) { return written(*self.text_); });
+            c.writtenAsRow(name, row, [](const DFTableAttribute& self) -> const Dispatch& { return *self.text_; });
         }
         constexpr ReadAs number = ReadAs::LeadingSingle;
         c.setting("ColumnsNumber", &DFTableAttribute::columnsNumber_, {.write = 16, .read = 16});

@@ -440,6 +440,28 @@ public:
         return *this;
     }
 
+    // The setting forwards to an object inside (`of` hands it out) whose class has `row` for it:
+    // it is written as that row writes it, through its `written` or its typed way where it has
+    // them, else through the setting's own getter.
+    template <class Of>
+    SettingsBuilder& writtenAsRow(std::string_view name, const SettingRow& row, Of of) {
+        for (auto& own : const_cast<std::vector<SettingRow>&>(info_.settings())) {
+            if (own.name != name || own.older) continue;
+            own.written = nullptr;
+            own.writeTyped = nullptr;
+            if (row.written)
+                own.written = [written = row.written, of](const Dispatch& self) {
+                    return written(of(static_cast<const C&>(self)));
+                };
+            if (row.writeTyped)
+                own.writeTyped = [typed = row.writeTyped, of](const Dispatch& self, xml::XmlWriter& out,
+                                                              xml::XmlWriter::CheckedName attribute) {
+                    typed(of(static_cast<const C&>(self)), out, attribute);
+                };
+        }
+        return *this;
+    }
+
     // A child settings object: a read-only property and its element.
     template <class T>
     SettingsBuilder& child(std::string name, std::shared_ptr<T> C::*field, ChildOptions options) {
