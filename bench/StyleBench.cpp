@@ -5,6 +5,7 @@
 // the counter "vs_pugixml" is the style operation's time per run divided by the bare one's.
 #include "BenchSupport.h"
 
+#include "kestrium/AlternativeTexts.h"
 #include "kestrium/DFAttributes.h"
 #include "kestrium/Drawing.h"
 #include "kestrium/DrawingFrame.h"
@@ -17,6 +18,9 @@
 #include "kestrium/Projects.h"
 #include "kestrium/Style.h"
 #include "kestrium/Styles.h"
+#include "kestrium/Supplementary.h"
+#include "kestrium/WeldList.h"
+#include "kestrium/platform/XmlWriter.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -203,6 +207,46 @@ void WriteStyle(benchmark::State& state, const char* name) {
 BENCHMARK_CAPTURE(WriteStyle, Standard, "Standard")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(WriteStyle, Userlist, "Userlist")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(WriteStyle, Grown, "Grown")->Unit(benchmark::kMicrosecond);
+
+// The settings' own share of a save: every section of the style written as text through its rows,
+// against pugixml making the text of the same document in memory ("vs_pugixml"). No file is
+// written and nothing is locked or checked, so this ratio moves with the settings side alone,
+// which WriteStyle's ratios hold as a small part.
+void StyleText(benchmark::State& state, const char* name) {
+    const auto style = installation().style(name);
+    const std::string file = style->styleFilePath();
+    style->ReadStyle();
+    pugi::xml_document document;
+    document.load_file(file.c_str());
+    const std::shared_ptr<kestrium::SettingsObject> sections[] = {style->AlternativeTexts(), style->Drawing(),
+                                                                  style->DrawingFrame(),     style->MaterialList(),
+                                                                  style->Supplementary(),    style->WeldList()};
+    struct TextWriter : pugi::xml_writer {
+        std::string text;
+        void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
+    };
+    measureAgainst(
+        state,
+        [&] {
+            kestrium::xml::XmlWriter out;
+            out.startElement("STYLE");
+            for (const auto& section : sections) {
+                out.startElement("SECTION");
+                section->writeXml(out);
+                out.endElement();
+            }
+            out.endElement();
+            benchmark::DoNotOptimize(out.take());
+        },
+        {{"vs_pugixml", [&] {
+              TextWriter text;
+              document.save(text, "", pugi::format_raw | pugi::format_no_declaration);
+              benchmark::DoNotOptimize(text.text);
+          }}});
+}
+BENCHMARK_CAPTURE(StyleText, Standard, "Standard")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(StyleText, Userlist, "Userlist")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(StyleText, Grown, "Grown")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
