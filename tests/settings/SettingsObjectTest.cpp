@@ -4,6 +4,7 @@
 #include "kestrium/Check.h"
 #include "platform/Locale.h"
 #include "support/TestInstall.h"
+#include "support/WrittenAttributes.h"
 
 #include <stdexcept>
 #include <string>
@@ -245,22 +246,6 @@ public:
     float local = 0;
 };
 
-// What a row writes is its value as a variant: the one `written` gives, else its getter's, as
-// text in the locale's form where the row says so. The rows that write their values without the
-// variant must give the same bytes.
-std::string writtenThroughVariants(Written& object) {
-    const SettingsClass& info = object.settingsClass();
-    xml::XmlWriter out;
-    out.startElement("S");
-    for (const SettingRow& row : info.writeOrder()) {
-        Variant value = row.written ? row.written(object) : object.getProperty(row.name);
-        if (!row.written && row.writeAs == WriteAs::LocaleText) value = Variant(value.toString());
-        out.attribute(xml::XmlWriter::CheckedName{row.attribute}, value);
-    }
-    out.endElement();
-    return std::string(out.written());
-}
-
 TEST_F(SettingsObjectTest, EverySettingIsWrittenAsItsVariantWouldBe) {
     struct Case {
         std::string text;
@@ -291,11 +276,8 @@ TEST_F(SettingsObjectTest, EverySettingIsWrittenAsItsVariantWouldBe) {
             object.single = c.single;
             object.shown = "shown";
             object.local = c.single;
-            xml::XmlWriter out;
-            out.startElement("S");
-            object.writeXml(out);
-            out.endElement();
-            EXPECT_EQ(out.written(), writtenThroughVariants(object)) << separator << " " << testing::PrintToString(c.text);
+            EXPECT_EQ(test::writtenAttributes(object), test::attributesThroughVariants(object))
+                << separator << " " << testing::PrintToString(c.text);
         }
     }
     Locale::current().setDecimalSeparator(old);

@@ -16,6 +16,7 @@
 #include "kestrium/Check.h"
 #include "kestrium/Kestrium.h"
 #include "support/TestInstall.h"
+#include "support/WrittenAttributes.h"
 
 #include <functional>
 #include <memory>
@@ -65,6 +66,17 @@ protected:
             ADD_FAILURE() << slip.what();
             throw;
         }
+    }
+    // Reads into the object the element of a new object of its case (so that every child element a
+    // reading needs is there), with a distinct value in every attribute the class reads.
+    static void readDistinctValues(SettingsObject& object, const SettingsCase& settings) {
+        xml::Document source;
+        xml::Element element = source.createRoot("SETTINGS");
+        settings.make()->WriteXML(element);
+        size_t i = 0;
+        for (const auto& row : rowsOf(object).readOrder())
+            if (!row.older) element.setAttribute(row.attribute, distinctText(object.getProperty(row.name), ++i));
+        object.ReadXML(element);
     }
 
     TestInstall install;
@@ -132,15 +144,7 @@ TEST_P(SettingsConformance, AWrittenElementReadsBackToTheSameSettings) {
     auto root = install.startObjectModel();
     auto first = GetParam().make();
     const SettingsClass& rows = rowsOf(*first);
-    // The element of a new object (so that every child element a reading needs is there), with a
-    // distinct value in every attribute the class reads.
-    xml::Document source;
-    xml::Element element = source.createRoot("SETTINGS");
-    GetParam().make()->WriteXML(element);
-    size_t i = 0;
-    for (const auto& row : rows.readOrder())
-        if (!row.older) element.setAttribute(row.attribute, distinctText(first->getProperty(row.name), ++i));
-    first->ReadXML(element);
+    readDistinctValues(*first, GetParam());
 
     const std::string written = writtenElement("SETTINGS", [&](xml::Element& e) { first->WriteXML(e); });
     auto second = GetParam().make();
@@ -150,6 +154,16 @@ TEST_P(SettingsConformance, AWrittenElementReadsBackToTheSameSettings) {
         EXPECT_EQ(second->getProperty(row.name), first->getProperty(row.name)) << row.name;
         EXPECT_NE(written.find(" " + row.attribute + "=\""), std::string::npos) << row.name;
     }
+}
+
+// Every row that writes its value without a variant writes the variant's bytes: the new object's
+// values, and the distinct ones read into it.
+TEST_P(SettingsConformance, EachAttributeIsWrittenAsItsVariantWouldBe) {
+    auto root = install.startObjectModel();
+    auto object = GetParam().make();
+    EXPECT_EQ(writtenAttributes(*object), attributesThroughVariants(*object));
+    readDistinctValues(*object, GetParam());
+    EXPECT_EQ(writtenAttributes(*object), attributesThroughVariants(*object));
 }
 
 TEST_P(SettingsConformance, EverySwitchStepNamesASetting) {
