@@ -251,25 +251,30 @@ bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7
 }  // namespace
 
 std::optional<double> plainDecimal(std::string_view text) {
-    const bool negative = !text.empty() && text.front() == '-';
-    if (negative || (!text.empty() && text.front() == '+')) text.remove_prefix(1);
-    int64_t digits = 0;
-    size_t count = 0;
+    const char* next = text.data();
+    const char* const end = next + text.size();
+    const bool negative = next != end && *next == '-';
+    if (next != end && (*next == '-' || *next == '+')) ++next;
+    // Unsigned, so that a run of more digits than are taken wraps instead of overflowing before
+    // it is refused.
+    uint64_t digits = 0;
+    auto takeDigits = [&] {
+        const char* first = next;
+        for (; next != end && static_cast<unsigned char>(*next - '0') < 10; ++next)
+            digits = digits * 10 + static_cast<uint64_t>(*next - '0');
+        return static_cast<size_t>(next - first);
+    };
+    const size_t whole = takeDigits();
     size_t decimals = 0;
-    bool point = false;
-    for (char c : text) {
-        if (isDigit(c)) {
-            if (++count > 15) return std::nullopt;
-            digits = digits * 10 + (c - '0');
-            if (point) ++decimals;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            return std::nullopt;
-        }
+    if (next != end && *next == '.') {
+        ++next;
+        decimals = takeDigits();
     }
-    if (count == 0) return std::nullopt;
-    const double value = static_cast<double>(digits) / kPowersOfTen[decimals];
+    const size_t count = whole + decimals;
+    if (next != end || count == 0 || count > 15) return std::nullopt;
+    // Most numbers are whole: they need no division.
+    double value = static_cast<double>(digits);
+    if (decimals != 0) value /= kPowersOfTen[decimals];
     return negative ? -value : value;
 }
 

@@ -44,7 +44,9 @@ TEST(ValueOf, ReadsTheLeadingNumberAndSkipsBlanksAndTabs) {
 TEST(ValueOf, PlainDecimalsGiveExactlyTheConvertedDouble) {
     std::vector<std::string> texts = {"0.1", "-0", "-0.0", "0.30", "123456789012345", "1234567890.12345",
                                       "0.000000000000001", "9.99999999999999", ".999999999999999", "1234567890123456",
-                                      "4503599627370497.5", "0.1234567890123456"};
+                                      "4503599627370497.5", "0.1234567890123456", "1.", "-000000000000000000001",
+                                      // more digits than a whole number of 64 bits holds
+                                      "123456789012345678901234567890123456789", "0.123456789012345678901234567890"};
     std::mt19937 random(31);
     for (int i = 0; i < 3000; ++i) {
         std::string text = random() % 4 == 0 ? "-" : "";
