@@ -174,6 +174,15 @@ BENCHMARK_CAPTURE(ReadStyle, Standard, "Standard")->Unit(benchmark::kMicrosecond
 BENCHMARK_CAPTURE(ReadStyle, Userlist, "Userlist")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(ReadStyle, Grown, "Grown")->Unit(benchmark::kMicrosecond);
 
+// The style read, with the document its file holds loaded into `document`: what a save is
+// measured against.
+std::shared_ptr<kestrium::Style> readWithDocument(const char* name, pugi::xml_document& document) {
+    auto style = installation().style(name);
+    style->ReadStyle();
+    document.load_file(style->styleFilePath().c_str());
+    return style;
+}
+
 // The bare save writes the document that the style file holds, in the same format as a style save
 // (no declaration, no indentation), to a file beside it ("vs_pugixml"). A style save never leaves
 // a half-written file: it writes a temporary file, syncs it, renames it over the style file and
@@ -181,11 +190,9 @@ BENCHMARK_CAPTURE(ReadStyle, Grown, "Grown")->Unit(benchmark::kMicrosecond);
 // the ratio to the same document written that way, and "durable_save_vs_pugixml" what that way of
 // writing costs by itself, so the three show how much of a style save is the settings' own work.
 void WriteStyle(benchmark::State& state, const char* name) {
-    const auto style = installation().style(name);
-    const std::string file = style->styleFilePath();
-    style->ReadStyle();
     pugi::xml_document document;
-    document.load_file(file.c_str());
+    const auto style = readWithDocument(name, document);
+    const std::string file = style->styleFilePath();
     constexpr unsigned kFormat = pugi::format_raw | pugi::format_no_declaration;
     const std::string bare = file + ".bare";
     const std::string durable = file + ".durable";
@@ -213,11 +220,8 @@ BENCHMARK_CAPTURE(WriteStyle, Grown, "Grown")->Unit(benchmark::kMicrosecond);
 // written and nothing is locked or checked, so this ratio moves with the settings side alone,
 // which WriteStyle's ratios hold as a small part.
 void StyleText(benchmark::State& state, const char* name) {
-    const auto style = installation().style(name);
-    const std::string file = style->styleFilePath();
-    style->ReadStyle();
     pugi::xml_document document;
-    document.load_file(file.c_str());
+    const auto style = readWithDocument(name, document);
     const std::shared_ptr<kestrium::SettingsObject> sections[] = {style->AlternativeTexts(), style->Drawing(),
                                                                   style->DrawingFrame(),     style->MaterialList(),
                                                                   style->Supplementary(),    style->WeldList()};
