@@ -6,7 +6,6 @@
 #include "kestrium/platform/Text.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 namespace kestrium {
@@ -206,29 +205,12 @@ public:
     std::string_view operator[](size_t position) const { return texts_[position]; }
 
 private:
-    // Whether the attribute at `position` of the read order has that name. Names of 8 to 16
-    // characters, most of them, are compared as their first and last eight bytes.
-    bool reads(uint32_t position, std::string_view name) const {
-        if (position == SettingsClass::kNoPosition) return false;
-        const SettingsClass::ReadKey& key = keys_[position];
-        const size_t size = name.size();
-        if (key.size != size) return false;
-        const char* own = names_ + key.offset;
-        if (size < 8 || size > 16) return std::char_traits<char>::compare(own, name.data(), size) == 0;
-        auto word = [](const char* at) {
-            uint64_t value;
-            std::memcpy(&value, at, 8);
-            return value;
-        };
-        return word(own) == word(name.data()) && word(own + size - 8) == word(name.data() + size - 8);
-    }
-
     void take(std::string_view name, std::string_view text) {
         const SettingsClass::ReadKey& after = keys_[last_];
         uint32_t position = after.nextWritten;
-        if (!reads(position, name)) {
+        if (!info_.readsAttribute(position, name)) {
             position = after.nextDeclared;
-            if (!reads(position, name)) {
+            if (!info_.readsAttribute(position, name)) {
                 const auto found = info_.readPosition(name);
                 if (!found) return;
                 position = static_cast<uint32_t>(*found);
@@ -241,7 +223,6 @@ private:
 
     const SettingsClass& info_;
     const SettingsClass::ReadKey* keys_ = info_.readKeys();
-    const char* names_ = info_.readNames();
     uint32_t count_;
     uint32_t last_;
     RowSlots<std::string_view, 96> texts_;

@@ -21,6 +21,7 @@
 #include "kestrium/platform/XmlWriter.h"
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -168,18 +169,28 @@ public:
     // search by name.
     static constexpr uint32_t kNoPosition = UINT32_MAX;
     struct ReadKey {
-        uint32_t offset = 0;  // of the name in readNames()
+        uint32_t offset = 0;  // of the name in the block of the read order's names
         uint32_t size = 0;
         uint32_t nextWritten = kNoPosition;
         uint32_t nextDeclared = kNoPosition;
     };
     const ReadKey* readKeys() const { return readKeys_.data(); }
-    const char* readNames() const { return readNames_.data(); }
-    // Whether the attribute at `position` of the read order has exactly that name.
+    // Whether the attribute at `position` of the read order has exactly that name (false at
+    // kNoPosition). Names of 8 to 16 characters, most of them, are compared as their first and
+    // last eight bytes.
     bool readsAttribute(uint32_t position, std::string_view name) const {
         if (position == kNoPosition) return false;
         const ReadKey& key = readKeys_[position];
-        return key.size == name.size() && std::char_traits<char>::compare(readNames_.data() + key.offset, name.data(), name.size()) == 0;
+        const size_t size = name.size();
+        if (key.size != size) return false;
+        const char* own = readNames_.data() + key.offset;
+        if (size < 8 || size > 16) return std::char_traits<char>::compare(own, name.data(), size) == 0;
+        auto word = [](const char* at) {
+            uint64_t value;
+            std::memcpy(&value, at, sizeof value);
+            return value;
+        };
+        return word(own) == word(name.data()) && word(own + size - 8) == word(name.data() + size - 8);
     }
     // Child rows in element order.
     const std::vector<ChildRow>& children() const { return children_; }
