@@ -1,7 +1,6 @@
 #include "kestrium/platform/XmlWriter.h"
 
 #include "kestrium/platform/Xml.h"
-#include "platform/Locale.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -66,9 +65,8 @@ TEST(XmlWriter, ValuesOfEveryTypeAreWrittenAsSetAttributeWritesThem) {
                               Variant(1e-7f),          Variant(3e38f),      Variant(0.1),
                               Variant(123456789.125),  Variant(-0.0),       Variant(std::string("x")),
                               Variant()};
-    const std::string old = Locale::current().decimalSeparator();
     for (const char* separator : {".", ","}) {
-        Locale::current().setDecimalSeparator(separator);
+        test::ScopedLocale locale(separator);
         for (const Variant& value : values) {
             Document document;
             document.createRoot("e").setAttribute("v", value);
@@ -79,7 +77,6 @@ TEST(XmlWriter, ValuesOfEveryTypeAreWrittenAsSetAttributeWritesThem) {
             EXPECT_EQ(out.written(), document.xml()) << separator;
         }
     }
-    Locale::current().setDecimalSeparator(old);
 }
 
 // A setting's value goes from its field to the text through the typed overloads, which must give
@@ -115,12 +112,10 @@ TEST(XmlWriter, TypedValuesAreWrittenAsTheirVariants) {
     const float singles[] = {0.0f,    -0.0f,       1.0f,     -2.5f,  0.1f,    1.0f / 3,
                              1e-45f,  1.17549435e-38f, 1e-7f, 3.4028235e38f, 1e20f, 16777217.0f,
                              123456.7f, -0.000123f, std::numeric_limits<float>::infinity()};
-    const std::string old = Locale::current().decimalSeparator();
     for (const char* separator : {".", ","}) {
-        Locale::current().setDecimalSeparator(separator);
+        test::ScopedLocale locale(separator);
         for (const float single : singles) expectSame(single);
     }
-    Locale::current().setDecimalSeparator(old);
     EXPECT_EQ(written(std::string_view("a\0b", 3)).first, R"(<e v="a")");
 }
 

@@ -2,7 +2,6 @@
 
 #include "catalogue/Globals.h"
 #include "kestrium/Check.h"
-#include "platform/Locale.h"
 #include "support/TestInstall.h"
 #include "support/WrittenAttributes.h"
 
@@ -264,9 +263,8 @@ TEST_F(SettingsObjectTest, EverySettingIsWrittenAsItsVariantWouldBe) {
         {"x", false, 2, 2, 1.0f / 3},
         {"y", true, 3, 3, 1e-7f},
     };
-    const std::string old = Locale::current().decimalSeparator();
     for (const char* separator : {".", ","}) {
-        Locale::current().setDecimalSeparator(separator);
+        test::ScopedLocale locale(separator);
         for (const Case& c : cases) {
             Written object;
             object.text = c.text;
@@ -280,15 +278,15 @@ TEST_F(SettingsObjectTest, EverySettingIsWrittenAsItsVariantWouldBe) {
                 << separator << " " << testing::PrintToString(c.text);
         }
     }
-    Locale::current().setDecimalSeparator(old);
     // The row written through another getter writes that getter's value, the locale's row its text.
     Written object;
     object.text = "t";
     object.shown = "s";
     object.local = 1.5f;
-    Locale::current().setDecimalSeparator(",");
-    const std::string written = test::writtenElement("S", [&](xml::Element& e) { object.WriteXML(e); });
-    Locale::current().setDecimalSeparator(old);
+    const std::string written = [&] {
+        test::ScopedLocale locale(",");
+        return test::writtenElement("S", [&](xml::Element& e) { object.WriteXML(e); });
+    }();
     EXPECT_EQ(written, R"(<S Text="t" Flag="False" Small="0" Large="0" Single="0" Made="t|s" Shown="t" Local="1,5"/>)");
 }
 
