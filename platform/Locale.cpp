@@ -12,10 +12,10 @@ namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::optional<double> parse(std::string_view text, const std::string& decimal, const std::string& group) {
-    // Most numbers in a style file are short whole numbers, converted without a copy; a full stop
-    // may group digits in the user's locale, so only a text without one goes that way.
-    if (text.find('.') == std::string_view::npos)
-        if (auto whole = text::plainDecimal(text)) return whole;
+    // Most numbers in a style file are plain decimals, converted without a copy; where a full stop
+    // is not the decimal separator it may group digits, so only a text without one goes that way.
+    if (decimal == "." || text.find('.') == std::string_view::npos)
+        if (auto plain = text::plainDecimal(text)) return plain;
     size_t i = 0;
     auto skipBlanks = [&] {
         while (i < text.size() && text[i] == ' ') ++i;

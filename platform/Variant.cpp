@@ -5,6 +5,8 @@
 #include "platform/Locale.h"
 #include "kestrium/platform/Text.h"
 
+#include <optional>
+
 namespace kestrium {
 
 Variant Variant::null() {
@@ -66,8 +68,33 @@ bool Variant::textToBoolean(std::string_view text) {
     return Locale::current().parseNumber(text) != 0;
 }
 
-int16_t Variant::textToInteger(std::string_view text) { return text::toInteger(Locale::current().parseNumber(text)); }
-int32_t Variant::textToLong(std::string_view text) { return text::toLong(Locale::current().parseNumber(text)); }
+namespace {
+
+// A short run of digits, which most whole numbers in a style file are, is the same number in every
+// locale and fits the type whole: it needs neither the locale's reading nor rounding.
+template <size_t kMostDigits>
+std::optional<int32_t> shortDigitRun(std::string_view text) {
+    if (text.empty() || text.size() > kMostDigits) return std::nullopt;
+    int32_t value = 0;
+    for (const char c : text) {
+        const auto digit = static_cast<unsigned char>(c - '0');
+        if (digit > 9) return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+}  // namespace
+
+int16_t Variant::textToInteger(std::string_view text) {
+    if (const auto digits = shortDigitRun<4>(text)) return static_cast<int16_t>(*digits);
+    return text::toInteger(Locale::current().parseNumber(text));
+}
+
+int32_t Variant::textToLong(std::string_view text) {
+    if (const auto digits = shortDigitRun<9>(text)) return *digits;
+    return text::toLong(Locale::current().parseNumber(text));
+}
 float Variant::textToSingle(std::string_view text) { return text::toSingle(Locale::current().parseNumber(text)); }
 
 bool Variant::toBoolean() const {

@@ -1,6 +1,9 @@
 #include "kestrium/platform/Variant.h"
 
+#include "kestrium/platform/ComError.h"
 #include "kestrium/platform/Dispatch.h"
+#include "kestrium/platform/Text.h"
+#include "platform/Locale.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kestrium {
 namespace {
@@ -87,6 +91,41 @@ TEST(VariantInteger, RaisesMismatchOverflowAndNullErrors) {
         {"Null", [] { Variant::null().toInteger(); }, RuntimeError::InvalidUseOfNull},
         {"object", [] { Variant(std::make_shared<Widget>()).toInteger(); }, RuntimeError::TypeMismatch},
     });
+}
+
+// The value a conversion gives, or the error it raises, as a text that two ways can be compared by.
+template <class Read>
+std::string outcome(Read read) {
+    try {
+        return std::to_string(read());
+    } catch (const ComError& error) {
+        return "error " + std::to_string(error.number());
+    }
+}
+
+// Short runs of digits take a shorter way than the locale's number reading; each must still give
+// what that reading and the rounding to the type give, overflow included, in both conventions of
+// separators. Runs of one digit more than the short way takes are checked too.
+TEST(VariantNumbers, ShortDigitRunsReadAsTheLocaleReadsThem) {
+    std::vector<std::string> texts;
+    for (int value = 0; value < 10000; ++value) {
+        const std::string digits = std::to_string(value);
+        for (size_t width = digits.size(); width <= 5; ++width) texts.push_back(std::string(width - digits.size(), '0') + digits);
+    }
+    for (const char* longer : {"10000", "32767", "32768", "65535", "99999", "999999999", "000000001", "123456789",
+                               "2147483647", "2147483648", "9999999999", "0000000000"})
+        texts.emplace_back(longer);
+    for (const char* other : {"", "-1", "+7", " 5", "5 ", "1a", "1.5", "1,5", "٣"}) texts.emplace_back(other);
+    for (const auto& [decimal, group] : {std::pair<const char*, const char*>{".", ""}, {",", "."}}) {
+        ScopedLocale locale(decimal, group);
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(text + " with decimal separator " + decimal);
+            const std::string byLocale16 = outcome([&] { return text::toInteger(Locale::current().parseNumber(text)); });
+            ASSERT_EQ(outcome([&] { return Variant::textToInteger(text); }), byLocale16);
+            const std::string byLocale32 = outcome([&] { return text::toLong(Locale::current().parseNumber(text)); });
+            ASSERT_EQ(outcome([&] { return Variant::textToLong(text); }), byLocale32);
+        }
+    }
 }
 
 TEST(VariantNumbers, ConvertToLongSingleAndDouble) {
