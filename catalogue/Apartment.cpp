@@ -311,8 +311,8 @@ db::Recordset* Apartment::attributeMapRow(std::string_view vortanName, const std
 
 // ---- the object model ----
 
-const std::shared_ptr<Check>& Apartment::check() {
-    if (!check_) check_ = std::make_shared<Check>();
+const std::shared_ptr<Check>& Apartment::createCheck() {
+    check_ = std::make_shared<Check>();
     return check_;
 }
 

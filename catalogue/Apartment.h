@@ -109,8 +109,9 @@ public:
 
     // ---- the object model ----
 
-    // The object model's own Check, created on first use.
-    const std::shared_ptr<Check>& check();
+    // The object model's own Check, created on first use. Every setting a style file sets asks for
+    // it, so the question is answered here.
+    const std::shared_ptr<Check>& check() { return check_ ? check_ : createCheck(); }
     // The font table, created on first use (which reads the font file in the font folder).
     const std::shared_ptr<FontHandler>& fontHandler();
 
@@ -135,6 +136,7 @@ public:
     void setDecimalSeparator(std::string separator) { decimalSeparator_ = std::move(separator); }
 
 private:
+    const std::shared_ptr<Check>& createCheck();
     static constexpr size_t kTableCount = std::size(kCatalogueTables);
 
     // How many rows are read one by one before the whole Validation table is read instead.
