@@ -409,9 +409,11 @@ bool Element::operator==(const Element& other) const { return node_ == other.nod
 
 std::string Element::name() const { return node().name(); }
 
-std::string Element::localName() const { return std::string(localNameOf(node().name())); }
+std::string Element::localName() const { return std::string(localNameView()); }
 
 std::string_view Element::nameView() const { return node().name(); }
+
+std::string_view Element::localNameView() const { return localNameOf(nameView()); }
 
 Variant Element::attribute(std::string_view name) const {
     AttributeCursor cursor;

@@ -20,12 +20,6 @@ Variant writtenValue(const SettingsObject& object, const SettingsClass& info, co
     return value;
 }
 
-// The name without a prefix.
-std::string_view localPart(std::string_view name) {
-    const size_t colon = name.find(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
-
 // One value for each row of a class, held in place when the class has no more than N rows (as
 // nearly every class has) and only the class's own rows made, so that reading an element
 // allocates nothing for them.
@@ -108,7 +102,7 @@ void readChildren(const SettingsObject& object, const SettingsClass& info, const
         // Names are compared exactly: an element in other letter case, text and comments are passed
         // over (only elements can carry a row's element name).
         for (xml::Element node = element.child({}); node; node = node.nextSibling()) {
-            const std::string_view name = localPart(node.nameView());
+            const std::string_view name = node.localNameView();
             for (const auto& row : info.children()) {
                 if (row.element != name) continue;
                 step([&] { readChild(*row.child(object), node); });

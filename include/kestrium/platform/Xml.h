@@ -58,6 +58,8 @@ public:
     // The name as the document holds it, without a copy: valid while the node is in the tree. An
     // empty handle has an empty name.
     std::string_view nameView() const;
+    // The same without a prefix.
+    std::string_view localNameView() const;
 
     // Attribute by exact name: its text, or Null when missing.
     Variant attribute(std::string_view name) const;
