@@ -19,9 +19,17 @@ cmake --build "$release_check_dir" -j "$jobs"
 output="$release_check_dir/benchmark-output"
 mkdir -p "$output"
 status=0
+# The programs of the benchmarks in bench/ only: a build folder may still hold one whose source
+# has gone.
 programs=()
-for program in "$release_check_dir"/bench-*; do
-    if [[ -f "$program" && -x "$program" ]]; then programs+=("$program"); fi
+for source in bench/*.cpp; do
+    program="$release_check_dir/bench-$(basename "$source" .cpp)"
+    if [[ -f "$program" && -x "$program" ]]; then
+        programs+=("$program")
+    else
+        echo "No program $program was built for $source" >&2
+        status=1
+    fi
 done
 if [ ${#programs[@]} -eq 0 ]; then
     echo "No benchmark program was built in $release_check_dir" >&2
