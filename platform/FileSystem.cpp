@@ -567,9 +567,9 @@ void deleteFolder(std::string_view path, bool force) {
 }
 
 bool isReadOnly(std::string_view path) {
-    auto found = resolve(path);
+    auto found = resolveFound(path);
     if (!found) raiseRuntime(RuntimeError::FileNotFound, std::string(path));
-    return !ownerMayWrite(statOf(*found)->st_mode);
+    return !ownerMayWrite(found->info.st_mode);
 }
 
 std::optional<bool> isReadOnlyFile(std::string_view path) {
