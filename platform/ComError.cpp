@@ -1,5 +1,7 @@
 #include "kestrium/platform/ComError.h"
 
+#include <new>
+
 namespace kestrium {
 
 ComError::ComError(int32_t number, std::string source, std::string description)
@@ -10,6 +12,7 @@ const char* runtimeErrorText(RuntimeError error) {
     switch (error) {
     case RuntimeError::InvalidArgument: return "Invalid procedure call or argument";
     case RuntimeError::Overflow: return "Overflow";
+    case RuntimeError::OutOfMemory: return "Out of memory";
     case RuntimeError::SubscriptOutOfRange: return "Subscript out of range";
     case RuntimeError::TypeMismatch: return "Type mismatch";
     case RuntimeError::FileNotFound: return "File not found";
@@ -33,6 +36,12 @@ void raiseRuntime(RuntimeError error, const std::string& detail) {
 
 void raiseComError(int32_t number, const std::string& source, const std::string& description) {
     throw ComError(number, source, description);
+}
+
+std::string describeError(const std::exception& error) {
+    if (const auto* com = dynamic_cast<const ComError*>(&error)) return com->description();
+    if (dynamic_cast<const std::bad_alloc*>(&error)) return runtimeErrorText(RuntimeError::OutOfMemory);
+    return error.what();
 }
 
 }  // namespace kestrium

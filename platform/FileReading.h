@@ -12,4 +12,8 @@ namespace kestrium::fs {
 // that the caller can look further, as readFile does. A failure while reading raises as readFile's.
 std::optional<std::string> readFileAsNamed(std::string_view path);
 
+// The regular file at `path`, found as readFile finds it, opened for reading without blocking;
+// the caller closes it. Raises as readFile does (53 when there is none).
+int openForReading(std::string_view path);
+
 }  // namespace kestrium::fs

@@ -11,8 +11,10 @@
 #include "kestrium/platform/FileSystem.h"
 
 #include "kestrium/platform/ComError.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileLock.h"
 #include "platform/FileReading.h"
+#include "platform/FileWriting.h"
 #include "platform/FolderListingCache.h"
 #include "kestrium/platform/Text.h"
 
@@ -80,18 +82,6 @@ void refuseReadOnly(const std::string& target) {
     auto info = statOf(target);
     if (info && S_ISREG(info->st_mode) && !ownerMayWrite(info->st_mode))
         raiseRuntime(RuntimeError::PermissionDenied, target);
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
 }
 
 // The names in a folder (not "." or ".."), sorted so that every walk sees them in the same order.
@@ -163,54 +153,15 @@ void removeAbandonedTemporaries(const std::string& target) {
     }
 }
 
-// Creates the temporary file beside `target` with 0666 so that the process umask applies, exactly
-// as for a file created under its own name, and locks it for as long as it is open.
-int createTemporaryBeside(const std::string& target, std::string& temporary) {
-    removeAbandonedTemporaries(target);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = target + "." + temporaryName();
-        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) tryLockOpenFile(fd);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
-// Makes the rename itself durable; a failure here leaves a complete file either way.
-void syncFolderOf(const std::string& target) {
-    std::string folder = parentFolder(target);
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 // Writes `bytes` to a temporary file in the target's folder and renames it over the target, so a
-// reader sees either the old file or the new one, never a part. The new file gets `mode` when
-// given; otherwise it keeps the old file's permission bits, or takes the umask's for a new file.
-// A durable replacement syncs the file before the rename (else a power cut could leave the new
-// name on an empty file) and the folder after it (else the rename itself could be undone). The
-// file takes fsync, not fdatasync: the permission bits set above are metadata that fdatasync need
-// not write, and a file kept private must not come back readable after a power cut.
+// reader sees either the old file or the new one, never a part (AtomicFile). The new file gets
+// `mode` when given; otherwise it keeps the old file's permission bits, or takes the umask's for a
+// new file.
 void replaceAtomically(const std::string& target, std::string_view bytes, std::optional<mode_t> mode,
                        Sync sync = Sync::Durable) {
-    // One look at the old file serves both the read-only refusal and the permission bits it passes on.
-    if (auto old = statOf(target); old && S_ISREG(old->st_mode)) {
-        if (!ownerMayWrite(old->st_mode)) raiseRuntime(RuntimeError::PermissionDenied, target);
-        if (!mode) mode = old->st_mode & 07777;
-    }
-    std::string temporary;
-    int fd = createTemporaryBeside(target, temporary);
-    if (fd < 0) raiseFileError(errno, target);
-    // The rename comes before the close, while the temporary file is still locked, so no other
-    // save takes it for abandoned.
-    bool ok = writeAll(fd, bytes) && (!mode || ::fchmod(fd, *mode) == 0) &&
-              (sync == Sync::Scratch || ::fsync(fd) == 0) && std::rename(temporary.c_str(), target.c_str()) == 0;
-    int error = errno;
-    if (!ok) ::unlink(temporary.c_str());
-    ::close(fd);
-    if (!ok) raiseFileError(error, target);
-    if (sync == Sync::Durable) syncFolderOf(target);
+    AtomicFile file(target, sync, mode ? AtomicFile::Bits::Given : AtomicFile::Bits::FromOld, mode.value_or(0));
+    file.write(bytes);
+    file.commit();
 }
 
 void copyFolderContents(const std::string& from, const std::string& to) {
@@ -292,6 +243,37 @@ std::string causeOf(int error, RuntimeError kind) {
 }
 
 }  // namespace
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
+}
+
+int createTemporaryBeside(const std::string& target, std::string& temporary) {
+    removeAbandonedTemporaries(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = target + "." + temporaryName();
+        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) tryLockOpenFile(fd);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+void syncFolderOf(const std::string& target) {
+    std::string folder = parentFolder(target);
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
 
 void raiseFileError(int error, std::string_view path) {
     RuntimeError kind = RuntimeError::PathFileAccess;
@@ -664,18 +646,25 @@ std::optional<std::string> readFileAsNamed(std::string_view path) {
     return readAndClose(fd, path, info);
 }
 
-std::string readFile(std::string_view path) {
+int openForReading(std::string_view path) {
     // A file named exactly is opened at once; anything else (another letter case, no file, a
     // folder) is found, or refused, as every operation on an existing file is.
-    if (auto bytes = readFileAsNamed(path)) return std::move(*bytes);
+    struct stat info {};
+    if (const int named = openRegularFile(std::string(path), info); named >= 0) return named;
     const std::string found = existingFile(path);
     const int fd = ::open(found.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) raiseFileError(errno, path);
-    struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         raiseRuntime(RuntimeError::FileNotFound, std::string(path));
     }
+    return fd;
+}
+
+std::string readFile(std::string_view path) {
+    const int fd = openForReading(path);
+    struct stat info {};
+    ::fstat(fd, &info);
     return readAndClose(fd, path, info);
 }
 

@@ -4,6 +4,8 @@
 #include "platform/TextFile.h"
 
 #include "kestrium/platform/ComError.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileReading.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 
@@ -11,6 +13,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <iconv.h>
+#include <unistd.h>
 
 namespace kestrium {
 namespace {
@@ -108,22 +111,10 @@ std::string withCrLf(std::string_view text) {
     return out;
 }
 
-// Lines end at CR LF, LF or CR; a last line without an ending is still a line.
-std::vector<std::string> splitLines(std::string_view text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            lines.emplace_back(text.substr(start));
-            break;
-        }
-        lines.emplace_back(text.substr(start, end - start));
-        bool crLf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
-        start = end + (crLf ? 2 : 1);
-    }
-    return lines;
-}
+// What a writer keeps in memory before it hands the text on to its file, and what a reader reads
+// at a time: a long file costs no more than these.
+constexpr size_t kWriterBuffer = size_t{1} << 20;
+constexpr size_t kReaderChunk = size_t{1} << 16;
 
 }  // namespace
 
@@ -147,32 +138,76 @@ std::string fromWindows1252(std::string_view bytes) {
 TextFileWriter::TextFileWriter(std::string path, Mode mode, fs::Sync sync)
     : path_(std::move(path)), mode_(mode), sync_(sync) {}
 
-// Nothing reaches the disk without close(): a writer abandoned by an error leaves the old file as
-// it was.
+// Nothing reaches the target without close(): a writer abandoned by an error takes its temporary
+// file away (AtomicFile) and leaves the old file as it was.
 TextFileWriter::~TextFileWriter() = default;
 
-void TextFileWriter::writeLine(std::string_view line) {
+namespace {
+
+void refuseLineBreak(const std::string& path, std::string_view line) {
     if (text::holdsLineBreak(line))
-        raiseRuntime(RuntimeError::InvalidArgument, "line break inside a line of " + path_ + ": " +
+        raiseRuntime(RuntimeError::InvalidArgument, "line break inside a line of " + path + ": " +
                                                         text::escapeControls(line));
+}
+
+}  // namespace
+
+void TextFileWriter::writeLine(std::string_view line) {
+    refuseLineBreak(path_, line);
     write(line);
     text_ += "\r\n";
 }
 
 void TextFileWriter::write(std::string_view text) {
-    if (closed_) raiseRuntime(RuntimeError::PathFileAccess, path_);
+    if (closed_ || failed_) raiseRuntime(RuntimeError::PathFileAccess, path_);
     text_ += text;
+    if (mode_ == Mode::Replace && text_.size() >= kWriterBuffer) flush(false);
+}
+
+// The text is converted only where one write ended, so that no character is cut in two.
+void TextFileWriter::flush(bool last) {
+    size_t taken = text_.size();
+    if (!last && taken > 0 && text_[taken - 1] == '\r') --taken;
+    const std::string bytes = textfile::toWindows1252(withCrLf(std::string_view(text_).substr(0, taken)));
+    text_.erase(0, taken);
+    try {
+        if (!file_) file_ = std::make_unique<AtomicFile>(path_, sync_);
+        file_->write(bytes);
+    } catch (...) {
+        failed_ = true;
+        file_.reset();
+        throw;
+    }
 }
 
 void TextFileWriter::close() {
+    if (failed_) raiseRuntime(RuntimeError::PathFileAccess, path_);
     if (closed_) return;
-    std::string bytes = textfile::toWindows1252(withCrLf(text_));
-    if (mode_ == Mode::Append)
-        fs::appendFile(path_, bytes);
-    else
-        fs::writeFileAtomic(path_, bytes, sync_);
+    if (mode_ == Mode::Append) {
+        fs::appendFile(path_, textfile::toWindows1252(withCrLf(text_)));
+    } else {
+        flush(true);
+        try {
+            file_->commit();
+        } catch (...) {
+            failed_ = true;
+            file_.reset();
+            throw;
+        }
+        file_.reset();
+    }
     closed_ = true;
     text_.clear();
+}
+
+std::string TextFileWriter::encodeLines(const std::string& path, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        refuseLineBreak(path, line);
+        text += line;
+        text += "\r\n";
+    }
+    return textfile::toWindows1252(text);
 }
 
 void TextFileWriter::writeAllLines(const std::string& path, const std::vector<std::string>& lines, fs::Sync sync) {
@@ -181,16 +216,81 @@ void TextFileWriter::writeAllLines(const std::string& path, const std::vector<st
     writer.close();
 }
 
-TextFileReader::TextFileReader(const std::string& path)
-    : lines_(splitLines(textfile::fromWindows1252(fs::readFile(path)))) {}
+TextFileReader::TextFileReader(const std::string& path) : path_(path), fd_(fs::openForReading(path)) {
+    try {
+        advance();
+    } catch (...) {
+        ::close(fd_);
+        throw;
+    }
+}
+
+TextFileReader::~TextFileReader() { ::close(fd_); }
+
+bool TextFileReader::fill() {
+    if (ended_) return false;
+    if (start_ > 0) {
+        buffer_.erase(0, start_);
+        start_ = 0;
+    }
+    const size_t used = buffer_.size();
+    buffer_.resize(used + kReaderChunk);
+    ssize_t got = 0;
+    do {
+        got = ::read(fd_, buffer_.data() + used, kReaderChunk);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        const int error = errno;
+        buffer_.resize(used);
+        fs::raiseFileError(error, path_);
+    }
+    buffer_.resize(used + static_cast<size_t>(got));
+    if (got == 0) ended_ = true;
+    return got > 0;
+}
+
+// Lines end at CR LF, LF or CR; a last line without an ending is still a line.
+void TextFileReader::advance() {
+    size_t searched = start_;
+    for (;;) {
+        const size_t end = buffer_.find_first_of("\r\n", searched);
+        if (end != std::string::npos) {
+            // A CR at the end of what was read may be the first half of a CR LF.
+            if (buffer_[end] == '\r' && end + 1 == buffer_.size() && !ended_) {
+                const size_t offset = end - start_;
+                fill();
+                searched = start_ + offset;
+                continue;
+            }
+            const bool crLf = buffer_[end] == '\r' && end + 1 < buffer_.size() && buffer_[end + 1] == '\n';
+            next_ = textfile::fromWindows1252(std::string_view(buffer_).substr(start_, end - start_));
+            start_ = end + (crLf ? 2 : 1);
+            return;
+        }
+        const size_t offset = buffer_.size() - start_;
+        if (!fill()) break;
+        searched = start_ + offset;
+    }
+    if (start_ < buffer_.size()) {
+        next_ = textfile::fromWindows1252(std::string_view(buffer_).substr(start_));
+        start_ = buffer_.size();
+        return;
+    }
+    next_.reset();
+}
 
 std::string TextFileReader::readLine() {
-    if (atEnd()) return {};
-    return lines_[next_++];
+    if (!next_) return {};
+    std::string line = std::move(*next_);
+    advance();
+    return line;
 }
 
 std::vector<std::string> TextFileReader::readAllLines(const std::string& path) {
-    return TextFileReader(path).lines();
+    std::vector<std::string> lines;
+    TextFileReader reader(path);
+    while (!reader.atEnd()) lines.push_back(reader.readLine());
+    return lines;
 }
 
 }  // namespace kestrium

@@ -6,6 +6,8 @@
 
 #include "kestrium/platform/FileSystem.h"
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,8 @@ namespace textfile {
 std::string toWindows1252(std::string_view utf8);
 std::string fromWindows1252(std::string_view bytes);
 }  // namespace textfile
+
+class AtomicFile;
 
 class TextFileWriter {
 public:
@@ -34,35 +38,59 @@ public:
     void write(std::string_view text);
     // Writes the file: Replace swaps in the new file atomically, Append adds to the end. Raises the
     // runtime's file error on failure. A writer destroyed without close() writes nothing; writing
-    // after close() raises 75, a second close() does nothing.
+    // after close() raises 75, a second close() does nothing, and a close() after one that failed
+    // raises 75 again.
     void close();
 
+    // The bytes that writeAllLines writes to `path` for `lines` (a line that holds a line break is
+    // refused as writeLine refuses it).
+    static std::string encodeLines(const std::string& path, const std::vector<std::string>& lines);
     static void writeAllLines(const std::string& path, const std::vector<std::string>& lines,
                               fs::Sync sync = fs::Sync::Durable);
 
 private:
+    // Converts what was written so far and hands it to the temporary file of a Replace writer;
+    // a CR at the end waits for what follows, as it may begin a CR LF.
+    void flush(bool last);
+
     std::string path_;
     Mode mode_;
     fs::Sync sync_;
-    std::string text_;  // UTF-8 as written; converted once, on close
+    std::string text_;  // UTF-8 as written, not yet converted
+    // A Replace writer's new file, made once the text outgrows what is kept in memory (or on
+    // close), so that a long file is never held whole.
+    std::unique_ptr<AtomicFile> file_;
     bool closed_ = false;
+    bool failed_ = false;
 };
 
 class TextFileReader {
 public:
-    // Reads the whole file (53 when it does not exist; found without regard to case).
+    // Opens the file (53 when it does not exist; found without regard to case). It is read as the
+    // lines are asked for, so a long file is never held whole.
     explicit TextFileReader(const std::string& path);
+    ~TextFileReader();
+    TextFileReader(const TextFileReader&) = delete;
+    TextFileReader& operator=(const TextFileReader&) = delete;
 
-    bool atEnd() const { return next_ >= lines_.size(); }
+    bool atEnd() const { return !next_; }
     // The next line without its line ending; "" past the end.
     std::string readLine();
-    const std::vector<std::string>& lines() const { return lines_; }
 
     static std::vector<std::string> readAllLines(const std::string& path);
 
 private:
-    std::vector<std::string> lines_;
-    size_t next_ = 0;
+    // Reads the line after the one in next_ (none at the end of the file).
+    void advance();
+    // More of the file into the buffer; false at its end.
+    bool fill();
+
+    std::string path_;
+    int fd_ = -1;
+    std::string buffer_;  // bytes read but not yet taken, from start_ on
+    size_t start_ = 0;
+    bool ended_ = false;
+    std::optional<std::string> next_;
 };
 
 }  // namespace kestrium

@@ -4,6 +4,7 @@
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "kestrium/platform/XmlWriter.h"
+#include "platform/AtomicFile.h"
 
 #include <pugixml.hpp>
 
@@ -15,6 +16,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <iterator>
 
@@ -189,6 +191,53 @@ std::string utf8ToLatin1(std::string_view utf8) {
     }
     return latin1;
 }
+
+// The length of `utf8` without a sequence cut short at its very end, which the next piece of a
+// text written in pieces completes.
+size_t wholeCharacters(std::string_view utf8) {
+    for (size_t back = 1; back <= 3 && back <= utf8.size(); ++back) {
+        const auto byte = static_cast<unsigned char>(utf8[utf8.size() - back]);
+        if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+        const size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? utf8.size() - back : utf8.size();
+    }
+    return utf8.size();
+}
+
+// Hands the text to a file as the printer makes it, so that a large document is never held twice
+// in memory; in Latin-1 where the document's declaration says so. An error of the file is kept and
+// raised once the printer is through, as the printer does not expect one.
+class FileWriter final : public pugi::xml_writer {
+public:
+    FileWriter(AtomicFile& file, bool latin1) : file_(file), latin1_(latin1) {}
+
+    void write(const void* data, size_t size) override {
+        if (failure_) return;
+        try {
+            if (!latin1_) {
+                file_.write(std::string_view(static_cast<const char*>(data), size));
+                return;
+            }
+            pending_.append(static_cast<const char*>(data), size);
+            const size_t whole = wholeCharacters(pending_);
+            file_.write(utf8ToLatin1(std::string_view(pending_).substr(0, whole)));
+            pending_.erase(0, whole);
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+    }
+
+    void finish() {
+        if (failure_) std::rethrow_exception(failure_);
+        if (!pending_.empty()) file_.write(utf8ToLatin1(pending_));
+    }
+
+private:
+    AtomicFile& file_;
+    bool latin1_;
+    std::string pending_;
+    std::exception_ptr failure_;
+};
 
 std::string latin1ToUtf8(std::string_view latin1) {
     std::string utf8;
@@ -648,6 +697,14 @@ std::string Document::save(std::string_view path, fs::Sync sync) const {
     if (declaresLatin1(*doc_)) bytes = utf8ToLatin1(bytes);
     fs::writeFileAtomic(path, bytes, sync);
     return bytes;
+}
+
+void Document::saveStreaming(std::string_view path, fs::Sync sync) const {
+    AtomicFile file{std::string(path), sync};
+    FileWriter writer(file, declaresLatin1(*doc_));
+    doc_->print(writer, "", kWriteFormat, pugi::encoding_utf8);
+    writer.finish();
+    file.commit();
 }
 
 std::string Document::xml() const { return serialise(*doc_); }

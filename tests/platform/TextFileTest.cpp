@@ -128,6 +128,49 @@ TEST(TextFileWriter, CloseReportsFailureAndWritingAfterCloseIsRefused) {
     EXPECT_EQ(readBytes(dir / "out.txt"), "once\r\n");
 }
 
+// A file longer than what a writer keeps in memory goes to its temporary file in pieces; the bytes
+// are those of the whole text converted at once, a CR LF that straddles two pieces included.
+TEST(TextFileWriter, WritesALongFileInPiecesWithTheSameBytes) {
+    TempDir dir;
+    writeBytes(dir / "long.txt", "old\r\n");
+    const std::string line(999, 'x');
+    std::string expected;
+    TextFileWriter writer(dir / "long.txt");
+    // 1,048,576 bytes end with the CR of "\r\n" split over two writes; a euro sign and a lone LF
+    // come after it.
+    for (int i = 0; i < 1047; ++i) {
+        writer.writeLine(line);
+        expected += line + "\r\n";
+    }
+    writer.write(std::string(1048576 - 1047 * 1001 - 1, 'y') + "\r");
+    writer.write("\n\xE2\x82\xAC end\n");
+    expected += std::string(1048576 - 1047 * 1001 - 1, 'y') + "\r\n\x80 end\r\n";
+    EXPECT_EQ(readBytes(dir / "long.txt"), "old\r\n");  // nothing replaced before close()
+    writer.close();
+    EXPECT_EQ(readBytes(dir / "long.txt"), expected);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+}
+
+// A disk that fills while a long file is written: the old file stays whole, the temporary file
+// goes, and the writer refuses to go on.
+TEST(TextFileWriter, AFailureWhileWritingALongFileKeepsTheOldOne) {
+    TempDir dir;
+    writeBytes(dir / "long.txt", "old\r\n");
+    {
+        TextFileWriter writer(dir / "long.txt");
+        test::ScopedFileSizeLimit limit(1 << 20);
+        const std::string line(1000, 'x');
+        expectRuntimeError(
+            [&] {
+                for (int i = 0; i < 3000; ++i) writer.writeLine(line);
+            },
+            RuntimeError::PathFileAccess, dir / "long.txt (file too large)");
+        expectRuntimeError([&] { writer.close(); }, RuntimeError::PathFileAccess, dir / "long.txt");
+    }
+    EXPECT_EQ(readBytes(dir / "long.txt"), "old\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+}
+
 struct LineSplit {
     const char* name;
     std::string bytes;
@@ -144,6 +187,26 @@ TEST(TextFileReader, SplitsAtCrLfLfOrCr) {
         {"LF then CR are two breaks", "a\n\rb", {"a", "", "b"}},
         {"lone CRs", "\r\r", {"", ""}},
         {"converted from Windows-1252", "\xD8\x80\r\n", {"\xC3\x98\xE2\x82\xAC"}},
+    };
+    TempDir dir;
+    for (const LineSplit& c : cases) {
+        writeBytes(dir / "in.txt", c.bytes);
+        EXPECT_EQ(TextFileReader::readAllLines(dir / "in.txt"), c.lines) << c.name;
+    }
+}
+
+// The file is read a piece at a time: lines, line breaks and characters at the edges of the
+// pieces (64 KiB) come out as from a file read whole.
+TEST(TextFileReader, ReadsAcrossTheEdgesOfWhatItReadsAtATime) {
+    constexpr size_t kPiece = 65536;
+    const std::string longLine(3 * kPiece + 17, 'z');
+    const LineSplit cases[] = {
+        {"CR LF split over two pieces", std::string(kPiece - 1, 'a') + "\r\nb", {std::string(kPiece - 1, 'a'), "b"}},
+        {"lone CR last in a piece", std::string(kPiece - 1, 'a') + "\rb", {std::string(kPiece - 1, 'a'), "b"}},
+        {"CR last in the file", std::string(kPiece - 1, 'a') + "\r", {std::string(kPiece - 1, 'a')}},
+        {"LF first in a piece", std::string(kPiece, 'a') + "\n\n", {std::string(kPiece, 'a'), ""}},
+        {"a line longer than three pieces", "x\r\n" + longLine + "\r\ny", {"x", longLine, "y"}},
+        {"Windows-1252 at the edge", std::string(kPiece - 1, 'a') + "\x80\r\n", {std::string(kPiece - 1, 'a') + "\xE2\x82\xAC"}},
     };
     TempDir dir;
     for (const LineSplit& c : cases) {

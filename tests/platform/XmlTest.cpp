@@ -282,6 +282,38 @@ TEST(Xml, Latin1FileReadsAsTextAndSavesBackInLatin1) {
     EXPECT_EQ(doc.root().text(), "5 \xE2\x82\xAC");
 }
 
+// A document saved as it is printed, piece by piece, gets the bytes save() writes: characters of
+// several bytes that the printer's pieces cut in two included, in UTF-8 and in Latin-1.
+TEST(Xml, SavingAsTheTextIsMadeWritesWhatSaveWrites) {
+    struct Case {
+        const char* name;
+        std::string head;
+    };
+    const Case cases[] = {
+        {"UTF-8", ""},
+        {"Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc = parsed(c.head + "<A/>");
+        // Texts of one to four bytes a character, in runs whose lengths do not divide the
+        // printer's pieces, so that every kind of character meets an edge somewhere.
+        const char* characters[] = {"x", "\xC3\xBC", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+        for (int i = 0; i < 6000; ++i) {
+            std::string value;
+            for (int k = 0; k <= i % 7; ++k) value += characters[(i + k) % 4];
+            doc.root().appendChild("B").setAttribute("v", Variant(value));
+        }
+        doc.save(dir / "Whole.xml");
+        doc.saveStreaming(dir / "Pieces.xml");
+        EXPECT_GT(readBytes(dir / "Whole.xml").size(), 65536u);
+        EXPECT_EQ(readBytes(dir / "Pieces.xml"), readBytes(dir / "Whole.xml"));
+    }
+    const std::string path = dir / "none/Out.xml";
+    expectRuntimeError([&] { parsed("<A/>").saveStreaming(path); }, 76, "Path not found: " + path);
+}
+
 TEST(Xml, Latin1FileErrorShowsTheLineAsText) {
     TempDir dir;
     writeBytes(dir / "In.xml", "<?xml version=\"1.0\" encoding=\"latin1\"?>\n<A>\xB0\xB0</B>");

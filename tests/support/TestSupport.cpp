@@ -5,11 +5,13 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
 
 namespace kestrium::test {
@@ -62,6 +64,35 @@ ScopedFileSizeLimit::ScopedFileSizeLimit(size_t bytes) : saved_(std::make_unique
 ScopedFileSizeLimit::~ScopedFileSizeLimit() {
     ::setrlimit(RLIMIT_FSIZE, &saved_->limit);
     std::signal(SIGXFSZ, saved_->handler);
+}
+
+ScopedWriteFault::ScopedWriteFault(AtomicFile::Step step, int nth, int error, std::string target)
+    : reached_(std::make_shared<int>(0)) {
+    AtomicFile::setFaultHook([step, nth, error, target = std::move(target), reached = reached_](AtomicFile::Step at,
+                                                                                             const std::string& path) {
+        if (at != step || !path.ends_with(target) || ++*reached != nth) return 0;
+        if (error == 0) throw std::bad_alloc();
+        return error;
+    });
+}
+
+ScopedWriteFault::~ScopedWriteFault() { AtomicFile::setFaultHook({}); }
+
+std::map<std::string, std::string> treeSnapshot(const std::string& folder) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const auto status = entry.symlink_status();
+        char bits[16];
+        std::snprintf(bits, sizeof bits, "%04o ", static_cast<unsigned>(status.permissions()));
+        std::string& shown = tree[std::filesystem::relative(entry.path(), folder).string()];
+        if (status.type() == std::filesystem::file_type::directory)
+            shown = std::string(bits) + "folder";
+        else if (status.type() == std::filesystem::file_type::regular)
+            shown = std::string(bits) + "file " + readBytes(entry.path().string());
+        else
+            shown = std::string(bits) + "other";
+    }
+    return tree;
 }
 
 std::string readBytes(const std::string& path) {

@@ -4,10 +4,12 @@
 
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/Xml.h"
+#include "platform/AtomicFile.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -120,6 +122,28 @@ private:
     struct Saved;
     std::unique_ptr<Saved> saved_;
 };
+
+// Makes the `nth` step `step` of writing a file (AtomicFile) on this thread fail for the scope:
+// with the errno `error`, or, where `error` is 0, by throwing std::bad_alloc, as an allocation that
+// finds no memory would. With `target`, only the steps of files whose path ends with it count.
+class ScopedWriteFault {
+public:
+    ScopedWriteFault(AtomicFile::Step step, int nth, int error, std::string target = {});
+    ~ScopedWriteFault();
+    ScopedWriteFault(const ScopedWriteFault&) = delete;
+    ScopedWriteFault& operator=(const ScopedWriteFault&) = delete;
+
+    // How many steps of that kind were reached; the nth failed when this is at least `nth`.
+    int reached() const { return *reached_; }
+
+private:
+    std::shared_ptr<int> reached_;
+};
+
+// Everything under `folder` as a failure must leave it: each entry's path below the folder with
+// its kind, permission bits and, for a file, its bytes. Two snapshots are equal only when the
+// listing, every file's bytes and every entry's bits are.
+std::map<std::string, std::string> treeSnapshot(const std::string& folder);
 
 // Sets the thread's locale separators for the scope and restores the previous ones after.
 class ScopedLocale {

@@ -6,6 +6,7 @@
 #include "kestrium/Export.h"
 
 #include <cstdint>
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -29,6 +30,7 @@ private:
 enum class RuntimeError : int32_t {
     InvalidArgument = 5,
     Overflow = 6,
+    OutOfMemory = 7,
     SubscriptOutOfRange = 9,
     TypeMismatch = 13,
     FileNotFound = 53,
@@ -51,6 +53,10 @@ KESTRIUM_API const char* runtimeErrorText(RuntimeError error);
 
 // Raises any error as it stands (used to pass an error on under a number or source of one's own).
 [[noreturn]] KESTRIUM_API void raiseComError(int32_t number, const std::string& source, const std::string& description);
+
+// Any error's text for a message: a ComError's description, the runtime's "Out of memory" for a
+// failed allocation, else what the exception says.
+KESTRIUM_API std::string describeError(const std::exception& error);
 
 // The COM range for errors that an object defines.
 inline constexpr int32_t kObjectErrorBase = static_cast<int32_t>(0x80040000u);

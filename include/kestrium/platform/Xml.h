@@ -158,6 +158,9 @@ public:
     // names ISO-8859-1 is written in that encoding, so that it reads back as it was. Returns the
     // bytes written. The save is durable unless `sync` says the file is scratch (fs::Sync).
     std::string save(std::string_view path, fs::Sync sync = fs::Sync::Durable) const;
+    // Saves as save() does, the text going to the file as it is made instead of being returned:
+    // for a document too large to be held twice.
+    void saveStreaming(std::string_view path, fs::Sync sync = fs::Sync::Durable) const;
     std::string xml() const;
 
     // The document element (the first element child), or no node.

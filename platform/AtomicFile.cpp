@@ -1,0 +1,89 @@
+#include "platform/AtomicFile.h"
+
+#include "kestrium/platform/ComError.h"
+#include "platform/FileWriting.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrium {
+namespace {
+
+thread_local AtomicFile::FaultHook faultHook;
+
+// The errno that a test's hook makes the step fail with, 0 for none.
+int injectedFault(AtomicFile::Step step, const std::string& target) {
+    return faultHook ? faultHook(step, target) : 0;
+}
+
+}  // namespace
+
+void AtomicFile::setFaultHook(FaultHook hook) { faultHook = std::move(hook); }
+
+// One look at the old file serves both the read-only refusal and the permission bits it passes on.
+AtomicFile::AtomicFile(std::string target, fs::Sync sync, Bits bits, unsigned given)
+    : target_(std::move(target)), sync_(sync) {
+    if (bits == Bits::Given) mode_ = given & 07777;
+    struct stat old {};
+    if (bits != Bits::Fresh && ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        if ((old.st_mode & S_IWUSR) == 0) raiseRuntime(RuntimeError::PermissionDenied, target_);
+        if (!mode_) mode_ = old.st_mode & 07777;
+    }
+    if (const int error = injectedFault(Step::Create, target_)) fs::raiseFileError(error, target_);
+    fd_ = fs::createTemporaryBeside(target_, temporary_);
+    if (fd_ < 0) fs::raiseFileError(errno, target_);
+}
+
+AtomicFile::~AtomicFile() { discard(); }
+
+void AtomicFile::discard() {
+    if (fd_ < 0) return;
+    ::unlink(temporary_.c_str());
+    ::close(fd_);
+    fd_ = -1;
+}
+
+void AtomicFile::fail(int error) {
+    discard();
+    fs::raiseFileError(error, target_);
+}
+
+void AtomicFile::write(std::string_view bytes) {
+    if (fd_ < 0 || finished_) raiseRuntime(RuntimeError::PathFileAccess, target_);
+    if (const int error = injectedFault(Step::Write, target_)) fail(error);
+    if (!fs::writeAll(fd_, bytes)) fail(errno);
+}
+
+// The file takes fsync, not fdatasync: the permission bits set here are metadata that fdatasync
+// need not write, and a file kept private must not come back readable after a power cut. Without
+// the sync a power cut could leave the new name on an empty file.
+void AtomicFile::finish() {
+    if (finished_) return;
+    if (fd_ < 0) raiseRuntime(RuntimeError::PathFileAccess, target_);
+    if (mode_ && ::fchmod(fd_, static_cast<mode_t>(*mode_)) != 0) fail(errno);
+    if (sync_ == fs::Sync::Durable) {
+        if (const int error = injectedFault(Step::Sync, target_)) fail(error);
+        if (::fsync(fd_) != 0) fail(errno);
+    }
+    finished_ = true;
+}
+
+// The rename comes before the close, while the temporary file is still locked, so no other save
+// takes it for abandoned.
+void AtomicFile::rename() {
+    finish();
+    if (const int error = injectedFault(Step::Rename, target_)) fail(error);
+    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
+    ::close(fd_);
+    fd_ = -1;
+}
+
+void AtomicFile::commit() {
+    rename();
+    if (sync_ == fs::Sync::Durable) fs::syncFolderOf(target_);
+}
+
+}  // namespace kestrium

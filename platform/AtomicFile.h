@@ -1,0 +1,69 @@
+// A file replaced as a whole. Its new content goes to a temporary file beside it
+// ("<name>.radXXXXX.tmp", locked while it is open, so that a later save can tell one that a process
+// left behind when it died, and remove it); only commit() gives the temporary file the target's
+// name, by a rename, so every reader, a failure and a kill meet the old file or the new one whole,
+// never a part. The content may be written in pieces, so that a large file never has to be held
+// in memory. An AtomicFile that is destroyed uncommitted removes its temporary file and leaves the
+// target as it was. Failures raise the runtime's file errors with the target's path.
+#pragma once
+
+#include "kestrium/platform/FileSystem.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrium {
+
+class AtomicFile {
+public:
+    // Where the new file's permission bits come from.
+    enum class Bits {
+        FromOld,  // the old file's, 0666 less the umask for a new file; a read-only old file is refused (70)
+        Given,    // the bits given; a read-only old file is refused (70)
+        Fresh,    // 0666 less the umask: whatever stood there is replaced, read-only or not
+    };
+
+    // Makes the temporary file (76 when the folder is missing, 70 when it cannot be written).
+    explicit AtomicFile(std::string target, fs::Sync sync = fs::Sync::Durable, Bits bits = Bits::FromOld,
+                        unsigned given = 0);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Adds to the new content.
+    void write(std::string_view bytes);
+    // The content complete: the permission bits set and, for a durable file, the content on the
+    // disk, so that only the rename is left. A second call does nothing.
+    void finish();
+    // finish(), then the rename; a durable file's folder is synced so that the rename holds too.
+    void commit();
+    // finish() and the rename alone, for a caller that renames several files and syncs their
+    // folders itself (fs::syncFolderOf).
+    void rename();
+
+    const std::string& target() const { return target_; }
+
+    // For tests: the steps of a replacement, each of which a test may make fail.
+    enum class Step { Create, Write, Sync, Rename };
+    // Called before each step with the target; a nonzero result is the errno with which the step
+    // then fails, as the system call would have failed. The hook may throw instead.
+    using FaultHook = std::function<int(Step step, const std::string& target)>;
+    // The hook of the calling thread; an empty one removes it.
+    static void setFaultHook(FaultHook hook);
+
+private:
+    // Removes the temporary file and raises `error` for the target.
+    [[noreturn]] void fail(int error);
+    void discard();
+
+    std::string target_;
+    std::string temporary_;
+    fs::Sync sync_;
+    std::optional<unsigned> mode_;
+    int fd_ = -1;
+    bool finished_ = false;
+};
+
+}  // namespace kestrium
