@@ -4,6 +4,7 @@
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
+#include "platform/FileBatch.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>
@@ -64,10 +65,18 @@ void AddTextLines(std::string_view text, ExportLines& lines, bool markBlank) {
     lines.advance();
 }
 
-bool WriteLinesToFile(const std::string& path, const ExportLines& lines) {
+bool StageLinesToFile(FileBatch& batch, const std::string& path, const ExportLines& lines) {
     const auto existing = fs::resolve(path);
+    // A folder or anything else that is not a file where an old file is to go is refused as a
+    // missing file, before anything is written.
+    const auto requireFile = [](const std::string& found) {
+        if (!fs::isReadOnlyFile(found)) raiseRuntime(RuntimeError::FileNotFound, found);
+    };
     if (lines.count() <= 0) {
-        if (existing) fs::deleteFile(*existing, true);
+        if (existing) {
+            requireFile(*existing);
+            batch.remove(*existing);
+        }
         return false;
     }
     // An entry may be a block of several lines (a definition text is kept whole in one entry);
@@ -84,11 +93,23 @@ bool WriteLinesToFile(const std::string& path, const ExportLines& lines) {
         if (entry.back() == '\r' || entry.back() == '\n') block.emplace_back();
         for (std::string& line : block) used.push_back(std::move(line));
     }
-    // The replace keeps the old file whole if writing fails; a read-only file or one whose name
-    // differs only in letter case goes first, as the generator would find either.
-    if (existing && (*existing != path || fs::isReadOnly(*existing))) fs::deleteFile(*existing, true);
-    TextFileWriter::writeAllLines(path, used);
+    std::string bytes = TextFileWriter::encodeLines(path, used);
+    // A file whose name differs only in letter case goes, as the generator would find either; a
+    // read-only file is replaced by a new one of the usual permissions.
+    if (existing && *existing != path) {
+        requireFile(*existing);
+        batch.remove(*existing);
+    }
+    const bool readOnly = existing && *existing == path && fs::isReadOnlyFile(path).value_or(false);
+    batch.replace(path, std::move(bytes), readOnly ? AtomicFile::Bits::Fresh : AtomicFile::Bits::FromOld);
     return true;
+}
+
+bool WriteLinesToFile(const std::string& path, const ExportLines& lines) {
+    FileBatch batch;
+    const bool written = StageLinesToFile(batch, path, lines);
+    batch.commit();
+    return written;
 }
 
 std::string AttributeCode(std::string_view name) {

@@ -18,6 +18,7 @@
 namespace kestrium {
 
 class Dispatch;
+class FileBatch;
 class FontHandler;
 
 // The apartment's font table and Validation row (see Apartment), for the many callers that need
@@ -44,6 +45,11 @@ std::vector<std::string> SplitLines(std::string_view text);
 // is deleted and the result is False. A file that cannot be deleted or written raises the
 // runtime's file error, so that the export reports it instead of taking it for an empty file.
 bool WriteLinesToFile(const std::string& path, const ExportLines& lines);
+// The same file added to `batch` instead, to be written with the batch's other files as a whole;
+// a file that WriteLinesToFile would delete is removed then. True when a file is to be written.
+// What WriteLinesToFile refuses before it writes (the count beyond the capacity, a folder in the
+// file's place) is refused here at once.
+bool StageLinesToFile(FileBatch& batch, const std::string& path, const ExportLines& lines);
 
 // ATTRIBUTEn (any letter case) becomes -600 - n below 100 and -800 - n from 100 on; any other
 // name is returned unchanged. A rest that is no number raises type mismatch (13).

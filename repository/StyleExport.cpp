@@ -24,6 +24,7 @@
 #include "kestrium/Welds.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
+#include "platform/FileBatch.h"
 #include "platform/TextFile.h"
 #include "repository/StyleData.h"
 
@@ -140,11 +141,19 @@ void Style::ExportStyle() {
         raiseExportFailure((missing ? "Style folder not found: " : "Style folder not writable: ") + Path());
     }
     if (!data_) raiseMessage(22101, kClass);
+    // The files are replaced only once every step has built its file within the file's limits
+    // and every new file is written: a refused or failed export leaves the old ones as they were.
+    FileBatch files;
+    exportBatch_ = &files;
     try {
         runExportSteps();
-    } catch (const ComError& error) {
-        raiseExportFailure(error.description());
+        Globals::SetContext("", *this);
+        files.commit();
+    } catch (const std::exception& error) {
+        exportBatch_ = nullptr;
+        raiseExportFailure(describeError(error));
     }
+    exportBatch_ = nullptr;
     auto check = globalCheck();
     check->setStyleState(exportedState(check->StyleState()));
 }
@@ -176,8 +185,13 @@ void Style::exportLines(const char* prefix, const char* extension, ExportLines l
         Globals::SetContext(prefix, *this);
         contribute(lines);
     }
-    const bool result = Globals::WriteLinesToFile(OutputBasePath() + extension, lines);
+    const bool result = writeGeneratorLines(OutputBasePath() + extension, lines);
     if (written) *written = result;
+}
+
+bool Style::writeGeneratorLines(const std::string& path, const ExportLines& lines) {
+    if (exportBatch_) return Globals::StageLinesToFile(*exportBatch_, path, lines);
+    return Globals::WriteLinesToFile(path, lines);
 }
 
 // ---- Option switches ----
@@ -206,7 +220,7 @@ void Style::WriteOptionSwitches(const SwitchArray& switches) {
     ExportLines lines;
     for (const char* header : kOplHeader) lines.append(header);
     for (int n = 1; n <= kLastSwitch; ++n) lines.append(oplField(n) + oplField(switches[static_cast<size_t>(n)]));
-    Globals::WriteLinesToFile(OutputBasePath() + ".opl", lines);
+    writeGeneratorLines(OutputBasePath() + ".opl", lines);
 }
 
 void Style::ApplyOptionSwitchOverride(SwitchArray& switches) {

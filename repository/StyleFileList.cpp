@@ -18,6 +18,7 @@
 #include "kestrium/VORTANFile.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
+#include "platform/FileBatch.h"
 #include "platform/TextFile.h"
 #include "repository/StyleData.h"
 
@@ -83,8 +84,15 @@ void Style::ExportFLS() {
     std::vector<std::string> lines;
     for (const std::string& piece : text::split(list, kCrLf)) lines.push_back(FormatFLSLine(piece));
     const std::string listFile = fs::join(Path(), "vortan.fls");
-    TextFileWriter::writeAllLines(listFile, lines);
-    fs::copyFile(listFile, fs::join(Path(), "v-tan.fls"), true);
+    std::string bytes = TextFileWriter::encodeLines(listFile, lines);
+    // The copy takes the list's permission bits, as a copy of the file written would.
+    const auto listBits = fs::isReadOnlyFile(listFile) ? fs::permissionBits(listFile) : std::nullopt;
+    FileBatch own;
+    FileBatch& files = exportBatch_ ? *exportBatch_ : own;
+    files.replace(listFile, bytes);
+    files.replace(fs::join(Path(), "v-tan.fls"), std::move(bytes),
+                  listBits ? AtomicFile::Bits::Given : AtomicFile::Bits::FromOld, listBits.value_or(0));
+    if (!exportBatch_) own.commit();
 }
 
 std::string Style::GetFLSLine(const std::string& objectPath) {

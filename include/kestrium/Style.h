@@ -33,6 +33,7 @@ class AttributeMap;
 class Drawing;
 class DrawingFrame;
 class ExportLines;
+class FileBatch;
 class MatList;
 class Project;
 class StyleData;
@@ -207,6 +208,9 @@ private:
     void runExportSteps();
     void exportLines(const char* prefix, const char* extension, ExportLines lines, bool* written,
                      std::initializer_list<std::function<void(ExportLines&)>> contributors);
+    // One generator file: added to the running export's batch, or written at once by a step
+    // called on its own. True when a file is (to be) written.
+    bool writeGeneratorLines(const std::string& path, const ExportLines& lines);
     void readOverrideFile(const std::string& path, SwitchArray& switches) const;
     std::shared_ptr<Project> project() const;
 
@@ -218,6 +222,7 @@ private:
     std::shared_ptr<StyleData> data_;
     std::shared_ptr<kestrium::AttributeMap> attributeMap_;
     WrittenFiles written_;
+    FileBatch* exportBatch_ = nullptr;  // the files of the running export, replaced together at its end
     FileStamp readStamp_;  // what the style file held when it was read or last saved
     bool optionSwitchesOnSave_ = false;
     void writeOptionSwitchesAfterSave();

@@ -8,8 +8,10 @@
 #include "kestrium/Supplementary.h"
 #include "repository/StyleExportFixture.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
+#include <set>
 
 namespace kestrium {
 namespace {
@@ -118,18 +120,96 @@ TEST_F(StyleExportTest, StyleFolderThatCannotBeWrittenRaisesWithItsContext) {
     style->ExportStyle();  // not wanted: the folder is never looked at
 }
 
-TEST_F(StyleExportTest, FailingStepRaisesWithItsContextAndKeepsEarlierFiles) {
+// The steps before the failing one ran, but no file of theirs replaced anything.
+TEST_F(StyleExportTest, FailingStepRaisesWithItsContextAndWritesNoFile) {
     auto style = readStd();
     setState(kExportAndSavePending);
     // A folder where the welding definition goes: the old "file" cannot be deleted.
     std::filesystem::create_directories(stdFile("Std.wdf/inside"));
+    const auto before = test::treeSnapshot(styleFolder("Std"));
     test::expectError([&] { style->ExportStyle(); }, kExportFailed, "Kestrium.Style",
                       "File not found: " + stdFile("Std.wdf") + "\r\nContext : WDF Style.MLCutList");
-    EXPECT_TRUE(exists("Std.opl"));
-    EXPECT_TRUE(exists("Std.pos"));
     EXPECT_TRUE(style->writtenFiles().positionedText);
-    EXPECT_FALSE(exists("vortan.fls"));
+    EXPECT_EQ(test::treeSnapshot(styleFolder("Std")), before);
     EXPECT_EQ(state(), kExportAndSavePending);
+}
+
+// ---- All or nothing ----
+
+// The generator files of an earlier export, each different from what the next export writes: the
+// next one replaces the option switches, the drawing and material-list definitions, the positioned
+// texts and both file lists, and removes the other four (a read-only one, and one named in another
+// letter case, among them).
+class StyleExportBatchTest : public StyleExportTest {
+protected:
+    std::shared_ptr<Style> styleWithEarlierExport() {
+        auto style = readStd();
+        for (const char* name : {"Std.opl", "Std.ddf", "Std.alt", "Std.pos", "Std.mld", "Std.wdf", "Std.tib", "Std.SIN",
+                                 "vortan.fls", "v-tan.fls"})
+            writeBytes(stdFile(name), std::string("earlier ") + name + "\r\n");
+        std::filesystem::permissions(stdFile("Std.tib"), std::filesystem::perms(0444));
+        std::filesystem::permissions(stdFile("Std.ddf"), std::filesystem::perms(0640));
+        setState(kExportPending);
+        return style;
+    }
+
+    // An export that fails leaves the folder and the change state as they were.
+    void expectNothingChanged(Style& style, const std::string& cause) {
+        const auto before = test::treeSnapshot(styleFolder("Std"));
+        const ComError error = test::expectComError([&] { style.ExportStyle(); });
+        EXPECT_EQ(error.number(), kExportFailed);
+        EXPECT_NE(error.description().find(cause), std::string::npos) << error.description();
+        EXPECT_EQ(test::treeSnapshot(styleFolder("Std")), before);
+        EXPECT_EQ(state(), kExportPending);
+    }
+};
+
+TEST_F(StyleExportBatchTest, AFailureWhileTheFilesAreReplacedLeavesTheEarlierExport) {
+    using Step = AtomicFile::Step;
+    struct Case {
+        const char* name;
+        Step step;
+        int nth;
+        int error;  // 0: memory runs out
+        std::string cause;
+    };
+    // The six new files are written and renamed in the order opl, ddf, pos, mld, vortan.fls,
+    // v-tan.fls; the four removals come between them.
+    const Case cases[] = {
+        {"the third file cannot be written", Step::Write, 3, ENOSPC, stdFile("Std.pos") + " (disk full)"},
+        {"memory runs out writing the second file", Step::Write, 2, 0, "Out of memory"},
+        {"the file list cannot be made", Step::Create, 5, EDQUOT, stdFile("vortan.fls") + " (disk quota exceeded)"},
+        {"a middle rename fails after a removal", Step::Rename, 4, EIO, stdFile("Std.mld")},
+        {"the copy of the file list cannot take its name", Step::Rename, 6, EROFS,
+         stdFile("v-tan.fls") + " (read-only file system)"},
+    };
+    auto style = styleWithEarlierExport();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScopedWriteFault fault(c.step, c.nth, c.error);
+        expectNothingChanged(*style, c.cause);
+        EXPECT_GE(fault.reached(), c.nth);
+    }
+    style->ExportStyle();
+    EXPECT_EQ(readBytes(stdFile("v-tan.fls")), readBytes(stdFile("vortan.fls")));
+    EXPECT_EQ(state(), kUnchanged);
+    std::set<std::string> names;
+    for (const auto& [name, entry] : test::treeSnapshot(styleFolder("Std"))) names.insert(name);
+    EXPECT_EQ(names, (std::set<std::string>{"Std.ddf", "Std.mld", "Std.opl", "Std.pos", "Std.xml", "v-tan.fls",
+                                            "vortan.fls"}));
+}
+
+// The limit of the alternative-text file refuses the export after the option switches and the
+// drawing definition were built: neither replaces its earlier file.
+TEST_F(StyleExportBatchTest, AnExportRefusedAtAFileLimitReplacesNoFile) {
+    auto style = styleWithEarlierExport();
+    std::string texts = "<ALTERNATIVE-TEXTS>";
+    for (int i = 0; i < 1000; ++i) texts += R"(<ATEXT VORTANTextID="-210" AlternateText="t"/>)";
+    writeStyle("Std", test::styleFile(R"(ExportBehaviour="ALWAYS EXPORT")", texts + "</ALTERNATIVE-TEXTS>" +
+                                                                               test::kMinimalSupplementary));
+    style->ReadStyle();
+    setState(kExportPending);
+    expectNothingChanged(*style, "1,000 alternative texts; the file holds at most 995");
 }
 
 // ---- Framing of the line files ----
