@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,15 +136,31 @@ std::shared_ptr<Kestrium> Host::root() {
     return root_;
 }
 
+namespace {
+
+void reportError(int32_t number, const std::string& source, const std::string& description) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(number));
+    err() << "Error " << text << " (" << source << ")\n" << forTerminal(description) << "\n";
+}
+
+}  // namespace
+
+// Every error ends the command with its message and the failure status: the library's own, and
+// any other, such as memory that ran out (the runtime's Out of memory).
 std::function<void()> guarded(std::function<void()> action) {
     return [action = std::move(action)] {
         try {
             action();
         } catch (const ComError& error) {
-            char number[16];
-            std::snprintf(number, sizeof number, "0x%08X", static_cast<unsigned>(error.number()));
-            err() << "Error " << number << " (" << error.source() << ")\n"
-                      << forTerminal(error.description()) << "\n";
+            reportError(error.number(), error.source(), error.description());
+            throw CommandFailed{};
+        } catch (const std::bad_alloc&) {
+            reportError(static_cast<int32_t>(RuntimeError::OutOfMemory), kRuntimeSource,
+                        runtimeErrorText(RuntimeError::OutOfMemory));
+            throw CommandFailed{};
+        } catch (const std::exception& error) {
+            reportError(static_cast<int32_t>(RuntimeError::InvalidArgument), kRuntimeSource, describeError(error));
             throw CommandFailed{};
         }
     };

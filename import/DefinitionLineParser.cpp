@@ -4,6 +4,7 @@
 #include "kestrium/platform/Text.h"
 
 #include <cctype>
+#include <new>
 
 namespace kestrium {
 namespace {
@@ -108,6 +109,8 @@ int32_t DefinitionLineParser::TokenizeLine(std::string_view line, const Definiti
             const LineToken& last = tokens.back();
             tokens.push_back({last.name, value, last.repeat + 1, last.kind, 0});
         }
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         tokens.clear();
         return 0;

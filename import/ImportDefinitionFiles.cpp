@@ -18,6 +18,8 @@
 #include "kestrium/platform/Text.h"
 #include "platform/TextFile.h"
 
+#include <new>
+
 namespace kestrium {
 
 struct clsImport::DefinitionKind {
@@ -34,11 +36,6 @@ constexpr clsImport::DefinitionKind kMaterialListDefinition{
     "MLD", " +++ Reading Material List Definition File +++", "MATERIAL-LIST-DEFINITION"};
 constexpr clsImport::DefinitionKind kWeldingDefinition{"WDF", " +++ Reading Welding Definition File +++",
                                                        "WELDING-DEFINITION"};
-
-std::string describe(const std::exception& error) {
-    if (const auto* com = dynamic_cast<const ComError*>(&error)) return com->description();
-    return error.what();
-}
 
 }  // namespace
 
@@ -75,6 +72,8 @@ bool clsImport::readDefinitionFile(const DefinitionKind& kind, const std::functi
                         " dropped : no section before it [" + shown + "]");
                     ++counts.errors;
                 }
+            } catch (const std::bad_alloc&) {
+                throw;
             } catch (const std::exception&) {
                 refuse(std::string("*** Error reading ") + kind.kind + " [Line " + std::to_string(number) + " : " + shown + "]");
                 ++counts.errors;
@@ -85,8 +84,10 @@ bool clsImport::readDefinitionFile(const DefinitionKind& kind, const std::functi
         sectionLines_[kind.kind] = parser.sectionLines();
         if (derive) derive(element);
         return true;
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception& error) {
-        log(std::string("Error reading ") + kind.kind + " :" + describe(error));
+        log(std::string("Error reading ") + kind.kind + " :" + describeError(error));
         ++counts.errors;
         return false;
     }
@@ -153,8 +154,10 @@ bool clsImport::SetFileProperties(const std::string& kind) {
             }
         }
         return true;
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception& error) {
-        log("Error in SetFileProperties ( " + kind + " ) : " + describe(error));
+        log("Error in SetFileProperties ( " + kind + " ) : " + describeError(error));
         ++counts.errors;
         return false;
     }
@@ -217,8 +220,10 @@ void clsImport::SetDataProperties(const ObjectRef& target, const xml::Element& d
                 ++counts.set;
             }
         }
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception& error) {
-        refuse("\t\t*** Error setting " + className + "." + ks + " to " + value + " ( " + describe(error) + " )");
+        refuse("\t\t*** Error setting " + className + "." + ks + " to " + value + " ( " + describeError(error) + " )");
         ++counts.errors;
     }
 }

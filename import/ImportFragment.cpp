@@ -100,9 +100,8 @@ bool clsImport::mergeFragment(bool hostAsked) {
             outcome_ = "Import Style Fragment complete";
         log("");
         log("[" + outcome_ + "]");
-    } catch (const ComError& error) {
-        log("Error : " + error.description());
-        outcome_ = logLines_.back();
+    } catch (const std::exception& error) {
+        outcome_ = logFailure(error);
         result = false;
     }
     closeLog();

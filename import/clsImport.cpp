@@ -234,12 +234,14 @@ void clsImport::setStyleFile(const std::string& path) {
 
 // ---- log ----
 
-// The log is written as a whole when the call ends (atomically, so a reader never sees half of
-// it); opening it here checks that it can be written at all. The log reports on the import and
-// holds nothing of the user's that the style does not: it is not synced to the disk, so a power
-// cut may lose it, never the style.
+// The log takes the place of an earlier one as a whole when the call ends (atomically, so a reader
+// never sees half of it), and is written beside it as the import goes; opening it here checks that
+// it can be written at all. The log reports on the import and holds nothing of the user's that the
+// style does not: it is not synced to the disk, so a power cut may lose it, never the style.
 bool clsImport::openLog() {
-    logLines_.clear();
+    logWriter_.reset();
+    logLineCount_ = 0;
+    lastLogLine_.clear();
     if (!refusedLogPath(logFile_).empty()) return false;
     try {
         TextFileWriter probe(logFile_, TextFileWriter::Mode::Replace, fs::Sync::Scratch);
@@ -247,26 +249,50 @@ bool clsImport::openLog() {
     } catch (const ComError&) {
         return false;
     }
+    logWriter_ = std::make_unique<TextFileWriter>(logFile_, TextFileWriter::Mode::Replace, fs::Sync::Scratch);
     logOpen_ = true;
     return true;
 }
 
+// A log that cannot be written is lost, not the import.
 void clsImport::closeLog() {
     if (!logOpen_) return;
     logOpen_ = false;
     try {
-        TextFileWriter writer(logFile_, TextFileWriter::Mode::Replace, fs::Sync::Scratch);
-        for (const auto& line : logLines_) writer.writeLine(text::holdsLineBreak(line) ? text::escapeControls(line) : line);
-        writer.close();
-    } catch (const ComError&) {
+        if (logWriter_) logWriter_->close();
+    } catch (const std::exception&) {
     }
+    logWriter_.reset();
+}
+
+std::vector<std::string> clsImport::logParts(const std::string& line) {
+    std::vector<std::string> parts = text::split(text::replaceAll(text::replaceAll(line, "\r\n", "\n"), "\r", "\n"), "\n");
+    if (line.empty()) parts.emplace_back();
+    return parts;
 }
 
 void clsImport::log(const std::string& line) {
-    // An entry of two lines (a heading and the error's text) is two lines of the log.
-    for (const auto& part : text::split(text::replaceAll(text::replaceAll(line, "\r\n", "\n"), "\r", "\n"), "\n"))
-        logLines_.push_back(part);
-    if (line.empty()) logLines_.emplace_back();
+    for (std::string& part : logParts(line)) {
+        if (logWriter_) {
+            try {
+                logWriter_->writeLine(text::holdsLineBreak(part) ? text::escapeControls(part) : part);
+            } catch (const ComError&) {
+                logWriter_.reset();
+            }
+        }
+        ++logLineCount_;
+        lastLogLine_ = std::move(part);
+    }
+}
+
+std::string clsImport::logFailure(const std::exception& error) {
+    try {
+        const std::string entry = "Error : " + describeError(error);
+        log(entry);
+        return logParts(entry).back();
+    } catch (const std::exception&) {
+        return "Error : " + std::string(runtimeErrorText(RuntimeError::OutOfMemory));
+    }
 }
 
 void clsImport::refuse(const std::string& line) {
@@ -302,7 +328,7 @@ bool clsImport::Import() {
     failedSteps_.clear();
     if (logFile_.empty() || !openLog()) return false;
     if (!canImport()) {
-        outcome_ = logLines_.empty() ? std::string() : logLines_.back();
+        outcome_ = lastLogLine_;
         closeLog();
         return false;
     }
@@ -315,7 +341,7 @@ bool clsImport::Import() {
         // The working document is kept in the private folder for whoever looks into an import;
         // nothing reads it back, so it is not synced to the disk.
         const std::string saved = fs::join(PrivateFolder(), "Style.xml");
-        work_.save(saved, fs::Sync::Scratch);
+        work_.saveStreaming(saved, fs::Sync::Scratch);
         if (!result) removeCreatedFiles();
         if (!result)
             outcome_ = "Import did not complete: " + text::join(failedSteps_, ", ") + " could not run";
@@ -325,15 +351,9 @@ bool clsImport::Import() {
             outcome_ = "Import completed";
         log("");
         log("[" + outcome_ + "]");
-    } catch (const ComError& error) {
-        removeCreatedFiles();
-        log("Error : " + error.description());
-        outcome_ = logLines_.back();
-        result = false;
     } catch (const std::exception& error) {
         removeCreatedFiles();
-        log(std::string("Error : ") + error.what());
-        outcome_ = logLines_.back();
+        outcome_ = logFailure(error);
         result = false;
     }
     createdFiles_.clear();
@@ -362,12 +382,12 @@ bool clsImport::runSteps() {
             failedSteps_.push_back(step.name);
             continue;
         }
-        const size_t before = logLines_.size();
+        const size_t before = logLineCount_;
         const int32_t refusedBefore = refused_;
         const bool applied = step.apply();
         if (!applied) failedSteps_.push_back(step.name);
         const std::string counts = step.counts ? step.counts()
-                                               : text::formatInteger(static_cast<int64_t>(logLines_.size() - before)) + " log lines";
+                                               : text::formatInteger(static_cast<int64_t>(logLineCount_ - before)) + " log lines";
         const char* how = !applied ? "failed" : refused_ > refusedBefore ? "done with errors" : "done";
         progress(step.name + ": " + how + " (" + counts + ")");
     }

@@ -36,6 +36,7 @@
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/Dispatch.h"
 #include "kestrium/platform/Xml.h"
+#include "platform/TextFile.h"
 #include "settings/ImporterHooks.h"
 
 #include <cstdint>
@@ -226,6 +227,11 @@ private:
     };
     static std::string nowText();
     static std::string refusedText(int32_t count);
+    // The log lines of one entry: a heading and the error's text are two lines.
+    static std::vector<std::string> logParts(const std::string& line);
+    // Logs "Error : " and the text of an error that ended the call, as far as the log can still
+    // take it (the error may be that memory ran out), and gives the outcome line it ends the log with.
+    std::string logFailure(const std::exception& error);
     bool canImport();
     void progress(const std::string& text) const;
     bool runSteps();
@@ -272,7 +278,11 @@ private:
     // mapsFor's answers: per kind, the MAP elements by the attribute they map. The keyword map
     // does not change while the importer lives, so each kind is indexed once.
     mutable std::map<std::string, std::unordered_map<std::string, std::vector<xml::Element>>> mapIndex_;
-    std::vector<std::string> logLines_;
+    // The log goes to its file line by line as the import runs (TextFileWriter), so that however
+    // long it grows it is never held in memory; only the count and the last line are kept.
+    std::unique_ptr<TextFileWriter> logWriter_;
+    size_t logLineCount_ = 0;
+    std::string lastLogLine_;
     bool logOpen_ = false;
     int32_t refused_ = 0;
     std::string outcome_;

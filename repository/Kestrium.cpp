@@ -36,7 +36,7 @@ void reportAsStartupError(Step&& step) {
     } catch (const ComError& error) {
         raiseMessage(22145, "Kestrium", error.description());
     } catch (const std::exception& error) {
-        raiseMessage(22145, "Kestrium", error.what());
+        raiseMessage(22145, "Kestrium", describeError(error));
     }
 }
 
@@ -133,7 +133,7 @@ void Kestrium::OpenSysConfig(const std::string& folder) {
     } catch (const ComError& error) {
         raiseMessage(22147, "Kestrium", error.description());
     } catch (const std::exception& error) {
-        raiseMessage(22147, "Kestrium", error.what());
+        raiseMessage(22147, "Kestrium", describeError(error));
     }
 }
 

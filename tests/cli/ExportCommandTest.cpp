@@ -119,5 +119,34 @@ TEST_F(ExportCommandTest, FailedExportPrintsTheErrorWithItsContext) {
                            "\nContext : WDF Style.MLCutList\n");
 }
 
+// Memory that runs out, while the export writes its files or while the style file then records
+// the export, ends the command with the message and status of any failure.
+TEST_F(ExportCommandTest, MemoryThatRunsOutEndsTheCommandAndChangesNothing) {
+    struct Case {
+        const char* name;
+        const char* failingFile;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"while the export writes", "Standard.ddf", "Error 0x8004567C (Kestrium.Style)\nOut of memory\nContext : Style\n"},
+        {"while the export is recorded", "Standard.xml", "Error 0x00000007 (Kestrium)\nOut of memory\n"},
+    };
+    writeStyle("2", "EXPORT WHEN CHANGED");
+    ASSERT_EQ(test::runCommand({"export", "Plant/Refinery/Standard"}).status, 0);
+    writeStyle("2", "EXPORT WHEN CHANGED");
+    const auto before = test::treeSnapshot(folder());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScopedWriteFault fault(AtomicFile::Step::Write, 1, 0, c.failingFile);
+        auto run = test::runCommand({"export", "Plant/Refinery/Standard"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(fault.reached(), 1);
+        // The earlier export wrote the same generator files, so a failed one must leave the
+        // folder exactly as that one left it; the style file still says an export is pending.
+        EXPECT_EQ(test::treeSnapshot(folder()), before);
+    }
+}
+
 }  // namespace
 }  // namespace kestrium

@@ -108,6 +108,41 @@ TEST_F(ImportCommandTest, FailedImportExitsOneAndPointsAtTheLog) {
     EXPECT_EQ(readBytes(iso() + "/ref/Standard/Standard.xml"), before);
 }
 
+// Memory that runs out inside the import or the merge, or while the style is saved, ends the
+// command with exit status 1 and a message that says so; the style file stays as it was.
+TEST_F(ImportCommandTest, MemoryThatRunsOutEndsAnImportOrAMergeAndSavesNothing) {
+    struct Case {
+        const char* name;
+        const char* command;
+        const char* failingFile;
+        std::string err;
+    };
+    const std::string log = install.dir() / "run.log";
+    const Case cases[] = {
+        {"import, writing its working document", "import", "/Style.xml",
+         "Error : Out of memory; nothing was saved. The log: " + log},
+        {"import, saving the style", "import", "/Standard.xml", "Error 0x00000007 (Kestrium)\nOut of memory\n"},
+        {"merge, saving the style", "merge", "/Standard.xml", "Error 0x00000007 (Kestrium)\nOut of memory\n"},
+    };
+    writeBytes(install.dataFolder() + "/ImportSettings.xml",
+               R"(<M><FILES><KEYWORD PCF="OPTION-SWITCHES-LONG"/></FILES></M>)");
+    const std::string legacy = install.dir() / "legacy";
+    writeBytes(legacy + "/Std.opl", "1 0\r\n");
+    writeBytes(legacy + "/Std.fls", "OPTION-SWITCHES-LONG Std.opl\r\n");
+    writeBytes(legacy + "/frag.xml", R"(<StyleFragment><Properties Drawing.Controls.IsoScale="50"/></StyleFragment>)");
+    const auto before = test::treeSnapshot(iso() + "/ref/Standard");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = legacy + (std::string(c.command) == "merge" ? "/frag.xml" : "/Std.fls");
+        test::ScopedWriteFault fault(AtomicFile::Step::Write, 1, 0, c.failingFile);
+        auto run = test::runCommand({c.command, "Plant/Refinery/Standard", file, "--log", log});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        EXPECT_EQ(fault.reached(), 1);
+        EXPECT_EQ(test::treeSnapshot(iso() + "/ref/Standard"), before);
+    }
+}
+
 TEST_F(ImportCommandTest, ImportShowsEachDefinitionStepWithItsCounts) {
     writeBytes(install.dataFolder() + "/ImportSettings.xml",
                R"(<M><FILES><KEYWORD PCF="OPTION-SWITCHES-LONG"/><KEYWORD PCF="DRAWING-DEFINITION"/></FILES>)"

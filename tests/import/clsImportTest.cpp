@@ -412,6 +412,38 @@ TEST_F(ImportTest, FragmentSetsPropertiesAndReplacesCollections) {
                          "\r\n[Import Style Fragment complete with 2 refused lines]\r\n");
 }
 
+// Memory that runs out in the middle of an import or a merge (played by the progress report of a
+// step, which runs inside it) ends the call with its own error line, "Out of memory", as the log's
+// last line and the outcome; nothing of the style's folder changes.
+TEST_F(ImportTest, MemoryThatRunsOutEndsAnImportOrAMergeWithItsOwnError) {
+    struct Case {
+        const char* name;
+        bool fragment;
+        const char* failingStep;
+    };
+    const Case cases[] = {
+        {"import, at the style file", false, "Style file: reading"},
+        {"import, at the drawing definition", false, "Drawing definition: reading"},
+        {"import, at the positioned texts", false, "Positioned texts: reading"},
+        {"merge, at the properties", true, "Properties: setting"},
+        {"merge, at the collections", true, "Collections: replacing"},
+    };
+    writeBytes(legacy + "/Std.opt", kOptFixture);
+    writeBytes(legacy + "/f.xml", kFragment);
+    const auto before = test::treeSnapshot(styleFolder("Std"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& i = importer(legacy + (c.fragment ? "/f.xml" : "/Std.opt"));
+        i.setProgress([&](const std::string& text) {
+            if (text == c.failingStep) throw std::bad_alloc();
+        });
+        EXPECT_FALSE(c.fragment ? i.ImportStyleFragment() : i.Import());
+        EXPECT_EQ(i.outcome(), "Error : Out of memory");
+        EXPECT_TRUE(readBytes(logPath).ends_with("\r\nError : Out of memory\r\n")) << readBytes(logPath);
+        EXPECT_EQ(test::treeSnapshot(styleFolder("Std")), before);
+    }
+}
+
 TEST_F(ImportTest, FragmentMemberThatFailsKeepsTheCollection) {
     style->Supplementary()->DataFiles()->Add("OLD-FILE", "/old");
     const int32_t before = style->Supplementary()->DataFiles()->Count();
