@@ -198,4 +198,14 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
+// What an import of the exported sample style needs: the sample catalogue with `extraRows`, the
+// shipped keyword map, and the sample style under each name. Returns the first style's folder.
+inline std::string writeSampleImportInstall(const BenchInstall& install, const std::string& extraRows,
+                                            const std::vector<std::string>& styles) {
+    install.writeCatalogue(BenchInstall::sampleCatalogueRows() + extraRows);
+    writeFile(install.dataFolder() + "/ImportSettings.xml", readFile((sampleDataFolder() / "ImportSettings.xml").string()));
+    return writeSampleStyle(install.root() + "/repository", install.root() + "/allusers/Application Data/Morvane",
+                            install.dataFolder(), styles);
+}
+
 }  // namespace kestrium::bench

@@ -43,12 +43,7 @@ void ImportAgainstExport(benchmark::State& state) {
     const int extraRows = static_cast<int>(state.range(0));
     const bool comma = state.range(1) != 0;
     BenchInstall install;
-    install.writeCatalogue(BenchInstall::sampleCatalogueRows() + unplacedRows(extraRows));
-    kestrium::bench::writeFile(install.dataFolder() + "/ImportSettings.xml",
-                               kestrium::bench::readFile((kestrium::bench::sampleDataFolder() / "ImportSettings.xml").string()));
-    const std::string folder =
-        kestrium::bench::writeSampleStyle(install.root() + "/repository", install.root() + "/allusers/Application Data/Morvane",
-                                          install.dataFolder(), {"Standard", "Copy"});
+    const std::string folder = kestrium::bench::writeSampleImportInstall(install, unplacedRows(extraRows), {"Standard", "Copy"});
     auto root = std::make_shared<kestrium::Kestrium>();
     auto styles = root->IsometricDirs()->Item("Iso")->Projects()->Item(kestrium::Variant("Plant"))->Styles();
     auto source = styles->Item(kestrium::Variant("Standard"));
