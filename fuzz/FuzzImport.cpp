@@ -125,8 +125,11 @@ void FuzzImport::import(std::string_view input, const std::vector<std::string>& 
     std::string styleFile;
     std::string content;
     bool first = true;
+    // A name the folder cannot take (a save writes "<name>.radXXXXX.tmp" beside it first) is
+    // dropped like one of several levels: the input tests the importer, not the file system.
+    const size_t longestName = fs::maxNameLength(legacy_) - fs::kSaveNameExtra;
     const auto flush = [&] {
-        if (fs::isSingleLevelName(name)) {
+        if (fs::isSingleLevelName(name) && name.size() <= longestName) {
             fs::writeFileAtomic(fs::join(legacy_, name), content);
             if (first) styleFile = name;
         }

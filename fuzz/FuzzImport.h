@@ -27,9 +27,9 @@ public:
 
     // Imports a legacy style into the style, read afresh; any result is fine, a fault is not.
     // The input holds the style file and the files it names: the style file first, then each
-    // further file after a line "=== name" (a single-level name; others are dropped). When the
-    // input itself begins with such a line whose extension is one of `extensions`, that names the
-    // style file; otherwise it is "Fuzz." and the first extension.
+    // further file after a line "=== name" (a single-level name that the folder can take; others
+    // are dropped). When the input itself begins with such a line whose extension is one of
+    // `extensions`, that names the style file; otherwise it is "Fuzz." and the first extension.
     void import(std::string_view input, const std::vector<std::string>& extensions);
     // Merges the input as a style fragment into the style read afresh, as the host's merge and
     // as the template merge that nobody asked for.
