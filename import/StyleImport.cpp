@@ -36,9 +36,18 @@ void StyleImport::setProgress(std::function<void(const std::string&)> progress) 
     importer_->setProgress(std::move(progress));
 }
 
-bool StyleImport::Import() { return importer_->Import(); }
+// The working document is only looked into in the private folder, where the call saved it.
+bool StyleImport::Import() {
+    const bool result = importer_->Import();
+    importer_->releaseWorkingDocument();
+    return result;
+}
 
-bool StyleImport::ImportStyleFragment() { return importer_->ImportStyleFragment(); }
+bool StyleImport::ImportStyleFragment() {
+    const bool result = importer_->ImportStyleFragment();
+    importer_->releaseWorkingDocument();
+    return result;
+}
 
 int32_t StyleImport::RefusedLines() const { return importer_->refusedLines(); }
 

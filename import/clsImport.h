@@ -207,6 +207,9 @@ public:
     static std::string PrivateFolder();
 
     const xml::Document& workingDocument() const { return work_; }
+    // Lets go of the working document, which holds every line the call read: a host that saves
+    // the style next need not hold both.
+    void releaseWorkingDocument() { work_.loadXml("<STYLE/>"); }
     const xml::Document& settingsDocument() const { return settings_; }
     // Appends one line to the log of the running call.
     void log(const std::string& line);
