@@ -9,6 +9,7 @@
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <iostream>
 
@@ -46,6 +47,7 @@ void addDirsCommand(CLI::App& app, Host& host) {
 
     auto* add = command->add_subcommand("add", "Add an isometric directory; a missing folder is created (its parent "
                                                "must exist) with an empty project list");
+    add->footer(endOfOptionsFooter("kestrium dirs add -- -draft /srv/iso/draft"));
     add->add_option("NAME", arguments->name, "Name of the directory")->required();
     add->add_option("PATH", arguments->path, "Its folder (a relative path is taken from the current folder)")
         ->required();
@@ -57,6 +59,7 @@ void addDirsCommand(CLI::App& app, Host& host) {
 
     auto* remove = command->add_subcommand(
         "remove", "Remove an isometric directory from the list AND DELETE ITS FOLDER with all projects in it");
+    remove->footer(endOfOptionsFooter("kestrium dirs remove -- -draft"));
     remove->add_option("NAME", arguments->name, "Name of the directory")->required();
     remove->callback(guarded([&host, arguments] {
         auto dirs = host.root()->IsometricDirs();

@@ -8,6 +8,7 @@
 #include "kestrium/Style.h"
 #include "kestrium/platform/FileSystem.h"
 
+#include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
 

@@ -4,7 +4,9 @@
 
 #include "kestrium/Kestrium.h"
 #include "kestrium/platform/ComError.h"
+#include "kestrium/platform/Text.h"
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -115,6 +117,36 @@ private:
     std::vector<std::string> missingFolders_;
 };
 
+// The exit statuses as the top-level help gives them; import and merge give their own.
+constexpr const char* kExitStatuses =
+    "Exit status: 0 done; 1 an error (its number, source and text are printed), nothing saved;\n"
+    "2 a command line that cannot be understood (printed with the usage);\n"
+    "3 (import, merge) done and saved, but some lines of the input were refused (the log lists them).";
+
+// The command a word stood where a command was expected but names none, and the commands that
+// were expected there: the deepest command the line reached that has commands of its own, and
+// the first word it left over. Empty when the mistake is another.
+struct UnknownCommand {
+    std::string word;
+    std::string commandLine;
+    std::vector<std::string> commands;
+};
+
+UnknownCommand unknownCommand(const CLI::App& app) {
+    const CLI::App* reached = &app;
+    std::string commandLine = app.get_name();
+    for (auto chosen = reached->get_subcommands(); !chosen.empty(); chosen = reached->get_subcommands()) {
+        reached = chosen.front();
+        commandLine += " " + reached->get_name();
+    }
+    const auto commands = const_cast<CLI::App*>(reached)->get_subcommands([](CLI::App*) { return true; });
+    const auto leftOver = app.remaining(true);
+    if (commands.empty() || leftOver.empty() || leftOver.front().rfind("-", 0) == 0) return {};
+    UnknownCommand unknown{leftOver.front(), commandLine, {}};
+    for (const CLI::App* command : commands) unknown.commands.push_back(command->get_name());
+    return unknown;
+}
+
 bool startsDirectoryList(const CLI::App& app) {
     for (const CLI::App* command : app.get_subcommands())
         if (command->get_name() == "dirs")
@@ -126,6 +158,10 @@ bool startsDirectoryList(const CLI::App& app) {
 }  // namespace
 
 void setExitStatus(int status) { currentStatus = status; }
+
+std::string endOfOptionsFooter(const std::string& example) {
+    return "A name or value that begins with \"-\" follows \"--\", which ends the options:\n  " + example;
+}
 
 std::ostream& out() { return currentOut ? *currentOut : std::cout; }
 std::ostream& err() { return currentErr ? *currentErr : std::cerr; }
@@ -161,10 +197,10 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     app.add_option("--appdata", appdata,
                    "Base folder of the application data (default: $ALLUSERSPROFILE, else $XDG_DATA_HOME or "
                    "~/.local/share)");
-    app.add_option("--registry", registry, "Settings file standing in for the registry key (SysConfigPath, FontPath)");
+    // A settings file that is not there would leave the library on its defaults without a word.
+    app.add_option("--registry", registry, "Settings file standing in for the registry key (SysConfigPath, FontPath)")
+        ->check(CLI::ExistingFile);
     app.require_subcommand(1);
-    app.footer("A name or value that begins with \"-\" follows \"--\", which ends the options: "
-               "kestrium styles add Sample/Refinery -- -draft /path/to/style.xml");
     DirectoryListGuard listGuard;
     app.parse_complete_callback([&] {
         const ApplicationDataBase base = applicationDataBase(appdata);
@@ -188,6 +224,9 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     addExportCommand(app, host);
     addCatalogueCommand(app, host);
     addImportCommand(app, host);
+    // Set after the commands, which would otherwise each take it over.
+    app.footer(std::string(kExitStatuses) + "\n" +
+               endOfOptionsFooter("kestrium styles add Sample/Refinery -- -draft /path/to/style.xml"));
 
     // CLI11 takes the words last first.
     std::vector<std::string> words(arguments.rbegin(), arguments.rend());
@@ -197,7 +236,12 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         // Help and the version are printed on `out` and end the run as done; anything else is a
         // command line that could not be understood, shown with the usage of the command it was
         // meant for.
-        if (app.exit(error, out, err) == 0) return 0;
+        if (const UnknownCommand unknown = unknownCommand(app); !unknown.word.empty() && error.get_exit_code() != 0) {
+            err << "\"" << unknown.word << "\" is not a command of " << unknown.commandLine
+                << "; its commands are: " << text::join(unknown.commands, ", ") << ".\n";
+        } else if (app.exit(error, out, err) == 0) {
+            return 0;
+        }
         err << app.help();
         return kUsage;
     } catch (const CommandFailed&) {

@@ -12,20 +12,21 @@
 
 #include "kestrium/catalogue/Messages.h"
 #include "kestrium/settings/ObjectWalker.h"
+#include "kestrium/settings/SettingsObject.h"
 #include "kestrium/Check.h"
 #include "kestrium/Style.h"
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/Dispatch.h"
 #include "kestrium/platform/Text.h"
 
+#include <CLI/CLI.hpp>
+
 namespace kestrium::cli {
 namespace {
 
-constexpr const char* kSource = "kestrium";
-
 // The runtime's error for a missing member, with a hint for the person at the terminal.
 [[noreturn]] void raiseNoSuchMember(const std::string& hint) {
-    raiseComError(static_cast<int32_t>(RuntimeError::ObjectDoesNotSupport), kSource,
+    raiseComError(static_cast<int32_t>(RuntimeError::ObjectDoesNotSupport), kHostSource,
                   std::string(runtimeErrorText(RuntimeError::ObjectDoesNotSupport)) + kCrLf + hint);
 }
 
@@ -125,14 +126,12 @@ void setSetting(Host& host, const std::string& stylePath, const std::string& att
 
     Check check;
     check.setValidateDBOnRead(true);
-    try {
-        target.owner->setProperty(target.member->name, Variant(text));
-    } catch (const ComError& error) {
-        const auto number = static_cast<RuntimeError>(error.number());
-        if (number == RuntimeError::TypeMismatch || number == RuntimeError::Overflow)
-            err() << "The value \"" << text << "\" cannot be read as " << target.value.typeName() << ":\n";
-        throw;
-    }
+    // The catalogue knows the setting by its class's path, which for a member of a collection has
+    // no position in it.
+    const auto* settings = dynamic_cast<const SettingsObject*>(target.owner.get());
+    const std::string catalogueId = settings ? settings->attributeId(target.member->name) : target.id;
+    explainingRefusal(text, target.value.typeName(), catalogueId,
+                      [&] { target.owner->setProperty(target.member->name, Variant(text)); });
     // The file is written before anything is said about the change, so nothing is reported as
     // done that is not.
     const Variant after = target.owner->getProperty(target.member->name);
@@ -184,6 +183,7 @@ void addSettingCommand(CLI::App& app, Host& host) {
 
     auto* set = app.add_subcommand("set", "Validate a value against the catalogue, store it in a setting of a style "
                                           "and save the style");
+    set->footer(endOfOptionsFooter("kestrium set Sample/Refinery/Standard Drawing.Format.TextFont -- -Simplex"));
     set->add_option("DIR/PROJECT/STYLE", arguments->style, "The style")->required();
     set->add_option("ATTRIBUTE-ID", arguments->id, "The setting, for example Drawing.Controls.IsoScale")->required();
     set->add_option("VALUE", arguments->value, "The new value (True/False for a yes-or-no setting)")->required();
@@ -196,6 +196,8 @@ void addCallCommand(CLI::App& app, Host& host) {
     auto* call = app.add_subcommand("call", "Call a member of a part of a style, for example "
                                             "Supplementary.DataFiles.Add FONT-FILE /path/font.fif, and save the style "
                                             "when the call changed it");
+    call->footer(endOfOptionsFooter(
+        "kestrium call Sample/Refinery/Standard Supplementary.DataFiles.Add -- FONT-FILE -fonts.fif"));
     call->add_option("DIR/PROJECT/STYLE", arguments->style, "The style")->required();
     call->add_option("PATH.MEMBER", arguments->id, "The part and its member, for example Supplementary.DataFiles.Add")
         ->required();

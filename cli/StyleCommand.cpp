@@ -8,6 +8,7 @@
 #include "kestrium/Supplementary.h"
 #include "kestrium/VORTANFile.h"
 
+#include <CLI/CLI.hpp>
 #include <iostream>
 
 namespace kestrium::cli {
