@@ -123,9 +123,10 @@ constexpr const char* kExitStatuses =
     "2 a command line that cannot be understood (printed with the usage);\n"
     "3 (import, merge) done and saved, but some lines of the input were refused (the log lists them).";
 
-// The command a word stood where a command was expected but names none, and the commands that
-// were expected there: the deepest command the line reached that has commands of its own, and
-// the first word it left over. Empty when the mistake is another.
+// A word that stands where a command was expected but names none: the word, the command line up
+// to it and the commands that could stand there. It is the first word left over after the deepest
+// command the line reached, when that command has commands of its own; empty when the mistake is
+// another.
 struct UnknownCommand {
     std::string word;
     std::string commandLine;
@@ -139,7 +140,7 @@ UnknownCommand unknownCommand(const CLI::App& app) {
         reached = chosen.front();
         commandLine += " " + reached->get_name();
     }
-    const auto commands = const_cast<CLI::App*>(reached)->get_subcommands([](CLI::App*) { return true; });
+    const auto commands = reached->get_subcommands([](const CLI::App*) { return true; });
     const auto leftOver = app.remaining(true);
     if (commands.empty() || leftOver.empty() || leftOver.front().rfind("-", 0) == 0) return {};
     UnknownCommand unknown{leftOver.front(), commandLine, {}};
