@@ -92,20 +92,19 @@ bool clsImport::mergeFragment(bool hostAsked) {
             importCollections(fragment.root(), hostAsked);
             result = true;
         }
-        if (!result)
+        if (result) {
+            complete("Import Style Fragment complete");
+        } else {
             outcome_ = "Import Style Fragment did not complete: " + failure;
-        else if (refused_ > 0)
-            outcome_ = "Import Style Fragment complete with " + refusedText(refused_);
-        else
-            outcome_ = "Import Style Fragment complete";
-        log("");
-        log("[" + outcome_ + "]");
+            log("");
+            log("[" + outcome_ + "]");
+        }
     } catch (const ComError& error) {
         log("Error : " + error.description());
         outcome_ = logLines_.back();
         result = false;
     }
-    closeLog();
+    if (!awaitingSave_) closeLog();
     return result;
 }
 
