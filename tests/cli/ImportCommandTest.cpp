@@ -342,5 +342,107 @@ TEST_F(ImportCommandTest, LogReplacesOnlyAnEarlierLog) {
     EXPECT_EQ(clsImport::refusedLogPath(log), "");
 }
 
+// An earlier log is only what an import or a merge wrote: an empty file, one whose first line is
+// exactly a log's first line, or a failed precondition's one line alone. Anything else is a
+// user's file and is refused before anything runs: exit 1, the file and the style untouched.
+TEST_F(ImportCommandTest, LogReplacesOnlyWhatAnImportWrote) {
+    writeBytes(install.dataFolder() + "/ImportSettings.xml",
+               R"(<IMPORT-SETTINGS><FILES><KEYWORD IDF="OPTION-SWITCHES" PCF="OPTION-SWITCHES-LONG"/></FILES></IMPORT-SETTINGS>)");
+    const std::string legacy = install.dir() / "Old.opt";
+    writeBytes(legacy, "OPTION-SWITCHES\r\n1      0\r\n");
+    const std::string log = install.dir() / "import.log";
+    struct Case {
+        const char* text;
+        bool earlierLog;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"[Import started at 01/02/2026 10:00:00 ]\r\n\r\n[Import completed]\r\n", true},
+        {"[Import Style Fragment started at 01/02/2026 10:00:00 ]\n", true},
+        {"StyleFile not set\r\n", true},
+        {"\r\nmy notes\r\n", false},
+        {"\n", false},
+        {"[Import started at yesterday ]\r\n", false},
+        {"[Import started at 01/02/2026 10:00:00 ] my notes\r\n", false},
+        {"[Import started at 01/02/2026 10:00:00 ]", false},  // a line of its own, ended
+        {"StyleFile not set\r\nmy notes\r\n", false},
+        {"StyleFile not settled\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeBytes(log, c.text);
+        const std::string style = readBytes(iso() + "/ref/Standard/Standard.xml");
+        const auto run = test::runCommand({"import", "Plant/Refinery/Standard", legacy, "--log", log});
+        if (c.earlierLog) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(readBytes(log).rfind("[Import started at ", 0), 0u);
+            continue;
+        }
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("The log may not be written to " + log + ": the file exists and is not an earlier import log"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(readBytes(log), c.text);
+        EXPECT_EQ(readBytes(iso() + "/ref/Standard/Standard.xml"), style);
+    }
+}
+
+// The log never names a file the import reads: the legacy style file, or any file it names,
+// whatever the file's name looks like, under another name (a hard link) or through a link, and
+// also when the named file is missing (the log would be read in its place next time).
+TEST_F(ImportCommandTest, LogNeverNamesAFileTheImportReads) {
+    writeBytes(install.dataFolder() + "/ImportSettings.xml",
+               R"(<IMPORT-SETTINGS><FILES><KEYWORD IDF="OPTION-SWITCHES" PCF="OPTION-SWITCHES-LONG"/>)"
+               R"(<KEYWORD IDF="DRAWING-DEFINITION" PCF="DRAWING-DEFINITION"/><KEYWORD IDF="TEXTS" PCF="ALTERNATIVE-TEXT"/>)"
+               R"(<KEYWORD IDF="TITLES" PCF="POSITIONED-TEXT"/><KEYWORD IDF="-128" PCF="DRAWING-FRAME"/></FILES></IMPORT-SETTINGS>)");
+    const std::string legacy = install.dir() / "legacy";
+    const std::string logs = install.dir() / "logs";
+    std::filesystem::create_directories(logs);
+    writeBytes(legacy + "/Std.opt", "OPTION-SWITCHES\r\n1      0\r\nDRAWING-DEFINITION layers.txt\r\n"
+                                    "TEXTS texts.log\r\nTITLES missing.log\r\n-128 alias.dxf\r\n");
+    writeBytes(legacy + "/layers.txt", "LAYER-NAMES-COLOURS\r\n");
+    // A texts file that looks like an earlier log is still the import's to read.
+    writeBytes(legacy + "/texts.log", "[Import started at 01/02/2026 10:00:00 ]\r\n");
+    writeBytes(logs + "/frame.log", "");
+    std::filesystem::create_symlink(logs + "/frame.log", legacy + "/alias.dxf");
+    std::filesystem::create_hard_link(legacy + "/Std.opt", logs + "/hard.log");
+    std::filesystem::create_symlink(legacy + "/layers.txt", logs + "/soft.log");
+    std::filesystem::create_symlink(legacy, logs + "/via");
+    const std::string readsIt = "the import reads it: the legacy style names it";
+    struct Case {
+        std::string log;
+        const char* why;
+    };
+    const Case cases[] = {
+        {legacy + "/Std.opt", "it is the file the import reads"},
+        {logs + "/hard.log", "it is the file the import reads"},
+        {logs + "/via/Std.opt", "it is the file the import reads"},
+        {legacy + "/layers.txt", readsIt.c_str()},
+        {legacy + "/texts.log", readsIt.c_str()},
+        {legacy + "/missing.log", readsIt.c_str()},
+        {legacy + "/MISSING.LOG", readsIt.c_str()},
+        {logs + "/frame.log", readsIt.c_str()},  // what a link the legacy style names leads to
+        {logs + "/soft.log", "it is a link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.log);
+        const auto legacyBefore = test::folderTree(legacy);
+        const auto logsBefore = test::folderTree(logs);
+        const std::string style = readBytes(iso() + "/ref/Standard/Standard.xml");
+        const auto run = test::runCommand({"import", "Plant/Refinery/Standard", legacy + "/Std.opt", "--log", c.log});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("The log may not be written to " + c.log + ": " + c.why), std::string::npos) << run.err;
+        EXPECT_EQ(test::folderTree(legacy), legacyBefore);
+        EXPECT_EQ(test::folderTree(logs), logsBefore);
+        EXPECT_EQ(readBytes(iso() + "/ref/Standard/Standard.xml"), style);
+    }
+    // The library refuses it too, to a host that imports through the object model.
+    EXPECT_EQ(clsImport::refusedLogPath(legacy + "/layers.txt", legacy + "/Std.opt"),
+              "The log may not be written to " + legacy + "/layers.txt: " + readsIt);
+    EXPECT_EQ(clsImport::refusedLogPath(logs + "/new.log", legacy + "/Std.opt"), "");
+}
+
 }  // namespace
 }  // namespace kestrium
