@@ -211,7 +211,7 @@ std::vector<std::string> clsImport::filesRead() {
         if (extension == "OPT" || extension == "IDF" || extension == "FLS")
             lines = TextFileReader::readAllLines(styleFile_);
         else if (extension == "DEF" || extension == "DAT")
-            lines = convertedDefLines(styleFile_).value_or(std::vector<std::string>());
+            lines = convertedDefLines({}).value_or(std::vector<std::string>());
         forEachFileLine(lines, extension == "FLS" ? "PCF" : "IDF", [&](const xml::Element& found, const std::string& value) {
             if (!isPathAsWritten(found)) read.push_back(ResolveLegacyPath(value));
         });
