@@ -3,6 +3,7 @@
 // the same way, so a class added to the tree is checked without being listed anywhere.
 #include "support/SettingsConformance.h"
 
+#include "kestrium/AddMemberReturn.h"
 #include "kestrium/FileList.h"
 #include "kestrium/DataFiles.h"
 #include "kestrium/ReportFiles.h"
@@ -133,6 +134,7 @@ protected:
         checkSwitchSteps(object, where + " (" + info.name() + ")");
         try {
             checkCollectionRow(object, info, where);
+            checkPositionsOutsideTheList(object, info, where);
             checkRoundTrip(object, info, where);
             checkFileEntryRow(object, info, where);
         } catch (const ComError& error) {
@@ -198,7 +200,7 @@ protected:
                     tryStep([&] { settings->setProperty(setting.first, Variant(setting.second)); });
             }
             const int32_t before = object.getProperty("Count").toLong();
-            object.invoke("AddMemberObject", {member});
+            EXPECT_EQ(object.invoke("AddMemberObject", {member}).toLong(), cmAddOK) << where << ": AddMemberObject";
             if (object.getProperty("Count").toLong() != before + 1)
                 ADD_FAILURE() << where << ": AddMemberObject listed nothing";
         } catch (const ComError& error) {
@@ -224,6 +226,25 @@ protected:
             << count << " members";
         EXPECT_EQ(object.getProperty("Count").toLong(), count)
             << where << " (" << info.name() << ") does not read back every member it writes";
+    }
+
+    // A position outside 1..Count gives no member and removes none, whatever the collection
+    // answers it with.
+    static void checkPositionsOutsideTheList(SettingsObject& object, const SettingsClass& info, const std::string& where) {
+        if (!info.find("GetMemberObject")) return;
+        const int32_t count = object.getProperty("Count").toLong();
+        for (const int32_t position : {int32_t(0), count + 1}) {
+            try {
+                EXPECT_FALSE(object.invoke("Item", {Variant(position)}).toObject())
+                    << where << ": Item(" << position << ") gives a member of " << count;
+            } catch (const ComError&) {
+            }
+            try {
+                object.invoke("Remove", {Variant(position)});
+            } catch (const ComError&) {
+            }
+            EXPECT_EQ(object.getProperty("Count").toLong(), count) << where << ": Remove(" << position << ")";
+        }
     }
 
     // A file-entry row keeps Enabled and Path in the entry of the object's path in the list the row
@@ -291,8 +312,10 @@ TEST_F(SettingsTreeWalk, EveryClassAStyleHoldsMeetsTheSettingsRules) {
 // holds.
 TEST_F(SettingsTreeWalk, EverySetterValidatesUnderItsObjectPathAndName) {
     std::map<std::string, ValidationRow> refusing;  // by the ID in lower case, as the catalogue tells IDs apart
+    size_t reached = 0;
     walkStyle(shippedCatalogueRows(), [&](SettingsObject& object, const SettingsClass& info, const std::string&,
                                           const std::string& where) {
+        ++reached;
         for (ValidationRow& row : refusingRows(object, info)) {
             const auto [kept, added] = refusing.emplace(text::lower(row.AttributeName), row);
             if (!added && kept->second.DataType != row.DataType)
@@ -316,7 +339,7 @@ TEST_F(SettingsTreeWalk, EverySetterValidatesUnderItsObjectPathAndName) {
     walkStyle(catalogue, [&](SettingsObject& object, const SettingsClass&, const std::string&, const std::string& where) {
         objects.emplace_back(std::static_pointer_cast<SettingsObject>(object.shared_from_this()), where);
     });
-    ASSERT_FALSE(objects.empty());
+    ASSERT_EQ(objects.size(), reached) << "the second walk reaches other objects than the first";
     globalCheck()->setValidationEnabled(true);
     for (const auto& [object, where] : objects) checkSettersAskTheCatalogue(*object, object->settingsClass(), where);
     globalCheck()->setValidationEnabled(false);
