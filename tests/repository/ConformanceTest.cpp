@@ -199,9 +199,8 @@ protected:
                 for (const auto& setting : given->second)
                     tryStep([&] { settings->setProperty(setting.first, Variant(setting.second)); });
             }
-            const int32_t before = object.getProperty("Count").toLong();
             EXPECT_EQ(object.invoke("AddMemberObject", {member}).toLong(), cmAddOK) << where << ": AddMemberObject";
-            if (object.getProperty("Count").toLong() != before + 1)
+            if (object.getProperty("Count").toLong() != listed + 1)
                 ADD_FAILURE() << where << ": AddMemberObject listed nothing";
         } catch (const ComError& error) {
             ADD_FAILURE() << where << ": a member could not be added: " << error.description();
