@@ -31,7 +31,7 @@ done
 # source file has its name; a header with no source file of its own is listed here.
 declare -A headerOnly=(
     [Export]=platform
-    [StartupSummary]=repository
+    [StartupSummary]=import
     [AddMemberReturn]=settings
     [ValidValuesReturn]=catalogue
     [ListedText]=supplementary
