@@ -95,6 +95,8 @@ expect bracketed-upward 1 "platform/Text.cpp includes import/clsImport.h: platfo
     "platform/Text.cpp:<import/clsImport.h>" "import/clsImport.cpp:"
 expect relative-upward 1 "platform/Text.cpp includes ../import/clsImport.h: platform includes import, a higher layer" \
     "platform/Text.cpp:../import/clsImport.h" "import/clsImport.h:"
+expect outside-the-library 1 "platform/Text.cpp includes tests/support/TestSupport.h: a file outside the library's folders" \
+    "platform/Text.cpp:tests/support/TestSupport.h"
 expect beside-the-file 0 "No include goes up a layer" \
     "platform/Text.cpp:Text.h" "platform/Text.h:"
 exit "$failed"
