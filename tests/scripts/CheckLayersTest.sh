@@ -2,8 +2,8 @@
 # The layer check on small source trees of its own: a tree that keeps the rules passes; an include
 # up a layer (directly, through a public header, bracketed or by a relative path), a loop between
 # folders of one layer, a public header that includes a private one, a host that includes a
-# private header and a public header that cannot be placed in a folder each fail, naming the
-# include or the header.
+# private header, a library file that includes one outside the library and a public header that
+# cannot be placed in a folder each fail, naming the include or the header.
 #
 #     tests/scripts/CheckLayersTest.sh CHECK-LAYERS-SCRIPT
 set -uo pipefail
