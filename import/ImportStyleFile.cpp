@@ -28,6 +28,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <tuple>
+#include <utility>
 
 namespace kestrium {
 namespace {
@@ -96,6 +98,20 @@ std::string clsImport::ResolveLegacyPath(const std::string& value) const {
     return ResolvePath(fs::parentFolder(fs::absolutePath(styleFile_)), value);
 }
 
+// The export writes what goes with a file after its path, a blank between ("/opt/start.sh 360"):
+// a last word of digits is that number, unless the whole value names a file that exists. Without
+// one the number is 0, which the export leaves out.
+std::pair<std::string, std::string> clsImport::splitTrailingNumber(const std::string& value) const {
+    const std::string trimmed = text::trim(value);
+    const size_t blank = trimmed.find_last_of(' ');
+    if (blank == std::string::npos || text::trim(trimmed.substr(0, blank)).empty()) return {trimmed, "0"};
+    const std::string last = trimmed.substr(blank + 1);
+    const bool digits = !last.empty() &&
+                        std::all_of(last.begin(), last.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+    if (!digits || fs::fileExists(ResolveLegacyPath(trimmed))) return {trimmed, "0"};
+    return {text::trim(trimmed.substr(0, blank)), last};
+}
+
 std::string clsImport::GetQuotedText(const std::string& line) {
     const size_t open = line.find('\'');
     if (open == std::string::npos) return {};
@@ -129,10 +145,8 @@ std::string clsImport::namedFile(const std::string& fileName, const std::string&
 bool clsImport::ReadStyleFile() {
     log("");
     log(" +++ Reading " + styleFile_ + " +++");
-    if (currentStyleFile_.empty() || !fs::fileExists(currentStyleFile_)) {
-        log("ReadStyleFile : Specified file ( " + styleFile_ + " ) does not exist");
-        return false;
-    }
+    if (currentStyleFile_.empty() || !fs::fileExists(currentStyleFile_))
+        return readerFailed("ReadStyleFile : Specified file ( " + styleFile_ + " ) does not exist");
     const std::string folder = fs::parentFolder(fs::absolutePath(currentStyleFile_));
     const std::string extension = text::upper(fs::extension(currentStyleFile_));
     std::string keywordAttribute;
@@ -177,15 +191,45 @@ bool clsImport::ReadStyleFile() {
             file.setAttribute("Name", Variant(found.attributeText("PCF")));
             const double code = text::valueOf(found.attributeText("IDF"));
             const long rounded = std::lround(code);
-            const bool asWritten = rounded >= -136 && rounded <= -130;
-            file.setAttribute("Path", Variant(asWritten ? value : ResolveLegacyPath(value)));
+            const std::string word = found.attributeText("WORD");
+            const bool asWritten = (rounded >= -136 && rounded <= -130) || !word.empty();
+            std::string path = value;
+            const std::string numberProperty = found.attributeText("TRAILINGNUMBER");
+            std::string number;
+            if (!numberProperty.empty()) std::tie(path, number) = splitTrailingNumber(path);
+            file.setAttribute("Path", Variant(asWritten ? path : ResolveLegacyPath(path)));
             file.setAttribute("MAPTO", Variant(found.attributeText("MAPTO")));
             if (!found.attributeText("REDIRECT").empty()) file.setAttribute("REDIRECT", Variant(found.attributeText("REDIRECT")));
+            if (!word.empty()) file.setAttribute("WORD", Variant(word));
+            if (!numberProperty.empty()) {
+                file.setAttribute("TRAILINGNUMBER", Variant(numberProperty));
+                file.setAttribute("NUMBER", Variant(number));
+            }
         }
+        addWordsLeftOut(files, keywords);
         return true;
     } catch (const ComError& error) {
-        log("Error processing " + styleFile_ + "\n" + error.description());
-        return false;
+        return readerFailed("Error processing " + styleFile_ + "\n" + error.description());
+    }
+}
+
+// The export writes a choice's word only when the choice is on, and only after the line it goes
+// with ("STOP" after the start program's line): that line without the word says it is off.
+void clsImport::addWordsLeftOut(xml::Element& files, const std::vector<xml::Element>& keywords) {
+    const auto named = [&](const std::string& name) {
+        const auto all = files.children("FILE");
+        return std::any_of(all.begin(), all.end(), [&](const xml::Element& f) { return f.attributeText("Name") == name; });
+    };
+    for (const auto& keyword : keywords) {
+        const std::string word = keyword.attributeText("WORD");
+        const std::string with = keyword.attributeText("WITH");
+        const std::string name = keyword.attributeText("PCF");
+        if (word.empty() || with.empty() || !named(with) || named(name)) continue;
+        xml::Element file = files.appendChild("FILE");
+        file.setAttribute("Name", Variant(name));
+        file.setAttribute("Path", Variant(std::string()));
+        file.setAttribute("MAPTO", Variant(keyword.attributeText("MAPTO")));
+        file.setAttribute("WORD", Variant(word));
     }
 }
 
@@ -416,21 +460,21 @@ void clsImport::removeCreatedFiles() {
     createdFiles_.clear();
 }
 
-// The message file an export names when the style names none: the Messages folder beside a
-// file list, with the style folder's name.
-bool clsImport::isOwnMessageFile(const std::string& path) const {
-    if (styleFileKind_ != 0) return false;
-    const std::string folder = fs::parentFolder(fs::absolutePath(currentStyleFile_));
-    const std::string native = fs::nativeSeparators(text::trim(path));
-    return comparable(fs::parentFolder(native)) == comparable(fs::join(folder, "Messages")) &&
-           text::iequals(fs::fileName(native), fs::fileName(folder) + ".mes");
-}
-
 bool clsImport::setFileReference(const std::string& objectPath, const std::string& propertyName, const xml::Element& file) {
     std::string path = file.attributeText("Path");
     const std::string name = file.attributeText("Name");
     std::string property = propertyName;
     try {
+        if (const std::string word = file.attributeText("WORD"); !word.empty()) {
+            // A choice the file list gives as a word after its keyword ("STOP"), not a file.
+            const bool given = text::iequals(text::trim(path), word);
+            bool isCollection = false;
+            const ObjectRef object = GetObjectByPath(objectPath, isCollection);
+            if (!object) raiseRuntime(RuntimeError::ObjectNotSet, objectPath);
+            object->setProperty(property, Variant(given));
+            log("\t" + objectPath + "." + property + " set to " + (given ? "True" : "False"));
+            return true;
+        }
         if (text::upper(text::trim(name)) == "DRAWING-FRAME") {
             path = takeLegacyTemplate(path);
             if (path.empty()) return false;  // the style keeps its template
@@ -447,9 +491,10 @@ bool clsImport::setFileReference(const std::string& objectPath, const std::strin
                 newPath = "$STYLE$\\Drawings\\" + fs::fileName(fs::nativeSeparators(path));
         } else if (redirect == "REPORTS" && !reportFolder_.empty() && parent == comparable(reportFolder_)) {
             newPath = "$STYLE$\\Reports\\" + fs::fileName(fs::nativeSeparators(path));
-        } else if (redirect == "MESSAGES" && isOwnMessageFile(path)) {
-            // The file list always names where the generator writes its messages; for the legacy
-            // style's own place the style keeps writing into its own folder instead.
+        } else if (redirect == "MESSAGES") {
+            // The file list always names where the generator writes the legacy style's messages,
+            // whatever that file is called (a copied style keeps its original's): taken over, it
+            // would have the imported style's messages written there, beside its own.
             log("\tMessage file ( " + path + " ) is the legacy style's own : not taken over");
             return true;
         }
@@ -469,6 +514,17 @@ bool clsImport::setFileReference(const std::string& objectPath, const std::strin
                     object->setProperty("Enabled", Variant(true));
                     log("\t" + objectPath + ".Enabled set to True");
                 } catch (const ComError&) {
+                }
+            }
+            if (const std::string numberProperty = file.attributeText("TRAILINGNUMBER"); !numberProperty.empty()) {
+                // The path is taken; a number its setting refuses is a refused line of its own.
+                const std::string number = file.attributeText("NUMBER");
+                try {
+                    object->setProperty(numberProperty, Variant(number));
+                    log("\t" + objectPath + "." + numberProperty + " set to " + number);
+                } catch (const ComError& error) {
+                    refuse("\t*** Error setting " + objectPath + "." + numberProperty + " to " + number + " ( " +
+                           error.description() + " )");
                 }
             }
             if (name.find("-APPEND") != std::string::npos) {
