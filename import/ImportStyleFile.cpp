@@ -30,6 +30,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <tuple>
+#include <utility>
 
 namespace kestrium {
 namespace {
@@ -98,6 +100,20 @@ std::string clsImport::ResolveLegacyPath(const std::string& value) const {
     return ResolvePath(fs::parentFolder(fs::absolutePath(styleFile_)), value);
 }
 
+// The export writes what goes with a file after its path, a blank between ("/opt/start.sh 360"):
+// a last word of digits is that number, unless the whole value names a file that exists. Without
+// one the number is 0, which the export leaves out.
+std::pair<std::string, std::string> clsImport::splitTrailingNumber(const std::string& value) const {
+    const std::string trimmed = text::trim(value);
+    const size_t blank = trimmed.find_last_of(' ');
+    if (blank == std::string::npos || text::trim(trimmed.substr(0, blank)).empty()) return {trimmed, "0"};
+    const std::string last = trimmed.substr(blank + 1);
+    const bool digits = !last.empty() &&
+                        std::all_of(last.begin(), last.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+    if (!digits || fs::fileExists(ResolveLegacyPath(trimmed))) return {trimmed, "0"};
+    return {text::trim(trimmed.substr(0, blank)), last};
+}
+
 std::string clsImport::GetQuotedText(const std::string& line) {
     const size_t open = line.find('\'');
     if (open == std::string::npos) return {};
@@ -131,10 +147,8 @@ std::string clsImport::namedFile(const std::string& fileName, const std::string&
 bool clsImport::ReadStyleFile() {
     log("");
     log(" +++ Reading " + styleFile_ + " +++");
-    if (currentStyleFile_.empty() || !fs::fileExists(currentStyleFile_)) {
-        log("ReadStyleFile : Specified file ( " + styleFile_ + " ) does not exist");
-        return false;
-    }
+    if (currentStyleFile_.empty() || !fs::fileExists(currentStyleFile_))
+        return readerFailed("ReadStyleFile : Specified file ( " + styleFile_ + " ) does not exist");
     const std::string folder = fs::parentFolder(fs::absolutePath(currentStyleFile_));
     const std::string extension = text::upper(fs::extension(currentStyleFile_));
     std::string keywordAttribute;
@@ -167,15 +181,45 @@ bool clsImport::ReadStyleFile() {
                         [&](const xml::Element& found, const std::string& value) {
                             xml::Element file = files.appendChild("FILE");
                             file.setAttribute("Name", Variant(found.attributeText("PCF")));
-                            file.setAttribute("Path", Variant(isPathAsWritten(found) ? value : ResolveLegacyPath(value)));
+                            const std::string word = found.attributeText("WORD");
+                            const std::string numberProperty = found.attributeText("TRAILINGNUMBER");
+                            std::string path = value;
+                            std::string number;
+                            if (!numberProperty.empty()) std::tie(path, number) = splitTrailingNumber(path);
+                            file.setAttribute("Path", Variant(isPathAsWritten(found) ? path : ResolveLegacyPath(path)));
                             file.setAttribute("MAPTO", Variant(found.attributeText("MAPTO")));
                             if (!found.attributeText("REDIRECT").empty())
                                 file.setAttribute("REDIRECT", Variant(found.attributeText("REDIRECT")));
+                            if (!word.empty()) file.setAttribute("WORD", Variant(word));
+                            if (!numberProperty.empty()) {
+                                file.setAttribute("TRAILINGNUMBER", Variant(numberProperty));
+                                file.setAttribute("NUMBER", Variant(number));
+                            }
                         });
+        addWordsLeftOut(files, settings_.documentNode().selectNodes("//FILES/KEYWORD"));
         return true;
     } catch (const ComError& error) {
-        log("Error processing " + styleFile_ + "\n" + error.description());
-        return false;
+        return readerFailed("Error processing " + styleFile_ + "\n" + error.description());
+    }
+}
+
+// The export writes a choice's word only when the choice is on, and only after the line it goes
+// with ("STOP" after the start program's line): that line without the word says it is off.
+void clsImport::addWordsLeftOut(xml::Element& files, const std::vector<xml::Element>& keywords) {
+    const auto named = [&](const std::string& name) {
+        const auto all = files.children("FILE");
+        return std::any_of(all.begin(), all.end(), [&](const xml::Element& f) { return f.attributeText("Name") == name; });
+    };
+    for (const auto& keyword : keywords) {
+        const std::string word = keyword.attributeText("WORD");
+        const std::string with = keyword.attributeText("WITH");
+        const std::string name = keyword.attributeText("PCF");
+        if (word.empty() || with.empty() || !named(with) || named(name)) continue;
+        xml::Element file = files.appendChild("FILE");
+        file.setAttribute("Name", Variant(name));
+        file.setAttribute("Path", Variant(std::string()));
+        file.setAttribute("MAPTO", Variant(keyword.attributeText("MAPTO")));
+        file.setAttribute("WORD", Variant(word));
     }
 }
 
@@ -193,10 +237,11 @@ void clsImport::forEachFileLine(const std::vector<std::string>& lines, const std
     }
 }
 
-// The file codes -130 to -136 hold values that are taken as written, not paths.
+// The file codes -130 to -136 hold values that are taken as written, not paths, and so does a
+// keyword that stands for a word ("STOP").
 bool clsImport::isPathAsWritten(const xml::Element& keyword) {
     const long rounded = std::lround(text::valueOf(keyword.attributeText("IDF")));
-    return rounded >= -136 && rounded <= -130;
+    return (rounded >= -136 && rounded <= -130) || !keyword.attributeText("WORD").empty();
 }
 
 // What ReadStyleFile and the conversion of a definition-file style read, without what they
@@ -213,7 +258,9 @@ std::vector<std::string> clsImport::filesRead() {
         else if (extension == "DEF" || extension == "DAT")
             lines = convertedDefLines({}).value_or(std::vector<std::string>());
         forEachFileLine(lines, extension == "FLS" ? "PCF" : "IDF", [&](const xml::Element& found, const std::string& value) {
-            if (!isPathAsWritten(found)) read.push_back(ResolveLegacyPath(value));
+            if (isPathAsWritten(found)) return;
+            read.push_back(ResolveLegacyPath(found.attributeText("TRAILINGNUMBER").empty() ? value
+                                                                                      : splitTrailingNumber(value).first));
         });
     } catch (const ComError&) {
         // A style file that cannot be read fails the import's first step, before any other is read.
@@ -466,21 +513,21 @@ void clsImport::dropStagedFiles(const std::string& why) {
     staged_.clear();
 }
 
-// The message file an export names when the style names none: the Messages folder beside a
-// file list, with the style folder's name.
-bool clsImport::isOwnMessageFile(const std::string& path) const {
-    if (styleFileKind_ != 0) return false;
-    const std::string folder = fs::parentFolder(fs::absolutePath(currentStyleFile_));
-    const std::string native = fs::nativeSeparators(text::trim(path));
-    return comparable(fs::parentFolder(native)) == comparable(fs::join(folder, "Messages")) &&
-           text::iequals(fs::fileName(native), fs::fileName(folder) + ".mes");
-}
-
 bool clsImport::setFileReference(const std::string& objectPath, const std::string& propertyName, const xml::Element& file) {
     std::string path = file.attributeText("Path");
     const std::string name = file.attributeText("Name");
     std::string property = propertyName;
     try {
+        if (const std::string word = file.attributeText("WORD"); !word.empty()) {
+            // A choice the file list gives as a word after its keyword ("STOP"), not a file.
+            const bool given = text::iequals(text::trim(path), word);
+            bool isCollection = false;
+            const ObjectRef object = GetObjectByPath(objectPath, isCollection);
+            if (!object) raiseRuntime(RuntimeError::ObjectNotSet, objectPath);
+            object->setProperty(property, Variant(given));
+            log("\t" + objectPath + "." + property + " set to " + (given ? "True" : "False"));
+            return true;
+        }
         if (text::upper(text::trim(name)) == "DRAWING-FRAME") {
             path = takeLegacyTemplate(path);
             if (path.empty()) return false;  // the style keeps its template
@@ -497,9 +544,10 @@ bool clsImport::setFileReference(const std::string& objectPath, const std::strin
                 newPath = "$STYLE$\\Drawings\\" + fs::fileName(fs::nativeSeparators(path));
         } else if (redirect == "REPORTS" && !reportFolder_.empty() && parent == comparable(reportFolder_)) {
             newPath = "$STYLE$\\Reports\\" + fs::fileName(fs::nativeSeparators(path));
-        } else if (redirect == "MESSAGES" && isOwnMessageFile(path)) {
-            // The file list always names where the generator writes its messages; for the legacy
-            // style's own place the style keeps writing into its own folder instead.
+        } else if (redirect == "MESSAGES") {
+            // The file list always names where the generator writes the legacy style's messages,
+            // whatever that file is called (a copied style keeps its original's): taken over, it
+            // would have the imported style's messages written there, beside its own.
             log("\tMessage file ( " + path + " ) is the legacy style's own : not taken over");
             return true;
         }
@@ -519,6 +567,17 @@ bool clsImport::setFileReference(const std::string& objectPath, const std::strin
                     object->setProperty("Enabled", Variant(true));
                     log("\t" + objectPath + ".Enabled set to True");
                 } catch (const ComError&) {
+                }
+            }
+            if (const std::string numberProperty = file.attributeText("TRAILINGNUMBER"); !numberProperty.empty()) {
+                // The path is taken; a number its setting refuses is a refused line of its own.
+                const std::string number = file.attributeText("NUMBER");
+                try {
+                    object->setProperty(numberProperty, Variant(number));
+                    log("\t" + objectPath + "." + numberProperty + " set to " + number);
+                } catch (const ComError& error) {
+                    refuse("\t*** Error setting " + objectPath + "." + numberProperty + " to " + number + " ( " +
+                           error.description() + " )");
                 }
             }
             if (name.find("-APPEND") != std::string::npos) {

@@ -173,6 +173,11 @@ bool isSingleSetting(const std::string& key) {
 
 }  // namespace
 
+std::string clsImport::missingStyleFileText(const std::string& path) {
+    const bool somethingElse = ::access(path.c_str(), F_OK) == 0;
+    return "StyleFile " + path + (somethingElse ? " is not a file" : " does not exist");
+}
+
 std::string clsImport::refusedLogPath(const std::string& path, const std::string& styleFile) {
     std::vector<std::string> read;
     if (!styleFile.empty()) {
@@ -328,6 +333,12 @@ void clsImport::refuse(const std::string& line) {
     ++refused_;
 }
 
+bool clsImport::readerFailed(const std::string& reason) {
+    log(reason);
+    readerFailure_ = text::replaceAll(text::replaceAll(reason, "\r", ""), "\n", ": ");
+    return false;
+}
+
 void clsImport::progress(const std::string& text) const {
     if (progress_) progress_(text);
 }
@@ -345,6 +356,8 @@ bool clsImport::canImport() {
     }
     if (currentStyleFile_.empty() || !fs::fileExists(currentStyleFile_)) {
         log("StyleFile not set");
+        // The log keeps the precondition's own line; the host is told which file is not there.
+        if (!currentStyleFile_.empty()) readerFailure_ = missingStyleFileText(currentStyleFile_);
         return false;
     }
     return true;
@@ -354,9 +367,10 @@ bool clsImport::Import() {
     refused_ = 0;
     outcome_.clear();
     failedSteps_.clear();
+    readerFailure_.clear();
     if (logFile_.empty() || !openLog()) return false;
     if (!canImport()) {
-        outcome_ = logLines_.empty() ? std::string() : logLines_.back();
+        outcome_ = !readerFailure_.empty() ? readerFailure_ : logLines_.empty() ? std::string() : logLines_.back();
         closeLog();
         return false;
     }
@@ -381,7 +395,7 @@ bool clsImport::Import() {
     } catch (const ComError& error) {
         dropStagedFiles("the import did not complete");
         log("Error : " + error.description());
-        outcome_ = logLines_.back();
+        outcome_ = readerFailure_.empty() ? logLines_.back() : readerFailure_;
         result = false;
     } catch (const std::exception& error) {
         dropStagedFiles("the import did not complete");

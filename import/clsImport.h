@@ -92,8 +92,11 @@ public:
 
     // The lines and items the last Import or ImportStyleFragment refused (logged, passed over).
     int32_t refusedLines() const { return refused_; }
-    // The last line of the log without its brackets ("Import completed with 2 refused lines",
-    // "Error : ReadOS failed"), for a host to repeat; "" when no log was written.
+    // The last line of the log without its brackets ("Import completed with 2 refused lines"), for
+    // a host to repeat; for a step that could not run at all, why, as its reader logged it ("X does
+    // not contain any option switch information. The Style is invalid"), which the log gives just
+    // before its last line ("Error : ReadOS failed"); for a legacy style file that is not there,
+    // missingStyleFileText; "" when no log was written.
     const std::string& outcome() const { return outcome_; }
     // Why a log may not be written to `path` ("" when it may): a log never replaces a file the
     // library keeps (a style or list file, a project's data file, a generator or keyword-map
@@ -122,6 +125,10 @@ public:
     // Internal: runs between the check of a legacy template's path and its opening; tests change
     // the files there.
     void setBeforeTemplateOpen(std::function<void()> hook) { beforeTemplateOpen_ = std::move(hook); }
+    // What a host is told when the file named is not there: "StyleFile /x/Old.opt does not exist"
+    // (or "... is not a file" for a folder). The import's log keeps its one line "StyleFile not
+    // set", which an earlier log may be.
+    static std::string missingStyleFileText(const std::string& path);
 
     // What a host shows while an import runs: one text as each step starts and one as it ends.
     void setProgress(std::function<void(const std::string&)> progress) { progress_ = std::move(progress); }
@@ -201,11 +208,19 @@ public:
     // converted. `converted` names the copy for the log.
     std::optional<std::vector<std::string>> convertedDefLines(const std::string& converted);
     static std::string GetQuotedText(const std::string& line);
+    // A file-list value split into the path and the whole number the export writes after it for a
+    // keyword with TRAILINGNUMBER ("/opt/start.sh 360": the start program's time-out); "0" when
+    // the value ends in no number.
+    std::pair<std::string, std::string> splitTrailingNumber(const std::string& value) const;
+    // For a keyword whose WORD goes WITH another keyword's line: a FILE without the word when that
+    // line is there and the keyword's own is not, so that the choice is set off.
+    static void addWordsLeftOut(xml::Element& files, const std::vector<xml::Element>& keywords);
     bool ImportFiles();
 
     // ---- option switches ----
     bool ReadOS();
-    static void ReadOptionSwitchLines(const std::vector<std::string>& lines, SwitchArray& switches);
+    // Fills the switches from the lines; the count of values stored (0: no line held a switch).
+    static int ReadOptionSwitchLines(const std::vector<std::string>& lines, SwitchArray& switches);
     bool SetOSProperties();
     int32_t ReverseLookup(int32_t switchNumber, const std::string& position, int32_t digits,
                           const std::string& attributeId) const;
@@ -249,6 +264,8 @@ public:
     // line the log already holds.
     void refuse(const std::string& line);
     void refuseLogged() { ++refused_; }
+    // Logs why a reader could not run and returns False; the host repeats the reason, in one line.
+    bool readerFailed(const std::string& reason);
 
 private:
     // Notes the validation switch, turns it off, and gives the noted value back however the call
@@ -286,7 +303,6 @@ private:
     bool postProcessSwitches(const SwitchArray& imported);
     void setWeldFlags(Dispatch& welds, int32_t weld53pos1, int32_t weld53pos4, int32_t weld54pos1);
     void setAdditionalEnclosures(int32_t value);
-    bool isOwnMessageFile(const std::string& path) const;
     // A drawing frame whose template format needs a template it does not have could not be exported.
     void keepExportableTemplate();
     void noteTemplateBefore();
@@ -320,6 +336,9 @@ private:
     int32_t refused_ = 0;
     std::string outcome_;
     std::vector<std::string> failedSteps_;
+    // Why the import could not start (a legacy style file that is not there) or why the last
+    // reader that could not run did not (readerFailed), for the host.
+    std::string readerFailure_;
     std::string reportFolder_;
     std::string drawingFolder_;
     std::string importedTemplate_;  // the drawing-frame template the file references set
