@@ -85,6 +85,9 @@ StartupSummary Kestrium::ExportCatalogue(const std::string& file) {
     return summary;
 }
 
+void Kestrium::setValidateDBOnRead(bool value) { apartment().setValidateDBOnRead(value); }
+bool Kestrium::ValidateDBOnRead() const { return apartment().validateDBOnRead(); }
+
 std::string Kestrium::GetRegString(const Registry& key, const std::string& valueName) {
     auto value = key.queryValue(valueName);
     if (!value) return "";
