@@ -94,6 +94,10 @@ std::string Kestrium::GetRegString(const Registry& key, const std::string& value
     return *value + fs::kSeparator;
 }
 
+std::string Kestrium::applicationDataFolder(const std::string& base) {
+    return fs::join(fs::join(base, "Application Data"), "Morvane");
+}
+
 void Kestrium::Initialise() {
     auto& state = apartment();
     const std::string componentFolder = env::componentFolder();
@@ -109,9 +113,8 @@ void Kestrium::Initialise() {
     state.setFontPath(std::move(fontPath));
 
     reportAsStartupError([&] {
-        std::string base = applicationDataBase(componentFolder);
-        std::string applicationData = fs::join(base, "Application Data");
-        state.setAppDataPath(fs::join(applicationData, "Morvane"));
+        state.setAppDataPath(applicationDataFolder(applicationDataBase(componentFolder)));
+        const std::string applicationData = fs::parentFolder(state.appDataPath());
         if (!fs::folderExists(applicationData)) fs::createFolder(applicationData);
         if (!fs::folderExists(state.appDataPath())) fs::createFolder(state.appDataPath());
 

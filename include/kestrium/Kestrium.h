@@ -43,6 +43,8 @@ public:
     void Initialise();
     void OpenSysConfig(const std::string& folder);
     static std::string GetRegString(const Registry& key, const std::string& valueName);
+    // The application-data folder that the start-up settles under a machine-wide base folder.
+    static std::string applicationDataFolder(const std::string& base);
 
 private:
     std::shared_ptr<kestrium::IsometricDirs> isometricDirs_;
