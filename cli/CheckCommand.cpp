@@ -147,8 +147,8 @@ void checkSetting(Host& host, const std::string& id) {
 
 void validateValue(Host& host, const std::string& id, const std::string& value) {
     host.root()->IsometricDirs();
+    host.root()->setValidateDBOnRead(true);
     Check check;
-    check.setValidateDBOnRead(true);
     try {
         check.bValidate(id, Variant(value));
     } catch (const ComError& error) {

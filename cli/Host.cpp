@@ -3,14 +3,14 @@
 #include "Cli.h"
 
 #include "kestrium/Kestrium.h"
+#include "kestrium/ProvisionalDirectoryList.h"
 #include "kestrium/platform/ComError.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,41 +80,6 @@ ApplicationDataBase applicationDataBase(const std::string& appdata) {
     return {base, true};
 }
 
-// Only "dirs add" starts a directory list. Any other command that finds none runs against an
-// empty one (the start-up makes it) and takes away again what the start-up made for it, so that
-// a first command given without the right --appdata leaves nothing behind in the user's folder.
-class DirectoryListGuard {
-public:
-    void watch(const std::string& base) {
-        list_ = base + "/Application Data/Morvane/IsoDirList.xml";
-        std::error_code ignored;
-        if (std::filesystem::exists(list_, ignored)) {
-            list_.clear();
-            return;
-        }
-        for (auto level = std::filesystem::path(list_).parent_path();
-             !level.empty() && level != level.parent_path() && !std::filesystem::exists(level, ignored);
-             level = level.parent_path())
-            missingFolders_.push_back(level.string());
-    }
-    ~DirectoryListGuard() {
-        if (list_.empty() || holdsAnEntry()) return;
-        (void)std::remove(list_.c_str());
-        // Deepest first; a folder that something else filled in the meantime stays.
-        for (const std::string& folder : missingFolders_) (void)::rmdir(folder.c_str());
-    }
-
-private:
-    bool holdsAnEntry() const {
-        std::ifstream in(list_, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        return text.find("<ISODIR>") != std::string::npos || text.find("<ISODIR ") != std::string::npos;
-    }
-
-    std::string list_;
-    std::vector<std::string> missingFolders_;
-};
-
 bool startsDirectoryList(const CLI::App& app) {
     for (const CLI::App* command : app.get_subcommands())
         if (command->get_name() == "dirs")
@@ -165,10 +130,13 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     app.require_subcommand(1);
     app.footer("A name or value that begins with \"-\" follows \"--\", which ends the options: "
                "kestrium styles add Sample/Refinery -- -draft /path/to/style.xml");
-    DirectoryListGuard listGuard;
+    // Only "dirs add" starts a directory list. Any other command that finds none runs against an
+    // empty one, which is taken away again afterwards, so that a first command given without the
+    // right --appdata leaves nothing behind in the user's folder.
+    std::optional<ProvisionalDirectoryList> provisionalList;
     app.parse_complete_callback([&] {
         const ApplicationDataBase base = applicationDataBase(appdata);
-        if (!base.folder.empty() && !startsDirectoryList(app)) listGuard.watch(base.folder);
+        if (!base.folder.empty() && !startsDirectoryList(app)) provisionalList.emplace(base.folder);
         if (base.settle) {
             createLevels(base.folder);
             setenv("ALLUSERSPROFILE", base.folder.c_str(), 1);

@@ -11,8 +11,8 @@
 #include "Cli.h"
 
 #include "kestrium/catalogue/Messages.h"
+#include "kestrium/Kestrium.h"
 #include "kestrium/settings/ObjectWalker.h"
-#include "kestrium/Check.h"
 #include "kestrium/Style.h"
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/Dispatch.h"
@@ -38,15 +38,9 @@ template <class Walk>
 auto walked(const std::string& stylePath, Walk&& walk) {
     try {
         return walk();
-    } catch (const ComError& error) {
-        if (error.number() != static_cast<int32_t>(RuntimeError::ObjectDoesNotSupport)) throw;
-        std::string text = error.description();
-        const std::string prefix = std::string(runtimeErrorText(RuntimeError::ObjectDoesNotSupport)) + ": ";
-        if (text.rfind(prefix, 0) == 0) text.erase(0, prefix.size());
-        const size_t where = text.find(" has no setting or part named ");
-        if (where == std::string::npos) raiseNoSuchMember(text + ".");
-        const std::string part = text.substr(0, where);
-        raiseNoSuchMember(text + "; " + listHint(stylePath, part == "The style" ? "" : part));
+    } catch (const ObjectWalker::Stopped& stop) {
+        if (stop.reason() != ObjectWalker::StopReason::UnknownName) raiseNoSuchMember(stop.detail() + ".");
+        raiseNoSuchMember(stop.detail() + "; " + listHint(stylePath, stop.where()));
     }
 }
 
@@ -77,7 +71,7 @@ void listPart(Dispatch& part, const std::string& id) {
             rows.push_back({"  " + member.name, shown(value), member.set ? "" : "(read-only)"});
     }
     out() << (id.empty() ? "Style" : id) << " (" << part.TypeName() << ")\n";
-    if (!rows.empty()) printColumns(rows);
+    if (!rows.empty()) out() << text::columns(rows);
     if (!parts.empty()) out() << "Parts: " << text::join(parts, ", ") << "\n";
     if (part.hasMember("Item") && part.hasMember("Count")) {
         const int32_t count = part.getProperty("Count").toLong();
@@ -123,8 +117,7 @@ void setSetting(Host& host, const std::string& stylePath, const std::string& att
         raiseNoSuchMember(target.id + " is a part of the style, not a setting; " + listHint(stylePath, target.id));
     if (!target.member->set) raiseNoSuchMember(target.id + " can be read but not set.");
 
-    Check check;
-    check.setValidateDBOnRead(true);
+    host.root()->setValidateDBOnRead(true);
     try {
         target.owner->setProperty(target.member->name, Variant(text));
     } catch (const ComError& error) {
@@ -155,10 +148,9 @@ void callMember(Host& host, const std::string& stylePath, const std::string& att
     std::vector<Variant> arguments;
     for (const auto& text : texts) arguments.push_back(ObjectWalker::argument(text));
 
-    Check check;
-    check.setValidateDBOnRead(true);
+    host.root()->setValidateDBOnRead(true);
     const Variant result = owner.object->invoke(member->name, arguments);
-    if (globalCheck()->StyleState() & kSavePending) save(*style);
+    if (style->SavePending()) save(*style);
     const std::string id = (owner.path.empty() ? "" : owner.path + ".") + member->name;
     if (!result.isEmpty()) print(result, id);
 }
