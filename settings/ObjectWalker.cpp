@@ -42,7 +42,8 @@ Variant follow(const ObjectRef& object, const Part& part, std::string& path) {
     Variant value = member.get(*object);
     path = joined(path, member.name);
     if (!part.item) return value;
-    if (!value.isObject() || !value.toObject()) stop(StopReason::NotACollection, path, " is a setting, not a collection");
+    if (!value.isObject() || !value.toObject())
+        stop(StopReason::NotACollection, path, " is a setting, not a collection");
     Dispatch& collection = *value.toObject();
     // Said as the object's own call of Item would say it.
     const Member* item = collection.classInfo().find("Item");

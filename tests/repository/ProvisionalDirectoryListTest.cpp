@@ -74,8 +74,9 @@ TEST_F(ProvisionalDirectoryListTest, WhatTheRunDidNotMakeOrMeantToKeepStays) {
         {"a directory added", [&](Kestrium& root) { root.IsometricDirs()->Add(iso, "Plant"); }, {list}, {}},
         {"a list that cannot be parsed", [&](Kestrium&) { writeBytes(listFile(), "<TALVORIN-ISODIRLIST><ISODIR>"); },
          {list}, {}},
-        {"a folder filled by something else", [&](Kestrium&) { writeBytes(base() + "/Application Data/note.txt", "x"); },
-         {"Application Data/note.txt"}, {"Application Data/Morvane"}},
+        {"a folder filled by something else",
+         [&](Kestrium&) { writeBytes(base() + "/Application Data/note.txt", "x"); }, {"Application Data/note.txt"},
+         {"Application Data/Morvane"}},
         {"a folder in the list's place",
          [&](Kestrium&) {
              std::filesystem::remove(listFile());
@@ -88,7 +89,8 @@ TEST_F(ProvisionalDirectoryListTest, WhatTheRunDidNotMakeOrMeantToKeepStays) {
         test::resetApartment();
         runStartup(base(), c.during);
         for (const auto& name : c.kept) EXPECT_TRUE(std::filesystem::exists(base() + "/" + name)) << c.name << ": " << name;
-        for (const auto& name : c.gone) EXPECT_FALSE(std::filesystem::exists(base() + "/" + name)) << c.name << ": " << name;
+        for (const auto& name : c.gone)
+            EXPECT_FALSE(std::filesystem::exists(base() + "/" + name)) << c.name << ": " << name;
     }
     EXPECT_TRUE(std::filesystem::is_directory(listFile()));
 }

@@ -107,7 +107,8 @@ TEST_F(ObjectWalkerTest, AStopSaysWhyAndWhereApartFromItsText) {
          "Drawing.Visible is a setting, not a part of the style with settings of its own"},
         {"Supplementary.DataFiles(3).FilePath", Reason::NotAnObject, "Supplementary.DataFiles(3)",
          "Supplementary.DataFiles(3) is nothing, not a part of the style with settings of its own"},
-        {"Drawing.Visible(1)", Reason::NotACollection, "Drawing.Visible", "Drawing.Visible is a setting, not a collection"},
+        {"Drawing.Visible(1)", Reason::NotACollection, "Drawing.Visible",
+         "Drawing.Visible is a setting, not a collection"},
         // An object without members by position or key says so as its own Item call would.
         {"Drawing.Controls(1).IsoScale", Reason::NotACollection, "Drawing.Controls", "Controls.Item"},
     };
