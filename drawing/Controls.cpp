@@ -8,7 +8,6 @@
 #include "kestrium/settings/OwningStyle.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
-#include "settings/StyleHooks.h"
 
 #include <vector>
 
@@ -97,7 +96,7 @@ void Controls::setOutputFormat(const std::string& value) {
 
 std::shared_ptr<DrawingFrame> Controls::coupledFrame() const {
     if (auto frame = frame_.lock()) return frame;
-    auto style = StyleHooks::current();
+    auto style = globalCheck()->CurrentOwningStyle();
     if (!style) raiseRuntime(RuntimeError::ObjectNotSet);
     return style->DrawingFrame();
 }

@@ -8,8 +8,6 @@
 #include "kestrium/platform/Environment.h"
 #include "kestrium/settings/FrameControls.h"
 #include "kestrium/settings/OwningStyle.h"
-#include "settings/ImporterHooks.h"
-#include "settings/StyleHooks.h"
 #include "kestrium/platform/FileSystem.h"
 
 namespace kestrium {
@@ -32,6 +30,8 @@ std::string withExtension(const std::string& path, const std::string& extension)
 std::string fragmentBeside(const std::string& expandedTemplate) {
     return fs::join(fs::parentFolder(expandedTemplate), fs::baseName(expandedTemplate) + ".xml");
 }
+
+thread_local std::string runningTemplateMerge;
 
 }  // namespace
 
@@ -130,12 +130,16 @@ void DrawingFrame::ApplyTemplateExtension(const std::string& extension) {
 
 // ---- Template merges ----
 
-bool DrawingFrame::TemplateMergeRunning() { return !ImporterHooks::runningMerge().empty(); }
+bool DrawingFrame::TemplateMergeRunning() { return !runningTemplateMerge.empty(); }
+
+const std::string& DrawingFrame::RunningTemplateMerge() { return runningTemplateMerge; }
+
+void DrawingFrame::setRunningTemplateMerge(const std::string& fragment) { runningTemplateMerge = fragment; }
 
 // Raised before anything changes, so the merge that made the change keeps the style as its own
 // fragment left it, and its log says why the template stayed.
 void DrawingFrame::refuseMergeWithinMerge(const OwningStyle& style, const std::string& candidate) const {
-    const std::string& running = ImporterHooks::runningMerge();
+    const std::string& running = runningTemplateMerge;
     if (running.empty()) return;
     const std::string fragment = fragmentBeside(fs::nativeSeparators(style.MacroSubstitution(candidate)));
     if (!fs::fileExists(fragment)) return;
@@ -156,7 +160,7 @@ void DrawingFrame::RefuseTemplateExtensionWithinMerge(const std::string& extensi
 
 std::shared_ptr<OwningStyle> DrawingFrame::ownerStyle() const {
     auto style = owner_.lock();
-    if (!style) style = StyleHooks::current();
+    if (!style) style = globalCheck()->CurrentOwningStyle();
     if (!style) raiseRuntime(RuntimeError::ObjectNotSet);
     return style;
 }

@@ -12,6 +12,7 @@
 #include "kestrium/settings/ObjectWalker.h"
 #include "kestrium/AuxiliaryPrograms.h"
 #include "kestrium/Check.h"
+#include "kestrium/DrawingFrame.h"
 #include "kestrium/Style.h"
 #include "kestrium/Supplementary.h"
 #include "catalogue/Globals.h"
@@ -21,13 +22,6 @@
 
 
 namespace kestrium {
-namespace {
-
-thread_local std::string runningTemplateMerge;
-
-}  // namespace
-
-const std::string& clsImport::RunningTemplateMerge() { return runningTemplateMerge; }
 
 // Decided by the object a path leads to, not by its text: "Collection.ExportBehaviour" is the
 // style's ExportBehaviour as much as "ExportBehaviour" is.
@@ -41,10 +35,10 @@ bool clsImport::refusedUnasked(const ObjectRef& object, const Member* member) co
 bool clsImport::ImportStyleFragment() { return mergeFragment(true); }
 
 bool clsImport::ImportTemplateFragment(const std::shared_ptr<Style>& style, const std::string& fragmentFile) {
-    if (!runningTemplateMerge.empty()) return false;
+    if (DrawingFrame::TemplateMergeRunning()) return false;
     struct Running {
-        explicit Running(const std::string& fragment) { runningTemplateMerge = fragment; }
-        ~Running() { runningTemplateMerge.clear(); }
+        explicit Running(const std::string& fragment) { DrawingFrame::setRunningTemplateMerge(fragment); }
+        ~Running() { DrawingFrame::setRunningTemplateMerge(""); }
         Running(const Running&) = delete;
         Running& operator=(const Running&) = delete;
     } running(fragmentFile);

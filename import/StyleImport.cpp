@@ -3,25 +3,6 @@
 #include "import/clsImport.h"
 
 namespace kestrium {
-namespace {
-
-bool importStyle(const std::shared_ptr<Style>& style, bool fragment, const std::string& file,
-                 const std::string& logFile) {
-    clsImport importer;
-    importer.setLogFile(logFile);
-    importer.setTargetStyle(style);
-    importer.setStyleFile(file);
-    return fragment ? importer.ImportStyleFragment() : importer.Import();
-}
-
-// The entry points of the layers below, installed as the library is loaded.
-[[maybe_unused]] const bool hooksInstalled =
-    (ImporterHooks::install({.importStyle = importStyle,
-                             .mergeTemplateFragment = clsImport::ImportTemplateFragment,
-                             .runningTemplateMerge = clsImport::RunningTemplateMerge}),
-     true);
-
-}  // namespace
 
 StyleImport::StyleImport(const std::shared_ptr<Style>& style, const std::string& styleFile, const std::string& logFile)
     : importer_(std::make_unique<clsImport>()) {

@@ -36,7 +36,6 @@
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/Dispatch.h"
 #include "kestrium/platform/Xml.h"
-#include "settings/ImporterHooks.h"
 
 #include <cstdint>
 #include <functional>
@@ -82,9 +81,6 @@ public:
     // merge each other without end): while one runs, a second is refused, and the drawing frame
     // refuses beforehand, with kNestedTemplateMerge, a change that would start one.
     static bool ImportTemplateFragment(const std::shared_ptr<Style>& style, const std::string& fragmentFile);
-    // The fragment whose template merge runs on this thread; "" when none does.
-    static const std::string& RunningTemplateMerge();
-    static constexpr int32_t kNestedTemplateMerge = kestrium::kNestedTemplateMerge;
 
     // The lines and items the last Import or ImportStyleFragment refused (logged, passed over).
     int32_t refusedLines() const { return refused_; }

@@ -12,10 +12,12 @@
 
 #include "kestrium/Export.h"
 #include "kestrium/catalogue/OptionSwitch.h"
+#include "kestrium/platform/ComError.h"
 #include "kestrium/settings/SettingsObject.h"
 #include "kestrium/DFAttributes.h"
 #include "kestrium/SymbolTable.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -25,6 +27,10 @@ class AttributeMap;
 class ExportLines;
 class FrameControls;
 class OwningStyle;
+
+// The error a change raises, before anything changes, when it would start a template merge from
+// within another.
+inline constexpr int32_t kNestedTemplateMerge = kObjectErrorBase + 1;
 
 class KESTRIUM_API DrawingFrame : public SettingsObject {
 public:
@@ -69,10 +75,15 @@ public:
     // path macros included) when that file exists, else clears it; an empty extension clears it.
     // No validation and no change state: the callers set it.
     void ApplyTemplateExtension(const std::string& extension);
-    // A template merge never starts another. While one runs, these raise (the importer's
-    // kNestedTemplateMerge) before anything changes when applying the extension would merge the
-    // fragment beside the sibling template.
+    // A template merge never starts another. While one runs, these raise (kNestedTemplateMerge)
+    // before anything changes when applying the extension would merge the fragment beside the
+    // sibling template.
     static bool TemplateMergeRunning();
+    // The fragment whose template merge runs on this thread; "" when none does. The importer,
+    // which runs the merge, marks it here while it runs ("" when it ends), so that the frame and
+    // the controls refuse a change that would start another.
+    static const std::string& RunningTemplateMerge();
+    static void setRunningTemplateMerge(const std::string& fragment);
     void RefuseTemplateExtensionWithinMerge(const std::string& extension) const;
 
 private:

@@ -16,9 +16,13 @@
 namespace kestrium {
 
 class IsometricDir;
+class StyleImporter;
 
 class KESTRIUM_API IsometricDirs : public Dispatch {
 public:
+    // Every directory hands the importer on, down to each style.
+    explicit IsometricDirs(std::shared_ptr<const StyleImporter> importer);
+
     const ClassInfo& classInfo() const override;
 
     // The members in list order.
@@ -53,6 +57,7 @@ private:
     void createListFile() const;
 
     KeyedList<std::shared_ptr<IsometricDir>> members_;
+    std::shared_ptr<const StyleImporter> importer_;
 };
 
 }  // namespace kestrium

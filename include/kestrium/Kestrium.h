@@ -1,6 +1,8 @@
 // The root object a host creates to reach the object model. Reading IsometricDirs runs the
 // start-up until one run has succeeded: registry values, font and application-data folders, the
 // catalogue with its indexes, and the list of isometric directories with everything below them.
+// It sits above the importer as well as the repository, and builds the repository with the
+// importer's entry points, which reach every style from there.
 #pragma once
 
 #include "kestrium/Export.h"

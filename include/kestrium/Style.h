@@ -37,6 +37,7 @@ class ExportLines;
 class MatList;
 class Project;
 class StyleData;
+class StyleImporter;
 class Styles;
 class Supplementary;
 class WeldList;
@@ -86,7 +87,8 @@ public:
     // the style's own file also writes its option-switch file (below).
     void WriteStyle(std::string& strStyleName);
     // Hands an import of the generator's style files, or the merge of a style fragment, to the
-    // importer; marks the change state 3 whatever the importer answers.
+    // importer; marks the change state 3 whatever the importer answers. The runtime's error 91
+    // for a style made by hand without an importer (a collection always hands one on).
     bool Import(const std::string& StyleFile, const std::string& LogFile);
     // The style file and folder can be written and the project grants write access.
     bool CanWrite() const;
@@ -140,9 +142,12 @@ public:
     // Whether folder/name.xml exists; False for a name that is not a single folder level.
     static bool StyleFileExists(const std::string& folder, const std::string& name);
     // The folder becomes the project folder joined with the name; a name that is not a single
-    // folder level (it would lead out of the project folder) leaves the folder "". Always True.
+    // folder level (it would lead out of the project folder) leaves the folder "". The importer is
+    // the one the collection was handed, to which Import, ImportStyleFragment and the template
+    // merge go. Always True.
     bool Initialise(const std::string& name, const std::string& projectFolder, const std::shared_ptr<Styles>& parent,
-                    const std::shared_ptr<kestrium::AttributeMap>& attributeMap);
+                    const std::shared_ptr<kestrium::AttributeMap>& attributeMap,
+                    std::shared_ptr<const StyleImporter> importer);
     // Creates the style folder and copies sourceFolder/sourceName.xml (this style's name when
     // sourceName is "") into it as the style file; any failure raises 22076.
     bool CreateStyleFile(const std::string& sourceFolder, const std::string& sourceName);
@@ -160,7 +165,8 @@ public:
     const std::shared_ptr<StyleData>& settings() const { return data_; }
     // The drawing controls as the drawing frame reaches them; 91 before the first reading.
     std::shared_ptr<FrameControls> DrawingControls() const override;
-    // The drawing frame's merge of the fragment beside its template, handed to the importer.
+    // The drawing frame's merge of the fragment beside its template, handed to the importer;
+    // false also for a style made without one.
     bool MergeTemplateFragment(const std::string& fragmentFile) override;
 
     // Export (StyleExport.cpp).
@@ -237,6 +243,7 @@ private:
     std::string styleType_;
     std::shared_ptr<StyleData> data_;
     std::shared_ptr<kestrium::AttributeMap> attributeMap_;
+    std::shared_ptr<const StyleImporter> importer_;
     WrittenFiles written_;
     std::vector<ExportedFile> exported_;
     FileStamp readStamp_;  // what the style file held when it was read or last saved

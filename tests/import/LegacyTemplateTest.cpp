@@ -287,7 +287,7 @@ TEST_F(LegacyTemplateTest, TemplateMergeNeverStartsAnother) {
                        "/T.xml, and a template merge never starts another)\r\n"),
               std::string::npos)
         << log;
-    EXPECT_EQ(clsImport::RunningTemplateMerge(), "");
+    EXPECT_EQ(DrawingFrame::RunningTemplateMerge(), "");
 
     // The other ways to a new template are refused the same way, before anything changes: the
     // sibling T.dgn has T.xml beside it too.

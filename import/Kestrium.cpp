@@ -1,6 +1,7 @@
 #include "kestrium/Kestrium.h"
 
 #include "catalogue/Globals.h"
+#include "import/ImportService.h"
 #include "kestrium/catalogue/Messages.h"
 #include "kestrium/IsometricDir.h"
 #include "kestrium/IsometricDirs.h"
@@ -118,7 +119,8 @@ void Kestrium::Initialise() {
         if (!fs::folderExists(applicationData)) fs::createFolder(applicationData);
         if (!fs::folderExists(state.appDataPath())) fs::createFolder(state.appDataPath());
 
-        isometricDirs_ = std::make_shared<kestrium::IsometricDirs>();
+        // The importer lies above the repository, which hands it down to every style.
+        isometricDirs_ = std::make_shared<kestrium::IsometricDirs>(std::make_shared<ImportService>());
         OpenSysConfig(databaseFolder);
         isometricDirs_->ReadIsoDirList();
         // Only a start-up that succeeded writes the data files of new projects: one that fails
