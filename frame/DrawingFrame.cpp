@@ -48,27 +48,27 @@ const ClassInfo& DrawingFrame::classInfo() const {
             c.setting(
                 name, [field](const DrawingFrame& self) { return self.*field; },
                 [field, name](DrawingFrame& self, float value) { self.setMargin(name, self.*field, value); },
-                RowOptions{.write = position, .read = position, .readAs = kNumber});
+                RowOptions{.write = position, .readAs = kNumber});
         };
         margin("BottomMargin", &DrawingFrame::bottomMargin_, 9);
         margin("TopMargin", &DrawingFrame::topMargin_, 8);
         margin("LeftMargin", &DrawingFrame::leftMargin_, 6);
         margin("RightMargin", &DrawingFrame::rightMargin_, 7);
-        c.setting("CustomHeight", &DrawingFrame::customHeight_, {.write = 3, .read = 3, .readAs = kNumber});
-        c.setting("CustomWidth", &DrawingFrame::customWidth_, {.write = 4, .read = 4, .readAs = kNumber});
-        c.setting("DXFUnits", &DrawingFrame::dxfUnits_, {.write = 13, .read = 13});
-        c.setting("ReservedAreaDrawing", &DrawingFrame::reservedAreaDrawing_, {.write = 10, .read = 10, .readAs = kNumber});
-        c.setting("ReservedAreaMatList", &DrawingFrame::reservedAreaMatList_, {.write = 12, .read = 12, .readAs = kNumber});
-        c.setting("TemplateFile", &DrawingFrame::templateFile_, {.write = 2, .read = 2, .validated = false},
+        c.setting("CustomHeight", &DrawingFrame::customHeight_, {.write = 3, .readAs = kNumber});
+        c.setting("CustomWidth", &DrawingFrame::customWidth_, {.write = 4, .readAs = kNumber});
+        c.setting("DXFUnits", &DrawingFrame::dxfUnits_, {.write = 13});
+        c.setting("ReservedAreaDrawing", &DrawingFrame::reservedAreaDrawing_, {.write = 10, .readAs = kNumber});
+        c.setting("ReservedAreaMatList", &DrawingFrame::reservedAreaMatList_, {.write = 12, .readAs = kNumber});
+        c.setting("TemplateFile", &DrawingFrame::templateFile_, {.write = 2, .validated = false},
                   &DrawingFrame::setTemplateFile);
-        c.setting("TemplateFormat", &DrawingFrame::templateFormat_, {.write = 5, .read = 5},
+        c.setting("TemplateFormat", &DrawingFrame::templateFormat_, {.write = 5},
                   &DrawingFrame::setTemplateFormat);
-        c.setting("Visible", &DrawingFrame::visible_, {.write = 1, .read = 1});
+        c.setting("Visible", &DrawingFrame::visible_, {.write = 1});
         c.children(ChildSearch::FirstDirectChild, ChildErrors::Contained);
         c.child("Attributes", &DrawingFrame::attributes_, {.element = "DRAWING-FRAME-ATTRIBUTES", .position = 1});
         c.child("SymbolTable", &DrawingFrame::symbolTable_, {.element = "SYMBOL-TABLE", .position = 2});
         c.setting("ReservedAreaDrawingTop", &DrawingFrame::reservedAreaDrawingTop_,
-                  {.write = 11, .read = 11, .readAs = kNumber});
+                  {.write = 11, .readAs = kNumber});
     });
     return info;
 }
@@ -185,8 +185,6 @@ void DrawingFrame::ImportTemplateFragment() const {
 }
 
 // ---- Children ----
-
-void DrawingFrame::SetAttributeMap(const std::shared_ptr<AttributeMap>& map) { attributes_->SetAttributeMap(map); }
 
 void DrawingFrame::ReleaseAttributes() { attributes_.reset(); }
 

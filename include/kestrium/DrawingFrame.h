@@ -23,7 +23,6 @@
 
 namespace kestrium {
 
-class AttributeMap;
 class ExportLines;
 class FrameControls;
 class OwningStyle;
@@ -63,8 +62,6 @@ public:
     // template exists; nothing when the format needs no template; 22110 when it needs one and
     // the file is missing.
     std::string ExportFLS(const OwningStyle& style) const override;
-    // Hands the map on to the positioned texts.
-    void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override;
     // Drops the positioned texts when the settings tree ends.
     void ReleaseAttributes();
 
