@@ -25,10 +25,11 @@ struct Arguments {
 };
 
 void runImport(Host& host, const Arguments& arguments, bool fragment) {
-    // A log path that would replace a file the library keeps is refused before anything runs.
+    // A log path that would replace a file the library keeps, or one the import reads, is refused
+    // before anything runs.
     std::string log = arguments.log.empty() ? std::string() : fs::absolutePath(arguments.log);
     if (!log.empty())
-        if (const std::string refused = StyleImport::RefusedLogPath(log); !refused.empty())
+        if (const std::string refused = StyleImport::RefusedLogPath(log, fs::absolutePath(arguments.file)); !refused.empty())
             raiseComError(1, "kestrium", refused);
     auto style = styleAt(host, arguments.style);
     style->ReadStyle();
@@ -43,7 +44,7 @@ void runImport(Host& host, const Arguments& arguments, bool fragment) {
         raiseComError(1, "kestrium", what + "; nothing was saved. The log: " + log);
     }
     std::string name;
-    style->WriteStyle(name);
+    importer.SaveStyle(name);
     out() << "Saved style " << name << " to " << style->styleFilePath() << "\n";
     if (importer.RefusedLines() == 0) {
         out() << importer.Outcome() << "\n";

@@ -67,11 +67,14 @@ bool clsImport::mergeFragment(bool hostAsked) {
         xml::Document fragment;
         xml::ParseError error;
         std::string failure;
-        if (!fragment.load(fs::resolve(styleFile_).value_or(styleFile_), &error)) {
+        const bool missing = !fs::fileExists(styleFile_);
+        if (missing || !fragment.load(fs::resolve(styleFile_).value_or(styleFile_), &error)) {
             failure = "Error loading Style data from " + styleFile_;
             log(failure);
-            log(error.reason);
-            log(error.sourceText);
+            // A fragment that is not there is named as such, not as a file that would not parse.
+            if (missing) failure = missingStyleFileText(styleFile_);
+            log(missing ? failure : error.reason);
+            log(missing ? std::string() : error.sourceText);
         } else if (fragment.root().localName() != "StyleFragment") {
             failure = styleFile_ + " is not a Style Fragment file";
             log("Error : " + failure);
@@ -86,20 +89,19 @@ bool clsImport::mergeFragment(bool hostAsked) {
             importCollections(fragment.root(), hostAsked);
             result = true;
         }
-        if (!result)
+        if (result) {
+            complete("Import Style Fragment complete");
+        } else {
             outcome_ = "Import Style Fragment did not complete: " + failure;
-        else if (refused_ > 0)
-            outcome_ = "Import Style Fragment complete with " + refusedText(refused_);
-        else
-            outcome_ = "Import Style Fragment complete";
-        log("");
-        log("[" + outcome_ + "]");
+            log("");
+            log("[" + outcome_ + "]");
+        }
     } catch (const ComError& error) {
         log("Error : " + error.description());
         outcome_ = logLines_.back();
         result = false;
     }
-    closeLog();
+    if (!awaitingSave_) closeLog();
     return result;
 }
 

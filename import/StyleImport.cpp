@@ -1,6 +1,8 @@
 #include "kestrium/StyleImport.h"
 
 #include "import/clsImport.h"
+#include "kestrium/Style.h"
+#include "kestrium/platform/ComError.h"
 
 namespace kestrium {
 
@@ -9,6 +11,7 @@ StyleImport::StyleImport(const std::shared_ptr<Style>& style, const std::string&
     importer_->setLogFile(logFile);
     importer_->setTargetStyle(style);
     importer_->setStyleFile(styleFile);
+    importer_->setSaveFollows(true);
 }
 
 StyleImport::~StyleImport() = default;
@@ -21,11 +24,27 @@ bool StyleImport::Import() { return importer_->Import(); }
 
 bool StyleImport::ImportStyleFragment() { return importer_->ImportStyleFragment(); }
 
+void StyleImport::SaveStyle(std::string& styleName) {
+    if (!importer_->TargetStyle()) raiseRuntime(RuntimeError::ObjectNotSet);
+    try {
+        importer_->TargetStyle()->WriteStyle(styleName);
+    } catch (const ComError& error) {
+        importer_->finishAfterSave(error.description());
+        throw;
+    } catch (const std::exception& error) {
+        importer_->finishAfterSave(error.what());
+        throw;
+    }
+    importer_->finishAfterSave("");
+}
+
 int32_t StyleImport::RefusedLines() const { return importer_->refusedLines(); }
 
 std::string StyleImport::Outcome() const { return importer_->outcome(); }
 
-std::string StyleImport::RefusedLogPath(const std::string& path) { return clsImport::refusedLogPath(path); }
+std::string StyleImport::RefusedLogPath(const std::string& path, const std::string& styleFile) {
+    return clsImport::refusedLogPath(path, styleFile);
+}
 
 std::string StyleImport::PrivateFolder() { return clsImport::PrivateFolder(); }
 

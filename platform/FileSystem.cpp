@@ -13,6 +13,7 @@
 #include "kestrium/platform/ComError.h"
 #include "platform/FileLock.h"
 #include "platform/FileReading.h"
+#include "platform/FileWriting.h"
 #include "platform/FolderListingCache.h"
 #include "kestrium/platform/Text.h"
 
@@ -27,6 +28,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace kestrium::fs {
@@ -80,18 +82,6 @@ void refuseReadOnly(const std::string& target) {
     auto info = statOf(target);
     if (info && S_ISREG(info->st_mode) && !ownerMayWrite(info->st_mode))
         raiseRuntime(RuntimeError::PermissionDenied, target);
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
 }
 
 // The names in a folder (not "." or ".."), sorted so that every walk sees them in the same order.
@@ -161,28 +151,6 @@ void removeAbandonedTemporaries(const std::string& target) {
         if (tryLockOpenFile(fd)) ::unlink(path.c_str());
         ::close(fd);
     }
-}
-
-// Creates the temporary file beside `target` with 0666 so that the process umask applies, exactly
-// as for a file created under its own name, and locks it for as long as it is open.
-int createTemporaryBeside(const std::string& target, std::string& temporary) {
-    removeAbandonedTemporaries(target);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = target + "." + temporaryName();
-        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) tryLockOpenFile(fd);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
-// Makes the rename itself durable; a failure here leaves a complete file either way.
-void syncFolderOf(const std::string& target) {
-    std::string folder = parentFolder(target);
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 // Writes `bytes` to a temporary file in the target's folder and renames it over the target, so a
@@ -292,6 +260,39 @@ std::string causeOf(int error, RuntimeError kind) {
 }
 
 }  // namespace
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
+}
+
+// With 0666 so that the process umask applies, exactly as for a file created under its own name.
+int createTemporaryBeside(const std::string& target, std::string& temporary) {
+    removeAbandonedTemporaries(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = target + "." + temporaryName();
+        int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) tryLockOpenFile(fd);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// A failure here leaves a complete file either way.
+void syncFolderOf(const std::string& target) {
+    std::string folder = parentFolder(target);
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
 
 void raiseFileError(int error, std::string_view path) {
     RuntimeError kind = RuntimeError::PathFileAccess;
@@ -436,7 +437,26 @@ std::optional<std::string> resolve(std::string_view path) {
     return std::move(found->path);
 }
 
+namespace {
+
+std::unordered_multiset<std::string>& stagedNames() {
+    thread_local std::unordered_multiset<std::string> names;
+    return names;
+}
+
+}  // namespace
+
+void noteStagedName(const std::string& target, bool staged) {
+    auto& names = stagedNames();
+    if (staged) {
+        names.insert(target);
+    } else if (const auto found = names.find(target); found != names.end()) {
+        names.erase(found);
+    }
+}
+
 bool fileExists(std::string_view path) {
+    if (!stagedNames().empty() && stagedNames().contains(std::string(path))) return true;
     auto found = resolveFound(path);
     return found && S_ISREG(found->info.st_mode);
 }
@@ -491,32 +511,6 @@ void copyFile(std::string_view source, std::string_view destination, bool overwr
     }
     auto mode = statOf(from)->st_mode & 07777;
     replaceAtomically(to, readFile(from), mode);
-}
-
-void copyRegularFile(std::string_view source, std::string_view destination, unsigned widest) {
-    const std::string from(source);
-    const int fd = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) raiseFileError(errno == ELOOP ? EACCES : errno, source);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        raiseRuntime(RuntimeError::PermissionDenied, from + " (not a regular file)");
-    }
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got == 0) break;
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            raiseFileError(error, source);
-        }
-        bytes.append(buffer, static_cast<size_t>(got));
-    }
-    ::close(fd);
-    replaceAtomically(std::string(destination), bytes, info.st_mode & widest & 0777);
 }
 
 std::optional<std::string> realPath(std::string_view path) {

@@ -40,7 +40,7 @@ protected:
 };
 
 TEST_F(StaticLinkTest, StyleImportsALegacyStyle) {
-    writeBytes(legacy + "/Std.opt", "DRAWINGS  output/plots/\r\n");
+    writeBytes(legacy + "/Std.opt", "OPTION-SWITCHES\r\n1      0\r\nDRAWINGS  output/plots/\r\n");
     ASSERT_TRUE(style->Import(legacy + "/Std.opt", log)) << readBytes(log);
     EXPECT_EQ(style->Drawing()->Controls()->getProperty("PlotFilePath").toString(), "$STYLE$\\Drawings\\");
     EXPECT_EQ(state(), kExportAndSavePending);

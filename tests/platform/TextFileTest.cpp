@@ -152,6 +152,26 @@ TEST(TextFileReader, SplitsAtCrLfLfOrCr) {
     }
 }
 
+// A file saved as UTF-16 starts with its byte-order mark; read byte by byte it would give a NUL
+// after every character. Anything else is Windows-1252, whatever its first bytes.
+TEST(TextFileReader, ReadsUtf16AfterItsByteOrderMark) {
+    const LineSplit cases[] = {
+        {"little-endian", std::string("\xFF\xFE" "2\0" "1\0 \0" "3\0\r\0\n\0" "h\0i\0", 18), {"21 3", "hi"}},
+        {"big-endian", std::string("\xFE\xFF" "\0" "2\0" "1\0 \0" "3\0\n", 12), {"21 3"}},
+        {"letters beyond Windows-1252 kept", std::string("\xFF\xFE" "\x41\x01" "\xAC\x20", 6), {"\xC5\x81\xE2\x82\xAC"}},
+        {"surrogate pair", std::string("\xFF\xFE" "\x3D\xD8\x00\xDE", 6), {"\xF0\x9F\x98\x80"}},
+        {"lone surrogate and odd last byte", std::string("\xFF\xFE" "\x00\xDC" "a\0b", 7), {"?a?"}},
+        {"mark alone", "\xFF\xFE", {}},
+        {"mark of one byte only", "\xFF" "a", {"\xC3\xBF" "a"}},
+        {"mark later in the file", "a\xFF\xFE", {"a\xC3\xBF\xC3\xBE"}},
+    };
+    TempDir dir;
+    for (const LineSplit& c : cases) {
+        writeBytes(dir / "in.txt", c.bytes);
+        EXPECT_EQ(TextFileReader::readAllLines(dir / "in.txt"), c.lines) << c.name;
+    }
+}
+
 TEST(TextFileReader, ReadsLineByLineFromFileFoundWithoutCase) {
     TempDir dir;
     writeBytes(dir / "Style/Title.txt", "one\r\ntwo");

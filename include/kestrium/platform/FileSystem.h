@@ -57,6 +57,8 @@ KESTRIUM_API size_t maxNameLength(std::string_view folder);
 // without regard to case, level by level (only "/" separates levels here; the first match in name
 // order is taken); nullopt when there is none.
 KESTRIUM_API std::optional<std::string> resolve(std::string_view path);
+// A name that a copy staged by this thread is to take counts as an existing file until the copy
+// takes it or goes (see platform/StagedFile.h).
 KESTRIUM_API bool fileExists(std::string_view path);
 KESTRIUM_API bool folderExists(std::string_view path);
 // What stands at the path when it is not a regular file, for a message ("a folder", "a special
@@ -74,12 +76,6 @@ KESTRIUM_API void createFolder(std::string_view path);
 // Every missing level; existing levels are fine.
 KESTRIUM_API void createFolders(std::string_view path);
 KESTRIUM_API void copyFile(std::string_view source, std::string_view destination, bool overwrite = true);
-// Copies a file that a third party named (a legacy style's template): the source is opened
-// without following a link at its last level and without blocking, and refused (70) unless the
-// opened file is a regular one, so a FIFO, a device or a link put in its place after a check is
-// never read. The copy's permission bits are the source's within `widest` (never set-ID bits),
-// and it replaces the destination atomically.
-KESTRIUM_API void copyRegularFile(std::string_view source, std::string_view destination, unsigned widest);
 // The path with every link, "." and ".." resolved, as the system finds it; nullopt when a level
 // is missing or cannot be searched.
 KESTRIUM_API std::optional<std::string> realPath(std::string_view path);

@@ -1,0 +1,24 @@
+// Writing a file beside its target, for the library's own write paths: the pieces that a save
+// (FileSystem.cpp) and a staged copy (StagedFile) share.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kestrium::fs {
+
+// Writes all of `bytes`, going on after an interrupted call; false (errno set) on a failure.
+bool writeAll(int fd, std::string_view bytes);
+// Creates a fresh temporary file beside `target` ("<target>.radXXXXX.tmp"), open for reading and
+// writing with 0666 less the umask, and locks it for as long as it is open, so that no save of
+// the same target takes it for abandoned. Temporaries of the target that a dead process left
+// behind are removed first. -1 (errno set) when none can be made.
+int createTemporaryBeside(const std::string& target, std::string& temporary);
+// Notes (or forgets) the name a staged copy of this thread is to take. Until it takes it,
+// fileExists counts that name as a file, so that the settings that name the copy can be set, and
+// checked, before it lands.
+void noteStagedName(const std::string& target, bool staged);
+// Makes a rename or link in the target's folder durable; a failure here is not reported.
+void syncFolderOf(const std::string& target);
+
+}  // namespace kestrium::fs
