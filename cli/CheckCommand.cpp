@@ -169,8 +169,8 @@ void checkSetting(Host& host, const std::string& id) {
 
 void validateValue(Host& host, const std::string& id, const std::string& value) {
     host.root()->IsometricDirs();
+    host.root()->setValidateDBOnRead(true);
     Check check;
-    check.setValidateDBOnRead(true);
     explainingRefusal(value, check.DataType(id), id, [&] { check.bValidate(id, Variant(value)); });
     if (!check.InCatalogue(id)) {
         out() << "valid (" << id << " is not in the catalogue, so every value passes)\n";

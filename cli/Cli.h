@@ -90,8 +90,4 @@ void addImportCommand(CLI::App& app, Host& host);
 std::shared_ptr<Styles> stylesAt(Host& host, const std::string& projectPath);
 std::shared_ptr<Style> styleAt(Host& host, const std::string& stylePath);
 
-// Prints rows as columns two blanks apart, each as wide as its widest text; the first row is the
-// header.
-void printColumns(const std::vector<std::vector<std::string>>& rows);
-
 }  // namespace kestrium::cli

@@ -10,8 +10,8 @@
 #include "kestrium/platform/Text.h"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <iostream>
+#include <vector>
 
 namespace kestrium::cli {
 namespace {
@@ -22,10 +22,9 @@ void listDirectories(IsometricDirs& dirs) {
         out() << "No isometric directories yet. Add one with: kestrium dirs add NAME PATH\n";
         return;
     }
-    size_t width = text::length("Name");
-    for (const auto& dir : members) width = std::max(width, text::length(dir->Name()));
-    out() << text::padRight("Name", width) << "  Path\n";
-    for (const auto& dir : members) out() << text::padRight(dir->Name(), width) << "  " << dir->Path() << "\n";
+    std::vector<std::vector<std::string>> rows{{"Name", "Path"}};
+    for (const auto& dir : members) rows.push_back({dir->Name(), dir->Path()});
+    out() << text::columns(rows);
 }
 
 // A name that is not listed gets a hint on where to look, after the collection's own error.

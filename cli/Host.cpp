@@ -3,6 +3,7 @@
 #include "Cli.h"
 
 #include "kestrium/Kestrium.h"
+#include "kestrium/ProvisionalDirectoryList.h"
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/Text.h"
 
@@ -10,9 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,41 +81,6 @@ ApplicationDataBase applicationDataBase(const std::string& appdata) {
     if (base.size() > 1 && base.back() == '/') base.pop_back();
     return {base, true};
 }
-
-// Only "dirs add" starts a directory list. Any other command that finds none runs against an
-// empty one (the start-up makes it) and takes away again what the start-up made for it, so that
-// a first command given without the right --appdata leaves nothing behind in the user's folder.
-class DirectoryListGuard {
-public:
-    void watch(const std::string& base) {
-        list_ = base + "/Application Data/Morvane/IsoDirList.xml";
-        std::error_code ignored;
-        if (std::filesystem::exists(list_, ignored)) {
-            list_.clear();
-            return;
-        }
-        for (auto level = std::filesystem::path(list_).parent_path();
-             !level.empty() && level != level.parent_path() && !std::filesystem::exists(level, ignored);
-             level = level.parent_path())
-            missingFolders_.push_back(level.string());
-    }
-    ~DirectoryListGuard() {
-        if (list_.empty() || holdsAnEntry()) return;
-        (void)std::remove(list_.c_str());
-        // Deepest first; a folder that something else filled in the meantime stays.
-        for (const std::string& folder : missingFolders_) (void)::rmdir(folder.c_str());
-    }
-
-private:
-    bool holdsAnEntry() const {
-        std::ifstream in(list_, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        return text.find("<ISODIR>") != std::string::npos || text.find("<ISODIR ") != std::string::npos;
-    }
-
-    std::string list_;
-    std::vector<std::string> missingFolders_;
-};
 
 // The exit statuses as the top-level help gives them; import and merge give their own.
 constexpr const char* kExitStatuses =
@@ -202,10 +167,13 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     app.add_option("--registry", registry, "Settings file standing in for the registry key (SysConfigPath, FontPath)")
         ->check(CLI::ExistingFile);
     app.require_subcommand(1);
-    DirectoryListGuard listGuard;
+    // Only "dirs add" starts a directory list. Any other command that finds none runs against an
+    // empty one, which is taken away again afterwards, so that a first command given without the
+    // right --appdata leaves nothing behind in the user's folder.
+    std::optional<ProvisionalDirectoryList> provisionalList;
     app.parse_complete_callback([&] {
         const ApplicationDataBase base = applicationDataBase(appdata);
-        if (!base.folder.empty() && !startsDirectoryList(app)) listGuard.watch(base.folder);
+        if (!base.folder.empty() && !startsDirectoryList(app)) provisionalList.emplace(base.folder);
         if (base.settle) {
             createLevels(base.folder);
             setenv("ALLUSERSPROFILE", base.folder.c_str(), 1);

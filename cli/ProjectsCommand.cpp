@@ -12,8 +12,6 @@
 #include "kestrium/platform/Text.h"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
-#include <array>
 #include <iostream>
 #include <vector>
 
@@ -54,18 +52,10 @@ void listProjects(const Projects& projects, const std::string& directory) {
                   << " NAME FOLDER\n";
         return;
     }
-    using Row = std::array<std::string, 4>;
-    std::vector<Row> rows{{"Name", "Folder", "Access", "Locked by"}};
+    std::vector<std::vector<std::string>> rows{{"Name", "Folder", "Access", "Locked by"}};
     for (const auto& project : members)
         rows.push_back({project->Name(), project->Path(), project->AccessRights(), project->LockedBy()});
-    std::array<size_t, 4> width{};
-    for (const auto& row : rows)
-        for (size_t i = 0; i < row.size(); ++i) width[i] = std::max(width[i], text::length(row[i]));
-    for (const auto& row : rows) {
-        std::string line;
-        for (size_t i = 0; i < row.size(); ++i) line += (i ? "  " : "") + text::padRight(row[i], width[i]);
-        out() << text::trimRight(line) << "\n";
-    }
+    out() << text::columns(rows);
 }
 
 }  // namespace

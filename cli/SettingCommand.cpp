@@ -11,9 +11,9 @@
 #include "Cli.h"
 
 #include "kestrium/catalogue/Messages.h"
+#include "kestrium/Kestrium.h"
 #include "kestrium/settings/ObjectWalker.h"
 #include "kestrium/settings/SettingsObject.h"
-#include "kestrium/Check.h"
 #include "kestrium/Style.h"
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/Dispatch.h"
@@ -39,15 +39,9 @@ template <class Walk>
 auto walked(const std::string& stylePath, Walk&& walk) {
     try {
         return walk();
-    } catch (const ComError& error) {
-        if (error.number() != static_cast<int32_t>(RuntimeError::ObjectDoesNotSupport)) throw;
-        std::string text = error.description();
-        const std::string prefix = std::string(runtimeErrorText(RuntimeError::ObjectDoesNotSupport)) + ": ";
-        if (text.rfind(prefix, 0) == 0) text.erase(0, prefix.size());
-        const size_t where = text.find(" has no setting or part named ");
-        if (where == std::string::npos) raiseNoSuchMember(text + ".");
-        const std::string part = text.substr(0, where);
-        raiseNoSuchMember(text + "; " + listHint(stylePath, part == "The style" ? "" : part));
+    } catch (const ObjectWalker::Stopped& stop) {
+        if (stop.reason() != ObjectWalker::StopReason::UnknownName) raiseNoSuchMember(stop.detail() + ".");
+        raiseNoSuchMember(stop.detail() + "; " + listHint(stylePath, stop.where()));
     }
 }
 
@@ -78,7 +72,7 @@ void listPart(Dispatch& part, const std::string& id) {
             rows.push_back({"  " + member.name, shown(value), member.set ? "" : "(read-only)"});
     }
     out() << (id.empty() ? "Style" : id) << " (" << part.TypeName() << ")\n";
-    if (!rows.empty()) printColumns(rows);
+    if (!rows.empty()) out() << text::columns(rows);
     if (!parts.empty()) out() << "Parts: " << text::join(parts, ", ") << "\n";
     if (part.hasMember("Item") && part.hasMember("Count")) {
         const int32_t count = part.getProperty("Count").toLong();
@@ -124,8 +118,7 @@ void setSetting(Host& host, const std::string& stylePath, const std::string& att
         raiseNoSuchMember(target.id + " is a part of the style, not a setting; " + listHint(stylePath, target.id));
     if (!target.member->set) raiseNoSuchMember(target.id + " can be read but not set.");
 
-    Check check;
-    check.setValidateDBOnRead(true);
+    host.root()->setValidateDBOnRead(true);
     // The catalogue knows the setting by its class's path, which for a member of a collection has
     // no position in it.
     const auto* settings = dynamic_cast<const SettingsObject*>(target.owner.get());
@@ -154,10 +147,9 @@ void callMember(Host& host, const std::string& stylePath, const std::string& att
     std::vector<Variant> arguments;
     for (const auto& text : texts) arguments.push_back(ObjectWalker::argument(text));
 
-    Check check;
-    check.setValidateDBOnRead(true);
+    host.root()->setValidateDBOnRead(true);
     const Variant result = owner.object->invoke(member->name, arguments);
-    if (globalCheck()->StyleState() & kSavePending) save(*style);
+    if (style->SavePending()) save(*style);
     const std::string id = (owner.path.empty() ? "" : owner.path + ".") + member->name;
     if (!result.isEmpty()) print(result, id);
 }

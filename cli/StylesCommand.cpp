@@ -79,7 +79,7 @@ void listStyles(Styles& styles, const std::string& projectPath) {
     }
     std::vector<std::vector<std::string>> rows{{"Name", "Folder", "State"}};
     for (const auto& style : members) rows.push_back({style->Name(), style->Path(), stateOf(*style)});
-    printColumns(rows);
+    out() << text::columns(rows);
 }
 
 // The collection refuses a name that is not one folder name (and a copy into a folder that is
@@ -158,19 +158,6 @@ std::shared_ptr<Style> styleAt(Host& host, const std::string& stylePath) {
         if (text::iequals(style->Name(), name)) return style;
     raiseNotFound("No style is named \"" + name + "\" in " + projectPath + "; \"kestrium styles " + projectPath +
                   "\" lists them.");
-}
-
-void printColumns(const std::vector<std::vector<std::string>>& rows) {
-    std::vector<size_t> width;
-    for (const auto& row : rows) {
-        width.resize(std::max(width.size(), row.size()));
-        for (size_t i = 0; i < row.size(); ++i) width[i] = std::max(width[i], text::length(row[i]));
-    }
-    for (const auto& row : rows) {
-        std::string line;
-        for (size_t i = 0; i < row.size(); ++i) line += (i ? "  " : "") + text::padRight(row[i], width[i]);
-        out() << text::trimRight(line) << "\n";
-    }
 }
 
 void addStylesCommand(CLI::App& app, Host& host) {

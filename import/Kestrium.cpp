@@ -86,10 +86,17 @@ StartupSummary Kestrium::ExportCatalogue(const std::string& file) {
     return summary;
 }
 
+void Kestrium::setValidateDBOnRead(bool value) { apartment().setValidateDBOnRead(value); }
+bool Kestrium::ValidateDBOnRead() const { return apartment().validateDBOnRead(); }
+
 std::string Kestrium::GetRegString(const Registry& key, const std::string& valueName) {
     auto value = key.queryValue(valueName);
     if (!value) return "";
     return *value + fs::kSeparator;
+}
+
+std::string Kestrium::applicationDataFolder(const std::string& base) {
+    return fs::join(fs::join(base, "Application Data"), "Morvane");
 }
 
 void Kestrium::Initialise() {
@@ -107,9 +114,8 @@ void Kestrium::Initialise() {
     state.setFontPath(std::move(fontPath));
 
     reportAsStartupError([&] {
-        std::string base = applicationDataBase(componentFolder);
-        std::string applicationData = fs::join(base, "Application Data");
-        state.setAppDataPath(fs::join(applicationData, "Morvane"));
+        state.setAppDataPath(applicationDataFolder(applicationDataBase(componentFolder)));
+        const std::string applicationData = fs::parentFolder(state.appDataPath());
         if (!fs::folderExists(applicationData)) fs::createFolder(applicationData);
         if (!fs::folderExists(state.appDataPath())) fs::createFolder(state.appDataPath());
 

@@ -472,6 +472,17 @@ std::optional<std::string> notAFile(std::string_view path) {
     return S_ISDIR(found->info.st_mode) ? "a folder" : "a special file";
 }
 
+bool existsAsNamed(std::string_view path) {
+    struct stat info {};
+    return ::lstat(std::string(path).c_str(), &info) == 0;
+}
+
+std::optional<uint64_t> fileSize(std::string_view path) {
+    auto found = resolveFound(path);
+    if (!found || !S_ISREG(found->info.st_mode)) return std::nullopt;
+    return static_cast<uint64_t>(found->info.st_size);
+}
+
 void createFolder(std::string_view path) {
     std::string target(path);
     if (::mkdir(target.c_str(), 0777) != 0) raiseFileError(errno, path);
@@ -559,6 +570,8 @@ void deleteFolder(std::string_view path, bool force) {
     stdfs::remove_all(found, error);
     if (error) raiseFileError(error.value(), path);
 }
+
+bool deleteEmptyFolder(std::string_view path) { return ::rmdir(std::string(path).c_str()) == 0; }
 
 bool isReadOnly(std::string_view path) {
     auto found = resolveFound(path);

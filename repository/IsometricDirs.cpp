@@ -38,7 +38,11 @@ const ClassInfo& IsometricDirs::classInfo() const {
     return info;
 }
 
-std::string IsometricDirs::listFilePath() { return fs::join(apartment().appDataPath(), kListFileName); }
+std::string IsometricDirs::listFilePath() { return listFileIn(apartment().appDataPath()); }
+
+std::string IsometricDirs::listFileIn(const std::string& applicationDataFolder) {
+    return fs::join(applicationDataFolder, kListFileName);
+}
 
 std::vector<std::shared_ptr<IsometricDir>> IsometricDirs::NewEnum() const { return membersOf(members_); }
 

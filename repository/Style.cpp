@@ -117,6 +117,10 @@ std::string Style::StyleState() const {
     }
 }
 
+// Tested as a bit: a state that the file gave outside the four known ones still says whether the
+// settings wait to be saved.
+bool Style::SavePending() const { return (globalCheck()->StyleState() & kSavePending) != 0; }
+
 // ---- Reading ----
 
 void Style::ReadStyle() {

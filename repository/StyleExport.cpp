@@ -124,13 +124,16 @@ void applyOverrideLine(const std::string& raw, SwitchArray& switches) {
 
 // ---- The export ----
 
+bool Style::ExportPending() const { return globalCheck()->StyleState() >= kExportPending; }
+
 bool Style::ExportWanted() const {
     const std::string behaviour = text::upper(text::trim(exportBehaviour_));
-    if (globalCheck()->StyleState() < kExportPending) return behaviour == "ALWAYS EXPORT";
+    if (!ExportPending()) return behaviour == "ALWAYS EXPORT";
     return behaviour != "NEVER EXPORT";
 }
 
 void Style::ExportStyle() {
+    exported_.clear();
     if (!ExportWanted()) return;
     // An export that is wanted but cannot write its folder is a failure the host must hear of;
     // returning quietly would leave it believing the generator files are up to date.
@@ -143,14 +146,17 @@ void Style::ExportStyle() {
     try {
         runExportSteps();
     } catch (const ComError& error) {
+        exported_.clear();
         raiseExportFailure(error.description());
     }
+    for (ExportedFile& file : exported_) file.bytes = fs::fileSize(fs::join(Path(), file.name)).value_or(0);
     auto check = globalCheck();
     check->setStyleState(exportedState(check->StyleState()));
 }
 
 void Style::runExportSteps() {
     ExportOPL();
+    noteExported(OutputBasePath() + ".opl");
     ExportDDF();
     ExportALT();
     ExportPOS();
@@ -160,6 +166,8 @@ void Style::runExportSteps() {
     ExportSIN();
     ExportFLS();
 }
+
+void Style::noteExported(const std::string& path) { exported_.push_back({fs::fileName(path)}); }
 
 std::shared_ptr<Project> Style::project() const {
     auto parent = Parent();
@@ -176,7 +184,9 @@ void Style::exportLines(const char* prefix, const char* extension, ExportLines l
         Globals::SetContext(prefix, *this);
         contribute(lines);
     }
-    const bool result = Globals::WriteLinesToFile(OutputBasePath() + extension, lines);
+    const std::string path = OutputBasePath() + extension;
+    const bool result = Globals::WriteLinesToFile(path, lines);
+    if (result) noteExported(path);
     if (written) *written = result;
 }
 

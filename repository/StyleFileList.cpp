@@ -84,7 +84,10 @@ void Style::ExportFLS() {
     for (const std::string& piece : text::split(list, kCrLf)) lines.push_back(FormatFLSLine(piece));
     const std::string listFile = fs::join(Path(), "vortan.fls");
     TextFileWriter::writeAllLines(listFile, lines);
-    fs::copyFile(listFile, fs::join(Path(), "v-tan.fls"), true);
+    noteExported(listFile);
+    const std::string copy = fs::join(Path(), "v-tan.fls");
+    fs::copyFile(listFile, copy, true);
+    noteExported(copy);
 }
 
 std::string Style::GetFLSLine(const std::string& objectPath) {

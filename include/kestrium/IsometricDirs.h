@@ -47,7 +47,9 @@ public:
     bool IsValidIsoDirEntry(const std::string& path, const std::string& name) const;
     static void CreateProjectListFile(const std::string& path);
 
+    // The list in the apartment's application-data folder, and the list in a given one.
     static std::string listFilePath();
+    static std::string listFileIn(const std::string& applicationDataFolder);
 
 private:
     std::shared_ptr<IsometricDir> addFor(const std::string& strPath, const std::string& strName);

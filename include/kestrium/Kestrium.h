@@ -35,10 +35,18 @@ public:
     // into `file`, a new SQLite file (which may itself serve as a catalogue); returns the summary.
     StartupSummary ExportCatalogue(const std::string& file);
 
+    // The validation switch that the object model shares with every Check (ValidateDBOnRead):
+    // while it is on, a value stored in a setting is validated against the catalogue first. It
+    // needs no start-up.
+    void setValidateDBOnRead(bool value);
+    bool ValidateDBOnRead() const;
+
     // Internal: the start-up, and the steps a test may call on their own.
     void Initialise();
     void OpenSysConfig(const std::string& folder);
     static std::string GetRegString(const Registry& key, const std::string& valueName);
+    // The application-data folder that the start-up settles under a machine-wide base folder.
+    static std::string applicationDataFolder(const std::string& base);
 
 private:
     std::shared_ptr<kestrium::IsometricDirs> isometricDirs_;

@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrium {
 
@@ -104,6 +105,23 @@ public:
     // reading; every failure, a style folder that cannot be written among them, is raised as 22140
     // with the export context.
     void ExportStyle();
+
+    // What the change state says: the settings hold changes that the style file does not (a save
+    // is pending), and the generator files do not hold the settings (an export is pending, as
+    // ExportWanted reads it).
+    bool SavePending() const;
+    bool ExportPending() const;
+
+    // A generator file that an export wrote: its name in the style folder and its size in bytes.
+    struct ExportedFile {
+        std::string name;
+        uint64_t bytes = 0;
+        bool operator==(const ExportedFile&) const = default;
+    };
+    // The files the last ExportStyle wrote, in the order it wrote them: none before an export,
+    // after one that was not wanted, or after one that failed. A step that had nothing to write
+    // deletes its old file and is not listed.
+    const std::vector<ExportedFile>& ExportedFiles() const { return exported_; }
 
     // Which of the optional generator files the last export wrote; the file list names only those.
     struct WrittenFiles {
@@ -213,6 +231,8 @@ private:
     void runExportSteps();
     void exportLines(const char* prefix, const char* extension, ExportLines lines, bool* written,
                      std::initializer_list<std::function<void(ExportLines&)>> contributors);
+    // Notes a file of the running export by its path; ExportStyle adds the sizes once every step is done.
+    void noteExported(const std::string& path);
     void readOverrideFile(const std::string& path, SwitchArray& switches) const;
     std::shared_ptr<Project> project() const;
 
@@ -225,6 +245,7 @@ private:
     std::shared_ptr<kestrium::AttributeMap> attributeMap_;
     std::shared_ptr<const StyleImporter> importer_;
     WrittenFiles written_;
+    std::vector<ExportedFile> exported_;
     FileStamp readStamp_;  // what the style file held when it was read or last saved
     bool optionSwitchesOnSave_ = false;
     void writeOptionSwitchesAfterSave();
