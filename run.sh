@@ -9,9 +9,11 @@ source scripts/common.sh
 install_missing_packages
 jobs="$(build_jobs)"
 
+# The build shows its progress: a first build takes minutes.
+echo "Building the program in Release (build/release)"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKESTRIUM_TESTS=OFF -DKESTRIUM_BENCHMARKS=OFF \
     -DKESTRIUM_FUZZ_TARGETS=OFF >/dev/null
-cmake --build build/release -j "$jobs" >/dev/null
+cmake --build build/release -j "$jobs"
 
 # A scratch application-data folder, so the sample never touches the user's own directory list.
 scratch="build/release/scratch"

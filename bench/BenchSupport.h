@@ -3,6 +3,7 @@
 // support library, so this is header-only.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <time.h>
@@ -21,6 +22,14 @@
 #include <vector>
 
 namespace kestrium::bench {
+
+// A figure measured side by side in one run, reported with its goal: the counter `name` and beside
+// it "`name`_goal", the highest value the figure may reach. bench/run.sh's summary shows every
+// counter that has a goal beside it, with the goal and whether the run met it.
+inline void reportAgainstGoal(benchmark::State& state, const std::string& name, double value, double goal) {
+    state.counters[name] = value;
+    state.counters[name + "_goal"] = goal;
+}
 
 // Processor time of the whole process so far, in seconds: steadier than the wall clock on a
 // machine that other work keeps busy.
@@ -104,10 +113,11 @@ public:
         root_ = pattern;
         std::filesystem::create_directories(dataFolder());
         std::filesystem::create_directories(root_ + "/allusers");
-        setVariable("KESTRIUM_COMPONENT_DIR", root_ + "/component");
-        setVariable("KESTRIUM_REGISTRY", root_ + "/registry.ini");
-        setVariable("ALLUSERSPROFILE", root_ + "/allusers");
-        setVariable("TEMP", root_);
+        for (const auto& [name, value] : variables()) {
+            const char* old = std::getenv(name.c_str());
+            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        }
+        use();
     }
     ~BenchInstall() {
         for (const auto& [name, old] : saved_) {
@@ -121,6 +131,11 @@ public:
     }
     BenchInstall(const BenchInstall&) = delete;
     BenchInstall& operator=(const BenchInstall&) = delete;
+
+    // Points the environment at this installation again, after another one was made or used.
+    void use() const {
+        for (const auto& [name, value] : variables()) setenv(name.c_str(), value.c_str(), 1);
+    }
 
     const std::string& root() const { return root_; }
     std::string dataFolder() const { return root_ + "/component/Data"; }
@@ -188,10 +203,11 @@ public:
     }
 
 private:
-    void setVariable(const std::string& name, const std::string& value) {
-        const char* old = std::getenv(name.c_str());
-        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        setenv(name.c_str(), value.c_str(), 1);
+    std::vector<std::pair<std::string, std::string>> variables() const {
+        return {{"KESTRIUM_COMPONENT_DIR", root_ + "/component"},
+                {"KESTRIUM_REGISTRY", root_ + "/registry.ini"},
+                {"ALLUSERSPROFILE", root_ + "/allusers"},
+                {"TEMP", root_}};
     }
 
     std::string root_;

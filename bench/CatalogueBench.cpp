@@ -1,6 +1,9 @@
 // The cost of one validation and of placing one setting in the option switches, on generated
 // catalogues of two sizes: a look-up goes through the start-up's index to a bookmark and a field,
-// so the time per call must stay flat (at worst grow like log n) as the catalogue grows.
+// so the time per call must stay flat (at worst grow like log n) as the catalogue grows. Each
+// benchmark first times the same calls on the smaller catalogue, in the same run, and reports the
+// processor time per call against it as "per_call_vs_2000": log n grows by 1.3x from 2,000 to
+// 20,000 settings, and the goal leaves room for the caches of a larger catalogue.
 #include "BenchSupport.h"
 
 #include "catalogue/Globals.h"
@@ -12,12 +15,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace kestrium {
 namespace {
+
+constexpr int kSmaller = 2000;
+constexpr int kLarger = 20000;
+constexpr double kGoal = 1.5;
 
 struct Sample {
     std::string id;
@@ -103,38 +111,83 @@ const GeneratedCatalogue& catalogueOf(int rows) {
 // the catalogue is the look-up alone and not the memory the loop walks through.
 constexpr size_t kStyleSettings = 700;
 
-// One validation per iteration, going through `count` settings of the catalogue in turn.
-void validateEach(benchmark::State& state, size_t count) {
-    const auto& samples = catalogueOf(static_cast<int>(state.range(0))).samples();
-    count = std::min(count, samples.size());
-    Check check;
-    check.setValidateDBOnRead(true);
-    check.BuildTypeCache();
-    size_t next = 0;
-    for (auto _ : state) {
-        const Sample& sample = samples[next];
-        benchmark::DoNotOptimize(check.bValidate(sample.id, sample.value));
-        if (++next == count) next = 0;
-    }
+// Calls that go through `count` settings of a catalogue in turn, one call a step.
+class Calls {
+public:
+    virtual ~Calls() = default;
+    // Ready for the catalogue that is current.
+    virtual void prepare() = 0;
+    virtual void call(const Sample& sample) = 0;
+};
+
+// Runs the benchmark's loop over the settings of the catalogue of its size and reports the time
+// per call against that of the same calls over the smaller catalogue, timed once for each kind of
+// call (`kind`) while the smaller catalogue is the current one, before the larger is made.
+void eachSetting(benchmark::State& state, size_t count, Calls& calls, const std::string& kind) {
+    constexpr size_t kReferenceCalls = 20000;
+    auto run = [&](const std::vector<Sample>& samples, auto&& steps) {
+        const size_t settings = std::min(count, samples.size());
+        calls.prepare();
+        size_t next = 0;
+        const double start = bench::processCpuSeconds();
+        steps([&] {
+            calls.call(samples[next]);
+            if (++next == settings) next = 0;
+        });
+        return bench::processCpuSeconds() - start;
+    };
+    static std::map<std::string, double> references;
+    const std::string key = kind + "/" + std::to_string(count);
+    if (!references.count(key))
+        references[key] = run(catalogueOf(kSmaller).samples(), [](auto&& step) {
+                              for (size_t i = 0; i < kReferenceCalls; ++i) step();
+                          }) / kReferenceCalls;
+    const double reference = references[key];
+    const double measured = run(catalogueOf(static_cast<int>(state.range(0))).samples(), [&](auto&& step) {
+                                for (auto _ : state) step();
+                            }) / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations());
+    bench::reportAgainstGoal(state, "per_call_vs_2000", reference > 0 ? measured / reference : 0, kGoal);
+}
+
+// One validation per step.
+class Validations : public Calls {
+public:
+    void prepare() override {
+        check_ = std::make_unique<Check>();
+        check_->setValidateDBOnRead(true);
+        check_->BuildTypeCache();
+    }
+    void call(const Sample& sample) override { benchmark::DoNotOptimize(check_->bValidate(sample.id, sample.value)); }
+
+private:
+    std::unique_ptr<Check> check_;
+};
+
+// One setting placed in the option switches per step. The array starts empty each time, as it
+// does for every export, so that sums never overflow (which AddValue would quietly refuse).
+class Placements : public Calls {
+public:
+    void prepare() override {}
+    void call(const Sample& sample) override {
+        std::fill(switches_.begin(), switches_.end(), 0);
+        OptionSwitch::AddValue(sample.id, sample.value, switches_);
+        benchmark::DoNotOptimize(switches_.data());
+    }
+
+private:
+    SwitchArray switches_ = makeSwitchArray();
+};
+
+void validateEach(benchmark::State& state, size_t count) {
+    Validations calls;
+    eachSetting(state, count, calls, "validation");
     state.SetLabel("time per validation");
 }
 
-// One setting placed in the option switches per iteration. The array starts empty each time, as
-// it does for every export, so that sums never overflow (which AddValue would quietly refuse).
 void addEach(benchmark::State& state, size_t count) {
-    const auto& samples = catalogueOf(static_cast<int>(state.range(0))).samples();
-    count = std::min(count, samples.size());
-    auto switches = makeSwitchArray();
-    size_t next = 0;
-    for (auto _ : state) {
-        const Sample& sample = samples[next];
-        std::fill(switches.begin(), switches.end(), 0);
-        OptionSwitch::AddValue(sample.id, sample.value, switches);
-        if (++next == count) next = 0;
-    }
-    benchmark::DoNotOptimize(switches.data());
-    state.SetItemsProcessed(state.iterations());
+    Placements calls;
+    eachSetting(state, count, calls, "placement");
     state.SetLabel("time per AddValue");
 }
 
@@ -145,10 +198,10 @@ void BM_AddValueAll(benchmark::State& state) { addEach(state, SIZE_MAX); }
 void BM_ValidateStyle(benchmark::State& state) { validateEach(state, kStyleSettings); }
 void BM_AddValueStyle(benchmark::State& state) { addEach(state, kStyleSettings); }
 
-BENCHMARK(BM_ValidateAll)->Arg(2000)->Arg(20000);
-BENCHMARK(BM_ValidateStyle)->Arg(2000)->Arg(20000);
-BENCHMARK(BM_AddValueAll)->Arg(2000)->Arg(20000);
-BENCHMARK(BM_AddValueStyle)->Arg(2000)->Arg(20000);
+BENCHMARK(BM_ValidateAll)->Arg(kSmaller)->Arg(kLarger);
+BENCHMARK(BM_ValidateStyle)->Arg(kSmaller)->Arg(kLarger);
+BENCHMARK(BM_AddValueAll)->Arg(kSmaller)->Arg(kLarger);
+BENCHMARK(BM_AddValueStyle)->Arg(kSmaller)->Arg(kLarger);
 
 }  // namespace
 }  // namespace kestrium

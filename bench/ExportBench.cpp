@@ -32,6 +32,10 @@
 
 namespace {
 
+// The export, which makes the same durable writes, takes at most half as long again as they do:
+// its own work adds less than half to them (about a seventh on the sample style).
+constexpr double kGoal = 1.5;
+
 namespace stdfs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -81,8 +85,9 @@ void ExportStyleAgainstDurableWrites(benchmark::State& state) {
     state.counters["export_cpu_us"] = benchmark::Counter(exportCpuSeconds * 1e6, benchmark::Counter::kAvgIterations);
     state.counters["durable_writes_us"] = benchmark::Counter(
         std::chrono::duration<double, std::micro>(durableTime).count(), benchmark::Counter::kAvgIterations);
-    state.counters["ratio_to_durable_writes"] =
-        std::chrono::duration<double>(exportTime).count() / std::chrono::duration<double>(durableTime).count();
+    kestrium::bench::reportAgainstGoal(
+        state, "ratio_to_durable_writes",
+        std::chrono::duration<double>(exportTime).count() / std::chrono::duration<double>(durableTime).count(), kGoal);
 }
 BENCHMARK(ExportStyleAgainstDurableWrites)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -27,6 +27,9 @@ namespace {
 using kestrium::bench::BenchInstall;
 
 // `count` settings of three kinds that no option switch holds.
+// The import stays within twice the export.
+constexpr double kGoal = 2.0;
+
 std::string unplacedRows(int count) {
     static const char* const kTypes[] = {"Single", "String", "Integer"};
     std::string sql;
@@ -75,7 +78,8 @@ void ImportAgainstExport(benchmark::State& state) {
     state.counters["extra_rows"] = static_cast<double>(extraRows);
     state.counters["export_cpu_us"] = benchmark::Counter(exportCpuSeconds * 1e6, benchmark::Counter::kAvgIterations);
     state.counters["import_cpu_us"] = benchmark::Counter(importCpuSeconds * 1e6, benchmark::Counter::kAvgIterations);
-    state.counters["import_to_export"] = exportCpuSeconds > 0 ? importCpuSeconds / exportCpuSeconds : 0;
+    kestrium::bench::reportAgainstGoal(state, "import_to_export",
+                                       exportCpuSeconds > 0 ? importCpuSeconds / exportCpuSeconds : 0, kGoal);
 }
 BENCHMARK(ImportAgainstExport)
     ->ArgNames({"extra_rows", "comma"})

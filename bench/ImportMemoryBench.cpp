@@ -1,10 +1,10 @@
 // The peak memory of an import against the size of the legacy file it reads: the sample style is
 // exported, and its drawing definition is grown to about 20 MB by repeating its sections. Each
 // import runs in a fresh process (this program started again with --import-child), and the
-// counter "peak_to_file_ratio" is that process's peak resident size divided by the file's size;
+// counter "peak_to_file_ratio" is that process's peak resident size divided by the file's size,
+// against its goal: an import may peak at ten times its largest file plus 64 MB.
 // "added_peak_to_file_ratio" takes away the peak of the same import with the sample's own small
-// file, so that it shows what the large file alone costs. An import may peak at ten times its
-// largest file plus 64 MB.
+// file, so that it shows what the large file alone costs.
 #include "BenchSupport.h"
 
 #include "kestrium/IsometricDir.h"
@@ -127,7 +127,8 @@ void ImportPeakAgainstFileSize(benchmark::State& state) {
     state.counters["file_mb"] = size / kMegabyte;
     state.counters["baseline_peak_mb"] = baseline / kMegabyte;
     state.counters["peak_mb"] = peak / kMegabyte;
-    state.counters["peak_to_file_ratio"] = peak / size;
+    // Ten times the file plus 64 MB, as a ratio to the file.
+    kestrium::bench::reportAgainstGoal(state, "peak_to_file_ratio", peak / size, 10.0 + 64.0 * kMegabyte / size);
     state.counters["added_peak_to_file_ratio"] = (peak - baseline) / size;
 }
 BENCHMARK(ImportPeakAgainstFileSize)->Iterations(1)->Unit(benchmark::kSecond);

@@ -3,6 +3,8 @@
 // by the catalogue export from the same file). The first pair times the open alone; the second
 // adds reading every row of every table, as the start-up reads its tables. The ratio is the
 // figure: what a site pays at each start-up for keeping its catalogue in the older format.
+#include "BenchSupport.h"
+
 #include "platform/Database.h"
 
 #include <benchmark/benchmark.h>
@@ -15,6 +17,12 @@
 #include <vector>
 
 namespace {
+
+// What a site's Jet catalogue may cost against the same rows in SQLite. Opening it copies the whole
+// file into memory where SQLite reads nothing yet (about 60x); with every row read as the start-up
+// reads them, the copy's share is small (about 5x). The goals leave room for a busy machine.
+constexpr double kOpenGoal = 100;
+constexpr double kReadGoal = 10;
 
 namespace stdfs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -78,8 +86,10 @@ void compare(benchmark::State& state, bool readRows) {
     if (readRows) state.counters["rows"] = static_cast<double>(rows);
     state.counters["sqlite_us"] = benchmark::Counter(std::chrono::duration<double, std::micro>(sqliteTime).count(),
                                                      benchmark::Counter::kAvgIterations);
-    state.counters["ratio_to_sqlite"] =
-        std::chrono::duration<double>(jetTime).count() / std::chrono::duration<double>(sqliteTime).count();
+    kestrium::bench::reportAgainstGoal(
+        state, "ratio_to_sqlite",
+        std::chrono::duration<double>(jetTime).count() / std::chrono::duration<double>(sqliteTime).count(),
+        readRows ? kReadGoal : kOpenGoal);
 }
 
 void OpenJetAgainstSqlite(benchmark::State& state) { compare(state, false); }

@@ -19,6 +19,9 @@
 
 namespace {
 
+// A start-up that grows linearly with the projects keeps the time per project near that of 100.
+constexpr double kGoal = 1.5;
+
 constexpr int kStylesPerProject = 10;
 
 void writeFile(const std::string& path, const std::string& text) {
@@ -89,8 +92,9 @@ void StartupOverOneDirectory(benchmark::State& state) {
         total += kestrium::bench::processCpuSeconds() - start;
     }
     reportPerProject(state, projects);
-    state.counters["per_project_vs_100"] =
-        total / static_cast<double>(state.iterations()) / projects / referencePerProject;
+    kestrium::bench::reportAgainstGoal(state, "per_project_vs_100",
+                                       total / static_cast<double>(state.iterations()) / projects / referencePerProject,
+                                       kGoal);
 }
 BENCHMARK(StartupOverOneDirectory)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
 

@@ -40,6 +40,15 @@ using kestrium::bench::processCpuSeconds;
 using kestrium::bench::sampleDataFolder;
 using kestrium::bench::writeFile;
 
+// The goals of the ratios, about half as much again as the sample and grown styles reach: a read
+// against a bare pugixml load (7x to 8x), a save against a bare save (3x to 8x: the bare save of a
+// small style takes so little that the machine's load moves the ratio most) and against a durable
+// save of the same document (1.5x to 2x), and the text of the sections against pugixml's (about 1x).
+constexpr double kReadGoal = 12;
+constexpr double kSaveGoal = 12;
+constexpr double kDurableSaveGoal = 3;
+constexpr double kTextGoal = 2;
+
 constexpr int kGrownLayers = 54;
 constexpr int kGrownDefinitions = 206;
 constexpr int kGrownColumns = 103;
@@ -130,9 +139,11 @@ void requireGrownSizes(const kestrium::Style& style) {
     if (!whole) throw std::runtime_error("the grown style was not read whole");
 }
 
-// A baseline the style operation is measured against, and the counter its ratio goes to.
+// A baseline the style operation is measured against, the counter its ratio goes to and the goal
+// of that ratio.
 struct Baseline {
     const char* counter;
+    double goal;
     std::function<void()> run;
 };
 
@@ -156,7 +167,9 @@ void measureAgainst(benchmark::State& state, const std::function<void()>& measur
         }
     }
     for (size_t i = 0; i < baselines.size(); ++i)
-        state.counters[baselines[i].counter] = baselineSeconds[i] > 0 ? measuredSeconds / baselineSeconds[i] : 0;
+        kestrium::bench::reportAgainstGoal(state, baselines[i].counter,
+                                           baselineSeconds[i] > 0 ? measuredSeconds / baselineSeconds[i] : 0,
+                                           baselines[i].goal);
 }
 
 void ReadStyle(benchmark::State& state, const char* name) {
@@ -165,7 +178,7 @@ void ReadStyle(benchmark::State& state, const char* name) {
     style->ReadStyle();
     if (std::string(name) == "Grown") requireGrownSizes(*style);
     measureAgainst(state, [&] { style->ReadStyle(); },
-                   {{"vs_pugixml", [&] {
+                   {{"vs_pugixml", kReadGoal, [&] {
                          pugi::xml_document document;
                          benchmark::DoNotOptimize(document.load_file(file.c_str()));
                      }}});
@@ -202,8 +215,8 @@ void WriteStyle(benchmark::State& state, const char* name) {
             std::string same;
             style->WriteStyle(same);
         },
-        {{"vs_pugixml", [&] { benchmark::DoNotOptimize(document.save_file(bare.c_str(), "", kFormat)); }},
-         {"vs_durable_save", [&] {
+        {{"vs_pugixml", kSaveGoal, [&] { benchmark::DoNotOptimize(document.save_file(bare.c_str(), "", kFormat)); }},
+         {"vs_durable_save", kDurableSaveGoal, [&] {
               std::ostringstream text;
               document.save(text, "", kFormat);
               kestrium::bench::writeDurably(durable, text.str());
@@ -242,7 +255,7 @@ void StyleText(benchmark::State& state, const char* name) {
             out.endElement();
             benchmark::DoNotOptimize(out.take());
         },
-        {{"vs_pugixml", [&] {
+        {{"vs_pugixml", kTextGoal, [&] {
               TextWriter text;
               document.save(text, "", pugi::format_raw | pugi::format_no_declaration);
               benchmark::DoNotOptimize(text.text);

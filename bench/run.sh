@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in Release and runs each benchmark program briefly, then prints the ratios
-# each one reports (its counters named ratio_... or ..._vs_...: a measurement against a baseline
-# taken in the same run, which a busy machine skews far less than a time), with the machine's load
-# (uptime) at the start and the end of the runs. Not part of ./test.sh.
+# Builds the benchmarks in Release and runs each benchmark program briefly, then prints the figures
+# each one reports against its goal, with the machine's load (uptime) at the start and the end of
+# the runs. A figure is a counter NAME with a counter NAME_goal beside it, the highest value it may
+# take (bench/BenchSupport.h, reportAgainstGoal); most are ratios, a measurement against a baseline
+# taken in the same run, which a busy machine skews far less than a time. Not part of ./test.sh.
 #
 #     bench/run.sh [MIN-SECONDS-PER-BENCHMARK]     (default 0.05; KESTRIUM_JOBS sets the build's jobs)
 set -euo pipefail
@@ -54,16 +55,39 @@ load_after="$(uptime)"
 echo
 echo "Load at the start: $load_before"
 echo "Load at the end:   $load_after"
-echo "Ratios:"
-for name in "${ran[@]}"; do
-    # Console lines: NAME TIME UNIT CPU UNIT ITERATIONS counter=value ...
-    awk -v program="$name" '
-        NF > 5 && $0 ~ /=/ {
-            shown = ""
-            for (i = 2; i <= NF; i++)
-                if ($i ~ /^[A-Za-z_0-9]*(ratio|vs_)[A-Za-z_0-9]*=/) shown = shown "  " $i
-            if (shown != "") printf "  %-28s %-52s%s\n", program, $1, shown
-        }' "$output/$name.txt"
-done
+echo "Figures against their goals:"
+files=()
+for name in "${ran[@]}"; do files+=("$output/$name.txt"); done
+# Console lines: NAME TIME UNIT CPU UNIT ITERATIONS counter=value ..., the values written with an
+# SI prefix (500m is 0.5, 1.5k is 1500).
+[ ${#files[@]} -eq 0 ] || awk '
+    function number(text,    prefix, scale) {
+        prefix = substr(text, length(text))
+        scale = 1
+        if (prefix == "k") scale = 1e3
+        else if (prefix == "M") scale = 1e6
+        else if (prefix == "G") scale = 1e9
+        else if (prefix == "m") scale = 1e-3
+        else if (prefix == "u") scale = 1e-6
+        else if (prefix == "n") scale = 1e-9
+        return (text + 0) * scale
+    }
+    FNR == 1 { program = FILENAME; sub(/.*\//, "", program); sub(/\.txt$/, "", program) }
+    NF > 5 && /=/ {
+        split("", value)
+        for (i = 2; i <= NF; i++)
+            if (split($i, pair, "=") == 2) value[pair[1]] = pair[2]
+        shown = ""
+        for (i = 2; i <= NF; i++) {
+            if (split($i, pair, "=") != 2 || pair[1] ~ /_goal$/ || !((pair[1] "_goal") in value)) continue
+            goal = value[pair[1] "_goal"]
+            met = number(pair[2]) <= number(goal)
+            figures++
+            if (!met) missed++
+            shown = shown sprintf("  %s=%s (goal: at most %s, %s)", pair[1], pair[2], goal, met ? "met" : "NOT MET")
+        }
+        if (shown != "") printf "  %-24s %-48s%s\n", program, $1, shown
+    }
+    END { printf "%d of %d figures within their goals\n", figures - missed, figures }' "${files[@]}"
 echo "${#ran[@]} of ${#programs[@]} benchmark programs ran to their end"
 exit "$status"

@@ -6,6 +6,7 @@
 #include "kestrium/Kestrium.h"
 #include "kestrium/platform/FileSystem.h"
 
+#include <CLI/CLI.hpp>
 #include <iostream>
 
 namespace kestrium::cli {

@@ -4,12 +4,14 @@
 // object model, and its style folder is "".
 #include "Cli.h"
 
+#include "kestrium/catalogue/Messages.h"
 #include "kestrium/catalogue/OptionSwitch.h"
 #include "kestrium/Check.h"
 #include "kestrium/Kestrium.h"
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/Text.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
 #include <iomanip>
@@ -70,16 +72,31 @@ std::string kindText(ValidValuesReturn kind) {
     }
 }
 
-void showValidValues(const Check& check, const std::string& id) {
+// What the catalogue allows for a setting; `fault` holds the catalogue's error when its rule
+// cannot be read.
+struct ValidValueRule {
+    ValidValuesReturn kind = CfgNotValidatable;
     Variant min;
     Variant max;
     std::vector<std::string> list;
-    ValidValuesReturn kind;
+    std::string fault;
+};
+
+ValidValueRule validValueRule(const Check& check, const std::string& id) {
+    ValidValueRule rule;
     try {
-        kind = check.ValidValues(id, min, max, list);
+        rule.kind = check.ValidValues(id, rule.min, rule.max, rule.list);
     } catch (const ComError& error) {
+        rule.fault = error.description();
+    }
+    return rule;
+}
+
+void showValidValues(const Check& check, const std::string& id) {
+    const auto [kind, min, max, list, fault] = validValueRule(check, id);
+    if (!fault.empty()) {
         line("Valid values", "the catalogue's rule cannot be read:");
-        continuation(error.description());
+        continuation(fault);
         return;
     }
     switch (kind) {
@@ -99,6 +116,11 @@ void showValidValues(const Check& check, const std::string& id) {
         for (const auto& entry : list) continuation("  " + entryText(entry));
     }
 }
+
+// Long value lists are cut in an error text; "check" lists them all.
+constexpr size_t kHintedOptions = 12;
+
+std::string quotedEntry(const std::string& entry) { return "\"" + entry + "\""; }
 
 void showOptionSwitch(const Check& check, const std::string& id) {
     int32_t number = 0;
@@ -147,16 +169,9 @@ void checkSetting(Host& host, const std::string& id) {
 
 void validateValue(Host& host, const std::string& id, const std::string& value) {
     host.root()->IsometricDirs();
+    host.root()->setValidateDBOnRead(true);
     Check check;
-    check.setValidateDBOnRead(true);
-    try {
-        check.bValidate(id, Variant(value));
-    } catch (const ComError& error) {
-        const auto number = static_cast<RuntimeError>(error.number());
-        if (number == RuntimeError::TypeMismatch || number == RuntimeError::Overflow)
-            err() << "The value \"" << value << "\" cannot be read as " << check.DataType(id) << ":\n";
-        throw;
-    }
+    explainingRefusal(value, check.DataType(id), id, [&] { check.bValidate(id, Variant(value)); });
     if (!check.InCatalogue(id)) {
         out() << "valid (" << id << " is not in the catalogue, so every value passes)\n";
         return;
@@ -206,6 +221,41 @@ void listSwitch(Host& host, int32_t number) {
 
 }  // namespace
 
+std::string validValuesHint(const std::string& attributeId) {
+    const std::string more = "\"kestrium check " + attributeId + "\" tells more.";
+    Check check;
+    if (!check.InCatalogue(attributeId)) return "";
+    const auto [kind, min, max, list, fault] = validValueRule(check, attributeId);
+    if (!fault.empty()) return more;
+    switch (kind) {
+    case CfgNotValidatable: return "";
+    case CfgMaxMinValues: return "Valid values: from " + boundText(min) + " to " + boundText(max) + "; " + more;
+    case CfgOptionList: {
+        std::vector<std::string> shown;
+        for (size_t i = 0; i < list.size() && i < kHintedOptions; ++i) shown.push_back(quotedEntry(list[i]));
+        if (list.size() > kHintedOptions) shown.push_back("... (" + std::to_string(list.size()) + " in all)");
+        return "Valid values: " + text::join(shown, ", ") + ", or a blank value; " + more;
+    }
+    default: return "Valid values: " + kindText(kind) + "; " + more;
+    }
+}
+
+void explainingRefusal(const std::string& value, const std::string& typeName, const std::string& attributeId,
+                       const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const ComError& error) {
+        const auto number = static_cast<RuntimeError>(error.number());
+        const bool unreadable = number == RuntimeError::TypeMismatch || number == RuntimeError::Overflow;
+        if (!unreadable && error.number() != messageErrorNumber(22000)) throw;
+        std::vector<std::string> hints;
+        if (unreadable) hints.push_back("The value \"" + value + "\" cannot be read as " + typeName + ".");
+        if (std::string allowed = validValuesHint(attributeId); !allowed.empty()) hints.push_back(std::move(allowed));
+        if (hints.empty()) throw;
+        raiseComError(error.number(), error.source(), error.description() + kCrLf + text::join(hints, kCrLf));
+    }
+}
+
 void addCheckCommand(CLI::App& app, Host& host) {
     // What the parsed arguments are stored in; the callbacks run after parsing.
     struct Arguments {
@@ -223,6 +273,7 @@ void addCheckCommand(CLI::App& app, Host& host) {
 
     auto* validate = app.add_subcommand("validate", "Validate one value of a setting as the object model does "
                                                     "with validation on; exit 0 when valid, 1 with the reason");
+    validate->footer(endOfOptionsFooter("kestrium validate Drawing.Format.TextFont -- -Simplex"));
     validate->add_option("ATTRIBUTE-ID", arguments->id, "The setting, e.g. Drawing.Controls.IsoScale")->required();
     validate->add_option("VALUE", arguments->value, "The value as text (quote it when it has blanks)")->required();
     validate->callback(guarded([&host, arguments] { validateValue(host, arguments->id, arguments->value); }));

@@ -2,13 +2,17 @@
 // its own file and registers itself on the application through one add...Command function.
 #pragma once
 
-#include <CLI/CLI.hpp>
-
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
+
+// Only the command files include CLI11, whose header alone makes seconds of compiled code in every
+// file that includes it; the program and the tests need no more than `run`.
+namespace CLI {
+class App;
+}
 
 namespace kestrium {
 class Kestrium;
@@ -25,6 +29,10 @@ constexpr int kDone = 0;
 constexpr int kFailure = 1;
 constexpr int kUsage = 2;
 constexpr int kRefusedLines = 3;
+
+// The source of the errors the host raises itself, named as the library names its own
+// ("Kestrium." and the class).
+constexpr const char* kHostSource = "Kestrium.Host";
 
 // Runs one command line (the arguments after the program name) with its output on `out` and its
 // errors on `err`, and returns the exit status. Commands run in the calling process, so tests
@@ -50,6 +58,20 @@ private:
 // Wraps a command's action so that every error is printed as number, source and text.
 std::function<void()> guarded(std::function<void()> action);
 
+// The footer of a command whose names or values may begin with "-": how "--" lets them through,
+// shown with one of the command's own lines.
+std::string endOfOptionsFooter(const std::string& example);
+
+// What the catalogue allows for a setting, in one line for an error text: the options, the range
+// or the kind of value, and the command that tells more. "" when the catalogue has no rule for it.
+std::string validValuesHint(const std::string& attributeId);
+
+// Runs `action`, which validates or stores `value` for the setting `attributeId` (whose data type
+// is `typeName`). A value the type cannot take or the catalogue refuses is raised again with what
+// went wrong with it and what the setting allows after the error's own text.
+void explainingRefusal(const std::string& value, const std::string& typeName, const std::string& attributeId,
+                       const std::function<void()>& action);
+
 void addInfoCommand(CLI::App& app, Host& host);
 void addDirsCommand(CLI::App& app, Host& host);
 void addProjectsCommand(CLI::App& app, Host& host);
@@ -67,9 +89,5 @@ void addImportCommand(CLI::App& app, Host& host);
 // case. A name that is not there raises an error that says where to look.
 std::shared_ptr<Styles> stylesAt(Host& host, const std::string& projectPath);
 std::shared_ptr<Style> styleAt(Host& host, const std::string& stylePath);
-
-// Prints rows as columns two blanks apart, each as wide as its widest text; the first row is the
-// header.
-void printColumns(const std::vector<std::vector<std::string>>& rows);
 
 }  // namespace kestrium::cli

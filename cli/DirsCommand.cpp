@@ -9,8 +9,9 @@
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 
-#include <algorithm>
+#include <CLI/CLI.hpp>
 #include <iostream>
+#include <vector>
 
 namespace kestrium::cli {
 namespace {
@@ -21,10 +22,9 @@ void listDirectories(IsometricDirs& dirs) {
         out() << "No isometric directories yet. Add one with: kestrium dirs add NAME PATH\n";
         return;
     }
-    size_t width = text::length("Name");
-    for (const auto& dir : members) width = std::max(width, text::length(dir->Name()));
-    out() << text::padRight("Name", width) << "  Path\n";
-    for (const auto& dir : members) out() << text::padRight(dir->Name(), width) << "  " << dir->Path() << "\n";
+    std::vector<std::vector<std::string>> rows{{"Name", "Path"}};
+    for (const auto& dir : members) rows.push_back({dir->Name(), dir->Path()});
+    out() << text::columns(rows);
 }
 
 // A name that is not listed gets a hint on where to look, after the collection's own error.
@@ -46,6 +46,7 @@ void addDirsCommand(CLI::App& app, Host& host) {
 
     auto* add = command->add_subcommand("add", "Add an isometric directory; a missing folder is created (its parent "
                                                "must exist) with an empty project list");
+    add->footer(endOfOptionsFooter("kestrium dirs add -- -draft /srv/iso/draft"));
     add->add_option("NAME", arguments->name, "Name of the directory")->required();
     add->add_option("PATH", arguments->path, "Its folder (a relative path is taken from the current folder)")
         ->required();
@@ -57,6 +58,7 @@ void addDirsCommand(CLI::App& app, Host& host) {
 
     auto* remove = command->add_subcommand(
         "remove", "Remove an isometric directory from the list AND DELETE ITS FOLDER with all projects in it");
+    remove->footer(endOfOptionsFooter("kestrium dirs remove -- -draft"));
     remove->add_option("NAME", arguments->name, "Name of the directory")->required();
     remove->callback(guarded([&host, arguments] {
         auto dirs = host.root()->IsometricDirs();

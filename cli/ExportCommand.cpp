@@ -4,36 +4,23 @@
 // file keeps its own export behaviour.
 #include "Cli.h"
 
-#include "kestrium/Check.h"
 #include "kestrium/Style.h"
-#include "kestrium/platform/FileSystem.h"
+#include "kestrium/platform/Text.h"
 
-#include <filesystem>
-#include <iostream>
+#include <CLI/CLI.hpp>
+#include <string>
+#include <vector>
 
 namespace kestrium::cli {
 namespace {
 
 constexpr const char* kAlways = "ALWAYS EXPORT";
 
-// The extensions of the style's own files, then the file list and its copy.
-constexpr const char* kExtensions[] = {".opl", ".ddf", ".alt", ".pos", ".mld", ".wdf", ".tib", ".sin"};
-constexpr const char* kListFiles[] = {"vortan.fls", "v-tan.fls"};
-
-// An export deletes the old file of every step that had nothing to write, so the generator files
-// that exist afterwards are the ones it wrote.
 void listWrittenFiles(const Style& style) {
-    std::vector<std::string> names;
-    for (const char* extension : kExtensions) names.push_back(style.Name() + extension);
-    for (const char* listFile : kListFiles) names.emplace_back(listFile);
-
     std::vector<std::vector<std::string>> rows{{"  File", "Bytes"}};
-    for (const std::string& name : names) {
-        const std::string path = fs::join(style.Path(), name);
-        if (!std::filesystem::is_regular_file(path)) continue;
-        rows.push_back({"  " + name, std::to_string(std::filesystem::file_size(path))});
-    }
-    printColumns(rows);
+    for (const Style::ExportedFile& file : style.ExportedFiles())
+        rows.push_back({"  " + file.name, std::to_string(file.bytes)});
+    out() << text::columns(rows);
 }
 
 // The export clears the pending export only in memory; the style file records it, so that the next
@@ -55,7 +42,7 @@ void exportStyle(Style& style, bool always) {
     if (always) style.setExportBehaviour(kAlways);
     if (!style.ExportWanted()) {
         out() << "Nothing exported: style " << style.Name();
-        if (globalCheck()->StyleState() >= kExportPending)
+        if (style.ExportPending())
             out() << " has an export pending, but its export behaviour is \"" << style.ExportBehaviour() << "\".\n";
         else
             out() << " has no export pending (state: " << style.StyleState() << ") and its export behaviour is \""
@@ -63,11 +50,11 @@ void exportStyle(Style& style, bool always) {
         out() << "Use --always to export it anyway.\n";
         return;
     }
-    const int32_t stateBefore = globalCheck()->StyleState();
+    const bool pendingBefore = style.ExportPending();
     style.ExportStyle();
     out() << "Exported style " << style.Name() << " to " << style.Path() << ":\n";
     listWrittenFiles(style);
-    if (globalCheck()->StyleState() != stateBefore) recordExport(style, behaviour);
+    if (pendingBefore && !style.ExportPending()) recordExport(style, behaviour);
     out() << "State: " << style.StyleState() << "\n";
 }
 

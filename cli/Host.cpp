@@ -3,15 +3,18 @@
 #include "Cli.h"
 
 #include "kestrium/Kestrium.h"
+#include "kestrium/ProvisionalDirectoryList.h"
 #include "kestrium/platform/ComError.h"
+#include "kestrium/platform/Text.h"
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,40 +84,36 @@ ApplicationDataBase applicationDataBase(const std::string& appdata) {
     return {base, true};
 }
 
-// Only "dirs add" starts a directory list. Any other command that finds none runs against an
-// empty one (the start-up makes it) and takes away again what the start-up made for it, so that
-// a first command given without the right --appdata leaves nothing behind in the user's folder.
-class DirectoryListGuard {
-public:
-    void watch(const std::string& base) {
-        list_ = base + "/Application Data/Morvane/IsoDirList.xml";
-        std::error_code ignored;
-        if (std::filesystem::exists(list_, ignored)) {
-            list_.clear();
-            return;
-        }
-        for (auto level = std::filesystem::path(list_).parent_path();
-             !level.empty() && level != level.parent_path() && !std::filesystem::exists(level, ignored);
-             level = level.parent_path())
-            missingFolders_.push_back(level.string());
-    }
-    ~DirectoryListGuard() {
-        if (list_.empty() || holdsAnEntry()) return;
-        (void)std::remove(list_.c_str());
-        // Deepest first; a folder that something else filled in the meantime stays.
-        for (const std::string& folder : missingFolders_) (void)::rmdir(folder.c_str());
-    }
+// The exit statuses as the top-level help gives them; import and merge give their own.
+constexpr const char* kExitStatuses =
+    "Exit status: 0 done; 1 an error (its number, source and text are printed), nothing saved;\n"
+    "2 a command line that cannot be understood (printed with the usage);\n"
+    "3 (import, merge) done and saved, but some lines of the input were refused (the log lists them).";
 
-private:
-    bool holdsAnEntry() const {
-        std::ifstream in(list_, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        return text.find("<ISODIR>") != std::string::npos || text.find("<ISODIR ") != std::string::npos;
-    }
-
-    std::string list_;
-    std::vector<std::string> missingFolders_;
+// A word that stands where a command was expected but names none: the word, the command line up
+// to it and the commands that could stand there. It is the first word left over after the deepest
+// command the line reached, when that command has commands of its own; empty when the mistake is
+// another.
+struct UnknownCommand {
+    std::string word;
+    std::string commandLine;
+    std::vector<std::string> commands;
 };
+
+UnknownCommand unknownCommand(const CLI::App& app) {
+    const CLI::App* reached = &app;
+    std::string commandLine = app.get_name();
+    for (auto chosen = reached->get_subcommands(); !chosen.empty(); chosen = reached->get_subcommands()) {
+        reached = chosen.front();
+        commandLine += " " + reached->get_name();
+    }
+    const auto commands = reached->get_subcommands([](const CLI::App*) { return true; });
+    const auto leftOver = app.remaining(true);
+    if (commands.empty() || leftOver.empty() || leftOver.front().rfind("-", 0) == 0) return {};
+    UnknownCommand unknown{leftOver.front(), commandLine, {}};
+    for (const CLI::App* command : commands) unknown.commands.push_back(command->get_name());
+    return unknown;
+}
 
 bool startsDirectoryList(const CLI::App& app) {
     for (const CLI::App* command : app.get_subcommands())
@@ -127,6 +126,10 @@ bool startsDirectoryList(const CLI::App& app) {
 }  // namespace
 
 void setExitStatus(int status) { currentStatus = status; }
+
+std::string endOfOptionsFooter(const std::string& example) {
+    return "A name or value that begins with \"-\" follows \"--\", which ends the options:\n  " + example;
+}
 
 std::ostream& out() { return currentOut ? *currentOut : std::cout; }
 std::ostream& err() { return currentErr ? *currentErr : std::cerr; }
@@ -178,14 +181,17 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     app.add_option("--appdata", appdata,
                    "Base folder of the application data (default: $ALLUSERSPROFILE, else $XDG_DATA_HOME or "
                    "~/.local/share)");
-    app.add_option("--registry", registry, "Settings file standing in for the registry key (SysConfigPath, FontPath)");
+    // A settings file that is not there would leave the library on its defaults without a word.
+    app.add_option("--registry", registry, "Settings file standing in for the registry key (SysConfigPath, FontPath)")
+        ->check(CLI::ExistingFile);
     app.require_subcommand(1);
-    app.footer("A name or value that begins with \"-\" follows \"--\", which ends the options: "
-               "kestrium styles add Sample/Refinery -- -draft /path/to/style.xml");
-    DirectoryListGuard listGuard;
+    // Only "dirs add" starts a directory list. Any other command that finds none runs against an
+    // empty one, which is taken away again afterwards, so that a first command given without the
+    // right --appdata leaves nothing behind in the user's folder.
+    std::optional<ProvisionalDirectoryList> provisionalList;
     app.parse_complete_callback([&] {
         const ApplicationDataBase base = applicationDataBase(appdata);
-        if (!base.folder.empty() && !startsDirectoryList(app)) listGuard.watch(base.folder);
+        if (!base.folder.empty() && !startsDirectoryList(app)) provisionalList.emplace(base.folder);
         if (base.settle) {
             createLevels(base.folder);
             setenv("ALLUSERSPROFILE", base.folder.c_str(), 1);
@@ -205,6 +211,9 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     addExportCommand(app, host);
     addCatalogueCommand(app, host);
     addImportCommand(app, host);
+    // Set after the commands, which would otherwise each take it over.
+    app.footer(std::string(kExitStatuses) + "\n" +
+               endOfOptionsFooter("kestrium styles add Sample/Refinery -- -draft /path/to/style.xml"));
 
     // CLI11 takes the words last first.
     std::vector<std::string> words(arguments.rbegin(), arguments.rend());
@@ -214,7 +223,12 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         // Help and the version are printed on `out` and end the run as done; anything else is a
         // command line that could not be understood, shown with the usage of the command it was
         // meant for.
-        if (app.exit(error, out, err) == 0) return 0;
+        if (const UnknownCommand unknown = unknownCommand(app); !unknown.word.empty() && error.get_exit_code() != 0) {
+            err << "\"" << unknown.word << "\" is not a command of " << unknown.commandLine
+                << "; its commands are: " << text::join(unknown.commands, ", ") << ".\n";
+        } else if (app.exit(error, out, err) == 0) {
+            return 0;
+        }
         err << app.help();
         return kUsage;
     } catch (const CommandFailed&) {

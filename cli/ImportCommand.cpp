@@ -15,8 +15,16 @@
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
 
+#include <CLI/CLI.hpp>
+
 namespace kestrium::cli {
 namespace {
+
+constexpr const char* kExitStatuses =
+    "Exit status: 0 everything applied and the style saved;\n"
+    "1 an error (its number, source and text are printed), nothing saved;\n"
+    "2 a command line that cannot be understood (printed with the usage);\n"
+    "3 some lines of the input were refused (the log lists them), everything else applied and saved.";
 
 struct Arguments {
     std::string style;
@@ -25,11 +33,12 @@ struct Arguments {
 };
 
 void runImport(Host& host, const Arguments& arguments, bool fragment) {
-    // A log path that would replace a file the library keeps is refused before anything runs.
+    // A log path that would replace a file the library keeps, or one the import reads, is refused
+    // before anything runs.
     std::string log = arguments.log.empty() ? std::string() : fs::absolutePath(arguments.log);
     if (!log.empty())
-        if (const std::string refused = StyleImport::RefusedLogPath(log); !refused.empty())
-            raiseComError(1, "kestrium", refused);
+        if (const std::string refused = StyleImport::RefusedLogPath(log, fs::absolutePath(arguments.file)); !refused.empty())
+            raiseComError(1, kHostSource, refused);
     auto style = styleAt(host, arguments.style);
     style->ReadStyle();
     if (log.empty()) log = fs::join(StyleImport::PrivateFolder(), style->Name() + (fragment ? "-merge.log" : "-import.log"));
@@ -40,10 +49,10 @@ void runImport(Host& host, const Arguments& arguments, bool fragment) {
     out() << "Log: " << log << "\n";
     if (!result) {
         const std::string what = importer.Outcome().empty() ? "The log " + log + " could not be written" : importer.Outcome();
-        raiseComError(1, "kestrium", what + "; nothing was saved. The log: " + log);
+        raiseComError(1, kHostSource, what + "; nothing was saved. The log: " + log);
     }
     std::string name;
-    style->WriteStyle(name);
+    importer.SaveStyle(name);
     out() << "Saved style " << name << " to " << style->styleFilePath() << "\n";
     if (importer.RefusedLines() == 0) {
         out() << importer.Outcome() << "\n";
@@ -59,6 +68,7 @@ void addImportCommand(CLI::App& app, Host& host) {
     auto arguments = std::make_shared<Arguments>();
     auto* import = app.add_subcommand("import", "Fill a style from the generator's legacy style file "
                                                 "(.opt, .idf, .fls, .def or .dat) and the files it names, and save it");
+    import->footer(kExitStatuses);
     import->add_option("DIR/PROJECT/STYLE", arguments->style, "The style")->required();
     import->add_option("LEGACY-STYLE-FILE", arguments->file, "The legacy style file")->required();
     import->add_option("--log", arguments->log, "The import log (default: in the user's private working folder); a new file or an earlier "
@@ -67,6 +77,7 @@ void addImportCommand(CLI::App& app, Host& host) {
 
     auto* merge = app.add_subcommand("merge", "Merge an XML style fragment (root StyleFragment) into a style and "
                                               "save it");
+    merge->footer(kExitStatuses);
     merge->add_option("DIR/PROJECT/STYLE", arguments->style, "The style")->required();
     merge->add_option("FRAGMENT", arguments->file, "The fragment file")->required();
     merge->add_option("--log", arguments->log, "The merge log (default: in the user's private working folder); a new file or an earlier "

@@ -4,6 +4,7 @@
 
 #include "kestrium/Kestrium.h"
 
+#include <CLI/CLI.hpp>
 #include <iomanip>
 #include <iostream>
 

@@ -11,8 +11,7 @@
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 
-#include <algorithm>
-#include <array>
+#include <CLI/CLI.hpp>
 #include <iostream>
 #include <vector>
 
@@ -41,7 +40,7 @@ size_t positionOf(const Projects& projects, const std::string& name, const std::
     const auto members = projects.NewEnum();
     for (size_t i = 0; i < members.size(); ++i)
         if (text::iequals(members[i]->Name(), name)) return i + 1;
-    raiseMessageWithSource(22031, "kestrium",
+    raiseMessageWithSource(22031, kHostSource,
                            "No project is named \"" + name + "\" in " + directory + "; \"kestrium projects " +
                                directory + "\" lists them.");
 }
@@ -53,18 +52,10 @@ void listProjects(const Projects& projects, const std::string& directory) {
                   << " NAME FOLDER\n";
         return;
     }
-    using Row = std::array<std::string, 4>;
-    std::vector<Row> rows{{"Name", "Folder", "Access", "Locked by"}};
+    std::vector<std::vector<std::string>> rows{{"Name", "Folder", "Access", "Locked by"}};
     for (const auto& project : members)
         rows.push_back({project->Name(), project->Path(), project->AccessRights(), project->LockedBy()});
-    std::array<size_t, 4> width{};
-    for (const auto& row : rows)
-        for (size_t i = 0; i < row.size(); ++i) width[i] = std::max(width[i], text::length(row[i]));
-    for (const auto& row : rows) {
-        std::string line;
-        for (size_t i = 0; i < row.size(); ++i) line += (i ? "  " : "") + text::padRight(row[i], width[i]);
-        out() << text::trimRight(line) << "\n";
-    }
+    out() << text::columns(rows);
 }
 
 }  // namespace
@@ -78,19 +69,21 @@ void addProjectsCommand(CLI::App& app, Host& host) {
 
     auto* add = command->add_subcommand("add", "Add a project; its folder, one level below the directory, is "
                                                "created when missing");
+    add->footer(endOfOptionsFooter("kestrium projects add Sample -- -draft draft"));
     add->add_option("DIR", arguments->directory, "Name of the isometric directory")->required();
     add->add_option("NAME", arguments->name, "Name of the project")->required();
     add->add_option("FOLDER", arguments->folder, "Its folder name inside the directory")->required();
     add->callback(guarded([&host, arguments] {
         auto project = projectsOf(host, arguments->directory)->Add(arguments->folder, arguments->name);
         if (!project)
-            raiseMessageWithSource(22053, "kestrium",
+            raiseMessageWithSource(22053, kHostSource,
                                    "A project named \"" + arguments->name + "\" is already in " + arguments->directory);
         out() << "Project " << project->Name() << ": " << project->Path() << "\n";
     }));
 
     auto* copy = command->add_subcommand("copy", "Copy a project with its folder and styles to a new folder of the "
                                                  "same name in the directory");
+    copy->footer(endOfOptionsFooter("kestrium projects copy Sample Refinery -- -draft"));
     copy->add_option("DIR", arguments->directory, "Name of the isometric directory")->required();
     copy->add_option("NAME", arguments->name, "Name of the project to copy")->required();
     copy->add_option("NEWNAME", arguments->folder, "Name and folder name of the copy")->required();
@@ -106,6 +99,7 @@ void addProjectsCommand(CLI::App& app, Host& host) {
 
     auto* remove = command->add_subcommand("remove", "Remove a project from the directory's list AND DELETE ITS "
                                                      "FOLDER with its styles");
+    remove->footer(endOfOptionsFooter("kestrium projects remove Sample -- -draft"));
     remove->add_option("DIR", arguments->directory, "Name of the isometric directory")->required();
     remove->add_option("NAME", arguments->name, "Name of the project")->required();
     remove->callback(guarded([&host, arguments] {

@@ -11,21 +11,22 @@
 #include "Cli.h"
 
 #include "kestrium/catalogue/Messages.h"
+#include "kestrium/Kestrium.h"
 #include "kestrium/settings/ObjectWalker.h"
-#include "kestrium/Check.h"
+#include "kestrium/settings/SettingsObject.h"
 #include "kestrium/Style.h"
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/Dispatch.h"
 #include "kestrium/platform/Text.h"
 
+#include <CLI/CLI.hpp>
+
 namespace kestrium::cli {
 namespace {
 
-constexpr const char* kSource = "kestrium";
-
 // The runtime's error for a missing member, with a hint for the person at the terminal.
 [[noreturn]] void raiseNoSuchMember(const std::string& hint) {
-    raiseComError(static_cast<int32_t>(RuntimeError::ObjectDoesNotSupport), kSource,
+    raiseComError(static_cast<int32_t>(RuntimeError::ObjectDoesNotSupport), kHostSource,
                   std::string(runtimeErrorText(RuntimeError::ObjectDoesNotSupport)) + kCrLf + hint);
 }
 
@@ -38,15 +39,9 @@ template <class Walk>
 auto walked(const std::string& stylePath, Walk&& walk) {
     try {
         return walk();
-    } catch (const ComError& error) {
-        if (error.number() != static_cast<int32_t>(RuntimeError::ObjectDoesNotSupport)) throw;
-        std::string text = error.description();
-        const std::string prefix = std::string(runtimeErrorText(RuntimeError::ObjectDoesNotSupport)) + ": ";
-        if (text.rfind(prefix, 0) == 0) text.erase(0, prefix.size());
-        const size_t where = text.find(" has no setting or part named ");
-        if (where == std::string::npos) raiseNoSuchMember(text + ".");
-        const std::string part = text.substr(0, where);
-        raiseNoSuchMember(text + "; " + listHint(stylePath, part == "The style" ? "" : part));
+    } catch (const ObjectWalker::Stopped& stop) {
+        if (stop.reason() != ObjectWalker::StopReason::UnknownName) raiseNoSuchMember(stop.detail() + ".");
+        raiseNoSuchMember(stop.detail() + "; " + listHint(stylePath, stop.where()));
     }
 }
 
@@ -77,7 +72,7 @@ void listPart(Dispatch& part, const std::string& id) {
             rows.push_back({"  " + member.name, shown(value), member.set ? "" : "(read-only)"});
     }
     out() << (id.empty() ? "Style" : id) << " (" << part.TypeName() << ")\n";
-    if (!rows.empty()) printColumns(rows);
+    if (!rows.empty()) out() << text::columns(rows);
     if (!parts.empty()) out() << "Parts: " << text::join(parts, ", ") << "\n";
     if (part.hasMember("Item") && part.hasMember("Count")) {
         const int32_t count = part.getProperty("Count").toLong();
@@ -123,16 +118,13 @@ void setSetting(Host& host, const std::string& stylePath, const std::string& att
         raiseNoSuchMember(target.id + " is a part of the style, not a setting; " + listHint(stylePath, target.id));
     if (!target.member->set) raiseNoSuchMember(target.id + " can be read but not set.");
 
-    Check check;
-    check.setValidateDBOnRead(true);
-    try {
-        target.owner->setProperty(target.member->name, Variant(text));
-    } catch (const ComError& error) {
-        const auto number = static_cast<RuntimeError>(error.number());
-        if (number == RuntimeError::TypeMismatch || number == RuntimeError::Overflow)
-            err() << "The value \"" << text << "\" cannot be read as " << target.value.typeName() << ":\n";
-        throw;
-    }
+    host.root()->setValidateDBOnRead(true);
+    // The catalogue knows the setting by its class's path, which for a member of a collection has
+    // no position in it.
+    const auto* settings = dynamic_cast<const SettingsObject*>(target.owner.get());
+    const std::string catalogueId = settings ? settings->attributeId(target.member->name) : target.id;
+    explainingRefusal(text, target.value.typeName(), catalogueId,
+                      [&] { target.owner->setProperty(target.member->name, Variant(text)); });
     // The file is written before anything is said about the change, so nothing is reported as
     // done that is not.
     const Variant after = target.owner->getProperty(target.member->name);
@@ -155,10 +147,9 @@ void callMember(Host& host, const std::string& stylePath, const std::string& att
     std::vector<Variant> arguments;
     for (const auto& text : texts) arguments.push_back(ObjectWalker::argument(text));
 
-    Check check;
-    check.setValidateDBOnRead(true);
+    host.root()->setValidateDBOnRead(true);
     const Variant result = owner.object->invoke(member->name, arguments);
-    if (globalCheck()->StyleState() & kSavePending) save(*style);
+    if (style->SavePending()) save(*style);
     const std::string id = (owner.path.empty() ? "" : owner.path + ".") + member->name;
     if (!result.isEmpty()) print(result, id);
 }
@@ -184,6 +175,7 @@ void addSettingCommand(CLI::App& app, Host& host) {
 
     auto* set = app.add_subcommand("set", "Validate a value against the catalogue, store it in a setting of a style "
                                           "and save the style");
+    set->footer(endOfOptionsFooter("kestrium set Sample/Refinery/Standard Drawing.Format.TextFont -- -Simplex"));
     set->add_option("DIR/PROJECT/STYLE", arguments->style, "The style")->required();
     set->add_option("ATTRIBUTE-ID", arguments->id, "The setting, for example Drawing.Controls.IsoScale")->required();
     set->add_option("VALUE", arguments->value, "The new value (True/False for a yes-or-no setting)")->required();
@@ -196,6 +188,8 @@ void addCallCommand(CLI::App& app, Host& host) {
     auto* call = app.add_subcommand("call", "Call a member of a part of a style, for example "
                                             "Supplementary.DataFiles.Add FONT-FILE /path/font.fif, and save the style "
                                             "when the call changed it");
+    call->footer(endOfOptionsFooter(
+        "kestrium call Sample/Refinery/Standard Supplementary.DataFiles.Add -- FONT-FILE -fonts.fif"));
     call->add_option("DIR/PROJECT/STYLE", arguments->style, "The style")->required();
     call->add_option("PATH.MEMBER", arguments->id, "The part and its member, for example Supplementary.DataFiles.Add")
         ->required();

@@ -7,7 +7,9 @@
 #include "kestrium/Style.h"
 #include "kestrium/Supplementary.h"
 #include "kestrium/VORTANFile.h"
+#include "kestrium/platform/Text.h"
 
+#include <CLI/CLI.hpp>
 #include <iostream>
 
 namespace kestrium::cli {
@@ -23,12 +25,12 @@ void showFiles(const char* title, const FileList& files) {
     std::vector<std::vector<std::string>> rows{{"  Keyword", "Path", "Enabled"}};
     for (const auto& entry : entries)
         rows.push_back({"  " + entry->FileType(), entry->FilePath(), entry->Enabled() ? "yes" : "no"});
-    printColumns(rows);
+    out() << text::columns(rows);
 }
 
 void showStyle(Style& style) {
     style.ReadStyle();
-    printColumns({{"Style", style.Name()},
+    out() << text::columns({{"Style", style.Name()},
                   {"Folder", style.Path()},
                   {"State", style.StyleState()},
                   {"Type", style.StyleType()},

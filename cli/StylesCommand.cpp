@@ -13,13 +13,14 @@
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <iostream>
 
 namespace kestrium::cli {
 namespace {
 
-[[noreturn]] void raiseNotFound(const std::string& text) { raiseMessageWithSource(22031, "kestrium", text); }
+[[noreturn]] void raiseNotFound(const std::string& text) { raiseMessageWithSource(22031, kHostSource, text); }
 
 // "A/B/C" split at its last "/": ("A/B", "C"); no "/" gives ("", text).
 std::pair<std::string, std::string> splitLast(const std::string& path) {
@@ -47,6 +48,18 @@ std::shared_ptr<Project> projectAt(Host& host, const std::string& projectPath) {
                   "\" lists them.");
 }
 
+// Whether the path is DIR/PROJECT of a project that is there; never raises.
+bool namesProject(Host& host, const std::string& path) {
+    const auto [directory, name] = splitLast(path);
+    if (directory.empty() || name.empty()) return false;
+    try {
+        for (const auto& project : host.root()->IsometricDirs()->Item(Variant(directory))->Projects()->NewEnum())
+            if (text::iequals(project->Name(), name)) return true;
+    } catch (const ComError&) {
+    }
+    return false;
+}
+
 // The state the style file holds, as the style reports it once read.
 std::string stateOf(Style& style) {
     try {
@@ -66,7 +79,7 @@ void listStyles(Styles& styles, const std::string& projectPath) {
     }
     std::vector<std::vector<std::string>> rows{{"Name", "Folder", "State"}};
     for (const auto& style : members) rows.push_back({style->Name(), style->Path(), stateOf(*style)});
-    printColumns(rows);
+    out() << text::columns(rows);
 }
 
 // The collection refuses a name that is not one folder name (and a copy into a folder that is
@@ -95,7 +108,7 @@ struct Arguments {
 void addStyle(Host& host, const Arguments& arguments) {
     const std::string file = fs::absolutePath(arguments.file);
     if (!text::iequals(fs::extension(file), "xml") || !fs::fileExists(file))
-        raiseMessageWithSource(22076, "kestrium", "The style file to start from must be an existing .xml file: " + file);
+        raiseMessageWithSource(22076, kHostSource, "The style file to start from must be an existing .xml file: " + file);
     auto styles = stylesAt(host, arguments.path);
     auto style = withHint(kNameHint, [&] { return styles->Add(fs::baseName(file), arguments.name, fs::parentFolder(file)); });
     out() << "Style " << style->Name() << ": " << style->Path() << "\n";
@@ -132,27 +145,19 @@ std::shared_ptr<Styles> stylesAt(Host& host, const std::string& projectPath) {
 }
 
 std::shared_ptr<Style> styleAt(Host& host, const std::string& stylePath) {
+    const std::string example = "Name the style as DIR/PROJECT/STYLE, for example Sample/Refinery/Standard";
     const auto [projectPath, name] = splitLast(stylePath);
-    if (projectPath.empty() || name.empty())
-        raiseNotFound("Name the style as DIR/PROJECT/STYLE, for example Sample/Refinery/Standard (not \"" + stylePath +
-                      "\").");
+    if (projectPath.empty() || name.empty()) raiseNotFound(example + " (not \"" + stylePath + "\").");
+    // A project named where a style belongs: the style is what is missing, not the project.
+    if (namesProject(host, stylePath))
+        raiseNotFound(example + ": \"" + stylePath + "\" is a project, and the style's name is missing; "
+                      "\"kestrium styles " + stylePath + "\" lists its styles.");
+    if (splitLast(projectPath).first.empty())
+        raiseNotFound(example + ": \"" + stylePath + "\" has two parts of the three.");
     for (const auto& style : stylesAt(host, projectPath)->NewEnum())
         if (text::iequals(style->Name(), name)) return style;
     raiseNotFound("No style is named \"" + name + "\" in " + projectPath + "; \"kestrium styles " + projectPath +
                   "\" lists them.");
-}
-
-void printColumns(const std::vector<std::vector<std::string>>& rows) {
-    std::vector<size_t> width;
-    for (const auto& row : rows) {
-        width.resize(std::max(width.size(), row.size()));
-        for (size_t i = 0; i < row.size(); ++i) width[i] = std::max(width[i], text::length(row[i]));
-    }
-    for (const auto& row : rows) {
-        std::string line;
-        for (size_t i = 0; i < row.size(); ++i) line += (i ? "  " : "") + text::padRight(row[i], width[i]);
-        out() << text::trimRight(line) << "\n";
-    }
 }
 
 void addStylesCommand(CLI::App& app, Host& host) {
@@ -163,6 +168,7 @@ void addStylesCommand(CLI::App& app, Host& host) {
 
     auto* add = command->add_subcommand("add", "Add a style to a project, starting from an existing style file; "
                                                "its folder is created in the project folder");
+    add->footer(endOfOptionsFooter("kestrium styles add Sample/Refinery -- -draft /path/to/style.xml"));
     add->add_option("DIR/PROJECT", arguments->path, "The isometric directory and the project")->required();
     add->add_option("NAME", arguments->name, "Name of the new style (also its folder name)")->required();
     add->add_option("STYLEFILE", arguments->file, "The style file to start from (NAME.xml of another style)")
@@ -170,6 +176,7 @@ void addStylesCommand(CLI::App& app, Host& host) {
     add->callback(guarded([&host, arguments] { addStyle(host, *arguments); }));
 
     auto* copy = command->add_subcommand("copy", "Copy a style with its folder, into the same project or another");
+    copy->footer(endOfOptionsFooter("kestrium styles copy Sample/Refinery/Standard -- -draft"));
     copy->add_option("DIR/PROJECT/STYLE", arguments->path, "The style to copy")->required();
     copy->add_option("NEWNAME", arguments->name, "Name of the copy")->required();
     copy->add_option("--into", arguments->into, "The project (DIR/PROJECT) to copy into; default: the same");

@@ -16,23 +16,23 @@ Content::Content() : SettingsObject(kObjectPath) {}
 // same order).
 const ClassInfo& Content::classInfo() const {
     static const SettingsClass info = SettingsClass::build<Content>("Content", [](auto& c) {
-        c.setting("ShowBIP", &Content::showBIP_, {.write = 8, .read = 8});
-        c.setting("ShowClosedEnd", &Content::showClosedEnd_, {.write = 12, .read = 12});
-        c.setting("ShowCoordAtRefItem", &Content::showCoordAtRefItem_, {.write = 5, .read = 5});
-        c.setting("ShowCoordAtSplitPts", &Content::showCoordAtSplitPts_, {.write = 4, .read = 4});
-        c.setting("ShowCptFlowArrows", &Content::showCptFlowArrows_, {.write = 3, .read = 3});
-        c.setting("ShowDrainPosition", &Content::showDrainPosition_, {.write = 10, .read = 10});
-        c.setting("ShowEquipConn", &Content::showEquipConn_, {.write = 14, .read = 14});
-        c.setting("ShowFlangeRotation", &Content::showFlangeRotation_, {.write = 2, .read = 2});
-        c.setting("ShowMiscPosition", &Content::showMiscPosition_, {.write = 9, .read = 9});
-        c.setting("ShowNozzles", &Content::showNozzles_, {.write = 16, .read = 16});
-        c.setting("ShowOpenEnd", &Content::showOpenEnd_, {.write = 13, .read = 13});
-        c.setting("ShowPipeLineCont", &Content::showPipeLineCont_, {.write = 15, .read = 15});
-        c.setting("ShowRPads", &Content::showRPads_, {.write = 1, .read = 1});
-        c.setting("ShowSiteAssemblyTable", &Content::showSiteAssemblyTable_, {.write = 17, .read = 17});
-        c.setting("ShowSupports", &Content::showSupports_, {.write = 6, .read = 6});
-        c.setting("ShowTapBrnchCoords", &Content::showTapBrnchCoords_, {.write = 7, .read = 7});
-        c.setting("ShowVentPosition", &Content::showVentPosition_, {.write = 11, .read = 11});
+        c.setting("ShowBIP", &Content::showBIP_, {.write = 8});
+        c.setting("ShowClosedEnd", &Content::showClosedEnd_, {.write = 12});
+        c.setting("ShowCoordAtRefItem", &Content::showCoordAtRefItem_, {.write = 5});
+        c.setting("ShowCoordAtSplitPts", &Content::showCoordAtSplitPts_, {.write = 4});
+        c.setting("ShowCptFlowArrows", &Content::showCptFlowArrows_, {.write = 3});
+        c.setting("ShowDrainPosition", &Content::showDrainPosition_, {.write = 10});
+        c.setting("ShowEquipConn", &Content::showEquipConn_, {.write = 14});
+        c.setting("ShowFlangeRotation", &Content::showFlangeRotation_, {.write = 2});
+        c.setting("ShowMiscPosition", &Content::showMiscPosition_, {.write = 9});
+        c.setting("ShowNozzles", &Content::showNozzles_, {.write = 16});
+        c.setting("ShowOpenEnd", &Content::showOpenEnd_, {.write = 13});
+        c.setting("ShowPipeLineCont", &Content::showPipeLineCont_, {.write = 15});
+        c.setting("ShowRPads", &Content::showRPads_, {.write = 1});
+        c.setting("ShowSiteAssemblyTable", &Content::showSiteAssemblyTable_, {.write = 17});
+        c.setting("ShowSupports", &Content::showSupports_, {.write = 6});
+        c.setting("ShowTapBrnchCoords", &Content::showTapBrnchCoords_, {.write = 7});
+        c.setting("ShowVentPosition", &Content::showVentPosition_, {.write = 11});
     });
     return info;
 }

@@ -8,7 +8,6 @@
 #include "kestrium/settings/OwningStyle.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
-#include "settings/StyleHooks.h"
 
 #include <vector>
 
@@ -30,42 +29,42 @@ Controls::Controls() : SettingsObject(kObjectPath) {}
 // The rows in the interface order, each with its place in the element's write and read orders.
 const ClassInfo& Controls::classInfo() const {
     static const SettingsClass info = SettingsClass::build<Controls>("Controls", [](auto& c) {
-        c.setting("AppendStandardExts", &Controls::appendStandardExts_, {.write = 24, .read = 24});
+        c.setting("AppendStandardExts", &Controls::appendStandardExts_, {.write = 24});
         c.setting("AutoDrawingSplit", &Controls::autoDrawingSplit_, {.write = 22, .read = 20});
-        c.setting("DateFormat", &Controls::dateFormat_, {.write = 7, .read = 7});
-        c.setting("DateSource", &Controls::dateSource_, {.write = 8, .read = 8});
-        c.setting("DiagnosticLevel", &Controls::diagnosticLevel_, {.write = 10, .read = 10});
-        c.setting("DisconnectionMessage", &Controls::disconnectionMessage_, {.write = 11, .read = 11});
-        c.setting("DrawingSize", &Controls::drawingSize_, {.write = 26, .read = 26});
-        c.setting("FourDigitYear", &Controls::fourDigitYear_, {.write = 9, .read = 9});
+        c.setting("DateFormat", &Controls::dateFormat_, {.write = 7});
+        c.setting("DateSource", &Controls::dateSource_, {.write = 8});
+        c.setting("DiagnosticLevel", &Controls::diagnosticLevel_, {.write = 10});
+        c.setting("DisconnectionMessage", &Controls::disconnectionMessage_, {.write = 11});
+        c.setting("DrawingSize", &Controls::drawingSize_, {.write = 26});
+        c.setting("FourDigitYear", &Controls::fourDigitYear_, {.write = 9});
         c.setting("IgnoreUserSplitPoints", &Controls::ignoreUserSplitPoints_, {.write = 20, .read = 18});
         c.setting("IsometricType", &Controls::isometricType_, {.write = 18, .read = 16});
-        c.setting("IsoScale", &Controls::isoScale_, {.write = 5, .read = 5});
+        c.setting("IsoScale", &Controls::isoScale_, {.write = 5});
         c.setting("MinAngleOffset", &Controls::minAngleOffset_,
-                  {.write = 13, .read = 13, .readAs = ReadAs::LeadingSingle}, &Controls::setMinAngleOffset);
+                  {.write = 13, .readAs = ReadAs::LeadingSingle}, &Controls::setMinAngleOffset);
         c.setting("NoOfDrawings", &Controls::noOfDrawings_, {.write = 21, .read = 19});
         c.setting("NorthDirection", &Controls::northDirection_, {.write = 17, .read = 21});
-        c.setting("DrawingsPerFile", &Controls::drawingsPerFile_, {.write = 3, .read = 3});
-        c.setting("OutputFormat", &Controls::outputFormat_, {.write = 25, .read = 25}, &Controls::setOutputFormat);
-        c.setting("OverwritePlotFile", &Controls::overwritePlotFile_, {.write = 4, .read = 4});
-        c.setting("PipeLineScale", &Controls::pipeLineScale_, {.write = 6, .read = 6});
+        c.setting("DrawingsPerFile", &Controls::drawingsPerFile_, {.write = 3});
+        c.setting("OutputFormat", &Controls::outputFormat_, {.write = 25}, &Controls::setOutputFormat);
+        c.setting("OverwritePlotFile", &Controls::overwritePlotFile_, {.write = 4});
+        c.setting("PipeLineScale", &Controls::pipeLineScale_, {.write = 6});
         c.setting("PipeLineSplitting", &Controls::pipeLineSplitting_, {.write = 19, .read = 17});
         c.setting("PipeLineSplittingInTube", &Controls::pipeLineSplittingInTube_, {.write = 16, .read = 22});
-        c.setting("PipeNameInContMessages", &Controls::pipeNameInContMessages_, {.write = 31, .read = 31});
+        c.setting("PipeNameInContMessages", &Controls::pipeNameInContMessages_, {.write = 31});
         // Read back by the user locale's number rule, so written in the locale's form; every other
         // float is read with a full stop and is written that way by the document.
-        c.setting("PlotFileLength", &Controls::plotFileLength_, {.write = 2, .read = 2, .writeAs = WriteAs::LocaleText});
-        c.setting("PlotFilePath", &Controls::plotFilePath_, {.write = 30, .read = 30});
-        c.setting("PostScriptSize", &Controls::postScriptSize_, {.write = 1, .read = 1});
-        c.setting("PrintedOutputPageLen", &Controls::printedOutputPageLen_, {.write = 15, .read = 15});
-        c.setting("SetPipeLineDisconnected", &Controls::setPipeLineDisconnected_, {.write = 12, .read = 12});
-        c.setting("ShowVORTANVer", &Controls::showVORTANVer_, {.write = 14, .read = 14});
-        c.setting("TrueScale", &Controls::trueScale_, {.write = 32, .read = 32});
-        c.setting("Units", &Controls::units_, {.write = 27, .read = 27});
-        c.setting("UseI01TypeExts", &Controls::useI01TypeExts_, {.write = 23, .read = 23});
-        c.setting("WeightOutput", &Controls::weightOutput_, {.write = 28, .read = 28});
-        c.setting("LinearWeightDenominator", &Controls::linearWeightDenominator_, {.write = 29, .read = 29});
-        c.setting("SupportAdditionsWeight", &Controls::supportAdditionsWeight_, {.write = 33, .read = 33});
+        c.setting("PlotFileLength", &Controls::plotFileLength_, {.write = 2, .writeAs = WriteAs::LocaleText});
+        c.setting("PlotFilePath", &Controls::plotFilePath_, {.write = 30});
+        c.setting("PostScriptSize", &Controls::postScriptSize_, {.write = 1});
+        c.setting("PrintedOutputPageLen", &Controls::printedOutputPageLen_, {.write = 15});
+        c.setting("SetPipeLineDisconnected", &Controls::setPipeLineDisconnected_, {.write = 12});
+        c.setting("ShowVORTANVer", &Controls::showVORTANVer_, {.write = 14});
+        c.setting("TrueScale", &Controls::trueScale_, {.write = 32});
+        c.setting("Units", &Controls::units_, {.write = 27});
+        c.setting("UseI01TypeExts", &Controls::useI01TypeExts_, {.write = 23});
+        c.setting("WeightOutput", &Controls::weightOutput_, {.write = 28});
+        c.setting("LinearWeightDenominator", &Controls::linearWeightDenominator_, {.write = 29});
+        c.setting("SupportAdditionsWeight", &Controls::supportAdditionsWeight_, {.write = 33});
     });
     return info;
 }
@@ -97,7 +96,7 @@ void Controls::setOutputFormat(const std::string& value) {
 
 std::shared_ptr<DrawingFrame> Controls::coupledFrame() const {
     if (auto frame = frame_.lock()) return frame;
-    auto style = StyleHooks::current();
+    auto style = globalCheck()->CurrentOwningStyle();
     if (!style) raiseRuntime(RuntimeError::ObjectNotSet);
     return style->DrawingFrame();
 }

@@ -13,20 +13,20 @@ Definition::Definition() : SettingsObject("Drawing.Definitions.Definition") {}
 // user's locale, so it is also written in the locale's form.
 const ClassInfo& Definition::classInfo() const {
     static const SettingsClass info = SettingsClass::build<Definition>("Definition", [](auto& c) {
-        c.setting("AppliesTo", &Definition::appliesTo_, {.write = 8, .read = 8, .validated = false},
+        c.setting("AppliesTo", &Definition::appliesTo_, {.write = 8, .validated = false},
                   &Definition::setAppliesTo);
-        c.setting("Category", &Definition::category_, {.write = 10, .read = 10});
-        c.setting("Colour", &Definition::colour_, {.write = 9, .read = 9});
-        c.setting("DScale", &Definition::dScale_, {.write = 2, .read = 2, .readAs = ReadAs::LeadingSingle},
+        c.setting("Category", &Definition::category_, {.write = 10});
+        c.setting("Colour", &Definition::colour_, {.write = 9});
+        c.setting("DScale", &Definition::dScale_, {.write = 2, .readAs = ReadAs::LeadingSingle},
                   &Definition::setDScale);
-        c.setting("Layer", &Definition::layer_, {.write = 3, .read = 3});
-        c.setting("LowerBore", &Definition::lowerBore_, {.write = 7, .read = 7, .readAs = ReadAs::LeadingSingle});
+        c.setting("Layer", &Definition::layer_, {.write = 3});
+        c.setting("LowerBore", &Definition::lowerBore_, {.write = 7, .readAs = ReadAs::LeadingSingle});
         c.setting("ThicknessActual", &Definition::thicknessActual_,
-                  {.write = 4, .read = 4, .readAs = ReadAs::LeadingSingle});
+                  {.write = 4, .readAs = ReadAs::LeadingSingle});
         c.setting("ThicknessLogical", &Definition::thicknessLogical_,
-                  {.write = 5, .read = 5, .writeAs = WriteAs::LocaleText});
-        c.setting("UpperBore", &Definition::upperBore_, {.write = 6, .read = 6, .readAs = ReadAs::LeadingSingle});
-        c.setting("DefinitionType", &Definition::definitionType_, {.write = 1, .read = 1, .internal = true});
+                  {.write = 5, .writeAs = WriteAs::LocaleText});
+        c.setting("UpperBore", &Definition::upperBore_, {.write = 6, .readAs = ReadAs::LeadingSingle});
+        c.setting("DefinitionType", &Definition::definitionType_, {.write = 1, .internal = true});
     });
     return info;
 }

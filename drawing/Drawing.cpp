@@ -30,7 +30,7 @@ const ClassInfo& Drawing::classInfo() const {
         c.child("Dimensions", &Drawing::dimensions_, {.element = "DIMENSIONS", .position = 2});
         c.child("Format", &Drawing::format_, {.element = "FORMAT", .position = 3});
         c.child("Layers", &Drawing::layers_, {.element = "LAYERS", .position = 7});
-        c.setting("Visible", &Drawing::visible_, {.write = 1, .read = 1});
+        c.setting("Visible", &Drawing::visible_, {.write = 1});
         c.child("Welds", &Drawing::welds_, {.element = "WELDS", .position = 5});
     });
     return info;
@@ -39,10 +39,10 @@ const ClassInfo& Drawing::classInfo() const {
 void Drawing::AddOptionSwitches(SwitchArray& switches) const {
     Globals::SetContext("+.", *this);
     addSwitches<"Visible">(*this, switches);
-    for (const auto* child : ChildList{controls_.get(), dimensions_.get(), format_.get(), content_.get(), welds_.get()})
-        child->AddOptionSwitches(switches);
+    eachChild([&](const SettingsObject& child) { child.AddOptionSwitches(switches); });
 }
 
+// The generator's file takes the sections in an order of its own, not the element order.
 void Drawing::ExportDDF(ExportLines& lines) const {
     Globals::SetContext("+.", *this);
     const std::string boreUnits = controls_->GetBoreUnits();
@@ -51,7 +51,5 @@ void Drawing::ExportDDF(ExportLines& lines) const {
     for (const auto* child : ChildList{format_.get(), layers_.get(), welds_.get()})
         child->ExportDDF(lines);
 }
-
-void Drawing::SetAttributeMap(const std::shared_ptr<AttributeMap>& map) { welds_->SetAttributeMap(map); }
 
 }  // namespace kestrium

@@ -33,94 +33,94 @@ Format::Format() : SettingsObject(kObjectPath) {}
 const ClassInfo& Format::classInfo() const {
     static const SettingsClass info = SettingsClass::build<Format>("Format", [](auto& c) {
         constexpr auto leading = ReadAs::LeadingSingle;
-        c.setting("CptAttributesEnclStyle", &Format::cptAttributesEnclStyle_, {.write = 48, .read = 48});
-        c.setting("AdditionalEnclosureStyle", &Format::additionalEnclosureStyle_, {.write = 49, .read = 49});
-        c.setting("AdditionalWeldEnclosure", &Format::additionalWeldEnclosure_, {.write = 50, .read = 50});
-        c.setting("AdditionalWeldEnclSpaces", &Format::additionalWeldEnclSpaces_, {.write = 51, .read = 51});
-        c.setting("BendRadius", &Format::bendRadius_, {.write = 22, .read = 22, .readAs = leading});
-        c.setting("BendRepresentation", &Format::bendRepresentation_, {.write = 21, .read = 21});
-        c.setting("ComponentLegLength", &Format::componentLegLength_, {.write = 46, .read = 46, .readAs = leading});
-        c.setting("ComputeNozzleAxis", &Format::computeNozzleAxis_, {.write = 29, .read = 29});
-        c.setting("CptTagsStyle", &Format::cptTagsStyle_, {.write = 4, .read = 4});
-        c.setting("CutPieceEnclosureStyle", &Format::cutPieceEnclosureStyle_, {.write = 57, .read = 57},
+        c.setting("CptAttributesEnclStyle", &Format::cptAttributesEnclStyle_, {.write = 48});
+        c.setting("AdditionalEnclosureStyle", &Format::additionalEnclosureStyle_, {.write = 49});
+        c.setting("AdditionalWeldEnclosure", &Format::additionalWeldEnclosure_, {.write = 50});
+        c.setting("AdditionalWeldEnclSpaces", &Format::additionalWeldEnclSpaces_, {.write = 51});
+        c.setting("BendRadius", &Format::bendRadius_, {.write = 22, .readAs = leading});
+        c.setting("BendRepresentation", &Format::bendRepresentation_, {.write = 21});
+        c.setting("ComponentLegLength", &Format::componentLegLength_, {.write = 46, .readAs = leading});
+        c.setting("ComputeNozzleAxis", &Format::computeNozzleAxis_, {.write = 29});
+        c.setting("CptTagsStyle", &Format::cptTagsStyle_, {.write = 4});
+        c.setting("CutPieceEnclosureStyle", &Format::cutPieceEnclosureStyle_, {.write = 57},
                   &Format::setCutPieceEnclosureStyle);
-        c.setting("ElbowRadius", &Format::elbowRadius_, {.write = 20, .read = 20, .readAs = leading});
-        c.setting("ElbowRepresentation", &Format::elbowRepresentation_, {.write = 19, .read = 19});
-        c.setting("FallCutOff", &Format::fallCutOff_, {.write = 44, .read = 44, .readAs = leading});
-        c.setting("FallRepresentation", &Format::fallRepresentation_, {.write = 45, .read = 45});
-        c.setting("FlangeRotationStyle", &Format::flangeRotationStyle_, {.write = 1, .read = 1});
-        c.setting("FlowArrowScale", &Format::flowArrowScale_, {.write = 27, .read = 27, .readAs = leading});
-        c.setting("GhostGapDimension", &Format::ghostGapDimension_, {.write = 18, .read = 18, .readAs = leading});
-        c.setting("InstIDEnclosureSize", &Format::instIDEnclosureSize_, {.write = 7, .read = 7});
-        c.setting("InstIDEnclosureStyle", &Format::instIDEnclosureStyle_, {.write = 6, .read = 6});
-        c.setting("InstIdentification", &Format::instIdentification_, {.write = 5, .read = 5});
-        c.setting("InsulationStyle", &Format::insulationStyle_, {.write = 3, .read = 3});
-        c.setting("MessageCircleEnclosure", &Format::messageCircleEnclosure_, {.write = 78, .read = 78});
-        c.setting("MessageDiamondEnclosure", &Format::messageDiamondEnclosure_, {.write = 77, .read = 77});
-        c.setting("MessagePointedEnclosure", &Format::messagePointedEnclosure_, {.write = 74, .read = 74});
-        c.setting("MessageRoundEnclosure", &Format::messageRoundEnclosure_, {.write = 75, .read = 75});
-        c.setting("MessageSquareEnclosure", &Format::messageSquareEnclosure_, {.write = 73, .read = 73});
-        c.setting("MessageTriangleEnclosure", &Format::messageTriangleEnclosure_, {.write = 76, .read = 76});
-        c.setting("MultiPortConnections", &Format::multiPortConnections_, {.write = 52, .read = 52});
-        c.setting("NorthArrowBox", &Format::northArrowBox_, {.write = 61, .read = 61});
-        c.setting("OrientationFrom", &Format::orientationFrom_, {.write = 53, .read = 53});
-        c.setting("PartNoEnclosureStyle", &Format::partNoEnclosureStyle_, {.write = 55, .read = 55},
+        c.setting("ElbowRadius", &Format::elbowRadius_, {.write = 20, .readAs = leading});
+        c.setting("ElbowRepresentation", &Format::elbowRepresentation_, {.write = 19});
+        c.setting("FallCutOff", &Format::fallCutOff_, {.write = 44, .readAs = leading});
+        c.setting("FallRepresentation", &Format::fallRepresentation_, {.write = 45});
+        c.setting("FlangeRotationStyle", &Format::flangeRotationStyle_, {.write = 1});
+        c.setting("FlowArrowScale", &Format::flowArrowScale_, {.write = 27, .readAs = leading});
+        c.setting("GhostGapDimension", &Format::ghostGapDimension_, {.write = 18, .readAs = leading});
+        c.setting("InstIDEnclosureSize", &Format::instIDEnclosureSize_, {.write = 7});
+        c.setting("InstIDEnclosureStyle", &Format::instIDEnclosureStyle_, {.write = 6});
+        c.setting("InstIdentification", &Format::instIdentification_, {.write = 5});
+        c.setting("InsulationStyle", &Format::insulationStyle_, {.write = 3});
+        c.setting("MessageCircleEnclosure", &Format::messageCircleEnclosure_, {.write = 78});
+        c.setting("MessageDiamondEnclosure", &Format::messageDiamondEnclosure_, {.write = 77});
+        c.setting("MessagePointedEnclosure", &Format::messagePointedEnclosure_, {.write = 74});
+        c.setting("MessageRoundEnclosure", &Format::messageRoundEnclosure_, {.write = 75});
+        c.setting("MessageSquareEnclosure", &Format::messageSquareEnclosure_, {.write = 73});
+        c.setting("MessageTriangleEnclosure", &Format::messageTriangleEnclosure_, {.write = 76});
+        c.setting("MultiPortConnections", &Format::multiPortConnections_, {.write = 52});
+        c.setting("NorthArrowBox", &Format::northArrowBox_, {.write = 61});
+        c.setting("OrientationFrom", &Format::orientationFrom_, {.write = 53});
+        c.setting("PartNoEnclosureStyle", &Format::partNoEnclosureStyle_, {.write = 55},
                   &Format::setPartNoEnclosureStyle);
-        c.setting("PartNoEnclSize", &Format::partNoEnclSize_, {.write = 58, .read = 58});
-        c.setting("PartNoSpaces", &Format::partNoSpaces_, {.write = 47, .read = 47});
-        c.setting("PartNoVisible", &Format::partNoVisible_, {.write = 60, .read = 60});
-        c.setting("SeparateSpoolUnion", &Format::separateSpoolUnion_, {.write = 10, .read = 10});
-        c.setting("ShowFlowArrows", &Format::showFlowArrows_, {.write = 28, .read = 28});
-        c.setting("SiteAssemblyIDEnclosure", &Format::siteAssemblyIDEnclosure_, {.write = 70, .read = 70});
-        c.setting("SiteAssemblyIDEnclSize", &Format::siteAssemblyIDEnclSize_, {.write = 71, .read = 71});
-        c.setting("SiteAssemblyIDs", &Format::siteAssemblyIDs_, {.write = 68, .read = 68});
-        c.setting("SiteAssemblyIDsPerDrawing", &Format::siteAssemblyIDsPerDrawing_, {.write = 69, .read = 69});
-        c.setting("SkewDimStandout", &Format::skewDimStandout_, {.write = 38, .read = 38, .readAs = leading},
+        c.setting("PartNoEnclSize", &Format::partNoEnclSize_, {.write = 58});
+        c.setting("PartNoSpaces", &Format::partNoSpaces_, {.write = 47});
+        c.setting("PartNoVisible", &Format::partNoVisible_, {.write = 60});
+        c.setting("SeparateSpoolUnion", &Format::separateSpoolUnion_, {.write = 10});
+        c.setting("ShowFlowArrows", &Format::showFlowArrows_, {.write = 28});
+        c.setting("SiteAssemblyIDEnclosure", &Format::siteAssemblyIDEnclosure_, {.write = 70});
+        c.setting("SiteAssemblyIDEnclSize", &Format::siteAssemblyIDEnclSize_, {.write = 71});
+        c.setting("SiteAssemblyIDs", &Format::siteAssemblyIDs_, {.write = 68});
+        c.setting("SiteAssemblyIDsPerDrawing", &Format::siteAssemblyIDsPerDrawing_, {.write = 69});
+        c.setting("SkewDimStandout", &Format::skewDimStandout_, {.write = 38, .readAs = leading},
                   &Format::setSkewDimStandout);
-        c.setting("SkewDimStyle", &Format::skewDimStyle_, {.write = 39, .read = 39});
-        c.setting("SkewHatchCptGap", &Format::skewHatchCptGap_, {.write = 31, .read = 31, .readAs = leading},
+        c.setting("SkewDimStyle", &Format::skewDimStyle_, {.write = 39});
+        c.setting("SkewHatchCptGap", &Format::skewHatchCptGap_, {.write = 31, .readAs = leading},
                   &Format::setSkewHatchCptGap);
-        c.setting("SkewHatchCutOff", &Format::skewHatchCutOff_, {.write = 33, .read = 33, .readAs = leading});
-        c.setting("SkewHatchDimText", &Format::skewHatchDimText_, {.write = 30, .read = 30, .readAs = leading},
+        c.setting("SkewHatchCutOff", &Format::skewHatchCutOff_, {.write = 33, .readAs = leading});
+        c.setting("SkewHatchDimText", &Format::skewHatchDimText_, {.write = 30, .readAs = leading},
                   &Format::setSkewHatchDimText);
-        c.setting("SkewHatching", &Format::skewHatching_, {.write = 35, .read = 35});
-        c.setting("SkewHatchPipeGap", &Format::skewHatchPipeGap_, {.write = 32, .read = 32, .readAs = leading},
+        c.setting("SkewHatching", &Format::skewHatching_, {.write = 35});
+        c.setting("SkewHatchPipeGap", &Format::skewHatchPipeGap_, {.write = 32, .readAs = leading},
                   &Format::setSkewHatchPipeGap);
-        c.setting("SkewHatchSpacing", &Format::skewHatchSpacing_, {.write = 34, .read = 34, .readAs = leading},
+        c.setting("SkewHatchSpacing", &Format::skewHatchSpacing_, {.write = 34, .readAs = leading},
                   &Format::setSkewHatchSpacing);
-        c.setting("SkewInVerticalBranch", &Format::skewInVerticalBranch_, {.write = 41, .read = 41});
-        c.setting("SkewMinCpts", &Format::skewMinCpts_, {.write = 36, .read = 36});
-        c.setting("SkewMixed", &Format::skewMixed_, {.write = 37, .read = 37});
-        c.setting("SkewOverall", &Format::skewOverall_, {.write = 40, .read = 40});
-        c.setting("SkewRepresentation", &Format::skewRepresentation_, {.write = 42, .read = 42});
-        c.setting("SkewAngleStyle", &Format::skewAngleStyle_, {.write = 43, .read = 43});
-        c.setting("SpecBrkRepresentation", &Format::specBrkRepresentation_, {.write = 26, .read = 26});
-        c.setting("SpoolIDAllocation", &Format::spoolIDAllocation_, {.write = 11, .read = 11});
-        c.setting("SpoolIDContinuation", &Format::spoolIDContinuation_, {.write = 16, .read = 16});
-        c.setting("SpoolIDEnclosure", &Format::spoolIDEnclosure_, {.write = 14, .read = 14},
+        c.setting("SkewInVerticalBranch", &Format::skewInVerticalBranch_, {.write = 41});
+        c.setting("SkewMinCpts", &Format::skewMinCpts_, {.write = 36});
+        c.setting("SkewMixed", &Format::skewMixed_, {.write = 37});
+        c.setting("SkewOverall", &Format::skewOverall_, {.write = 40});
+        c.setting("SkewRepresentation", &Format::skewRepresentation_, {.write = 42});
+        c.setting("SkewAngleStyle", &Format::skewAngleStyle_, {.write = 43});
+        c.setting("SpecBrkRepresentation", &Format::specBrkRepresentation_, {.write = 26});
+        c.setting("SpoolIDAllocation", &Format::spoolIDAllocation_, {.write = 11});
+        c.setting("SpoolIDContinuation", &Format::spoolIDContinuation_, {.write = 16});
+        c.setting("SpoolIDEnclosure", &Format::spoolIDEnclosure_, {.write = 14},
                   &Format::setSpoolIDEnclosure);
-        c.setting("SpoolIDSize", &Format::spoolIDSize_, {.write = 15, .read = 15});
-        c.setting("SpoolIDEnclosureStyle", &Format::spoolIDEnclosureStyle_, {.write = 72, .read = 72});
-        c.setting("SpoolDrawingID", &Format::spoolDrawingID_, {.write = 13, .read = 13});
-        c.setting("SpoolIDType", &Format::spoolIDType_, {.write = 17, .read = 17});
-        c.setting("SupportIdentification", &Format::supportIdentification_, {.write = 9, .read = 9});
-        c.setting("TapBranchInlineScale", &Format::tapBranchInlineScale_, {.write = 24, .read = 24, .readAs = leading});
-        c.setting("TapBranchPipeScale", &Format::tapBranchPipeScale_, {.write = 23, .read = 23, .readAs = leading});
-        c.setting("TeeCrossNS", &Format::teeCrossNS_, {.write = 54, .read = 54});
-        c.setting("TestIso", &Format::testIso_, {.write = 62, .read = 62});
-        c.setting("TextFont", &Format::textFont_, {.write = 67, .read = 67});
-        c.setting("TextSize", &Format::textSize_, {.write = 63, .read = 63});
-        c.setting("UserTextSize", &Format::userTextSize_, {.write = 64, .read = 64, .readAs = leading},
+        c.setting("SpoolIDSize", &Format::spoolIDSize_, {.write = 15});
+        c.setting("SpoolIDEnclosureStyle", &Format::spoolIDEnclosureStyle_, {.write = 72});
+        c.setting("SpoolDrawingID", &Format::spoolDrawingID_, {.write = 13});
+        c.setting("SpoolIDType", &Format::spoolIDType_, {.write = 17});
+        c.setting("SupportIdentification", &Format::supportIdentification_, {.write = 9});
+        c.setting("TapBranchInlineScale", &Format::tapBranchInlineScale_, {.write = 24, .readAs = leading});
+        c.setting("TapBranchPipeScale", &Format::tapBranchPipeScale_, {.write = 23, .readAs = leading});
+        c.setting("TeeCrossNS", &Format::teeCrossNS_, {.write = 54});
+        c.setting("TestIso", &Format::testIso_, {.write = 62});
+        c.setting("TextFont", &Format::textFont_, {.write = 67});
+        c.setting("TextSize", &Format::textSize_, {.write = 63});
+        c.setting("UserTextSize", &Format::userTextSize_, {.write = 64, .readAs = leading},
                   &Format::setUserTextSize);
-        c.setting("TextWeight", &Format::textWeight_, {.write = 66, .read = 66});
-        c.setting("TextWidth", &Format::textWidth_, {.write = 65, .read = 65, .readAs = leading});
-        c.setting("TracingStyle", &Format::tracingStyle_, {.write = 2, .read = 2});
-        c.setting("AngleStyle", &Format::angleStyle_, {.write = 79, .read = 79});
-        c.setting("TapBranchSuppression", &Format::tapBranchSuppression_, {.write = 25, .read = 25});
-        c.setting("CutPieceNoLength", &Format::cutPieceNoLength_, {.write = 56, .read = 56});
-        c.setting("PartNoLength", &Format::partNoLength_, {.write = 59, .read = 59});
-        c.setting("SpoolIDLength", &Format::spoolIDLength_, {.write = 12, .read = 12});
-        c.setting("SpoolPrefix", &Format::spoolPrefix_, {.write = 8, .read = 8});
+        c.setting("TextWeight", &Format::textWeight_, {.write = 66});
+        c.setting("TextWidth", &Format::textWidth_, {.write = 65, .readAs = leading});
+        c.setting("TracingStyle", &Format::tracingStyle_, {.write = 2});
+        c.setting("AngleStyle", &Format::angleStyle_, {.write = 79});
+        c.setting("TapBranchSuppression", &Format::tapBranchSuppression_, {.write = 25});
+        c.setting("CutPieceNoLength", &Format::cutPieceNoLength_, {.write = 56});
+        c.setting("PartNoLength", &Format::partNoLength_, {.write = 59});
+        c.setting("SpoolIDLength", &Format::spoolIDLength_, {.write = 12});
+        c.setting("SpoolPrefix", &Format::spoolPrefix_, {.write = 8});
         // Never in the element: after a read each equals its owner, which copied it.
         c.setting("CutPieceEnclosureLS", &Format::cutPieceEnclosureLS_, {.inElement = InElement::NoAttribute, .internal = true});
         c.setting("PartNoEnclosureLS", &Format::partNoEnclosureLS_, {.inElement = InElement::NoAttribute, .internal = true});

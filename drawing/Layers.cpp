@@ -16,7 +16,7 @@ Layers::Layers()
 
 const ClassInfo& Layers::classInfo() const {
     static const SettingsClass info = SettingsClass::build<Layers>("Layers", [](auto& c) {
-        c.setting("DefaultColour", &Layers::defaultColour_, {.write = 1, .read = 1});
+        c.setting("DefaultColour", &Layers::defaultColour_, {.write = 1});
         // A bad layer costs only itself: the layers after it are still read, so the next save
         // keeps them.
         c.collection(&Layers::list_, {.element = "LAYER", .members = MemberReading::Whole}, &Layers::Add, {2});

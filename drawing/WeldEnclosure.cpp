@@ -14,14 +14,14 @@ WeldEnclosure::WeldEnclosure() { setObjectPath(kListPath); }
 const ClassInfo& WeldEnclosure::classInfo() const {
     static const SettingsClass info = SettingsClass::build<WeldEnclosure>("WeldEnclosure", [](auto& c) {
         c.setting("AttributeName", &WeldEnclosure::AttributeName, &WeldEnclosure::setAttributeName,
-                  {.write = 7, .read = 7, .validated = false});
+                  {.write = 7, .validated = false});
         c.writtenAs("AttributeName", &WeldEnclosure::vortanAttribute);
-        c.setting("Category", &WeldEnclosure::category_, {.write = 2, .read = 2});
-        c.setting("EnclosureType", &WeldEnclosure::enclosureType_, {.write = 6, .read = 6});
-        c.setting("ForceAllWeldsAsSpecial", &WeldEnclosure::forceAllWeldsAsSpecial_, {.write = 1, .read = 1});
-        c.setting("NonSpecialPosition", &WeldEnclosure::nonSpecialPosition_, {.write = 3, .read = 3});
-        c.setting("SpecialPosition", &WeldEnclosure::specialPosition_, {.write = 5, .read = 5});
-        c.setting("Width", &WeldEnclosure::width_, {.write = 4, .read = 4});
+        c.setting("Category", &WeldEnclosure::category_, {.write = 2});
+        c.setting("EnclosureType", &WeldEnclosure::enclosureType_, {.write = 6});
+        c.setting("ForceAllWeldsAsSpecial", &WeldEnclosure::forceAllWeldsAsSpecial_, {.write = 1});
+        c.setting("NonSpecialPosition", &WeldEnclosure::nonSpecialPosition_, {.write = 3});
+        c.setting("SpecialPosition", &WeldEnclosure::specialPosition_, {.write = 5});
+        c.setting("Width", &WeldEnclosure::width_, {.write = 4});
     });
     return info;
 }

@@ -39,41 +39,41 @@ const ClassInfo& Welds::classInfo() const {
         };
         c.setting("ShowWelds", &Welds::showWelds_, {.write = 37, .read = 43});
         c.setting("ShowWeldNumbers", &Welds::showWeldNumbers_, {.write = 38, .read = 44});
-        c.setting("GeneralPrefix", &Welds::generalPrefix_, {.write = 45, .read = 45});
+        c.setting("GeneralPrefix", &Welds::generalPrefix_, {.write = 45});
         c.setting("ShowFabWeldNos", &Welds::showFabWeldNos_, {.write = 22, .read = 28});
         c.setting("ShowFabWeldPrefix", &Welds::showFabWeldPrefix_, {.write = 23, .read = 29});
-        c.setting("FabPrefix", &Welds::fabPrefix_, {.write = 46, .read = 46});
+        c.setting("FabPrefix", &Welds::fabPrefix_, {.write = 46});
         enclosure("FabWeldEnclosure", &Welds::fabWeldEnclosure_, &Welds::fabWeldEnclosureLS_, {.write = 25, .read = 31});
         c.setting("FabWeldEnclSize", &Welds::fabWeldEnclSize_, {.write = 39, .read = 16});
         c.setting("ShowErectWeldNos", &Welds::showErectWeldNos_, {.write = 17, .read = 23});
         c.setting("ShowErectWeldPrefix", &Welds::showErectWeldPrefix_, {.write = 18, .read = 24});
-        c.setting("ErectPrefix", &Welds::erectPrefix_, {.write = 47, .read = 47});
+        c.setting("ErectPrefix", &Welds::erectPrefix_, {.write = 47});
         enclosure("ErectWeldEnclosure", &Welds::erectWeldEnclosure_, &Welds::erectWeldEnclosureLS_,
                   {.write = 20, .read = 26});
         c.setting("ErectWeldEnclSize", &Welds::erectWeldEnclSize_, {.write = 40, .read = 17});
         c.setting("ShowOffshoreWeldNos", &Welds::showOffshoreWeldNos_, {.write = 14, .read = 20});
         c.setting("ShowOffshoreWeldPrefix", &Welds::showOffshoreWeldPrefix_, {.write = 13, .read = 19});
-        c.setting("OffShorePrefix", &Welds::offShorePrefix_, {.write = 48, .read = 48});
+        c.setting("OffShorePrefix", &Welds::offShorePrefix_, {.write = 48});
         enclosure("OffshoreWeldEnclosure", &Welds::offshoreWeldEnclosure_, &Welds::offshoreWeldEnclosureLS_,
                   {.write = 16, .read = 22});
         c.setting("OffshoreWeldEnclSize", &Welds::offshoreWeldEnclSize_, {.write = 41, .read = 18});
-        c.setting("ShowFabSupportWeldNos", &Welds::showFabSupportWeldNos_, {.write = 9, .read = 9});
-        c.setting("ShowFabSupportWeldPrefix", &Welds::showFabSupportWeldPrefix_, {.write = 10, .read = 10});
-        c.setting("FabSupportPrefix", &Welds::fabSupportPrefix_, {.write = 49, .read = 49});
+        c.setting("ShowFabSupportWeldNos", &Welds::showFabSupportWeldNos_, {.write = 9});
+        c.setting("ShowFabSupportWeldPrefix", &Welds::showFabSupportWeldPrefix_, {.write = 10});
+        c.setting("FabSupportPrefix", &Welds::fabSupportPrefix_, {.write = 49});
         enclosure("FabSupportWeldEnclosure", &Welds::fabSupportWeldEnclosure_, &Welds::fabSupportWeldEnclosureLS_,
-                  {.write = 12, .read = 12});
+                  {.write = 12});
         c.setting("FabSuppWeldEnclSize", &Welds::fabSuppWeldEnclSize_, {.write = 42, .read = 13});
-        c.setting("ShowErectSupportWeldNos", &Welds::showErectSupportWeldNos_, {.write = 5, .read = 5});
-        c.setting("ShowErectSupportWeldPrefix", &Welds::showErectSupportWeldPrefix_, {.write = 6, .read = 6});
-        c.setting("ErectSupportPrefix", &Welds::erectSupportPrefix_, {.write = 50, .read = 50});
+        c.setting("ShowErectSupportWeldNos", &Welds::showErectSupportWeldNos_, {.write = 5});
+        c.setting("ShowErectSupportWeldPrefix", &Welds::showErectSupportWeldPrefix_, {.write = 6});
+        c.setting("ErectSupportPrefix", &Welds::erectSupportPrefix_, {.write = 50});
         enclosure("ErectSupportWeldEnclosure", &Welds::erectSupportWeldEnclosure_,
-                  &Welds::erectSupportWeldEnclosureLS_, {.write = 8, .read = 8});
+                  &Welds::erectSupportWeldEnclosureLS_, {.write = 8});
         c.setting("ErectSuppWeldEnclSize", &Welds::erectSuppWeldEnclSize_, {.write = 43, .read = 14});
-        c.setting("ShowOffshoreSupportWeldNos", &Welds::showOffshoreSupportWeldNos_, {.write = 2, .read = 2});
-        c.setting("ShowOffshoreSupportWeldPrefix", &Welds::showOffshoreSupportWeldPrefix_, {.write = 1, .read = 1});
-        c.setting("OffShoreSupportPrefix", &Welds::offShoreSupportPrefix_, {.write = 51, .read = 51});
+        c.setting("ShowOffshoreSupportWeldNos", &Welds::showOffshoreSupportWeldNos_, {.write = 2});
+        c.setting("ShowOffshoreSupportWeldPrefix", &Welds::showOffshoreSupportWeldPrefix_, {.write = 1});
+        c.setting("OffShoreSupportPrefix", &Welds::offShoreSupportPrefix_, {.write = 51});
         enclosure("OffshoreSupportWeldEnclosure", &Welds::offshoreSupportWeldEnclosure_,
-                  &Welds::offshoreSupportWeldEnclosureLS_, {.write = 4, .read = 4});
+                  &Welds::offshoreSupportWeldEnclosureLS_, {.write = 4});
         c.setting("OffshoreSuppWeldEnclSize", &Welds::offshoreSuppWeldEnclSize_, {.write = 44, .read = 15});
         c.setting("SpoolMatchesPipe", &Welds::spoolMatchesPipe_, {.write = 30, .read = 36});
         c.setting("SupportWeldNumbers", &Welds::supportWeldNumbers_, {.write = 28, .read = 34});
@@ -86,14 +86,16 @@ const ClassInfo& Welds::classInfo() const {
         c.setting("WeldNumberType", &Welds::weldNumberType_, {.write = 34, .read = 38});
         c.setting("WeldTypes", &Welds::weldTypes_, {.write = 35, .read = 41});
         c.setting("WeldTypeIdentifiers", &Welds::weldTypeIdentifiers_, {.write = 36, .read = 42});
-        c.child("WeldEnclosures", &Welds::enclosures_, {.element = "WELD-ATTRIBUTE-ENCLOSURES", .position = 1});
+        // A WELDS element without the enclosure element leaves no enclosures, as a new style has none.
+        c.child("WeldEnclosures", &Welds::enclosures_,
+                {.element = "WELD-ATTRIBUTE-ENCLOSURES", .position = 1, .whenMissing = WhenMissing::ReadNone});
         c.setting("GeneralWeldStartNo", &Welds::generalWeldStartNo_, {.write = 21, .read = 27});
         c.setting("FabWeldStartNo", &Welds::fabWeldStartNo_, {.write = 24, .read = 30});
         c.setting("ErectWeldStartNo", &Welds::erectWeldStartNo_, {.write = 19, .read = 25});
         c.setting("OffShoreWeldStartNo", &Welds::offShoreWeldStartNo_, {.write = 15, .read = 21});
-        c.setting("FabSupportWeldStartNo", &Welds::fabSupportWeldStartNo_, {.write = 11, .read = 11});
-        c.setting("ErectSupportWeldStartNo", &Welds::erectSupportWeldStartNo_, {.write = 7, .read = 7});
-        c.setting("OffShoreSupportWeldStartNo", &Welds::offShoreSupportWeldStartNo_, {.write = 3, .read = 3});
+        c.setting("FabSupportWeldStartNo", &Welds::fabSupportWeldStartNo_, {.write = 11});
+        c.setting("ErectSupportWeldStartNo", &Welds::erectSupportWeldStartNo_, {.write = 7});
+        c.setting("OffShoreSupportWeldStartNo", &Welds::offShoreSupportWeldStartNo_, {.write = 3});
         c.setting("FabWeldEnclosureLS", &Welds::fabWeldEnclosureLS_, {.inElement = InElement::NoAttribute, .internal = true});
         c.setting("ErectWeldEnclosureLS", &Welds::erectWeldEnclosureLS_, {.inElement = InElement::NoAttribute, .internal = true});
         c.setting("OffshoreWeldEnclosureLS", &Welds::offshoreWeldEnclosureLS_, {.inElement = InElement::NoAttribute, .internal = true});
@@ -113,14 +115,6 @@ void Welds::setEnclosure(const char* name, std::string& enclosure, std::string& 
     enclosure = value;
     companion = value;
     markChanged();
-}
-
-// ---- Style file ----
-
-// A WELDS element without the enclosure element leaves no enclosures, as a new style has none.
-void Welds::ReadXML(const xml::Element& element) {
-    enclosures_->clearMembers();
-    SettingsObject::ReadXML(element);
 }
 
 // ---- Option switches ----
@@ -238,7 +232,5 @@ void Welds::ExportWDF(ExportLines& lines) const {
 }
 
 void Welds::ExportDDF(ExportLines& lines) const { enclosures_->ExportDDF(lines); }
-
-void Welds::SetAttributeMap(const std::shared_ptr<AttributeMap>& map) { enclosures_->SetAttributeMap(map); }
 
 }  // namespace kestrium

@@ -11,8 +11,8 @@ AText::AText() : SettingsObject("AlternativeTexts.AText") {}
 
 const ClassInfo& AText::classInfo() const {
     static const SettingsClass info = SettingsClass::build<AText>("AText", [](auto& c) {
-        c.setting("AlternateText", &AText::alternateText_, {.write = 2, .read = 2, .validated = false});
-        c.setting("VORTANTextID", &AText::number_, {.write = 1, .read = 1, .validated = false}, &AText::setNumber);
+        c.setting("AlternateText", &AText::alternateText_, {.write = 2, .validated = false});
+        c.setting("VORTANTextID", &AText::number_, {.write = 1, .validated = false}, &AText::setNumber);
         c.readOnly("DefaultText", &AText::DefaultText);
     });
     return info;

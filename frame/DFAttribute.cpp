@@ -30,20 +30,20 @@ const ClassInfo& DFAttribute::classInfo() const {
     static const SettingsClass info = SettingsClass::build<DFAttribute>(kClass, [](auto& c) {
         constexpr ReadAs number = ReadAs::LeadingSingle;
         c.setting("AttributeName", &DFAttribute::AttributeName, &DFAttribute::setAttributeName,
-                  RowOptions{.write = 1, .read = 1, .validated = false});
+                  RowOptions{.write = 1, .validated = false});
         c.writtenAs("AttributeName", &DFAttribute::VORTANAttribute);
-        c.setting("Barcode", &DFAttribute::barcode_, {.write = 12, .read = 12, .attribute = "BarCode"});
-        c.setting("CharHeight", &DFAttribute::charHeight_, {.write = 4, .read = 4, .readAs = number, .validated = false});
-        c.setting("CharWidth", &DFAttribute::charWidth_, {.write = 5, .read = 5, .readAs = number, .validated = false});
-        c.setting("Font", &DFAttribute::font_, {.write = 11, .read = 11});
-        c.setting("Justification", &DFAttribute::justification_, {.write = 6, .read = 6});
-        c.setting("Layer", &DFAttribute::layer_, {.write = 8, .read = 8}, &DFAttribute::setLayer);
-        c.setting("Colour", &DFAttribute::colour_, {.write = 9, .read = 9}, &DFAttribute::setColour);
-        c.setting("RotationAngle", &DFAttribute::rotationAngle_, {.write = 7, .read = 7});
-        c.setting("TextWeight", &DFAttribute::textWeight_, {.write = 10, .read = 10});
-        c.setting("TruncationLength", &DFAttribute::truncationLength_, {.write = 13, .read = 13});
-        c.setting("XPos", &DFAttribute::xPos_, {.write = 2, .read = 2, .readAs = number, .validated = false});
-        c.setting("YPos", &DFAttribute::yPos_, {.write = 3, .read = 3, .readAs = number, .validated = false});
+        c.setting("Barcode", &DFAttribute::barcode_, {.write = 12, .attribute = "BarCode"});
+        c.setting("CharHeight", &DFAttribute::charHeight_, {.write = 4, .readAs = number, .validated = false});
+        c.setting("CharWidth", &DFAttribute::charWidth_, {.write = 5, .readAs = number, .validated = false});
+        c.setting("Font", &DFAttribute::font_, {.write = 11});
+        c.setting("Justification", &DFAttribute::justification_, {.write = 6});
+        c.setting("Layer", &DFAttribute::layer_, {.write = 8}, &DFAttribute::setLayer);
+        c.setting("Colour", &DFAttribute::colour_, {.write = 9}, &DFAttribute::setColour);
+        c.setting("RotationAngle", &DFAttribute::rotationAngle_, {.write = 7});
+        c.setting("TextWeight", &DFAttribute::textWeight_, {.write = 10});
+        c.setting("TruncationLength", &DFAttribute::truncationLength_, {.write = 13});
+        c.setting("XPos", &DFAttribute::xPos_, {.write = 2, .readAs = number, .validated = false});
+        c.setting("YPos", &DFAttribute::yPos_, {.write = 3, .readAs = number, .validated = false});
     });
     return info;
 }

@@ -8,8 +8,6 @@
 #include "kestrium/platform/Environment.h"
 #include "kestrium/settings/FrameControls.h"
 #include "kestrium/settings/OwningStyle.h"
-#include "settings/ImporterHooks.h"
-#include "settings/StyleHooks.h"
 #include "kestrium/platform/FileSystem.h"
 
 namespace kestrium {
@@ -33,6 +31,8 @@ std::string fragmentBeside(const std::string& expandedTemplate) {
     return fs::join(fs::parentFolder(expandedTemplate), fs::baseName(expandedTemplate) + ".xml");
 }
 
+thread_local std::string runningTemplateMerge;
+
 }  // namespace
 
 DrawingFrame::DrawingFrame()
@@ -48,27 +48,27 @@ const ClassInfo& DrawingFrame::classInfo() const {
             c.setting(
                 name, [field](const DrawingFrame& self) { return self.*field; },
                 [field, name](DrawingFrame& self, float value) { self.setMargin(name, self.*field, value); },
-                RowOptions{.write = position, .read = position, .readAs = kNumber});
+                RowOptions{.write = position, .readAs = kNumber});
         };
         margin("BottomMargin", &DrawingFrame::bottomMargin_, 9);
         margin("TopMargin", &DrawingFrame::topMargin_, 8);
         margin("LeftMargin", &DrawingFrame::leftMargin_, 6);
         margin("RightMargin", &DrawingFrame::rightMargin_, 7);
-        c.setting("CustomHeight", &DrawingFrame::customHeight_, {.write = 3, .read = 3, .readAs = kNumber});
-        c.setting("CustomWidth", &DrawingFrame::customWidth_, {.write = 4, .read = 4, .readAs = kNumber});
-        c.setting("DXFUnits", &DrawingFrame::dxfUnits_, {.write = 13, .read = 13});
-        c.setting("ReservedAreaDrawing", &DrawingFrame::reservedAreaDrawing_, {.write = 10, .read = 10, .readAs = kNumber});
-        c.setting("ReservedAreaMatList", &DrawingFrame::reservedAreaMatList_, {.write = 12, .read = 12, .readAs = kNumber});
-        c.setting("TemplateFile", &DrawingFrame::templateFile_, {.write = 2, .read = 2, .validated = false},
+        c.setting("CustomHeight", &DrawingFrame::customHeight_, {.write = 3, .readAs = kNumber});
+        c.setting("CustomWidth", &DrawingFrame::customWidth_, {.write = 4, .readAs = kNumber});
+        c.setting("DXFUnits", &DrawingFrame::dxfUnits_, {.write = 13});
+        c.setting("ReservedAreaDrawing", &DrawingFrame::reservedAreaDrawing_, {.write = 10, .readAs = kNumber});
+        c.setting("ReservedAreaMatList", &DrawingFrame::reservedAreaMatList_, {.write = 12, .readAs = kNumber});
+        c.setting("TemplateFile", &DrawingFrame::templateFile_, {.write = 2, .validated = false},
                   &DrawingFrame::setTemplateFile);
-        c.setting("TemplateFormat", &DrawingFrame::templateFormat_, {.write = 5, .read = 5},
+        c.setting("TemplateFormat", &DrawingFrame::templateFormat_, {.write = 5},
                   &DrawingFrame::setTemplateFormat);
-        c.setting("Visible", &DrawingFrame::visible_, {.write = 1, .read = 1});
+        c.setting("Visible", &DrawingFrame::visible_, {.write = 1});
         c.children(ChildSearch::FirstDirectChild, ChildErrors::Contained);
         c.child("Attributes", &DrawingFrame::attributes_, {.element = "DRAWING-FRAME-ATTRIBUTES", .position = 1});
         c.child("SymbolTable", &DrawingFrame::symbolTable_, {.element = "SYMBOL-TABLE", .position = 2});
         c.setting("ReservedAreaDrawingTop", &DrawingFrame::reservedAreaDrawingTop_,
-                  {.write = 11, .read = 11, .readAs = kNumber});
+                  {.write = 11, .readAs = kNumber});
     });
     return info;
 }
@@ -130,12 +130,16 @@ void DrawingFrame::ApplyTemplateExtension(const std::string& extension) {
 
 // ---- Template merges ----
 
-bool DrawingFrame::TemplateMergeRunning() { return !ImporterHooks::runningMerge().empty(); }
+bool DrawingFrame::TemplateMergeRunning() { return !runningTemplateMerge.empty(); }
+
+const std::string& DrawingFrame::RunningTemplateMerge() { return runningTemplateMerge; }
+
+void DrawingFrame::setRunningTemplateMerge(const std::string& fragment) { runningTemplateMerge = fragment; }
 
 // Raised before anything changes, so the merge that made the change keeps the style as its own
 // fragment left it, and its log says why the template stayed.
 void DrawingFrame::refuseMergeWithinMerge(const OwningStyle& style, const std::string& candidate) const {
-    const std::string& running = ImporterHooks::runningMerge();
+    const std::string& running = runningTemplateMerge;
     if (running.empty()) return;
     const std::string fragment = fragmentBeside(fs::nativeSeparators(style.MacroSubstitution(candidate)));
     if (!fs::fileExists(fragment)) return;
@@ -156,7 +160,7 @@ void DrawingFrame::RefuseTemplateExtensionWithinMerge(const std::string& extensi
 
 std::shared_ptr<OwningStyle> DrawingFrame::ownerStyle() const {
     auto style = owner_.lock();
-    if (!style) style = StyleHooks::current();
+    if (!style) style = globalCheck()->CurrentOwningStyle();
     if (!style) raiseRuntime(RuntimeError::ObjectNotSet);
     return style;
 }
@@ -181,8 +185,6 @@ void DrawingFrame::ImportTemplateFragment() const {
 }
 
 // ---- Children ----
-
-void DrawingFrame::SetAttributeMap(const std::shared_ptr<AttributeMap>& map) { attributes_->SetAttributeMap(map); }
 
 void DrawingFrame::ReleaseAttributes() { attributes_.reset(); }
 

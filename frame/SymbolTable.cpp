@@ -27,19 +27,19 @@ SymbolTable::SymbolTable() : DrawnTable("DrawingFrame.SymbolTable") {}
 const ClassInfo& SymbolTable::classInfo() const {
     static const SettingsClass info = SettingsClass::build<SymbolTable>(kClass, [](auto& c) {
         constexpr ReadAs number = ReadAs::LeadingSingle;
-        c.setting("Visible", &SymbolTable::visible_, {.write = 13, .read = 13, .validated = false}, &SymbolTable::setVisible);
+        c.setting("Visible", &SymbolTable::visible_, {.write = 13, .validated = false}, &SymbolTable::setVisible);
         rows(c, {{Row::DrawingLayer, 6}});
-        c.setting("HorizontalSpacing", &SymbolTable::horizontalSpacing_, {.write = 5, .read = 5, .readAs = number});
-        c.setting("Layout", &SymbolTable::layout_, {.write = 1, .read = 1});
-        c.setting("MaxColumns", &SymbolTable::maxColumns_, {.write = 12, .read = 12});
-        c.setting("MaxRows", &SymbolTable::maxRows_, {.write = 11, .read = 11});
+        c.setting("HorizontalSpacing", &SymbolTable::horizontalSpacing_, {.write = 5, .readAs = number});
+        c.setting("Layout", &SymbolTable::layout_, {.write = 1});
+        c.setting("MaxColumns", &SymbolTable::maxColumns_, {.write = 12});
+        c.setting("MaxRows", &SymbolTable::maxRows_, {.write = 11});
         rows(c, {{Row::StartX, 7}, {Row::StartY, 8}});
-        c.setting("PipeLength", &SymbolTable::pipeLength_, {.write = 19, .read = 19, .readAs = number});
-        c.setting("SymbolScale", &SymbolTable::symbolScale_, {.write = 16, .read = 16, .readAs = number});
-        c.setting("SymbolSelect", &SymbolTable::symbolSelect_, {.write = 17, .read = 17});
-        c.setting("SymbolList", &SymbolTable::symbolList_, {.write = 18, .read = 18});
-        c.setting("TextOffsetX", &SymbolTable::textOffsetX_, {.write = 14, .read = 14, .readAs = number});
-        c.setting("TextOffsetY", &SymbolTable::textOffsetY_, {.write = 15, .read = 15, .readAs = number});
+        c.setting("PipeLength", &SymbolTable::pipeLength_, {.write = 19, .readAs = number});
+        c.setting("SymbolScale", &SymbolTable::symbolScale_, {.write = 16, .readAs = number});
+        c.setting("SymbolSelect", &SymbolTable::symbolSelect_, {.write = 17});
+        c.setting("SymbolList", &SymbolTable::symbolList_, {.write = 18});
+        c.setting("TextOffsetX", &SymbolTable::textOffsetX_, {.write = 14, .readAs = number});
+        c.setting("TextOffsetY", &SymbolTable::textOffsetY_, {.write = 15, .readAs = number});
         rows(c, {{Row::TextFont, 9}, {Row::TextHeight, 2}, {Row::TextWeight, 3}, {Row::TextWidthFactor, 10},
                  {Row::VerticalSpacing, 4}});
     });

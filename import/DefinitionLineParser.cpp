@@ -166,6 +166,7 @@ bool DefinitionLineParser::ParseDefinitionLine(const std::string& rawLine) {
         }
         return true;
     }
+    if (!section_) return false;
     xml::Element data = appendData();
     if (!parse_) {
         data.setAttribute(sectionName_ + ".TEXT", Variant(line));

@@ -67,11 +67,11 @@ bool clsImport::readDefinitionFile(const DefinitionKind& kind, const std::functi
             const std::string line = reader.readLine();
             const std::string shown = text::trim(text::replaceAll(line, "\t", " "));
             try {
-                if (!parser.ParseDefinitionLine(line)) {
-                    refuse(std::string("*** Line ") + std::to_string(number) + " of " + kind.kind +
-                        " dropped : no section before it [" + shown + "]");
-                    ++counts.errors;
-                }
+                // What stands before the first section (a title line) is no setting: passed over
+                // with its line number, not refused.
+                if (!parser.ParseDefinitionLine(line))
+                    log(std::string("\tLine ") + std::to_string(number) + " of " + kind.kind +
+                        " skipped : it stands before the first section [" + shown + "]");
             } catch (const std::bad_alloc&) {
                 throw;
             } catch (const std::exception&) {

@@ -12,6 +12,7 @@
 #include "kestrium/settings/ObjectWalker.h"
 #include "kestrium/AuxiliaryPrograms.h"
 #include "kestrium/Check.h"
+#include "kestrium/DrawingFrame.h"
 #include "kestrium/Style.h"
 #include "kestrium/Supplementary.h"
 #include "catalogue/Globals.h"
@@ -21,13 +22,6 @@
 
 
 namespace kestrium {
-namespace {
-
-thread_local std::string runningTemplateMerge;
-
-}  // namespace
-
-const std::string& clsImport::RunningTemplateMerge() { return runningTemplateMerge; }
 
 // Decided by the object a path leads to, not by its text: "Collection.ExportBehaviour" is the
 // style's ExportBehaviour as much as "ExportBehaviour" is.
@@ -41,10 +35,10 @@ bool clsImport::refusedUnasked(const ObjectRef& object, const Member* member) co
 bool clsImport::ImportStyleFragment() { return mergeFragment(true); }
 
 bool clsImport::ImportTemplateFragment(const std::shared_ptr<Style>& style, const std::string& fragmentFile) {
-    if (!runningTemplateMerge.empty()) return false;
+    if (DrawingFrame::TemplateMergeRunning()) return false;
     struct Running {
-        explicit Running(const std::string& fragment) { runningTemplateMerge = fragment; }
-        ~Running() { runningTemplateMerge.clear(); }
+        explicit Running(const std::string& fragment) { DrawingFrame::setRunningTemplateMerge(fragment); }
+        ~Running() { DrawingFrame::setRunningTemplateMerge(""); }
         Running(const Running&) = delete;
         Running& operator=(const Running&) = delete;
     } running(fragmentFile);
@@ -73,11 +67,14 @@ bool clsImport::mergeFragment(bool hostAsked) {
         xml::Document fragment;
         xml::ParseError error;
         std::string failure;
-        if (!fragment.load(fs::resolve(styleFile_).value_or(styleFile_), &error)) {
+        const bool missing = !fs::fileExists(styleFile_);
+        if (missing || !fragment.load(fs::resolve(styleFile_).value_or(styleFile_), &error)) {
             failure = "Error loading Style data from " + styleFile_;
             log(failure);
-            log(error.reason);
-            log(error.sourceText);
+            // A fragment that is not there is named as such, not as a file that would not parse.
+            if (missing) failure = missingStyleFileText(styleFile_);
+            log(missing ? failure : error.reason);
+            log(missing ? std::string() : error.sourceText);
         } else if (fragment.root().localName() != "StyleFragment") {
             failure = styleFile_ + " is not a Style Fragment file";
             log("Error : " + failure);
@@ -92,19 +89,18 @@ bool clsImport::mergeFragment(bool hostAsked) {
             importCollections(fragment.root(), hostAsked);
             result = true;
         }
-        if (!result)
+        if (result) {
+            complete("Import Style Fragment complete");
+        } else {
             outcome_ = "Import Style Fragment did not complete: " + failure;
-        else if (refused_ > 0)
-            outcome_ = "Import Style Fragment complete with " + refusedText(refused_);
-        else
-            outcome_ = "Import Style Fragment complete";
-        log("");
-        log("[" + outcome_ + "]");
+            log("");
+            log("[" + outcome_ + "]");
+        }
     } catch (const std::exception& error) {
         outcome_ = logFailure(error);
         result = false;
     }
-    closeLog();
+    if (!awaitingSave_) closeLog();
     return result;
 }
 

@@ -95,7 +95,7 @@ SwitchArray switchesOf(const xml::Element& os) {
 
 }  // namespace
 
-void clsImport::ReadOptionSwitchLines(const std::vector<std::string>& lines, SwitchArray& switches) {
+int clsImport::ReadOptionSwitchLines(const std::vector<std::string>& lines, SwitchArray& switches) {
     int stored = 0;
     for (const auto& line : lines) {
         if (stored > kLastSwitch) break;
@@ -115,6 +115,7 @@ void clsImport::ReadOptionSwitchLines(const std::vector<std::string>& lines, Swi
             }
         }
     }
+    return stored;
 }
 
 bool clsImport::ReadOS() {
@@ -126,12 +127,15 @@ bool clsImport::ReadOS() {
         if (!file) file = fileElement("OPTION-SWITCHES-SHORT");
         if (file) switchFile = file.attributeText("Path");
     }
-    if (switchFile.empty()) {
-        log(styleFile_ + " does not contain any option switch information. The Style is invalid");
-        return false;
-    }
+    const auto invalid = [this](const std::string& file) {
+        return readerFailed(file + " does not contain any option switch information. The Style is invalid");
+    };
+    if (switchFile.empty()) return invalid(styleFile_);
+    // A file in which no line sets a switch is not a legacy style (a few words, a file of another
+    // kind): every setting would be decoded from 0 and the style lose what it has.
     SwitchArray switches = makeSwitchArray();
-    ReadOptionSwitchLines(TextFileReader::readAllLines(switchFile), switches);
+    if (ReadOptionSwitchLines(TextFileReader::readAllLines(switchFile), switches) == 0)
+        return invalid(styleFileKind_ == 1 ? styleFile_ : switchFile);
     xml::Element os = work_.root().appendChild("OS");
     for (int n = 1; n <= kLastSwitch; ++n) os.setAttribute("OS" + std::to_string(n), Variant(switches[static_cast<size_t>(n)]));
     return true;

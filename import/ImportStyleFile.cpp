@@ -18,6 +18,8 @@
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
+#include "platform/OpenedFile.h"
+#include "platform/StagedFile.h"
 #include "platform/TextFile.h"
 
 #include <sys/stat.h>
@@ -28,6 +30,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <tuple>
+#include <utility>
 
 namespace kestrium {
 namespace {
@@ -96,6 +100,20 @@ std::string clsImport::ResolveLegacyPath(const std::string& value) const {
     return ResolvePath(fs::parentFolder(fs::absolutePath(styleFile_)), value);
 }
 
+// The export writes what goes with a file after its path, a blank between ("/opt/start.sh 360"):
+// a last word of digits is that number, unless the whole value names a file that exists. Without
+// one the number is 0, which the export leaves out.
+std::pair<std::string, std::string> clsImport::splitTrailingNumber(const std::string& value) const {
+    const std::string trimmed = text::trim(value);
+    const size_t blank = trimmed.find_last_of(' ');
+    if (blank == std::string::npos || text::trim(trimmed.substr(0, blank)).empty()) return {trimmed, "0"};
+    const std::string last = trimmed.substr(blank + 1);
+    const bool digits = !last.empty() &&
+                        std::all_of(last.begin(), last.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+    if (!digits || fs::fileExists(ResolveLegacyPath(trimmed))) return {trimmed, "0"};
+    return {text::trim(trimmed.substr(0, blank)), last};
+}
+
 std::string clsImport::GetQuotedText(const std::string& line) {
     const size_t open = line.find('\'');
     if (open == std::string::npos) return {};
@@ -129,10 +147,8 @@ std::string clsImport::namedFile(const std::string& fileName, const std::string&
 bool clsImport::ReadStyleFile() {
     log("");
     log(" +++ Reading " + styleFile_ + " +++");
-    if (currentStyleFile_.empty() || !fs::fileExists(currentStyleFile_)) {
-        log("ReadStyleFile : Specified file ( " + styleFile_ + " ) does not exist");
-        return false;
-    }
+    if (currentStyleFile_.empty() || !fs::fileExists(currentStyleFile_))
+        return readerFailed("ReadStyleFile : Specified file ( " + styleFile_ + " ) does not exist");
     const std::string folder = fs::parentFolder(fs::absolutePath(currentStyleFile_));
     const std::string extension = text::upper(fs::extension(currentStyleFile_));
     std::string keywordAttribute;
@@ -160,33 +176,101 @@ bool clsImport::ReadStyleFile() {
         if (currentStyleFile_.empty()) raiseRuntime(RuntimeError::FileNotFound, styleFile_);
         if (keywordAttribute.empty())
             raiseRuntime(RuntimeError::InvalidArgument, "not a legacy style file (.opt, .idf, .fls, .def or .dat)");
-        const std::vector<std::string> lines = TextFileReader::readAllLines(currentStyleFile_);
         xml::Element files = work_.root().appendChild("FILES");
-        const auto keywords = settings_.documentNode().selectNodes("//FILES/KEYWORD");
-        for (const auto& line : lines) {
-            const auto [keyword, value] = SplitLine(line);
-            if (keyword.empty()) continue;
-            xml::Element found;
-            for (const auto& candidate : keywords)
-                if (candidate.hasAttribute(keywordAttribute) && candidate.attributeText(keywordAttribute) == keyword) {
-                    found = candidate;
-                    break;
-                }
-            if (!found) continue;
-            xml::Element file = files.appendChild("FILE");
-            file.setAttribute("Name", Variant(found.attributeText("PCF")));
-            const double code = text::valueOf(found.attributeText("IDF"));
-            const long rounded = std::lround(code);
-            const bool asWritten = rounded >= -136 && rounded <= -130;
-            file.setAttribute("Path", Variant(asWritten ? value : ResolveLegacyPath(value)));
-            file.setAttribute("MAPTO", Variant(found.attributeText("MAPTO")));
-            if (!found.attributeText("REDIRECT").empty()) file.setAttribute("REDIRECT", Variant(found.attributeText("REDIRECT")));
-        }
+        forEachFileLine(TextFileReader::readAllLines(currentStyleFile_), keywordAttribute,
+                        [&](const xml::Element& found, const std::string& value) {
+                            xml::Element file = files.appendChild("FILE");
+                            file.setAttribute("Name", Variant(found.attributeText("PCF")));
+                            const std::string word = found.attributeText("WORD");
+                            const std::string numberProperty = found.attributeText("TRAILINGNUMBER");
+                            std::string path = value;
+                            std::string number;
+                            if (!numberProperty.empty()) std::tie(path, number) = splitTrailingNumber(path);
+                            file.setAttribute("Path", Variant(isPathAsWritten(found) ? path : ResolveLegacyPath(path)));
+                            file.setAttribute("MAPTO", Variant(found.attributeText("MAPTO")));
+                            if (!found.attributeText("REDIRECT").empty())
+                                file.setAttribute("REDIRECT", Variant(found.attributeText("REDIRECT")));
+                            if (!word.empty()) file.setAttribute("WORD", Variant(word));
+                            if (!numberProperty.empty()) {
+                                file.setAttribute("TRAILINGNUMBER", Variant(numberProperty));
+                                file.setAttribute("NUMBER", Variant(number));
+                            }
+                        });
+        addWordsLeftOut(files, settings_.documentNode().selectNodes("//FILES/KEYWORD"));
         return true;
     } catch (const ComError& error) {
-        log("Error processing " + styleFile_ + "\n" + error.description());
-        return false;
+        return readerFailed("Error processing " + styleFile_ + "\n" + error.description());
     }
+}
+
+// The export writes a choice's word only when the choice is on, and only after the line it goes
+// with ("STOP" after the start program's line): that line without the word says it is off.
+void clsImport::addWordsLeftOut(xml::Element& files, const std::vector<xml::Element>& keywords) {
+    const auto named = [&](const std::string& name) {
+        const auto all = files.children("FILE");
+        return std::any_of(all.begin(), all.end(), [&](const xml::Element& f) { return f.attributeText("Name") == name; });
+    };
+    for (const auto& keyword : keywords) {
+        const std::string word = keyword.attributeText("WORD");
+        const std::string with = keyword.attributeText("WITH");
+        const std::string name = keyword.attributeText("PCF");
+        if (word.empty() || with.empty() || !named(with) || named(name)) continue;
+        xml::Element file = files.appendChild("FILE");
+        file.setAttribute("Name", Variant(name));
+        file.setAttribute("Path", Variant(std::string()));
+        file.setAttribute("MAPTO", Variant(keyword.attributeText("MAPTO")));
+        file.setAttribute("WORD", Variant(word));
+    }
+}
+
+void clsImport::forEachFileLine(const std::vector<std::string>& lines, const std::string& keywordAttribute,
+                                const std::function<void(const xml::Element&, const std::string&)>& each) const {
+    const auto keywords = settings_.documentNode().selectNodes("//FILES/KEYWORD");
+    for (const auto& line : lines) {
+        const auto [keyword, value] = SplitLine(line);
+        if (keyword.empty()) continue;
+        for (const auto& candidate : keywords)
+            if (candidate.hasAttribute(keywordAttribute) && candidate.attributeText(keywordAttribute) == keyword) {
+                each(candidate, value);
+                break;
+            }
+    }
+}
+
+// The file codes -130 to -136 hold values that are taken as written, not paths, and so does a
+// keyword that stands for a word ("STOP").
+bool clsImport::isPathAsWritten(const xml::Element& keyword) {
+    const long rounded = std::lround(text::valueOf(keyword.attributeText("IDF")));
+    return (rounded >= -136 && rounded <= -130) || !keyword.attributeText("WORD").empty();
+}
+
+// What ReadStyleFile and the conversion of a definition-file style read, without what they
+// write: a log may be refused before anything runs.
+std::vector<std::string> clsImport::filesRead() {
+    std::vector<std::string> read{styleFile_};
+    // What the conversion logs belongs to the import that runs it: the log is set aside meanwhile.
+    const size_t logged = logLineCount_;
+    const std::string lastLogged = lastLogLine_;
+    std::unique_ptr<TextFileWriter> writer = std::move(logWriter_);
+    const std::string extension = text::upper(fs::extension(styleFile_));
+    try {
+        std::vector<std::string> lines;
+        if (extension == "OPT" || extension == "IDF" || extension == "FLS")
+            lines = TextFileReader::readAllLines(styleFile_);
+        else if (extension == "DEF" || extension == "DAT")
+            lines = convertedDefLines({}).value_or(std::vector<std::string>());
+        forEachFileLine(lines, extension == "FLS" ? "PCF" : "IDF", [&](const xml::Element& found, const std::string& value) {
+            if (isPathAsWritten(found)) return;
+            read.push_back(ResolveLegacyPath(found.attributeText("TRAILINGNUMBER").empty() ? value
+                                                                                      : splitTrailingNumber(value).first));
+        });
+    } catch (const ComError&) {
+        // A style file that cannot be read fails the import's first step, before any other is read.
+    }
+    logWriter_ = std::move(writer);
+    logLineCount_ = logged;
+    lastLogLine_ = lastLogged;
+    return read;
 }
 
 // A positioned text of a definition file without its commas. The text number keeps a column of
@@ -201,13 +285,32 @@ std::string clsImport::movableTextLine(const std::string& line) {
 
 std::string clsImport::ConvertDefFile() {
     std::string converted;
-    std::vector<std::string> source;
     try {
         converted = fs::join(PrivateFolder(), fs::baseName(styleFile_) + ".CNV_DEF");
-        source = TextFileReader::readAllLines(styleFile_);
     } catch (const ComError& error) {
         log("Error creating temporary file " + converted + " for preprocessing " + styleFile_ + ": " + error.description());
         return {};
+    }
+    const auto out = convertedDefLines(converted);
+    if (!out) return {};
+    try {
+        // A working copy in the private folder, read back by this import alone: a power cut
+        // that loses it loses nothing of the user's, so it is not synced to the disk.
+        TextFileWriter::writeAllLines(converted, *out, fs::Sync::Scratch);
+        return converted;
+    } catch (const ComError& error) {
+        log("Error preprocessing " + styleFile_ + " : " + error.description());
+        return {};
+    }
+}
+
+std::optional<std::vector<std::string>> clsImport::convertedDefLines(const std::string& converted) {
+    std::vector<std::string> source;
+    try {
+        source = TextFileReader::readAllLines(styleFile_);
+    } catch (const ComError& error) {
+        log("Error creating temporary file " + converted + " for preprocessing " + styleFile_ + ": " + error.description());
+        return std::nullopt;
     }
     try {
         std::vector<std::string> kept;
@@ -259,13 +362,10 @@ std::string clsImport::ConvertDefFile() {
                     " dropped : not a positioned text [" + at(movable + 2 + i) + "]");
             out.push_back(line);
         }
-        // A working copy in the private folder, read back by this import alone: a power cut
-        // that loses it loses nothing of the user's, so it is not synced to the disk.
-        TextFileWriter::writeAllLines(converted, out, fs::Sync::Scratch);
-        return converted;
+        return out;
     } catch (const ComError& error) {
         log("Error preprocessing " + styleFile_ + " : " + error.description());
-        return {};
+        return std::nullopt;
     }
 }
 
@@ -355,7 +455,20 @@ std::string clsImport::takeLegacyTemplate(const std::string& path) {
             " of the style; path not changed");
         return whereItLies;
     }
-    switch (copyTemplateIntoStyle(*real, fileName)) {
+    // Opened once, as the path judged above leads beneath the legacy style's folder: a folder or
+    // file of that path swapped for a link since is refused, not followed, and what the file is
+    // is judged on what was opened.
+    if (beforeTemplateOpen_) beforeTemplateOpen_();
+    const OpenedFile source = OpenedFile::beneath(legacyTree, below(*real, legacyTree));
+    if (!source.isOpen()) return notTaken("it cannot be opened: " + source.failure());
+    if (!S_ISREG(source.info().st_mode)) return notTaken("it is not a regular file");
+    // Another name of the file may lie anywhere: a link made inside the legacy folder to a
+    // private file elsewhere would copy that file into the style.
+    if (source.info().st_nlink > 1) return notTaken("it has more than one hard link");
+    if (static_cast<uint64_t>(source.info().st_size) > kMaxTemplateBytes)
+        return notTaken("it is larger than the limit of " + text::formatInteger(kMaxTemplateBytes >> 20) +
+                        " MiB for a template");
+    switch (copyTemplateIntoStyle(source, fileName)) {
     case TemplateCopy::Copied:
         log("\tDrawing Frame ( " + path + " ) copied to Style folder");
         break;
@@ -370,60 +483,38 @@ std::string clsImport::takeLegacyTemplate(const std::string& path) {
     return "$STYLE$\\" + fileName;
 }
 
-clsImport::TemplateCopy clsImport::copyTemplateIntoStyle(const std::string& real, const std::string& fileName) {
+clsImport::TemplateCopy clsImport::copyTemplateIntoStyle(const OpenedFile& source, const std::string& fileName) {
     const std::string target = fs::join(targetStyle_->Path(), fileName);
+    const OpenedFile there = OpenedFile::exactly(target);
+    if (there.isOpen() || there.error() != ENOENT)
+        return there.isOpen() && S_ISREG(there.info().st_mode) && source.sameBytesAs(there) ? TemplateCopy::AlreadyThere
+                                                                                           : TemplateCopy::Occupied;
     // The style's own file says who may read what the style folder holds; without one, the
     // folder itself does.
     auto widest = fs::permissionBits(targetStyle_->styleFilePath());
     if (!widest) widest = fs::permissionBits(targetStyle_->Path()).value_or(0600u);
-    // Written whole beside the target first, then linked in under its name: a link never
-    // replaces what is there, not even a file that appeared since it was looked for.
-    const std::string staged = target + "." + fs::temporaryName();
-    fs::copyRegularFile(real, staged, *widest & 0666u);
-    struct Staged {
-        const std::string& path;
-        ~Staged() { ::unlink(path.c_str()); }
-    } cleanup{staged};
-    struct stat info {};
-    if (::link(staged.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        const bool noLinks = error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
-        if (noLinks && ::lstat(target.c_str(), &info) != 0 && errno == ENOENT) {
-            // A file system without links: the name was free a moment ago.
-            if (std::rename(staged.c_str(), target.c_str()) != 0) fs::raiseFileError(errno, target);
-        } else if (error == EEXIST || noLinks) {
-            if (::lstat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return TemplateCopy::Occupied;
-            try {
-                return fs::readFile(target) == fs::readFile(staged) ? TemplateCopy::AlreadyThere : TemplateCopy::Occupied;
-            } catch (const ComError&) {
-                return TemplateCopy::Occupied;
-            }
-        } else {
-            fs::raiseFileError(error, target);
-        }
-    }
-    if (::lstat(target.c_str(), &info) == 0) createdFiles_.push_back({target, info.st_dev, info.st_ino});
+    // A later line that names the same template again replaces the earlier copy.
+    std::erase_if(staged_, [&](const auto& file) { return file->target() == target; });
+    staged_.push_back(std::make_unique<StagedFile>(source, target, source.info().st_mode & *widest & 0666u, kMaxTemplateBytes));
     return TemplateCopy::Copied;
 }
 
-// Only a file that is still the one this import created goes.
-void clsImport::removeCreatedFiles() {
-    for (const CreatedFile& file : createdFiles_) {
-        struct stat info {};
-        if (::lstat(file.path.c_str(), &info) != 0 || info.st_dev != file.device || info.st_ino != file.inode) continue;
-        if (::unlink(file.path.c_str()) == 0) log("\tDrawing Frame copy ( " + file.path + " ) removed : the import did not complete");
+void clsImport::placeStagedFiles() {
+    for (const auto& file : staged_) {
+        try {
+            if (file->place() == StagedFile::Placement::Occupied)
+                refuse("\t*** Drawing Frame copy ( " + file->target() + " ) not placed : another file of that name came "
+                       "into the Style folder meanwhile, which is kept");
+        } catch (const ComError& error) {
+            refuse("\t*** Drawing Frame copy ( " + file->target() + " ) not placed : " + error.description());
+        }
     }
-    createdFiles_.clear();
+    staged_.clear();
 }
 
-// The message file an export names when the style names none: the Messages folder beside a
-// file list, with the style folder's name.
-bool clsImport::isOwnMessageFile(const std::string& path) const {
-    if (styleFileKind_ != 0) return false;
-    const std::string folder = fs::parentFolder(fs::absolutePath(currentStyleFile_));
-    const std::string native = fs::nativeSeparators(text::trim(path));
-    return comparable(fs::parentFolder(native)) == comparable(fs::join(folder, "Messages")) &&
-           text::iequals(fs::fileName(native), fs::fileName(folder) + ".mes");
+void clsImport::dropStagedFiles(const std::string& why) {
+    for (const auto& file : staged_) log("\tDrawing Frame copy ( " + file->target() + " ) removed : " + why);
+    staged_.clear();
 }
 
 bool clsImport::setFileReference(const std::string& objectPath, const std::string& propertyName, const xml::Element& file) {
@@ -431,6 +522,16 @@ bool clsImport::setFileReference(const std::string& objectPath, const std::strin
     const std::string name = file.attributeText("Name");
     std::string property = propertyName;
     try {
+        if (const std::string word = file.attributeText("WORD"); !word.empty()) {
+            // A choice the file list gives as a word after its keyword ("STOP"), not a file.
+            const bool given = text::iequals(text::trim(path), word);
+            bool isCollection = false;
+            const ObjectRef object = GetObjectByPath(objectPath, isCollection);
+            if (!object) raiseRuntime(RuntimeError::ObjectNotSet, objectPath);
+            object->setProperty(property, Variant(given));
+            log("\t" + objectPath + "." + property + " set to " + (given ? "True" : "False"));
+            return true;
+        }
         if (text::upper(text::trim(name)) == "DRAWING-FRAME") {
             path = takeLegacyTemplate(path);
             if (path.empty()) return false;  // the style keeps its template
@@ -447,9 +548,10 @@ bool clsImport::setFileReference(const std::string& objectPath, const std::strin
                 newPath = "$STYLE$\\Drawings\\" + fs::fileName(fs::nativeSeparators(path));
         } else if (redirect == "REPORTS" && !reportFolder_.empty() && parent == comparable(reportFolder_)) {
             newPath = "$STYLE$\\Reports\\" + fs::fileName(fs::nativeSeparators(path));
-        } else if (redirect == "MESSAGES" && isOwnMessageFile(path)) {
-            // The file list always names where the generator writes its messages; for the legacy
-            // style's own place the style keeps writing into its own folder instead.
+        } else if (redirect == "MESSAGES") {
+            // The file list always names where the generator writes the legacy style's messages,
+            // whatever that file is called (a copied style keeps its original's): taken over, it
+            // would have the imported style's messages written there, beside its own.
             log("\tMessage file ( " + path + " ) is the legacy style's own : not taken over");
             return true;
         }
@@ -469,6 +571,17 @@ bool clsImport::setFileReference(const std::string& objectPath, const std::strin
                     object->setProperty("Enabled", Variant(true));
                     log("\t" + objectPath + ".Enabled set to True");
                 } catch (const ComError&) {
+                }
+            }
+            if (const std::string numberProperty = file.attributeText("TRAILINGNUMBER"); !numberProperty.empty()) {
+                // The path is taken; a number its setting refuses is a refused line of its own.
+                const std::string number = file.attributeText("NUMBER");
+                try {
+                    object->setProperty(numberProperty, Variant(number));
+                    log("\t" + objectPath + "." + numberProperty + " set to " + number);
+                } catch (const ComError& error) {
+                    refuse("\t*** Error setting " + objectPath + "." + numberProperty + " to " + number + " ( " +
+                           error.description() + " )");
                 }
             }
             if (name.find("-APPEND") != std::string::npos) {

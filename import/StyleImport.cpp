@@ -1,33 +1,17 @@
 #include "kestrium/StyleImport.h"
 
 #include "import/clsImport.h"
+#include "kestrium/Style.h"
+#include "kestrium/platform/ComError.h"
 
 namespace kestrium {
-namespace {
-
-bool importStyle(const std::shared_ptr<Style>& style, bool fragment, const std::string& file,
-                 const std::string& logFile) {
-    clsImport importer;
-    importer.setLogFile(logFile);
-    importer.setTargetStyle(style);
-    importer.setStyleFile(file);
-    return fragment ? importer.ImportStyleFragment() : importer.Import();
-}
-
-// The entry points of the layers below, installed as the library is loaded.
-[[maybe_unused]] const bool hooksInstalled =
-    (ImporterHooks::install({.importStyle = importStyle,
-                             .mergeTemplateFragment = clsImport::ImportTemplateFragment,
-                             .runningTemplateMerge = clsImport::RunningTemplateMerge}),
-     true);
-
-}  // namespace
 
 StyleImport::StyleImport(const std::shared_ptr<Style>& style, const std::string& styleFile, const std::string& logFile)
     : importer_(std::make_unique<clsImport>()) {
     importer_->setLogFile(logFile);
     importer_->setTargetStyle(style);
     importer_->setStyleFile(styleFile);
+    importer_->setSaveFollows(true);
 }
 
 StyleImport::~StyleImport() = default;
@@ -49,11 +33,27 @@ bool StyleImport::ImportStyleFragment() {
     return result;
 }
 
+void StyleImport::SaveStyle(std::string& styleName) {
+    if (!importer_->TargetStyle()) raiseRuntime(RuntimeError::ObjectNotSet);
+    try {
+        importer_->TargetStyle()->WriteStyle(styleName);
+    } catch (const ComError& error) {
+        importer_->finishAfterSave(error.description());
+        throw;
+    } catch (const std::exception& error) {
+        importer_->finishAfterSave(describeError(error));
+        throw;
+    }
+    importer_->finishAfterSave("");
+}
+
 int32_t StyleImport::RefusedLines() const { return importer_->refusedLines(); }
 
 std::string StyleImport::Outcome() const { return importer_->outcome(); }
 
-std::string StyleImport::RefusedLogPath(const std::string& path) { return clsImport::refusedLogPath(path); }
+std::string StyleImport::RefusedLogPath(const std::string& path, const std::string& styleFile) {
+    return clsImport::refusedLogPath(path, styleFile);
+}
 
 std::string StyleImport::PrivateFolder() { return clsImport::PrivateFolder(); }
 

@@ -18,6 +18,7 @@
 #include "kestrium/platform/Environment.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
+#include "platform/StagedFile.h"
 #include "platform/TextFile.h"
 
 #include <fcntl.h>
@@ -25,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -55,27 +57,51 @@ constexpr Companion kCompanions[] = {
 constexpr const char* kKeptExtensions[] = {"XML", "FLS", "OPL", "DDF", "ALT", "POS", "MLD", "WDF", "TIB",
                                            "SIN", "MDB", "FIF", "LOCK", "INI"};
 
-// The first lines a log of the importer can have: the frames of an import and of a merge, and
-// the single line of a precondition that failed.
-constexpr const char* kLogFirstLines[] = {"[Import started at ", "[Import Style Fragment started at ",
-                                          "TargetStyle not set", "Failed to read xml Settings file",
-                                          "StyleFile not set"};
+// The first line of an import's log and of a merge's: the text, the date and time (nowText) and " ]".
+constexpr const char* kLogStarts[] = {"[Import started at ", "[Import Style Fragment started at "};
+// The one line that an import whose precondition failed leaves as its whole log.
+constexpr const char* kPreconditionLines[] = {"TargetStyle not set", "Failed to read xml Settings file",
+                                              "StyleFile not set"};
 
-// An empty file is one whose import stopped before its first line.
+bool isLogStart(std::string_view line) {
+    constexpr std::string_view kDateTime = "00/00/0000 00:00:00";
+    for (std::string_view start : kLogStarts) {
+        if (line.size() != start.size() + kDateTime.size() + 2 || !line.starts_with(start) || !line.ends_with(" ]")) continue;
+        const std::string_view when = line.substr(start.size(), kDateTime.size());
+        bool matches = true;
+        for (size_t i = 0; i < when.size(); ++i)
+            matches = matches && (kDateTime[i] == '0' ? std::isdigit(static_cast<unsigned char>(when[i])) != 0
+                                                      : when[i] == kDateTime[i]);
+        if (matches) return true;
+    }
+    return false;
+}
+
+// Only what the importer itself writes counts: a file whose first line is blank, or merely begins
+// like a log's, may be anyone's.
 bool isEarlierLog(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) fs::raiseFileError(errno, path);
-    char buffer[64];
+    char buffer[128];
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     const int error = errno;
     ::close(fd);
     if (got < 0) fs::raiseFileError(error, path);
-    std::string head(buffer, static_cast<size_t>(got));
-    head = head.substr(0, head.find_first_of("\r\n"));
+    const std::string_view head(buffer, static_cast<size_t>(got));
     if (head.empty()) return true;
-    for (const char* first : kLogFirstLines)
-        if (head.starts_with(first)) return true;
+    const size_t end = head.find_first_of("\r\n");
+    const std::string_view first = head.substr(0, end);
+    if (end != std::string_view::npos && isLogStart(first)) return true;
+    // A precondition's log is that line alone, with its line end.
+    for (std::string_view line : kPreconditionLines)
+        if (first == line && (head.substr(first.size()) == "\r\n" || head.substr(first.size()) == "\n")) return true;
     return false;
+}
+
+// One file under two names, or under a name and a link, is one file.
+bool sameFile(const struct stat& one, const std::string& path) {
+    struct stat other {};
+    return ::stat(path.c_str(), &other) == 0 && other.st_dev == one.st_dev && other.st_ino == one.st_ino;
 }
 
 // The decimal step's memory, kept for as long as the catalogue's Validation rows are the same:
@@ -147,14 +173,37 @@ bool isSingleSetting(const std::string& key) {
 
 }  // namespace
 
-std::string clsImport::refusedLogPath(const std::string& path) {
+std::string clsImport::missingStyleFileText(const std::string& path) {
+    const bool somethingElse = ::access(path.c_str(), F_OK) == 0;
+    return "StyleFile " + path + (somethingElse ? " is not a file" : " does not exist");
+}
+
+std::string clsImport::refusedLogPath(const std::string& path, const std::string& styleFile) {
+    std::vector<std::string> read;
+    if (!styleFile.empty()) {
+        clsImport scan;
+        scan.styleFile_ = styleFile;
+        scan.currentStyleFile_ = styleFile;
+        read = scan.filesRead();
+    }
+    return refusedLogPath(path, read);
+}
+
+std::string clsImport::refusedLogPath(const std::string& path, const std::vector<std::string>& read) {
     if (text::trim(path).empty()) return "no log file is named";
     const auto refused = [&](const std::string& why) { return "The log may not be written to " + path + ": " + why; };
     const std::string extension = text::upper(fs::extension(path));
     for (const char* kept : kKeptExtensions)
         if (extension == kept) return refused("a ." + text::lower(kept) + " file may be one that the library keeps");
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return {};  // a new file
+    const bool exists = ::lstat(path.c_str(), &info) == 0;
+    // A name the legacy style gives a file that is missing now is still refused: the log would
+    // be read in its place by the next import.
+    const std::string absolute = fs::absolutePath(path);
+    for (size_t i = 0; i < read.size(); ++i)
+        if (text::iequals(fs::absolutePath(read[i]), absolute) || (exists && sameFile(info, read[i])))
+            return refused(i == 0 ? "it is the file the import reads" : "the import reads it: the legacy style names it");
+    if (!exists) return {};  // a new file
     if (S_ISDIR(info.st_mode)) return refused("it is a folder");
     if (S_ISLNK(info.st_mode)) return refused("it is a link");
     if (!S_ISREG(info.st_mode)) return refused("it is not a plain file");
@@ -219,7 +268,13 @@ clsImport::clsImport() {
                       [frameTexts] { return frameTexts->counts(); }});
 }
 
-clsImport::~clsImport() = default;
+clsImport::~clsImport() {
+    try {
+        finishAfterSave("the style was not saved");
+    } catch (...) {
+        // Nothing is left to tell: the staged copies go with their holders all the same.
+    }
+}
 
 void clsImport::setLogFile(const std::string& path) {
     logFile_ = path;
@@ -242,7 +297,7 @@ bool clsImport::openLog() {
     logWriter_.reset();
     logLineCount_ = 0;
     lastLogLine_.clear();
-    if (!refusedLogPath(logFile_).empty()) return false;
+    if (!refusedLogPath(logFile_, filesRead()).empty()) return false;
     try {
         TextFileWriter probe(logFile_, TextFileWriter::Mode::Replace, fs::Sync::Scratch);
         probe.close();
@@ -258,11 +313,20 @@ bool clsImport::openLog() {
 void clsImport::closeLog() {
     if (!logOpen_) return;
     logOpen_ = false;
+    writeLog();
+}
+
+// What was logged so far takes the log's place; while the log stays open, what is logged after
+// it is added to its end when the log is closed.
+void clsImport::writeLog() {
     try {
         if (logWriter_) logWriter_->close();
     } catch (const std::exception&) {
+        logWriter_.reset();
+        return;
     }
     logWriter_.reset();
+    if (logOpen_) logWriter_ = std::make_unique<TextFileWriter>(logFile_, TextFileWriter::Mode::Append, fs::Sync::Scratch);
 }
 
 std::vector<std::string> clsImport::logParts(const std::string& line) {
@@ -300,6 +364,12 @@ void clsImport::refuse(const std::string& line) {
     ++refused_;
 }
 
+bool clsImport::readerFailed(const std::string& reason) {
+    log(reason);
+    readerFailure_ = text::replaceAll(text::replaceAll(reason, "\r", ""), "\n", ": ");
+    return false;
+}
+
 void clsImport::progress(const std::string& text) const {
     if (progress_) progress_(text);
 }
@@ -317,6 +387,8 @@ bool clsImport::canImport() {
     }
     if (currentStyleFile_.empty() || !fs::fileExists(currentStyleFile_)) {
         log("StyleFile not set");
+        // The log keeps the precondition's own line; the host is told which file is not there.
+        if (!currentStyleFile_.empty()) readerFailure_ = missingStyleFileText(currentStyleFile_);
         return false;
     }
     return true;
@@ -326,9 +398,10 @@ bool clsImport::Import() {
     refused_ = 0;
     outcome_.clear();
     failedSteps_.clear();
+    readerFailure_.clear();
     if (logFile_.empty() || !openLog()) return false;
     if (!canImport()) {
-        outcome_ = lastLogLine_;
+        outcome_ = !readerFailure_.empty() ? readerFailure_ : lastLogLine_;
         closeLog();
         return false;
     }
@@ -342,23 +415,59 @@ bool clsImport::Import() {
         // nothing reads it back, so it is not synced to the disk.
         const std::string saved = fs::join(PrivateFolder(), "Style.xml");
         work_.saveStreaming(saved, fs::Sync::Scratch);
-        if (!result) removeCreatedFiles();
-        if (!result)
+        if (result) {
+            complete("Import completed");
+        } else {
+            dropStagedFiles("the import did not complete");
             outcome_ = "Import did not complete: " + text::join(failedSteps_, ", ") + " could not run";
-        else if (refused_ > 0)
-            outcome_ = "Import completed with " + refusedText(refused_);
-        else
-            outcome_ = "Import completed";
-        log("");
-        log("[" + outcome_ + "]");
+            log("");
+            log("[" + outcome_ + "]");
+        }
     } catch (const std::exception& error) {
-        removeCreatedFiles();
+        dropStagedFiles("the import did not complete");
         outcome_ = logFailure(error);
+        if (!readerFailure_.empty() && dynamic_cast<const ComError*>(&error)) outcome_ = readerFailure_;
         result = false;
     }
-    createdFiles_.clear();
-    closeLog();
+    if (!awaitingSave_) closeLog();
     return result;
+}
+
+// While the host saves, the log holds what ran, without a last line that would claim an outcome
+// a kill could still undo.
+void clsImport::complete(const std::string& words) {
+    completedWords_ = words;
+    outcome_ = completedOutcome();
+    if (saveFollows_) {
+        awaitingSave_ = true;
+        writeLog();
+        return;
+    }
+    placeStagedFiles();
+    outcome_ = completedOutcome();
+    log("");
+    log("[" + outcome_ + "]");
+}
+
+std::string clsImport::completedOutcome() const {
+    return refused_ > 0 ? completedWords_ + " with " + refusedText(refused_) : completedWords_;
+}
+
+void clsImport::finishAfterSave(const std::string& failure) {
+    if (!awaitingSave_) return;
+    awaitingSave_ = false;
+    if (failure.empty()) {
+        placeStagedFiles();
+        outcome_ = completedOutcome();
+        log("");
+        log("[" + outcome_ + "]");
+    } else {
+        dropStagedFiles("the style was not saved");
+        log("");
+        log("Error : " + failure);
+        outcome_ = lastLogLine_;
+    }
+    closeLog();
 }
 
 void clsImport::noteTemplateBefore() {

@@ -20,10 +20,15 @@
 // - answers False when any step could not run (the log says which), not only when the style file
 //   or the option switches could not be read;
 // - writes no generator file while it runs: the option-switch file the import computes is written
-//   by the style's next save (Style::WriteStyle), and a frame template it copied into the style
-//   folder is taken away again when the import does not complete, so a failed import leaves the
-//   style folder as it was; it never replaces a file there;
-// - refuses a log path that names a file the library keeps (refusedLogPath);
+//   by the style's next save (Style::WriteStyle), and a frame template it copies is held as a
+//   temporary beside its name until the import has completed, or, for a host that saves the style
+//   next (setSaveFollows), until that save is done; only then does it take its name, never over a
+//   file there, so a failed import or save, or a killed process, leaves the style folder as it
+//   was;
+// - ends its log with what became of the import: for a host that saves the style next, the last
+//   line is written after that save and says whether it was saved;
+// - refuses a log path that names a file the library keeps or a file the import reads
+//   (refusedLogPath);
 // - keeps the working document, the converted definition-file style and the template merge's log
 //   in a private folder of the user (0700 under TEMP), never in the shared TEMP folder itself.
 //
@@ -37,12 +42,12 @@
 #include "kestrium/platform/Dispatch.h"
 #include "kestrium/platform/Xml.h"
 #include "platform/TextFile.h"
-#include "settings/ImporterHooks.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -50,6 +55,8 @@
 
 namespace kestrium {
 
+class OpenedFile;
+class StagedFile;
 class Style;
 
 class clsImport {
@@ -83,21 +90,46 @@ public:
     // merge each other without end): while one runs, a second is refused, and the drawing frame
     // refuses beforehand, with kNestedTemplateMerge, a change that would start one.
     static bool ImportTemplateFragment(const std::shared_ptr<Style>& style, const std::string& fragmentFile);
-    // The fragment whose template merge runs on this thread; "" when none does.
-    static const std::string& RunningTemplateMerge();
-    static constexpr int32_t kNestedTemplateMerge = kestrium::kNestedTemplateMerge;
 
     // The lines and items the last Import or ImportStyleFragment refused (logged, passed over).
     int32_t refusedLines() const { return refused_; }
-    // The last line of the log without its brackets ("Import completed with 2 refused lines",
-    // "Error : ReadOS failed"), for a host to repeat; "" when no log was written.
+    // The last line of the log without its brackets ("Import completed with 2 refused lines"), for
+    // a host to repeat; for a step that could not run at all, why, as its reader logged it ("X does
+    // not contain any option switch information. The Style is invalid"), which the log gives just
+    // before its last line ("Error : ReadOS failed"); for a legacy style file that is not there,
+    // missingStyleFileText; "" when no log was written.
     const std::string& outcome() const { return outcome_; }
     // Why a log may not be written to `path` ("" when it may): a log never replaces a file the
     // library keeps (a style or list file, a project's data file, a generator or keyword-map
-    // file, the catalogue), a folder or any other file that is not an earlier log. An earlier log
-    // is an empty file or one whose first line is one of the log's own first lines ("[Import
-    // started at ", "[Import Style Fragment started at " or a precondition's line).
-    static std::string refusedLogPath(const std::string& path);
+    // file, the catalogue), a folder or any other file that is not an earlier log, and it never
+    // names a file that an import of `styleFile` reads: the legacy style file and every file it
+    // names, compared as files (the same file under another name or through a link is the same)
+    // and, for one that does not exist yet, by name. An earlier log is an empty file, one whose
+    // first line is exactly an import's or a merge's first line ("[Import started at " or
+    // "[Import Style Fragment started at ", the date and time, " ]"), or one that holds nothing
+    // but the one line of a precondition that failed ("StyleFile not set").
+    static std::string refusedLogPath(const std::string& path, const std::string& styleFile = {});
+    // The files an import of StyleFile reads, found without running a step or writing anything:
+    // the style file and every file it names, as the import resolves them.
+    std::vector<std::string> filesRead();
+
+    // A host that saves the style after the import or merge asks for this before it runs: the
+    // log's last line and a frame template's copy then wait for finishAfterSave, which the host
+    // calls with "" once the style is saved, or with why the save failed. Only then does the copy
+    // take its name (a failed save removes it) and the log end, with the import's outcome line or
+    // "Error : " and the save's failure. An importer dropped while it waits ends as if the save
+    // had failed.
+    void setSaveFollows(bool follows) { saveFollows_ = follows; }
+    void finishAfterSave(const std::string& failure);
+    // The largest frame template an import copies into the style folder.
+    static constexpr uint64_t kMaxTemplateBytes = uint64_t{256} << 20;
+    // Internal: runs between the check of a legacy template's path and its opening; tests change
+    // the files there.
+    void setBeforeTemplateOpen(std::function<void()> hook) { beforeTemplateOpen_ = std::move(hook); }
+    // What a host is told when the file named is not there: "StyleFile /x/Old.opt does not exist"
+    // (or "... is not a file" for a folder). The import's log keeps its one line "StyleFile not
+    // set", which an earlier log may be.
+    static std::string missingStyleFileText(const std::string& path);
 
     // What a host shows while an import runs: one text as each step starts and one as it ends.
     void setProgress(std::function<void(const std::string&)> progress) { progress_ = std::move(progress); }
@@ -142,6 +174,11 @@ public:
     // (and a log line) when the style names none or names one that does not exist: the reader then
     // has nothing to do.
     std::string namedFile(const std::string& fileName, const std::string& kind);
+    // Each line of a legacy style file whose keyword (under `keywordAttribute`, "IDF" or "PCF")
+    // the keyword map knows, with the map's KEYWORD element and the value as written.
+    void forEachFileLine(const std::vector<std::string>& lines, const std::string& keywordAttribute,
+                         const std::function<void(const xml::Element&, const std::string&)>& each) const;
+    static bool isPathAsWritten(const xml::Element& keyword);
     // Keyword in upper case and value as written, "!" comments dropped, one leading "/" off each.
     static std::pair<std::string, std::string> SplitLine(const std::string& line);
     // Relative names (with or without folder parts) against the base; a trailing separator kept.
@@ -158,6 +195,9 @@ public:
     // one that cannot be copied (a style folder that cannot be written, or another file of that
     // name already there, which is never replaced). Nothing else is read, copied or pointed at:
     // a device, a FIFO, a folder, a private file elsewhere, what a link or ".." leads to outside.
+    // A template to copy is opened once, beneath the legacy style's folder, no link followed, and
+    // is not copied when the opened file is not a regular one, has more than one hard link (its
+    // other name may be a private file's) or holds more than kMaxTemplateBytes.
     std::string takeLegacyTemplate(const std::string& path);
     // `real` (a real path) in the macro form of the first of the style's folder, its project's and
     // its isometric directory's that holds it ("$PROJECT$\Standard\Frame.dxf"), keeping the
@@ -165,12 +205,23 @@ public:
     std::string macroFormInStyleTrees(const std::string& named, const std::string& real) const;
     // The definition-file style converted to the option-switch form, in the private folder; "".
     std::string ConvertDefFile();
+    // The lines the conversion writes; nothing (and a log line) when the style cannot be read or
+    // converted. `converted` names the copy for the log.
+    std::optional<std::vector<std::string>> convertedDefLines(const std::string& converted);
     static std::string GetQuotedText(const std::string& line);
+    // A file-list value split into the path and the whole number the export writes after it for a
+    // keyword with TRAILINGNUMBER ("/opt/start.sh 360": the start program's time-out); "0" when
+    // the value ends in no number.
+    std::pair<std::string, std::string> splitTrailingNumber(const std::string& value) const;
+    // For a keyword whose WORD goes WITH another keyword's line: a FILE without the word when that
+    // line is there and the keyword's own is not, so that the choice is set off.
+    static void addWordsLeftOut(xml::Element& files, const std::vector<xml::Element>& keywords);
     bool ImportFiles();
 
     // ---- option switches ----
     bool ReadOS();
-    static void ReadOptionSwitchLines(const std::vector<std::string>& lines, SwitchArray& switches);
+    // Fills the switches from the lines; the count of values stored (0: no line held a switch).
+    static int ReadOptionSwitchLines(const std::vector<std::string>& lines, SwitchArray& switches);
     bool SetOSProperties();
     int32_t ReverseLookup(int32_t switchNumber, const std::string& position, int32_t digits,
                           const std::string& attributeId) const;
@@ -217,6 +268,8 @@ public:
     // line the log already holds.
     void refuse(const std::string& line);
     void refuseLogged() { ++refused_; }
+    // Logs why a reader could not run and returns False; the host repeats the reason, in one line.
+    bool readerFailed(const std::string& reason);
 
 private:
     // Notes the validation switch, turns it off, and gives the noted value back however the call
@@ -242,17 +295,23 @@ private:
     void closeLog();
     bool setFileReference(const std::string& objectPath, const std::string& propertyName, const xml::Element& file);
     bool mayReplaceInStyleFolder(const std::string& fileName) const;
-    // Copies the template at `real` into the style folder as `fileName`, with no wider permissions
+    // Copies the opened template into the style folder as `fileName`, with no wider permissions
     // than the style file's, never replacing a file there: Occupied when another file of that name
-    // is there, AlreadyThere when the same bytes are. A file this import created is noted, so
-    // that an import that does not complete takes it away again (removeCreatedFiles).
+    // is there, AlreadyThere when the same bytes are. Copied: the copy is staged beside its name
+    // and takes it when the import completes (placeStagedFiles), or goes (dropStagedFiles).
     enum class TemplateCopy { Copied, AlreadyThere, Occupied };
-    TemplateCopy copyTemplateIntoStyle(const std::string& real, const std::string& fileName);
-    void removeCreatedFiles();
+    TemplateCopy copyTemplateIntoStyle(const OpenedFile& source, const std::string& fileName);
+    void placeStagedFiles();
+    void dropStagedFiles(const std::string& why);
+    // The import or merge ran through (`words`: "Import completed"): its copies take their names
+    // and the log ends now, or after the host's save.
+    void complete(const std::string& words);
+    std::string completedOutcome() const;
+    void writeLog();
+    static std::string refusedLogPath(const std::string& path, const std::vector<std::string>& read);
     bool postProcessSwitches(const SwitchArray& imported);
     void setWeldFlags(Dispatch& welds, int32_t weld53pos1, int32_t weld53pos4, int32_t weld54pos1);
     void setAdditionalEnclosures(int32_t value);
-    bool isOwnMessageFile(const std::string& path) const;
     // A drawing frame whose template format needs a template it does not have could not be exported.
     void keepExportableTemplate();
     void noteTemplateBefore();
@@ -290,6 +349,9 @@ private:
     int32_t refused_ = 0;
     std::string outcome_;
     std::vector<std::string> failedSteps_;
+    // Why the import could not start (a legacy style file that is not there) or why the last
+    // reader that could not run did not (readerFailed), for the host.
+    std::string readerFailure_;
     std::string reportFolder_;
     std::string drawingFolder_;
     std::string importedTemplate_;  // the drawing-frame template the file references set
@@ -300,12 +362,11 @@ private:
         std::string outputFormat;
     };
     TemplateState templateBefore_;
-    struct CreatedFile {
-        std::string path;
-        uint64_t device;
-        uint64_t inode;
-    };
-    std::vector<CreatedFile> createdFiles_;
+    std::vector<std::unique_ptr<StagedFile>> staged_;
+    bool saveFollows_ = false;
+    bool awaitingSave_ = false;
+    std::string completedWords_;
+    std::function<void()> beforeTemplateOpen_;
     int32_t styleFileKind_ = 0;
     std::vector<Step> steps_;
     std::function<void(const std::string&)> progress_;

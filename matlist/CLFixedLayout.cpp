@@ -6,7 +6,7 @@ CLFixedLayout::CLFixedLayout() : SettingsObject("MaterialList.CutList.FixedLayou
 
 const ClassInfo& CLFixedLayout::classInfo() const {
     static const SettingsClass info = SettingsClass::build<CLFixedLayout>("CLFixedLayout", [](auto& c) {
-        c.setting("Content", &CLFixedLayout::content_, {.write = 1, .read = 1});
+        c.setting("Content", &CLFixedLayout::content_, {.write = 1});
     });
     return info;
 }

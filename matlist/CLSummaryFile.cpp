@@ -15,9 +15,9 @@ CLSummaryFile::CLSummaryFile()
 const ClassInfo& CLSummaryFile::classInfo() const {
     static const SettingsClass info = SettingsClass::build<CLSummaryFile>("CLSummaryFile", [](auto& c) {
         using C = CLSummaryFile;
-        c.fileEntry({.list = FileEntry::List::Report, .append = RowOptions{.write = 6, .read = 6}, .pathAfter = "ShowHeaders"});
+        c.fileEntry({.list = FileEntry::List::Report, .append = RowOptions{.write = 6}, .pathAfter = "ShowHeaders"});
         rows(c, {{Row::HeaderLines, 1, 3}, {Row::ShowHeaders, 3, 2}, {Row::TitleText, 4}, {Row::ShowTitles, 2, 1}});
-        c.setting("UserDefined", &C::userDefined_, {.write = 5, .read = 5, .validated = false});
+        c.setting("UserDefined", &C::userDefined_, {.write = 5, .validated = false});
         declareColumns(c, &C::Add);
         rows(c, {{Row::FileFormat, 7}, {Row::Delimiter, 8}});
     });

@@ -24,17 +24,17 @@ const ClassInfo& CLUserDefined::classInfo() const {
         using C = CLUserDefined;
         constexpr ReadAs leading = ReadAs::LeadingSingle;
         c.children(ChildSearch::FirstDirectChild, ChildErrors::Contained);
-        c.setting("AllowOverflowDrawings", &C::allowOverflowDrawings_, {.write = 13, .read = 13});
+        c.setting("AllowOverflowDrawings", &C::allowOverflowDrawings_, {.write = 13});
         rows(c, {{Row::DrawingLayer, 8}});
-        c.setting("HorizontalDirection", &C::horizontalDirection_, {.write = 7, .read = 7});
-        c.setting("HorizontalSpacing", &C::horizontalSpacing_, {.write = 6, .read = 6, .readAs = leading});
-        c.setting("Layout", &C::layout_, {.write = 1, .read = 1});
-        c.setting("MaxColumns", &C::maxColumns_, {.write = 15, .read = 15});
-        c.setting("MaxRows", &C::maxRows_, {.write = 14, .read = 14});
-        c.setting("ShowEnclosure", &C::showEnclosure_, {.write = 16, .read = 16, .validated = false});
+        c.setting("HorizontalDirection", &C::horizontalDirection_, {.write = 7});
+        c.setting("HorizontalSpacing", &C::horizontalSpacing_, {.write = 6, .readAs = leading});
+        c.setting("Layout", &C::layout_, {.write = 1});
+        c.setting("MaxColumns", &C::maxColumns_, {.write = 15});
+        c.setting("MaxRows", &C::maxRows_, {.write = 14});
+        c.setting("ShowEnclosure", &C::showEnclosure_, {.write = 16, .validated = false});
         rows(c, {{Row::StartX, 9}, {Row::StartY, 10}, {Row::TextFont, 11}, {Row::TextHeight, 2}, {Row::TextWeight, 3},
                  {Row::TextWidthFactor, 12}});
-        c.setting("VerticalDirection", &C::verticalDirection_, {.write = 5, .read = 5});
+        c.setting("VerticalDirection", &C::verticalDirection_, {.write = 5});
         rows(c, {{Row::VerticalSpacing, 4}});
         declareColumns(c, &C::Add);
     });

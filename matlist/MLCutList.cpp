@@ -85,9 +85,9 @@ const ClassInfo& MLCutList::classInfo() const {
         c.setting("OffShoreAllowance", &C::offShoreAllowance_, {.write = 9, .read = 7, .readAs = leading});
         c.setting("OnShoreAllowance", &C::onShoreAllowance_, {.write = 8, .read = 6, .readAs = leading});
         c.setting("ShopWeldAllowance", &C::shopWeldAllowance_, {.write = 10, .read = 8, .readAs = leading});
-        c.setting("UseWeldGapData", &C::useWeldGapData_, {.write = 11, .read = 11, .validated = no});
-        c.setting("UseTangentData", &C::useTangentData_, {.write = 12, .read = 12, .validated = no});
-        c.setting("Visible", &C::visible_, {.write = 1, .read = 1, .validated = no});
+        c.setting("UseWeldGapData", &C::useWeldGapData_, {.write = 11, .validated = no});
+        c.setting("UseTangentData", &C::useTangentData_, {.write = 12, .validated = no});
+        c.setting("Visible", &C::visible_, {.write = 1, .validated = no});
         c.child("FixedLayout", &C::fixedLayout_, {.element = "FIXED-LAYOUT", .position = 1});
         c.child("UserDefined", &C::userDefined_,
                 {.element = "USER-DEFINED", .position = 2, .whenMissing = WhenMissing::ReadNone});
@@ -100,11 +100,6 @@ const ClassInfo& MLCutList::classInfo() const {
 
 void MLCutList::setReportFiles(const std::shared_ptr<ReportFiles>& reportFiles) {
     summaryFile_->AttachFileList(reportFiles);
-}
-
-void MLCutList::SetAttributeMap(const std::shared_ptr<AttributeMap>& map) {
-    userDefined_->SetAttributeMap(map);
-    summaryFile_->SetAttributeMap(map);
 }
 
 // ---- Export ----

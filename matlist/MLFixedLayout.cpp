@@ -13,10 +13,10 @@ const ClassInfo& MLFixedLayout::classInfo() const {
         rows(c, {{Row::InsertBlankLines, 9}, {Row::Layout, 10}, {Row::LineSpacing, 3}, {Row::MLType, 1}, {Row::RightSide, 2},
                  {Row::ShowDividingLines, 11}});
         c.setting("ShowItemDescriptions", &MLFixedLayout::showItemDescriptions_,
-                  {.write = 8, .read = 8, .validated = false});
+                  {.write = 8, .validated = false});
         rows(c, {{Row::TextSize, 4}, {Row::UserTextSize, 5}, {Row::TextWeight, 7}, {Row::TextWidth, 6}});
-        c.setting("TitleblockPos", &MLFixedLayout::titleblockPos_, {.write = 13, .read = 13});
-        c.setting("TitleblockVisible", &MLFixedLayout::titleblockVisible_, {.write = 12, .read = 12, .validated = false});
+        c.setting("TitleblockPos", &MLFixedLayout::titleblockPos_, {.write = 13});
+        c.setting("TitleblockVisible", &MLFixedLayout::titleblockVisible_, {.write = 12, .validated = false});
     });
     return info;
 }

@@ -6,9 +6,9 @@ MLOneSection::MLOneSection() : MLListSection("MaterialList.UserDefined.OneSectio
 
 const ClassInfo& MLOneSection::classInfo() const {
     static const SettingsClass info = SettingsClass::build<MLOneSection>("MLOneSection", [](auto& c) {
-        c.setting("Content", &MLOneSection::content_, {.write = 1, .read = 1});
-        c.setting("ListDown", &MLOneSection::listDown_, {.write = 2, .read = 2, .validated = false});
-        c.setting("MaxEntries", &MLOneSection::maxEntries_, {.write = 3, .read = 3});
+        c.setting("Content", &MLOneSection::content_, {.write = 1});
+        c.setting("ListDown", &MLOneSection::listDown_, {.write = 2, .validated = false});
+        c.setting("MaxEntries", &MLOneSection::maxEntries_, {.write = 3});
     });
     return info;
 }

@@ -10,14 +10,14 @@ MLRemarks::MLRemarks() : SettingsObject("MaterialList.UserDefined.RemarksBox") {
 const ClassInfo& MLRemarks::classInfo() const {
     static const SettingsClass info = SettingsClass::build<MLRemarks>("MLRemarks", [](auto& c) {
         constexpr ReadAs leading = ReadAs::LeadingSingle;
-        c.setting("DrawingLayer", &MLRemarks::drawingLayer_, {.write = 7, .read = 7});
-        c.setting("MaxCharacters", &MLRemarks::maxCharacters_, {.write = 4, .read = 4});
-        c.setting("MaxEntries", &MLRemarks::maxEntries_, {.write = 8, .read = 8});
-        c.setting("StartX", &MLRemarks::startX_, {.write = 1, .read = 1, .readAs = leading});
-        c.setting("StartY", &MLRemarks::startY_, {.write = 2, .read = 2, .readAs = leading});
-        c.setting("TextHeight", &MLRemarks::textHeight_, {.write = 5, .read = 5, .readAs = leading});
-        c.setting("TextWeight", &MLRemarks::textWeight_, {.write = 6, .read = 6});
-        c.setting("VerticalSpacing", &MLRemarks::verticalSpacing_, {.write = 3, .read = 3, .readAs = leading});
+        c.setting("DrawingLayer", &MLRemarks::drawingLayer_, {.write = 7});
+        c.setting("MaxCharacters", &MLRemarks::maxCharacters_, {.write = 4});
+        c.setting("MaxEntries", &MLRemarks::maxEntries_, {.write = 8});
+        c.setting("StartX", &MLRemarks::startX_, {.write = 1, .readAs = leading});
+        c.setting("StartY", &MLRemarks::startY_, {.write = 2, .readAs = leading});
+        c.setting("TextHeight", &MLRemarks::textHeight_, {.write = 5, .readAs = leading});
+        c.setting("TextWeight", &MLRemarks::textWeight_, {.write = 6});
+        c.setting("VerticalSpacing", &MLRemarks::verticalSpacing_, {.write = 3, .readAs = leading});
     });
     return info;
 }

@@ -10,20 +10,20 @@ MLSpoolTable::MLSpoolTable() : SettingsObject("MaterialList.UserDefined.SpoolTab
 const ClassInfo& MLSpoolTable::classInfo() const {
     static const SettingsClass info = SettingsClass::build<MLSpoolTable>("MLSpoolTable", [](auto& c) {
         constexpr ReadAs leading = ReadAs::LeadingSingle;
-        c.setting("Enabled", &MLSpoolTable::enabled_, {.write = 1, .read = 1});
-        c.setting("HeaderOffsetX", &MLSpoolTable::headerOffsetX_, {.write = 2, .read = 2, .readAs = leading});
-        c.setting("HeaderOffsetY", &MLSpoolTable::headerOffsetY_, {.write = 3, .read = 3, .readAs = leading});
-        c.setting("ColumnOffset", &MLSpoolTable::columnOffset_, {.write = 4, .read = 4, .readAs = leading});
-        c.setting("NoColumns", &MLSpoolTable::noColumns_, {.write = 5, .read = 5});
-        c.setting("TableOverflow", &MLSpoolTable::tableOverflow_, {.write = 6, .read = 6});
-        c.setting("TextHeight", &MLSpoolTable::textHeight_, {.write = 7, .read = 7, .readAs = leading});
+        c.setting("Enabled", &MLSpoolTable::enabled_, {.write = 1});
+        c.setting("HeaderOffsetX", &MLSpoolTable::headerOffsetX_, {.write = 2, .readAs = leading});
+        c.setting("HeaderOffsetY", &MLSpoolTable::headerOffsetY_, {.write = 3, .readAs = leading});
+        c.setting("ColumnOffset", &MLSpoolTable::columnOffset_, {.write = 4, .readAs = leading});
+        c.setting("NoColumns", &MLSpoolTable::noColumns_, {.write = 5});
+        c.setting("TableOverflow", &MLSpoolTable::tableOverflow_, {.write = 6});
+        c.setting("TextHeight", &MLSpoolTable::textHeight_, {.write = 7, .readAs = leading});
         c.setting("TextWeight", &MLSpoolTable::TextWeight, &MLSpoolTable::setTextWeight,
-                  {.write = 8, .read = 8, .readAs = ReadAs::LocaleSingle});
-        c.setting("DrawingLayer", &MLSpoolTable::drawingLayer_, {.write = 9, .read = 9});
-        c.setting("DataOffsetX", &MLSpoolTable::dataOffsetX_, {.write = 10, .read = 10, .readAs = leading});
-        c.setting("DataOffsetY", &MLSpoolTable::dataOffsetY_, {.write = 11, .read = 11, .readAs = leading});
-        c.setting("OutputLinesTube", &MLSpoolTable::outputLinesTube_, {.write = 12, .read = 12});
-        c.setting("TextHeightMultiple", &MLSpoolTable::textHeightMultiple_, {.write = 13, .read = 13, .readAs = leading});
+                  {.write = 8, .readAs = ReadAs::LocaleSingle});
+        c.setting("DrawingLayer", &MLSpoolTable::drawingLayer_, {.write = 9});
+        c.setting("DataOffsetX", &MLSpoolTable::dataOffsetX_, {.write = 10, .readAs = leading});
+        c.setting("DataOffsetY", &MLSpoolTable::dataOffsetY_, {.write = 11, .readAs = leading});
+        c.setting("OutputLinesTube", &MLSpoolTable::outputLinesTube_, {.write = 12});
+        c.setting("TextHeightMultiple", &MLSpoolTable::textHeightMultiple_, {.write = 13, .readAs = leading});
     });
     return info;
 }

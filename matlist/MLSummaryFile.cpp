@@ -26,13 +26,13 @@ const ClassInfo& MLSummaryFile::classInfo() const {
     static const SettingsClass info = SettingsClass::build<MLSummaryFile>("MLSummaryFile", [](auto& c) {
         using C = MLSummaryFile;
         constexpr bool no = false;
-        c.fileEntry({.list = FileEntry::List::Report, .append = RowOptions{.write = 8, .read = 8}, .pathAfter = "IndividualEntries"});
+        c.fileEntry({.list = FileEntry::List::Report, .append = RowOptions{.write = 8}, .pathAfter = "IndividualEntries"});
         rows(c, {{Row::FileFormat, 10}, {Row::Delimiter, 11}, {Row::ShowHeaders, 3, 2}, {Row::HeaderLines, 1, 5}});
-        c.setting("MaterialHeadings", &C::materialHeadings_, {.write = 9, .read = 9, .validated = no});
+        c.setting("MaterialHeadings", &C::materialHeadings_, {.write = 9, .validated = no});
         c.setting("IncludeBolts", &C::includeBolts_, {.write = 4, .read = 3, .validated = no});
         c.setting("IndividualEntries", &C::individualEntries_, {.write = 5, .read = 4, .validated = no});
         rows(c, {{Row::TitleText, 6}, {Row::ShowTitles, 2, 1}});
-        c.setting("UserDefined", &C::userDefined_, {.write = 7, .read = 7, .validated = no});
+        c.setting("UserDefined", &C::userDefined_, {.write = 7, .validated = no});
         declareColumns(c, &C::Add);
     });
     return info;

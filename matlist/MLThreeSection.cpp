@@ -7,15 +7,15 @@ MLThreeSection::MLThreeSection() : MLListSection("MaterialList.UserDefined.Three
 const ClassInfo& MLThreeSection::classInfo() const {
     static const SettingsClass info = SettingsClass::build<MLThreeSection>("MLThreeSection", [](auto& c) {
         constexpr ReadAs leading = ReadAs::LeadingSingle;
-        c.setting("ListDown", &MLThreeSection::listDown_, {.write = 1, .read = 1, .validated = false});
-        c.setting("Section1Content", &MLThreeSection::section1Content_, {.write = 2, .read = 2});
-        c.setting("Section1MaxEntries", &MLThreeSection::section1MaxEntries_, {.write = 3, .read = 3});
-        c.setting("Section2Content", &MLThreeSection::section2Content_, {.write = 4, .read = 4});
-        c.setting("Section2MaxEntries", &MLThreeSection::section2MaxEntries_, {.write = 6, .read = 6});
-        c.setting("Section2YOffset", &MLThreeSection::section2YOffset_, {.write = 5, .read = 5, .readAs = leading});
-        c.setting("Section3Content", &MLThreeSection::section3Content_, {.write = 7, .read = 7});
-        c.setting("Section3MaxEntries", &MLThreeSection::section3MaxEntries_, {.write = 9, .read = 9});
-        c.setting("Section3YOffset", &MLThreeSection::section3YOffset_, {.write = 8, .read = 8, .readAs = leading});
+        c.setting("ListDown", &MLThreeSection::listDown_, {.write = 1, .validated = false});
+        c.setting("Section1Content", &MLThreeSection::section1Content_, {.write = 2});
+        c.setting("Section1MaxEntries", &MLThreeSection::section1MaxEntries_, {.write = 3});
+        c.setting("Section2Content", &MLThreeSection::section2Content_, {.write = 4});
+        c.setting("Section2MaxEntries", &MLThreeSection::section2MaxEntries_, {.write = 6});
+        c.setting("Section2YOffset", &MLThreeSection::section2YOffset_, {.write = 5, .readAs = leading});
+        c.setting("Section3Content", &MLThreeSection::section3Content_, {.write = 7});
+        c.setting("Section3MaxEntries", &MLThreeSection::section3MaxEntries_, {.write = 9});
+        c.setting("Section3YOffset", &MLThreeSection::section3YOffset_, {.write = 8, .readAs = leading});
     });
     return info;
 }

@@ -6,9 +6,9 @@ MLTransfer::MLTransfer() : SettingsObject("MaterialList.Transfers.MLTransfer") {
 
 const ClassInfo& MLTransfer::classInfo() const {
     static const SettingsClass info = SettingsClass::build<MLTransfer>("MLTransfer", [](auto& c) {
-        c.setting("NewGroup", &MLTransfer::newGroup_, {.write = 2, .read = 2});
-        c.setting("RecordID", &MLTransfer::recordID_, {.write = 1, .read = 1});
-        c.setting("SKEY", &MLTransfer::skey_, {.write = 3, .read = 3});
+        c.setting("NewGroup", &MLTransfer::newGroup_, {.write = 2});
+        c.setting("RecordID", &MLTransfer::recordID_, {.write = 1});
+        c.setting("SKEY", &MLTransfer::skey_, {.write = 3});
     });
     return info;
 }

@@ -8,14 +8,14 @@ MLTwoSection::MLTwoSection() : MLListSection("MaterialList.UserDefined.TwoSectio
 const ClassInfo& MLTwoSection::classInfo() const {
     static const SettingsClass info = SettingsClass::build<MLTwoSection>("MLTwoSection", [](auto& c) {
         constexpr bool no = false;
-        c.setting("Section1Content", &MLTwoSection::section1Content_, {.write = 1, .read = 1});
-        c.setting("Section1Down", &MLTwoSection::section1Down_, {.write = 2, .read = 2, .validated = no});
-        c.setting("Section1MaxEntries", &MLTwoSection::section1MaxEntries_, {.write = 3, .read = 3});
-        c.setting("Section2Content", &MLTwoSection::section2Content_, {.write = 4, .read = 4});
-        c.setting("Section2Down", &MLTwoSection::section2Down_, {.write = 5, .read = 5, .validated = no});
-        c.setting("Section2MaxEntries", &MLTwoSection::section2MaxEntries_, {.write = 7, .read = 7});
+        c.setting("Section1Content", &MLTwoSection::section1Content_, {.write = 1});
+        c.setting("Section1Down", &MLTwoSection::section1Down_, {.write = 2, .validated = no});
+        c.setting("Section1MaxEntries", &MLTwoSection::section1MaxEntries_, {.write = 3});
+        c.setting("Section2Content", &MLTwoSection::section2Content_, {.write = 4});
+        c.setting("Section2Down", &MLTwoSection::section2Down_, {.write = 5, .validated = no});
+        c.setting("Section2MaxEntries", &MLTwoSection::section2MaxEntries_, {.write = 7});
         c.setting("Section2YOffset", &MLTwoSection::section2YOffset_,
-                  {.write = 6, .read = 6, .readAs = ReadAs::LeadingSingle});
+                  {.write = 6, .readAs = ReadAs::LeadingSingle});
     });
     return info;
 }

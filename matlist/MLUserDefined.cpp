@@ -43,19 +43,19 @@ const ClassInfo& MLUserDefined::classInfo() const {
         constexpr bool no = false;
         constexpr ReadAs leading = ReadAs::LeadingSingle;
         c.children(ChildSearch::FirstDirectChild, ChildErrors::Contained);
-        c.setting("ActiveSection", &C::activeSection_, {.write = 1, .read = 1});
-        c.setting("DefaultDescriptionWidth", &C::defaultDescriptionWidth_, {.write = 9, .read = 9});
+        c.setting("ActiveSection", &C::activeSection_, {.write = 1});
+        c.setting("DefaultDescriptionWidth", &C::defaultDescriptionWidth_, {.write = 9});
         rows(c, {{Row::DrawingLayer, 7}});
-        c.setting("DrawingColour", &C::drawingColour_, {.write = 8, .read = 8});
+        c.setting("DrawingColour", &C::drawingColour_, {.write = 8});
         c.setting("MLType", &C::mlType_, {.write = 2, .read = 3});
         c.setting("ShowRemarks", &C::showRemarks_, {.write = 3, .read = 2, .validated = no});
         rows(c, {{Row::StartX, 10}, {Row::StartY, 11}});
-        c.setting("ShowGroupHeadings", &C::showGroupHeadings_, {.write = 13, .read = 13, .validated = no});
-        c.setting("GroupHeadingX", &C::groupHeadingX_, {.write = 12, .read = 12, .readAs = leading});
-        c.setting("GroupUnderline", &C::groupUnderline_, {.write = 14, .read = 14, .validated = no});
-        c.setting("ShowCategoryHeadings", &C::showCategoryHeadings_, {.write = 16, .read = 16, .validated = no});
-        c.setting("CategoryHeadingX", &C::categoryHeadingX_, {.write = 15, .read = 15, .readAs = leading});
-        c.setting("CategoryUnderline", &C::categoryUnderline_, {.write = 17, .read = 17, .validated = no});
+        c.setting("ShowGroupHeadings", &C::showGroupHeadings_, {.write = 13, .validated = no});
+        c.setting("GroupHeadingX", &C::groupHeadingX_, {.write = 12, .readAs = leading});
+        c.setting("GroupUnderline", &C::groupUnderline_, {.write = 14, .validated = no});
+        c.setting("ShowCategoryHeadings", &C::showCategoryHeadings_, {.write = 16, .validated = no});
+        c.setting("CategoryHeadingX", &C::categoryHeadingX_, {.write = 15, .readAs = leading});
+        c.setting("CategoryUnderline", &C::categoryUnderline_, {.write = 17, .validated = no});
         rows(c, {{Row::TextFont, 18}, {Row::TextHeight, 4}, {Row::TextWeight, 5}, {Row::TextWidthFactor, 19},
                  {Row::VerticalSpacing, 6}});
         c.child("OneSection", &C::oneSection_, {.element = "ONE-SECTION", .position = 1});
@@ -64,10 +64,10 @@ const ClassInfo& MLUserDefined::classInfo() const {
         c.child("RemarksBox", &C::remarksBox_, {.element = "REMARKS", .position = 4});
         c.child("SpoolTable", &C::spoolTable_, {.element = "SPOOL-TABLE", .position = 5});
         declareColumns(c, &C::Add);
-        c.setting("ShowAccumulatedPipeData", &C::showAccumulatedPipeData_, {.write = 20, .read = 20, .validated = no});
-        c.setting("AccumulatedPipePosition", &C::accumulatedPipePosition_, {.write = 21, .read = 21});
-        c.setting("AccumulatedPipeQuantity", &C::accumulatedPipeQuantity_, {.write = 22, .read = 22});
-        c.setting("AccumulatedPipeDesc", &C::accumulatedPipeDesc_, {.write = 23, .read = 23});
+        c.setting("ShowAccumulatedPipeData", &C::showAccumulatedPipeData_, {.write = 20, .validated = no});
+        c.setting("AccumulatedPipePosition", &C::accumulatedPipePosition_, {.write = 21});
+        c.setting("AccumulatedPipeQuantity", &C::accumulatedPipeQuantity_, {.write = 22});
+        c.setting("AccumulatedPipeDesc", &C::accumulatedPipeDesc_, {.write = 23});
     });
     return info;
 }

@@ -41,34 +41,34 @@ MatList::~MatList() = default;
 const ClassInfo& MatList::classInfo() const {
     static const SettingsClass info = SettingsClass::build<MatList>("MatList", [](auto& c) {
         c.children(ChildSearch::FirstDirectChild, ChildErrors::Contained);
-        c.setting("ActiveList", &MatList::activeList_, {.write = 2, .read = 2});
-        c.setting("BoltAccumulation", &MatList::boltAccumulation_, {.write = 7, .read = 7});
-        c.setting("ErectAccumulation", &MatList::erectAccumulation_, {.write = 4, .read = 4});
-        c.setting("FabAccumulation", &MatList::fabAccumulation_, {.write = 3, .read = 3});
-        c.setting("GasketAccumulation", &MatList::gasketAccumulation_, {.write = 6, .read = 6});
-        c.setting("OffshoreAccumulation", &MatList::offshoreAccumulation_, {.write = 5, .read = 5});
-        c.setting("WeldAccumulation", &MatList::weldAccumulation_, {.write = 8, .read = 8});
-        c.setting("BoltDiameterUnits", &MatList::boltDiameterUnits_, {.write = 27, .read = 27});
-        c.setting("BoltLengthUnits", &MatList::boltLengthUnits_, {.write = 28, .read = 28});
-        c.setting("Drg1of1OnSingleIsos", &MatList::drg1of1OnSingleIsos_, {.write = 12, .read = 12, .validated = false});
-        c.setting("ItemCodeLength", &MatList::itemCodeLength_, {.write = 25, .read = 25});
-        c.setting("LinearQuantityStyle", &MatList::linearQuantityStyle_, {.write = 14, .read = 14});
-        c.setting("MaterialListOverflow", &MatList::materialListOverflow_, {.write = 10, .read = 10});
-        c.setting("MaterialListSplitting", &MatList::materialListSplitting_, {.write = 9, .read = 9});
-        c.setting("OverflowDrawingID", &MatList::overflowDrawingID_, {.write = 11, .read = 11});
-        c.setting("SpoolsMatchFull", &MatList::spoolsMatchFull_, {.write = 13, .read = 13, .validated = false});
-        c.setting("TextFont", &MatList::textFont_, {.write = 15, .read = 15});
-        c.setting("Visible", &MatList::visible_, {.write = 1, .read = 1});
-        c.setting("WastageArea1", &MatList::wastageArea1_, {.write = 16, .read = 16});
-        c.setting("WastageArea2", &MatList::wastageArea2_, {.write = 17, .read = 17});
-        c.setting("WastageArea3", &MatList::wastageArea3_, {.write = 18, .read = 18});
-        c.setting("WastageArea4", &MatList::wastageArea4_, {.write = 19, .read = 19});
-        c.setting("WastageArea5", &MatList::wastageArea5_, {.write = 20, .read = 20});
-        c.setting("WastageArea6", &MatList::wastageArea6_, {.write = 21, .read = 21});
-        c.setting("WastageArea7", &MatList::wastageArea7_, {.write = 22, .read = 22});
-        c.setting("WastageArea8", &MatList::wastageArea8_, {.write = 23, .read = 23});
-        c.setting("WastageArea9", &MatList::wastageArea9_, {.write = 24, .read = 24});
-        c.setting("WeightsStyle", &MatList::weightsStyle_, {.write = 26, .read = 26});
+        c.setting("ActiveList", &MatList::activeList_, {.write = 2});
+        c.setting("BoltAccumulation", &MatList::boltAccumulation_, {.write = 7});
+        c.setting("ErectAccumulation", &MatList::erectAccumulation_, {.write = 4});
+        c.setting("FabAccumulation", &MatList::fabAccumulation_, {.write = 3});
+        c.setting("GasketAccumulation", &MatList::gasketAccumulation_, {.write = 6});
+        c.setting("OffshoreAccumulation", &MatList::offshoreAccumulation_, {.write = 5});
+        c.setting("WeldAccumulation", &MatList::weldAccumulation_, {.write = 8});
+        c.setting("BoltDiameterUnits", &MatList::boltDiameterUnits_, {.write = 27});
+        c.setting("BoltLengthUnits", &MatList::boltLengthUnits_, {.write = 28});
+        c.setting("Drg1of1OnSingleIsos", &MatList::drg1of1OnSingleIsos_, {.write = 12, .validated = false});
+        c.setting("ItemCodeLength", &MatList::itemCodeLength_, {.write = 25});
+        c.setting("LinearQuantityStyle", &MatList::linearQuantityStyle_, {.write = 14});
+        c.setting("MaterialListOverflow", &MatList::materialListOverflow_, {.write = 10});
+        c.setting("MaterialListSplitting", &MatList::materialListSplitting_, {.write = 9});
+        c.setting("OverflowDrawingID", &MatList::overflowDrawingID_, {.write = 11});
+        c.setting("SpoolsMatchFull", &MatList::spoolsMatchFull_, {.write = 13, .validated = false});
+        c.setting("TextFont", &MatList::textFont_, {.write = 15});
+        c.setting("Visible", &MatList::visible_, {.write = 1});
+        c.setting("WastageArea1", &MatList::wastageArea1_, {.write = 16});
+        c.setting("WastageArea2", &MatList::wastageArea2_, {.write = 17});
+        c.setting("WastageArea3", &MatList::wastageArea3_, {.write = 18});
+        c.setting("WastageArea4", &MatList::wastageArea4_, {.write = 19});
+        c.setting("WastageArea5", &MatList::wastageArea5_, {.write = 20});
+        c.setting("WastageArea6", &MatList::wastageArea6_, {.write = 21});
+        c.setting("WastageArea7", &MatList::wastageArea7_, {.write = 22});
+        c.setting("WastageArea8", &MatList::wastageArea8_, {.write = 23});
+        c.setting("WastageArea9", &MatList::wastageArea9_, {.write = 24});
+        c.setting("WeightsStyle", &MatList::weightsStyle_, {.write = 26});
         c.child("FixedLayout", &MatList::fixedLayout_, {.element = "FIXED-LAYOUT", .position = 1});
         c.child("VariableLayout", &MatList::variableLayout_, {.element = "VARIABLE-LAYOUT", .position = 2});
         c.child("UserDefined", &MatList::userDefined_,
@@ -127,12 +127,8 @@ void MatList::ExportMLD(ExportLines& lines) const {
         variableLayout_->ExportMLD(lines);
     else if (visible_ && isActive(activeList_, "UserDefined"))
         userDefined_->ExportMLD(lines, textFont_);
+    // The generator's file takes these in an order of its own, not the element order.
     for (const auto* child : ChildList{transfers_.get(), summaryFile_.get(), cutList_.get()}) child->ExportMLD(lines);
-}
-
-void MatList::SetAttributeMap(const std::shared_ptr<AttributeMap>& map) {
-    for (auto* child : MutableChildList{variableLayout_.get(), userDefined_.get(), summaryFile_.get(), cutList_.get()})
-        child->SetAttributeMap(map);
 }
 
 }  // namespace kestrium

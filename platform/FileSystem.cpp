@@ -29,6 +29,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace kestrium::fs {
@@ -256,17 +257,19 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// With 0666 so that the process umask applies, exactly as for a file created under its own name.
 int createTemporaryBeside(const std::string& target, std::string& temporary) {
     removeAbandonedTemporaries(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = target + "." + temporaryName();
-        int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) tryLockOpenFile(fd);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
 }
 
+// A failure here leaves a complete file either way.
 void syncFolderOf(const std::string& target) {
     std::string folder = parentFolder(target);
     int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -418,7 +421,26 @@ std::optional<std::string> resolve(std::string_view path) {
     return std::move(found->path);
 }
 
+namespace {
+
+std::unordered_multiset<std::string>& stagedNames() {
+    thread_local std::unordered_multiset<std::string> names;
+    return names;
+}
+
+}  // namespace
+
+void noteStagedName(const std::string& target, bool staged) {
+    auto& names = stagedNames();
+    if (staged) {
+        names.insert(target);
+    } else if (const auto found = names.find(target); found != names.end()) {
+        names.erase(found);
+    }
+}
+
 bool fileExists(std::string_view path) {
+    if (!stagedNames().empty() && stagedNames().contains(std::string(path))) return true;
     auto found = resolveFound(path);
     return found && S_ISREG(found->info.st_mode);
 }
@@ -432,6 +454,17 @@ std::optional<std::string> notAFile(std::string_view path) {
     auto found = resolveFound(path);
     if (!found || S_ISREG(found->info.st_mode)) return std::nullopt;
     return S_ISDIR(found->info.st_mode) ? "a folder" : "a special file";
+}
+
+bool existsAsNamed(std::string_view path) {
+    struct stat info {};
+    return ::lstat(std::string(path).c_str(), &info) == 0;
+}
+
+std::optional<uint64_t> fileSize(std::string_view path) {
+    auto found = resolveFound(path);
+    if (!found || !S_ISREG(found->info.st_mode)) return std::nullopt;
+    return static_cast<uint64_t>(found->info.st_size);
 }
 
 void createFolder(std::string_view path) {
@@ -462,32 +495,6 @@ void copyFile(std::string_view source, std::string_view destination, bool overwr
     }
     auto mode = statOf(from)->st_mode & 07777;
     replaceAtomically(to, readFile(from), mode);
-}
-
-void copyRegularFile(std::string_view source, std::string_view destination, unsigned widest) {
-    const std::string from(source);
-    const int fd = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) raiseFileError(errno == ELOOP ? EACCES : errno, source);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        raiseRuntime(RuntimeError::PermissionDenied, from + " (not a regular file)");
-    }
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got == 0) break;
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            raiseFileError(error, source);
-        }
-        bytes.append(buffer, static_cast<size_t>(got));
-    }
-    ::close(fd);
-    replaceAtomically(std::string(destination), bytes, info.st_mode & widest & 0777);
 }
 
 std::optional<std::string> realPath(std::string_view path) {
@@ -547,6 +554,8 @@ void deleteFolder(std::string_view path, bool force) {
     stdfs::remove_all(found, error);
     if (error) raiseFileError(error.value(), path);
 }
+
+bool deleteEmptyFolder(std::string_view path) { return ::rmdir(std::string(path).c_str()) == 0; }
 
 bool isReadOnly(std::string_view path) {
     auto found = resolveFound(path);

@@ -1,4 +1,5 @@
-// Writing files for the library's own write paths (AtomicFile), beside the public file operations.
+// Writing a file beside its target, for the library's own write paths: the pieces that a save
+// (FileSystem.cpp) and a staged copy (StagedFile) share.
 #pragma once
 
 #include <string>
@@ -6,14 +7,18 @@
 
 namespace kestrium::fs {
 
-// Creates a fresh temporary file beside `target` ("<target>.radXXXXX.tmp", named in `temporary`)
-// with 0666 so that the process umask applies, exactly as for a file created under the target's
-// own name, and locks it for as long as it is open; temporaries of the target that a process left
-// behind when it died are removed first. The open descriptor, or -1 with errno set.
-int createTemporaryBeside(const std::string& target, std::string& temporary);
-// Writes all of `bytes`; false with errno set when a write fails.
+// Writes all of `bytes`, going on after an interrupted call; false (errno set) on a failure.
 bool writeAll(int fd, std::string_view bytes);
-// Makes a rename in the target's folder durable; a failure here leaves a complete file either way.
+// Creates a fresh temporary file beside `target` ("<target>.radXXXXX.tmp"), open for reading and
+// writing with 0666 less the umask, and locks it for as long as it is open, so that no save of
+// the same target takes it for abandoned. Temporaries of the target that a dead process left
+// behind are removed first. -1 (errno set) when none can be made.
+int createTemporaryBeside(const std::string& target, std::string& temporary);
+// Notes (or forgets) the name a staged copy of this thread is to take. Until it takes it,
+// fileExists counts that name as a file, so that the settings that name the copy can be set, and
+// checked, before it lands.
+void noteStagedName(const std::string& target, bool staged);
+// Makes a rename or link in the target's folder durable; a failure here is not reported.
 void syncFolderOf(const std::string& target);
 
 }  // namespace kestrium::fs

@@ -506,6 +506,21 @@ std::string padRight(std::string_view text, size_t width) {
     return std::string(text) + std::string(width - have, ' ');
 }
 
+std::string columns(const std::vector<std::vector<std::string>>& rows) {
+    std::vector<size_t> width;
+    for (const auto& row : rows) {
+        width.resize(std::max(width.size(), row.size()));
+        for (size_t i = 0; i < row.size(); ++i) width[i] = std::max(width[i], length(row[i]));
+    }
+    std::string table;
+    for (const auto& row : rows) {
+        std::string line;
+        for (size_t i = 0; i < row.size(); ++i) line += (i ? "  " : "") + padRight(row[i], width[i]);
+        table += trimRight(line) + "\n";
+    }
+    return table;
+}
+
 std::string padLeft(std::string_view text, size_t width) {
     size_t have = length(text);
     if (have >= width) return left(text, width);

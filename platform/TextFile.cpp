@@ -1,6 +1,9 @@
 // The generator reads and writes single-byte Windows-1252 text, while every string in memory is
 // UTF-8. All conversion between the two happens here, through glibc's iconv, so that a character
-// the generator cannot hold turns into "?" the same way in every file.
+// the generator cannot hold turns into "?" the same way in every file. A file that an editor saved
+// as UTF-16 says so in its first two bytes (a byte-order mark, which no Windows-1252 text starts
+// with: as Windows-1252 its first two characters would be a y with diaeresis and a thorn); it is read as what it is, since read byte by byte it would
+// hold a NUL after every character and no line of it would mean anything.
 #include "platform/TextFile.h"
 
 #include "kestrium/platform/ComError.h"
@@ -35,7 +38,7 @@ public:
     // source, becomes one "?" and the conversion goes on after `skipLength` of its bytes.
     template <typename SkipLength>
     std::string convert(std::string_view input, size_t outputPerInputByte, SkipLength skipLength) {
-        if (handle_ == invalid()) raiseRuntime(RuntimeError::InvalidArgument, "no Windows-1252 text conversion");
+        if (handle_ == invalid()) raiseRuntime(RuntimeError::InvalidArgument, "no text conversion for this encoding");
         ::iconv(handle_, nullptr, nullptr, nullptr, nullptr);
         std::string output(input.size() * outputPerInputByte, '\0');
         char* in = const_cast<char*>(input.data());
@@ -133,6 +136,17 @@ std::string fromWindows1252(std::string_view bytes) {
     return converter.convert(bytes, 3, [](std::string_view) { return size_t{1}; });
 }
 
+// Two bytes become at most three UTF-8 bytes, a surrogate pair's four bytes four. A unit that is
+// no character (a lone surrogate, an odd byte at the end) reads as "?".
+std::string fromFileBytes(std::string_view bytes) {
+    constexpr std::string_view kLittleEndian = "\xFF\xFE", kBigEndian = "\xFE\xFF";
+    const bool little = bytes.starts_with(kLittleEndian);
+    if (!little && !bytes.starts_with(kBigEndian)) return fromWindows1252(bytes);
+    thread_local Converter fromLittle("UTF-8", "UTF-16LE");
+    thread_local Converter fromBig("UTF-8", "UTF-16BE");
+    return (little ? fromLittle : fromBig).convert(bytes.substr(2), 2, [](std::string_view) { return size_t{2}; });
+}
+
 }  // namespace textfile
 
 TextFileWriter::TextFileWriter(std::string path, Mode mode, fs::Sync sync)
@@ -216,8 +230,18 @@ void TextFileWriter::writeAllLines(const std::string& path, const std::vector<st
     writer.close();
 }
 
+// A file saved as UTF-16 is converted whole as it is opened: such a file comes from an editor,
+// not from the generator, and is small.
 TextFileReader::TextFileReader(const std::string& path) : path_(path), fd_(fs::openForReading(path)) {
     try {
+        while (buffer_.size() < 2 && fill()) {
+        }
+        if (buffer_.starts_with("\xFF\xFE") || buffer_.starts_with("\xFE\xFF")) {
+            while (fill()) {
+            }
+            buffer_ = textfile::fromFileBytes(buffer_);
+            converted_ = true;
+        }
         advance();
     } catch (...) {
         ::close(fd_);
@@ -249,6 +273,10 @@ bool TextFileReader::fill() {
     return got > 0;
 }
 
+std::string TextFileReader::lineText(std::string_view bytes) const {
+    return converted_ ? std::string(bytes) : textfile::fromWindows1252(bytes);
+}
+
 // Lines end at CR LF, LF or CR; a last line without an ending is still a line.
 void TextFileReader::advance() {
     size_t searched = start_;
@@ -263,7 +291,7 @@ void TextFileReader::advance() {
                 continue;
             }
             const bool crLf = buffer_[end] == '\r' && end + 1 < buffer_.size() && buffer_[end + 1] == '\n';
-            next_ = textfile::fromWindows1252(std::string_view(buffer_).substr(start_, end - start_));
+            next_ = lineText(std::string_view(buffer_).substr(start_, end - start_));
             start_ = end + (crLf ? 2 : 1);
             return;
         }
@@ -272,7 +300,7 @@ void TextFileReader::advance() {
         searched = start_ + offset;
     }
     if (start_ < buffer_.size()) {
-        next_ = textfile::fromWindows1252(std::string_view(buffer_).substr(start_));
+        next_ = lineText(std::string_view(buffer_).substr(start_));
         start_ = buffer_.size();
         return;
     }

@@ -1,7 +1,8 @@
 // The one way to write and read the text files that the drawing generator reads or writes (option
 // switches, definition files, texts, file list, font file, override file, legacy style files,
 // logs): single-byte Windows-1252, every line ending with CR LF, the last one included. A
-// character without a Windows-1252 byte is written as "?". Reading accepts CR LF, LF or CR.
+// character without a Windows-1252 byte is written as "?". Reading accepts CR LF, LF or CR, and
+// reads a file that begins with a UTF-16 byte-order mark as UTF-16.
 #pragma once
 
 #include "kestrium/platform/FileSystem.h"
@@ -17,6 +18,9 @@ namespace kestrium {
 namespace textfile {
 std::string toWindows1252(std::string_view utf8);
 std::string fromWindows1252(std::string_view bytes);
+// The bytes of a text file as UTF-8: UTF-16 (little- or big-endian) after its byte-order mark,
+// Windows-1252 without one.
+std::string fromFileBytes(std::string_view bytes);
 }  // namespace textfile
 
 class AtomicFile;
@@ -84,12 +88,15 @@ private:
     void advance();
     // More of the file into the buffer; false at its end.
     bool fill();
+    // A line's bytes as UTF-8.
+    std::string lineText(std::string_view bytes) const;
 
     std::string path_;
     int fd_ = -1;
     std::string buffer_;  // bytes read but not yet taken, from start_ on
     size_t start_ = 0;
     bool ended_ = false;
+    bool converted_ = false;  // the buffer holds the whole file as UTF-8 already
     std::optional<std::string> next_;
 };
 

@@ -40,10 +40,11 @@ bool IsometricDir::SetupDir() const {
 // A listed path that is no valid folder path leaves the folder empty; reading a project list
 // then would look for it at the file-system root, so the directory stays without projects (it is
 // not added to the collection either, since its folder does not exist).
-void IsometricDir::Initialise(const std::string& path, const std::string& name) {
+void IsometricDir::Initialise(const std::string& path, const std::string& name,
+                              std::shared_ptr<const StyleImporter> importer) {
     const bool valid = folder_.SetPath(path);
     SetName(name);
-    projects_->SetParent(std::static_pointer_cast<IsometricDir>(shared_from_this()));
+    projects_->Initialise(std::static_pointer_cast<IsometricDir>(shared_from_this()), std::move(importer));
     if (valid) projects_->ReadProjectList();
 }
 

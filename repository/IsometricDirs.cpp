@@ -25,6 +25,8 @@ constexpr const char* kRootElement = "TALVORIN-ISODIRLIST";
 
 }  // namespace
 
+IsometricDirs::IsometricDirs(std::shared_ptr<const StyleImporter> importer) : importer_(std::move(importer)) {}
+
 const ClassInfo& IsometricDirs::classInfo() const {
     static const ClassInfo info = ClassInfo::build<IsometricDirs>("IsometricDirs", [](auto& c) {
         c.method("Add", &IsometricDirs::Add);
@@ -36,7 +38,11 @@ const ClassInfo& IsometricDirs::classInfo() const {
     return info;
 }
 
-std::string IsometricDirs::listFilePath() { return fs::join(apartment().appDataPath(), kListFileName); }
+std::string IsometricDirs::listFilePath() { return listFileIn(apartment().appDataPath()); }
+
+std::string IsometricDirs::listFileIn(const std::string& applicationDataFolder) {
+    return fs::join(applicationDataFolder, kListFileName);
+}
 
 std::vector<std::shared_ptr<IsometricDir>> IsometricDirs::NewEnum() const { return membersOf(members_); }
 
@@ -75,7 +81,7 @@ void IsometricDirs::ReadIsoDirList() {
         if (!IsValidIsoDirEntry(dirPath, name)) continue;
         auto dir = std::make_shared<IsometricDir>();
         try {
-            dir->Initialise(dirPath, name);
+            dir->Initialise(dirPath, name, importer_);
         } catch (const ComError& error) {
             raiseMessage(22042, kClass, error.description());
         }
@@ -108,7 +114,7 @@ std::shared_ptr<IsometricDir> IsometricDirs::Add(const std::string& strPath, con
 
 std::shared_ptr<IsometricDir> IsometricDirs::addFor(const std::string& path, const std::string& name) {
     auto dir = std::make_shared<IsometricDir>();
-    dir->Initialise(path, name);
+    dir->Initialise(path, name, importer_);
 
     for (const auto& entry : members_) {
         const auto& member = entry.value;

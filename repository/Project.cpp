@@ -98,7 +98,8 @@ const ClassInfo& Project::classInfo() const {
 // ---- Set-up ----
 
 bool Project::Initialise(const std::string& parentPath, const std::string& folderName, const std::string& name,
-                         const std::shared_ptr<kestrium::Projects>& parent, const xml::Element* listEntry) {
+                         const std::shared_ptr<kestrium::Projects>& parent,
+                         std::shared_ptr<const StyleImporter> importer, const xml::Element* listEntry) {
     // A folder name that is not one level could name a folder outside the directory, which
     // removing the project would then delete.
     if (!fs::isSingleLevelName(folderName) || !isUsableProjectName(name, parentPath + folderName))
@@ -108,7 +109,7 @@ bool Project::Initialise(const std::string& parentPath, const std::string& folde
     parent_ = parent;
     ReadProjectData();
     styles_->Initialise(std::static_pointer_cast<Project>(shared_from_this()),
-                        parent ? parent->listFilePath() : std::string(), attributeMap_);
+                        parent ? parent->listFilePath() : std::string(), attributeMap_, std::move(importer));
     if (listEntry)
         styles_->ReadStyleList(*listEntry);
     else

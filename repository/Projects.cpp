@@ -70,7 +70,7 @@ std::shared_ptr<Project> Projects::newProject(const std::string& folderName, con
                                               const xml::Element* listEntry) {
     auto project = std::make_shared<Project>();
     project->Initialise(directoryPath() + fs::kSeparator, folderName, name,
-                        std::static_pointer_cast<Projects>(shared_from_this()), listEntry);
+                        std::static_pointer_cast<Projects>(shared_from_this()), importer_, listEntry);
     return project;
 }
 

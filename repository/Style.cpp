@@ -21,13 +21,12 @@
 #include "kestrium/platform/Environment.h"
 #include "platform/FileLock.h"
 #include "platform/FileReading.h"
-#include "settings/ImporterHooks.h"
-#include "settings/StyleHooks.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "kestrium/platform/Xml.h"
 #include "kestrium/platform/XmlWriter.h"
 #include "repository/StyleData.h"
+#include "repository/StyleImporter.h"
 
 #include <vector>
 
@@ -42,11 +41,6 @@ constexpr std::string_view kBeforeSections = " ";
 
 constexpr const char* kFontsObject = "Supplementary.Fonts";
 constexpr const char* kFontFileName = "Fontstd.fif";
-
-// The sections below the repository fall back on the current style through this entry point.
-[[maybe_unused]] const bool hooksInstalled =
-    (StyleHooks::install({.currentStyle = [] { return std::shared_ptr<OwningStyle>(globalCheck()->CurrentStyle()); }}),
-     true);
 
 constexpr const char* kOutputFolders[] = {"Messages", "Reports", "Drawings"};
 
@@ -122,6 +116,10 @@ std::string Style::StyleState() const {
     default: return "";
     }
 }
+
+// Tested as a bit: a state that the file gave outside the four known ones still says whether the
+// settings wait to be saved.
+bool Style::SavePending() const { return (globalCheck()->StyleState() & kSavePending) != 0; }
 
 // ---- Reading ----
 
@@ -320,11 +318,13 @@ std::string Style::styleFilePath() const { return Path().empty() ? std::string()
 std::string Style::OutputBasePath() const { return fs::join(Path(), name_); }
 
 bool Style::Initialise(const std::string& name, const std::string& projectFolder, const std::shared_ptr<Styles>& parent,
-                       const std::shared_ptr<kestrium::AttributeMap>& attributeMap) {
+                       const std::shared_ptr<kestrium::AttributeMap>& attributeMap,
+                       std::shared_ptr<const StyleImporter> importer) {
     folder_.SetPath(fs::isSingleLevelName(name) ? fs::join(projectFolder, name) : std::string());
     name_ = name;
     parent_ = parent;
     attributeMap_ = attributeMap;
+    importer_ = std::move(importer);
     return true;
 }
 
@@ -410,15 +410,15 @@ bool Style::ImportStyleFragment(const std::string& StyleFragmentFile, const std:
     return hand(true, StyleFragmentFile, LogFile);
 }
 
-// The importer lies above the repository; it installed its entry point as the library was loaded.
+// The importer lies above the repository; the collection handed it to the style when it made it.
+// Only a style made by hand, outside any collection, has none.
 bool Style::hand(bool fragment, const std::string& file, const std::string& logFile) {
-    const auto importStyle = ImporterHooks::installed().importStyle;
-    return importStyle && importStyle(self(), fragment, file, logFile);
+    if (!importer_) raiseRuntime(RuntimeError::ObjectNotSet);
+    return importer_->ImportStyle(self(), fragment, file, logFile);
 }
 
 bool Style::MergeTemplateFragment(const std::string& fragmentFile) {
-    const auto merge = ImporterHooks::installed().mergeTemplateFragment;
-    return merge && merge(self(), fragmentFile);
+    return importer_ && importer_->MergeTemplateFragment(self(), fragmentFile);
 }
 
 }  // namespace kestrium

@@ -55,12 +55,4 @@ StyleData::~StyleData() {
     supplementary_.reset();
 }
 
-void StyleData::SetAttributeMap(const std::shared_ptr<AttributeMap>& map) {
-    matList_->SetAttributeMap(map);
-    drawingFrame_->SetAttributeMap(map);
-    weldList_->SetAttributeMap(map);
-    drawing_->SetAttributeMap(map);
-    supplementary_->SetAttributeMap(map);
-}
-
 }  // namespace kestrium

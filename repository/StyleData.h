@@ -11,7 +11,6 @@
 namespace kestrium {
 
 class AlternativeTexts;
-class AttributeMap;
 class Drawing;
 class DrawingFrame;
 class MatList;
@@ -47,10 +46,6 @@ public:
     // The style file the tree was read from, or was last saved under another name to.
     void setFilePath(std::string path) { filePath_ = std::move(path); }
     const std::string& filePath() const { return filePath_; }
-
-    // Hands the project's map to the material list, drawing frame, weld list, drawing and
-    // supplementary section, in that order, before any section reads.
-    void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override;
 
 private:
     std::shared_ptr<kestrium::AlternativeTexts> alternativeTexts_;

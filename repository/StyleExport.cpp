@@ -125,13 +125,16 @@ void applyOverrideLine(const std::string& raw, SwitchArray& switches) {
 
 // ---- The export ----
 
+bool Style::ExportPending() const { return globalCheck()->StyleState() >= kExportPending; }
+
 bool Style::ExportWanted() const {
     const std::string behaviour = text::upper(text::trim(exportBehaviour_));
-    if (globalCheck()->StyleState() < kExportPending) return behaviour == "ALWAYS EXPORT";
+    if (!ExportPending()) return behaviour == "ALWAYS EXPORT";
     return behaviour != "NEVER EXPORT";
 }
 
 void Style::ExportStyle() {
+    exported_.clear();
     if (!ExportWanted()) return;
     // An export that is wanted but cannot write its folder is a failure the host must hear of;
     // returning quietly would leave it believing the generator files are up to date.
@@ -151,15 +154,18 @@ void Style::ExportStyle() {
         files.commit();
     } catch (const std::exception& error) {
         exportBatch_ = nullptr;
+        exported_.clear();
         raiseExportFailure(describeError(error));
     }
     exportBatch_ = nullptr;
+    for (ExportedFile& file : exported_) file.bytes = fs::fileSize(fs::join(Path(), file.name)).value_or(0);
     auto check = globalCheck();
     check->setStyleState(exportedState(check->StyleState()));
 }
 
 void Style::runExportSteps() {
     ExportOPL();
+    noteExported(OutputBasePath() + ".opl");
     ExportDDF();
     ExportALT();
     ExportPOS();
@@ -169,6 +175,8 @@ void Style::runExportSteps() {
     ExportSIN();
     ExportFLS();
 }
+
+void Style::noteExported(const std::string& path) { exported_.push_back({fs::fileName(path)}); }
 
 std::shared_ptr<Project> Style::project() const {
     auto parent = Parent();
@@ -185,7 +193,9 @@ void Style::exportLines(const char* prefix, const char* extension, ExportLines l
         Globals::SetContext(prefix, *this);
         contribute(lines);
     }
-    const bool result = writeGeneratorLines(OutputBasePath() + extension, lines);
+    const std::string path = OutputBasePath() + extension;
+    const bool result = writeGeneratorLines(path, lines);
+    if (result) noteExported(path);
     if (written) *written = result;
 }
 

@@ -90,8 +90,11 @@ void Style::ExportFLS() {
     FileBatch own;
     FileBatch& files = exportBatch_ ? *exportBatch_ : own;
     files.replace(listFile, bytes);
-    files.replace(fs::join(Path(), "v-tan.fls"), std::move(bytes),
-                  listBits ? AtomicFile::Bits::Given : AtomicFile::Bits::FromOld, listBits.value_or(0));
+    noteExported(listFile);
+    const std::string copy = fs::join(Path(), "v-tan.fls");
+    files.replace(copy, std::move(bytes), listBits ? AtomicFile::Bits::Given : AtomicFile::Bits::FromOld,
+                  listBits.value_or(0));
+    noteExported(copy);
     if (!exportBatch_) own.commit();
 }
 

@@ -33,10 +33,12 @@ const ClassInfo& Styles::classInfo() const {
 }
 
 void Styles::Initialise(const std::shared_ptr<Project>& project, std::string listFilePath,
-                        std::shared_ptr<kestrium::AttributeMap> attributeMap) {
+                        std::shared_ptr<kestrium::AttributeMap> attributeMap,
+                        std::shared_ptr<const StyleImporter> importer) {
     SetParentProject(project);
     listFilePath_ = std::move(listFilePath);
     attributeMap_ = std::move(attributeMap);
+    importer_ = std::move(importer);
 }
 
 void Styles::ClearStyles() {
@@ -59,7 +61,8 @@ std::string Styles::projectName() const {
 
 std::shared_ptr<Style> Styles::newStyle(const std::string& name) {
     auto style = std::make_shared<Style>();
-    style->Initialise(name, projectFolder(), std::static_pointer_cast<Styles>(shared_from_this()), attributeMap_);
+    style->Initialise(name, projectFolder(), std::static_pointer_cast<Styles>(shared_from_this()), attributeMap_,
+                      importer_);
     return style;
 }
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Checks the library's layering from its #include lines: no folder includes a folder of a higher
-# layer, no two folders include each other (directly or round a longer loop), public headers
-# include only public headers, and the host includes only public headers. Prints the layer order;
-# exits 1 with every offending include when a rule is broken.
+# Checks the library's layering from its #include lines (quoted or bracketed, found where the
+# compiler would find them): no folder includes a folder of a higher layer, no two folders include
+# each other (directly or round a longer loop), public headers include only public headers, and
+# the host includes only public headers. A public header that cannot be placed in a folder fails
+# the check rather than being passed over. Prints the layer order; exits 1 with every offending
+# include when a rule is broken.
 #
 #     scripts/check-layers.sh [SOURCE-ROOT]
 set -euo pipefail
@@ -28,6 +30,8 @@ done
 # A public header belongs to the folder of its lower-layer subfolder, else to the folder whose
 # source file has its name; a header with no source file of its own is listed here.
 declare -A headerOnly=(
+    [Export]=platform
+    [StartupSummary]=import
     [AddMemberReturn]=settings
     [ValidValuesReturn]=catalogue
     [ListedText]=supplementary
@@ -37,69 +41,135 @@ declare -A headerOnly=(
 )
 
 failures=()
-folder_of() { # path relative to the root -> folder (empty when not part of the library)
+for name in "${!headerOnly[@]}"; do
+    [ -n "${rank[${headerOnly[$name]}]:-}" ] ||
+        failures+=("scripts/check-layers.sh lists $name.h under ${headerOnly[$name]}, which is no folder of the library")
+done
+
+# Sets `folder` to the folder a path belongs to: "" for a file outside the library, "?" for a
+# public header that cannot be placed (recorded as a failure). It sets a variable rather than
+# printing, so that the failure it records is not lost in a subshell.
+folder=""
+folder_of() {
     local path="$1"
+    folder=""
     case "$path" in
     include/kestrium/*/*)
         local sub="${path#include/kestrium/}"
-        echo "${sub%%/*}"
+        sub="${sub%%/*}"
+        if [ -n "${rank[$sub]:-}" ]; then
+            folder="$sub"
+        else
+            failures+=("$path: a public header in include/kestrium/$sub/, which is no folder of the library")
+            folder="?"
+        fi
         ;;
     include/kestrium/*)
-        local name
+        local name candidate
         name="$(basename "$path" .h)"
         if [ -n "${headerOnly[$name]:-}" ]; then
-            echo "${headerOnly[$name]}"
-            return
+            folder="${headerOnly[$name]}"
+            [ -n "${rank[$folder]:-}" ] || folder="?"  # a slip in the list, said above
+            return 0
         fi
-        local folder
-        for folder in "${!rank[@]}"; do
-            if [ -f "$folder/$name.cpp" ]; then
-                echo "$folder"
-                return
-            fi
+        local found=()
+        for candidate in "${!rank[@]}"; do
+            [ -f "$candidate/$name.cpp" ] && found+=("$candidate")
         done
-        failures+=("$path: a public header with no source file of its own; list it in scripts/check-layers.sh")
-        echo "?"
+        if [ ${#found[@]} -eq 1 ]; then
+            folder="${found[0]}"
+        elif [ ${#found[@]} -eq 0 ]; then
+            failures+=("$path: a public header with no source file of its own; list it in scripts/check-layers.sh")
+            folder="?"
+        else
+            failures+=("$path: source files of its name in several folders (${found[*]}); list it in scripts/check-layers.sh")
+            folder="?"
+        fi
+        ;;
+    include/*)
+        failures+=("$path: a public header outside include/kestrium/")
+        folder="?"
         ;;
     *)
-        local folder="${path%%/*}"
-        [ -n "${rank[$folder]:-}" ] && echo "$folder"
+        local first="${path%%/*}"
+        [ -n "${rank[$first]:-}" ] && folder="$first"
         ;;
     esac
+    return 0
+}
+
+# A path with its "." and ".." parts resolved, relative to the root; "" when it leaves the root.
+normalized=""
+normalize() {
+    local part parts=()
+    local IFS=/
+    for part in $1; do
+        case "$part" in
+        "" | .) ;;
+        ..)
+            if [ ${#parts[@]} -eq 0 ]; then
+                normalized=""
+                return 0
+            fi
+            unset 'parts[${#parts[@]}-1]'
+            ;;
+        *) parts+=("$part") ;;
+        esac
+    done
+    normalized="${parts[*]}"
+    return 0
 }
 
 edges=()
 files=()
-for folder in "${!rank[@]}"; do
-    [ -d "$folder" ] && while IFS= read -r f; do files+=("$f"); done < <(find "$folder" -name '*.h' -o -name '*.cpp')
+sources=(-name '*.h' -o -name '*.hh' -o -name '*.hpp' -o -name '*.inl' -o -name '*.ipp' -o -name '*.cpp' -o -name '*.cc' -o -name '*.cxx')
+for f in "${!rank[@]}"; do
+    [ -d "$f" ] && while IFS= read -r file; do files+=("$file"); done < <(find "$f" -type f \( "${sources[@]}" \))
 done
-while IFS= read -r f; do files+=("$f"); done < <(find include -name '*.h')
+[ -d include ] && while IFS= read -r file; do files+=("$file"); done < <(find include -type f \( "${sources[@]}" \))
 
 for file in "${files[@]}"; do
-    from="$(folder_of "$file")"
-    [ -z "$from" ] || [ "$from" = "?" ] && continue
-    while IFS= read -r included; do
-        if [ -f "include/$included" ]; then
-            target="include/$included"
-        elif [ -f "$included" ]; then
-            target="$included"
-        else
-            continue # a system header, or one beside the file
+    folder_of "$file"
+    from="$folder"
+    [ -z "$from" ] && continue
+    # Quoted names are looked for beside the file first, then (as bracketed ones are) in include/
+    # and at the root, the compiler's order; anything found nowhere is a system header.
+    while IFS=' ' read -r form included; do
+        target=""
+        if [ "$form" = q ]; then
+            normalize "$(dirname "$file")/$included"
+            [ -n "$normalized" ] && [ -f "$normalized" ] && target="$normalized"
         fi
+        if [ -z "$target" ]; then
+            normalize "include/$included"
+            if [ -n "$normalized" ] && [ -f "$normalized" ]; then
+                target="$normalized"
+            else
+                normalize "$included"
+                [ -n "$normalized" ] && [ -f "$normalized" ] && target="$normalized"
+            fi
+        fi
+        [ -z "$target" ] && continue
         if [[ "$file" == include/* && "$target" != include/* ]]; then
             failures+=("$file includes $included: a public header includes only public headers")
         fi
         if [ "$from" = cli ] && [[ "$target" != include/* && "$target" != cli/* ]]; then
             failures+=("$file includes $included: the host uses only the public headers")
         fi
-        to="$(folder_of "$target")"
-        [ -z "$to" ] || [ "$to" = "?" ] || [ "$to" = "$from" ] && continue
+        folder_of "$target"
+        to="$folder"
+        if [ -z "$to" ] && [[ "$target" != include/* ]]; then
+            failures+=("$file includes $included: a file outside the library's folders")
+            continue
+        fi
+        [ "$from" = "?" ] || [ "$to" = "?" ] || [ "$to" = "$from" ] && continue
         if [ "${rank[$to]}" -gt "${rank[$from]}" ]; then
             failures+=("$file includes $included: $from includes $to, a higher layer")
         fi
         # Only folders of one layer can include one another round a loop without going up.
-        [ "${rank[$to]}" -eq "${rank[$from]}" ] && edges+=("$from $to")
-    done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+        if [ "${rank[$to]}" -eq "${rank[$from]}" ]; then edges+=("$from $to"); fi
+    done < <(sed -n -e 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/q \1/p' \
+        -e 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<\([^>]*\)>.*/b \1/p' "$file")
 done
 
 # A loop between folders of one layer (tsort names the folders on it).

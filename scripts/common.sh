@@ -4,7 +4,8 @@
 # `packages` starts as what the main job (./run.sh) needs; a script that needs more adds to it
 # (the tests add the test and benchmark libraries, the fuzz run adds clang) before it calls
 # install_missing_packages.
-main_packages=(g++ make cmake pkg-config libsqlite3-dev libpugixml-dev libcli11-dev mdbtools-dev)
+# lld links the build's programs faster than the default linker; the build uses it when it is there.
+main_packages=(g++ make cmake pkg-config lld libsqlite3-dev libpugixml-dev libcli11-dev mdbtools-dev)
 test_packages=(libgtest-dev libgmock-dev)
 bench_packages=(libbenchmark-dev)
 packages=("${main_packages[@]}")
@@ -37,12 +38,12 @@ build_jobs() {
     echo "$jobs"
 }
 
-# The Release build that compiles the benchmarks and the fuzz targets (./test.sh checks that it
-# builds; bench/run.sh builds it and runs the benchmarks).
+# The Release build of the benchmarks, which bench/run.sh builds and runs (./test.sh compiles them
+# in its sanitizer build).
 release_check_dir=build/release-check
 configure_release_check() {
     cmake -S . -B "$release_check_dir" -DCMAKE_BUILD_TYPE=Release -DKESTRIUM_SANITIZE=OFF -DKESTRIUM_TESTS=OFF \
-        -DKESTRIUM_BENCHMARKS=ON -DKESTRIUM_FUZZ_TARGETS=ON >/dev/null
+        -DKESTRIUM_BENCHMARKS=ON -DKESTRIUM_FUZZ_TARGETS=OFF >/dev/null
 }
 
 # A sample application-data folder: a copy of the sample isometric directory that the build put

@@ -21,8 +21,10 @@ Part parsePart(const std::string& text) {
     return {text.substr(0, open), true, text.substr(open + 1, text.size() - open - 2)};
 }
 
-[[noreturn]] void stop(const std::string& where, const std::string& what) {
-    raiseRuntime(RuntimeError::ObjectDoesNotSupport, (where.empty() ? std::string("The style") : where) + what);
+using StopReason = ObjectWalker::StopReason;
+
+[[noreturn]] void stop(StopReason reason, const std::string& where, const std::string& what) {
+    throw ObjectWalker::Stopped(reason, where, (where.empty() ? std::string("The style") : where) + what);
 }
 
 std::string joined(const std::string& path, const std::string& name) { return path.empty() ? name : path + "." + name; }
@@ -30,7 +32,7 @@ std::string joined(const std::string& path, const std::string& name) { return pa
 const Member& propertyOf(const ObjectRef& object, const std::string& name, const std::string& where) {
     const Member* member = object->classInfo().find(name);
     if (!member || member->isMethod() || !member->get)
-        stop(where, " has no setting or part named \"" + name + "\"");
+        stop(StopReason::UnknownName, where, " has no setting or part named \"" + name + "\"");
     return *member;
 }
 
@@ -40,13 +42,25 @@ Variant follow(const ObjectRef& object, const Part& part, std::string& path) {
     Variant value = member.get(*object);
     path = joined(path, member.name);
     if (!part.item) return value;
-    if (!value.isObject() || !value.toObject()) stop(path, " is a setting, not a collection");
-    value = value.toObject()->invoke("Item", {ObjectWalker::argument(part.index)});
+    if (!value.isObject() || !value.toObject())
+        stop(StopReason::NotACollection, path, " is a setting, not a collection");
+    Dispatch& collection = *value.toObject();
+    // Said as the object's own call of Item would say it.
+    const Member* item = collection.classInfo().find("Item");
+    if (!item || !item->isMethod())
+        throw ObjectWalker::Stopped(StopReason::NotACollection, path,
+                                    collection.classInfo().name() + "." + (item ? item->name : std::string("Item")));
+    value = collection.invoke("Item", {ObjectWalker::argument(part.index)});
     path += "(" + part.index + ")";
     return value;
 }
 
 }  // namespace
+
+ObjectWalker::Stopped::Stopped(StopReason reason, std::string where, const std::string& detail)
+    : ComError(static_cast<int32_t>(RuntimeError::ObjectDoesNotSupport), kRuntimeSource,
+               std::string(runtimeErrorText(RuntimeError::ObjectDoesNotSupport)) + ": " + detail),
+      reason_(reason), where_(std::move(where)), detail_(detail) {}
 
 std::string ObjectWalker::PropertyNameOf(std::string_view attributeId) {
     const size_t dot = attributeId.rfind('.');
@@ -69,7 +83,7 @@ ObjectWalker::Found ObjectWalker::objectAt(const ObjectRef& start, std::string_v
         }
         const Variant value = follow(found.object, parsePart(text), found.path);
         if (!value.isObject() || !value.toObject())
-            stop(found.path, " is " + std::string(value.isObject() ? "nothing" : "a setting") +
+            stop(StopReason::NotAnObject, found.path, " is " + std::string(value.isObject() ? "nothing" : "a setting") +
                                  ", not a part of the style with settings of its own");
         found.object = value.toObject();
         found.collection = false;

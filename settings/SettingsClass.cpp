@@ -119,6 +119,11 @@ void SettingsClass::seal(const std::vector<std::string_view>& switchSteps) {
         if (!attributes.insert(text::upper(row.attribute)).second)
             slip(name(), "attribute \"" + row.attribute + "\" is declared twice");
     }
+    for (const auto& field : fieldAttributes_) {
+        if (!attributes.insert(text::upper(field.attribute)).second)
+            slip(name(), "attribute \"" + field.attribute + "\" is declared twice");
+        if (!xml::isValidName(field.attribute)) slip(name(), "attribute \"" + field.attribute + "\" is no XML name");
+    }
     for (const auto& row : settings_) {
         if (row.older) continue;
         const bool read = row.read != 0;
@@ -152,6 +157,13 @@ void SettingsClass::seal(const std::vector<std::string_view>& switchSteps) {
     std::set<std::string> elements;
     for (const auto& child : children_)
         if (!elements.insert(child.element).second) slip(name(), "element \"" + child.element + "\" is declared twice");
+    for (const auto& child : children_) {
+        if (child.olderElement.empty()) continue;
+        if (childSearch_ != ChildSearch::FirstDirectChild)
+            slip(name(), "older element \"" + child.olderElement + "\" needs the first-direct-child search");
+        if (!elements.insert(child.olderElement).second)
+            slip(name(), "element \"" + child.olderElement + "\" is declared twice");
+    }
     if (collection_) {
         if (collection_->element.empty()) slip(name(), "the collection has no member element");
         const std::string& outer = collection_->within.empty() ? collection_->element : collection_->within;

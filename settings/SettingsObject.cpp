@@ -117,7 +117,8 @@ void readChildren(const SettingsObject& object, const SettingsClass& info, const
         const ChildRow& row = rows[position];
         if (row.whenMissing == WhenMissing::NotRead) continue;
         step([&] {
-            const xml::Element& node = nodes[position];
+            xml::Element node = nodes[position];
+            if (!node && !row.olderElement.empty()) node = element.child(row.olderElement);
             auto child = row.child(object);
             if (node || row.whenMissing == WhenMissing::ReadNone)
                 readChild(*child, node);
@@ -224,12 +225,12 @@ private:
 
 }  // namespace
 
-void SettingsObject::readRows(const xml::Element& element, const std::vector<bool>* whole) {
+void SettingsObject::readRows(const xml::Element& element) {
     const SettingsClass& info = settingsClass();
     const AttributeTexts texts(info, element);
     const auto& rows = info.readOrder();
     for (size_t position = 0; position < rows.size(); ++position) {
-        const bool raises = whole && (*whole)[position];
+        const bool raises = rows[position].required;
         if (!texts[position].data()) {
             if (raises) raiseRuntime(RuntimeError::InvalidUseOfNull, rows[position].attribute);
             // A missing attribute leaves its setting as it is; it is passed over here rather than
@@ -246,6 +247,8 @@ void SettingsObject::readRows(const xml::Element& element, const std::vector<boo
 void SettingsObject::ReadXML(const xml::Element& element) {
     readRows(element);
     const SettingsClass& info = settingsClass();
+    for (const FieldAttributeRow& field : info.fieldAttributes())
+        tryStep([&] { field.store(*this, readAttribute(element, field.attribute, field.readAs)); });
     readChildren(*this, info, element);
     if (const CollectionRow* collection = info.collection()) collection->read(*this, element);
 }
@@ -277,6 +280,9 @@ void SettingsObject::writeAttributes(xml::XmlWriter& out) const {
         else
             out.attribute(attribute, writtenValue(*this, info, row));
     }
+    // The class checked these names as it was built.
+    for (const FieldAttributeRow& field : info.fieldAttributes())
+        out.attribute(xml::XmlWriter::CheckedName{field.attribute}, field.value(*this));
 }
 
 void SettingsObject::writeContent(xml::XmlWriter& out) const {
@@ -296,6 +302,10 @@ void SettingsObject::WriteXML(xml::Element& element) const {
     writeXml(out);
     out.endElement();
     element.takeWritten(out.written());
+}
+
+void SettingsObject::SetAttributeMap(const std::shared_ptr<AttributeMap>& map) {
+    eachChild([&](SettingsObject& child) { child.SetAttributeMap(map); });
 }
 
 void SettingsObject::addSwitchValue(SwitchArray& switches, std::string_view setting,

@@ -10,7 +10,7 @@ const ClassInfo& TextColumn::classInfo() const {
                   {.write = 4, .read = 5, .validated = false});
         c.writtenAs("AttributeName", &TextColumn::vortanAttribute);
         c.setting("Justification", &TextColumn::justification_, {.write = 3, .read = 4});
-        c.setting("Start", &TextColumn::start_, {.write = 1, .read = 1});
+        c.setting("Start", &TextColumn::start_, {.write = 1});
         declareMaxChars(c, {.write = 2, .read = 3}, 2);
     });
     return info;

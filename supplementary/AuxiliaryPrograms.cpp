@@ -9,7 +9,7 @@ AuxiliaryPrograms::AuxiliaryPrograms() : SettingsObject("Supplementary.Auxiliary
 
 const ClassInfo& AuxiliaryPrograms::classInfo() const {
     static const SettingsClass info = SettingsClass::build<AuxiliaryPrograms>("AuxiliaryPrograms", [](auto& c) {
-        c.setting("StartProgram", &AuxiliaryPrograms::startProgram_, {.write = 1, .read = 1});
+        c.setting("StartProgram", &AuxiliaryPrograms::startProgram_, {.write = 1});
         c.setting("StartTimeout", &AuxiliaryPrograms::startTimeout_, {.write = 2, .read = 3});
         c.setting("StopOnError", &AuxiliaryPrograms::stopOnError_, {.write = 3, .read = 4});
         c.setting("EndProgram", &AuxiliaryPrograms::endProgram_, {.write = 4, .read = 2});

@@ -11,8 +11,8 @@ const ClassInfo& BendingReport::classInfo() const {
     static const SettingsClass info = SettingsClass::build<BendingReport>("BendingReport", [](auto& c) {
         // Append is read into its field as it stands: the report-file list, read from its own
         // element, already holds the entry of that mode, and reading does not mark the style changed.
-        c.fileEntry({.list = FileEntry::List::Report, .append = RowOptions{.write = 1, .read = 1, .readIntoField = true}});
-        c.setting("ReportContents", &BendingReport::reportContents_, {.write = 2, .read = 2},
+        c.fileEntry({.list = FileEntry::List::Report, .append = RowOptions{.write = 1, .readIntoField = true}});
+        c.setting("ReportContents", &BendingReport::reportContents_, {.write = 2},
                   &BendingReport::setReportContents);
     });
     return info;

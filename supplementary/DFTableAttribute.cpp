@@ -45,25 +45,17 @@ const ClassInfo& DFTableAttribute::classInfo() const {
                            .attribute = row.attribute.c_str()});
             c.writtenAsRow(name, row, [](const DFTableAttribute& self) -> const Dispatch& { return *self.text_; });
         }
+        // The frame text's rows are read each on its own; the table's own rows must all be there
+        // and convert.
         constexpr ReadAs number = ReadAs::LeadingSingle;
-        c.setting("ColumnsNumber", &DFTableAttribute::columnsNumber_, {.write = 16, .read = 16});
-        c.setting("Direction", &DFTableAttribute::direction_, {.write = 18, .read = 18});
-        c.setting("LinesNumber", &DFTableAttribute::linesNumber_, {.write = 17, .read = 17});
-        c.setting("XSpacing", &DFTableAttribute::xSpacing_, {.write = 14, .read = 14, .readAs = number});
-        c.setting("YSpacing", &DFTableAttribute::ySpacing_, {.write = 15, .read = 15, .readAs = number});
+        constexpr bool required = true;
+        c.setting("ColumnsNumber", &DFTableAttribute::columnsNumber_, {.write = 16, .required = required});
+        c.setting("Direction", &DFTableAttribute::direction_, {.write = 18, .required = required});
+        c.setting("LinesNumber", &DFTableAttribute::linesNumber_, {.write = 17, .required = required});
+        c.setting("XSpacing", &DFTableAttribute::xSpacing_, {.write = 14, .readAs = number, .required = required});
+        c.setting("YSpacing", &DFTableAttribute::ySpacing_, {.write = 15, .readAs = number, .required = required});
     });
     return info;
-}
-
-// The frame text's rows are read each on its own; the table's own rows must all be there and
-// convert.
-void DFTableAttribute::ReadXML(const xml::Element& element) {
-    static const std::vector<bool> tableRows = [this] {
-        std::vector<bool> own;
-        for (const auto& row : settingsClass().readOrder()) own.push_back(!frameTextRows().findSetting(row.name));
-        return own;
-    }();
-    readRows(element, &tableRows);
 }
 
 void DFTableAttribute::SetAttributeMap(const std::shared_ptr<AttributeMap>& map) {

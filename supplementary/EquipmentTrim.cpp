@@ -10,9 +10,9 @@ EquipmentTrim::EquipmentTrim() : SettingsObject("Supplementary.EquipmentTrim") {
 // the section: one absent attribute must not make a whole style unreadable.
 const ClassInfo& EquipmentTrim::classInfo() const {
     static const SettingsClass info = SettingsClass::build<EquipmentTrim>("EquipmentTrim", [](auto& c) {
-        c.setting("DataFile", &EquipmentTrim::dataFile_, {.write = 1, .read = 1});
-        c.setting("MaterialFile", &EquipmentTrim::materialFile_, {.write = 2, .read = 2});
-        c.setting("PartNos", &EquipmentTrim::partNos_, {.write = 3, .read = 3});
+        c.setting("DataFile", &EquipmentTrim::dataFile_, {.write = 1});
+        c.setting("MaterialFile", &EquipmentTrim::materialFile_, {.write = 2});
+        c.setting("PartNos", &EquipmentTrim::partNos_, {.write = 3});
     });
     return info;
 }

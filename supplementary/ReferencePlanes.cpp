@@ -11,10 +11,10 @@ ReferencePlanes::ReferencePlanes()
 const ClassInfo& ReferencePlanes::classInfo() const {
     static const SettingsClass info = SettingsClass::build<ReferencePlanes>("ReferencePlanes", [](auto& c) {
         c.fileEntry({.list = FileEntry::List::Data});
-        c.setting("LocationPtStyle", &ReferencePlanes::locationPtStyle_, {.write = 1, .read = 1, .validated = false});
+        c.setting("LocationPtStyle", &ReferencePlanes::locationPtStyle_, {.write = 1, .validated = false});
         c.setting("CoordStyleAtLocationPts", &ReferencePlanes::coordStyleAtLocationPts_,
-                  {.write = 2, .read = 2, .validated = false});
-        c.setting("CoordStyle", &ReferencePlanes::coordStyle_, {.write = 3, .read = 3, .internal = true, .validated = false});
+                  {.write = 2, .validated = false});
+        c.setting("CoordStyle", &ReferencePlanes::coordStyle_, {.write = 3, .internal = true, .validated = false});
     });
     return info;
 }

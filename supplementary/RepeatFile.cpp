@@ -11,14 +11,14 @@ RepeatFile::RepeatFile()
 const ClassInfo& RepeatFile::classInfo() const {
     static const SettingsClass info = SettingsClass::build<RepeatFile>("RepeatFile", [](auto& c) {
         c.fileEntry({.list = FileEntry::List::Report});
-        c.setting("ByPass", &RepeatFile::byPass_, {.write = 5, .read = 5});
-        c.setting("ComponentInfo", &RepeatFile::componentInfo_, {.write = 1, .read = 1});
-        c.setting("Content", &RepeatFile::content_, {.write = 8, .read = 8});
-        c.setting("MatList", &RepeatFile::matList_, {.write = 3, .read = 3});
-        c.setting("SplitPoints", &RepeatFile::splitPoints_, {.write = 6, .read = 6});
-        c.setting("SpoolID", &RepeatFile::spoolID_, {.write = 2, .read = 2});
-        c.setting("StartPoint", &RepeatFile::startPoint_, {.write = 7, .read = 7});
-        c.setting("WeldNos", &RepeatFile::weldNos_, {.write = 4, .read = 4});
+        c.setting("ByPass", &RepeatFile::byPass_, {.write = 5});
+        c.setting("ComponentInfo", &RepeatFile::componentInfo_, {.write = 1});
+        c.setting("Content", &RepeatFile::content_, {.write = 8});
+        c.setting("MatList", &RepeatFile::matList_, {.write = 3});
+        c.setting("SplitPoints", &RepeatFile::splitPoints_, {.write = 6});
+        c.setting("SpoolID", &RepeatFile::spoolID_, {.write = 2});
+        c.setting("StartPoint", &RepeatFile::startPoint_, {.write = 7});
+        c.setting("WeldNos", &RepeatFile::weldNos_, {.write = 4});
     });
     return info;
 }

@@ -30,7 +30,7 @@ SpoolAttributes::SpoolAttributes()
 const ClassInfo& SpoolAttributes::classInfo() const {
     static const SettingsClass info = SettingsClass::build<SpoolAttributes>("SpoolAttributes", [](auto& c) {
         c.fileEntry({.list = FileEntry::List::Data});
-        c.setting("ReferenceIDLocation", &SpoolAttributes::referenceIDLocation_, {.write = 1, .read = 1});
+        c.setting("ReferenceIDLocation", &SpoolAttributes::referenceIDLocation_, {.write = 1});
         c.collection(&SpoolAttributes::list_, {.element = "ENCLOSURE", .within = "ENCLOSURES", .memberErrorsRaise = true},
                      &SpoolAttributes::Add);
     });

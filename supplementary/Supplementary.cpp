@@ -25,11 +25,6 @@
 #include "kestrium/Traceability.h"
 
 namespace kestrium {
-namespace {
-
-constexpr const char* kSpoolInformationElement = "SpoolINformation";
-
-}  // namespace
 
 Supplementary::Supplementary()
     : SettingsObject("Supplementary"),
@@ -76,7 +71,9 @@ void Supplementary::attachFileLists() {
 }
 
 // The element names are compared exactly, odd letter case included ("SpoolINformation"), and the
-// pipeline attributes answer to their type-library name "PipeLineAtts".
+// pipeline attributes answer to their type-library name "PipeLineAtts". Older styles spell the
+// spool information element with a lower-case N; a style that has it so must not lose its spool
+// information at the next save (which writes the usual spelling).
 const ClassInfo& Supplementary::classInfo() const {
     static const SettingsClass info = SettingsClass::build<Supplementary>("Supplementary", [](auto& c) {
         c.children(ChildSearch::FirstDirectChild, ChildErrors::Raised);
@@ -95,7 +92,8 @@ const ClassInfo& Supplementary::classInfo() const {
         c.child("RepeatFile", &Supplementary::repeatFile_, {.element = "REPEAT-FILE", .position = 5});
         c.child("ReportFiles", &Supplementary::reportFiles_, {.element = "REPORT-FILES", .position = 2, .whenMissing = WhenMissing::Fail});
         c.child("SiteWeldFile", &Supplementary::siteWeldFile_, {.element = "SITE-WELD-FILE", .position = 12});
-        c.child("SpoolInformation", &Supplementary::spoolInformation_, {.element = kSpoolInformationElement, .position = 16});
+        c.child("SpoolInformation", &Supplementary::spoolInformation_,
+                {.element = "SpoolINformation", .position = 16, .olderElement = "SpoolInformation"});
         c.child("TableAttributes", &Supplementary::tableAttributes_, {.element = "DFTABLE-ATTRIBUTES", .position = 11, .whenMissing = WhenMissing::Fail});
         c.child("TitleTexts", &Supplementary::titleTexts_, {.element = "TITLE-TEXTS", .position = 8});
         c.child("Traceability", &Supplementary::traceability_, {.element = "TRACEABILITY", .position = 15});
@@ -106,23 +104,14 @@ const ClassInfo& Supplementary::classInfo() const {
     return info;
 }
 
-// Older styles spell the spool information element with a lower-case N; a style that has it so
-// must not lose its spool information at the next save (which writes the usual spelling).
-void Supplementary::ReadXML(const xml::Element& element) {
-    SettingsObject::ReadXML(element);
-    if (!element || element.child(kSpoolInformationElement)) return;
-    if (xml::Element other = element.child("SpoolInformation")) spoolInformation_->ReadXML(other);
-}
-
 // ---- Export fan-outs ----
 
 void Supplementary::AddOptionSwitches(SwitchArray& switches) const {
     Globals::SetContext("+.", *this);
-    for (const auto* child : ChildList{centreOfGravity_.get(), equipmentTrim_.get(), repeatFile_.get(), bendingReport_.get(),
-                              referencePlanes_.get()})
-        child->AddOptionSwitches(switches);
+    eachChild([&](const SettingsObject& child) { child.AddOptionSwitches(switches); });
 }
 
+// The generator's file takes the sections in an order of its own, not the element order.
 void Supplementary::ExportDDF(ExportLines& lines) const {
     Globals::SetContext("+.", *this);
     for (const auto* child : ChildList{detailSketches_.get(), bendingSimulator_.get(), additionalData_.get(), dwgInfoFile_.get(),
@@ -146,12 +135,6 @@ void Supplementary::ExportSIN(ExportLines& lines) const {
 void Supplementary::ExportTIB(ExportLines& lines) const {
     Globals::SetContext("+.", *this);
     titleTexts_->ExportTIB(lines);
-}
-
-void Supplementary::SetAttributeMap(const std::shared_ptr<AttributeMap>& map) {
-    for (auto* child : MutableChildList{tableAttributes_.get(), siteWeldFile_.get(), traceability_.get(), spoolInformation_.get(),
-                        dwgInfoFile_.get(), spoolAttributes_.get()})
-        child->SetAttributeMap(map);
 }
 
 }  // namespace kestrium

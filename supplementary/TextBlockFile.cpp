@@ -12,7 +12,7 @@ TextBlockFile::TextBlockFile(const std::string& objectPath)
 SettingsClass TextBlockFile::describe(std::string className) {
     return SettingsClass::build<TextBlockFile>(std::move(className), [](auto& c) {
         c.fileEntry({.list = FileEntry::List::Data});
-        c.setting("Text", &TextBlockFile::Text, &TextBlockFile::setText, {.write = 1, .read = 1, .validated = false});
+        c.setting("Text", &TextBlockFile::Text, &TextBlockFile::setText, {.write = 1, .validated = false});
         c.method("SetTexts", &TextBlockFile::SetTexts);
     });
 }

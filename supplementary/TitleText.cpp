@@ -4,7 +4,7 @@ namespace kestrium {
 
 const ClassInfo& TitleText::classInfo() const {
     static const SettingsClass info = SettingsClass::build<TitleText>("TitleText", [](auto& c) {
-        c.setting(kTextProperty, &TitleText::text, &TitleText::setText, {.write = 1, .read = 1, .validated = false});
+        c.setting(kTextProperty, &TitleText::text, &TitleText::setText, {.write = 1, .validated = false});
     });
     return info;
 }

@@ -7,12 +7,14 @@ namespace kestrium {
 
 const ClassInfo& VORTANFile::classInfo() const {
     static const SettingsClass info = SettingsClass::build<VORTANFile>("VORTANFile", [](auto& c) {
-        c.setting("FilePath", &VORTANFile::filePath_, {.write = 2, .read = 2, .validated = false},
+        c.setting("FilePath", &VORTANFile::filePath_, {.write = 2, .validated = false},
                   &VORTANFile::setFilePath);
-        c.setting("FileType", &VORTANFile::fileType_, {.write = 1, .read = 1, .validated = false},
+        c.setting("FileType", &VORTANFile::fileType_, {.write = 1, .validated = false},
                   &VORTANFile::setFileType);
         c.setting("FileText", &VORTANFile::fileText_, {.inElement = InElement::NoAttribute, .validated = false},
                   &VORTANFile::setFileText);
+        // Enabled is no property: it is read and written beside the two that are.
+        c.fieldAttribute("Enabled", &VORTANFile::enabled_);
     });
     return info;
 }
@@ -38,18 +40,6 @@ void VORTANFile::refuseLineBreak(std::string_view property, const std::string& v
 void VORTANFile::setFileText(const std::string&) {
     fileText_ = kEditText;
     markChanged();
-}
-
-// Enabled is no property: it is read and written beside the two that are.
-void VORTANFile::ReadXML(const xml::Element& element) {
-    SettingsObject::ReadXML(element);
-    tryStep([&] { enabled_ = readAttribute(element, "Enabled", ReadAs::Boolean).toBoolean(); });
-}
-
-void VORTANFile::writeXml(xml::XmlWriter& out) const {
-    writeAttributes(out);
-    out.attribute(xml::XmlWriter::CheckedName{"Enabled"}, enabled_);
-    writeContent(out);
 }
 
 bool VORTANFile::Init(const std::string& filePath, const std::string& fileType) {

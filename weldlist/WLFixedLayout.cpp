@@ -6,7 +6,7 @@ WLFixedLayout::WLFixedLayout() : SettingsObject("WeldList.FixedLayout") {}
 
 const ClassInfo& WLFixedLayout::classInfo() const {
     static const SettingsClass info = SettingsClass::build<WLFixedLayout>("WLFixedLayout", [](auto& c) {
-        c.setting("ShowOperationsBox", &WLFixedLayout::showOperationsBox_, {.write = 1, .read = 1, .validated = false});
+        c.setting("ShowOperationsBox", &WLFixedLayout::showOperationsBox_, {.write = 1, .validated = false});
     });
     return info;
 }

@@ -10,7 +10,7 @@ WLSummaryFile::WLSummaryFile()
 
 const ClassInfo& WLSummaryFile::classInfo() const {
     static const SettingsClass info = SettingsClass::build<WLSummaryFile>("WLSummaryFile", [](auto& c) {
-        c.fileEntry({.list = FileEntry::List::Report, .append = RowOptions{.write = 3, .read = 3}, .appendAfter = "Path"});
+        c.fileEntry({.list = FileEntry::List::Report, .append = RowOptions{.write = 3}, .appendAfter = "Path"});
         rows(c, {{Row::FileFormat, 6}, {Row::Delimiter, 7}, {Row::HeaderLines, 5, 4}, {Row::ShowHeaders, 2},
                  {Row::TitleText, 4, 5}, {Row::ShowTitles, 1}});
         declareColumns(c, &WLSummaryFile::Add);

@@ -18,9 +18,9 @@ WLUserDefined::WLUserDefined() : XYColumnTable("WLUserDefined", kObjectPath, "We
 const ClassInfo& WLUserDefined::classInfo() const {
     static const SettingsClass info = SettingsClass::build<WLUserDefined>("WLUserDefined", [](auto& c) {
         rows(c, {{Row::DrawingLayer, 8}});
-        c.setting("DrawingColour", &WLUserDefined::drawingColour_, {.write = 9, .read = 9});
-        c.setting("ListDown", &WLUserDefined::listDown_, {.write = 1, .read = 1, .validated = false});
-        c.setting("MaxEntries", &WLUserDefined::maxEntries_, {.write = 6, .read = 6});
+        c.setting("DrawingColour", &WLUserDefined::drawingColour_, {.write = 9});
+        c.setting("ListDown", &WLUserDefined::listDown_, {.write = 1, .validated = false});
+        c.setting("MaxEntries", &WLUserDefined::maxEntries_, {.write = 6});
         rows(c, {{Row::StartX, 2}, {Row::StartY, 3}, {Row::TextFont, 10}, {Row::TextHeight, 4}, {Row::TextWeight, 5},
                  {Row::TextWidthFactor, 11}, {Row::VerticalSpacing, 7}});
         declareColumns(c, &WLUserDefined::Add);

@@ -29,7 +29,7 @@ WLVariableLayout::WLVariableLayout()
 
 const ClassInfo& WLVariableLayout::classInfo() const {
     static const SettingsClass info = SettingsClass::build<WLVariableLayout>("WLVariableLayout", [](auto& c) {
-        c.setting("HeaderLines", &WLVariableLayout::headerLines_, {.write = 1, .read = 1, .validated = false});
+        c.setting("HeaderLines", &WLVariableLayout::headerLines_, {.write = 1, .validated = false});
         c.collection(&WLVariableLayout::columns_, &WLVariableLayout::Add);
     });
     return info;

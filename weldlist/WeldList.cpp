@@ -22,13 +22,13 @@ WeldList::WeldList()
 const ClassInfo& WeldList::classInfo() const {
     static const SettingsClass info = SettingsClass::build<WeldList>("WeldList", [](auto& c) {
         c.children(ChildSearch::FirstDirectChild, ChildErrors::Raised);
-        c.setting("ActiveList", &WeldList::activeList_, {.write = 2, .read = 2});
-        c.setting("ExtraRPadWelds", &WeldList::extraRPadWelds_, {.write = 4, .read = 4});
-        c.setting("SlipOnFlangeWelds", &WeldList::slipOnFlangeWelds_, {.write = 3, .read = 3});
-        c.setting("Visible", &WeldList::visible_, {.write = 1, .read = 1, .validated = false});
-        c.setting("YTypeWelds", &WeldList::yTypeWelds_, {.write = 5, .read = 5});
-        c.setting("TackWeldNumbers", &WeldList::tackWeldNumbers_, {.write = 6, .read = 6, .validated = false});
-        c.setting("ClampWelds", &WeldList::clampWelds_, {.write = 7, .read = 7});
+        c.setting("ActiveList", &WeldList::activeList_, {.write = 2});
+        c.setting("ExtraRPadWelds", &WeldList::extraRPadWelds_, {.write = 4});
+        c.setting("SlipOnFlangeWelds", &WeldList::slipOnFlangeWelds_, {.write = 3});
+        c.setting("Visible", &WeldList::visible_, {.write = 1, .validated = false});
+        c.setting("YTypeWelds", &WeldList::yTypeWelds_, {.write = 5});
+        c.setting("TackWeldNumbers", &WeldList::tackWeldNumbers_, {.write = 6, .validated = false});
+        c.setting("ClampWelds", &WeldList::clampWelds_, {.write = 7});
         c.child("FixedLayout", &WeldList::fixedLayout_, {.element = "FIXED-LAYOUT", .position = 1});
         c.child("VariableLayout", &WeldList::variableLayout_, {.element = "VARIABLE-LAYOUT", .position = 2});
         c.child("UserDefined", &WeldList::userDefined_,
@@ -61,12 +61,6 @@ void WeldList::ExportWDF(ExportLines& lines) const {
             userDefined_->ExportWDF(lines);
     }
     summaryFile_->ExportWDF(lines);
-}
-
-void WeldList::SetAttributeMap(const std::shared_ptr<AttributeMap>& map) {
-    variableLayout_->SetAttributeMap(map);
-    userDefined_->SetAttributeMap(map);
-    summaryFile_->SetAttributeMap(map);
 }
 
 }  // namespace kestrium

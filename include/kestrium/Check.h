@@ -32,6 +32,7 @@
 
 namespace kestrium {
 
+class OwningStyle;
 class Style;
 class ValidationIndex;
 
@@ -92,8 +93,18 @@ public:
     const std::string& stylePath() const { return stylePath_; }
     void setStyleState(int32_t state) { styleState_ = state; }
     int32_t StyleState() const { return styleState_; }
+    // The style read last in this apartment, none before the first reading: as the repository
+    // knows it, and as the sections below the repository do (what a style offers its settings),
+    // on which a drawing frame or drawing controls outside a style fall back.
     std::shared_ptr<Style> CurrentStyle() const { return currentStyle_; }
-    void setCurrentStyle(std::shared_ptr<Style> style) { currentStyle_ = std::move(style); }
+    std::shared_ptr<OwningStyle> CurrentOwningStyle() const { return currentOwningStyle_; }
+    // Sets both views of the one style; a template, so that the style is seen as an OwningStyle
+    // where its bases are known (this layer knows neither class).
+    template <class StyleClass>
+    void setCurrentStyle(const std::shared_ptr<StyleClass>& style) {
+        currentStyle_ = style;
+        currentOwningStyle_ = style;
+    }
     // Equality of two setting values: texts of a "String" setting compare in their packString
     // form, other values by the runtime's "=".
     bool ValuesEqual(const std::string& dataType, const Variant& value1, const Variant& value2) const;
@@ -142,6 +153,7 @@ private:
     int32_t styleState_ = kUnchanged;
     mutable std::shared_ptr<const ValidationIndex> typeCache_;
     std::shared_ptr<Style> currentStyle_;
+    std::shared_ptr<OwningStyle> currentOwningStyle_;
     mutable std::optional<xml::Document> importSettings_;
 };
 

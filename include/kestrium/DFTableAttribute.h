@@ -28,16 +28,15 @@ public:
     DFTableAttribute();
 
     // The eighteen settings in the interface order: the thirteen of the frame text, then
-    // ColumnsNumber, Direction, LinesNumber, XSpacing, YSpacing.
+    // ColumnsNumber, Direction, LinesNumber, XSpacing, YSpacing. Reading takes the frame-text
+    // settings each on its own, passed over when missing or unreadable, as a frame text reads
+    // them; then the five table settings, which an entry must have: the first that is missing or
+    // unreadable raises, so that the list can pass the entry over.
     const ClassInfo& classInfo() const override;
 
     // Internal.
     // The stored generator name, not mapped back.
     const std::string& VORTANAttribute() const { return text_->VORTANAttribute(); }
-    // The frame-text settings, each passed over when missing or unreadable, as a frame text reads
-    // them; then the five table settings, which an entry must have: the first that is missing or
-    // unreadable raises, so that the list can pass the entry over.
-    void ReadXML(const xml::Element& element) override;
     // Also hands the map to the text inside.
     void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override;
     // The member's line of the positioned-text file: the frame text's line with the table's

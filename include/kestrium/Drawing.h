@@ -17,7 +17,6 @@
 
 namespace kestrium {
 
-class AttributeMap;
 class Content;
 class Controls;
 class Dimensions;
@@ -50,8 +49,6 @@ public:
     // The drawing section starts the drawing-definition file on line 1 whatever the count held:
     // the definitions, then the format, layers and welds.
     void ExportDDF(ExportLines& lines) const override;
-    // Only the welds use the project's attribute map.
-    void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override;
 
 private:
     // Declared in creation order: members end in the reverse order.

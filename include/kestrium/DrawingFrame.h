@@ -12,19 +12,24 @@
 
 #include "kestrium/Export.h"
 #include "kestrium/catalogue/OptionSwitch.h"
+#include "kestrium/platform/ComError.h"
 #include "kestrium/settings/SettingsObject.h"
 #include "kestrium/DFAttributes.h"
 #include "kestrium/SymbolTable.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 namespace kestrium {
 
-class AttributeMap;
 class ExportLines;
 class FrameControls;
 class OwningStyle;
+
+// The error a change raises, before anything changes, when it would start a template merge from
+// within another.
+inline constexpr int32_t kNestedTemplateMerge = kObjectErrorBase + 1;
 
 class KESTRIUM_API DrawingFrame : public SettingsObject {
 public:
@@ -57,8 +62,6 @@ public:
     // template exists; nothing when the format needs no template; 22110 when it needs one and
     // the file is missing.
     std::string ExportFLS(const OwningStyle& style) const override;
-    // Hands the map on to the positioned texts.
-    void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override;
     // Drops the positioned texts when the settings tree ends.
     void ReleaseAttributes();
 
@@ -69,10 +72,15 @@ public:
     // path macros included) when that file exists, else clears it; an empty extension clears it.
     // No validation and no change state: the callers set it.
     void ApplyTemplateExtension(const std::string& extension);
-    // A template merge never starts another. While one runs, these raise (the importer's
-    // kNestedTemplateMerge) before anything changes when applying the extension would merge the
-    // fragment beside the sibling template.
+    // A template merge never starts another. While one runs, these raise (kNestedTemplateMerge)
+    // before anything changes when applying the extension would merge the fragment beside the
+    // sibling template.
     static bool TemplateMergeRunning();
+    // The fragment whose template merge runs on this thread; "" when none does. The importer,
+    // which runs the merge, marks it here while it runs ("" when it ends), so that the frame and
+    // the controls refuse a change that would start another.
+    static const std::string& RunningTemplateMerge();
+    static void setRunningTemplateMerge(const std::string& fragment);
     void RefuseTemplateExtensionWithinMerge(const std::string& extension) const;
 
 private:

@@ -12,6 +12,7 @@
 namespace kestrium {
 
 class Projects;
+class StyleImporter;
 
 class KESTRIUM_API IsometricDir : public Dispatch {
 public:
@@ -32,9 +33,10 @@ public:
     bool DirExists() const;
     // Creates every missing level of the folder; a level that cannot be made raises.
     bool SetupDir() const;
-    // Sets the folder and the name and reads the project list. A path that is not a valid
-    // folder path leaves the folder "" and reads no project list.
-    void Initialise(const std::string& path, const std::string& name);
+    // Sets the folder and the name and reads the project list; the styles of every project receive
+    // the importer. A path that is not a valid folder path leaves the folder "" and reads no
+    // project list.
+    void Initialise(const std::string& path, const std::string& name, std::shared_ptr<const StyleImporter> importer);
     // Deletes the folder with everything in it; False when that cannot be done.
     bool DeleteDir() const;
 

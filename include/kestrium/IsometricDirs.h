@@ -16,9 +16,13 @@
 namespace kestrium {
 
 class IsometricDir;
+class StyleImporter;
 
 class KESTRIUM_API IsometricDirs : public Dispatch {
 public:
+    // Every directory hands the importer on, down to each style.
+    explicit IsometricDirs(std::shared_ptr<const StyleImporter> importer);
+
     const ClassInfo& classInfo() const override;
 
     // The members in list order.
@@ -43,7 +47,9 @@ public:
     bool IsValidIsoDirEntry(const std::string& path, const std::string& name) const;
     static void CreateProjectListFile(const std::string& path);
 
+    // The list in the apartment's application-data folder, and the list in a given one.
     static std::string listFilePath();
+    static std::string listFileIn(const std::string& applicationDataFolder);
 
 private:
     std::shared_ptr<IsometricDir> addFor(const std::string& strPath, const std::string& strName);
@@ -51,6 +57,7 @@ private:
     void createListFile() const;
 
     KeyedList<std::shared_ptr<IsometricDir>> members_;
+    std::shared_ptr<const StyleImporter> importer_;
 };
 
 }  // namespace kestrium

@@ -1,6 +1,8 @@
 // The root object a host creates to reach the object model. Reading IsometricDirs runs the
 // start-up until one run has succeeded: registry values, font and application-data folders, the
 // catalogue with its indexes, and the list of isometric directories with everything below them.
+// It sits above the importer as well as the repository, and builds the repository with the
+// importer's entry points, which reach every style from there.
 #pragma once
 
 #include "kestrium/Export.h"
@@ -33,10 +35,18 @@ public:
     // into `file`, a new SQLite file (which may itself serve as a catalogue); returns the summary.
     StartupSummary ExportCatalogue(const std::string& file);
 
+    // The validation switch that the object model shares with every Check (ValidateDBOnRead):
+    // while it is on, a value stored in a setting is validated against the catalogue first. It
+    // needs no start-up.
+    void setValidateDBOnRead(bool value);
+    bool ValidateDBOnRead() const;
+
     // Internal: the start-up, and the steps a test may call on their own.
     void Initialise();
     void OpenSysConfig(const std::string& folder);
     static std::string GetRegString(const Registry& key, const std::string& valueName);
+    // The application-data folder that the start-up settles under a machine-wide base folder.
+    static std::string applicationDataFolder(const std::string& base);
 
 private:
     std::shared_ptr<kestrium::IsometricDirs> isometricDirs_;

@@ -55,7 +55,6 @@ public:
     void ExportDDF(ExportLines& lines, const std::function<std::string()>& elbowConversion) const;
     using SettingsObject::ExportDDF;
     using SettingsObject::ExportWDF;
-    void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override;
 
 private:
     std::string activeList_;

@@ -18,7 +18,6 @@
 
 namespace kestrium {
 
-class AttributeMap;
 class MLCutList;
 class MLFixedLayout;
 class MLSummaryFile;
@@ -61,8 +60,6 @@ public:
     // The active variable or user-defined layout's lines (only when the list is shown), then the
     // transfers, the summary file and the cut list.
     void ExportMLD(ExportLines& lines) const override;
-    // The variable and user-defined layouts, the summary file and the cut list translate names.
-    void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override;
 
 private:
     enum class Layout { Fixed, Variable, UserDefined };

@@ -22,6 +22,7 @@ namespace kestrium {
 
 class AttributeMap;
 class Projects;
+class StyleImporter;
 class Styles;
 
 class KESTRIUM_API Project : public Dispatch {
@@ -102,14 +103,15 @@ public:
     bool SetupDir();
     bool IsSameProject(const Project& other) const;
     // Sets the folder (the directory path with its separator, then the folder name), the name and
-    // the parent, reads the data file and the style list. The styles come from `listEntry`, the
+    // the parent, reads the data file and the style list; the styles receive the importer. The styles come from `listEntry`, the
     // project's entry of a list already read, when one is given (an empty handle: none), else from
     // the list file. A folder name or project name that is not a single folder level (or holds a
     // control character), a project name whose data file name would be too long for the file
     // system, or a folder path that is not valid, raises 22051. A new data file is not written yet
     // (writePendingData).
     bool Initialise(const std::string& parentPath, const std::string& folderName, const std::string& name,
-                    const std::shared_ptr<kestrium::Projects>& parent, const xml::Element* listEntry = nullptr);
+                    const std::shared_ptr<kestrium::Projects>& parent, std::shared_ptr<const StyleImporter> importer,
+                    const xml::Element* listEntry = nullptr);
     bool DeleteDir() const { return folder_.Delete(); }
     static std::string GetAttributeValue(const xml::Element& node, const std::string& attributeName,
                                          const std::string& defaultValue);

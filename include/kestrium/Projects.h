@@ -23,6 +23,7 @@ class Element;
 }
 class IsometricDir;
 class Project;
+class StyleImporter;
 
 class KESTRIUM_API Projects : public Dispatch {
 public:
@@ -48,7 +49,11 @@ public:
     std::shared_ptr<Project> Item(const Variant& varIndex) const;
 
     // Internal.
-    void SetParent(const std::shared_ptr<IsometricDir>& parent) { parent_ = parent; }
+    // The directory, and the importer that the styles of every project receive.
+    void Initialise(const std::shared_ptr<IsometricDir>& parent, std::shared_ptr<const StyleImporter> importer) {
+        parent_ = parent;
+        importer_ = std::move(importer);
+    }
     // Writes the data files that reading the list made for new projects (Project::writePendingData).
     void writePendingData() const;
     void ReadProjectList();
@@ -76,6 +81,7 @@ private:
 
     KeyedList<std::shared_ptr<Project>> members_;
     std::weak_ptr<IsometricDir> parent_;
+    std::shared_ptr<const StyleImporter> importer_;
 };
 
 }  // namespace kestrium

@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrium {
 
@@ -37,6 +38,7 @@ class FileBatch;
 class MatList;
 class Project;
 class StyleData;
+class StyleImporter;
 class Styles;
 class Supplementary;
 class WeldList;
@@ -86,7 +88,8 @@ public:
     // the style's own file also writes its option-switch file (below).
     void WriteStyle(std::string& strStyleName);
     // Hands an import of the generator's style files, or the merge of a style fragment, to the
-    // importer; marks the change state 3 whatever the importer answers.
+    // importer; marks the change state 3 whatever the importer answers. The runtime's error 91
+    // for a style made by hand without an importer (a collection always hands one on).
     bool Import(const std::string& StyleFile, const std::string& LogFile);
     // The style file and folder can be written and the project grants write access.
     bool CanWrite() const;
@@ -103,6 +106,23 @@ public:
     // reading; every failure, a style folder that cannot be written among them, is raised as 22140
     // with the export context.
     void ExportStyle();
+
+    // What the change state says: the settings hold changes that the style file does not (a save
+    // is pending), and the generator files do not hold the settings (an export is pending, as
+    // ExportWanted reads it).
+    bool SavePending() const;
+    bool ExportPending() const;
+
+    // A generator file that an export wrote: its name in the style folder and its size in bytes.
+    struct ExportedFile {
+        std::string name;
+        uint64_t bytes = 0;
+        bool operator==(const ExportedFile&) const = default;
+    };
+    // The files the last ExportStyle wrote, in the order it wrote them: none before an export,
+    // after one that was not wanted, or after one that failed. A step that had nothing to write
+    // deletes its old file and is not listed.
+    const std::vector<ExportedFile>& ExportedFiles() const { return exported_; }
 
     // Which of the optional generator files the last export wrote; the file list names only those.
     struct WrittenFiles {
@@ -123,9 +143,12 @@ public:
     // Whether folder/name.xml exists; False for a name that is not a single folder level.
     static bool StyleFileExists(const std::string& folder, const std::string& name);
     // The folder becomes the project folder joined with the name; a name that is not a single
-    // folder level (it would lead out of the project folder) leaves the folder "". Always True.
+    // folder level (it would lead out of the project folder) leaves the folder "". The importer is
+    // the one the collection was handed, to which Import, ImportStyleFragment and the template
+    // merge go. Always True.
     bool Initialise(const std::string& name, const std::string& projectFolder, const std::shared_ptr<Styles>& parent,
-                    const std::shared_ptr<kestrium::AttributeMap>& attributeMap);
+                    const std::shared_ptr<kestrium::AttributeMap>& attributeMap,
+                    std::shared_ptr<const StyleImporter> importer);
     // Creates the style folder and copies sourceFolder/sourceName.xml (this style's name when
     // sourceName is "") into it as the style file; any failure raises 22076.
     bool CreateStyleFile(const std::string& sourceFolder, const std::string& sourceName);
@@ -143,7 +166,8 @@ public:
     const std::shared_ptr<StyleData>& settings() const { return data_; }
     // The drawing controls as the drawing frame reaches them; 91 before the first reading.
     std::shared_ptr<FrameControls> DrawingControls() const override;
-    // The drawing frame's merge of the fragment beside its template, handed to the importer.
+    // The drawing frame's merge of the fragment beside its template, handed to the importer;
+    // false also for a style made without one.
     bool MergeTemplateFragment(const std::string& fragmentFile) override;
 
     // Export (StyleExport.cpp).
@@ -211,6 +235,8 @@ private:
     // One generator file: added to the running export's batch, or written at once by a step
     // called on its own. True when a file is (to be) written.
     bool writeGeneratorLines(const std::string& path, const ExportLines& lines);
+    // Notes a file of the running export by its path; ExportStyle adds the sizes once every step is done.
+    void noteExported(const std::string& path);
     void readOverrideFile(const std::string& path, SwitchArray& switches) const;
     std::shared_ptr<Project> project() const;
 
@@ -221,7 +247,9 @@ private:
     std::string styleType_;
     std::shared_ptr<StyleData> data_;
     std::shared_ptr<kestrium::AttributeMap> attributeMap_;
+    std::shared_ptr<const StyleImporter> importer_;
     WrittenFiles written_;
+    std::vector<ExportedFile> exported_;
     FileBatch* exportBatch_ = nullptr;  // the files of the running export, replaced together at its end
     FileStamp readStamp_;  // what the style file held when it was read or last saved
     bool optionSwitchesOnSave_ = false;

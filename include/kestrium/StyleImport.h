@@ -1,6 +1,9 @@
 // A host's import of a legacy style, or merge of an XML style fragment, into a style: the file,
 // the log and a progress callback go in; the result, the log's outcome line and the count of
-// refused lines come out. The style is changed in memory only; the host saves it.
+// refused lines come out. The style is changed in memory only; the host saves it through
+// SaveStyle, which ends the import as the save ends: a frame template the import copied takes its
+// name in the style folder only once the style is saved, and the log's last line says whether it
+// was. An import that is dropped unsaved ends its log so and leaves no copy behind.
 #pragma once
 
 #include "kestrium/Export.h"
@@ -32,14 +35,21 @@ public:
     // Merges the XML style fragment; every property of the style may be set.
     bool ImportStyleFragment();
 
+    // After an Import or ImportStyleFragment that answered True: saves the style (Style::WriteStyle,
+    // `styleName` as there), then lets the frame template the import copied take its name and
+    // ends the log with the outcome. A save that fails removes the copy, ends the log with
+    // "Error : " and the failure, and raises what the save raised.
+    void SaveStyle(std::string& styleName);
+
     // The lines and items the last run refused (logged, passed over).
     int32_t RefusedLines() const;
     // The last line of the log without its brackets; "" when no log was written.
     std::string Outcome() const;
 
     // Why a log may not be written to `path` ("" when it may): a log never replaces a file the
-    // library keeps, a folder or any other file that is not an earlier log.
-    static std::string RefusedLogPath(const std::string& path);
+    // library keeps, a folder or any other file that is not an earlier log, nor a file that an
+    // import of `styleFile` reads (the legacy style file and every file it names).
+    static std::string RefusedLogPath(const std::string& path, const std::string& styleFile = {});
     // The user's private working folder, where logs go by default; created when missing.
     static std::string PrivateFolder();
 

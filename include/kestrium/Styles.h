@@ -26,6 +26,7 @@ class Element;
 class AttributeMap;
 class Project;
 class Style;
+class StyleImporter;
 
 class KESTRIUM_API Styles : public Dispatch {
 public:
@@ -55,9 +56,9 @@ public:
     std::shared_ptr<Style> Item(const Variant& varIndex) const;
 
     // Internal.
-    // The project, its directory's list file and the map every style receives.
+    // The project, its directory's list file, and the map and the importer every style receives.
     void Initialise(const std::shared_ptr<Project>& project, std::string listFilePath,
-                    std::shared_ptr<kestrium::AttributeMap> attributeMap);
+                    std::shared_ptr<kestrium::AttributeMap> attributeMap, std::shared_ptr<const StyleImporter> importer);
     void SetParentProject(const std::shared_ptr<Project>& project) { parent_ = project; }
     // Rebuilds the members from the STYLE entries of the first PROJECT entry of the project's
     // name; a list file that cannot be loaded gives no members. Two entries whose names differ
@@ -91,6 +92,7 @@ private:
     std::weak_ptr<Project> parent_;
     std::string listFilePath_;
     std::shared_ptr<kestrium::AttributeMap> attributeMap_;
+    std::shared_ptr<const StyleImporter> importer_;
 };
 
 }  // namespace kestrium

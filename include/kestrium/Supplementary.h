@@ -17,7 +17,6 @@
 namespace kestrium {
 
 class AdditionalData;
-class AttributeMap;
 class AuxiliaryPrograms;
 class BendingReport;
 class BendingSimulator;
@@ -50,7 +49,8 @@ public:
     // child reads the first direct child element of its name; nothing is trapped: a child that
     // fails, and the two file lists and the table attributes whose element is missing, fail the
     // reading. A missing equipment-trim, title-text or instrument-SKEY element leaves the defaults.
-    // The font file's element carries nothing: it is never read, and written empty.
+    // The font file's element carries nothing: it is never read, and written empty. The spool
+    // information element is read under either spelling of its name.
     const ClassInfo& classInfo() const override;
 
     // Typed access for C++ callers.
@@ -78,16 +78,14 @@ public:
     const std::shared_ptr<kestrium::SpoolAttributes>& SpoolAttributes() const { return spoolAttributes_; }
 
     // Internal.
-    // Centre of gravity, equipment trim, repeat file, bending report, reference planes.
+    // Each child's in element order: centre of gravity, equipment trim, repeat file, bending
+    // report, reference planes.
     void AddOptionSwitches(SwitchArray& switches) const override;
     void ExportDDF(ExportLines& lines) const override;
     void ExportMLD(ExportLines& lines) const override;
     void ExportWDF(ExportLines& lines) const override;
     void ExportSIN(ExportLines& lines) const override;
     void ExportTIB(ExportLines& lines) const override;
-    void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override;
-    // The spool information element is read under either spelling of its name.
-    void ReadXML(const xml::Element& element) override;
 
 private:
     void attachFileLists();

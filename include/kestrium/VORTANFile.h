@@ -16,6 +16,8 @@ class KESTRIUM_API VORTANFile : public SettingsObject {
 public:
     VORTANFile() = default;
 
+    // Its VORTAN-FILE element holds FileType, FilePath (macros unexpanded) and Enabled, in this
+    // order; an attribute that is missing or does not convert leaves its field as it was.
     const ClassInfo& classInfo() const override;
 
     // Setting a path or keyword marks the change state 3 on every call, equal value or not. A value
@@ -31,10 +33,6 @@ public:
     // Internal: whether the file takes part in the export; setting it leaves the change state.
     bool Enabled() const { return enabled_; }
     void setEnabled(bool value) { enabled_ = value; }
-    // Its VORTAN-FILE element holds FileType, FilePath (macros unexpanded) and Enabled, in this
-    // order; an attribute that is missing or does not convert leaves its field as it was.
-    void ReadXML(const xml::Element& element) override;
-    void writeXml(xml::XmlWriter& out) const override;
     // Stores both fields without touching the change state; True. Line breaks are refused as by the
     // setters.
     bool Init(const std::string& filePath, const std::string& fileType);

@@ -44,8 +44,6 @@ public:
     // The map for members made from now on (members already listed keep theirs) and for the
     // export.
     void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override { map_ = map; }
-    // Empties the list without marking the change state (a style being read).
-    void clearMembers() { list_.clear(); }
 
 private:
     // The generator name of a host attribute through the list's map; the name itself when the map

@@ -41,8 +41,6 @@ public:
     // The active layout's section when the list is drawn ("Variable" or "UserDefined", in any
     // letter case), then always the summary file's.
     void ExportWDF(ExportLines& lines) const override;
-    // The variable layout, the user-defined layout and the summary file keep the map.
-    void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override;
 
 private:
     std::string activeList_;

@@ -26,15 +26,14 @@ public:
     Welds();
 
     // The 51 settings, the WeldEnclosures property and the six companions are rows of the class.
+    // Every attribute is read on its own (one that is missing, does not convert or is refused
+    // keeps its setting), then the enclosure list from WELD-ATTRIBUTE-ENCLOSURES; without that
+    // element the list is left empty. Reading never raises.
     const ClassInfo& classInfo() const override;
 
     const std::shared_ptr<kestrium::WeldEnclosures>& WeldEnclosures() const { return enclosures_; }
 
     // Internal.
-    // Every attribute on its own (one that is missing, does not convert or is refused keeps its
-    // setting), then the enclosure list from WELD-ATTRIBUTE-ENCLOSURES; without that element the
-    // list is left empty. Never raises.
-    void ReadXML(const xml::Element& element) override;
     // Switches 53 and 54 from ShowWelds, ShowWeldNumbers and WeldTypes, then the numbering and the
     // six categories, each offered only where it counts.
     void AddOptionSwitches(SwitchArray& switches) const override;
@@ -42,8 +41,6 @@ public:
     void ExportWDF(ExportLines& lines) const override;
     // The enclosure section of the drawing definition file.
     void ExportDDF(ExportLines& lines) const override;
-    // The enclosures map their attribute names with the project's map.
-    void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override;
 
 private:
     // The enclosure setters: the value goes to the enclosure and its companion together.

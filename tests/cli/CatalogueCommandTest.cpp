@@ -70,7 +70,8 @@ TEST_F(CatalogueCommandTest, ExportWritesAnSqliteFileThatServesAsTheCatalogue) {
     Result invalid = run({"validate", "Drawing.Controls.IsoScale", "1001"});
     EXPECT_EQ(invalid.status, 1);
     EXPECT_EQ(invalid.err,
-              "Error 0x800455F0 (Kestrium.Check)\nOption or attribute value Invalid Drawing.Controls.IsoScale: 1001\n");
+              "Error 0x800455F0 (Kestrium.Check)\nOption or attribute value Invalid Drawing.Controls.IsoScale: 1001\n"
+              "Valid values: from 1 to 1000; \"kestrium check Drawing.Controls.IsoScale\" tells more.\n");
 
     // An existing file is never replaced.
     Result again = run({"catalogue", "export", exported});

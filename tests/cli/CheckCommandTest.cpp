@@ -74,9 +74,11 @@ TEST_F(CheckCommand, ValidateAnswersValidOrTheReason) {
         {{"validate", "Drawing.Controls.MinAngleOffset", "9.9"}, 0, "valid\n", ""},
         {{"validate", "Drawing.Controls.MinAngleOffset", "10"}, 1, "",
          "Error 0x800455F0 (Kestrium.Check)\n"
-         "Option or attribute value Invalid Drawing.Controls.MinAngleOffset: 10\n"},
+         "Option or attribute value Invalid Drawing.Controls.MinAngleOffset: 10\n"
+         "Valid values: from 0 to 9.9; \"kestrium check Drawing.Controls.MinAngleOffset\" tells more.\n"},
         {{"validate", "Drawing.Controls.IsoScale", "abc"}, 1, "",
-         "The value \"abc\" cannot be read as Integer:\nError 0x0000000D (Kestrium)\nType mismatch\n"},
+         "Error 0x0000000D (Kestrium)\nType mismatch\nThe value \"abc\" cannot be read as Integer.\n"
+         "Valid values: from 1 to 1000; \"kestrium check Drawing.Controls.IsoScale\" tells more.\n"},
         {{"validate", "Drawing.Controls.OutputFormat", ""}, 0, "valid\n", ""},
         {{"validate", "Drawing.Nope", "x"}, 0, "valid (Drawing.Nope is not in the catalogue, so every value passes)\n", ""},
     };

@@ -23,4 +23,17 @@ inline TestInstall::HostRun runCommand(const std::vector<std::string>& arguments
     return run;
 }
 
+// An isometric directory at `iso` with the project "Refinery" (folder "ref") and its one style
+// "Standard", whose file holds `style`, registered under `name` in the installation the
+// environment points at.
+inline void addDirectoryWithOneStyle(const std::string& name, const std::string& iso, const std::string& style) {
+    writeBytes(iso + "/ProjectList.xml", R"(<TALVORIN-PROJECTLIST><PROJECT Name="Refinery" Directory="ref">)"
+                                         R"(<STYLE Name="Standard"/></PROJECT></TALVORIN-PROJECTLIST>)");
+    writeBytes(iso + "/ref/Refinery_Data.xml",
+               "<PROJECT-DATA><ProjectAppList/><WeldGaps/><ElbowConversion/><ProjectAccess/></PROJECT-DATA>");
+    writeBytes(iso + "/ref/Standard/Standard.xml", style);
+    const auto added = runCommand({"dirs", "add", name, iso});
+    EXPECT_EQ(added.status, 0) << added.err;
+}
+
 }  // namespace kestrium::test

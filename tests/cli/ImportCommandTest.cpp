@@ -4,11 +4,13 @@
 // is; a log path that names a file the library keeps is refused before anything runs.
 #include "cli/HostRunner.h"
 #include "import/clsImport.h"
+#include "kestrium/platform/Text.h"
 #include "support/TestInstall.h"
 
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 
 namespace kestrium {
 namespace {
@@ -310,6 +312,105 @@ TEST_F(ImportRefusalTest, UnreadableDefinitionFileExitsOneAndLeavesTheStyleFolde
     EXPECT_EQ(readBytes(oplPath()), "earlier switches");
 }
 
+// Legacy styles as a user's hand writes them: what is no legacy style, or is not there, is refused
+// with a message that names the file, and nothing is saved; what the generator's files hold
+// beside a path, before a section or in a UTF-16 file comes back. Each message the host prints is
+// the README's, word for word (FILE and LOG stand for the paths there).
+class LegacyStyleCommandTest : public ImportRefusalTest {
+protected:
+    LegacyStyleCommandTest() {
+        writeBytes(install.dataFolder() + "/ImportSettings.xml",
+                   R"(<M><FILES><KEYWORD IDF="OPTION-SWITCHES" PCF="OPTION-SWITCHES-LONG"/><KEYWORD PCF="DRAWING-DEFINITION"/>)"
+                   R"(<KEYWORD IDF="ALTERNATIVE-TEXT" PCF="ALTERNATIVE-TEXT"/><KEYWORD PCF="POSITIONED-TEXT"/>)"
+                   R"(<KEYWORD PCF="PERSONAL-VORTAN-START" MAPTO="Supplementary.AuxiliaryPrograms.StartProgram" )"
+                   R"(TRAILINGNUMBER="StartTimeout"/><KEYWORD PCF="PERSONAL-VORTAN-ON-ERROR" )"
+                   R"(MAPTO="Supplementary.AuxiliaryPrograms.StopOnError" WORD="STOP" WITH="PERSONAL-VORTAN-START"/>)"
+                   R"(<KEYWORD PCF="MESSAGE" MAPTO="Supplementary.ReportFiles.Collection" REDIRECT="MESSAGES"/></FILES>)"
+                   R"(<DDF><SECTION-HEADING TEXT="LAYER-NAMES-COLOURS" MAPTO="Drawing.Layers.Collection"/>)"
+                   R"(<KEYWORD TEXT="COLOUR"/><MAP DDF="NUMBER" KS="Layer.LayerNumber"/>)"
+                   R"(<MAP DDF="NAME" KS="Layer.Name" VALUEACTIONS="STRIPQUOTES"/><MAP DDF="COLOUR" KS="Layer.LayerColour"/>)"
+                   R"(</DDF></M>)");
+    }
+
+    static std::string utf16(const std::string& text) {
+        std::string bytes = "\xFF\xFE";
+        for (const char c : text) bytes += std::string{c, '\0'};
+        return bytes;
+    }
+
+    static std::string readme() { return readBytes(KESTRIUM_README); }
+};
+
+TEST_F(LegacyStyleCommandTest, WhatIsNoLegacyStyleIsRefusedAndWhatTheFilesHoldComesBack) {
+    struct Case {
+        const char* what;
+        const char* command;             // "import" or "merge"
+        std::string file;                // the file named on the command line, in the legacy folder
+        std::string content;             // written there unless empty
+        std::map<std::string, std::string> others;  // further files of the legacy folder
+        int status;
+        std::string message;             // what stderr says, as the README gives it ("": nothing)
+        std::string named;               // the file FILE stands for ("": the command's)
+        std::map<std::string, std::string> settings;  // what `get` then prints for the style
+    };
+    const std::string goodFiles = "OPTION-SWITCHES-LONG Std.opl\r\nDRAWING-DEFINITION Std.ddf\r\nALTERNATIVE-TEXT Std.alt\r\n"
+                                  "POSITIONED-TEXT Std.pos\r\n";
+    const Case cases[] = {
+        {"a word in an option-switch file", "import", "Junk.opt", "hi", {}, 1,
+         "FILE does not contain any option switch information. The Style is invalid; nothing was saved. The log: LOG", "", {}},
+        {"a file list whose switch file is a document", "import", "Odd.fls", "OPTION-SWITCHES-LONG Odd.opl\r\n",
+         {{"Odd.opl", utf16("Dear colleague,\r\nplease find the switches attached.\r\n")}}, 1,
+         "FILE does not contain any option switch information. The Style is invalid; nothing was saved. The log: LOG",
+         "Odd.opl", {}},
+        {"a legacy style file that is not there", "import", "Missing.opt", "", {}, 1,
+         "StyleFile FILE does not exist; nothing was saved. The log: LOG", "", {}},
+        {"a fragment that is not there", "merge", "Missing.xml", "", {}, 1,
+         "Import Style Fragment did not complete: StyleFile FILE does not exist; nothing was saved. The log: LOG", "", {}},
+        {"an option-switch style saved as UTF-16", "import", "Wide.opt",
+         utf16("OPTION-SWITCHES\r\n1      0\r\n-201  SITE ITEMS\r\n"), {}, 0, "", "",
+         {{"AlternativeTexts(1).AlternateText", "\"SITE ITEMS\""}}},
+        {"a title line before the drawing definition's first section", "import", "Std.fls", goodFiles,
+         {{"Std.ddf", "PLANT 7 DRAWING DEFINITION\r\n" + std::string(kGoodDdf)}}, 0, "", "",
+         {{"Drawing.Layers(2).Name", "\"Pipe\""}}},
+        {"colours beyond what the setting holds", "import", "Std.fls", goodFiles,
+         {{"Std.pos", std::string(kGoodPos) + "-8   745  12  3  5 0 0 0 0 0 0 0 32768000 0 0 0 0\r\n"
+                                              "-8   745  12  3  5 0 0 0 0 0 0 0 99999999 0 0 0 0\r\n"}},
+         3, "Import completed with 2 refused lines; everything else was saved. The log lists them: LOG", "",
+         {{"DrawingFrame.Attributes(1).Colour", "2"}}},
+        {"a start program with its time-out, and a copied style's message file", "import", "Std.fls",
+         goodFiles + "PERSONAL-VORTAN-START  /opt/start.sh 360\r\nMESSAGE  /plant/Odd/Messages/Userlist.mes\r\n", {}, 0, "", "",
+         {{"Supplementary.AuxiliaryPrograms.StartProgram", "\"/opt/start.sh\""},
+          {"Supplementary.AuxiliaryPrograms.StartTimeout", "360"},
+          {"Supplementary.AuxiliaryPrograms.StopOnError", "False"},
+          {"Supplementary.ReportFiles.Count", "0"}}},
+    };
+    const std::string log = install.dir() / "import.log";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeLegacy(kGoodDdf, kGoodAlt, kGoodPos);
+        for (const auto& [name, content] : c.others) writeBytes(legacy() + "/" + name, content);
+        const std::string file = legacy() + "/" + c.file;
+        if (!c.content.empty()) writeBytes(file, c.content);
+        const std::string before = readBytes(stylePath());
+        const auto run = test::runCommand({c.command, "Plant/Refinery/Standard", file, "--log", log});
+        EXPECT_EQ(run.status, c.status) << run.err << run.out;
+        EXPECT_NE(readme().find(c.message), std::string::npos) << "the README does not give: " << c.message;
+        const std::string named = legacy() + "/" + (c.named.empty() ? c.file : c.named);
+        const std::string printed = text::replaceAll(text::replaceAll(c.message, "FILE", named), "LOG", log);
+        EXPECT_EQ(run.err, c.message.empty() ? "" : (c.status == 1 ? "Error 0x00000001 (Kestrium.Host)\n" : "") + printed + "\n");
+        if (c.status == 0) {
+            EXPECT_TRUE(run.out.ends_with("\nImport completed\n")) << run.out;
+        }
+        if (c.status == 1) {
+            EXPECT_EQ(readBytes(stylePath()), before) << "nothing is saved";
+            EXPECT_FALSE(std::filesystem::exists(oplPath()));
+        }
+        for (const auto& [id, value] : c.settings) EXPECT_EQ(get(id), id + " = " + value + "\n");
+        std::filesystem::remove(oplPath());
+        writeBytes(stylePath(), before);
+    }
+}
+
 // A log never replaces a file the library keeps, nor any other file that is not an earlier log:
 // the command is refused before the style is read, and every file stays as it was.
 TEST_F(ImportCommandTest, LogPathThatNamesAKeptFileIsRefusedBeforeAnythingRuns) {
@@ -375,6 +476,108 @@ TEST_F(ImportCommandTest, LogReplacesOnlyAnEarlierLog) {
     EXPECT_EQ(clsImport::refusedLogPath(iso() + "/ProjectList.xml"),
               "The log may not be written to " + iso() + "/ProjectList.xml: a .xml file may be one that the library keeps");
     EXPECT_EQ(clsImport::refusedLogPath(log), "");
+}
+
+// An earlier log is only what an import or a merge wrote: an empty file, one whose first line is
+// exactly a log's first line, or a failed precondition's one line alone. Anything else is a
+// user's file and is refused before anything runs: exit 1, the file and the style untouched.
+TEST_F(ImportCommandTest, LogReplacesOnlyWhatAnImportWrote) {
+    writeBytes(install.dataFolder() + "/ImportSettings.xml",
+               R"(<IMPORT-SETTINGS><FILES><KEYWORD IDF="OPTION-SWITCHES" PCF="OPTION-SWITCHES-LONG"/></FILES></IMPORT-SETTINGS>)");
+    const std::string legacy = install.dir() / "Old.opt";
+    writeBytes(legacy, "OPTION-SWITCHES\r\n1      0\r\n");
+    const std::string log = install.dir() / "import.log";
+    struct Case {
+        const char* text;
+        bool earlierLog;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"[Import started at 01/02/2026 10:00:00 ]\r\n\r\n[Import completed]\r\n", true},
+        {"[Import Style Fragment started at 01/02/2026 10:00:00 ]\n", true},
+        {"StyleFile not set\r\n", true},
+        {"\r\nmy notes\r\n", false},
+        {"\n", false},
+        {"[Import started at yesterday ]\r\n", false},
+        {"[Import started at 01/02/2026 10:00:00 ] my notes\r\n", false},
+        {"[Import started at 01/02/2026 10:00:00 ]", false},  // a line of its own, ended
+        {"StyleFile not set\r\nmy notes\r\n", false},
+        {"StyleFile not settled\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeBytes(log, c.text);
+        const std::string style = readBytes(iso() + "/ref/Standard/Standard.xml");
+        const auto run = test::runCommand({"import", "Plant/Refinery/Standard", legacy, "--log", log});
+        if (c.earlierLog) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(readBytes(log).rfind("[Import started at ", 0), 0u);
+            continue;
+        }
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("The log may not be written to " + log + ": the file exists and is not an earlier import log"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(readBytes(log), c.text);
+        EXPECT_EQ(readBytes(iso() + "/ref/Standard/Standard.xml"), style);
+    }
+}
+
+// The log never names a file the import reads: the legacy style file, or any file it names,
+// whatever the file's name looks like, under another name (a hard link) or through a link, and
+// also when the named file is missing (the log would be read in its place next time).
+TEST_F(ImportCommandTest, LogNeverNamesAFileTheImportReads) {
+    writeBytes(install.dataFolder() + "/ImportSettings.xml",
+               R"(<IMPORT-SETTINGS><FILES><KEYWORD IDF="OPTION-SWITCHES" PCF="OPTION-SWITCHES-LONG"/>)"
+               R"(<KEYWORD IDF="DRAWING-DEFINITION" PCF="DRAWING-DEFINITION"/><KEYWORD IDF="TEXTS" PCF="ALTERNATIVE-TEXT"/>)"
+               R"(<KEYWORD IDF="TITLES" PCF="POSITIONED-TEXT"/><KEYWORD IDF="-128" PCF="DRAWING-FRAME"/></FILES></IMPORT-SETTINGS>)");
+    const std::string legacy = install.dir() / "legacy";
+    const std::string logs = install.dir() / "logs";
+    std::filesystem::create_directories(logs);
+    writeBytes(legacy + "/Std.opt", "OPTION-SWITCHES\r\n1      0\r\nDRAWING-DEFINITION layers.txt\r\n"
+                                    "TEXTS texts.log\r\nTITLES missing.log\r\n-128 alias.dxf\r\n");
+    writeBytes(legacy + "/layers.txt", "LAYER-NAMES-COLOURS\r\n");
+    // A texts file that looks like an earlier log is still the import's to read.
+    writeBytes(legacy + "/texts.log", "[Import started at 01/02/2026 10:00:00 ]\r\n");
+    writeBytes(logs + "/frame.log", "");
+    std::filesystem::create_symlink(logs + "/frame.log", legacy + "/alias.dxf");
+    std::filesystem::create_hard_link(legacy + "/Std.opt", logs + "/hard.log");
+    std::filesystem::create_symlink(legacy + "/layers.txt", logs + "/soft.log");
+    std::filesystem::create_symlink(legacy, logs + "/via");
+    const std::string readsIt = "the import reads it: the legacy style names it";
+    struct Case {
+        std::string log;
+        const char* why;
+    };
+    const Case cases[] = {
+        {legacy + "/Std.opt", "it is the file the import reads"},
+        {logs + "/hard.log", "it is the file the import reads"},
+        {logs + "/via/Std.opt", "it is the file the import reads"},
+        {legacy + "/layers.txt", readsIt.c_str()},
+        {legacy + "/texts.log", readsIt.c_str()},
+        {legacy + "/missing.log", readsIt.c_str()},
+        {legacy + "/MISSING.LOG", readsIt.c_str()},
+        {logs + "/frame.log", readsIt.c_str()},  // what a link the legacy style names leads to
+        {logs + "/soft.log", "it is a link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.log);
+        const auto legacyBefore = test::folderTree(legacy);
+        const auto logsBefore = test::folderTree(logs);
+        const std::string style = readBytes(iso() + "/ref/Standard/Standard.xml");
+        const auto run = test::runCommand({"import", "Plant/Refinery/Standard", legacy + "/Std.opt", "--log", c.log});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("The log may not be written to " + c.log + ": " + c.why), std::string::npos) << run.err;
+        EXPECT_EQ(test::folderTree(legacy), legacyBefore);
+        EXPECT_EQ(test::folderTree(logs), logsBefore);
+        EXPECT_EQ(readBytes(iso() + "/ref/Standard/Standard.xml"), style);
+    }
+    // The library refuses it too, to a host that imports through the object model.
+    EXPECT_EQ(clsImport::refusedLogPath(legacy + "/layers.txt", legacy + "/Std.opt"),
+              "The log may not be written to " + legacy + "/layers.txt: " + readsIt);
+    EXPECT_EQ(clsImport::refusedLogPath(logs + "/new.log", legacy + "/Std.opt"), "");
 }
 
 }  // namespace

@@ -152,13 +152,13 @@ TEST_F(RepositoryCommandsTest, FailuresAreReportedOnStandardErrorWithTheirNumber
          "Error 0x8004560F (Kestrium.IsometricDirs)\nInvalid index in Item method of collection\n"
          "No isometric directory is named \"Yard\"; \"kestrium dirs\" lists them.\n"},
         {{"projects", "add", "Plant", "JOB", "other"},
-         "Error 0x80045625 (kestrium)\nCannot use duplicate name for projects\nA project named \"JOB\" is already in "
+         "Error 0x80045625 (Kestrium.Host)\nCannot use duplicate name for projects\nA project named \"JOB\" is already in "
          "Plant\n"},
         {{"projects", "add", "Plant", "Out", "../out"},
          "Error 0x80045628 (Kestrium.Projects)\nNo '\\' allowed in project directory name. Do not supply the full "
          "path\n"},
         {{"projects", "remove", "Plant", "Nope"},
-         "Error 0x8004560F (kestrium)\nInvalid index in Item method of collection\nNo project is named \"Nope\" in "
+         "Error 0x8004560F (Kestrium.Host)\nInvalid index in Item method of collection\nNo project is named \"Nope\" in "
          "Plant; \"kestrium projects Plant\" lists them.\n"},
         {{"dirs", "remove", "Yard"},
          "Error 0x8004560F (Kestrium.IsometricDirs)\nInvalid index in Item method of collection\n"

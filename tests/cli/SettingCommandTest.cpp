@@ -3,14 +3,11 @@
 #include "cli/HostRunner.h"
 #include "support/TestInstall.h"
 
-#include <filesystem>
-
 namespace kestrium {
 namespace {
 
 using test::insertSql;
 using test::readBytes;
-using test::writeBytes;
 
 const std::string kStyle =
     R"(<STYLE StyleState="0" StyleType="SPOOL" ExportBehaviour="ALWAYS EXPORT"><DRAWING Visible="True">)"
@@ -33,13 +30,7 @@ protected:
             "('Supplementary.SpoolInformation', 'SPOOL-INFORMATION-FILE', 0);"
             "INSERT INTO AttMapValidation (VortanAttributeName, SpoolInformationFile) VALUES ('SPOOL-WEIGHT', 1), "
             "('WELD-NUMBER', 0);");
-        std::filesystem::create_directories(iso());
-        writeBytes(iso() + "/ProjectList.xml", R"(<TALVORIN-PROJECTLIST><PROJECT Name="Refinery" Directory="ref">)"
-                                               R"(<STYLE Name="Standard"/></PROJECT></TALVORIN-PROJECTLIST>)");
-        writeBytes(iso() + "/ref/Refinery_Data.xml",
-                   "<PROJECT-DATA><ProjectAppList/><WeldGaps/><ElbowConversion/><ProjectAccess/></PROJECT-DATA>");
-        writeBytes(styleFile(), kStyle);
-        EXPECT_EQ(test::runCommand({"dirs", "add", "Plant", iso()}).status, 0);
+        test::addDirectoryWithOneStyle("Plant", iso(), kStyle);
     }
 
     std::string iso() const { return install.dir() / "iso"; }
@@ -108,16 +99,20 @@ TEST_F(SettingCommandTest, RefusedValuesLeaveTheStyleFileAlone) {
         std::string err;
     };
     const std::string style = "Plant/Refinery/Standard";
-    const std::string noMember = "Error 0x000001B6 (kestrium)\nObject doesn't support this property or method\n";
+    const std::string noMember = "Error 0x000001B6 (Kestrium.Host)\nObject doesn't support this property or method\n";
     const Case cases[] = {
         {{"set", style, "Drawing.Controls.IsoScale", "0"},
-         "Error 0x800455F0 (Kestrium.Check)\nOption or attribute value Invalid Drawing.Controls.IsoScale: 0\n"},
+         "Error 0x800455F0 (Kestrium.Check)\nOption or attribute value Invalid Drawing.Controls.IsoScale: 0\n"
+         "Valid values: from 1 to 1000; \"kestrium check Drawing.Controls.IsoScale\" tells more.\n"},
         {{"set", style, "Drawing.Controls.Units", "INCH"},
-         "Error 0x800455F0 (Kestrium.Check)\nOption or attribute value Invalid Drawing.Controls.Units: INCH\n"},
+         "Error 0x800455F0 (Kestrium.Check)\nOption or attribute value Invalid Drawing.Controls.Units: INCH\n"
+         "Valid values: \"MM\", \"FT-IN INCH BORES\", or a blank value; \"kestrium check Drawing.Controls.Units\" "
+         "tells more.\n"},
         {{"set", style, "Drawing.Controls.TrueScale", "maybe"},
-         "The value \"maybe\" cannot be read as Boolean:\nError 0x0000000D (Kestrium)\nType mismatch\n"},
+         "Error 0x0000000D (Kestrium)\nType mismatch\nThe value \"maybe\" cannot be read as Boolean.\n"},
         {{"set", style, "Drawing.Controls.IsoScale", "40000"},
-         "The value \"40000\" cannot be read as Integer:\nError 0x00000006 (Kestrium)\nOverflow\n"},
+         "Error 0x00000006 (Kestrium)\nOverflow\nThe value \"40000\" cannot be read as Integer.\n"
+         "Valid values: from 1 to 1000; \"kestrium check Drawing.Controls.IsoScale\" tells more.\n"},
         {{"set", style, "Drawing.Controls.IsoScal", "1"},
          noMember + "Drawing.Controls has no setting or part named \"IsoScal\"; \"kestrium get " + style +
              " Drawing.Controls\" lists what it holds.\n"},
@@ -131,7 +126,7 @@ TEST_F(SettingCommandTest, RefusedValuesLeaveTheStyleFileAlone) {
         {{"get", style, "Drawing.Visible.Colour"},
          noMember + "Drawing.Visible is a setting, not a part of the style with settings of its own.\n"},
         {{"get", "Plant/Refinery/Nope", "Drawing.Visible"},
-         "Error 0x8004560F (kestrium)\nInvalid index in Item method of collection\n"
+         "Error 0x8004560F (Kestrium.Host)\nInvalid index in Item method of collection\n"
          "No style is named \"Nope\" in Plant/Refinery; \"kestrium styles Plant/Refinery\" lists them.\n"},
     };
     for (const auto& c : cases) {
@@ -176,7 +171,7 @@ TEST_F(SettingCommandTest, ADataFileIsAddedByCallAndReachedByPosition) {
     EXPECT_EQ(readBytes(styleFile()).find("PIPELINE-ATTS"), std::string::npos);
     run = test::runCommand({"get", style, "Supplementary.DataFiles(1).FilePath"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Error 0x000001B6 (kestrium)\nObject doesn't support this property or method\n"
+    EXPECT_EQ(run.err, "Error 0x000001B6 (Kestrium.Host)\nObject doesn't support this property or method\n"
                        "Supplementary.DataFiles(1) is nothing, not a part of the style with settings of its own.\n");
 }
 

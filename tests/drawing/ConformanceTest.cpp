@@ -1,15 +1,8 @@
-// The drawing section and its children.
-#include "support/SettingsConformance.h"
+// The drawing section's collection, held to the collection contract.
+#include "support/CollectionContract.h"
 
-#include "kestrium/Content.h"
 #include "kestrium/AttributeMap.h"
-#include "kestrium/Controls.h"
-#include "kestrium/Dimensions.h"
-#include "kestrium/Drawing.h"
-#include "kestrium/Format.h"
-#include "kestrium/WeldEnclosure.h"
 #include "kestrium/WeldEnclosures.h"
-#include "kestrium/Welds.h"
 
 namespace kestrium::test {
 namespace {
@@ -19,15 +12,6 @@ template <class T>
 void withMap(T& object) {
     object.SetAttributeMap(std::make_shared<AttributeMap>());
 }
-
-INSTANTIATE_TEST_SUITE_P(Drawing, SettingsConformance,
-                         ::testing::Values(settingsCase<Drawing>("Drawing"), settingsCase<Controls>("Controls"),
-                                           settingsCase<Dimensions>("Dimensions"), settingsCase<Format>("Format"),
-                                           settingsCase<Content>("Content"),
-                                           settingsCase<Welds>("Welds", withMap<Welds>),
-                                           settingsCase<WeldEnclosures>("WeldEnclosures", withMap<WeldEnclosures>),
-                                           settingsCase<WeldEnclosure>("WeldEnclosure", withMap<WeldEnclosure>)),
-                         settingsCaseName);
 
 CollectionCase weldEnclosures() {
     return {"WeldEnclosures",

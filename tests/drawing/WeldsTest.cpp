@@ -122,6 +122,32 @@ TEST_F(WeldsTest, EachAttributeIsReadOnItsOwn) {
     }
 }
 
+// The enclosure list holds what the element read last holds: none where the WELDS element has
+// no enclosure element, as a new style has none.
+TEST_F(WeldsTest, EnclosuresAreThoseOfTheElementReadAndNoneWithoutIt) {
+    start();
+    const std::string enclosure = R"(<WELD-ENCLOSURE ForceAllWeldsAsSpecial="False" Category="All" )"
+                                  R"(NonSpecialPosition="1" Width="0" SpecialPosition="Top" )"
+                                  R"(EnclosureType="Circle" AttributeName="WELD-NUMBER"/>)";
+    struct Case {
+        std::string element;
+        int32_t count;
+    };
+    const Case cases[] = {
+        {"<WELDS ShowWelds=\"True\"/>", 0},
+        {"<WELDS ShowWelds=\"True\"><WELD-ATTRIBUTE-ENCLOSURES/></WELDS>", 0},
+        {"<WELDS ShowWelds=\"True\"><WELD-ATTRIBUTE-ENCLOSURES>" + enclosure + "</WELD-ATTRIBUTE-ENCLOSURES></WELDS>", 1},
+    };
+    for (const Case& c : cases) {
+        read("<WELDS><WELD-ATTRIBUTE-ENCLOSURES>" + enclosure + enclosure + "</WELD-ATTRIBUTE-ENCLOSURES></WELDS>");
+        ASSERT_EQ(welds->WeldEnclosures()->Count(), 2);
+        welds->set<bool>("ShowWelds", false);
+        read(c.element);
+        EXPECT_EQ(welds->WeldEnclosures()->Count(), c.count) << c.element;
+        EXPECT_TRUE(welds->get<bool>("ShowWelds")) << c.element;
+    }
+}
+
 // ---- Option switches ----
 
 // Every setting that can be offered at a switch of its own (60 onwards), with a mapping that adds

@@ -1,11 +1,9 @@
-// The drawing frame, its positioned texts and symbol table, and the alternative texts.
-#include "support/SettingsConformance.h"
+// The drawing frame's collections, held to the collection contract.
+#include "support/CollectionContract.h"
 
 #include "kestrium/AlternativeTexts.h"
 #include "kestrium/AttributeMap.h"
 #include "kestrium/DFAttributes.h"
-#include "kestrium/DrawingFrame.h"
-#include "kestrium/SymbolTable.h"
 
 namespace kestrium::test {
 namespace {
@@ -15,14 +13,6 @@ template <class T>
 void withMap(T& object) {
     object.SetAttributeMap(std::make_shared<AttributeMap>());
 }
-
-INSTANTIATE_TEST_SUITE_P(Frame, SettingsConformance,
-                         ::testing::Values(settingsCase<DrawingFrame>("DrawingFrame"), settingsCase<SymbolTable>("SymbolTable"),
-                                           settingsCase<DFAttribute>("DFAttribute", withMap<DFAttribute>),
-                                           settingsCase<DFAttributes>("DFAttributes", withMap<DFAttributes>),
-                                           settingsCase<AText>("AText"),
-                                           settingsCase<AlternativeTexts>("AlternativeTexts")),
-                         settingsCaseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Frame, CollectionContract,

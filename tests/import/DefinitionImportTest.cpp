@@ -91,6 +91,52 @@ TEST_F(DefinitionImportTest, AppendedLinesStandOnLinesOfTheirOwn) {
     EXPECT_EQ(setting("MaterialList.SummaryFile.TitleText").toString(), "PIPING\r\n\r\nUNIT 100");
 }
 
+// A generator's file may begin with a title line; whatever stands before the first section
+// belongs to none and is passed over with its line number, not refused: the import completes
+// without refused lines, and the sections after it are applied.
+TEST_F(DefinitionImportTest, LinesBeforeTheFirstSectionAreSkippedNotRefused) {
+    struct Case {
+        const char* what;
+        bool drawing;  // the lines stand in the drawing definition, else in the material list's
+        std::string before;
+        std::vector<std::string> shown;  // the lines logged as skipped, from line 1 on ("": not logged)
+    };
+    const Case cases[] = {
+        {"a title line", true, "PLANT 7 DRAWING DEFINITION\r\n", {"PLANT 7 DRAWING DEFINITION"}},
+        {"a title with known words", true, "DEFAULT-COLOUR 5 FOR UNIT 7\r\n", {"DEFAULT-COLOUR 5 FOR UNIT 7"}},
+        {"a title and a number line, a comment between", true, "PLANT 7\r\n! drawing definition\r\n7 'PLANT'\r\n",
+         {"PLANT 7", "", "7 'PLANT'"}},
+        {"a title of the material list", false, "\tMATERIAL LIST DEFINITION\r\n", {"MATERIAL LIST DEFINITION"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string kind = c.drawing ? "DDF" : "MLD";
+        const std::string file = c.drawing ? "legacy.ddf" : "legacy.mld";
+        writeBytes(legacy + "/Std.fls", "OPTION-SWITCHES-LONG Std.opl\r\n" +
+                                            std::string(c.drawing ? "DRAWING-DEFINITION " : "MATERIAL-LIST-DEFINITION ") +
+                                            file + "\r\n");
+        writeBytes(legacy + "/" + file,
+                   c.before + (c.drawing ? "LAYER-NAMES-COLOURS\r\nDEFAULT-COLOUR 4\r\n" : "PRINTED-M/C-TITLES\r\nPIPING\r\n"));
+        ASSERT_TRUE(import()) << readBytes(logPath);
+        const std::string log = readBytes(logPath);
+        EXPECT_EQ(importer->refusedLines(), 0) << log;
+        EXPECT_EQ(importer->definitionCounts(kind).errors, 0);
+        for (size_t n = 0; n < c.shown.size(); ++n) {
+            if (c.shown[n].empty()) continue;
+            EXPECT_NE(log.find("\tLine " + std::to_string(n + 1) + " of " + kind +
+                               " skipped : it stands before the first section [" + c.shown[n] + "]\r\n"),
+                      std::string::npos)
+                << log;
+        }
+        EXPECT_NE(log.find("\r\n[Import completed]\r\n"), std::string::npos) << log;
+        if (c.drawing) {
+            EXPECT_EQ(setting("Drawing.Layers.DefaultColour").toLong(), 4);
+        } else {
+            EXPECT_EQ(setting("MaterialList.SummaryFile.TitleText").toString(), "PIPING");
+        }
+    }
+}
+
 TEST_F(DefinitionImportTest, MissingFilesAreLoggedAndTheImportGoesOn) {
     std::filesystem::remove(legacy + "/legacy.mld");
     writeBytes(legacy + "/Std.fls", "OPTION-SWITCHES-LONG Std.opl\r\nMATERIAL-LIST-DEFINITION legacy.mld\r\n");

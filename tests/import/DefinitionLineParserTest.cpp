@@ -126,9 +126,6 @@ TEST_F(DefinitionLineParserTest, SectionsAndDataLines) {
 }
 
 TEST_F(DefinitionLineParserTest, LinesThatCannotBeRecordedRaise) {
-    DefinitionLineParser parser("DDF", map, file);
-    // A data line before the first heading.
-    EXPECT_THROW(parser.ParseDefinitionLine("KW 1"), ComError);
     DefinitionKeywordMap broken;
     broken.add(heading("S", "X", "NO-EQUALS-SIGN"));
     broken.add(keyword("KW"));
@@ -140,17 +137,21 @@ TEST_F(DefinitionLineParserTest, LinesThatCannotBeRecordedRaise) {
 }
 
 // Words the map does not know are the text of the section they stand in; before the first
-// heading there is none, and the parser says the line was dropped so that the reader logs it.
-// Each heading's line number is kept (comment and blank lines count), for the reader's log.
+// heading there is none, and the parser says the line was dropped so that the reader logs it,
+// also when the line holds known words (a title line may). Each heading's line number is kept
+// (comment and blank lines count), for the reader's log.
 TEST_F(DefinitionLineParserTest, LinesBeforeTheFirstHeadingAreDroppedAndHeadingsKeepTheirLineNumbers) {
     DefinitionLineParser parser("DDF", map, file);
     EXPECT_TRUE(parser.ParseDefinitionLine("! a comment"));
     EXPECT_FALSE(parser.ParseDefinitionLine("UNKNOWN WORDS"));
+    EXPECT_FALSE(parser.ParseDefinitionLine("KW 1"));
+    EXPECT_FALSE(parser.ParseDefinitionLine("7 'PLANT'"));
     EXPECT_TRUE(parser.ParseDefinitionLine(""));
     EXPECT_TRUE(parser.ParseDefinitionLine("LAYERS"));
     EXPECT_TRUE(parser.ParseDefinitionLine("UNKNOWN WORDS"));
     EXPECT_TRUE(parser.ParseDefinitionLine("PRINTED-M/C-TITLES"));
-    EXPECT_EQ(parser.sectionLines(), (std::vector<int32_t>{4, 6}));
+    EXPECT_EQ(parser.sectionLines(), (std::vector<int32_t>{6, 8}));
+    EXPECT_EQ(file.children().size(), 2u);
     EXPECT_EQ(file.child("LAYERS").child("DATA").attributeText("LAYERS.TEXT"), "UNKNOWN WORDS");
 }
 

@@ -11,6 +11,7 @@
 #include "support/RoundTripStyle.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace kestrium {
@@ -168,6 +169,37 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Fixture>& info) {
         return text::replaceAll(info.param.file, ".", "_");
     });
+
+// What an import reads is known before it runs, for every kind of legacy style, without a
+// working file written: the style file, its switch and definition files, its texts and its frame
+// template, as the import resolves them (a missing one by the name it would have).
+TEST_F(LegacyFixturesTest, TheFilesAnImportReadsAreFoundBeforeItRuns) {
+    struct Case {
+        const char* file;
+        std::vector<std::string> read;  // below the legacy folder, among others
+    };
+    const Case cases[] = {
+        {"Refinery.opt", {"Refinery.opt", "frames/A1Frame.dxf"}},
+        {"Plant.fls", {"Plant.fls", "Plant.opl", "fonts/Extra.fif", "Reports/Bending.rep"}},
+        {"Older.def", {"Older.def", "Older.ddf", "Older.alt", "Older.pos", "frames/Older.dwg"}},
+        {"Oldest.dat", {"Oldest.dat", "Oldest.ddf", "frames/Missing.dwg"}},
+    };
+    const std::string privateFolder = clsImport::PrivateFolder();
+    stdfs::remove_all(privateFolder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        clsImport importer;
+        importer.setStyleFile(legacy + "/" + c.file);
+        const std::vector<std::string> read = importer.filesRead();
+        EXPECT_EQ(read.front(), legacy + "/" + c.file);
+        for (const std::string& name : c.read)
+            EXPECT_NE(std::find(read.begin(), read.end(), legacy + "/" + name), read.end()) << name;
+        EXPECT_EQ(clsImport::refusedLogPath(legacy + "/" + c.read.back(), legacy + "/" + c.file),
+                  "The log may not be written to " + legacy + "/" + c.read.back() +
+                      ": the import reads it: the legacy style names it");
+    }
+    EXPECT_FALSE(stdfs::exists(privateFolder)) << "nothing was written";
+}
 
 }  // namespace
 }  // namespace kestrium

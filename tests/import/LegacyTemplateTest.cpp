@@ -12,9 +12,17 @@
 #include "kestrium/Drawing.h"
 #include "kestrium/DrawingFrame.h"
 #include "kestrium/Style.h"
+#include "kestrium/StyleImport.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/Supplementary.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <ctime>
 
 #include <algorithm>
 #include <chrono>
@@ -236,6 +244,171 @@ TEST_F(LegacyTemplateTest, CopyNeverReplacesAFileAndGoesWithAFailedImport) {
     EXPECT_EQ(names(), before) << "nothing left behind, nothing taken away";
 }
 
+// What the legacy style names is judged by its path and then opened once, beneath the legacy
+// style's folder: a folder or file of that path swapped since the check, a file with another
+// name elsewhere (a hard link), a FIFO, or a template larger than the limit is not copied. The
+// style keeps its template, and its folder is as it was, byte for byte.
+TEST_F(LegacyTemplateTest, ATemplateSwappedLinkedSpecialOrTooLargeIsNotCopied) {
+    const std::string outside = install.dir() / "private";
+    writeBytes(outside + "/Frame.dxf", "secret");
+    ::chmod((outside + "/Frame.dxf").c_str(), 0640);
+    const std::string frames = legacy + "/frames";
+    const std::string frame = frames + "/Frame.dxf";
+    const auto swapFolderForLink = [&] {
+        stdfs::rename(frames, legacy + "/frames.old");
+        stdfs::create_symlink(outside, frames);
+    };
+    const auto swapFileForLink = [&] {
+        stdfs::remove(frame);
+        stdfs::create_symlink(outside + "/Frame.dxf", frame);
+    };
+    const auto swapFileForHardLink = [&] {
+        stdfs::remove(frame);
+        stdfs::create_hard_link(outside + "/Frame.dxf", frame);
+    };
+    const auto swapFileForFifo = [&] {
+        stdfs::remove(frame);
+        ASSERT_EQ(::mkfifo(frame.c_str(), 0644), 0);
+    };
+    // Sparse: as large as it says without the disk or the time a real one would take.
+    const auto tooLarge = [&] { stdfs::resize_file(frame, clsImport::kMaxTemplateBytes + 1); };
+    const std::string viaLink = "it cannot be opened: a symbolic link lies in its path";
+    struct Case {
+        const char* what;
+        std::function<void()> before;  // the change made before the import
+        std::function<void()> betweenCheckAndOpen;  // or the change made while it runs
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a middle folder swapped for a link", {}, swapFolderForLink, viaLink},
+        {"the file swapped for a link", {}, swapFileForLink, viaLink},
+        {"the file swapped for a hard link", {}, swapFileForHardLink, "it has more than one hard link"},
+        {"the file swapped for a FIFO", {}, swapFileForFifo, "it is not a regular file"},
+        {"a hard link", swapFileForHardLink, {}, "it has more than one hard link"},
+        {"a FIFO", swapFileForFifo, {}, "it is not a regular file"},
+        {"a template above the limit", tooLarge, {}, "it is larger than the limit of 256 MiB for a template"},
+    };
+    writeBytes(styleFolder("Std") + "/Kept.dxf", "frame");
+    const auto styleTree = test::folderTree(styleFolder("Std"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stdfs::remove_all(frames);
+        stdfs::remove_all(legacy + "/frames.old");
+        writeBytes(frame, "legacy frame");
+        if (c.before) c.before();
+        style->DrawingFrame()->set<std::string>("TemplateFile", "$STYLE$\\Kept.dxf");
+        writeBytes(legacy + "/Std.opt", "-128 frames/Frame.dxf\r\n1 0\r\n71 011001\r\n");
+        clsImport& import = importer(legacy + "/Std.opt");
+        if (c.betweenCheckAndOpen) import.setBeforeTemplateOpen(c.betweenCheckAndOpen);
+        EXPECT_TRUE(import.Import());
+        EXPECT_EQ(imp->refusedLines(), 1);
+        EXPECT_EQ(templateFile(), "$STYLE$\\Kept.dxf");
+        EXPECT_NE(logBody().find("\tDrawing Frame ( " + frame + " ) not copied: " + c.reason + "; template left as it was\r\n"),
+                  std::string::npos)
+            << logBody();
+        EXPECT_EQ(test::folderTree(styleFolder("Std")), styleTree);
+    }
+    EXPECT_EQ(readBytes(outside + "/Frame.dxf"), "secret");
+}
+
+// A host's import keeps the template's copy as a temporary until the style is saved: a save that
+// fails, or an import that is never saved, leaves the style folder as it was before the import,
+// byte for byte, and the log's last line, written after the save, says what became of it.
+TEST_F(LegacyTemplateTest, TheCopyLandsWithTheSaveAndTheLogEndsWithWhatTheSaveDid) {
+    writeBytes(legacy + "/Frame.dxf", "legacy frame");
+    writeBytes(legacy + "/Std.opt", "-128 Frame.dxf\r\n1 0\r\n71 011001\r\n");
+    const std::string copy = styleFolder("Std") + "/Frame.dxf";
+    const auto withoutTemporaries = [&] {
+        auto tree = test::folderTree(styleFolder("Std"));
+        std::erase_if(tree, [](const auto& entry) { return entry.first.starts_with("Frame.dxf.rad"); });
+        return tree;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(StyleImport&)> save;  // with the import, once it ran
+        std::string lastLine;                    // of the log; "*": the save's failure
+    };
+    const Case cases[] = {
+        {"a save on a full disk",
+         [&](StyleImport& import) {
+             // Room for the log's last lines, not for the style file.
+             test::ScopedFileSizeLimit limit(readBytes(logPath).size() + 4000);
+             std::string name;
+             EXPECT_THROW(import.SaveStyle(name), ComError);
+         },
+         "*"},
+        {"no save", [](StyleImport&) {}, "Error : the style was not saved"},
+        {"a save", [](StyleImport& import) {
+             std::string name;
+             import.SaveStyle(name);
+         }, "[Import completed]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        style->ReadStyle();
+        const auto before = test::folderTree(styleFolder("Std"));
+        {
+            StyleImport import(style, legacy + "/Std.opt", logPath);
+            ASSERT_TRUE(import.Import()) << readBytes(logPath);
+            EXPECT_EQ(withoutTemporaries(), before) << "the copy waits for the save";
+            EXPECT_EQ(readBytes(logPath).find("[Import completed]"), std::string::npos) << "nor does the log claim it";
+            c.save(import);
+        }
+        const std::string log = readBytes(logPath);
+        const std::string last = log.substr(log.rfind("\r\n", log.size() - 3) + 2);
+        if (c.lastLine == "*") {
+            EXPECT_TRUE(last.starts_with("Error : ") && last.ends_with(" (file too large)\r\n")) << log;
+        } else {
+            EXPECT_EQ(last, c.lastLine + "\r\n") << log;
+        }
+        if (c.lastLine.starts_with("[")) {
+            EXPECT_EQ(readBytes(copy), "legacy frame");
+            EXPECT_EQ(withoutTemporaries(), test::folderTree(styleFolder("Std"))) << "no temporary is left";
+        } else {
+            EXPECT_EQ(test::folderTree(styleFolder("Std")), before);
+            EXPECT_NE(log.find("\tDrawing Frame copy ( " + copy + " ) removed : the style was not saved\r\n"), std::string::npos)
+                << log;
+        }
+    }
+}
+
+// A process killed while its import waits for the save leaves the style file as it was, no copy
+// under the template's name, only a temporary that nothing holds; the next import of the template
+// sweeps it away.
+TEST_F(LegacyTemplateTest, AKilledImportLeavesNoCopyAndItsTemporaryIsSweptByTheNext) {
+    writeBytes(legacy + "/Frame.dxf", "legacy frame");
+    writeBytes(legacy + "/Std.opt", "-128 Frame.dxf\r\n1 0\r\n71 011001\r\n");
+    const auto before = test::folderTree(styleFolder("Std"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        StyleImport import(style, legacy + "/Std.opt", logPath);
+        import.Import();
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    auto after = test::folderTree(styleFolder("Std"));
+    ASSERT_EQ(after.size(), before.size() + 1);
+    std::string dead;
+    for (const auto& [name, content] : after)
+        if (!before.contains(name)) dead = styleFolder("Std") + "/" + name;
+    EXPECT_TRUE(fs::fileName(dead).starts_with("Frame.dxf.rad")) << dead;
+    after.erase(fs::fileName(dead));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(readBytes(logPath).find("[Import completed]"), std::string::npos);
+
+    const struct timespec old[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 60, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dead.c_str(), old, 0), 0);
+    StyleImport import(style, legacy + "/Std.opt", logPath);
+    ASSERT_TRUE(import.Import());
+    std::string name;
+    import.SaveStyle(name);
+    EXPECT_FALSE(stdfs::exists(dead));
+    EXPECT_EQ(readBytes(styleFolder("Std") + "/Frame.dxf"), "legacy frame");
+}
+
 // The copy is never more widely readable than the style's own file, however open the source is.
 TEST_F(LegacyTemplateTest, ACopiedTemplateTakesNoWiderPermissionsThanTheStyleFile) {
     ::chmod(stylePath("Std").c_str(), 0640);
@@ -287,7 +460,7 @@ TEST_F(LegacyTemplateTest, TemplateMergeNeverStartsAnother) {
                        "/T.xml, and a template merge never starts another)\r\n"),
               std::string::npos)
         << log;
-    EXPECT_EQ(clsImport::RunningTemplateMerge(), "");
+    EXPECT_EQ(DrawingFrame::RunningTemplateMerge(), "");
 
     // The other ways to a new template are refused the same way, before anything changes: the
     // sibling T.dgn has T.xml beside it too.

@@ -101,6 +101,50 @@ TEST_F(PositionedTextImportTest, ColourAndLayerComeBackAsTheExportWroteThem) {
     }
 }
 
+// The colour-and-layer field is the colour's digits followed by the layer's three: a field beyond
+// 32767 is what the export writes for a colour above 32, and comes back as that colour and layer.
+// A field whose colour the Colour setting cannot hold is refused by it: the text is passed over,
+// logged and counted, and the import goes on.
+TEST_F(PositionedTextImportTest, ColourAndLayerFieldsBeyondALayerComeBackOrAreRefusedByTheSetters) {
+    struct Case {
+        const char* field;
+        bool table;
+        int colour;  // -1: refused
+        int layer;
+    };
+    const Case cases[] = {
+        {"7", false, 0, 7},           {"-5", false, 0, -5},          {"2005", false, 2, 5},
+        {"40000", false, 40, 0},      {"255999", false, 255, 999},   {"32767999", false, 32767, 999},
+        {"40000", true, 40, 0},       {"32768000", false, -1, 0},    {"-32769000", false, -1, 0},
+        {"99999999", true, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + (c.table ? " in a table text" : " in a frame text"));
+        const std::string layout = c.table ? " 100 100 1 1 0" : " 0 0 0 0 0";
+        writeBytes(legacy + "/Layer.opt", "OPTION-SWITCHES\r\n1      0\r\n-8   745  12      3      5" + layout + " 0 0 " +
+                                              c.field + " 0 0 0 0\r\n");
+        const auto target = styleNamed("Fresh");
+        auto& i = importer(legacy + "/Layer.opt", target);
+        ASSERT_TRUE(i.Import()) << readBytes(logPath);
+        const auto frameTexts = target->DrawingFrame()->Attributes();
+        const auto tables = target->Supplementary()->TableAttributes();
+        if (c.colour < 0) {
+            EXPECT_EQ(frameTexts->Count() + tables->Count(), 0);
+            EXPECT_EQ(i.refusedLines(), 1);
+            EXPECT_NE(logBody().find(std::string("\t*** Error adding ") + (c.table ? "DFTableAttribute" : "DFAttribute") +
+                                     " : ( Overflow )\r\n"),
+                      std::string::npos)
+                << logBody();
+            continue;
+        }
+        EXPECT_EQ(i.refusedLines(), 0) << logBody();
+        ASSERT_EQ(c.table ? tables->Count() : frameTexts->Count(), 1);
+        const auto text = c.table ? ObjectRef(tables->Item(Variant(1))) : ObjectRef(frameTexts->Item(Variant(1)));
+        EXPECT_EQ(text->getProperty("Colour").toLong(), c.colour);
+        EXPECT_EQ(text->getProperty("Layer").toLong(), c.layer);
+    }
+}
+
 TEST_F(PositionedTextImportTest, LegacyFileGivesItsWorkingElementAndLog) {
     legacyFixture("Texts.pos");
     legacyFixture("Texts.opl");

@@ -3,18 +3,22 @@
 // carry comes back equal. What they do not carry is listed below with the reason.
 #include "import/clsImport.h"
 
+#include "kestrium/Check.h"
 #include "kestrium/Controls.h"
 #include "kestrium/Drawing.h"
 #include "kestrium/DrawingFrame.h"
 #include "kestrium/Style.h"
 #include "kestrium/Styles.h"
 #include "kestrium/platform/Text.h"
+#include "kestrium/settings/ObjectWalker.h"
 #include "repository/StyleFixture.h"
 #include "support/RoundTripStyle.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
 
 namespace kestrium {
 namespace {
@@ -22,12 +26,12 @@ namespace {
 using test::FillProfile;
 
 // What a style's generator files do not bring back, and why. An entry that names the exported
-// and imported values passes only for that pair; one without them for any value. The README's
+// or the imported value passes only for that value; one without them for any value. The README's
 // Limits list the same entries, word for word (checked below).
 struct Exception {
     const char* pattern;   // attribute IDs, "*" for any run of characters
     const char* exported;  // nullptr: any value
-    const char* imported;
+    const char* imported;  // nullptr: any value
     const char* reason;
 };
 
@@ -35,10 +39,16 @@ constexpr Exception kExceptions[] = {
     {"Drawing.Controls.NoOfDrawings", nullptr, nullptr,
      "written only while the generator does not split drawings itself."},
     {"Drawing.Dimensions.FtInTolerance", nullptr, nullptr, "written only when the dimensions are not given in inches."},
+    {"Drawing.Dimensions.SuppFormat", nullptr, "NONE",
+     "written only while supports are shown (hidden supports fill its switch themselves); otherwise it comes back "
+     "NONE."},
     {"Drawing.Format.BendRepresentation", "", "ROUND",
      "anything but SQUARE is drawn round, and the drawing definition says so in the generator's word: an empty "
      "representation comes back ROUND."},
     {"Drawing.Format.ElbowRepresentation", "", "ROUND", "as the bend representation."},
+    {"Drawing.Format.BendRadius", "123.5", "124",
+     "written as a whole number (halves to the even one): 123.5 comes back as 124."},
+    {"Drawing.Format.ElbowRadius", "50.5", "50", "as the bend radius: 50.5 comes back as 50."},
     {"Drawing.Format.FlowArrowScale", nullptr, nullptr,
      "written only with flow arrows shown; otherwise its digit holds a plain 1."},
     {"Drawing.Format.SkewHatchSpacing", nullptr, nullptr, "written only with skew hatching; otherwise 0."},
@@ -62,15 +72,16 @@ constexpr Exception kExceptions[] = {
      "the title-block file is written, but the import has no reader for it."},
     {"Supplementary.InstrumentSKEYS(*", nullptr, nullptr,
      "the special-instruments file is written, but the import has no reader for it."},
+    {"Supplementary.ReferencePlanes.*Style*", nullptr, "NONE",
+     "written only while the reference-plane file is switched on; otherwise they come back NONE."},
     {"Supplementary.AdditionalData.*", nullptr, nullptr,
      "its lines go into the drawing definition as they are, where nothing tells them from the section before them."},
 };
 
 bool excepted(const std::string& id, const std::string* exported = nullptr, const std::string* imported = nullptr) {
+    const auto matches = [](const char* wanted, const std::string* value) { return !wanted || (value && *value == wanted); };
     return std::any_of(std::begin(kExceptions), std::end(kExceptions), [&](const Exception& e) {
-        if (!test::matchesPattern(e.pattern, id)) return false;
-        if (!e.exported) return true;
-        return exported && imported && *exported == e.exported && *imported == e.imported;
+        return test::matchesPattern(e.pattern, id) && matches(e.exported, exported) && matches(e.imported, imported);
     });
 }
 
@@ -105,11 +116,13 @@ protected:
     // Exports the filled style, imports its file list into the fresh one, and checks that every
     // setting that changed is one the files do not carry. Returns the option-switch comparison of
     // the log (its lines after the heading).
-    std::string roundTrip(FillProfile profile) {
+    // `change`, when given, changes the filled style before its export.
+    std::string roundTrip(FillProfile profile, const std::function<void(const std::shared_ptr<Style>&)>& change = {}) {
         auto styles = startStyles();
         auto source = styles->Item(Variant("Std"));
         source->ReadStyle();
         test::fillStyle(source, profile);
+        if (change) change(source);
         source->ExportStyle();
         // Listed before the fresh style is read: file-bearing settings show the current style's lists.
         const auto exported = test::settingValues(source);
@@ -125,6 +138,8 @@ protected:
         const std::string log = test::readBytes(logPath);
         EXPECT_TRUE(imported) << log;
         const auto after = test::settingValues(copy);
+        exported_ = exported;
+        imported_ = after;
 
         const auto quoted = [](const std::map<std::string, std::string>& values, const std::string& id) {
             const auto found = values.find(id);
@@ -171,6 +186,9 @@ protected:
     }
 
     std::string logPath = install.dir() / "roundtrip.log";
+    // Every setting of the last round trip's style as exported and as imported.
+    std::map<std::string, std::string> exported_;
+    std::map<std::string, std::string> imported_;
 };
 
 TEST_F(RoundTripTest, TypicalStyleComesBackThroughItsGeneratorFiles) {
@@ -183,6 +201,57 @@ TEST_F(RoundTripTest, StyleWithUserDefinedListsComesBackThroughItsGeneratorFiles
 
 TEST_F(RoundTripTest, StyleWithEverySectionFilledComesBackThroughItsGeneratorFiles) {
     EXPECT_EQ(roundTrip(FillProfile::Every), "\tAll Option Switch values match");
+}
+
+// What the list says of a value is what a round trip does to it: each case changes a typical style
+// as a site would, and the value comes back as the list says, and the list covers it. The catalogue
+// is a site's in two respects: the radii are catalogued, so that the export writes them in the
+// generator's whole units, and the support format shares switch 40 with the supports' rule.
+TEST_F(RoundTripTest, EachListedChangeIsWhatTheRoundTripDoes) {
+    install.writeCatalogue(test::roundTripCatalogueRows() +
+                           test::insertSql({.AttributeName = "Drawing.Format.BendRadius", .DataType = "Single",
+                                            .CanValidate = false, .Factor = 1}) +
+                           test::insertSql({.AttributeName = "Drawing.Format.ElbowRadius", .DataType = "Single",
+                                            .CanValidate = false, .Factor = 1}) +
+                           test::insertSql({.AttributeName = "Drawing.Content.ShowSupports", .DataType = "Boolean",
+                                            .ValidValues = "True\\False", .CanValidate = false, .OptionSwitch = 40,
+                                            .Position = "1", .ValueMapping = "0\\2"}) +
+                           "UPDATE Validation SET OptionSwitch = 40, Position = '2', ValueMapping = '0\\1\\2' "
+                           "WHERE AttributeName = 'Drawing.Dimensions.SuppFormat';");
+    struct Case {
+        std::vector<std::pair<const char*, Variant>> settings;
+        const char* id;
+        const char* exported;
+        const char* imported;
+    };
+    const Case cases[] = {
+        {{{"Drawing.Format.BendRepresentation", "ROUND"}, {"Drawing.Format.BendRadius", 123.5f}},
+         "Drawing.Format.BendRadius", "123.5", "124"},
+        {{{"Drawing.Format.ElbowRepresentation", "ROUND"}, {"Drawing.Format.ElbowRadius", 50.5f}},
+         "Drawing.Format.ElbowRadius", "50.5", "50"},
+        {{{"Supplementary.ReferencePlanes.LocationPtStyle", "CIRCLE"}},
+         "Supplementary.ReferencePlanes.LocationPtStyle", "CIRCLE", "NONE"},
+        {{{"Supplementary.ReferencePlanes.CoordStyleAtLocationPts", "RELATIVE"}},
+         "Supplementary.ReferencePlanes.CoordStyleAtLocationPts", "RELATIVE", "NONE"},
+        {{{"Drawing.Dimensions.SuppFormat", "DIMENSION"}, {"Drawing.Content.ShowSupports", false}},
+         "Drawing.Dimensions.SuppFormat", "DIMENSION", "NONE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        writeStyle("Std", test::styleFile(R"(ExportBehaviour="ALWAYS EXPORT")"));
+        writeStyle("Copy", test::styleFile(R"(ExportBehaviour="ALWAYS EXPORT")"));
+        roundTrip(FillProfile::Typical, [&](const std::shared_ptr<Style>& style) {
+            const bool validation = globalCheck()->ValidationEnabled();
+            globalCheck()->setValidationEnabled(false);
+            for (const auto& [id, value] : c.settings)
+                ObjectWalker::objectAt(style, ObjectWalker::ObjectPathOf(id)).object->setProperty(ObjectWalker::PropertyNameOf(id), value);
+            globalCheck()->setValidationEnabled(validation);
+        });
+        EXPECT_EQ(exported_[c.id], c.exported);
+        EXPECT_EQ(imported_[c.id], c.imported);
+        const std::string exported = c.exported, imported = c.imported;
+        EXPECT_TRUE(excepted(c.id, &exported, &imported));
+    }
 }
 
 // A file list whose frame template is a DWG while switch 71 asks for another format: a drawing

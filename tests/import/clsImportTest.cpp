@@ -33,6 +33,9 @@ constexpr const char* kKeywordMap = R"(<IMPORT-SETTINGS>
     <KEYWORD IDF="FONT-FILE" PCF="FONT-FILE" MAPTO="Supplementary.DataFiles.Collection"/>
     <KEYWORD IDF="-128" PCF="DRAWING-FRAME" MAPTO="Supplementary.DataFiles.Collection"/>
     <KEYWORD IDF="-133" PCF="KEPT-AS-WRITTEN"/>
+    <KEYWORD IDF="PERSONAL-VORTAN-START" PCF="PERSONAL-VORTAN-START" MAPTO="Supplementary.AuxiliaryPrograms.StartProgram" TRAILINGNUMBER="StartTimeout"/>
+    <KEYWORD IDF="PERSONAL-VORTAN-ON-ERROR" PCF="PERSONAL-VORTAN-ON-ERROR" MAPTO="Supplementary.AuxiliaryPrograms.StopOnError" WORD="STOP" WITH="PERSONAL-VORTAN-START"/>
+    <KEYWORD IDF="MESSAGE" PCF="MESSAGE" MAPTO="Supplementary.ReportFiles.Collection" REDIRECT="MESSAGES"/>
   </FILES>
   <SWITCH-REVERSE-LOOKUP>
     <LOOKUP OS="30" POS="10,2">
@@ -88,6 +91,163 @@ TEST_F(ImportTest, FailedImportGivesTheValidationSwitchBack) {
     EXPECT_NE(body.find(" does not contain any option switch information. The Style is invalid\r\nError : ReadOS failed\r\n"),
               std::string::npos)
         << body;
+}
+
+// A file in which no line sets a switch is no legacy style: every setting would be decoded from 0
+// and the style lose what it has. The import stops at the switches with the words its log has for
+// a style without them, and the host is told them; a file saved as UTF-16 is read as such.
+TEST_F(ImportTest, AFileInWhichNoLineSetsASwitchIsNoLegacyStyle) {
+    std::string wide = "\xFF\xFE";
+    for (const char c : std::string("OPTION-SWITCHES\r\n30      31\r\n")) wide += std::string{c, '\0'};
+    writeBytes(legacy + "/hi.txt", "hi");
+    struct Case {
+        const char* what;
+        const char* file;
+        std::string content;
+        const char* named;  // the file said to hold no switch; nullptr: the import runs
+    };
+    const Case cases[] = {
+        {"a word", "Junk.opt", "hi", "Junk.opt"},
+        {"an empty file", "Empty.idf", "", "Empty.idf"},
+        {"a switch number without a value", "Bare.opt", "OPTION-SWITCHES\r\n21\r\n", "Bare.opt"},
+        {"switch numbers outside 1 to 140", "Beyond.opt", "0  5\r\n141  5\r\n-3  5\r\n", "Beyond.opt"},
+        {"values behind a comment mark", "Comment.opt", "! 30 31\r\n30 ! 31\r\n", "Comment.opt"},
+        {"a file list whose switch file holds none", "List.fls", "OPTION-SWITCHES-LONG  hi.txt\r\n", "hi.txt"},
+        {"the switches saved as UTF-16", "Wide.opt", wide, nullptr},
+        {"one switch among words", "Few.opt", "hi\r\n30 31 \r\nthere\r\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(legacy + "/" + c.file, c.content);
+        const auto target = styleNamed("Std");
+        const auto controls = ObjectWalker::objectAt(target, "Drawing.Controls").object;
+        const int32_t scaleBefore = controls->getProperty("IsoScale").toLong();
+        auto& i = importer(legacy + "/" + c.file, target);
+        const bool imported = i.Import();
+        const std::string log = readBytes(logPath);
+        if (!c.named) {
+            EXPECT_TRUE(imported) << log;
+            EXPECT_EQ(controls->getProperty("IsoScale").toLong(), 7) << log;  // digits 3 through the lookup
+            continue;
+        }
+        const std::string reason =
+            legacy + "/" + c.named + " does not contain any option switch information. The Style is invalid";
+        EXPECT_FALSE(imported);
+        EXPECT_NE(log.find(reason + "\r\nError : ReadOS failed\r\n"), std::string::npos) << log;
+        EXPECT_EQ(i.outcome(), reason);
+        EXPECT_EQ(log.find("[OS "), std::string::npos) << "no setting was decoded";
+        EXPECT_EQ(controls->getProperty("IsoScale").toLong(), scaleBefore);
+    }
+}
+
+// The import's log keeps its precondition's one line, which an earlier log may begin with; the
+// host is told which file is not there. The merge's log names it too.
+TEST_F(ImportTest, ALegacyFileThatIsNotThereIsNamed) {
+    std::filesystem::create_directories(legacy + "/Folder.opt");
+    struct Case {
+        std::string file;
+        std::string outcome;
+    };
+    const Case cases[] = {
+        {legacy + "/Missing.opt", "StyleFile " + legacy + "/Missing.opt does not exist"},
+        {legacy + "/Folder.opt", "StyleFile " + legacy + "/Folder.opt is not a file"},
+        {"", "StyleFile not set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto& i = importer(c.file);
+        EXPECT_FALSE(i.Import());
+        EXPECT_EQ(readBytes(logPath), "StyleFile not set\r\n");
+        EXPECT_EQ(i.outcome(), c.outcome);
+        EXPECT_EQ(clsImport::refusedLogPath(logPath), "") << "an earlier log";
+    }
+    const std::string fragment = legacy + "/Missing.xml";
+    auto& merge = importer(fragment);
+    EXPECT_FALSE(merge.ImportStyleFragment());
+    EXPECT_EQ(merge.outcome(), "Import Style Fragment did not complete: StyleFile " + fragment + " does not exist");
+    EXPECT_EQ(logBody(), "Error loading Style data from " + fragment + "\r\nStyleFile " + fragment +
+                             " does not exist\r\n\r\n\r\n[" + merge.outcome() + "]\r\n");
+}
+
+// The export writes the start program's time-out after its path, and the stop-on-error choice as
+// a word instead of a path: each comes back as the setting it was written from.
+TEST_F(ImportTest, WhatTheFileListWritesBesideAPathComesBackAsItsOwnSetting) {
+    writeBytes(legacy + "/start.sh", "");
+    writeBytes(legacy + "/my prog 2", "");
+    struct Case {
+        const char* what;
+        const char* lines;
+        std::string program;
+        int timeout;
+        bool stop;
+        int refused;
+    };
+    const Case cases[] = {
+        {"path and time-out", "PERSONAL-VORTAN-START  start.sh 360\r\nPERSONAL-VORTAN-ON-ERROR  STOP\r\n",
+         legacy + "/start.sh", 360, true, 0},
+        {"path alone: the export leaves a time-out of 0 out", "PERSONAL-VORTAN-START  start.sh\r\n", legacy + "/start.sh",
+         0, false, 0},
+        {"a path with blanks", "PERSONAL-VORTAN-START  /opt/run it.sh  30\r\n", "/opt/run it.sh", 30, false, 0},
+        {"a file whose name ends in a number", "PERSONAL-VORTAN-START  my prog 2\r\n", legacy + "/my prog 2", 0, false,
+         0},
+        {"a number alone is a path", "PERSONAL-VORTAN-START  360\r\n", legacy + "/360", 0, false, 0},
+        {"a time-out the setting cannot hold", "PERSONAL-VORTAN-START  start.sh 99999\r\n", legacy + "/start.sh", 5,
+         false, 1},
+        {"another word than STOP", "PERSONAL-VORTAN-ON-ERROR  CONTINUE\r\n", "/before", 5, false, 0},
+        {"STOP in any case", "PERSONAL-VORTAN-ON-ERROR  stop\r\n", "/before", 5, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(legacy + "/Std.opt", std::string("OPTION-SWITCHES\r\n30  31\r\n") + c.lines);
+        const auto target = styleNamed("Std");
+        const auto programs = ObjectWalker::objectAt(target, "Supplementary.AuxiliaryPrograms").object;
+        programs->setProperty("StartProgram", Variant(std::string("/before")));
+        programs->setProperty("StartTimeout", Variant(int16_t{5}));
+        programs->setProperty("StopOnError", Variant(!c.stop));
+        auto& i = importer(legacy + "/Std.opt", target);
+        ASSERT_TRUE(i.Import()) << readBytes(logPath);
+        EXPECT_EQ(programs->getProperty("StartProgram").toString(), c.program);
+        EXPECT_EQ(programs->getProperty("StartTimeout").toLong(), c.timeout);
+        EXPECT_EQ(programs->getProperty("StopOnError").toBoolean(), c.stop);
+        EXPECT_EQ(i.refusedLines(), c.refused) << readBytes(logPath);
+        if (c.refused != 0) {
+            EXPECT_NE(readBytes(logPath).find("\t*** Error setting Supplementary.AuxiliaryPrograms.StartTimeout to 99999 ( "),
+                      std::string::npos)
+                << readBytes(logPath);
+        }
+    }
+}
+
+// The message file a legacy style names is where the generator writes that style's messages,
+// whatever it is called (a copied style keeps its original's): the imported style keeps its own,
+// the one its report files name or, without one, the one in its own folder that the export names.
+TEST_F(ImportTest, TheLegacyStylesMessageFileIsNotTakenOver) {
+    struct Case {
+        const char* what;
+        std::string message;
+        const char* own;  // the style's own message file before the import; nullptr: none
+    };
+    const Case cases[] = {
+        {"in the legacy style's folder", legacy + "/Messages/legacy.mes", nullptr},
+        {"kept from the style it was copied from", "/plant/Userlist/Messages/Userlist.mes", nullptr},
+        {"a shared one", "/srv/messages/site.mes", nullptr},
+        {"beside a message file of the style's own", "/plant/Odd/Messages/Userlist.mes", "/plant/Std/own.mes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(legacy + "/Std.opt", "OPTION-SWITCHES\r\n30  31\r\nMESSAGE  " + c.message + "\r\n");
+        const auto target = styleNamed("Std");
+        const auto reports = target->Supplementary()->ReportFiles();
+        if (c.own) reports->Add("MESSAGE", c.own);
+        ASSERT_TRUE(importer(legacy + "/Std.opt", target).Import()) << readBytes(logPath);
+        ASSERT_EQ(reports->Count(), c.own ? 1 : 0);
+        if (c.own) {
+            EXPECT_EQ(reports->invoke("Item", {Variant(1)}).toObject()->getProperty("FilePath").toString(), c.own);
+        }
+        EXPECT_NE(readBytes(logPath).find("\tMessage file ( " + c.message + " ) is the legacy style's own : not taken over\r\n"),
+                  std::string::npos)
+            << readBytes(logPath);
+    }
 }
 
 TEST_F(ImportTest, ObjectAccessWalksTheStyleAndLogsWhatItCannotFind) {
@@ -554,7 +714,7 @@ TEST_F(ImportAppendModeTest, TheFileListKeywordSetsTheAppendModeEitherWay) {
         SCOPED_TRACE(keyword);
         const auto summary = ObjectWalker::objectAt(style, "MaterialList.SummaryFile").object;
         summary->setProperty("Append", Variant(!appends));
-        writeBytes(legacy + "/Std.opt", std::string("OPTION-SWITCHES\r\n") + keyword + "  /reports/material.txt\r\n");
+        writeBytes(legacy + "/Std.opt", std::string("OPTION-SWITCHES\r\n1      0\r\n") + keyword + "  /reports/material.txt\r\n");
         ASSERT_TRUE(importer(legacy + "/Std.opt").Import()) << readBytes(logPath);
         EXPECT_EQ(summary->getProperty("Append").toBoolean(), appends);
         EXPECT_EQ(summary->getProperty("Path").toString(), "/reports/material.txt");

@@ -1,22 +1,13 @@
-// The material list and its children.
-#include "support/SettingsConformance.h"
+// The material list's collections, held to the collection contract.
+#include "support/CollectionContract.h"
 
 #include "kestrium/AttributeMap.h"
-#include "kestrium/CLFixedLayout.h"
 #include "kestrium/CLSummaryFile.h"
 #include "kestrium/CLUserDefined.h"
-#include "kestrium/MLCutList.h"
-#include "kestrium/MLFixedLayout.h"
-#include "kestrium/MLOneSection.h"
-#include "kestrium/MLRemarks.h"
-#include "kestrium/MLSpoolTable.h"
 #include "kestrium/MLSummaryFile.h"
-#include "kestrium/MLThreeSection.h"
 #include "kestrium/MLTransfers.h"
-#include "kestrium/MLTwoSection.h"
 #include "kestrium/MLUserDefined.h"
 #include "kestrium/MLVariableLayout.h"
-#include "kestrium/MatList.h"
 #include "kestrium/ReportFiles.h"
 
 namespace kestrium::test {
@@ -35,22 +26,6 @@ void ownedSummaryFile(Summary& summary) {
     withMap(summary);
     summary.AttachFileList(reportFiles);
 }
-
-INSTANTIATE_TEST_SUITE_P(MatList, SettingsConformance,
-                         ::testing::Values(settingsCase<MatList>("MatList"), settingsCase<MLFixedLayout>("MLFixedLayout"),
-                                           settingsCase<MLVariableLayout>("MLVariableLayout", withMap<MLVariableLayout>),
-                                           settingsCase<MLSummaryFile>("MLSummaryFile", ownedSummaryFile<MLSummaryFile>),
-                                           settingsCase<MLTransfers>("MLTransfers"), settingsCase<MLTransfer>("MLTransfer"),
-                                           settingsCase<MLSpoolTable>("MLSpoolTable"),
-                                           settingsCase<MLUserDefined>("MLUserDefined", withMap<MLUserDefined>),
-                                           settingsCase<MLOneSection>("MLOneSection"),
-                                           settingsCase<MLTwoSection>("MLTwoSection"),
-                                           settingsCase<MLThreeSection>("MLThreeSection"),
-                                           settingsCase<MLRemarks>("MLRemarks"), settingsCase<MLCutList>("MLCutList"),
-                                           settingsCase<CLFixedLayout>("CLFixedLayout"),
-                                           settingsCase<CLUserDefined>("CLUserDefined", withMap<CLUserDefined>),
-                                           settingsCase<CLSummaryFile>("CLSummaryFile", ownedSummaryFile<CLSummaryFile>)),
-                         settingsCaseName);
 
 template <class List>
 CollectionCase columns(const char* name, const char* source, std::function<void(List&)> add) {

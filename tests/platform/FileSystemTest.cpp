@@ -189,6 +189,30 @@ TEST(FileSystemResolve, ExistenceChecksTheKind) {
     EXPECT_FALSE(fs::folderExists(dir / "nothing"));
 }
 
+// The looks at what a caller made itself go by the exact name; a file's size is found as the file
+// is found.
+TEST(FileSystemResolve, ExactExistenceAndSize) {
+    TempDir dir;
+    writeBytes(dir / "Folder/file.txt", "four");
+    std::filesystem::create_symlink(dir / "nowhere", dir / "dangling");
+    struct Case {
+        std::string path;
+        bool existsAsNamed;
+        std::optional<uint64_t> size;
+    };
+    const Case cases[] = {
+        {dir / "Folder/file.txt", true, 4},
+        {dir / "FOLDER/FILE.TXT", false, 4},
+        {dir / "Folder", true, std::nullopt},
+        {dir / "dangling", true, std::nullopt},
+        {dir / "nothing", false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fs::existsAsNamed(c.path), c.existsAsNamed) << c.path;
+        EXPECT_EQ(fs::fileSize(c.path), c.size) << c.path;
+    }
+}
+
 // A lookup keeps what it read of a folder while the folder is unchanged: every entry created,
 // renamed or deleted since is still seen, also when someone set the folder's modification time
 // back or put another folder in its place.
@@ -299,6 +323,21 @@ TEST(FileSystemFolders, DeletesFolderRecursively) {
     expectRuntimeError([&] { fs::deleteFolder(dir / "Gone"); }, RuntimeError::PathNotFound, dir / "Gone");
     writeBytes(dir / "file.txt", "f");
     expectRuntimeError([&] { fs::deleteFolder(dir / "file.txt"); }, RuntimeError::PathNotFound, dir / "file.txt");
+}
+
+TEST(FileSystemFolders, DeletesAFolderOnlyWhenEmptyAndExactlyNamed) {
+    TempDir dir;
+    writeBytes(dir / "Full/file.txt", "f");
+    std::filesystem::create_directories(dir / "Empty");
+    std::filesystem::create_directories(dir / "Other");
+    EXPECT_FALSE(fs::deleteEmptyFolder(dir / "Full"));
+    EXPECT_FALSE(fs::deleteEmptyFolder(dir / "Full/file.txt"));
+    EXPECT_FALSE(fs::deleteEmptyFolder(dir / "OTHER"));
+    EXPECT_FALSE(fs::deleteEmptyFolder(dir / "missing"));
+    EXPECT_TRUE(fs::deleteEmptyFolder(dir / "Empty"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "Empty"));
+    EXPECT_EQ(readBytes(dir / "Full/file.txt"), "f");
+    EXPECT_TRUE(std::filesystem::exists(dir / "Other"));
 }
 
 TEST(FileSystemFolders, ReadOnlyFileInsideStopsDeletionBeforeAnythingGoes) {

@@ -195,6 +195,13 @@ TEST(TextFileReader, SplitsAtCrLfLfOrCr) {
     }
 }
 
+// Little-endian UTF-16 of an ASCII text.
+std::string utf16(const std::string& ascii) {
+    std::string bytes;
+    for (char c : ascii) bytes += std::string{c, '\0'};
+    return bytes;
+}
+
 // The file is read a piece at a time: lines, line breaks and characters at the edges of the
 // pieces (64 KiB) come out as from a file read whole.
 TEST(TextFileReader, ReadsAcrossTheEdgesOfWhatItReadsAtATime) {
@@ -207,6 +214,27 @@ TEST(TextFileReader, ReadsAcrossTheEdgesOfWhatItReadsAtATime) {
         {"LF first in a piece", std::string(kPiece, 'a') + "\n\n", {std::string(kPiece, 'a'), ""}},
         {"a line longer than three pieces", "x\r\n" + longLine + "\r\ny", {"x", longLine, "y"}},
         {"Windows-1252 at the edge", std::string(kPiece - 1, 'a') + "\x80\r\n", {std::string(kPiece - 1, 'a') + "\xE2\x82\xAC"}},
+        {"UTF-16 longer than a piece", "\xFF\xFE" + utf16(std::string(kPiece, 'u') + "\r\nv"), {std::string(kPiece, 'u'), "v"}},
+    };
+    TempDir dir;
+    for (const LineSplit& c : cases) {
+        writeBytes(dir / "in.txt", c.bytes);
+        EXPECT_EQ(TextFileReader::readAllLines(dir / "in.txt"), c.lines) << c.name;
+    }
+}
+
+// A file saved as UTF-16 starts with its byte-order mark; read byte by byte it would give a NUL
+// after every character. Anything else is Windows-1252, whatever its first bytes.
+TEST(TextFileReader, ReadsUtf16AfterItsByteOrderMark) {
+    const LineSplit cases[] = {
+        {"little-endian", std::string("\xFF\xFE" "2\0" "1\0 \0" "3\0\r\0\n\0" "h\0i\0", 18), {"21 3", "hi"}},
+        {"big-endian", std::string("\xFE\xFF" "\0" "2\0" "1\0 \0" "3\0\n", 12), {"21 3"}},
+        {"letters beyond Windows-1252 kept", std::string("\xFF\xFE" "\x41\x01" "\xAC\x20", 6), {"\xC5\x81\xE2\x82\xAC"}},
+        {"surrogate pair", std::string("\xFF\xFE" "\x3D\xD8\x00\xDE", 6), {"\xF0\x9F\x98\x80"}},
+        {"lone surrogate and odd last byte", std::string("\xFF\xFE" "\x00\xDC" "a\0b", 7), {"?a?"}},
+        {"mark alone", "\xFF\xFE", {}},
+        {"mark of one byte only", "\xFF" "a", {"\xC3\xBF" "a"}},
+        {"mark later in the file", "a\xFF\xFE", {"a\xC3\xBF\xC3\xBE"}},
     };
     TempDir dir;
     for (const LineSplit& c : cases) {

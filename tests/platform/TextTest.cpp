@@ -389,6 +389,26 @@ TEST(CharacterAccess, PadsOrCutsToAWidthInCharacters) {
     EXPECT_EQ(padLeft("abc", 3), "abc");
 }
 
+// A table for the terminal: columns as wide as their widest text in characters, two blanks apart,
+// nothing trailing, short rows and empty cells kept in their columns.
+TEST(Columns, LinesUpCellsByCharactersWithoutTrailingBlanks) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::string>> rows;
+        const char* table;
+    };
+    const Case cases[] = {
+        {"no rows", {}, ""},
+        {"one cell", {{"Name"}}, "Name\n"},
+        {"widest cell sets the width", {{"Name", "Path"}, {"Plant", "/iso"}}, "Name   Path\nPlant  /iso\n"},
+        {"characters, not bytes", {{"Ødegård", "x"}, {"Name", "y"}}, "Ødegård  x\nName     y\n"},
+        {"empty last cell leaves no blanks", {{"Name", "Locked by"}, {"Dock", ""}}, "Name  Locked by\nDock\n"},
+        {"empty middle cell keeps the column", {{"A", "", "C"}, {"AA", "BB", "CC"}}, "A       C\nAA  BB  CC\n"},
+        {"short row", {{"  File", "Bytes"}, {"  Std.opl"}}, "  File     Bytes\n  Std.opl\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(columns(c.rows), c.table) << c.name;
+}
+
 // The search goes eight bytes at a time: a break is found at every place of a text, across the
 // words and in the tail, and bytes that differ from CR or LF only in their high bit or by one are
 // no break.

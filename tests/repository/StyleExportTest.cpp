@@ -212,6 +212,71 @@ TEST_F(StyleExportBatchTest, AnExportRefusedAtAFileLimitReplacesNoFile) {
     expectNothingChanged(*style, "1,000 alternative texts; the file holds at most 995");
 }
 
+// What a host asks before and after an export: whether the settings wait to be saved, and whether
+// the generator files wait for an export (as ExportWanted reads the state).
+TEST_F(StyleExportTest, ChangeStateSaysWhatIsPending) {
+    struct Case {
+        int32_t state;
+        bool save;
+        bool exportPending;
+    };
+    const Case cases[] = {
+        {kUnchanged, false, false},
+        {kSavePending, true, false},
+        {kExportPending, false, true},
+        {kExportAndSavePending, true, true},
+        {9, true, true},
+    };
+    auto style = readStd();
+    for (const auto& c : cases) {
+        setState(c.state);
+        EXPECT_EQ(style->SavePending(), c.save) << c.state;
+        EXPECT_EQ(style->ExportPending(), c.exportPending) << c.state;
+    }
+    setState(kExportAndSavePending);
+    style->ExportStyle();
+    EXPECT_TRUE(style->SavePending());
+    EXPECT_FALSE(style->ExportPending());
+}
+
+// The export lists what it wrote, in order, with the sizes on disk: exactly the generator files in
+// the folder afterwards, none of the steps that had nothing to write.
+TEST_F(StyleExportTest, TheExportSaysWhichFilesItWroteWithTheirSizes) {
+    auto style = readStd();
+    EXPECT_TRUE(style->ExportedFiles().empty());
+    for (const char* name : {"Std.alt", "Std.tib"}) writeBytes(stdFile(name), "old\r\n");
+    style->ExportStyle();
+
+    std::vector<Style::ExportedFile> onDisk;
+    for (const char* name : {"Std.opl", "Std.ddf", "Std.pos", "Std.mld", "vortan.fls", "v-tan.fls"})
+        onDisk.push_back({name, std::filesystem::file_size(stdFile(name))});
+    EXPECT_EQ(style->ExportedFiles(), onDisk);
+    size_t generatorFiles = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(styleFolder("Std")))
+        generatorFiles += entry.is_regular_file() && entry.path().filename() != "Std.xml";
+    EXPECT_EQ(generatorFiles, onDisk.size());
+    for (const auto& file : style->ExportedFiles()) EXPECT_GT(file.bytes, 0u) << file.name;
+}
+
+// An export that did not run, or failed, wrote nothing a host may list: the last list goes.
+TEST_F(StyleExportTest, AnExportThatWroteNothingWholeListsNothing) {
+    auto style = readStd();
+    style->ExportStyle();
+    ASSERT_FALSE(style->ExportedFiles().empty());
+
+    style->setExportBehaviour("NEVER EXPORT");
+    setState(kExportPending);
+    style->ExportStyle();
+    EXPECT_TRUE(style->ExportedFiles().empty());
+
+    style->setExportBehaviour("ALWAYS EXPORT");
+    style->ExportStyle();
+    ASSERT_FALSE(style->ExportedFiles().empty());
+    std::filesystem::create_directories(stdFile("Std.wdf/inside"));
+    test::expectComError([&] { style->ExportStyle(); });
+    EXPECT_TRUE(style->ExportedFiles().empty());
+}
+
 // ---- Framing of the line files ----
 
 // The drawing section always starts the drawing definition and the transfers always end the

@@ -41,7 +41,7 @@ TEST_F(StyleMacrosTest, AReplacementThatHoldsALaterMacroHasItReplacedToo) {
 
 TEST_F(StyleMacrosTest, MacrosNeedTheStylesProjectAndDirectory) {
     auto style = std::make_shared<Style>();
-    style->Initialise("Loose", "/tmp", nullptr, nullptr);
+    style->Initialise("Loose", "/tmp", nullptr, nullptr, nullptr);
     test::expectRuntimeError([&] { style->MacroSubstitution("x"); }, RuntimeError::ObjectNotSet);
 }
 
@@ -100,7 +100,7 @@ TEST_F(StyleMacrosTest, StyleFileIsCopiedFromTheSourceOfTheSameNameByDefault) {
     writeBytes(source + "/New.xml", "<STYLE/>");
     writeBytes(source + "/Other.xml", "<STYLE Other=\"1\"/>");
     auto style = std::make_shared<Style>();
-    style->Initialise("New", plantFolder(), styles, nullptr);
+    style->Initialise("New", plantFolder(), styles, nullptr, nullptr);
     EXPECT_TRUE(style->CreateStyleFile(source, ""));
     EXPECT_EQ(test::readBytes(stylePath("New")), "<STYLE/>");
     EXPECT_TRUE(style->CreateStyleFile(source, "Other"));

@@ -382,6 +382,20 @@ TEST_F(StyleTest, ImportsAreHandedOnToTheImporter) {
     EXPECT_NE(readBytes(log).find("Error loading Style data from /fragments/title.xml\r\n"), std::string::npos);
 }
 
+// A collection always hands its styles the importer; a style made by hand without one says so
+// instead of reporting a failed import, and its drawing frame's merge, which never raises, fails.
+TEST_F(StyleTest, StyleMadeWithoutAnImporterRefusesToImport) {
+    writePlant("");
+    auto style = std::make_shared<Style>();
+    style->Initialise("Loose", plantFolder(), startStyles(), nullptr, nullptr);
+    const std::string log = install.dir() / "import.log";
+    test::expectRuntimeError([&] { style->Import("/legacy/std.opt", log); }, RuntimeError::ObjectNotSet);
+    test::expectRuntimeError([&] { style->ImportStyleFragment("/fragments/f.xml", log); }, RuntimeError::ObjectNotSet);
+    EXPECT_FALSE(style->MergeTemplateFragment("/fragments/f.xml"));
+    EXPECT_FALSE(std::filesystem::exists(log));
+    EXPECT_EQ(state(), kUnchanged);
+}
+
 TEST_F(StyleTest, ImportWithoutLogDoesNothingButMarkTheState) {
     auto style = startWithStyle("Std", styleFile(""));
     style->ReadStyle();

@@ -90,6 +90,44 @@ TEST_F(ObjectWalkerTest, AWalkThatCannotGoOnSaysWhere) {
     test::expectRuntimeError([] { ObjectWalker::objectAt(nullptr, "Drawing"); }, RuntimeError::ObjectNotSet);
 }
 
+// A host points at the place a walk stopped from the error's parts, never from its text.
+TEST_F(ObjectWalkerTest, AStopSaysWhyAndWhereApartFromItsText) {
+    using Reason = ObjectWalker::StopReason;
+    struct Case {
+        const char* id;
+        Reason reason;
+        const char* where;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"Drawings.Controls", Reason::UnknownName, "", "The style has no setting or part named \"Drawings\""},
+        {"drawing.controls.IsoScal", Reason::UnknownName, "Drawing.Controls",
+         "Drawing.Controls has no setting or part named \"IsoScal\""},
+        {"Drawing.Visible.Colour", Reason::NotAnObject, "Drawing.Visible",
+         "Drawing.Visible is a setting, not a part of the style with settings of its own"},
+        {"Supplementary.DataFiles(3).FilePath", Reason::NotAnObject, "Supplementary.DataFiles(3)",
+         "Supplementary.DataFiles(3) is nothing, not a part of the style with settings of its own"},
+        {"Drawing.Visible(1)", Reason::NotACollection, "Drawing.Visible",
+         "Drawing.Visible is a setting, not a collection"},
+        // An object without members by position or key says so as its own Item call would.
+        {"Drawing.Controls(1).IsoScale", Reason::NotACollection, "Drawing.Controls", "Controls.Item"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ObjectWalker::valueAt(tree, c.id);
+            ADD_FAILURE() << c.id << " walked";
+        } catch (const ObjectWalker::Stopped& stop) {
+            EXPECT_EQ(stop.reason(), c.reason) << c.id;
+            EXPECT_EQ(stop.where(), c.where) << c.id;
+            EXPECT_EQ(stop.detail(), c.detail) << c.id;
+            EXPECT_EQ(stop.number(), 438) << c.id;
+            EXPECT_EQ(stop.source(), "Kestrium") << c.id;
+            EXPECT_EQ(stop.description(), std::string("Object doesn't support this property or method: ") + c.detail)
+                << c.id;
+        }
+    }
+}
+
 TEST(ObjectWalkerArguments, WholeNumbersArePositionsAndQuotedTextsStayTexts) {
     EXPECT_EQ(ObjectWalker::argument("12"), Variant(int32_t(12)));
     EXPECT_EQ(ObjectWalker::argument("-3"), Variant(int32_t(-3)));

@@ -1,6 +1,7 @@
 #include "kestrium/settings/SettingsObject.h"
 
 #include "catalogue/Globals.h"
+#include "kestrium/AttributeMap.h"
 #include "kestrium/Check.h"
 #include "support/TestInstall.h"
 #include "support/WrittenAttributes.h"
@@ -536,5 +537,265 @@ TEST_F(SettingsObjectTest, ChildElementsAreFoundByTheContainersSearch) {
     EXPECT_EQ(prefixedLast.first_->value_, "prefixed");
 }
 
+
+// ---- Row options ----
+
+struct Positioned : SettingsObject {
+    const ClassInfo& classInfo() const override {
+        static const ClassInfo info("Positioned");
+        return info;
+    }
+    int16_t a_ = 0, b_ = 0, c_ = 0, d_ = 0, e_ = 0, f_ = 0;
+};
+
+// Most settings stand at one place in both orders: a row read and written is read at its write
+// position unless it names another; a row in one order only, or in neither, is read nowhere
+// unless it names a place.
+TEST(SettingsClassDeclaration, AReadPositionDefaultsToTheWritePositionOfARowReadAndWritten) {
+    const SettingsClass info = SettingsClass::build<Positioned>("Positioned", [](auto& c) {
+        c.setting("A", &Positioned::a_, {.write = 1});
+        c.setting("B", &Positioned::b_, {.write = 2, .read = 3});
+        c.setting("C", &Positioned::c_, {.write = 3, .read = 2});
+        c.setting("D", &Positioned::d_, {.write = 4, .inElement = InElement::WrittenOnly});
+        c.setting("E", &Positioned::e_, {.read = 4, .inElement = InElement::ReadOnly});
+        c.setting("F", &Positioned::f_, {.inElement = InElement::NoAttribute});
+    });
+    const std::pair<const char*, int> expected[] = {{"A", 1}, {"B", 3}, {"C", 2}, {"D", 0}, {"E", 4}, {"F", 0}};
+    for (const auto& [name, read] : expected) EXPECT_EQ(info.setting(name).read, read) << name;
+    std::string order;
+    for (const SettingRow& row : info.readOrder()) order += row.name;
+    EXPECT_EQ(order, "ACBE");
+}
+
+// A list member that must carry its own settings: the label and size are read each on its own,
+// the two counts must be there and convert, and the note comes after them.
+class Entry : public SettingsObject {
+public:
+    const ClassInfo& classInfo() const override {
+        static const SettingsClass info = SettingsClass::build<Entry>("Entry", [](auto& c) {
+            c.setting("Label", &Entry::label_, {.write = 1, .validated = false});
+            c.setting("Size", &Entry::size_, {.write = 2, .validated = false});
+            c.setting("Columns", &Entry::columns_, {.write = 3, .validated = false, .required = true});
+            c.setting("Lines", &Entry::lines_, {.write = 4, .validated = false, .required = true});
+            c.setting("Note", &Entry::note_, {.write = 5, .validated = false});
+        });
+        return info;
+    }
+    std::string label_ = "-";
+    int16_t size_ = -1;
+    int16_t columns_ = -1;
+    int16_t lines_ = -1;
+    std::string note_ = "-";
+};
+
+TEST_F(SettingsObjectTest, ARequiredRowThatIsMissingOrUnreadableEndsTheReading) {
+    struct Case {
+        const char* element;
+        int32_t error;  // 0: read without error
+        const char* label;
+        int16_t size;
+        int16_t columns;
+        int16_t lines;
+        const char* note;
+    };
+    const int32_t missing = static_cast<int32_t>(RuntimeError::InvalidUseOfNull);
+    const Case cases[] = {
+        {R"(<E Label="a" Size="2" Columns="3" Lines="4" Note="n"/>)", 0, "a", 2, 3, 4, "n"},
+        {R"(<E Note="n" Lines="4" Columns="3" Size="x"/>)", 0, "-", -1, 3, 4, "n"},
+        {R"(<E Label="a" Size="2" Lines="4" Note="n"/>)", missing, "a", 2, -1, -1, "-"},
+        {R"(<E Label="a" Columns="3" Note="n"/>)", missing, "a", -1, 3, -1, "-"},
+        {R"(<E Label="a" Columns="many" Lines="4" Note="n"/>)", -1, "a", -1, -1, -1, "-"},
+    };
+    for (const Case& c : cases) {
+        Entry entry;
+        test::readElement(c.element, [&](const xml::Element& e) {
+            try {
+                entry.ReadXML(e);
+                EXPECT_EQ(c.error, 0) << c.element;
+            } catch (const ComError& error) {
+                EXPECT_NE(c.error, 0) << c.element << ": " << error.description();
+                if (c.error > 0) {
+                    EXPECT_EQ(error.number(), c.error) << c.element;
+                }
+            }
+        });
+        EXPECT_EQ(entry.label_, c.label) << c.element;
+        EXPECT_EQ(entry.size_, c.size) << c.element;
+        EXPECT_EQ(entry.columns_, c.columns) << c.element;
+        EXPECT_EQ(entry.lines_, c.lines) << c.element;
+        EXPECT_EQ(entry.note_, c.note) << c.element;
+    }
+}
+
+// A flag the owner keeps beside its one setting: written after it, read straight into its field.
+class Flagged : public SettingsObject {
+public:
+    const ClassInfo& classInfo() const override {
+        static const SettingsClass info = SettingsClass::build<Flagged>("Flagged", [](auto& c) {
+            c.setting("Path", &Flagged::path_, {.write = 1, .validated = false});
+            c.fieldAttribute("Enabled", &Flagged::enabled_);
+        });
+        return info;
+    }
+    std::string path_;
+    bool enabled_ = true;
+};
+
+TEST_F(SettingsObjectTest, AFieldAttributeIsWrittenAfterTheSettingsAndReadIntoItsFieldAlone) {
+    Flagged flagged;
+    EXPECT_FALSE(flagged.hasMember("Enabled"));
+    flagged.path_ = "p";
+    flagged.enabled_ = false;
+    const std::string xml = test::writtenElement("F", [&](xml::Element& e) { flagged.WriteXML(e); });
+    EXPECT_EQ(xml, R"(<F Path="p" Enabled="False"/>)");
+
+    struct Case {
+        const char* element;
+        bool enabled;
+    };
+    // Missing or not a Boolean: the field keeps what it held.
+    for (const Case& c : {Case{R"(<F Enabled="False"/>)", false}, Case{R"(<F Enabled="0" Path="q"/>)", false},
+                          Case{R"(<F Enabled="yes"/>)", true}, Case{R"(<F Path="q"/>)", true},
+                          Case{R"(<F enabled="False"/>)", true}}) {
+        Flagged target;
+        target.path_ = "q";
+        globalCheck()->setStyleState(kUnchanged);
+        test::readElement(c.element, [&](const xml::Element& e) { target.ReadXML(e); });
+        EXPECT_EQ(target.enabled_, c.enabled) << c.element;
+        EXPECT_EQ(state(), kUnchanged) << c.element << ": the flag marks no change";
+    }
+}
+
+TEST(SettingsClassDeclaration, AFieldAttributeNeedsANameOfItsOwnThatIsAnXmlName) {
+    struct Case {
+        const char* attribute;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"PATH", "Settings class Flagged: attribute \"PATH\" is declared twice"},
+                          Case{"1 E", "Settings class Flagged: attribute \"1 E\" is no XML name"}}) {
+        try {
+            SettingsClass::build<Flagged>("Flagged", [&](auto& b) {
+                b.setting("Path", &Flagged::path_, {.write = 1, .validated = false});
+                b.fieldAttribute(c.attribute, &Flagged::enabled_);
+            });
+            ADD_FAILURE() << "accepted: " << c.expected;
+        } catch (const std::logic_error& error) {
+            EXPECT_EQ(std::string(error.what()), c.expected);
+        }
+    }
+}
+
+// A child whose element older files spell otherwise.
+class Renamed : public SettingsObject {
+public:
+    const ClassInfo& classInfo() const override {
+        static const SettingsClass info = SettingsClass::build<Renamed>("Renamed", [](auto& c) {
+            c.children(ChildSearch::FirstDirectChild, ChildErrors::Raised);
+            c.child("First", &Renamed::first_, {.element = "FIRST", .position = 1, .olderElement = "First"});
+            c.child("Second", &Renamed::second_, {.element = "SECOND", .position = 2});
+        });
+        return info;
+    }
+    std::shared_ptr<Leaf> first_ = std::make_shared<Leaf>();
+    std::shared_ptr<Leaf> second_ = std::make_shared<Leaf>();
+};
+
+TEST_F(SettingsObjectTest, AnOlderElementIsReadOnlyWhereTheElementIsMissingAndNeverWritten) {
+    struct Case {
+        const char* element;
+        const char* first;
+    };
+    for (const Case& c : {Case{R"(<T><First V="old"/><SECOND V="s"/></T>)", "old"},
+                          Case{R"(<T><First V="old"/><FIRST V="new"/></T>)", "new"},
+                          Case{R"(<T><FIRST V="new"/><First V="old"/></T>)", "new"},
+                          Case{R"(<T><first V="case"/></T>)", "kept"}, Case{R"(<T/>)", "kept"}}) {
+        Renamed renamed;
+        renamed.first_->value_ = "kept";
+        test::readElement(c.element, [&](const xml::Element& e) { renamed.ReadXML(e); });
+        EXPECT_EQ(renamed.first_->value_, c.first) << c.element;
+        const std::string written = test::writtenElement("T", [&](xml::Element& e) { renamed.WriteXML(e); });
+        EXPECT_EQ(written.rfind(std::string(R"(<T><FIRST V=")") + c.first + R"("/><SECOND V=")", 0), 0u) << written;
+        EXPECT_EQ(written.find("<First"), std::string::npos) << written;
+    }
+}
+
+TEST(SettingsClassDeclaration, AnOlderElementIsReadByTheFirstDirectChildSearchUnderANameOfItsOwn) {
+    struct Case {
+        ChildSearch search;
+        const char* older;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {ChildSearch::DocumentOrder, "First",
+         "Settings class Renamed: older element \"First\" needs the first-direct-child search"},
+        {ChildSearch::FirstDirectChild, "SECOND", "Settings class Renamed: element \"SECOND\" is declared twice"},
+    };
+    for (const Case& c : cases) {
+        try {
+            SettingsClass::build<Renamed>("Renamed", [&](auto& b) {
+                b.children(c.search, ChildErrors::Raised);
+                b.child("First", &Renamed::first_, {.element = "FIRST", .position = 1, .olderElement = c.older});
+                b.child("Second", &Renamed::second_, {.element = "SECOND", .position = 2});
+            });
+            ADD_FAILURE() << "accepted: " << c.expected;
+        } catch (const std::logic_error& error) {
+            EXPECT_EQ(std::string(error.what()), c.expected);
+        }
+    }
+}
+
+// A child that keeps the attribute map, and containers that hold it directly and one level down,
+// declared out of their element order.
+class Keeper : public SettingsObject {
+public:
+    const ClassInfo& classInfo() const override {
+        static const SettingsClass info = SettingsClass::build<Keeper>("Keeper", [](auto&) {});
+        return info;
+    }
+    void SetAttributeMap(const std::shared_ptr<AttributeMap>& map) override { map_ = map; }
+    std::shared_ptr<AttributeMap> map_;
+};
+
+class Inner : public SettingsObject {
+public:
+    const ClassInfo& classInfo() const override {
+        static const SettingsClass info = SettingsClass::build<Inner>("Inner", [](auto& c) {
+            c.child("Keeper", &Inner::keeper_, {.element = "KEEPER", .position = 1});
+        });
+        return info;
+    }
+    std::shared_ptr<Keeper> keeper_ = std::make_shared<Keeper>();
+};
+
+class Outer : public SettingsObject {
+public:
+    const ClassInfo& classInfo() const override {
+        static const SettingsClass info = SettingsClass::build<Outer>("Outer", [](auto& c) {
+            c.child("Keeper", &Outer::keeper_, {.element = "KEEPER", .position = 3});
+            c.child("Plain", &Outer::plain_, {.element = "PLAIN", .position = 2});
+            c.child("Inner", &Outer::inner_, {.element = "INNER", .position = 1});
+            c.child("Gone", &Outer::gone_, {.element = "GONE", .position = 4});
+        });
+        return info;
+    }
+    std::vector<std::string> children() const {
+        std::vector<std::string> names;
+        eachChild([&](const SettingsObject& child) { names.push_back(child.TypeName()); });
+        return names;
+    }
+    std::shared_ptr<Keeper> keeper_ = std::make_shared<Keeper>();
+    std::shared_ptr<Leaf> plain_ = std::make_shared<Leaf>();
+    std::shared_ptr<Inner> inner_ = std::make_shared<Inner>();
+    std::shared_ptr<Keeper> gone_;  // released, as a container releases a child before it ends
+};
+
+TEST_F(SettingsObjectTest, TheAttributeMapAndTheExportStepsReachTheChildrenTheRowsList) {
+    Outer outer;
+    EXPECT_EQ(outer.children(), (std::vector<std::string>{"Inner", "Leaf", "Keeper"}));
+    const auto map = std::make_shared<AttributeMap>();
+    outer.SetAttributeMap(map);
+    EXPECT_EQ(outer.keeper_->map_, map);
+    EXPECT_EQ(outer.inner_->keeper_->map_, map);
+}
 }  // namespace
 }  // namespace kestrium

@@ -1,50 +1,24 @@
-// The supplementary section and its children.
-#include "support/SettingsConformance.h"
+// The supplementary section's collections, held to the collection contract.
+#include "support/CollectionContract.h"
 
-#include "kestrium/AdditionalData.h"
 #include "kestrium/AttributeMap.h"
-#include "kestrium/AuxiliaryPrograms.h"
-#include "kestrium/BendingSimulator.h"
-#include "kestrium/BendingReport.h"
-#include "kestrium/CentreOfGravity.h"
 #include "kestrium/DFTableAttributes.h"
-#include "kestrium/DataFiles.h"
-#include "kestrium/DetailSketches.h"
 #include "kestrium/DwgInfoFile.h"
-#include "kestrium/EquipmentTrim.h"
-#include "kestrium/Fonts.h"
-#include "kestrium/HeatTreatment.h"
 #include "kestrium/InstrumentSKEYS.h"
-#include "kestrium/PipeSpecs.h"
-#include "kestrium/PipelineAtts.h"
-#include "kestrium/ReferencePlanes.h"
-#include "kestrium/RepeatFile.h"
 #include "kestrium/ReportFiles.h"
 #include "kestrium/SiteWeldFile.h"
 #include "kestrium/SpoolAttributes.h"
 #include "kestrium/SpoolInformation.h"
-#include "kestrium/Supplementary.h"
 #include "kestrium/TitleTexts.h"
 #include "kestrium/Traceability.h"
 
 namespace kestrium::test {
 namespace {
 
-// A file-bearing child as its section sets it up: with a file list of its own.
-template <class T, class List>
-SettingsCase fileBearing(const char* name) {
-    return settingsCase<T>(name, [](T& object) { object.AttachFileList(std::make_shared<List>()); });
-}
-
 // A table text or list as the supplementary section sets it up: with the project's map.
 template <class T>
 void withMap(T& object) {
     object.SetAttributeMap(std::make_shared<AttributeMap>());
-}
-
-void ownedEnclosure(SpoolAttEnclosure& enclosure) {
-    enclosure.setObjectPath("Supplementary.SpoolAttributes");
-    enclosure.SetAttributeMap(std::make_shared<AttributeMap>(), "SpoolAttEnclosure");
 }
 
 // A report file with columns as its section hands it out: with the project's map and the report
@@ -55,36 +29,6 @@ void ownedReportFile(T& file) {
     file.SetAttributeMap(std::make_shared<AttributeMap>());
     file.AttachFileList(reportFiles);
 }
-
-INSTANTIATE_TEST_SUITE_P(Supplementary, SettingsConformance,
-                         ::testing::Values(settingsCase<Supplementary>("Supplementary"),
-                                           settingsCase<CentreOfGravity>("CentreOfGravity"),
-                                           settingsCase<EquipmentTrim>("EquipmentTrim"),
-                                           fileBearing<ReferencePlanes, DataFiles>("ReferencePlanes"),
-                                           fileBearing<RepeatFile, ReportFiles>("RepeatFile"),
-                                           fileBearing<BendingReport, ReportFiles>("BendingReport"),
-                                           fileBearing<PipelineAtts, DataFiles>("PipelineAtts"),
-                                           fileBearing<HeatTreatment, DataFiles>("HeatTreatment"),
-                                           settingsCase<AdditionalData>("AdditionalData"),
-                                           fileBearing<Fonts, DataFiles>("Fonts"),
-                                           settingsCase<AuxiliaryPrograms>("AuxiliaryPrograms"),
-                                           settingsCase<TitleTexts>("TitleTexts"),
-                                           settingsCase<TitleText>("TitleText"),
-                                           settingsCase<InstrumentSKEYS>("InstrumentSKEYS"),
-                                           settingsCase<InstrumentSKEY>("InstrumentSKEY"),
-                                           settingsCase<PipeSpecs>("PipeSpecs"),
-                                           fileBearing<SpoolAttributes, DataFiles>("SpoolAttributes"),
-                                           settingsCase<SpoolAttEnclosure>("SpoolAttEnclosure", ownedEnclosure),
-                                           settingsCase<DwgInfoFile>("DwgInfoFile", ownedReportFile<DwgInfoFile>),
-                                           settingsCase<SpoolInformation>("SpoolInformation",
-                                                                          ownedReportFile<SpoolInformation>),
-                                           settingsCase<SiteWeldFile>("SiteWeldFile", ownedReportFile<SiteWeldFile>),
-                                           settingsCase<Traceability>("Traceability", ownedReportFile<Traceability>),
-                                           settingsCase<BendingSimulator>("BendingSimulator"),
-                                           settingsCase<DetailSketches>("DetailSketches"),
-                                           settingsCase<DFTableAttribute>("DFTableAttribute", withMap<DFTableAttribute>),
-                                           settingsCase<DFTableAttributes>("DFTableAttributes", withMap<DFTableAttributes>)),
-                         settingsCaseName);
 
 // Members told apart by their text, since a text already in the list is refused.
 template <class List>

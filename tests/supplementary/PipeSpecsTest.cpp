@@ -2,6 +2,7 @@
 // and the PIPE-SPEC elements.
 #include "kestrium/Kestrium.h"
 #include "kestrium/PipeSpecs.h"
+#include "support/SettingsConformance.h"
 #include "support/TestInstall.h"
 
 namespace kestrium {
@@ -54,6 +55,23 @@ TEST_F(PipeSpecsTest, ElementsReadBackInOrderAndANamelessOneIsPassedOver) {
     test::readElement(R"(<PIPE-SPECS><PIPE-SPEC Name="B"/><PIPE-SPEC/><PIPE-SPEC Name="A"/></PIPE-SPECS>)",
                       [&](const xml::Element& e) { read.ReadXML(e); });
     EXPECT_EQ(read.NewEnum(), specs.NewEnum());
+}
+
+// Nothing in the object model creates pipe specifications, so the walk over a style's settings
+// never reaches them: they are held to the rules of every settings class here, with names in the
+// list.
+TEST(PipeSpecsRules, MeetTheRulesOfEverySettingsClass) {
+    test::TestInstall install;
+    auto specs = std::make_shared<PipeSpecs>();
+    const SettingsClass* rows = test::rowsOf(*specs, "PipeSpecs");
+    ASSERT_TRUE(rows);
+    std::string refusing;
+    for (const auto& row : test::refusingRows(*specs, *rows)) refusing += test::insertSql(row);
+    auto root = install.startObjectModel(refusing);
+    specs->Add("CS150");
+    specs->Add("SS300");
+    test::checkEveryRule(*specs, "PipeSpecs");
+    EXPECT_EQ(specs->NewEnum(), (std::vector<std::string>{"CS150", "SS300"}));
 }
 
 }  // namespace

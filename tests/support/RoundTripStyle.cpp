@@ -685,6 +685,13 @@ void addFiles(const std::shared_ptr<Style>& style, FillProfile profile) {
     setSetting(style, "Supplementary.BendingReport.Append", Variant(true));
     name("Supplementary.BendingReport", "$STYLE$\\Reports\\Bending.txt");
     name("Supplementary.Traceability", "$STYLE$\\Reports\\Trace.txt");
+    // The programs the generator runs: the file list gives the start program's time-out after its
+    // path and the stop-on-error choice as a word.
+    writeBytes(dataFolder + "/start.sh", "");
+    setSetting(style, "Supplementary.AuxiliaryPrograms.StartProgram", Variant(dataFolder + "/start.sh"));
+    setSetting(style, "Supplementary.AuxiliaryPrograms.StartTimeout", Variant(int16_t{360}));
+    setSetting(style, "Supplementary.AuxiliaryPrograms.StopOnError", Variant(true));
+    setSetting(style, "Supplementary.AuxiliaryPrograms.EndProgram", Variant(dataFolder + "/end.sh"));
 }
 
 // The texts the generator prints: replacement wordings (added highest number first, the order

@@ -1,9 +1,7 @@
-// The checks every settings class and every settings collection passes, whatever it holds. Each
-// test program includes this header once (in its ConformanceTest.cpp) and instantiates the two
-// suites with a small table of its own classes:
-//
-//     INSTANTIATE_TEST_SUITE_P(Drawing, SettingsConformance,
-//                              ::testing::Values(test::settingsCase<Controls>("Controls")));
+// The rules every settings class meets, whatever it holds, checked on one object of it. The walk
+// over a style's settings tree (tests/repository/ConformanceTest.cpp) applies them to every object
+// it reaches, so a class added to the tree is checked because it is there; a class that nothing
+// in the object model creates applies them to an object of its own (checkEveryRule).
 //
 // A class's own tests then cover only what the class adds: couplings, clamps, conditional switch
 // steps, generator-file bytes.
@@ -12,32 +10,26 @@
 #include "catalogue/Globals.h"
 #include "kestrium/catalogue/Messages.h"
 #include "kestrium/settings/SettingsObject.h"
-#include "kestrium/AddMemberReturn.h"
 #include "kestrium/Check.h"
-#include "kestrium/Kestrium.h"
-#include "support/TestInstall.h"
+#include "support/TestSupport.h"
 #include "support/WrittenAttributes.h"
 
-#include <functional>
-#include <memory>
+#include <exception>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace kestrium::test {
 
-struct SettingsCase {
-    std::string name;
-    std::function<std::shared_ptr<SettingsObject>()> make;
-};
-
-// A new object of class T; `prepare` gives it what its owner would (an object path, a map).
-template <class T>
-SettingsCase settingsCase(std::string name, std::function<void(T&)> prepare = {}) {
-    return {std::move(name), [prepare] {
-                auto object = std::make_shared<T>();
-                if (prepare) prepare(*object);
-                return std::static_pointer_cast<SettingsObject>(object);
-            }};
+// The rows of the object's class, with the class described first: a slip in its declaration (a
+// position taken twice or missing, a name declared twice) fails the check and gives nullptr.
+inline const SettingsClass* rowsOf(const SettingsObject& object, const std::string& where) {
+    try {
+        return &object.settingsClass();
+    } catch (const std::logic_error& slip) {
+        ADD_FAILURE() << where << ": " << slip.what();
+        return nullptr;
+    }
 }
 
 // A value of the setting's own type that differs for every row.
@@ -51,208 +43,144 @@ inline std::string distinctText(const Variant& current, size_t i) {
     }
 }
 
-inline void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
-
-inline std::string settingsCaseName(const ::testing::TestParamInfo<SettingsCase>& info) { return info.param.name; }
-
-class SettingsConformance : public ::testing::TestWithParam<SettingsCase> {
-protected:
-    // The rows of the class, with the class described first: a slip in its declaration (a
-    // position taken twice or missing, a name declared twice) raises here.
-    static const SettingsClass& rowsOf(const SettingsObject& object) {
-        try {
-            return object.settingsClass();
-        } catch (const std::logic_error& slip) {
-            ADD_FAILURE() << slip.what();
-            throw;
-        }
+// The catalogue row under which the setting refuses the value it holds and refusedValue(): a
+// number or Boolean must lie in 12345..12346, a text be one of two that no setting holds.
+inline ValidationRow refusingRow(const std::string& attributeId, const Variant& current) {
+    ValidationRow refusing{.AttributeName = attributeId};
+    switch (current.type()) {
+    case Variant::Type::Boolean: refusing.DataType = "Boolean"; break;
+    case Variant::Type::Integer: refusing.DataType = "Integer"; break;
+    case Variant::Type::Long: refusing.DataType = "Long"; break;
+    case Variant::Type::Single: refusing.DataType = "Single"; break;
+    default: refusing.ValidValues = "NOT-THIS-ONE\\NOR-THIS-ONE"; break;
     }
-    // Reads into the object the element of a new object of its case (so that every child element a
-    // reading needs is there), with a distinct value in every attribute the class reads.
-    static void readDistinctValues(SettingsObject& object, const SettingsCase& settings) {
-        xml::Document source;
-        xml::Element element = source.createRoot("SETTINGS");
-        settings.make()->WriteXML(element);
-        size_t i = 0;
-        for (const auto& row : rowsOf(object).readOrder())
-            if (!row.older) element.setAttribute(row.attribute, distinctText(object.getProperty(row.name), ++i));
-        object.ReadXML(element);
+    if (!current.isString()) {
+        refusing.MinValue = 12345;
+        refusing.MaxValue = 12346;
     }
+    return refusing;
+}
 
-    TestInstall install;
-};
+// A number or Boolean other than the one held (outside the refusing range; some setters only ask
+// about a value that differs), a text that is not in the refusing list.
+inline Variant refusedValue(const Variant& current) {
+    switch (current.type()) {
+    case Variant::Type::Boolean: return Variant(!current.toBoolean());
+    case Variant::Type::Integer: return Variant(static_cast<int16_t>(current.toInteger() + 1));
+    case Variant::Type::Long: return Variant(current.toLong() + 1);
+    case Variant::Type::Single: return Variant(current.toSingle() + 1.0f);
+    default: return Variant("NOT-LISTED");
+    }
+}
 
-TEST_P(SettingsConformance, EverySetterValidatesUnderItsObjectPathAndName) {
-    auto object = GetParam().make();
-    const SettingsClass& rows = rowsOf(*object);
-    // A catalogue in which every setting refuses the value it holds: those that are validated
-    // must raise 22000 under their own attribute ID, the others must not ask.
-    std::string sql;
+// The refusing rows of every setting of the object (validated or not: one that is not must not
+// ask).
+inline std::vector<ValidationRow> refusingRows(SettingsObject& object, const SettingsClass& rows) {
+    std::vector<ValidationRow> refusing;
+    for (const auto& row : rows.settings())
+        if (!row.older) refusing.push_back(refusingRow(object.attributeId(row.name), object.getProperty(row.name)));
+    return refusing;
+}
+
+// With validation on and a catalogue of refusingRows: each validated setter raises 22000 under its
+// own attribute ID, and no other setter asks under its own. The object keeps the values it held.
+inline void checkSettersAskTheCatalogue(SettingsObject& object, const SettingsClass& rows, const std::string& where) {
     for (const auto& row : rows.settings()) {
         if (row.older) continue;
-        const Variant current = object->getProperty(row.name);
-        ValidationRow refusing{.AttributeName = object->attributeId(row.name)};
-        switch (current.type()) {
-        case Variant::Type::Boolean: refusing.DataType = "Boolean"; break;
-        case Variant::Type::Integer: refusing.DataType = "Integer"; break;
-        case Variant::Type::Long: refusing.DataType = "Long"; break;
-        case Variant::Type::Single: refusing.DataType = "Single"; break;
-        default: refusing.ValidValues = "NOT-THIS-ONE\\NOR-THIS-ONE"; break;
-        }
-        if (!current.isString()) {
-            refusing.MinValue = 12345;
-            refusing.MaxValue = 12346;
-        }
-        sql += insertSql(refusing);
-    }
-    auto root = install.startObjectModel(sql);
-    globalCheck()->setValidationEnabled(true);
-    for (const auto& row : rows.settings()) {
-        if (row.older) continue;
-        // A number or Boolean other than the one held (outside the range; some setters only ask
-        // about a value that differs), a text that is not in the list.
-        const Variant current = object->getProperty(row.name);
-        Variant refused;
-        switch (current.type()) {
-        case Variant::Type::Boolean: refused = Variant(!current.toBoolean()); break;
-        case Variant::Type::Integer: refused = Variant(static_cast<int16_t>(current.toInteger() + 1)); break;
-        case Variant::Type::Long: refused = Variant(current.toLong() + 1); break;
-        case Variant::Type::Single: refused = Variant(current.toSingle() + 1.0f); break;
-        default: refused = Variant("NOT-LISTED"); break;
-        }
-        if (!row.validated) {
-            // Its own rules may still refuse (no map, no style), but never through the catalogue.
-            try {
-                object->setProperty(row.name, refused);
-            } catch (const ComError& error) {
-                EXPECT_NE(error.number(), messageErrorNumber(22000)) << row.name << " is validated";
-            }
-            continue;
-        }
+        const Variant current = object.getProperty(row.name);
+        const Variant refused = refusedValue(current);
+        const std::string setting = where + "." + row.name;
         try {
-            object->setProperty(row.name, refused);
-            ADD_FAILURE() << row.name << " stored a value the catalogue refuses";
+            object.setProperty(row.name, refused);
+            if (row.validated) ADD_FAILURE() << setting << " stored a value the catalogue refuses";
+            // Its own rules may let the value through: the object goes back to what it held.
+            object.setProperty(row.name, current);
         } catch (const ComError& error) {
-            EXPECT_EQ(error.number(), messageErrorNumber(22000)) << row.name << ": " << error.description();
-            EXPECT_NE(error.description().find(object->attributeId(row.name) + ": "), std::string::npos)
-                << row.name << ": " << error.description();
+            if (!row.validated) {
+                // Its own rules may still refuse (no map, no style), and a setting that forwards to
+                // an object inside is checked there, under that object's ID; never under its own.
+                EXPECT_FALSE(error.number() == messageErrorNumber(22000) &&
+                             error.description().find(object.attributeId(row.name) + ": ") != std::string::npos)
+                    << setting << " is validated: " << error.description();
+                continue;
+            }
+            EXPECT_EQ(error.number(), messageErrorNumber(22000)) << setting << ": " << error.description();
+            EXPECT_NE(error.description().find(object.attributeId(row.name) + ": "), std::string::npos)
+                << setting << ": " << error.description();
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << setting << " fails outside the object model's errors: " << error.what();
         }
     }
 }
 
-TEST_P(SettingsConformance, AWrittenElementReadsBackToTheSameSettings) {
-    auto root = install.startObjectModel();
-    auto first = GetParam().make();
-    const SettingsClass& rows = rowsOf(*first);
-    readDistinctValues(*first, GetParam());
+// Every row that writes its value without a variant writes the variant's bytes.
+inline void checkWrittenAsVariants(SettingsObject& object, const std::string& where) {
+    EXPECT_EQ(writtenAttributes(object), attributesThroughVariants(object)) << where;
+}
 
-    const std::string written = writtenElement("SETTINGS", [&](xml::Element& e) { first->WriteXML(e); });
-    auto second = GetParam().make();
-    readElement(written, [&](const xml::Element& e) { second->ReadXML(e); });
-    EXPECT_EQ(writtenElement("SETTINGS", [&](xml::Element& e) { second->WriteXML(e); }), written);
-    for (const auto& row : rows.writeOrder()) {
-        EXPECT_EQ(second->getProperty(row.name), first->getProperty(row.name)) << row.name;
-        EXPECT_NE(written.find(" " + row.attribute + "=\""), std::string::npos) << row.name;
+// Reads into the object its own element with a distinct value in every attribute the class reads.
+inline void readDistinctValues(SettingsObject& object, const SettingsClass& rows) {
+    xml::Document source;
+    xml::Element element = source.createRoot("SETTINGS");
+    object.WriteXML(element);
+    size_t i = 0;
+    for (const SettingRow& row : rows.readOrder())
+        if (!row.older) element.setAttribute(row.attribute, distinctText(object.getProperty(row.name), ++i));
+    object.ReadXML(element);
+}
+
+// A written element reads back to the same settings: the element with a distinct value in every
+// attribute the class reads is read, written, and the text written read again after the object
+// went back to where it was; both writings, and every written setting, must be the same, and every
+// written setting has its attribute. An attribute read under another name than it is written
+// under, or not read at all, comes back as it was. The attributes are written as their variants
+// would be both before and after. The object ends as it began.
+inline void checkRoundTrip(SettingsObject& object, const SettingsClass& rows, const std::string& where) {
+    auto written = [&] { return writtenElement("SETTINGS", [&](xml::Element& e) { object.WriteXML(e); }); };
+    auto read = [&](const std::string& text) { readElement(text, [&](const xml::Element& e) { object.ReadXML(e); }); };
+    const std::string original = written();
+    checkWrittenAsVariants(object, where + " (" + rows.name() + ") as it is");
+
+    readDistinctValues(object, rows);
+    const std::string first = written();
+    checkWrittenAsVariants(object, where + " (" + rows.name() + ") with a distinct value in every setting");
+    std::vector<Variant> values;
+    for (const SettingRow& row : rows.writeOrder()) values.push_back(object.getProperty(row.name));
+
+    read(original);
+    read(first);
+    EXPECT_EQ(written(), first) << where << " (" << rows.name() << ") does not read back what it writes";
+    for (size_t i = 0; i < values.size(); ++i) {
+        const SettingRow& row = rows.writeOrder()[i];
+        EXPECT_EQ(object.getProperty(row.name), values[i]) << where << "." << row.name << " does not read back";
+        EXPECT_NE(first.find(" " + row.attribute + "=\""), std::string::npos) << where << "." << row.name;
     }
+    read(original);
 }
 
-// Every row that writes its value without a variant writes the variant's bytes: the new object's
-// values, and the distinct ones read into it.
-TEST_P(SettingsConformance, EachAttributeIsWrittenAsItsVariantWouldBe) {
-    auto root = install.startObjectModel();
-    auto object = GetParam().make();
-    EXPECT_EQ(writtenAttributes(*object), attributesThroughVariants(*object));
-    readDistinctValues(*object, GetParam());
-    EXPECT_EQ(writtenAttributes(*object), attributesThroughVariants(*object));
-}
-
-TEST_P(SettingsConformance, EverySwitchStepNamesASetting) {
-    auto root = install.startObjectModel();
-    auto object = GetParam().make();
+// Every switch step the class's code takes names a setting of the class.
+inline void checkSwitchSteps(const SettingsObject& object, const std::string& where) {
     auto switches = makeSwitchArray();
     try {
-        object->AddOptionSwitches(switches);
+        object.AddOptionSwitches(switches);
     } catch (const std::logic_error& slip) {
-        ADD_FAILURE() << slip.what();
+        ADD_FAILURE() << where << ": " << slip.what();
+    } catch (const ComError& error) {
+        ADD_FAILURE() << where << " fails to take its switch steps: " << error.description();
     }
 }
 
-// ---- Settings collections ----
-
-struct CollectionCase {
-    std::string name;
-    std::function<std::shared_ptr<SettingsObject>()> make;
-    // Adds one member the class's own way (its Add, with the arguments it takes).
-    std::function<void(SettingsObject&)> add;
-    const char* source;        // the collection's own "Kestrium." source
-    bool badItemRaises;        // else a bad Item index gives no member
-    bool removeMarksChanged;
-    bool addMemberMarksChanged = false;
-};
-
-inline void PrintTo(const CollectionCase& c, std::ostream* os) { *os << c.name; }
-
-inline std::string collectionCaseName(const ::testing::TestParamInfo<CollectionCase>& info) { return info.param.name; }
-
-// Not every test program has a collection of its own.
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CollectionContract);
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(SettingsConformance);
-
-class CollectionContract : public ::testing::TestWithParam<CollectionCase> {
-protected:
-    void SetUp() override { root = install.startObjectModel(); }
-    static int32_t count(SettingsObject& list) { return list.getProperty("Count").toLong(); }
-    static int32_t state() { return globalCheck()->StyleState(); }
-
-    TestInstall install;
-    std::shared_ptr<Kestrium> root;
-};
-
-TEST_P(CollectionContract, GetMemberObjectGivesANewMemberOutsideTheList) {
-    auto list = GetParam().make();
-    const Variant member = list->invoke("GetMemberObject");
-    ASSERT_TRUE(member.isObject() && member.toObject());
-    EXPECT_EQ(count(*list), 0);
-    EXPECT_NE(list->invoke("GetMemberObject").toObject(), member.toObject());
-}
-
-TEST_P(CollectionContract, AddMemberObjectAppendsTheSameObjectWithoutATest) {
-    auto list = GetParam().make();
-    GetParam().add(*list);
-    const Variant member = list->invoke("GetMemberObject");
-    globalCheck()->setStyleState(kUnchanged);
-    EXPECT_EQ(list->invoke("AddMemberObject", {member}).toLong(), cmAddOK);
-    EXPECT_EQ(state(), GetParam().addMemberMarksChanged ? kExportAndSavePending : kUnchanged);
-    EXPECT_EQ(count(*list), 2);
-    EXPECT_EQ(list->invoke("Item", {Variant(int32_t(2))}).toObject(), member.toObject());
-    EXPECT_EQ(list->invoke("AddMemberObject", {member}).toLong(), cmAddOK);  // no duplicate test
-}
-
-TEST_P(CollectionContract, ItemAndRemoveTakeAPositionFromOneToCount) {
-    auto list = GetParam().make();
-    globalCheck()->setStyleState(kUnchanged);
-    GetParam().add(*list);
-    EXPECT_EQ(state(), kExportAndSavePending);  // Add marks the change state
-    GetParam().add(*list);
-    const ObjectRef second = list->invoke("Item", {Variant(int32_t(2))}).toObject();
-    ASSERT_TRUE(second);
-
-    for (const Variant& bad : {Variant(int32_t(0)), Variant(int32_t(3)), Variant("1"), Variant("nothing")}) {
-        if (GetParam().badItemRaises)
-            expectMessageError([&] { list->invoke("Item", {bad}); }, 22031, GetParam().source,
-                               std::string(messageText(22031)));
-        else
-            EXPECT_FALSE(list->invoke("Item", {bad}).toObject()) << bad.toString();
-        expectMessageError([&] { list->invoke("Remove", {bad}); }, 22030, GetParam().source,
-                           std::string(messageText(22030)));
-    }
-    EXPECT_EQ(count(*list), 2);
-
-    globalCheck()->setStyleState(kUnchanged);
-    list->invoke("Remove", {Variant(int32_t(1))});
-    EXPECT_EQ(count(*list), 1);
-    EXPECT_EQ(list->invoke("Item", {Variant(int32_t(1))}).toObject(), second);
-    EXPECT_EQ(state(), GetParam().removeMarksChanged ? kExportAndSavePending : kUnchanged);
+// Every rule on one object that stands on its own, for a class that nothing in the object model
+// creates: start the object model on a catalogue of its refusingRows first.
+inline void checkEveryRule(SettingsObject& object, const std::string& where) {
+    const SettingsClass* rows = rowsOf(object, where);
+    if (!rows) return;
+    globalCheck()->setValidationEnabled(false);
+    checkRoundTrip(object, *rows, where);
+    checkSwitchSteps(object, where);
+    globalCheck()->setValidationEnabled(true);
+    checkSettersAskTheCatalogue(object, *rows, where);
+    globalCheck()->setValidationEnabled(false);
 }
 
 }  // namespace kestrium::test

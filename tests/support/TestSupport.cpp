@@ -111,6 +111,26 @@ void writeBytes(const std::string& path, std::string_view bytes) {
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+std::map<std::string, std::string> folderTree(const std::string& folder) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string path = entry.path().string();
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0) throw std::runtime_error("cannot look at " + path);
+        std::string what = std::to_string(info.st_mode & 07777) + " ";
+        if (S_ISLNK(info.st_mode))
+            what += "link to " + std::filesystem::read_symlink(entry.path()).string();
+        else if (S_ISDIR(info.st_mode))
+            what += "folder";
+        else if (S_ISREG(info.st_mode))
+            what += "file " + readBytes(path);
+        else
+            what += "special";
+        tree.emplace(std::filesystem::relative(entry.path(), folder).string(), std::move(what));
+    }
+    return tree;
+}
+
 const std::vector<NotAFile>& notAFileKinds() {
     static const std::vector<NotAFile> kinds = {
         {"a folder", [](const std::string& path) { std::filesystem::create_directories(path + "/x"); }},

@@ -50,6 +50,9 @@ private:
 // Raw bytes of a file, and writing raw bytes (creating missing folders).
 std::string readBytes(const std::string& path);
 void writeBytes(const std::string& path, std::string_view bytes);
+// Everything below `folder`, by path relative to it: a file's permission bits and bytes, a
+// folder's bits, a link's target. Two trees that compare equal are the same byte for byte.
+std::map<std::string, std::string> folderTree(const std::string& folder);
 // What may stand where a file is expected, and how the system names it: a folder (with an entry
 // in it) and a FIFO ("a special file"). `make` puts one at the path, whose parent must exist.
 struct NotAFile {

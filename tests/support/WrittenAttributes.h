@@ -19,7 +19,7 @@ inline std::string writtenAttributes(const SettingsObject& object) {
 }
 
 // The same through a variant per row: the one `written` gives, else its getter's, as text in the
-// locale's form where the row says so.
+// locale's form where the row says so; then the field attributes.
 inline std::string attributesThroughVariants(SettingsObject& object) {
     xml::XmlWriter out;
     out.startElement("S");
@@ -28,6 +28,8 @@ inline std::string attributesThroughVariants(SettingsObject& object) {
         if (!row.written && row.writeAs == WriteAs::LocaleText) value = Variant(value.toString());
         out.attribute(xml::XmlWriter::CheckedName{row.attribute}, value);
     }
+    for (const FieldAttributeRow& field : object.settingsClass().fieldAttributes())
+        out.attribute(xml::XmlWriter::CheckedName{field.attribute}, field.value(object));
     return std::string(out.written());
 }
 

@@ -1,13 +1,11 @@
-// The weld list, its layouts and its summary file.
-#include "support/SettingsConformance.h"
+// The weld list's collections, held to the collection contract.
+#include "support/CollectionContract.h"
 
 #include "kestrium/AttributeMap.h"
 #include "kestrium/ReportFiles.h"
-#include "kestrium/WLFixedLayout.h"
 #include "kestrium/WLSummaryFile.h"
 #include "kestrium/WLUserDefined.h"
 #include "kestrium/WLVariableLayout.h"
-#include "kestrium/WeldList.h"
 
 namespace kestrium::test {
 namespace {
@@ -24,14 +22,6 @@ void summaryFile(WLSummaryFile& file) {
     file.SetAttributeMap(std::make_shared<AttributeMap>());
     file.AttachFileList(reportFiles);
 }
-
-INSTANTIATE_TEST_SUITE_P(WeldList, SettingsConformance,
-                         ::testing::Values(settingsCase<WeldList>("WeldList"),
-                                           settingsCase<WLFixedLayout>("WLFixedLayout"),
-                                           settingsCase<WLVariableLayout>("WLVariableLayout", withMap<WLVariableLayout>),
-                                           settingsCase<WLUserDefined>("WLUserDefined", withMap<WLUserDefined>),
-                                           settingsCase<WLSummaryFile>("WLSummaryFile", summaryFile)),
-                         settingsCaseName);
 
 template <class Layout>
 std::shared_ptr<SettingsObject> made(void (*prepare)(Layout&)) {

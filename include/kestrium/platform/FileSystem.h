@@ -15,6 +15,7 @@
 
 #include "kestrium/Export.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,23 +57,25 @@ KESTRIUM_API size_t maxNameLength(std::string_view folder);
 // without regard to case, level by level (only "/" separates levels here; the first match in name
 // order is taken); nullopt when there is none.
 KESTRIUM_API std::optional<std::string> resolve(std::string_view path);
+// A name that a copy staged by this thread is to take counts as an existing file until the copy
+// takes it or goes (see platform/StagedFile.h).
 KESTRIUM_API bool fileExists(std::string_view path);
 KESTRIUM_API bool folderExists(std::string_view path);
 // What stands at the path when it is not a regular file, for a message ("a folder", "a special
 // file" such as a FIFO or a device); nothing when the path is a file or does not exist.
 KESTRIUM_API std::optional<std::string> notAFile(std::string_view path);
+// Whether anything (a file, a folder, a link, even a dangling one) stands at the path under its
+// exact name: for what a caller may have made itself, where a match of another case is not its.
+KESTRIUM_API bool existsAsNamed(std::string_view path);
+// The size in bytes of the regular file at the path (found as fileExists finds it); nothing when
+// no regular file stands there.
+KESTRIUM_API std::optional<uint64_t> fileSize(std::string_view path);
 
 // One level; the parent must exist (76) and the folder must not (58).
 KESTRIUM_API void createFolder(std::string_view path);
 // Every missing level; existing levels are fine.
 KESTRIUM_API void createFolders(std::string_view path);
 KESTRIUM_API void copyFile(std::string_view source, std::string_view destination, bool overwrite = true);
-// Copies a file that a third party named (a legacy style's template): the source is opened
-// without following a link at its last level and without blocking, and refused (70) unless the
-// opened file is a regular one, so a FIFO, a device or a link put in its place after a check is
-// never read. The copy's permission bits are the source's within `widest` (never set-ID bits),
-// and it replaces the destination atomically.
-KESTRIUM_API void copyRegularFile(std::string_view source, std::string_view destination, unsigned widest);
 // The path with every link, "." and ".." resolved, as the system finds it; nullopt when a level
 // is missing or cannot be searched.
 KESTRIUM_API std::optional<std::string> realPath(std::string_view path);
@@ -91,6 +94,9 @@ KESTRIUM_API void deleteFile(std::string_view path, bool force = false);
 // Deletes the folder with everything in it (76 when missing). Without `force`, a read-only entry
 // inside raises 70 before anything is deleted.
 KESTRIUM_API void deleteFolder(std::string_view path, bool force = false);
+// Removes the folder at the exact path only when it is empty; false when it is missing, is no
+// folder, holds anything or cannot be removed. Never raises.
+KESTRIUM_API bool deleteEmptyFolder(std::string_view path);
 KESTRIUM_API bool isReadOnly(std::string_view path);
 // Whether the regular file at the path (found as fileExists finds it) is read-only, in one look;
 // nothing when no regular file stands there.

@@ -79,6 +79,10 @@ KESTRIUM_API std::string mid(std::string_view text, size_t start, size_t count =
 // A text of `count` blanks, or the text padded with blanks / cut to `width` characters.
 KESTRIUM_API std::string padRight(std::string_view text, size_t width);
 KESTRIUM_API std::string padLeft(std::string_view text, size_t width);
+// Rows laid out as a table for a terminal: each column as wide as its widest text (in
+// characters), columns two blanks apart, one line per row ended by "\n", and no blanks at the end
+// of a line. Rows may have fewer cells than others.
+KESTRIUM_API std::string columns(const std::vector<std::vector<std::string>>& rows);
 
 // Control characters (U+0000 to U+001F and U+007F): a name holding one, or a one-line value
 // holding a line break, would change the shape of the generator's line files.

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "kestrium/Export.h"
+#include "kestrium/platform/ComError.h"
 #include "kestrium/platform/Dispatch.h"
 
 #include <string>
@@ -25,15 +26,37 @@ public:
     // The text before the last full stop; "" when it has none.
     static std::string ObjectPathOf(std::string_view attributeId);
 
+    // Why a walk could not go on: a part that names no property of the object reached; an item
+    // step on a setting or on an object that has no members by position or key; a part whose value
+    // is a setting or nothing where the path needs an object.
+    enum class StopReason { UnknownName, NotACollection, NotAnObject };
+
+    // The runtime's error 438 that a walk raises where it cannot go on, with what a host needs to
+    // point at the place without reading the text: the reason, and the path walked up to that
+    // place as the classes spell it ("" is the start; for an unknown name, the object that lacks
+    // it). detail() is the description without the runtime's fixed text.
+    class KESTRIUM_API Stopped : public ComError {
+    public:
+        Stopped(StopReason reason, std::string where, const std::string& detail);
+        StopReason reason() const { return reason_; }
+        const std::string& where() const { return where_; }
+        const std::string& detail() const { return detail_; }
+
+    private:
+        StopReason reason_;
+        std::string where_;
+        std::string detail_;
+    };
+
     struct Found {
         ObjectRef object;
         bool collection = false;  // the last part was "Collection"
         std::string path;         // the parts walked, with the names as the classes spell them
     };
     // The object an object path leads to ("" is the start itself). A part that names no property,
-    // or one whose value is no object, raises the runtime's error 438 with a text that says where
-    // the walk stopped ("Drawing.Controls has no setting or part named ...", "The style has no
-    // ..."); an item step's own error (a bad index) is raised as it stands.
+    // or one whose value is no object, raises Stopped (the runtime's error 438) with a text that
+    // says where the walk stopped ("Drawing.Controls has no setting or part named ...", "The style
+    // has no ..."); an item step's own error (a bad index) is raised as it stands.
     static Found objectAt(const ObjectRef& start, std::string_view path);
 
     struct Value {

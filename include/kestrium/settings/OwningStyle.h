@@ -31,7 +31,7 @@ public:
     virtual std::shared_ptr<kestrium::DrawingFrame> DrawingFrame() const = 0;
     virtual std::shared_ptr<FrameControls> DrawingControls() const = 0;
     // Hands the merge of the style fragment that lies beside the drawing frame's template to the
-    // importer; false when the merge fails or no importer is installed. Never raises.
+    // importer; false when the merge fails or the style has no importer. Never raises.
     virtual bool MergeTemplateFragment(const std::string& fragmentFile) = 0;
 };
 

@@ -4,7 +4,8 @@
 // A setting row gives the property once: its name (which is also its XML attribute), its position
 // in the element's write order and in its read order, how its text is converted when read, and
 // whether it is internal (reachable by name, never listed to a person). A child row gives a child
-// settings object once: its read-only property, its element and its place among the elements.
+// settings object once: its read-only property, its element and its place among the elements;
+// the container hands the project's attribute map on to the children its rows list.
 // A collection row gives the list a collection class holds: the element of each member (and the
 // element that holds them, where there is one) and how reading refills the list; the members a host
 // and the importer call (GetMemberObject, AddMemberObject, Add, Remove, Count, Item) come with it. A
@@ -64,7 +65,9 @@ enum class InElement {
 // out of that order.
 struct KESTRIUM_API RowOptions {
     int write = 0;
-    int read = 0;
+    // By default the write position where the setting is read and written (as most are: at one
+    // place in both orders), else 0.
+    std::optional<int> read = {};
     InElement inElement = InElement::ReadAndWritten;
     std::optional<ReadAs> readAs = {};  // default: from the field's type
     WriteAs writeAs = WriteAs::Value;
@@ -74,6 +77,10 @@ struct KESTRIUM_API RowOptions {
     // Reading stores the value in the field as it stands, without the setter's rules (a value
     // whose setter acts on something the reading restores by itself).
     bool readIntoField = false;
+    // The element must have the attribute: where it is missing, does not convert or is refused,
+    // the reading raises and the rows after it in the read order are not read (a list member that
+    // a list passes over when it lacks one).
+    bool required = false;
 };
 
 struct KESTRIUM_API SettingRow {
@@ -90,6 +97,7 @@ struct KESTRIUM_API SettingRow {
     bool older = false;  // an older attribute read into the setting, never written
     size_t member = 0;   // the property's place among the class's members, found when sealed
     InElement inElement = InElement::ReadAndWritten;
+    bool required = false;  // see RowOptions
     // What reading stores, where the row's field takes the value without its setter.
     std::function<void(Dispatch&, const Variant&)> readInto;
     // Reading's own way to the setter: the attribute's text converted straight to the setting's
@@ -114,9 +122,23 @@ enum class WhenMissing {
 struct KESTRIUM_API ChildRow {
     std::string property;  // the read-only property that hands the child out
     std::string element;   // compared exactly, letter case included
+    // An older spelling of the element, read where the element itself is missing (never
+    // written); "" where there is none.
+    std::string olderElement;
     int position = 0;      // place among the container's child elements, from 1
     WhenMissing whenMissing = WhenMissing::Keep;
     std::function<std::shared_ptr<SettingsObject>(const Dispatch&)> child;
+};
+
+// An attribute of the element that is no property of the class: a flag its owner keeps beside
+// the settings. It is written after the settings' attributes, and read after them on its own (one
+// that is missing or does not convert leaves the field as it was), straight into its field:
+// nothing is checked and the change state is left alone.
+struct FieldAttributeRow {
+    std::string attribute;
+    ReadAs readAs = ReadAs::Text;
+    std::function<Variant(const Dispatch&)> value;
+    std::function<void(Dispatch&, const Variant&)> store;
 };
 
 // The list of a collection class: written after the settings and the child elements, one element
@@ -194,6 +216,8 @@ public:
     }
     // Child rows in element order.
     const std::vector<ChildRow>& children() const { return children_; }
+    // The attributes that are no property, in declaration order.
+    const std::vector<FieldAttributeRow>& fieldAttributes() const { return fieldAttributes_; }
     // The collection row and the file-entry row, nullptr where the class has none.
     const CollectionRow* collection() const { return collection_ ? &*collection_ : nullptr; }
     const FileEntryRow* fileEntry() const { return fileEntry_ ? &*fileEntry_ : nullptr; }
@@ -209,6 +233,7 @@ public:
 
     void addSetting(SettingRow row) { settings_.push_back(std::move(row)); }
     void addChild(ChildRow row) { children_.push_back(std::move(row)); }
+    void addFieldAttribute(FieldAttributeRow row) { fieldAttributes_.push_back(std::move(row)); }
     void setCollection(CollectionRow row) { collection_ = std::move(row); }
     void setFileEntry(FileEntryRow row) { fileEntry_ = row; }
     // The member moves to stand right after another in the interface order when the class is
@@ -222,10 +247,12 @@ public:
 
     // Places the members asked to move (a member or place that names no member raises
     // std::logic_error), orders the rows and checks the declaration: write positions and read positions are each
-    // 1..n without gaps or repeats, child positions likewise, every setting name and attribute is
-    // used once, an older attribute names a setting of the class, every setting stands in the
-    // orders its row says it does, every name the class's code gives a switch step is a setting,
-    // and no child element is also the collection's member element. Raises std::logic_error naming the class and the slip.
+    // 1..n without gaps or repeats, child positions likewise, every setting name and attribute
+    // (field attributes included) is used once, an older attribute names a setting of the class,
+    // every setting stands in the orders its row says it does, every name the class's code gives a
+    // switch step is a setting, no child element (older spellings included, which only the
+    // first-direct-child search reads) is used twice or is also the collection's member element.
+    // Raises std::logic_error naming the class and the slip.
     void seal(const std::vector<std::string_view>& switchSteps = {});
 
 private:
@@ -234,6 +261,7 @@ private:
 
     std::vector<SettingRow> settings_;
     std::vector<ChildRow> children_;
+    std::vector<FieldAttributeRow> fieldAttributes_;
     std::optional<CollectionRow> collection_;
     std::optional<FileEntryRow> fileEntry_;
     std::vector<std::pair<std::string, std::string>> placements_;

@@ -10,6 +10,7 @@
 //         static const SettingsClass info = SettingsClass::build<Sample>("Sample", [](auto& c) {
 //             c.setting("IsoScale", &Sample::isoScale_, {.write = 2, .read = 1});
 //             c.setting("MinAngle", &Sample::minAngle_, {.write = 1, .read = 2}, &Sample::setMinAngle);
+//             c.setting("Visible", &Sample::visible_, {.write = 3});  // read at 3 as well
 //             c.child("Controls", &Sample::controls_, {.element = "CONTROLS", .position = 1});
 //         });
 //         return info;
@@ -104,20 +105,21 @@ public:
     void readWhole(const xml::Element& element);
 
     // The element of the object: the settings as attributes in their read order (each on its own:
-    // one that is missing, does not convert or is refused leaves its setting as it was), then the
-    // child elements as the class's child search says, then the members of its collection row.
-    // A class overrides this only for a rule of its own, said where it does.
+    // one that is missing, does not convert or is refused leaves its setting as it was, unless its
+    // row says the element must have it), then the field attributes, then the child elements as
+    // the class's child search says, then the members of its collection row. A class overrides
+    // this only for a rule of its own, said where it does.
     virtual void ReadXML(const xml::Element& element);
     // Internal: ReadXML for a container that contains the object's errors: false where the
     // reading failed. A class that can tell such a failure without raising one says so here.
     virtual bool readContained(const xml::Element& element);
-    // The settings as attributes in their write order, then every child element in its order, then
-    // one element per member of its collection, written into the element opened last: a style
-    // save writes the whole tree as text this way, without building it first. A class overrides
-    // this only for a rule of its own, said where it does.
+    // The settings as attributes in their write order and the field attributes, then every child
+    // element in its order, then one element per member of its collection, written into the
+    // element opened last: a style save writes the whole tree as text this way, without building
+    // it first. A class overrides this only for a rule of its own, said where it does.
     virtual void writeXml(xml::XmlWriter& out) const;
     // The two halves of that, for a writer that puts attributes or content of its own between them:
-    // the settings' attributes, and the child elements with the collection's members.
+    // the attributes, and the child elements with the collection's members.
     void writeAttributes(xml::XmlWriter& out) const;
     void writeContent(xml::XmlWriter& out) const;
     // The same into an element of a document: the settings replace attributes of the same name in
@@ -134,7 +136,10 @@ public:
     virtual void ExportTIB(ExportLines&) const {}
     virtual void ExportSIN(ExportLines&) const {}
     virtual std::string ExportFLS(const OwningStyle&) const { return {}; }
-    virtual void SetAttributeMap(const std::shared_ptr<AttributeMap>&) {}
+    // The project's attribute map, for the objects that check attribute names against it: by
+    // default handed on to every child the class's child rows list. A class that keeps the map
+    // (a column list, a list whose new members get it) overrides this.
+    virtual void SetAttributeMap(const std::shared_ptr<AttributeMap>& map);
 
 protected:
     explicit SettingsObject(std::string objectPath = {}) : objectPath_(std::move(objectPath)) {}
@@ -149,9 +154,17 @@ protected:
     // The same from the attribute's text, converted as the row reads it.
     void readRowText(const SettingsClass& info, const SettingRow& row, std::string_view text);
     // The settings as ReadXML reads them (each on its own, in the read order), except the rows
-    // `whole` marks (one flag per place in the read order): such a row that is missing, does not
-    // convert or is refused raises, and the rows after it are not read.
-    void readRows(const xml::Element& element, const std::vector<bool>* whole = nullptr);
+    // that are required: such a row that is missing, does not convert or is refused raises, and
+    // the rows after it are not read.
+    void readRows(const xml::Element& element);
+
+    // Runs `step` on each child the class's child rows list, in element order: the export steps
+    // that reach every child that takes part in them, in that order.
+    template <class Step>
+    void eachChild(Step&& step) const {
+        for (const ChildRow& row : settingsClass().children())
+            if (const auto child = row.child(*this)) step(*child);
+    }
 
     // Check.bValidate under the attribute ID; raises 22000 (or a conversion error) when refused.
     void validate(std::string_view property, const Variant& value) const;
@@ -283,9 +296,9 @@ private:
     std::string objectPath_;
 };
 
-// The children a container fans an export step out to, in that step's order.
+// The children a container fans an export step out to, in that step's order, where that order is
+// not the element order (eachChild gives that one).
 using ChildList = std::initializer_list<const SettingsObject*>;
-using MutableChildList = std::initializer_list<SettingsObject*>;
 
 // The attribute's value converted as `readAs` says; raises when the attribute is missing or its
 // text does not convert.
@@ -328,6 +341,7 @@ struct KESTRIUM_API ChildOptions {
     const char* element = "";
     int position = 0;
     WhenMissing whenMissing = WhenMissing::Keep;
+    const char* olderElement = "";  // read where the element is missing (see ChildRow)
 };
 
 // How a collection row meets the style file: the members' elements and what reading does besides
@@ -466,10 +480,20 @@ public:
     template <class T>
     SettingsBuilder& child(std::string name, std::shared_ptr<T> C::*field, ChildOptions options) {
         this->readOnly(name, [field](const C& self) { return self.*field; });
-        info_.addChild(ChildRow{std::move(name), options.element, options.position, options.whenMissing,
-                                [field](const Dispatch& self) -> std::shared_ptr<SettingsObject> {
+        info_.addChild(ChildRow{std::move(name), options.element, options.olderElement, options.position,
+                                options.whenMissing, [field](const Dispatch& self) -> std::shared_ptr<SettingsObject> {
                                     return static_cast<const C&>(self).*field;
                                 }});
+        return *this;
+    }
+    // An attribute of the element that is no property: the field is written after the settings
+    // and read into as it stands (see FieldAttributeRow).
+    template <class T>
+    SettingsBuilder& fieldAttribute(std::string attribute, T C::*field) {
+        info_.addFieldAttribute(FieldAttributeRow{
+            std::move(attribute), defaultReadAs<T>(),
+            [field](const Dispatch& self) { return toVariant(static_cast<const C&>(self).*field); },
+            [field](Dispatch& self, const Variant& value) { static_cast<C&>(self).*field = VariantCast<T>::from(value); }});
         return *this;
     }
     void children(ChildSearch search, ChildErrors errors) { info_.setChildSearch(search, errors); }
@@ -587,7 +611,8 @@ private:
         row.name = name;
         row.attribute = options.attribute ? options.attribute : name;
         row.write = options.write;
-        row.read = options.read;
+        row.read = options.read.value_or(options.inElement == InElement::ReadAndWritten ? options.write : 0);
+        row.required = options.required;
         row.readAs = readAs;
         row.writeAs = options.writeAs;
         row.internal = options.internal;

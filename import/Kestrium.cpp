@@ -1,6 +1,7 @@
 #include "kestrium/Kestrium.h"
 
 #include "catalogue/Globals.h"
+#include "import/ImportService.h"
 #include "kestrium/catalogue/Messages.h"
 #include "kestrium/IsometricDir.h"
 #include "kestrium/IsometricDirs.h"
@@ -85,10 +86,17 @@ StartupSummary Kestrium::ExportCatalogue(const std::string& file) {
     return summary;
 }
 
+void Kestrium::setValidateDBOnRead(bool value) { apartment().setValidateDBOnRead(value); }
+bool Kestrium::ValidateDBOnRead() const { return apartment().validateDBOnRead(); }
+
 std::string Kestrium::GetRegString(const Registry& key, const std::string& valueName) {
     auto value = key.queryValue(valueName);
     if (!value) return "";
     return *value + fs::kSeparator;
+}
+
+std::string Kestrium::applicationDataFolder(const std::string& base) {
+    return fs::join(fs::join(base, "Application Data"), "Morvane");
 }
 
 void Kestrium::Initialise() {
@@ -106,13 +114,13 @@ void Kestrium::Initialise() {
     state.setFontPath(std::move(fontPath));
 
     reportAsStartupError([&] {
-        std::string base = applicationDataBase(componentFolder);
-        std::string applicationData = fs::join(base, "Application Data");
-        state.setAppDataPath(fs::join(applicationData, "Morvane"));
+        state.setAppDataPath(applicationDataFolder(applicationDataBase(componentFolder)));
+        const std::string applicationData = fs::parentFolder(state.appDataPath());
         if (!fs::folderExists(applicationData)) fs::createFolder(applicationData);
         if (!fs::folderExists(state.appDataPath())) fs::createFolder(state.appDataPath());
 
-        isometricDirs_ = std::make_shared<kestrium::IsometricDirs>();
+        // The importer lies above the repository, which hands it down to every style.
+        isometricDirs_ = std::make_shared<kestrium::IsometricDirs>(std::make_shared<ImportService>());
         OpenSysConfig(databaseFolder);
         isometricDirs_->ReadIsoDirList();
         // Only a start-up that succeeded writes the data files of new projects: one that fails

@@ -1,6 +1,7 @@
 #include "kestrium/Kestrium.h"
 
 #include "catalogue/Globals.h"
+#include "kestrium/Check.h"
 #include "kestrium/IsometricDirs.h"
 #include "support/TestInstall.h"
 
@@ -101,6 +102,27 @@ TEST_F(KestriumStartup, CatalogueFilesThatCannotBeReadAreReportedWithTheReason) 
                   "Error creating Kestrium\r\nError initialising Kestrium from sysconfig.mdb\r\n" + c.reason)
             << c.name;
     }
+}
+
+// The host turns validation on through the root it holds; every Check, the object model's own
+// included, then tests what is stored, and the root's reading says what they use.
+TEST_F(KestriumStartup, TheRootSetsTheValidationSwitchThatEveryCheckShares) {
+    auto root = install.startObjectModel(
+        test::insertSql({.AttributeName = "Level", .DataType = "Integer", .MinValue = 0, .MaxValue = 9}));
+    const auto hostCheck = std::make_shared<Check>();
+    for (const bool on : {true, false, true}) {
+        root->setValidateDBOnRead(on);
+        EXPECT_EQ(root->ValidateDBOnRead(), on);
+        EXPECT_EQ(hostCheck->ValidateDBOnRead(), on);
+        EXPECT_EQ(globalCheck()->ValidationEnabled(), on);
+        if (on)
+            test::expectMessageError([&] { hostCheck->bValidate("Level", Variant(int16_t{99})); }, 22000,
+                                     "Kestrium.Check", "Option or attribute value Invalid Level: 99");
+        else
+            EXPECT_TRUE(hostCheck->bValidate("Level", Variant(int16_t{99})));
+    }
+    hostCheck->setValidateDBOnRead(false);
+    EXPECT_FALSE(root->ValidateDBOnRead());
 }
 
 TEST_F(KestriumStartup, RegistryValuesAreHonouredWithASeparatorAppended) {

@@ -1,0 +1,45 @@
+#include "kestrium/ProvisionalDirectoryList.h"
+
+#include "kestrium/IsometricDirs.h"
+#include "kestrium/Kestrium.h"
+#include "kestrium/platform/ComError.h"
+#include "kestrium/platform/FileSystem.h"
+#include "kestrium/platform/Xml.h"
+
+namespace kestrium {
+
+// Levels are looked for under their exact names: these are the folders the run may make, and a
+// folder of another letter case is someone else's.
+ProvisionalDirectoryList::ProvisionalDirectoryList(const std::string& applicationDataBase)
+    : listFile_(IsometricDirs::listFileIn(Kestrium::applicationDataFolder(applicationDataBase))) {
+    existedBefore_ = fs::existsAsNamed(listFile_);
+    if (existedBefore_) return;
+    for (std::string level = fs::parentFolder(listFile_); !level.empty() && !fs::existsAsNamed(level);) {
+        missingFolders_.push_back(level);
+        const std::string above = fs::parentFolder(level);
+        if (above == level) break;
+        level = above;
+    }
+}
+
+// What cannot be taken away stays where it is: the run it closes has ended already.
+ProvisionalDirectoryList::~ProvisionalDirectoryList() { tryStep([&] { takeAwayIfUnused(); }); }
+
+bool ProvisionalDirectoryList::HoldsEntry(const std::string& listFile) {
+    xml::Document list;
+    if (!list.load(listFile)) return true;
+    return !list.root().children("ISODIR").empty();
+}
+
+void ProvisionalDirectoryList::takeAwayIfUnused() const {
+    if (existedBefore_) return;
+    if (fs::existsAsNamed(listFile_)) {
+        // Something other than a list file under the list's name was not made by the start-up.
+        if (fs::notAFile(listFile_) || HoldsEntry(listFile_)) return;
+        if (!tryStep([&] { fs::deleteFile(listFile_, true); })) return;
+    }
+    // Only an empty folder goes, so one that something else filled in the meantime stays.
+    for (const std::string& folder : missingFolders_) fs::deleteEmptyFolder(folder);
+}
+
+}  // namespace kestrium

@@ -1,0 +1,165 @@
+#include "platform/OpenedFile.h"
+
+#include "kestrium/platform/Text.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace kestrium {
+namespace {
+
+// Read-only, never blocking on a FIFO, never taking a terminal as the controlling one.
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+struct Descriptor {
+    int fd = -1;
+    explicit Descriptor(int opened) : fd(opened) {}
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int release() { return std::exchange(fd, -1); }
+};
+
+int openFolder(const std::string& folder) { return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }
+
+// The open by openat2; -1 with errno ENOSYS where the kernel (or a filter in front of it) does not
+// know the call: a container's filter may answer EPERM for a call it does not know.
+int openByOpenat2(int folder, const std::string& relative) {
+#ifdef SYS_openat2
+    struct open_how how {};
+    how.flags = kReadFlags;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+    const long fd = ::syscall(SYS_openat2, folder, relative.c_str(), &how, sizeof how);
+    if (fd < 0 && errno == EPERM) errno = ENOSYS;
+    return static_cast<int>(fd);
+#else
+    (void)folder;
+    (void)relative;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+// Each level opened from the one above without following a link: a level's own descriptor says
+// what it is, so a link swapped in for a folder is seen, never gone through.
+int openByWalk(int folder, const std::string& relative) {
+    std::vector<std::string> levels;
+    for (std::string& level : text::split(relative, "/")) {
+        if (level.empty() || level == ".") continue;
+        if (level == "..") {
+            errno = EXDEV;
+            return -1;
+        }
+        levels.push_back(std::move(level));
+    }
+    if (levels.empty() || relative.starts_with("/")) {
+        errno = relative.starts_with("/") ? EXDEV : EINVAL;
+        return -1;
+    }
+    Descriptor current(::dup(folder));
+    if (current.fd < 0) return -1;
+    for (size_t i = 0; i + 1 < levels.size(); ++i) {
+        Descriptor next(::openat(current.fd, levels[i].c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (next.fd < 0) return -1;
+        struct stat info {};
+        if (::fstat(next.fd, &info) != 0) return -1;
+        if (!S_ISDIR(info.st_mode)) {
+            errno = S_ISLNK(info.st_mode) ? ELOOP : ENOTDIR;
+            return -1;
+        }
+        std::swap(current.fd, next.fd);
+    }
+    return ::openat(current.fd, levels.back().c_str(), kReadFlags | O_NOFOLLOW);
+}
+
+}  // namespace
+
+OpenedFile::OpenedFile(int fd, int error) : fd_(fd), error_(error) {
+    if (fd_ >= 0 && ::fstat(fd_, &info_) != 0) {
+        error_ = errno;
+        ::close(std::exchange(fd_, -1));
+    }
+}
+
+OpenedFile OpenedFile::openBeneath(const std::string& folder, const std::string& relative, bool walkOnly) {
+    const Descriptor anchor(openFolder(folder));
+    if (anchor.fd < 0) return OpenedFile(-1, errno);
+    int fd = walkOnly ? -1 : openByOpenat2(anchor.fd, relative);
+    if (walkOnly || (fd < 0 && errno == ENOSYS)) fd = openByWalk(anchor.fd, relative);
+    return OpenedFile(fd, fd < 0 ? errno : 0);
+}
+
+OpenedFile OpenedFile::beneath(const std::string& folder, const std::string& relative) {
+    return openBeneath(folder, relative, false);
+}
+
+OpenedFile OpenedFile::beneathByWalk(const std::string& folder, const std::string& relative) {
+    return openBeneath(folder, relative, true);
+}
+
+OpenedFile OpenedFile::exactly(const std::string& path) {
+    const int fd = ::open(path.c_str(), kReadFlags | O_NOFOLLOW);
+    return OpenedFile(fd, fd < 0 ? errno : 0);
+}
+
+OpenedFile::~OpenedFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+OpenedFile::OpenedFile(OpenedFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), error_(other.error_), info_(other.info_) {}
+
+OpenedFile& OpenedFile::operator=(OpenedFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        error_ = other.error_;
+        info_ = other.info_;
+    }
+    return *this;
+}
+
+std::string OpenedFile::failure() const {
+    switch (error_) {
+    case 0: return {};
+    case ELOOP: return "a symbolic link lies in its path";
+    case EXDEV: return "its path leads out of the folder";
+    default: return std::strerror(error_);
+    }
+}
+
+bool OpenedFile::sameBytesAs(const OpenedFile& other) const {
+    if (!isOpen() || !other.isOpen() || info_.st_size != other.info_.st_size) return false;
+    constexpr size_t kPiece = 65536;
+    std::vector<char> mine(kPiece);
+    std::vector<char> theirs(kPiece);
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(fd_, mine.data(), kPiece, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        ssize_t matched = 0;
+        while (matched < got) {
+            const ssize_t read = ::pread(other.fd_, theirs.data() + matched, static_cast<size_t>(got - matched), at + matched);
+            if (read < 0 && errno == EINTR) continue;
+            if (read <= 0) return false;
+            matched += read;
+        }
+        if (got == 0) {
+            char extra = 0;
+            return ::pread(other.fd_, &extra, 1, at) == 0;
+        }
+        if (std::memcmp(mine.data(), theirs.data(), static_cast<size_t>(got)) != 0) return false;
+        at += got;
+    }
+}
+
+}  // namespace kestrium

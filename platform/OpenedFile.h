@@ -1,0 +1,55 @@
+// A file opened for reading by its descriptor, for a file that a third party named (a legacy
+// style's frame template). It is opened once and never blocks the caller (a FIFO opens at once
+// and is then told apart by its type); what the file is, its type, size, link count and mode, is
+// judged on the descriptor (info()), so nothing put in its place after a check is ever read.
+//
+// Opened beneath a folder, no symbolic link is followed in any level of the path below the
+// folder, and the path cannot lead out of it: the kernel's openat2 does that in one call where it
+// has it, and a walk of the levels, each opened from the one above without following a link,
+// where it has not.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace kestrium {
+
+class OpenedFile {
+public:
+    // `relative`: the path below `folder`, "/" between its levels; never raises (isOpen, failure).
+    static OpenedFile beneath(const std::string& folder, const std::string& relative);
+    // The walk alone, which serves a kernel without openat2. Internal: tests call it directly.
+    static OpenedFile beneathByWalk(const std::string& folder, const std::string& relative);
+    // The file exactly as named, its last level not followed when it is a link.
+    static OpenedFile exactly(const std::string& path);
+
+    ~OpenedFile();
+    OpenedFile(OpenedFile&& other) noexcept;
+    OpenedFile& operator=(OpenedFile&& other) noexcept;
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    // The errno of an open that failed: ELOOP for a link in the path, EXDEV for a path that leads
+    // out of the folder; 0 when open.
+    int error() const { return error_; }
+    // Why the open failed, in words for a message ("a symbolic link lies in its path").
+    std::string failure() const;
+    // The file as the open descriptor finds it.
+    const struct stat& info() const { return info_; }
+    int descriptor() const { return fd_; }
+    // Whether both files hold the same bytes, read from their starts in fixed-size pieces; false
+    // when either cannot be read.
+    bool sameBytesAs(const OpenedFile& other) const;
+
+private:
+    OpenedFile(int fd, int error);
+    static OpenedFile openBeneath(const std::string& folder, const std::string& relative, bool walkOnly);
+
+    int fd_ = -1;
+    int error_ = 0;
+    struct stat info_ {};
+};
+
+}  // namespace kestrium

@@ -1,0 +1,94 @@
+#include "platform/StagedFile.h"
+
+#include "kestrium/platform/FileSystem.h"
+#include "platform/FileWriting.h"
+#include "platform/OpenedFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+namespace kestrium {
+namespace {
+
+constexpr size_t kPiece = 1 << 20;
+
+}  // namespace
+
+StagedFile::StagedFile(const OpenedFile& source, std::string target, unsigned mode, uint64_t limit)
+    : target_(std::move(target)) {
+    fd_ = fs::createTemporaryBeside(target_, temporary_);
+    if (fd_ < 0) fs::raiseFileError(errno, target_);
+    int error = 0;
+    std::vector<char> piece(kPiece);
+    uint64_t copied = 0;
+    for (off_t at = 0; error == 0;) {
+        const ssize_t got = ::pread(source.descriptor(), piece.data(), piece.size(), at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            error = got < 0 ? errno : 0;
+            break;
+        }
+        copied += static_cast<uint64_t>(got);
+        if (copied > limit)
+            error = EFBIG;
+        else if (!fs::writeAll(fd_, std::string_view(piece.data(), static_cast<size_t>(got))))
+            error = errno;
+        at += got;
+    }
+    if (error == 0 && ::fchmod(fd_, static_cast<mode_t>(mode)) != 0) error = errno;
+    if (error == 0 && ::fsync(fd_) != 0) error = errno;
+    if (error != 0) {
+        remove();
+        fs::raiseFileError(error, target_);
+    }
+    fs::noteStagedName(target_, true);
+    noted_ = true;
+}
+
+StagedFile::~StagedFile() { remove(); }
+
+void StagedFile::remove() {
+    if (fd_ < 0) return;
+    ::unlink(temporary_.c_str());
+    release();
+}
+
+void StagedFile::release() {
+    ::close(std::exchange(fd_, -1));
+    if (std::exchange(noted_, false)) fs::noteStagedName(target_, false);
+}
+
+// A link never replaces what has the name, not even a file that appeared since it was looked
+// for; the temporary is unlinked while it is still locked, so no save takes it for abandoned.
+StagedFile::Placement StagedFile::place() {
+    if (fd_ < 0) return Placement::Occupied;
+    if (::link(temporary_.c_str(), target_.c_str()) == 0) {
+        remove();
+        fs::syncFolderOf(target_);
+        return Placement::Placed;
+    }
+    const int error = errno;
+    const bool noLinks = error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+    struct stat info {};
+    if (noLinks && ::lstat(target_.c_str(), &info) != 0 && errno == ENOENT) {
+        // A file system without links: the name was free a moment ago.
+        if (std::rename(temporary_.c_str(), target_.c_str()) != 0) fs::raiseFileError(errno, target_);
+        release();
+        fs::syncFolderOf(target_);
+        return Placement::Placed;
+    }
+    if (error != EEXIST && !noLinks) fs::raiseFileError(error, target_);
+    const OpenedFile there = OpenedFile::exactly(target_);
+    const OpenedFile mine = OpenedFile::exactly(temporary_);
+    const bool same = there.isOpen() && S_ISREG(there.info().st_mode) && mine.sameBytesAs(there);
+    remove();
+    return same ? Placement::AlreadyThere : Placement::Occupied;
+}
+
+}  // namespace kestrium
