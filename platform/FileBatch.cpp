@@ -74,21 +74,12 @@ private:
             ::close(from);
             fs::raiseFileError(error, target_);
         }
-        bool ok = ::fchmod(to, info.st_mode & 07777) == 0;
-        char buffer[65536];
-        while (ok) {
-            const ssize_t got = ::read(from, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) {
-                ok = got == 0 && ::fsync(to) == 0;
-                break;
-            }
-            ok = fs::writeAll(to, std::string_view(buffer, static_cast<size_t>(got)));
-        }
-        const int error = errno;
+        int error = ::fchmod(to, info.st_mode & 07777) == 0 ? 0 : errno;
+        if (error == 0) error = fs::copyContents(from, to);
+        if (error == 0 && ::fsync(to) != 0) error = errno;
         ::close(from);
         ::close(to);
-        if (!ok) {
+        if (error != 0) {
             ::unlink(name.c_str());
             fs::raiseFileError(error, target_);
         }

@@ -14,33 +14,11 @@
 #include <vector>
 
 namespace kestrium {
-namespace {
-
-constexpr size_t kPiece = 1 << 20;
-
-}  // namespace
-
 StagedFile::StagedFile(const OpenedFile& source, std::string target, unsigned mode, uint64_t limit)
     : target_(std::move(target)) {
     fd_ = fs::createTemporaryBeside(target_, temporary_);
     if (fd_ < 0) fs::raiseFileError(errno, target_);
-    int error = 0;
-    std::vector<char> piece(kPiece);
-    uint64_t copied = 0;
-    for (off_t at = 0; error == 0;) {
-        const ssize_t got = ::pread(source.descriptor(), piece.data(), piece.size(), at);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            error = got < 0 ? errno : 0;
-            break;
-        }
-        copied += static_cast<uint64_t>(got);
-        if (copied > limit)
-            error = EFBIG;
-        else if (!fs::writeAll(fd_, std::string_view(piece.data(), static_cast<size_t>(got))))
-            error = errno;
-        at += got;
-    }
+    int error = fs::copyContents(source.descriptor(), fd_, limit);
     if (error == 0 && ::fchmod(fd_, static_cast<mode_t>(mode)) != 0) error = errno;
     if (error == 0 && ::fsync(fd_) != 0) error = errno;
     if (error != 0) {
