@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 
 namespace kestrium {
 namespace {
@@ -189,6 +190,42 @@ TEST_F(ImportTest, ADefinitionFileStyleWithoutItsOptionsHeadingIsNoLegacyStyle) 
         EXPECT_EQ(log.find("File not found"), std::string::npos) << log;
         EXPECT_EQ(log.find("[OS "), std::string::npos) << "no setting was decoded";
         EXPECT_EQ(controls->getProperty("IsoScale").toLong(), scaleBefore);
+    }
+}
+
+// Many Windows editors save UTF-8 behind a byte-order mark; every kind of legacy style is read
+// behind it, so that a first line that is a switch, a keyword or a heading is still one.
+TEST_F(ImportTest, EveryKindOfLegacyStyleIsReadBehindAUtf8Mark) {
+    const std::string mark = "\xEF\xBB\xBF";
+    std::string block = mark + "VORTAN_OPTIONS_BLOCK\r\nswitches\r\n";
+    for (int line = 0; line < 10; ++line) {
+        for (int n = 1; n <= 14; ++n) block += (line * 14 + n == 30 ? "31 " : "0 ");
+        block += "\r\n";
+    }
+    block += "FILES\r\n";
+    for (int line = 0; line < 15; ++line) block += "-\r\n";
+    struct Case {
+        const char* file;
+        std::string content;
+        std::map<std::string, std::string> others;
+    };
+    const Case cases[] = {
+        {"Mark.opt", mark + "30  31\r\n", {}},
+        {"Mark.fls", mark + "OPTION-SWITCHES-LONG  Mark.opl\r\n", {{"Mark.opl", mark + "30  31\r\n"}}},
+        {"Mark.def", block, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeBytes(legacy + "/" + c.file, c.content);
+        for (const auto& [name, content] : c.others) writeBytes(legacy + "/" + name, content);
+        const auto target = styleNamed("Std");
+        const auto controls = ObjectWalker::objectAt(target, "Drawing.Controls").object;
+        controls->setProperty("IsoScale", Variant(int16_t{1}));
+        auto& i = importer(legacy + "/" + c.file, target);
+        ASSERT_TRUE(i.Import()) << readBytes(logPath);
+        EXPECT_EQ(controls->getProperty("IsoScale").toLong(), 7) << readBytes(logPath);  // digits 3 through the lookup
+        // The log is Windows-1252: a mark read as its three letters would stand there as its bytes.
+        EXPECT_EQ(readBytes(logPath).find(mark), std::string::npos) << "no mark read as letters";
     }
 }
 
