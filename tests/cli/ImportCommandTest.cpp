@@ -325,7 +325,7 @@ protected:
                    R"(<KEYWORD IDF="ALTERNATIVE-TEXT" PCF="ALTERNATIVE-TEXT"/><KEYWORD PCF="POSITIONED-TEXT"/>)"
                    R"(<KEYWORD PCF="PERSONAL-VORTAN-START" MAPTO="Supplementary.AuxiliaryPrograms.StartProgram" )"
                    R"(TRAILINGNUMBER="StartTimeout"/><KEYWORD PCF="PERSONAL-VORTAN-ON-ERROR" )"
-                   R"(MAPTO="Supplementary.AuxiliaryPrograms.StopOnError" WORD="STOP" WITH="PERSONAL-VORTAN-START"/>)"
+                   R"(MAPTO="Supplementary.AuxiliaryPrograms.StopOnError" WORD="STOP"/>)"
                    R"(<KEYWORD PCF="MESSAGE" MAPTO="Supplementary.ReportFiles.Collection" REDIRECT="MESSAGES"/></FILES>)"
                    R"(<DDF><SECTION-HEADING TEXT="LAYER-NAMES-COLOURS" MAPTO="Drawing.Layers.Collection"/>)"
                    R"(<KEYWORD TEXT="COLOUR"/><MAP DDF="NUMBER" KS="Layer.LayerNumber"/>)"

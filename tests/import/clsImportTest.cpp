@@ -35,7 +35,7 @@ constexpr const char* kKeywordMap = R"(<IMPORT-SETTINGS>
     <KEYWORD IDF="-128" PCF="DRAWING-FRAME" MAPTO="Supplementary.DataFiles.Collection"/>
     <KEYWORD IDF="-133" PCF="KEPT-AS-WRITTEN"/>
     <KEYWORD IDF="PERSONAL-VORTAN-START" PCF="PERSONAL-VORTAN-START" MAPTO="Supplementary.AuxiliaryPrograms.StartProgram" TRAILINGNUMBER="StartTimeout"/>
-    <KEYWORD IDF="PERSONAL-VORTAN-ON-ERROR" PCF="PERSONAL-VORTAN-ON-ERROR" MAPTO="Supplementary.AuxiliaryPrograms.StopOnError" WORD="STOP" WITH="PERSONAL-VORTAN-START"/>
+    <KEYWORD IDF="PERSONAL-VORTAN-ON-ERROR" PCF="PERSONAL-VORTAN-ON-ERROR" MAPTO="Supplementary.AuxiliaryPrograms.StopOnError" WORD="STOP"/>
     <KEYWORD IDF="MESSAGE" PCF="MESSAGE" MAPTO="Supplementary.ReportFiles.Collection" REDIRECT="MESSAGES"/>
   </FILES>
   <SWITCH-REVERSE-LOOKUP>
