@@ -144,7 +144,8 @@ bool DefinitionLineParser::ParseDefinitionLine(const std::string& rawLine) {
     const int32_t count = TokenizeLine(line, map_, tokens);
     if (count < 0) return true;
     if (count == 0) {
-        // Words the map does not know: kept whole as the section's text, dropped before a section.
+        // Words the map does not know: kept whole as the section's text; before the first section
+        // (a title line) they belong to nothing and are passed over.
         if (line.empty()) return true;
         if (!section_) return false;
         appendData().setAttribute(sectionName_ + ".TEXT", Variant(line));
@@ -166,7 +167,8 @@ bool DefinitionLineParser::ParseDefinitionLine(const std::string& rawLine) {
         }
         return true;
     }
-    if (!section_) return false;
+    // A line of keywords before the first heading is data with no section to take it (often the
+    // lines of a heading that is misspelt): refused, so that the user learns what was not applied.
     xml::Element data = appendData();
     if (!parse_) {
         data.setAttribute(sectionName_ + ".TEXT", Variant(line));

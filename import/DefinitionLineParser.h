@@ -28,11 +28,12 @@ class DefinitionLineParser {
 public:
     DefinitionLineParser(std::string kind, const DefinitionKeywordMap& map, xml::Element fileElement);
 
-    // Records one line. A line that cannot be recorded (an insert without "=", a name that is no
-    // XML name) raises; what was recorded for it stays, and the reader logs it and goes on with
-    // the next line.
-    // Returns false for a line that stands before the first section (a generator's file may begin
-    // with a title line): it belongs to no section and is passed over, and the reader logs it.
+    // Records one line. A line that cannot be recorded (a line of keywords or numbers before the
+    // first section heading, an insert without "=", a name that is no XML name) raises; what was
+    // recorded for it stays, and the reader logs it and goes on with the next line.
+    // Returns false for a line before the first section none of whose words the map knows (a
+    // generator's file may begin with a title line): it belongs to no section and is passed over,
+    // and the reader logs it.
     bool ParseDefinitionLine(const std::string& line);
 
     // Blanks inside single quotes as "~" (mode 1) and back (mode 2), so that a quoted text of

@@ -67,8 +67,8 @@ bool clsImport::readDefinitionFile(const DefinitionKind& kind, const std::functi
             const std::string line = reader.readLine();
             const std::string shown = text::trim(text::replaceAll(line, "\t", " "));
             try {
-                // What stands before the first section (a title line) is no setting: passed over
-                // with its line number, not refused.
+                // A title line before the first section is no setting: passed over with its line
+                // number, not refused. A line of keywords there is refused (below).
                 if (!parser.ParseDefinitionLine(line))
                     log(std::string("\tLine ") + std::to_string(number) + " of " + kind.kind +
                         " skipped : it stands before the first section [" + shown + "]");

@@ -66,18 +66,27 @@ std::string below(const std::string& path, const std::string& folder) {
 
 }  // namespace
 
-std::pair<std::string, std::string> clsImport::SplitLine(const std::string& line) {
+// A leading "/" marks a value in the generator's old syntax ("/Out", "/defs/y.ddf"), which names
+// something of the legacy style's folder. On this system it also begins an absolute path, as the
+// file lists this system writes hold them: the "/" stays when the value names something that
+// exists, and when it names nothing in the legacy folder but its first folder is one of this
+// system's (a folder or report that the generator creates only when it runs).
+bool clsImport::isAbsoluteValue(const std::string& value, const std::string& base) {
+    if (fs::resolve(value)) return true;
+    const std::string relative = value.substr(1);
+    if (!base.empty() && !relative.empty() && fs::resolve(fs::join(base, fs::nativeSeparators(relative)))) return false;
+    const size_t level = value.find_first_of("/\\", 1);
+    return level != std::string::npos && level > 1 && fs::folderExists(value.substr(0, level));
+}
+
+std::pair<std::string, std::string> clsImport::SplitLine(const std::string& line, const std::string& base) {
     std::string rest = line.substr(0, line.find('!'));
     rest = text::trim(text::replaceAll(rest, "\t", " "));
     if (rest.empty()) return {};
     const size_t blank = rest.find(' ');
     std::string keyword = text::upper(text::trim(rest.substr(0, blank)));
     std::string value = blank == std::string::npos ? std::string() : text::trim(rest.substr(blank + 1));
-    // A leading "/" marks a value in the generator's old syntax ("/Out"); one that names something
-    // on disk, or that has folder parts, is an absolute path of this system and keeps it (the
-    // file list names folders and reports that the generator creates only when it runs).
-    if (!value.empty() && value[0] == '/' && !fs::resolve(value) && value.find_first_of("/\\", 1) == std::string::npos)
-        value.erase(0, 1);
+    if (!value.empty() && value[0] == '/' && !isAbsoluteValue(value, base)) value.erase(0, 1);
     if (!keyword.empty() && keyword[0] == '/') keyword.erase(0, 1);
     return {keyword, value};
 }
@@ -101,16 +110,16 @@ std::string clsImport::ResolveLegacyPath(const std::string& value) const {
 }
 
 // The export writes what goes with a file after its path, a blank between ("/opt/start.sh 360"):
-// a last word of digits is that number, unless the whole value names a file that exists. Without
-// one the number is 0, which the export leaves out.
+// a last word of digits is that number, unless the whole value names a file that exists. A line
+// without one gives no number ("").
 std::pair<std::string, std::string> clsImport::splitTrailingNumber(const std::string& value) const {
     const std::string trimmed = text::trim(value);
     const size_t blank = trimmed.find_last_of(' ');
-    if (blank == std::string::npos || text::trim(trimmed.substr(0, blank)).empty()) return {trimmed, "0"};
+    if (blank == std::string::npos || text::trim(trimmed.substr(0, blank)).empty()) return {trimmed, ""};
     const std::string last = trimmed.substr(blank + 1);
     const bool digits = !last.empty() &&
                         std::all_of(last.begin(), last.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
-    if (!digits || fs::fileExists(ResolveLegacyPath(trimmed))) return {trimmed, "0"};
+    if (!digits || fs::fileExists(ResolveLegacyPath(trimmed))) return {trimmed, ""};
     return {text::trim(trimmed.substr(0, blank)), last};
 }
 
@@ -172,8 +181,11 @@ bool clsImport::ReadStyleFile() {
         reportFolder_ = fs::join(folder, "Reports");
         drawingFolder_ = fs::join(folder, "Drawings");
     }
+    // A definition-file style that could not be converted says why (unreadable, or no legacy style).
+    if (currentStyleFile_.empty())
+        return readerFailed("Error processing " + styleFile_ + "\n" +
+                            (conversionFailure_.empty() ? runtimeErrorText(RuntimeError::FileNotFound) : conversionFailure_));
     try {
-        if (currentStyleFile_.empty()) raiseRuntime(RuntimeError::FileNotFound, styleFile_);
         if (keywordAttribute.empty())
             raiseRuntime(RuntimeError::InvalidArgument, "not a legacy style file (.opt, .idf, .fls, .def or .dat)");
         xml::Element files = work_.root().appendChild("FILES");
@@ -191,43 +203,23 @@ bool clsImport::ReadStyleFile() {
                             if (!found.attributeText("REDIRECT").empty())
                                 file.setAttribute("REDIRECT", Variant(found.attributeText("REDIRECT")));
                             if (!word.empty()) file.setAttribute("WORD", Variant(word));
-                            if (!numberProperty.empty()) {
+                            if (!number.empty()) {
                                 file.setAttribute("TRAILINGNUMBER", Variant(numberProperty));
                                 file.setAttribute("NUMBER", Variant(number));
                             }
                         });
-        addWordsLeftOut(files, settings_.documentNode().selectNodes("//FILES/KEYWORD"));
         return true;
     } catch (const ComError& error) {
         return readerFailed("Error processing " + styleFile_ + "\n" + error.description());
     }
 }
 
-// The export writes a choice's word only when the choice is on, and only after the line it goes
-// with ("STOP" after the start program's line): that line without the word says it is off.
-void clsImport::addWordsLeftOut(xml::Element& files, const std::vector<xml::Element>& keywords) {
-    const auto named = [&](const std::string& name) {
-        const auto all = files.children("FILE");
-        return std::any_of(all.begin(), all.end(), [&](const xml::Element& f) { return f.attributeText("Name") == name; });
-    };
-    for (const auto& keyword : keywords) {
-        const std::string word = keyword.attributeText("WORD");
-        const std::string with = keyword.attributeText("WITH");
-        const std::string name = keyword.attributeText("PCF");
-        if (word.empty() || with.empty() || !named(with) || named(name)) continue;
-        xml::Element file = files.appendChild("FILE");
-        file.setAttribute("Name", Variant(name));
-        file.setAttribute("Path", Variant(std::string()));
-        file.setAttribute("MAPTO", Variant(keyword.attributeText("MAPTO")));
-        file.setAttribute("WORD", Variant(word));
-    }
-}
-
 void clsImport::forEachFileLine(const std::vector<std::string>& lines, const std::string& keywordAttribute,
                                 const std::function<void(const xml::Element&, const std::string&)>& each) const {
     const auto keywords = settings_.documentNode().selectNodes("//FILES/KEYWORD");
+    const std::string base = fs::parentFolder(fs::absolutePath(styleFile_));
     for (const auto& line : lines) {
-        const auto [keyword, value] = SplitLine(line);
+        const auto [keyword, value] = SplitLine(line, base);
         if (keyword.empty()) continue;
         for (const auto& candidate : keywords)
             if (candidate.hasAttribute(keywordAttribute) && candidate.attributeText(keywordAttribute) == keyword) {
@@ -285,10 +277,12 @@ std::string clsImport::movableTextLine(const std::string& line) {
 
 std::string clsImport::ConvertDefFile() {
     std::string converted;
+    conversionFailure_.clear();
     try {
         converted = fs::join(PrivateFolder(), fs::baseName(styleFile_) + ".CNV_DEF");
     } catch (const ComError& error) {
         log("Error creating temporary file " + converted + " for preprocessing " + styleFile_ + ": " + error.description());
+        conversionFailure_ = error.description();
         return {};
     }
     const auto out = convertedDefLines(converted);
@@ -300,6 +294,7 @@ std::string clsImport::ConvertDefFile() {
         return converted;
     } catch (const ComError& error) {
         log("Error preprocessing " + styleFile_ + " : " + error.description());
+        conversionFailure_ = error.description();
         return {};
     }
 }
@@ -310,17 +305,22 @@ std::optional<std::vector<std::string>> clsImport::convertedDefLines(const std::
         source = TextFileReader::readAllLines(styleFile_);
     } catch (const ComError& error) {
         log("Error creating temporary file " + converted + " for preprocessing " + styleFile_ + ": " + error.description());
+        conversionFailure_ = "the file cannot be read: " + error.description();
         return std::nullopt;
     }
     try {
         std::vector<std::string> kept;
         std::vector<size_t> keptLine;  // the line number in the definition file
         size_t options = 0, files = 0, atexts = 0, movable = 0;
+        bool optionsHeading = false;
         for (size_t n = 0; n < source.size(); ++n) {
             const std::string& raw = source[n];
             const std::string line = text::trim(text::trim(raw).substr(0, text::trim(raw).find('!')));
             const std::string upper = text::upper(line);
-            if (upper == "VORTAN_OPTIONS_BLOCK") options = kept.size();
+            if (upper == "VORTAN_OPTIONS_BLOCK") {
+                options = kept.size();
+                optionsHeading = true;
+            }
             if (upper == "FILES") files = kept.size();
             if (upper == "ATEXT_SPECIFICATIONS") atexts = kept.size();
             if (upper == "MOVABLE_TEXT") movable = kept.size();
@@ -329,6 +329,11 @@ std::optional<std::vector<std::string>> clsImport::convertedDefLines(const std::
                 keptLine.push_back(n + 1);
             }
         }
+        // Without its heading the switch block would be whatever stands in lines 2 to 11: a file
+        // of another kind given this extension (a program, a document) would set some eighty
+        // settings from switches of 0.
+        if (!optionsHeading)
+            raiseComError(0, "clsImport", "not a legacy style file: no line of it is the VORTAN_OPTIONS_BLOCK heading");
         auto at = [&](size_t position) -> const std::string& {
             if (position >= kept.size()) raiseRuntime(RuntimeError::SubscriptOutOfRange, "line " + std::to_string(position + 1));
             return kept[position];
@@ -365,6 +370,7 @@ std::optional<std::vector<std::string>> clsImport::convertedDefLines(const std::
         return out;
     } catch (const ComError& error) {
         log("Error preprocessing " + styleFile_ + " : " + error.description());
+        conversionFailure_ = error.description();
         return std::nullopt;
     }
 }

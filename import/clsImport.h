@@ -179,8 +179,11 @@ public:
     void forEachFileLine(const std::vector<std::string>& lines, const std::string& keywordAttribute,
                          const std::function<void(const xml::Element&, const std::string&)>& each) const;
     static bool isPathAsWritten(const xml::Element& keyword);
-    // Keyword in upper case and value as written, "!" comments dropped, one leading "/" off each.
-    static std::pair<std::string, std::string> SplitLine(const std::string& line);
+    // Keyword in upper case and value as written, "!" comments dropped, one leading "/" off each;
+    // the value keeps its "/" where it is an absolute path of this system (isAbsoluteValue), with
+    // `base` the legacy style's folder.
+    static std::pair<std::string, std::string> SplitLine(const std::string& line, const std::string& base = {});
+    static bool isAbsoluteValue(const std::string& value, const std::string& base);
     // Relative names (with or without folder parts) against the base; a trailing separator kept.
     static std::string ResolvePath(const std::string& base, const std::string& name);
     std::string ResolveLegacyPath(const std::string& value) const;
@@ -210,12 +213,9 @@ public:
     std::optional<std::vector<std::string>> convertedDefLines(const std::string& converted);
     static std::string GetQuotedText(const std::string& line);
     // A file-list value split into the path and the whole number the export writes after it for a
-    // keyword with TRAILINGNUMBER ("/opt/start.sh 360": the start program's time-out); "0" when
-    // the value ends in no number.
+    // keyword with TRAILINGNUMBER ("/opt/start.sh 360": the start program's time-out); "" when
+    // the value ends in no number, which leaves the setting as it was.
     std::pair<std::string, std::string> splitTrailingNumber(const std::string& value) const;
-    // For a keyword whose WORD goes WITH another keyword's line: a FILE without the word when that
-    // line is there and the keyword's own is not, so that the choice is set off.
-    static void addWordsLeftOut(xml::Element& files, const std::vector<xml::Element>& keywords);
     bool ImportFiles();
 
     // ---- option switches ----
@@ -368,6 +368,8 @@ private:
     std::string completedWords_;
     std::function<void()> beforeTemplateOpen_;
     int32_t styleFileKind_ = 0;
+    // Why the definition-file style could not be converted, for the reader's failure line.
+    std::string conversionFailure_;
     std::vector<Step> steps_;
     std::function<void(const std::string&)> progress_;
     // The append rule of the definition data: whether the last MAP appended, and to what. Both

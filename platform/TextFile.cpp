@@ -3,7 +3,10 @@
 // the generator cannot hold turns into "?" the same way in every file. A file that an editor saved
 // as UTF-16 says so in its first two bytes (a byte-order mark, which no Windows-1252 text starts
 // with: as Windows-1252 its first two characters would be a y with diaeresis and a thorn); it is read as what it is, since read byte by byte it would
-// hold a NUL after every character and no line of it would mean anything.
+// hold a NUL after every character and no line of it would mean anything. Many Windows editors
+// save UTF-8 with a mark of its own (three bytes that read as "ï»¿" in Windows-1252): such a file
+// is read as UTF-8 after its mark, so that its first line keeps its keyword and no letter beyond
+// ASCII turns into two.
 #include "platform/TextFile.h"
 
 #include "kestrium/platform/ComError.h"
@@ -136,10 +139,29 @@ std::string fromWindows1252(std::string_view bytes) {
     return converter.convert(bytes, 3, [](std::string_view) { return size_t{1}; });
 }
 
+// Each byte sequence that is no UTF-8 character (a stray or cut-short byte, an overlong form)
+// reads as one "?", as a byte of no character does in the other encodings.
+std::string fromUtf8(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    while (!bytes.empty()) {
+        const size_t length = characterLength(bytes);
+        if (length == 0) {
+            text += kReplacement;
+            bytes.remove_prefix(1);
+            continue;
+        }
+        text.append(bytes.substr(0, length));
+        bytes.remove_prefix(length);
+    }
+    return text;
+}
+
 // Two bytes become at most three UTF-8 bytes, a surrogate pair's four bytes four. A unit that is
 // no character (a lone surrogate, an odd byte at the end) reads as "?".
 std::string fromFileBytes(std::string_view bytes) {
     constexpr std::string_view kLittleEndian = "\xFF\xFE", kBigEndian = "\xFE\xFF";
+    if (bytes.starts_with(kUtf8Mark)) return fromUtf8(bytes.substr(kUtf8Mark.size()));
     const bool little = bytes.starts_with(kLittleEndian);
     if (!little && !bytes.starts_with(kBigEndian)) return fromWindows1252(bytes);
     thread_local Converter fromLittle("UTF-8", "UTF-16LE");
@@ -234,13 +256,17 @@ void TextFileWriter::writeAllLines(const std::string& path, const std::vector<st
 // not from the generator, and is small.
 TextFileReader::TextFileReader(const std::string& path) : path_(path), fd_(fs::openForReading(path)) {
     try {
-        while (buffer_.size() < 2 && fill()) {
+        while (buffer_.size() < textfile::kUtf8Mark.size() && fill()) {
         }
         if (buffer_.starts_with("\xFF\xFE") || buffer_.starts_with("\xFE\xFF")) {
             while (fill()) {
             }
             buffer_ = textfile::fromFileBytes(buffer_);
-            converted_ = true;
+            encoding_ = Encoding::Converted;
+        } else if (buffer_.starts_with(textfile::kUtf8Mark)) {
+            // Read line by line as any other file; only the mark is passed over.
+            start_ = textfile::kUtf8Mark.size();
+            encoding_ = Encoding::Utf8;
         }
         advance();
     } catch (...) {
@@ -274,7 +300,15 @@ bool TextFileReader::fill() {
 }
 
 std::string TextFileReader::lineText(std::string_view bytes) const {
-    return converted_ ? std::string(bytes) : textfile::fromWindows1252(bytes);
+    switch (encoding_) {
+    case Encoding::Converted:
+        return std::string(bytes);
+    case Encoding::Utf8:
+        return textfile::fromUtf8(bytes);
+    case Encoding::Windows1252:
+        break;
+    }
+    return textfile::fromWindows1252(bytes);
 }
 
 // Lines end at CR LF, LF or CR; a last line without an ending is still a line.

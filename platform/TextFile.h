@@ -2,7 +2,7 @@
 // switches, definition files, texts, file list, font file, override file, legacy style files,
 // logs): single-byte Windows-1252, every line ending with CR LF, the last one included. A
 // character without a Windows-1252 byte is written as "?". Reading accepts CR LF, LF or CR, and
-// reads a file that begins with a UTF-16 byte-order mark as UTF-16.
+// reads a file that begins with a byte-order mark as what the mark says: UTF-16 or UTF-8.
 #pragma once
 
 #include "kestrium/platform/FileSystem.h"
@@ -18,8 +18,12 @@ namespace kestrium {
 namespace textfile {
 std::string toWindows1252(std::string_view utf8);
 std::string fromWindows1252(std::string_view bytes);
-// The bytes of a text file as UTF-8: UTF-16 (little- or big-endian) after its byte-order mark,
-// Windows-1252 without one.
+// The byte-order mark of UTF-8.
+inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+// UTF-8 bytes with every sequence that is no character as "?".
+std::string fromUtf8(std::string_view bytes);
+// The bytes of a text file as UTF-8: UTF-16 (little- or big-endian) or UTF-8 after its byte-order
+// mark, Windows-1252 without one.
 std::string fromFileBytes(std::string_view bytes);
 }  // namespace textfile
 
@@ -96,7 +100,10 @@ private:
     std::string buffer_;  // bytes read but not yet taken, from start_ on
     size_t start_ = 0;
     bool ended_ = false;
-    bool converted_ = false;  // the buffer holds the whole file as UTF-8 already
+    // Windows-1252 without a mark; UTF-8 after its mark; Converted: the buffer holds the whole
+    // file as UTF-8 already (UTF-16 after its mark).
+    enum class Encoding { Windows1252, Utf8, Converted };
+    Encoding encoding_ = Encoding::Windows1252;
     std::optional<std::string> next_;
 };
 

@@ -314,7 +314,8 @@ TEST_F(ImportRefusalTest, UnreadableDefinitionFileExitsOneAndLeavesTheStyleFolde
 
 // Legacy styles as a user's hand writes them: what is no legacy style, or is not there, is refused
 // with a message that names the file, and nothing is saved; what the generator's files hold
-// beside a path, before a section or in a UTF-16 file comes back. Each message the host prints is
+// beside a path, before a section or behind a byte-order mark comes back, and a line of keywords
+// that no section takes is refused. Each message the host prints is
 // the README's, word for word (FILE and LOG stand for the paths there).
 class LegacyStyleCommandTest : public ImportRefusalTest {
 protected:
@@ -324,7 +325,7 @@ protected:
                    R"(<KEYWORD IDF="ALTERNATIVE-TEXT" PCF="ALTERNATIVE-TEXT"/><KEYWORD PCF="POSITIONED-TEXT"/>)"
                    R"(<KEYWORD PCF="PERSONAL-VORTAN-START" MAPTO="Supplementary.AuxiliaryPrograms.StartProgram" )"
                    R"(TRAILINGNUMBER="StartTimeout"/><KEYWORD PCF="PERSONAL-VORTAN-ON-ERROR" )"
-                   R"(MAPTO="Supplementary.AuxiliaryPrograms.StopOnError" WORD="STOP" WITH="PERSONAL-VORTAN-START"/>)"
+                   R"(MAPTO="Supplementary.AuxiliaryPrograms.StopOnError" WORD="STOP"/>)"
                    R"(<KEYWORD PCF="MESSAGE" MAPTO="Supplementary.ReportFiles.Collection" REDIRECT="MESSAGES"/></FILES>)"
                    R"(<DDF><SECTION-HEADING TEXT="LAYER-NAMES-COLOURS" MAPTO="Drawing.Layers.Collection"/>)"
                    R"(<KEYWORD TEXT="COLOUR"/><MAP DDF="NUMBER" KS="Layer.LayerNumber"/>)"
@@ -352,9 +353,11 @@ TEST_F(LegacyStyleCommandTest, WhatIsNoLegacyStyleIsRefusedAndWhatTheFilesHoldCo
         std::string message;             // what stderr says, as the README gives it ("": nothing)
         std::string named;               // the file FILE stands for ("": the command's)
         std::map<std::string, std::string> settings;  // what `get` then prints for the style
+        std::map<std::string, std::string> setFirst = {};  // set on the style before the import
     };
     const std::string goodFiles = "OPTION-SWITCHES-LONG Std.opl\r\nDRAWING-DEFINITION Std.ddf\r\nALTERNATIVE-TEXT Std.alt\r\n"
                                   "POSITIONED-TEXT Std.pos\r\n";
+    const std::string elsewhere = install.dir() / "opt";  // a folder of this system, not there yet
     const Case cases[] = {
         {"a word in an option-switch file", "import", "Junk.opt", "hi", {}, 1,
          "FILE does not contain any option switch information. The Style is invalid; nothing was saved. The log: LOG", "", {}},
@@ -372,14 +375,41 @@ TEST_F(LegacyStyleCommandTest, WhatIsNoLegacyStyleIsRefusedAndWhatTheFilesHoldCo
         {"a title line before the drawing definition's first section", "import", "Std.fls", goodFiles,
          {{"Std.ddf", "PLANT 7 DRAWING DEFINITION\r\n" + std::string(kGoodDdf)}}, 0, "", "",
          {{"Drawing.Layers(2).Name", "\"Pipe\""}}},
+        {"a keyword line before the drawing definition's first section", "import", "Std.fls", goodFiles,
+         {{"Std.ddf", "COLOUR 5\r\n1 'Title' COLOUR 5\r\n" + std::string(kGoodDdf)}}, 3,
+         "Import completed with 2 refused lines; everything else was saved. The log lists them: LOG", "",
+         {{"Drawing.Layers(2).Name", "\"Pipe\""}, {"Drawing.Layers.Count", "2"}}},
+        {"a misspelt first heading", "import", "Std.fls", goodFiles,
+         {{"Std.ddf", "LAYER-NAMES-COLORS\r\n1 'Pipe' COLOUR 3\r\n2 'Text' COLOUR 4\r\n"}}, 3,
+         "Import completed with 2 refused lines; everything else was saved. The log lists them: LOG", "",
+         {{"Drawing.Layers.Count", "1"}}},
+        {"a file list and its definition behind UTF-8 byte-order marks", "import", "Std.fls", "\xEF\xBB\xBF" + goodFiles,
+         {{"Std.ddf", "\xEF\xBB\xBF" + std::string(kGoodDdf)}}, 0, "", "", {{"Drawing.Layers(2).Name", "\"Pipe\""}}},
+        {"a drawing definition named with a leading slash", "import", "Std.fls",
+         "OPTION-SWITCHES-LONG Std.opl\r\nDRAWING-DEFINITION /defs/Std.ddf\r\n",
+         {{"defs/Std.ddf", "LAYER-NAMES-COLOURS\r\n1 'Defs' COLOUR 3\r\n"}}, 0, "", "",
+         {{"Drawing.Layers(2).Name", "\"Defs\""}}},
+        {"a note given the extension of a definition-file style", "import", "Note.def", "Dear colleague,\r\nhello\r\n", {},
+         1,
+         "Error processing FILE: not a legacy style file: no line of it is the VORTAN_OPTIONS_BLOCK heading; nothing was "
+         "saved. The log: LOG",
+         "", {}},
+        {"a start line without a time-out and no on-error line", "import", "Std.fls",
+         goodFiles + "PERSONAL-VORTAN-START  start.sh\r\n", {}, 0, "", "",
+         {{"Supplementary.AuxiliaryPrograms.StartProgram", "\"" + legacy() + "/start.sh\""},
+          {"Supplementary.AuxiliaryPrograms.StartTimeout", "30"},
+          {"Supplementary.AuxiliaryPrograms.StopOnError", "True"}},
+         {{"Supplementary.AuxiliaryPrograms.StartTimeout", "30"}, {"Supplementary.AuxiliaryPrograms.StopOnError", "True"}}},
         {"colours beyond what the setting holds", "import", "Std.fls", goodFiles,
          {{"Std.pos", std::string(kGoodPos) + "-8   745  12  3  5 0 0 0 0 0 0 0 32768000 0 0 0 0\r\n"
                                               "-8   745  12  3  5 0 0 0 0 0 0 0 99999999 0 0 0 0\r\n"}},
          3, "Import completed with 2 refused lines; everything else was saved. The log lists them: LOG", "",
          {{"DrawingFrame.Attributes(1).Colour", "2"}}},
         {"a start program with its time-out, and a copied style's message file", "import", "Std.fls",
-         goodFiles + "PERSONAL-VORTAN-START  /opt/start.sh 360\r\nMESSAGE  /plant/Odd/Messages/Userlist.mes\r\n", {}, 0, "", "",
-         {{"Supplementary.AuxiliaryPrograms.StartProgram", "\"/opt/start.sh\""},
+         goodFiles + "PERSONAL-VORTAN-START  " + elsewhere + "/start.sh 360\r\nMESSAGE  " + elsewhere +
+             "/Odd/Messages/Userlist.mes\r\n",
+         {}, 0, "", "",
+         {{"Supplementary.AuxiliaryPrograms.StartProgram", "\"" + elsewhere + "/start.sh\""},
           {"Supplementary.AuxiliaryPrograms.StartTimeout", "360"},
           {"Supplementary.AuxiliaryPrograms.StopOnError", "False"},
           {"Supplementary.ReportFiles.Count", "0"}}},
@@ -392,6 +422,8 @@ TEST_F(LegacyStyleCommandTest, WhatIsNoLegacyStyleIsRefusedAndWhatTheFilesHoldCo
         const std::string file = legacy() + "/" + c.file;
         if (!c.content.empty()) writeBytes(file, c.content);
         const std::string before = readBytes(stylePath());
+        for (const auto& [id, value] : c.setFirst)
+            ASSERT_EQ(test::runCommand({"set", "Plant/Refinery/Standard", id, value}).status, 0) << id;
         const auto run = test::runCommand({c.command, "Plant/Refinery/Standard", file, "--log", log});
         EXPECT_EQ(run.status, c.status) << run.err << run.out;
         EXPECT_NE(readme().find(c.message), std::string::npos) << "the README does not give: " << c.message;

@@ -9,6 +9,7 @@
 #include "support/TestSupport.h"
 
 #include <filesystem>
+#include <map>
 
 namespace kestrium {
 namespace {
@@ -91,49 +92,112 @@ TEST_F(DefinitionImportTest, AppendedLinesStandOnLinesOfTheirOwn) {
     EXPECT_EQ(setting("MaterialList.SummaryFile.TitleText").toString(), "PIPING\r\n\r\nUNIT 100");
 }
 
-// A generator's file may begin with a title line; whatever stands before the first section
-// belongs to none and is passed over with its line number, not refused: the import completes
-// without refused lines, and the sections after it are applied.
-TEST_F(DefinitionImportTest, LinesBeforeTheFirstSectionAreSkippedNotRefused) {
+// A generator's file may begin with a title line, which belongs to no section and is passed over
+// with its line number. A line of keywords there is data with no section to take it: refused,
+// counted and not applied, so the user learns of it, also when the heading above it is misspelt.
+// A heading behind a UTF-8 byte-order mark is still a heading. The sections after the lines are
+// applied in every case.
+TEST_F(DefinitionImportTest, LinesBeforeTheFirstSectionArePassedOverOrRefused) {
     struct Case {
         const char* what;
-        bool drawing;  // the lines stand in the drawing definition, else in the material list's
+        const char* kind;  // "DDF", "MLD" or "WDF"
         std::string before;
-        std::vector<std::string> shown;  // the lines logged as skipped, from line 1 on ("": not logged)
+        std::vector<std::string> skipped;  // the lines logged as passed over, "number [line]"
+        std::vector<std::string> refused;  // the lines logged as refused, "number : line"
+        std::map<std::string, std::string> settings;  // set by the lines; "" stays as it was
     };
     const Case cases[] = {
-        {"a title line", true, "PLANT 7 DRAWING DEFINITION\r\n", {"PLANT 7 DRAWING DEFINITION"}},
-        {"a title with known words", true, "DEFAULT-COLOUR 5 FOR UNIT 7\r\n", {"DEFAULT-COLOUR 5 FOR UNIT 7"}},
-        {"a title and a number line, a comment between", true, "PLANT 7\r\n! drawing definition\r\n7 'PLANT'\r\n",
-         {"PLANT 7", "", "7 'PLANT'"}},
-        {"a title of the material list", false, "\tMATERIAL LIST DEFINITION\r\n", {"MATERIAL LIST DEFINITION"}},
+        {"a title line", "DDF", "PLANT 7 DRAWING DEFINITION\r\n", {"1 [PLANT 7 DRAWING DEFINITION]"}, {}, {}},
+        {"a keyword line", "DDF", "DEFAULT-COLOUR 5\r\n", {}, {"1 : DEFAULT-COLOUR 5"},
+         {{"Drawing.Layers.DefaultColour", ""}}},
+        {"a title with known words", "DDF", "DEFAULT-COLOUR 5 FOR UNIT 7\r\n", {}, {"1 : DEFAULT-COLOUR 5 FOR UNIT 7"},
+         {{"Drawing.Layers.DefaultColour", ""}}},
+        {"a misspelt first heading", "DDF", "LAYER-NAMES-COLORS\r\nDEFAULT-COLOUR 5\r\n", {"1 [LAYER-NAMES-COLORS]"},
+         {"2 : DEFAULT-COLOUR 5"}, {{"Drawing.Layers.DefaultColour", ""}}},
+        {"a title and a number line, a comment between", "DDF", "PLANT 7\r\n! drawing definition\r\n7 'PLANT'\r\n",
+         {"1 [PLANT 7]"}, {"3 : 7 'PLANT'"}, {}},
+        {"a first heading behind a UTF-8 byte-order mark", "DDF", "\xEF\xBB\xBFLAYER-NAMES-COLOURS\r\nDEFAULT-COLOUR 6\r\n",
+         {}, {}, {{"Drawing.Layers.DefaultColour", "6"}}},
+        {"a title of the material list", "MLD", "\tMATERIAL LIST DEFINITION\r\n", {"1 [MATERIAL LIST DEFINITION]"}, {}, {}},
+        {"a keyword line of the material list", "MLD", "TEXT-FONT 3\r\n", {}, {"1 : TEXT-FONT 3"}, {}},
+        {"a material list whose first heading is behind a mark", "MLD", "\xEF\xBB\xBF", {}, {}, {}},
+        {"a keyword line of the welding definition", "WDF", "START-POSITION 20.5 300\r\n", {},
+         {"1 : START-POSITION 20.5 300"}, {}},
+        {"a title of the welding definition", "WDF", "WELDING DEFINITION\r\n", {"1 [WELDING DEFINITION]"}, {}, {}},
+    };
+    struct Body {
+        const char* keyword;
+        const char* file;
+        const char* lines;  // a section of the kind, applied whatever stands before it
+        const char* id;
+        const char* value;
+    };
+    const std::map<std::string, Body> bodies = {
+        {"DDF", {"DRAWING-DEFINITION", "legacy.ddf", "SPOOL-PREFIX\r\nSP-\r\n", "Drawing.Format.SpoolPrefix", "SP-"}},
+        {"MLD", {"MATERIAL-LIST-DEFINITION", "legacy.mld", "PRINTED-M/C-TITLES\r\nPIPING\r\n",
+                 "MaterialList.SummaryFile.TitleText", "PIPING"}},
+        {"WDF", {"WELDING-DEFINITION", "legacy.wdf", "WELD-SUMMARY-TITLES\r\nWELD SUMMARY\r\n",
+                 "WeldList.SummaryFile.TitleText", "WELD SUMMARY"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string kind = c.drawing ? "DDF" : "MLD";
-        const std::string file = c.drawing ? "legacy.ddf" : "legacy.mld";
-        writeBytes(legacy + "/Std.fls", "OPTION-SWITCHES-LONG Std.opl\r\n" +
-                                            std::string(c.drawing ? "DRAWING-DEFINITION " : "MATERIAL-LIST-DEFINITION ") +
-                                            file + "\r\n");
-        writeBytes(legacy + "/" + file,
-                   c.before + (c.drawing ? "LAYER-NAMES-COLOURS\r\nDEFAULT-COLOUR 4\r\n" : "PRINTED-M/C-TITLES\r\nPIPING\r\n"));
+        const Body& body = bodies.at(c.kind);
+        writeBytes(legacy + "/Std.fls", std::string("OPTION-SWITCHES-LONG Std.opl\r\n") + body.keyword + " " + body.file + "\r\n");
+        writeBytes(legacy + "/" + body.file, c.before + body.lines);
+        std::map<std::string, std::string> before;
+        for (const auto& [id, value] : c.settings) before[id] = setting(id).toString();
         ASSERT_TRUE(import()) << readBytes(logPath);
         const std::string log = readBytes(logPath);
-        EXPECT_EQ(importer->refusedLines(), 0) << log;
-        EXPECT_EQ(importer->definitionCounts(kind).errors, 0);
-        for (size_t n = 0; n < c.shown.size(); ++n) {
-            if (c.shown[n].empty()) continue;
-            EXPECT_NE(log.find("\tLine " + std::to_string(n + 1) + " of " + kind +
-                               " skipped : it stands before the first section [" + c.shown[n] + "]\r\n"),
+        EXPECT_EQ(importer->refusedLines(), static_cast<int32_t>(c.refused.size())) << log;
+        EXPECT_EQ(importer->definitionCounts(c.kind).errors, static_cast<int32_t>(c.refused.size()));
+        for (const std::string& line : c.skipped)
+            EXPECT_NE(log.find("\tLine " + line.substr(0, line.find(' ')) + " of " + c.kind +
+                               " skipped : it stands before the first section " + line.substr(line.find(' ') + 1) + "\r\n"),
                       std::string::npos)
                 << log;
-        }
-        EXPECT_NE(log.find("\r\n[Import completed]\r\n"), std::string::npos) << log;
-        if (c.drawing) {
-            EXPECT_EQ(setting("Drawing.Layers.DefaultColour").toLong(), 4);
+        for (const std::string& line : c.refused)
+            EXPECT_NE(log.find(std::string("\r\n*** Error reading ") + c.kind + " [Line " + line + "]\r\n"), std::string::npos)
+                << log;
+        EXPECT_EQ(log.find(" skipped : it stands before") != std::string::npos, !c.skipped.empty()) << log;
+        const std::string last = c.refused.empty() ? "[Import completed]"
+                                                   : "[Import completed with " + std::to_string(c.refused.size()) +
+                                                         " refused line" + (c.refused.size() > 1 ? "s]" : "]");
+        EXPECT_TRUE(log.ends_with("\r\n" + last + "\r\n")) << log;
+        EXPECT_EQ(setting(body.id).toString(), body.value);
+        for (const auto& [id, value] : c.settings)
+            EXPECT_EQ(setting(id).toString(), value.empty() ? before[id] : value) << id;
+    }
+}
+
+// The generator's old syntax marks a name in the legacy style's folder with a leading "/": the
+// definition file beside the file list is read, not lost as an absolute path that is not there.
+// An absolute path that exists is read from where it is.
+TEST_F(DefinitionImportTest, ALeadingSlashNamesAFileOfTheLegacyFolder) {
+    const std::string elsewhere = install.dir() / "elsewhere";
+    writeBytes(legacy + "/defs/y.ddf", "SPOOL-PREFIX\r\nDEFS-\r\n");
+    writeBytes(elsewhere + "/z.ddf", "SPOOL-PREFIX\r\nELSEWHERE-\r\n");
+    struct Case {
+        std::string value;
+        std::string read;    // the file the log says is missing, "": none, the prefix is set
+        const char* prefix;  // the spool prefix after the import
+    };
+    const Case cases[] = {
+        {"/defs/y.ddf", "", "DEFS-"},
+        {"/DEFS/Y.DDF", "", "DEFS-"},  // found without regard to case, as every legacy name
+        {elsewhere + "/z.ddf", "", "ELSEWHERE-"},
+        {"/defs/none.ddf", "LEGACY/defs/none.ddf", "ELSEWHERE-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        writeBytes(legacy + "/Std.fls", "OPTION-SWITCHES-LONG Std.opl\r\nDRAWING-DEFINITION " + c.value + "\r\n");
+        ASSERT_TRUE(import()) << readBytes(logPath);
+        const std::string log = definitionLog();
+        if (c.read.empty()) {
+            EXPECT_EQ(log.find("does not exist"), std::string::npos) << log;
         } else {
-            EXPECT_EQ(setting("MaterialList.SummaryFile.TitleText").toString(), "PIPING");
+            EXPECT_NE(log.find("DDF (" + c.read + ") specified in LEGACY/Std.fls does not exist\r\n"), std::string::npos) << log;
         }
+        EXPECT_EQ(setting("Drawing.Format.SpoolPrefix").toString(), c.prefix);
     }
 }
 

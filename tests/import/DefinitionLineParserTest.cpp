@@ -136,23 +136,56 @@ TEST_F(DefinitionLineParserTest, LinesThatCannotBeRecordedRaise) {
     EXPECT_EQ(file.child("S").child("DATA").attributeText("KW"), "1");
 }
 
-// Words the map does not know are the text of the section they stand in; before the first
-// heading there is none, and the parser says the line was dropped so that the reader logs it,
-// also when the line holds known words (a title line may). Each heading's line number is kept
-// (comment and blank lines count), for the reader's log.
-TEST_F(DefinitionLineParserTest, LinesBeforeTheFirstHeadingAreDroppedAndHeadingsKeepTheirLineNumbers) {
+// Before the first heading there is no section. A line none of whose words the map knows (a
+// title line) is dropped, and the parser says so for the reader's log; a line that gives tokens
+// (a keyword, a leading number, a heading among other words) is data with nowhere to go and is
+// refused, so the reader counts it. Neither leaves anything behind. Each heading's line number is
+// kept (comment and blank lines count), for the reader's log.
+TEST_F(DefinitionLineParserTest, LinesBeforeTheFirstHeadingAreDroppedOrRefused) {
+    struct Case {
+        const char* line;
+        const char* outcome;  // "recorded" (nothing to record), "dropped" or "refused"
+    };
+    const Case cases[] = {
+        {"! a comment", "recorded"},
+        {"", "recorded"},
+        {"   \t ", "recorded"},
+        {"UNKNOWN WORDS", "dropped"},
+        {"\tPLANT 7 'DRAWING DEFINITION'", "dropped"},
+        {"LAYRES", "dropped"},  // a misspelt heading: its lines are refused after it
+        {"KW 1", "refused"},
+        {"TITLE KW 1", "refused"},  // a known word after unknown ones
+        {"FIXED", "refused"},       // a flag alone
+        {"'401' 25", "refused"},    // an attribute name by its text number
+        {"7 'PLANT'", "refused"},   // a leading number
+        {"LAYERS TWO WORDS", "refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        DefinitionLineParser parser("DDF", map, file);
+        std::string outcome;
+        try {
+            outcome = parser.ParseDefinitionLine(c.line) ? "recorded" : "dropped";
+        } catch (const ComError&) {
+            outcome = "refused";
+        }
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(file.innerXml(), "");
+        EXPECT_EQ(parser.dataLines(), 0);
+    }
+
     DefinitionLineParser parser("DDF", map, file);
     EXPECT_TRUE(parser.ParseDefinitionLine("! a comment"));
     EXPECT_FALSE(parser.ParseDefinitionLine("UNKNOWN WORDS"));
-    EXPECT_FALSE(parser.ParseDefinitionLine("KW 1"));
-    EXPECT_FALSE(parser.ParseDefinitionLine("7 'PLANT'"));
+    EXPECT_THROW(parser.ParseDefinitionLine("KW 1"), ComError);
     EXPECT_TRUE(parser.ParseDefinitionLine(""));
     EXPECT_TRUE(parser.ParseDefinitionLine("LAYERS"));
     EXPECT_TRUE(parser.ParseDefinitionLine("UNKNOWN WORDS"));
+    EXPECT_TRUE(parser.ParseDefinitionLine("KW 2"));
     EXPECT_TRUE(parser.ParseDefinitionLine("PRINTED-M/C-TITLES"));
-    EXPECT_EQ(parser.sectionLines(), (std::vector<int32_t>{6, 8}));
+    EXPECT_EQ(parser.sectionLines(), (std::vector<int32_t>{5, 8}));
     EXPECT_EQ(file.children().size(), 2u);
-    EXPECT_EQ(file.child("LAYERS").child("DATA").attributeText("LAYERS.TEXT"), "UNKNOWN WORDS");
+    EXPECT_EQ(file.child("LAYERS").innerXml(), R"(<DATA LAYERS.TEXT="UNKNOWN WORDS"/><DATA KW="2"/>)");
 }
 
 }  // namespace

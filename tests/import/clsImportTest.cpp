@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 
 namespace kestrium {
 namespace {
@@ -34,7 +35,7 @@ constexpr const char* kKeywordMap = R"(<IMPORT-SETTINGS>
     <KEYWORD IDF="-128" PCF="DRAWING-FRAME" MAPTO="Supplementary.DataFiles.Collection"/>
     <KEYWORD IDF="-133" PCF="KEPT-AS-WRITTEN"/>
     <KEYWORD IDF="PERSONAL-VORTAN-START" PCF="PERSONAL-VORTAN-START" MAPTO="Supplementary.AuxiliaryPrograms.StartProgram" TRAILINGNUMBER="StartTimeout"/>
-    <KEYWORD IDF="PERSONAL-VORTAN-ON-ERROR" PCF="PERSONAL-VORTAN-ON-ERROR" MAPTO="Supplementary.AuxiliaryPrograms.StopOnError" WORD="STOP" WITH="PERSONAL-VORTAN-START"/>
+    <KEYWORD IDF="PERSONAL-VORTAN-ON-ERROR" PCF="PERSONAL-VORTAN-ON-ERROR" MAPTO="Supplementary.AuxiliaryPrograms.StopOnError" WORD="STOP"/>
     <KEYWORD IDF="MESSAGE" PCF="MESSAGE" MAPTO="Supplementary.ReportFiles.Collection" REDIRECT="MESSAGES"/>
   </FILES>
   <SWITCH-REVERSE-LOOKUP>
@@ -140,6 +141,94 @@ TEST_F(ImportTest, AFileInWhichNoLineSetsASwitchIsNoLegacyStyle) {
     }
 }
 
+// A definition-file style begins its switch block with its heading. A file without it (a note, a
+// program given the extension by mistake) is no legacy style: without the check every setting
+// would be decoded from switches of 0. It is refused before a setting is touched, as is one that
+// cannot be read or whose block runs past its end, each with the reason.
+TEST_F(ImportTest, ADefinitionFileStyleWithoutItsOptionsHeadingIsNoLegacyStyle) {
+    std::string binary = std::string("\x7F" "ELF\x02\x01\x01\0\0\0", 10);
+    for (int n = 0; n < 40; ++n) binary += std::string("\0\x90\xFF\n\x01\x02 3 4\r", 12);
+    std::string block = "VORTAN_OPTIONS_BLOCK\r\nheader\r\n";
+    for (int n = 0; n < 10; ++n) block += "1 2 3 4 5 6 7 8 9 10 11 12 13 14\r\n";
+    const std::string unreadable = legacy + "/Locked.def";
+    if (::geteuid() == 0) {
+        // Root reads any file whatever its mode; this one fails to read at its first byte.
+        std::filesystem::create_symlink("/proc/self/mem", unreadable);
+    } else {
+        writeBytes(unreadable, block);
+        std::filesystem::permissions(unreadable, std::filesystem::perms::none);
+    }
+    struct Case {
+        const char* what;
+        const char* file;
+        std::string content;  // written unless empty
+        std::string reason;   // what follows "Error processing FILE: "
+    };
+    const std::string noHeading = "not a legacy style file: no line of it is the VORTAN_OPTIONS_BLOCK heading";
+    const Case cases[] = {
+        {"a short text file", "Note.def", "hello\r\nthere\r\n", noHeading},
+        {"a program given the extension", "Program.def", binary, noHeading},
+        {"the other extension", "Old.dat", "FILES\r\n" + block.substr(block.find("header")), noHeading},
+        {"the heading behind a comment", "Comment.def", "! VORTAN_OPTIONS_BLOCK\r\n" + block.substr(block.find("header")),
+         noHeading},
+        {"a switch block that runs past the end", "Short.def", "VORTAN_OPTIONS_BLOCK\r\nheader\r\n1 2 3\r\n",
+         "Subscript out of range: line 4"},
+        {"a file that cannot be read", "Locked.def", "", "the file cannot be read: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = legacy + "/" + c.file;
+        if (!c.content.empty()) writeBytes(file, c.content);
+        const auto target = styleNamed("Std");
+        const auto controls = ObjectWalker::objectAt(target, "Drawing.Controls").object;
+        const int32_t scaleBefore = controls->getProperty("IsoScale").toLong();
+        auto& i = importer(file, target);
+        EXPECT_FALSE(i.Import());
+        const std::string log = readBytes(logPath);
+        EXPECT_NE(log.find("\r\nError processing " + file + "\r\n" + c.reason), std::string::npos) << log;
+        EXPECT_TRUE(i.outcome().starts_with("Error processing " + file + ": " + c.reason)) << i.outcome();
+        EXPECT_EQ(log.find("File not found"), std::string::npos) << log;
+        EXPECT_EQ(log.find("[OS "), std::string::npos) << "no setting was decoded";
+        EXPECT_EQ(controls->getProperty("IsoScale").toLong(), scaleBefore);
+    }
+}
+
+// Many Windows editors save UTF-8 behind a byte-order mark; every kind of legacy style is read
+// behind it, so that a first line that is a switch, a keyword or a heading is still one.
+TEST_F(ImportTest, EveryKindOfLegacyStyleIsReadBehindAUtf8Mark) {
+    const std::string mark = "\xEF\xBB\xBF";
+    std::string block = mark + "VORTAN_OPTIONS_BLOCK\r\nswitches\r\n";
+    for (int line = 0; line < 10; ++line) {
+        for (int n = 1; n <= 14; ++n) block += (line * 14 + n == 30 ? "31 " : "0 ");
+        block += "\r\n";
+    }
+    block += "FILES\r\n";
+    for (int line = 0; line < 15; ++line) block += "-\r\n";
+    struct Case {
+        const char* file;
+        std::string content;
+        std::map<std::string, std::string> others;
+    };
+    const Case cases[] = {
+        {"Mark.opt", mark + "30  31\r\n", {}},
+        {"Mark.fls", mark + "OPTION-SWITCHES-LONG  Mark.opl\r\n", {{"Mark.opl", mark + "30  31\r\n"}}},
+        {"Mark.def", block, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeBytes(legacy + "/" + c.file, c.content);
+        for (const auto& [name, content] : c.others) writeBytes(legacy + "/" + name, content);
+        const auto target = styleNamed("Std");
+        const auto controls = ObjectWalker::objectAt(target, "Drawing.Controls").object;
+        controls->setProperty("IsoScale", Variant(int16_t{1}));
+        auto& i = importer(legacy + "/" + c.file, target);
+        ASSERT_TRUE(i.Import()) << readBytes(logPath);
+        EXPECT_EQ(controls->getProperty("IsoScale").toLong(), 7) << readBytes(logPath);  // digits 3 through the lookup
+        // The log is Windows-1252: a mark read as its three letters would stand there as its bytes.
+        EXPECT_EQ(readBytes(logPath).find(mark), std::string::npos) << "no mark read as letters";
+    }
+}
+
 // The import's log keeps its precondition's one line, which an earlier log may begin with; the
 // host is told which file is not there. The merge's log names it too.
 TEST_F(ImportTest, ALegacyFileThatIsNotThereIsNamed) {
@@ -151,6 +240,7 @@ TEST_F(ImportTest, ALegacyFileThatIsNotThereIsNamed) {
     const Case cases[] = {
         {legacy + "/Missing.opt", "StyleFile " + legacy + "/Missing.opt does not exist"},
         {legacy + "/Folder.opt", "StyleFile " + legacy + "/Folder.opt is not a file"},
+        {legacy + "/Missing.def", "StyleFile " + legacy + "/Missing.def does not exist"},
         {"", "StyleFile not set"},
     };
     for (const Case& c : cases) {
@@ -170,40 +260,46 @@ TEST_F(ImportTest, ALegacyFileThatIsNotThereIsNamed) {
 }
 
 // The export writes the start program's time-out after its path, and the stop-on-error choice as
-// a word instead of a path: each comes back as the setting it was written from.
+// a word instead of a path: each comes back as the setting it was written from. What a line does
+// not give (no time-out, no on-error line) stays as it was.
 TEST_F(ImportTest, WhatTheFileListWritesBesideAPathComesBackAsItsOwnSetting) {
     writeBytes(legacy + "/start.sh", "");
     writeBytes(legacy + "/my prog 2", "");
+    const std::string elsewhere = install.dir() / "bin";  // this system's, not there yet
     struct Case {
         const char* what;
-        const char* lines;
+        std::string lines;
+        bool stopBefore;
         std::string program;
         int timeout;
         bool stop;
         int refused;
     };
     const Case cases[] = {
-        {"path and time-out", "PERSONAL-VORTAN-START  start.sh 360\r\nPERSONAL-VORTAN-ON-ERROR  STOP\r\n",
+        {"path and time-out", "PERSONAL-VORTAN-START  start.sh 360\r\nPERSONAL-VORTAN-ON-ERROR  STOP\r\n", false,
          legacy + "/start.sh", 360, true, 0},
-        {"path alone: the export leaves a time-out of 0 out", "PERSONAL-VORTAN-START  start.sh\r\n", legacy + "/start.sh",
-         0, false, 0},
-        {"a path with blanks", "PERSONAL-VORTAN-START  /opt/run it.sh  30\r\n", "/opt/run it.sh", 30, false, 0},
-        {"a file whose name ends in a number", "PERSONAL-VORTAN-START  my prog 2\r\n", legacy + "/my prog 2", 0, false,
-         0},
-        {"a number alone is a path", "PERSONAL-VORTAN-START  360\r\n", legacy + "/360", 0, false, 0},
-        {"a time-out the setting cannot hold", "PERSONAL-VORTAN-START  start.sh 99999\r\n", legacy + "/start.sh", 5,
-         false, 1},
-        {"another word than STOP", "PERSONAL-VORTAN-ON-ERROR  CONTINUE\r\n", "/before", 5, false, 0},
-        {"STOP in any case", "PERSONAL-VORTAN-ON-ERROR  stop\r\n", "/before", 5, true, 0},
+        {"path alone: time-out and stop-on-error stay", "PERSONAL-VORTAN-START  start.sh\r\n", true,
+         legacy + "/start.sh", 5, true, 0},
+        {"path alone, stop-on-error off before", "PERSONAL-VORTAN-START  start.sh\r\n", false, legacy + "/start.sh", 5,
+         false, 0},
+        {"a path with blanks", "PERSONAL-VORTAN-START  " + elsewhere + "/run it.sh  30\r\n", true,
+         elsewhere + "/run it.sh", 30, true, 0},
+        {"a file whose name ends in a number", "PERSONAL-VORTAN-START  my prog 2\r\n", false, legacy + "/my prog 2", 5,
+         false, 0},
+        {"a number alone is a path", "PERSONAL-VORTAN-START  360\r\n", false, legacy + "/360", 5, false, 0},
+        {"a time-out the setting cannot hold", "PERSONAL-VORTAN-START  start.sh 99999\r\n", true, legacy + "/start.sh", 5,
+         true, 1},
+        {"another word than STOP", "PERSONAL-VORTAN-ON-ERROR  CONTINUE\r\n", true, "/before", 5, false, 0},
+        {"STOP in any case", "PERSONAL-VORTAN-ON-ERROR  stop\r\n", false, "/before", 5, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        writeBytes(legacy + "/Std.opt", std::string("OPTION-SWITCHES\r\n30  31\r\n") + c.lines);
+        writeBytes(legacy + "/Std.opt", "OPTION-SWITCHES\r\n30  31\r\n" + c.lines);
         const auto target = styleNamed("Std");
         const auto programs = ObjectWalker::objectAt(target, "Supplementary.AuxiliaryPrograms").object;
         programs->setProperty("StartProgram", Variant(std::string("/before")));
         programs->setProperty("StartTimeout", Variant(int16_t{5}));
-        programs->setProperty("StopOnError", Variant(!c.stop));
+        programs->setProperty("StopOnError", Variant(c.stopBefore));
         auto& i = importer(legacy + "/Std.opt", target);
         ASSERT_TRUE(i.Import()) << readBytes(logPath);
         EXPECT_EQ(programs->getProperty("StartProgram").toString(), c.program);
@@ -227,11 +323,12 @@ TEST_F(ImportTest, TheLegacyStylesMessageFileIsNotTakenOver) {
         std::string message;
         const char* own;  // the style's own message file before the import; nullptr: none
     };
+    const std::string plant = install.dir() / "plant";  // this system's, not there yet
     const Case cases[] = {
         {"in the legacy style's folder", legacy + "/Messages/legacy.mes", nullptr},
-        {"kept from the style it was copied from", "/plant/Userlist/Messages/Userlist.mes", nullptr},
-        {"a shared one", "/srv/messages/site.mes", nullptr},
-        {"beside a message file of the style's own", "/plant/Odd/Messages/Userlist.mes", "/plant/Std/own.mes"},
+        {"kept from the style it was copied from", plant + "/Userlist/Messages/Userlist.mes", nullptr},
+        {"a shared one", install.dir() / "srv/messages/site.mes", nullptr},
+        {"beside a message file of the style's own", plant + "/Odd/Messages/Userlist.mes", "/plant/Std/own.mes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -343,22 +440,32 @@ TEST_F(DecimalKeyTest, LocaliseDecimalTakesTheFirstCatalogueNameThatHoldsTheKey)
         EXPECT_EQ(i.LocaliseDecimal(key, Variant(std::string("2.5"))), expected) << key;
 }
 
+// A leading "/" is the generator's old mark of a name in the legacy style's folder, and begins an
+// absolute path on this system: it stays where the value names something that exists, or names
+// nothing in the legacy folder while its first folder is one of this system's (a folder the
+// generator creates when it runs); otherwise one "/" goes.
 TEST_F(ImportTest, LegacyLinesKeepThePathsAsWritten) {
+    writeBytes(legacy + "/defs/y.ddf", "");
+    writeBytes(legacy + "/x.ddf", "");
+    const std::string elsewhere = install.dir() / "plant";  // this system's, not there yet
     struct Case {
-        const char* line;
+        std::string line;
         const char* keyword;
-        const char* value;
+        std::string value;
     };
     const Case cases[] = {
         {"repeat-file  plots/Repeat.txt ! a comment", "REPEAT-FILE", "plots/Repeat.txt"},
         {"/DRAWINGS /Out", "DRAWINGS", "Out"},
-        // An absolute path with folder parts is one, even before the folder it names exists.
-        {"DRAWINGS   /plant/Std/Drawings/", "DRAWINGS", "/plant/Std/Drawings/"},
+        {"DRAWING-DEFINITION /defs/y.ddf", "DRAWING-DEFINITION", "defs/y.ddf"},
+        {"DRAWING-DEFINITION " + legacy + "/x.ddf", "DRAWING-DEFINITION", legacy + "/x.ddf"},
+        {"DRAWINGS   " + elsewhere + "/Std/Drawings/", "DRAWINGS", elsewhere + "/Std/Drawings/"},
+        {"DRAWINGS   /no-such-top-folder-of-kestrium/Std/Drawings/", "DRAWINGS", "no-such-top-folder-of-kestrium/Std/Drawings/"},
+        {"DRAWINGS //Out", "DRAWINGS", "/Out"},
         {"\tFONT-FILE", "FONT-FILE", ""},
         {"! only a comment", "", ""},
     };
     for (const auto& c : cases) {
-        const auto [keyword, value] = clsImport::SplitLine(c.line);
+        const auto [keyword, value] = clsImport::SplitLine(c.line, legacy);
         EXPECT_EQ(keyword, c.keyword) << c.line;
         EXPECT_EQ(value, c.value) << c.line;
     }
@@ -714,10 +821,11 @@ TEST_F(ImportAppendModeTest, TheFileListKeywordSetsTheAppendModeEitherWay) {
         SCOPED_TRACE(keyword);
         const auto summary = ObjectWalker::objectAt(style, "MaterialList.SummaryFile").object;
         summary->setProperty("Append", Variant(!appends));
-        writeBytes(legacy + "/Std.opt", std::string("OPTION-SWITCHES\r\n1      0\r\n") + keyword + "  /reports/material.txt\r\n");
+        const std::string report = install.dir() / "reports/material.txt";
+        writeBytes(legacy + "/Std.opt", std::string("OPTION-SWITCHES\r\n1      0\r\n") + keyword + "  " + report + "\r\n");
         ASSERT_TRUE(importer(legacy + "/Std.opt").Import()) << readBytes(logPath);
         EXPECT_EQ(summary->getProperty("Append").toBoolean(), appends);
-        EXPECT_EQ(summary->getProperty("Path").toString(), "/reports/material.txt");
+        EXPECT_EQ(summary->getProperty("Path").toString(), report);
         EXPECT_TRUE(summary->getProperty("Enabled").toBoolean());
         const auto reports = style->Supplementary()->ReportFiles();
         ASSERT_EQ(reports->Count(), 1);

@@ -215,6 +215,8 @@ TEST(TextFileReader, ReadsAcrossTheEdgesOfWhatItReadsAtATime) {
         {"a line longer than three pieces", "x\r\n" + longLine + "\r\ny", {"x", longLine, "y"}},
         {"Windows-1252 at the edge", std::string(kPiece - 1, 'a') + "\x80\r\n", {std::string(kPiece - 1, 'a') + "\xE2\x82\xAC"}},
         {"UTF-16 longer than a piece", "\xFF\xFE" + utf16(std::string(kPiece, 'u') + "\r\nv"), {std::string(kPiece, 'u'), "v"}},
+        {"UTF-8 character across two pieces", "\xEF\xBB\xBF" + std::string(kPiece - 4, 'a') + "\xE2\x82\xAC\r\nb",
+         {std::string(kPiece - 4, 'a') + "\xE2\x82\xAC", "b"}},
     };
     TempDir dir;
     for (const LineSplit& c : cases) {
@@ -241,6 +243,26 @@ TEST(TextFileReader, ReadsUtf16AfterItsByteOrderMark) {
         writeBytes(dir / "in.txt", c.bytes);
         EXPECT_EQ(TextFileReader::readAllLines(dir / "in.txt"), c.lines) << c.name;
     }
+}
+
+// Many Windows editors save UTF-8 behind a mark of three bytes; read as Windows-1252 the first
+// line would begin with three letters of no keyword, and every letter beyond ASCII would be two.
+TEST(TextFileReader, ReadsUtf8AfterItsByteOrderMark) {
+    const LineSplit cases[] = {
+        {"keyword first", "\xEF\xBB\xBFOPTION-SWITCHES\r\n1 0\r\n", {"OPTION-SWITCHES", "1 0"}},
+        {"letters beyond ASCII kept", "\xEF\xBB\xBF" "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC\n\xC5\x81", {"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC", "\xC5\x81"}},
+        {"a byte of no character reads as ?", "\xEF\xBB\xBF" "a\xE9" "b\r\n\xC3", {"a?b", "?"}},
+        {"mark alone", "\xEF\xBB\xBF", {}},
+        {"mark and a line break", "\xEF\xBB\xBF\r\n", {""}},
+        {"mark cut short is Windows-1252", "\xEF\xBB" "a", {"\xC3\xAF\xC2\xBB" "a"}},
+        {"mark later in the file", "a\r\n\xEF\xBB\xBF" "b", {"a", "\xC3\xAF\xC2\xBB\xC2\xBF" "b"}},
+    };
+    TempDir dir;
+    for (const LineSplit& c : cases) {
+        writeBytes(dir / "in.txt", c.bytes);
+        EXPECT_EQ(TextFileReader::readAllLines(dir / "in.txt"), c.lines) << c.name;
+    }
+    EXPECT_EQ(textfile::fromFileBytes("\xEF\xBB\xBF" "\xC3\xA9\r\n"), "\xC3\xA9\r\n");
 }
 
 TEST(TextFileReader, ReadsLineByLineFromFileFoundWithoutCase) {
