@@ -264,14 +264,29 @@ xml::Element Project::appSpecificData(int32_t index) {
     return data ? data : app.appendChild("AppSpecificData");
 }
 
+// The application stays in the list only when the data file takes it too: a write that is refused
+// or fails (a read-only project, a full disk) takes it out of the document again, so that what the
+// project reports and what its file holds agree. The caller is told nothing either way.
 void Project::AddApp(const std::string& newApp) {
     try {
         const DataFileChange change(*this);
         for (const xml::Element& app : dataDocument_.documentNode().selectNodes(kAppsPath))
             if (app.hasAttribute("Name") && app.attributeText("Name") == newApp) return;
-        firstElement("ProjectAppList").appendChild("App").setAttribute("Name", newApp);
-        WriteProjectDataXML();
+        xml::Element list = firstElement("ProjectAppList");
+        xml::Element app = list.appendChild("App");
+        bool written = false;
+        try {
+            app.setAttribute("Name", newApp);
+            written = WriteProjectDataXML();
+        } catch (...) {
+            list.removeChild(app);
+            throw;
+        }
+        if (!written) list.removeChild(app);
     } catch (const ComError&) {
+        // The application was not added (the data file's lock or its reading failed, or the
+        // document has no application list), or its addition was taken back above: the document
+        // and the file agree, and an addition reports nothing.
     }
 }
 
