@@ -7,6 +7,7 @@
 #include "repository/RepositoryFixture.h"
 
 #include <cerrno>
+#include <functional>
 #include <new>
 
 namespace kestrium {
@@ -79,6 +80,46 @@ TEST_F(ProjectTest, UnparseableDataFileIsKeptAsBadDataAndReplacedOnTheFirstWrite
     EXPECT_EQ(project->Source(), "");
     project->AddApp("Pipe");
     EXPECT_EQ(jobData(), dataOf("<ProjectAppList><App Name=\"Pipe\"/></ProjectAppList>"));
+}
+
+// Without its bad-data copy, an unparseable data file is the only trace of what the project held:
+// no write replaces it, and the project says it cannot be written, until the file reads again.
+TEST_F(ProjectTest, UnparseableDataFileThatCannotBeSetAsideIsNeverReplaced) {
+    const std::string damaged = "<PROJECT-DATA><unclosed></PROJECT-DATA>";
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> obstruct;  // the bad-data copy's path
+    };
+    const Case cases[] = {
+        {"read-only earlier copy",
+         [](const std::string& path) {
+             writeBytes(path, "older copy");
+             fs::setReadOnly(path, true);
+         }},
+        {"folder in its place", [](const std::string& path) { std::filesystem::create_directories(path + "/x"); }},
+    };
+    for (const auto& c : cases) {
+        root.reset();
+        std::filesystem::remove_all(projectFolder("job"));
+        std::filesystem::create_directories(projectFolder("job"));
+        c.obstruct(projectFolder("job") + "/Job_BadData.xml");
+        auto project = startWith(damaged);
+        EXPECT_EQ(project->AccessRights(), "ReadOnly") << c.name;
+        EXPECT_FALSE(project->WriteProjectDataXML()) << c.name;
+        project->setWeldGaps("<Gap/>");
+        project->AddApp("Cable");
+        project->SetSource("Other");
+        EXPECT_FALSE(project->ChangePassword("", "secret")) << c.name;
+        EXPECT_EQ(jobData(), damaged) << c.name;
+        EXPECT_EQ(project->AppCount(), 0) << c.name;
+
+        // Repaired by its user, the file is read again and written as any other.
+        writeBytes(dataFile("job", "Job"), dataOf("<ProjectAppList><App Name=\"Pipe\"/></ProjectAppList>"));
+        project->AddApp("Cable");
+        EXPECT_EQ(project->AccessRights(), "Write") << c.name;
+        EXPECT_EQ(jobData(), dataOf("<ProjectAppList><App Name=\"Pipe\"/><App Name=\"Cable\"/></ProjectAppList>"))
+            << c.name;
+    }
 }
 
 TEST_F(ProjectTest, MissingElementsAreAddedAndEverythingElseIsKept) {
