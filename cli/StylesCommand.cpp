@@ -56,6 +56,8 @@ bool namesProject(Host& host, const std::string& path) {
         for (const auto& project : host.root()->IsometricDirs()->Item(Variant(directory))->Projects()->NewEnum())
             if (text::iequals(project->Name(), name)) return true;
     } catch (const ComError&) {
+        // No such isometric directory, or one whose projects cannot be listed: the path names no
+        // project, and the caller reports the name it was given.
     }
     return false;
 }

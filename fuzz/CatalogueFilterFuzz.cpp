@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         rows.setFilter(criteria);
         for (rows.MoveFirst(); !rows.isEOF(); rows.MoveNext()) (void)rows.field("AttributeName");
     } catch (const kestrium::ComError&) {
+        // A filter the evaluator refuses is a right answer; only a crash or a leak is a finding.
     }
     return 0;
 }

@@ -106,6 +106,7 @@ FuzzImport::~FuzzImport() {
     try {
         fs::deleteFolder(root_, true);
     } catch (const ComError&) {
+        // A run's folder left behind in the temporary folder costs nothing; a destructor must not throw.
     }
 }
 

@@ -22,10 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         (void)kestrium::text::valueOf(text);
     } catch (const kestrium::ComError&) {
+        // A number too large for its type is refused; only a crash is a finding.
     }
     try {
         (void)kestrium::Variant(text).toDouble();
     } catch (const kestrium::ComError&) {
+        // A text that is no number is refused; only a crash is a finding.
     }
     return 0;
 }

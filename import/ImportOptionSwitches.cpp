@@ -269,6 +269,9 @@ bool clsImport::postProcessSwitches(const SwitchArray& imported) {
         try {
             list = text::split(textOrEmpty(validationRow("Drawing.Welds.WeldTypes").field("ValidValues")), "\\");
         } catch (const ComError&) {
+            // A catalogue without the weld types' list leaves the style's weld types as they are
+            // (unless switch 54 clears them); the log below gives the switch digits and the value
+            // the style keeps.
         }
         // Switch 54 alone cannot tell erection from offshore welds (both are 2): the welds write
         // 1 into the thousands digit of switch 53 for offshore ones, so that digit decides.

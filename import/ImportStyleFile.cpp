@@ -384,6 +384,8 @@ bool clsImport::ImportFiles() {
     try {
         targetStyle_->Supplementary()->DataFiles()->SetFileEnabled(false, "Supplementary.Fonts");
     } catch (const ComError&) {
+        // The default font entry stays as it was: a font file that the legacy style names is
+        // still taken below, and sets the entry's path and switch itself.
     }
     int applied = 0;
     for (const auto& file : files.children("FILE")) {
@@ -577,6 +579,8 @@ bool clsImport::setFileReference(const std::string& objectPath, const std::strin
                     object->setProperty("Enabled", Variant(true));
                     log("\t" + objectPath + ".Enabled set to True");
                 } catch (const ComError&) {
+                    // Not every setting that holds a path has a switch of its own: the path is
+                    // taken, and the log says nothing of a switch that was not set.
                 }
             }
             if (const std::string numberProperty = file.attributeText("TRAILINGNUMBER"); !numberProperty.empty()) {

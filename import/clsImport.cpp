@@ -560,6 +560,8 @@ std::string clsImport::LocaliseDecimal(const std::string& key, const Variant& va
         const std::string separator = Globals::DecimalSeparator();
         if (separator != "." && isSingleSetting(key)) return text::replaceAll(text, ".", separator);
     } catch (const ComError&) {
+        // Without the catalogue's view the value goes on as it was read; the setter that takes it
+        // validates it, and the import logs a value it refuses.
     }
     return text;
 }

@@ -2,6 +2,7 @@
 
 #include "kestrium/platform/ComError.h"
 #include "platform/Database.h"
+#include "platform/LoadedLibrary.h"
 
 #include <mdbtools.h>
 
@@ -16,7 +17,6 @@
 #include <cstring>
 #include <fstream>
 #include <numeric>
-#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -107,40 +107,32 @@ std::optional<ColumnLayout> layoutOf(int jetType) {
 }
 
 // libmdb tells what it finds wrong in a file by printing to the standard error stream, and has
-// no way to be told otherwise; a library must not write to its host's stderr. While an object of
-// this class lives, file descriptor 2 is led into an unnamed temporary file; what libmdb printed
-// is then folded into the error the reading raises, and dropped when the reading succeeds. The
-// library starts no threads: the lock only keeps two host threads from swapping the descriptor
-// under each other (it is recursive, so a capture inside a capture on one thread nests).
+// no way to be told otherwise; a library must not write to its host's stderr, nor take the host's
+// stream away from it (another thread of the host may be writing there meanwhile). So libmdb is
+// given a standard error stream of its own: its references to `stderr` and to `perror` are
+// pointed at this library's stream, for libmdb alone. While an object of this class lives on a
+// thread, what libmdb prints on that thread is kept here; what the reading then raises carries it,
+// and it is dropped when the reading succeeds. What libmdb prints on any other thread, or when
+// its stream cannot be its own, goes to the standard error stream as before.
 class LibraryMessages {
 public:
-    LibraryMessages() : lock_(mutex()) {
-        std::fflush(stderr);
-        file_ = std::tmpfile();
-        if (!file_) return;  // without a file the messages go where they always went
-        saved_ = ::dup(STDERR_FILENO);
-        if (saved_ < 0 || ::dup2(::fileno(file_), STDERR_FILENO) < 0) restore();
+    LibraryMessages() : outer_(captured_) {
+        if (diverted()) captured_ = &bytes_;
     }
-    ~LibraryMessages() { restore(); }
+    ~LibraryMessages() { captured_ = outer_; }
     LibraryMessages(const LibraryMessages&) = delete;
     LibraryMessages& operator=(const LibraryMessages&) = delete;
 
     // What was printed so far: its distinct lines, without blanks at either end, joined by "; ";
     // a damaged file can make libmdb repeat itself for every page, so only the first few are kept.
     std::string text() const {
-        if (!file_) return {};
-        std::fflush(stderr);
-        std::string bytes;
-        std::rewind(file_);
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;) bytes.append(buffer, n);
         std::vector<std::string> lines;
         size_t more = 0;
         size_t start = 0;
-        while (start < bytes.size()) {
-            size_t end = bytes.find('\n', start);
-            if (end == std::string::npos) end = bytes.size();
-            std::string line = bytes.substr(start, end - start);
+        while (start < bytes_.size()) {
+            size_t end = bytes_.find('\n', start);
+            if (end == std::string::npos) end = bytes_.size();
+            std::string line = bytes_.substr(start, end - start);
             start = end + 1;
             while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
             const size_t first = line.find_first_not_of(" \t");
@@ -174,27 +166,45 @@ public:
 private:
     static constexpr size_t kMostLines = 5;
 
-    static std::recursive_mutex& mutex() {
-        static std::recursive_mutex lock;
-        return lock;
+    // What libmdb prints: kept by the thread's innermost capture, if any, else passed on.
+    static ssize_t write(void*, const char* bytes, size_t size) {
+        if (captured_) {
+            captured_->append(bytes, size);
+            return static_cast<ssize_t>(size);
+        }
+        return static_cast<ssize_t>(std::fwrite(bytes, 1, size, stderr));
     }
 
-    void restore() {
-        if (saved_ >= 0) {
-            std::fflush(stderr);
-            ::dup2(saved_, STDERR_FILENO);
-            ::close(saved_);
-            saved_ = -1;
-        }
-        if (file_) {
-            std::fclose(file_);
-            file_ = nullptr;
-        }
+    // The C library's perror writes to its own stream; libmdb's goes to libmdb's.
+    static void perror(const char* prefix) {
+        const int error = errno;
+        std::string line = prefix && *prefix ? std::string(prefix) + ": " : std::string();
+        line += std::strerror(error);
+        line += '\n';
+        std::fputs(line.c_str(), stream_);
+        errno = error;
     }
 
-    std::unique_lock<std::recursive_mutex> lock_;
-    std::FILE* file_ = nullptr;
-    int saved_ = -1;
+    // Whether libmdb prints to this library's stream; it is made so once, on the first reading.
+    static bool diverted() {
+        static const bool done = [] {
+            stream_ = ::fopencookie(nullptr, "w", cookie_io_functions_t{nullptr, &write, nullptr, nullptr});
+            if (!stream_) return false;
+            // Unbuffered: each message reaches write() on the thread that printed it.
+            std::setvbuf(stream_, nullptr, _IONBF, 0);
+            const LoadedLibrary libmdb(reinterpret_cast<const void*>(&mdb_open));
+            if (!libmdb.rebindImport("stderr", &stream_)) return false;
+            libmdb.rebindImport("perror", reinterpret_cast<void*>(&LibraryMessages::perror));
+            return true;
+        }();
+        return done;
+    }
+
+    static inline std::FILE* stream_ = nullptr;
+    static inline thread_local std::string* captured_ = nullptr;
+
+    std::string* outer_;  // the capture this one interrupts on its thread, if any
+    std::string bytes_;
 };
 
 }  // namespace

@@ -139,16 +139,22 @@ bool Project::SetupDir() {
 bool Project::IsSameProject(const Project& other) const { return Path() == other.Path() && name_ == other.name_; }
 
 // A data file that cannot be parsed is kept aside as the bad-data copy, and the project goes on
-// with a fresh skeleton, which its first write puts in place. Nothing here is reported.
+// with a fresh skeleton, which its first write puts in place. Nothing here is reported. A data
+// file that cannot be read, or whose bad-data copy cannot be made, is held: the project's writes
+// would otherwise replace the only copy of what the user had.
 void Project::ReadProjectData() {
     dataFilePath_ = fs::join(Path(), name_ + "_Data.xml");
+    dataFileHeld_ = true;
     try {
         const bool isNew = !fs::fileExists(dataFilePath_);
         if (!isNew && !dataDocument_.load(dataFilePath_))
             fs::copyFile(dataFilePath_, fs::join(Path(), name_ + "_BadData.xml"), true);
+        dataFileHeld_ = false;
         CreateProjectDataNodes();
         if (isNew) seedNewProject();
     } catch (const ComError&) {
+        // A project is made also from a data file it cannot use; the document stays as far as it
+        // was built, and a file that was neither read nor set aside stays held.
     }
     seeding_ = false;
 }
@@ -176,10 +182,14 @@ void Project::writePendingData() {
 // What the file holds now replaces the document, when the file parses; otherwise the document
 // stays as it is (a file that does not parse was set aside when the project was read).
 void Project::reloadDataDocument() {
-    if (!fs::fileExists(dataFilePath_)) return;
+    if (!fs::fileExists(dataFilePath_)) {
+        dataFileHeld_ = false;  // nothing is left that a write could lose
+        return;
+    }
     xml::Document current;
     if (!current.load(dataFilePath_)) return;
     dataDocument_ = std::move(current);
+    dataFileHeld_ = false;
     // As when the project was read: a file whose root is not PROJECT-DATA gets no elements.
     tryStep([&] { CreateProjectDataNodes(); });
     seedPending_ = false;
@@ -205,7 +215,7 @@ bool Project::WriteProjectDataXML() {
 }
 
 bool Project::saveDataDocument() {
-    if (dataFilePath_.empty()) return false;
+    if (dataFilePath_.empty() || dataFileHeld_) return false;
     if (seeding_) {
         seedPending_ = true;
         return true;
@@ -264,14 +274,29 @@ xml::Element Project::appSpecificData(int32_t index) {
     return data ? data : app.appendChild("AppSpecificData");
 }
 
+// The application stays in the list only when the data file takes it too: a write that is refused
+// or fails (a read-only project, a full disk) takes it out of the document again, so that what the
+// project reports and what its file holds agree. The caller is told nothing either way.
 void Project::AddApp(const std::string& newApp) {
     try {
         const DataFileChange change(*this);
         for (const xml::Element& app : dataDocument_.documentNode().selectNodes(kAppsPath))
             if (app.hasAttribute("Name") && app.attributeText("Name") == newApp) return;
-        firstElement("ProjectAppList").appendChild("App").setAttribute("Name", newApp);
-        WriteProjectDataXML();
+        xml::Element list = firstElement("ProjectAppList");
+        xml::Element app = list.appendChild("App");
+        bool written = false;
+        try {
+            app.setAttribute("Name", newApp);
+            written = WriteProjectDataXML();
+        } catch (...) {
+            list.removeChild(app);
+            throw;
+        }
+        if (!written) list.removeChild(app);
     } catch (const ComError&) {
+        // The application was not added (the data file's lock or its reading failed, or the
+        // document has no application list), or its addition was taken back above: the document
+        // and the file agree, and an addition reports nothing.
     }
 }
 
@@ -376,7 +401,7 @@ bool Project::IsWriteAccess(const std::string& accessRights) {
 std::string Project::AccessRights() const {
     const std::string stored = GetAttributeValue(firstElement("ProjectAccess"), "AccessRights", "Write");
     if (!IsWriteAccess(stored)) return stored;
-    return globalCheck()->CanWriteToFile(dataFilePath_) ? stored : "ReadOnly";
+    return !dataFileHeld_ && globalCheck()->CanWriteToFile(dataFilePath_) ? stored : "ReadOnly";
 }
 
 std::string Project::LockedBy() const { return firstElement("ProjectAccess").attributeText("LockedBy"); }

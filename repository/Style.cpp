@@ -259,6 +259,9 @@ void Style::writeOptionSwitchesAfterSave() {
         if (!text::iequals(text::trim(exportBehaviour_), "NEVER EXPORT") && CanExport())
             WriteOptionSwitches(OptionSwitches());
     } catch (const ComError&) {
+        // The switch file is replaced whole or not at all. A style whose settings changed was
+        // saved as still to be exported, and that export writes the file; one whose settings did
+        // not change has the file its last export wrote.
     }
 }
 

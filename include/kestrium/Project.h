@@ -150,6 +150,9 @@ private:
     xml::Document dataDocument_;
     bool seeding_ = false;      // a new data file is being made: saves are held back
     bool seedPending_ = false;  // the new data file is not written yet
+    // The data file could be neither read nor set aside as the bad-data copy: replacing it would
+    // lose it, so no write does until it can be read again.
+    bool dataFileHeld_ = false;
     std::shared_ptr<kestrium::Styles> styles_;
     std::shared_ptr<kestrium::AttributeMap> attributeMap_;
 };

@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <fcntl.h>
 #include <limits>
+#include <thread>
 
 namespace kestrium::db {
 namespace {
@@ -41,6 +47,37 @@ protected:
 
     test::TempDir dir_;
 };
+
+// Points the process's standard error at a file for the scope, as a host may, and puts the old one
+// back after.
+class StandardErrorToFile {
+public:
+    explicit StandardErrorToFile(const std::string& path) {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        EXPECT_GE(file, 0);
+        EXPECT_GE(::dup2(file, STDERR_FILENO), 0);
+        ::close(file);
+    }
+    ~StandardErrorToFile() {
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    StandardErrorToFile(const StandardErrorToFile&) = delete;
+    StandardErrorToFile& operator=(const StandardErrorToFile&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+// The file that descriptor 2 refers to now.
+std::pair<dev_t, ino_t> standardErrorFile() {
+    struct stat info {};
+    EXPECT_EQ(::fstat(STDERR_FILENO, &info), 0);
+    return {info.st_dev, info.st_ino};
+}
 
 size_t rowCount(const JetFile& file, size_t table) {
     size_t rows = 0;
@@ -189,6 +226,82 @@ TEST_F(JetFileTest, RefusesFilesItCannotReadWhole) {
         EXPECT_EQ(error.source(), kEngineSource) << c.name;
         EXPECT_EQ(error.description(), path + " " + c.reason) << c.name;
     }
+}
+
+// A host's standard error stays the host's while a catalogue is read: descriptor 2 keeps its file
+// throughout, what another thread of the host writes there meanwhile arrives, and what libmdb says
+// of a damaged file comes with the error alone.
+TEST_F(JetFileTest, LeavesTheHostsStandardErrorAlone) {
+    const std::string healthy = fixture(kJet4);
+    const std::string damaged = changedFixture(kJet3, [](std::string& bytes) {
+        bytes.replace(2 * kJet3Page, kJet3Page, std::string(kJet3Page, '\0'));
+    });
+    const std::string log = dir_ / "stderr.txt";
+    {
+        StandardErrorToFile toFile(log);
+        const auto before = standardErrorFile();
+        JetFile file(healthy);
+        std::optional<std::pair<dev_t, ino_t>> during;
+        file.readRows(0, [&](const std::vector<JetFile::Cell>&) {
+            if (during) return;
+            during = standardErrorFile();
+            std::thread([] {
+                std::fputs("another thread's message\n", stderr);
+                std::fflush(stderr);
+            }).join();
+            std::fputs("the reading thread's message\n", stderr);
+            std::fflush(stderr);
+        });
+        EXPECT_EQ(during, before);
+        ComError error = expectComError([&] { JetFile file(damaged); });
+        EXPECT_NE(error.description().find("(libmdb: mdb_read_table: Page 2 "), std::string::npos)
+            << error.description();
+        EXPECT_EQ(standardErrorFile(), before);
+    }
+    EXPECT_EQ(test::readBytes(log), "another thread's message\nthe reading thread's message\n");
+}
+
+// Threads reading at the same time each get what libmdb said of their own file.
+TEST_F(JetFileTest, KeepsEachThreadsLibraryMessagesApart) {
+    const std::string wiped = changedFixture(kJet3, [](std::string& bytes) {
+        bytes.replace(2 * kJet3Page, kJet3Page, std::string(kJet3Page, '\0'));
+    });
+    const std::string otherOwner = changedFixture(kJet4, [](std::string& bytes) {
+        bytes.replace(20 * kJet4Page + 4, 4, std::string("\x13\0\0\0", 4));
+    });
+    struct Reading {
+        std::string path;
+        std::string reason;
+        std::vector<std::string> errors;
+    };
+    Reading readings[] = {
+        {wiped,
+         " is damaged: its list of tables cannot be read (libmdb: mdb_read_table: Page 2 [size=2048] is not a valid "
+         "table definition page (First byte = 0x00, expected 0x02))",
+         {}},
+        {otherOwner,
+         " is damaged or cut short: the table DateTest holds 6 rows by its definition, but 0 can be read (libmdb: "
+         "warning: page 20 from map doesn't match: Type=1, buf[4..7]=19 Expected table_pg=18)",
+         {}},
+    };
+    constexpr int kRounds = 20;
+    std::vector<std::thread> threads;
+    for (Reading& reading : readings) {
+        threads.emplace_back([&reading] {
+            for (int round = 0; round < kRounds; ++round) {
+                try {
+                    JetFile file(reading.path);
+                    for (size_t table = 0; table < file.tables().size(); ++table) rowCount(file, table);
+                    reading.errors.push_back("no error");
+                } catch (const ComError& error) {
+                    reading.errors.push_back(error.description());
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (const Reading& reading : readings)
+        EXPECT_EQ(reading.errors, std::vector<std::string>(kRounds, reading.path + reading.reason));
 }
 
 TEST_F(JetFileTest, RefusesGarbageBehindAJetHeader) {

@@ -6,6 +6,10 @@
 #include "kestrium/platform/FileSystem.h"
 #include "repository/RepositoryFixture.h"
 
+#include <cerrno>
+#include <functional>
+#include <new>
+
 namespace kestrium {
 namespace {
 
@@ -76,6 +80,46 @@ TEST_F(ProjectTest, UnparseableDataFileIsKeptAsBadDataAndReplacedOnTheFirstWrite
     EXPECT_EQ(project->Source(), "");
     project->AddApp("Pipe");
     EXPECT_EQ(jobData(), dataOf("<ProjectAppList><App Name=\"Pipe\"/></ProjectAppList>"));
+}
+
+// Without its bad-data copy, an unparseable data file is the only trace of what the project held:
+// no write replaces it, and the project says it cannot be written, until the file reads again.
+TEST_F(ProjectTest, UnparseableDataFileThatCannotBeSetAsideIsNeverReplaced) {
+    const std::string damaged = "<PROJECT-DATA><unclosed></PROJECT-DATA>";
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> obstruct;  // the bad-data copy's path
+    };
+    const Case cases[] = {
+        {"read-only earlier copy",
+         [](const std::string& path) {
+             writeBytes(path, "older copy");
+             fs::setReadOnly(path, true);
+         }},
+        {"folder in its place", [](const std::string& path) { std::filesystem::create_directories(path + "/x"); }},
+    };
+    for (const auto& c : cases) {
+        root.reset();
+        std::filesystem::remove_all(projectFolder("job"));
+        std::filesystem::create_directories(projectFolder("job"));
+        c.obstruct(projectFolder("job") + "/Job_BadData.xml");
+        auto project = startWith(damaged);
+        EXPECT_EQ(project->AccessRights(), "ReadOnly") << c.name;
+        EXPECT_FALSE(project->WriteProjectDataXML()) << c.name;
+        project->setWeldGaps("<Gap/>");
+        project->AddApp("Cable");
+        project->SetSource("Other");
+        EXPECT_FALSE(project->ChangePassword("", "secret")) << c.name;
+        EXPECT_EQ(jobData(), damaged) << c.name;
+        EXPECT_EQ(project->AppCount(), 0) << c.name;
+
+        // Repaired by its user, the file is read again and written as any other.
+        writeBytes(dataFile("job", "Job"), dataOf("<ProjectAppList><App Name=\"Pipe\"/></ProjectAppList>"));
+        project->AddApp("Cable");
+        EXPECT_EQ(project->AccessRights(), "Write") << c.name;
+        EXPECT_EQ(jobData(), dataOf("<ProjectAppList><App Name=\"Pipe\"/><App Name=\"Cable\"/></ProjectAppList>"))
+            << c.name;
+    }
 }
 
 TEST_F(ProjectTest, MissingElementsAreAddedAndEverythingElseIsKept) {
@@ -213,6 +257,54 @@ TEST_F(ProjectTest, DataFileThatCannotBeReplacedMakesWritesFail) {
     fs::setReadOnly(dataFile("job", "Job"), true);
     EXPECT_EQ(project->AccessRights(), "ReadOnly");
     EXPECT_FALSE(project->SetAppData(0, "x"));
+}
+
+// An application that the data file does not take is not in the project either: the document and
+// the file agree after the failure, and the next write does not carry the lost addition.
+TEST_F(ProjectTest, ApplicationWhoseWriteFailsIsNotAdded) {
+    const std::string pipe = "<ProjectAppList><App Name=\"Pipe\"/></ProjectAppList>";
+    struct Case {
+        const char* name;
+        AtomicFile::Step step;
+        int error;  // 0: the step runs out of memory
+        bool readOnly = false;  // the project refuses the write before any step
+    };
+    const Case cases[] = {
+        {"no room for the new file", AtomicFile::Step::Create, ENOSPC},
+        {"write fails", AtomicFile::Step::Write, EIO},
+        {"out of memory while writing", AtomicFile::Step::Write, 0},
+        {"sync fails", AtomicFile::Step::Sync, EIO},
+        {"rename fails", AtomicFile::Step::Rename, EACCES},
+        {"read-only project", AtomicFile::Step::Create, EIO, true},
+    };
+    for (const auto& c : cases) {
+        root.reset();
+        std::filesystem::remove_all(projectFolder("job"));
+        auto project = startWith(dataOf(pipe, c.readOnly ? "<WeldGaps/><ElbowConversion/><ProjectAccess "
+                                                           "AccessRights=\"ReadOnly\"/>"
+                                                         : "<WeldGaps/><ElbowConversion/><ProjectAccess/>"));
+        const std::string before = jobData();
+        {
+            test::ScopedWriteFault fault(c.step, 1, c.error, "Job_Data.xml");
+            if (c.error == 0)
+                EXPECT_THROW(project->AddApp("Cable"), std::bad_alloc) << c.name;
+            else
+                project->AddApp("Cable");
+            EXPECT_EQ(fault.reached(), c.readOnly ? 0 : 1) << c.name;
+        }
+        EXPECT_EQ(project->AppList(), "Pipe") << c.name;
+        EXPECT_EQ(project->GetAppIndex("Cable"), -1) << c.name;
+        EXPECT_EQ(jobData(), before) << c.name;
+        if (c.readOnly) continue;
+        // The next write holds what the project says, and the application can be added again.
+        ASSERT_TRUE(project->SetAppData(0, "x")) << c.name;
+        EXPECT_EQ(jobData(), dataOf("<ProjectAppList><App Name=\"Pipe\"><AppSpecificData>x</AppSpecificData></App>"
+                                    "</ProjectAppList>"))
+            << c.name;
+        project->AddApp("Cable");
+        EXPECT_EQ(project->AppList(), "Pipe;Cable") << c.name;
+        EXPECT_NE(jobData().find("<App Name=\"Cable\"/>"), std::string::npos) << c.name;
+    }
 }
 
 TEST_F(ProjectTest, AttributeValueFallsBackToTheDefault) {
