@@ -1,7 +1,8 @@
-# Installs the build into WORK/prefix, builds the tiny host and the README's C++ example against it
-# with find_package(Kestrium) and runs them and the installed program, each in an environment of
-# its own under WORK. The example runs on a catalogue, settings file and isometric directory that
-# this script writes.
+# Installs the build into WORK/prefix, builds the tiny host and the README's host (its CMakeLists.txt
+# and source as the README gives them) against it with find_package(Kestrium), and runs them and
+# the installed program, each in an environment of its own under WORK. The README's host runs on a
+# catalogue, settings file and isometric directory that this script writes, and without arguments
+# on the application-data folder the installed program would take.
 #
 #     cmake -DBUILD_DIR=... -DHOST_SOURCE=... -DWORK=... -DCXX=... [-DCXX_FLAGS=...] -DREADME=...
 #           -DBUILD_CATALOGUE=... -DSCHEMA_SQL=... -P InstallTest.cmake
@@ -152,7 +153,8 @@ expect("IsoScale was 250\nSaved Standard with IsoScale 250\n")
 # ... else $XDG_DATA_HOME, else ~/.local/share, made when missing. No directory is registered
 # there, so the example ends with the error; the empty directory list that the start-up made is
 # taken away again, and nothing is written into the installed copy.
-foreach(case "XDG_DATA_HOME=${WORK}/no-args/xdg;${WORK}/no-args/xdg" "--unset=XDG_DATA_HOME;${WORK}/no-args/home/.local/share")
+foreach(case "XDG_DATA_HOME=${WORK}/no-args/xdg;${WORK}/no-args/xdg"
+             "--unset=XDG_DATA_HOME;${WORK}/no-args/home/.local/share")
   list(GET case 0 setting)
   list(GET case 1 base)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=KESTRIUM_COMPONENT_DIR --unset=ALLUSERSPROFILE ${setting}
