@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything once with AddressSanitizer and UndefinedBehaviorSanitizer
-# (the library, the host, the tests, and the benchmarks and fuzz targets, which are compiled here
-# but not run: bench/run.sh and fuzz/run.sh run them), then runs every test, so that the test
-# summary closes the output. KESTRIUM_JOBS sets the job count (default: every processor).
+# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer what the
+# tests run (the library, the host, the test programs and the fuzz targets' replay program, which
+# runs each target's kept corpus as a test; bench/run.sh builds and runs the benchmarks, fuzz/run.sh
+# the fuzzers), then runs every test, so that the test summary closes the output. Each test program
+# runs in a few processes rather than one per test (tests/CMakeLists.txt). KESTRIUM_JOBS sets the
+# job count (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
-packages+=("${test_packages[@]}" "${bench_packages[@]}")
+packages+=("${test_packages[@]}")
 install_missing_packages
 jobs="$(build_jobs)"
 
-echo "Sanitizer build (build/sanitize): the library, the host, the tests, the benchmarks and the fuzz targets"
+echo "Sanitizer build (build/sanitize): the library, the host, the tests and the fuzz targets' replay program"
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DKESTRIUM_SANITIZE=ON -DKESTRIUM_TESTS=ON \
-    -DKESTRIUM_BENCHMARKS=ON >/dev/null
+    -DKESTRIUM_BENCHMARKS=OFF >/dev/null
 cmake --build build/sanitize -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

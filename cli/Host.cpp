@@ -150,11 +150,15 @@ void reportError(int32_t number, const std::string& source, const std::string& d
 }  // namespace
 
 // Every error ends the command with its message and the failure status: the library's own, and
-// any other, such as memory that ran out (the runtime's Out of memory).
+// any other, such as memory that ran out (the runtime's Out of memory). A command line that a
+// command finds it cannot understand (an argument it needs is missing) is a usage mistake, and
+// goes on to be reported with the command's usage.
 std::function<void()> guarded(std::function<void()> action) {
     return [action = std::move(action)] {
         try {
             action();
+        } catch (const CLI::ParseError&) {
+            throw;
         } catch (const ComError& error) {
             reportError(error.number(), error.source(), error.description());
             throw CommandFailed{};

@@ -66,7 +66,8 @@ folder_of() {
         ;;
     include/kestrium/*)
         local name candidate
-        name="$(basename "$path" .h)"
+        name="${path##*/}"
+        name="${name%.h}"
         if [ -n "${headerOnly[$name]:-}" ]; then
             folder="${headerOnly[$name]}"
             [ -n "${rank[$folder]:-}" ] || folder="?"  # a slip in the list, said above
@@ -128,49 +129,68 @@ for f in "${!rank[@]}"; do
 done
 [ -d include ] && while IFS= read -r file; do files+=("$file"); done < <(find include -type f \( "${sources[@]}" \))
 
-for file in "${files[@]}"; do
+# Every file is placed, so that a public header that cannot be placed fails the check also when
+# it includes nothing.
+for file in "${files[@]}"; do folder_of "$file"; done
+
+# Every include of every file, read in one pass: "FILE<tab>FORM<tab>NAME", FORM q for a quoted
+# name, b for a bracketed one.
+includes=""
+if [ ${#files[@]} -gt 0 ]; then
+    includes="$(awk '
+        match($0, /^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*"/) {
+            name = substr($0, RSTART, RLENGTH); sub(/^[^"]*"/, "", name); sub(/"$/, "", name)
+            print FILENAME "\tq\t" name; next
+        }
+        match($0, /^[[:space:]]*#[[:space:]]*include[[:space:]]*<[^>]*>/) {
+            name = substr($0, RSTART, RLENGTH); sub(/^[^<]*</, "", name); sub(/>$/, "", name)
+            print FILENAME "\tb\t" name
+        }' "${files[@]}")"
+fi
+
+# The loop runs in this shell and forks nothing, so that the check stays quick however many
+# includes there are.
+while IFS=$'\t' read -r file form included; do
+    [ -n "$file" ] || continue
     folder_of "$file"
     from="$folder"
     [ -z "$from" ] && continue
     # Quoted names are looked for beside the file first, then (as bracketed ones are) in include/
     # and at the root, the compiler's order; anything found nowhere is a system header.
-    while IFS=' ' read -r form included; do
-        target=""
-        if [ "$form" = q ]; then
-            normalize "$(dirname "$file")/$included"
+    target=""
+    if [ "$form" = q ]; then
+        normalize "${file%/*}/$included"
+        [ -n "$normalized" ] && [ -f "$normalized" ] && target="$normalized"
+    fi
+    if [ -z "$target" ]; then
+        normalize "include/$included"
+        if [ -n "$normalized" ] && [ -f "$normalized" ]; then
+            target="$normalized"
+        else
+            normalize "$included"
             [ -n "$normalized" ] && [ -f "$normalized" ] && target="$normalized"
         fi
-        if [ -z "$target" ]; then
-            normalize "include/$included"
-            if [ -n "$normalized" ] && [ -f "$normalized" ]; then
-                target="$normalized"
-            else
-                normalize "$included"
-                [ -n "$normalized" ] && [ -f "$normalized" ] && target="$normalized"
-            fi
-        fi
-        [ -z "$target" ] && continue
-        if [[ "$file" == include/* && "$target" != include/* ]]; then
-            failures+=("$file includes $included: a public header includes only public headers")
-        fi
-        if [ "$from" = cli ] && [[ "$target" != include/* && "$target" != cli/* ]]; then
-            failures+=("$file includes $included: the host uses only the public headers")
-        fi
-        folder_of "$target"
-        to="$folder"
-        if [ -z "$to" ] && [[ "$target" != include/* ]]; then
-            failures+=("$file includes $included: a file outside the library's folders")
-            continue
-        fi
-        [ "$from" = "?" ] || [ "$to" = "?" ] || [ "$to" = "$from" ] && continue
-        if [ "${rank[$to]}" -gt "${rank[$from]}" ]; then
-            failures+=("$file includes $included: $from includes $to, a higher layer")
-        fi
-        # Only folders of one layer can include one another round a loop without going up.
-        if [ "${rank[$to]}" -eq "${rank[$from]}" ]; then edges+=("$from $to"); fi
-    done < <(sed -n -e 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/q \1/p' \
-        -e 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<\([^>]*\)>.*/b \1/p' "$file")
-done
+    fi
+    [ -z "$target" ] && continue
+    if [[ "$file" == include/* && "$target" != include/* ]]; then
+        failures+=("$file includes $included: a public header includes only public headers")
+    fi
+    if [ "$from" = cli ] && [[ "$target" != include/* && "$target" != cli/* ]]; then
+        failures+=("$file includes $included: the host uses only the public headers")
+    fi
+    folder_of "$target"
+    to="$folder"
+    if [ -z "$to" ] && [[ "$target" != include/* ]]; then
+        failures+=("$file includes $included: a file outside the library's folders")
+        continue
+    fi
+    [ "$from" = "?" ] || [ "$to" = "?" ] || [ "$to" = "$from" ] && continue
+    if [ "${rank[$to]}" -gt "${rank[$from]}" ]; then
+        failures+=("$file includes $included: $from includes $to, a higher layer")
+    fi
+    # Only folders of one layer can include one another round a loop without going up.
+    if [ "${rank[$to]}" -eq "${rank[$from]}" ]; then edges+=("$from $to"); fi
+done <<<"$includes"
 
 # A loop between folders of one layer (tsort names the folders on it).
 if [ ${#edges[@]} -gt 0 ]; then

@@ -2,8 +2,8 @@
 # job count.
 #
 # `packages` starts as what the main job (./run.sh) needs; a script that needs more adds to it
-# (the tests add the test and benchmark libraries, the fuzz run adds clang) before it calls
-# install_missing_packages.
+# (the tests add the test libraries, the benchmarks theirs, the fuzz run adds clang) before it
+# calls install_missing_packages.
 # lld links the build's programs faster than the default linker; the build uses it when it is there.
 main_packages=(g++ make cmake pkg-config lld libsqlite3-dev libpugixml-dev libcli11-dev mdbtools-dev)
 test_packages=(libgtest-dev libgmock-dev)
@@ -38,8 +38,8 @@ build_jobs() {
     echo "$jobs"
 }
 
-# The Release build of the benchmarks, which bench/run.sh builds and runs (./test.sh compiles them
-# in its sanitizer build).
+# The Release build of the benchmarks, which bench/run.sh builds and runs (./test.sh leaves them
+# out).
 release_check_dir=build/release-check
 configure_release_check() {
     cmake -S . -B "$release_check_dir" -DCMAKE_BUILD_TYPE=Release -DKESTRIUM_SANITIZE=OFF -DKESTRIUM_TESTS=OFF \

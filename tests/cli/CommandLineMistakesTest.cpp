@@ -138,6 +138,74 @@ TEST_F(CommandLineMistakes, EachMistakeSaysWhatIsWrongWithItsExitStatus) {
     EXPECT_EQ(readBytes(styleFile()), kStyle);
 }
 
+// Every command and subcommand without the arguments it needs, and a few given only some of them
+// or an option without its value: each is a command line that cannot be understood (status 2),
+// which names what is missing and shows the usage of the command it was meant for, and touches
+// nothing: no library error, no output, the directory list and the style as they were.
+TEST_F(CommandLineMistakes, EveryMissingArgumentExitsWithTheUsage) {
+    const std::string style = "Sample/Refinery/Standard";
+    const std::string listFile = install.appDataFolder() + "/IsoDirList.xml";
+    const std::string listBefore = readBytes(listFile);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string missing;  // the first line of standard error
+        std::string command;  // the command whose usage follows
+    };
+    const Case cases[] = {
+        {{}, "A subcommand is required", "kestrium"},
+        {{"--appdata"}, "--appdata: 1 required TEXT missing", "kestrium"},
+        {{"dirs", "add"}, "NAME is required", "kestrium dirs add"},
+        {{"dirs", "add", "Other"}, "PATH is required", "kestrium dirs add"},
+        {{"dirs", "remove"}, "NAME is required", "kestrium dirs remove"},
+        {{"projects"}, "DIR is required", "kestrium projects"},
+        {{"projects", "add"}, "DIR is required", "kestrium projects add"},
+        {{"projects", "add", "Sample", "Plant"}, "FOLDER is required", "kestrium projects add"},
+        {{"projects", "copy"}, "DIR is required", "kestrium projects copy"},
+        {{"projects", "copy", "Sample", "Refinery"}, "NEWNAME is required", "kestrium projects copy"},
+        {{"projects", "remove"}, "DIR is required", "kestrium projects remove"},
+        {{"projects", "remove", "Sample"}, "NAME is required", "kestrium projects remove"},
+        {{"styles"}, "DIR/PROJECT is required", "kestrium styles"},
+        {{"styles", "add"}, "DIR/PROJECT is required", "kestrium styles add"},
+        {{"styles", "add", "Sample/Refinery", "Other"}, "STYLEFILE is required", "kestrium styles add"},
+        {{"styles", "copy"}, "DIR/PROJECT/STYLE is required", "kestrium styles copy"},
+        {{"styles", "copy", style}, "NEWNAME is required", "kestrium styles copy"},
+        {{"styles", "copy", style, "Other", "--into"}, "--into: 1 required TEXT missing", "kestrium styles copy"},
+        {{"styles", "remove"}, "DIR/PROJECT/STYLE is required", "kestrium styles remove"},
+        {{"style"}, "DIR/PROJECT/STYLE is required", "kestrium style"},
+        {{"save"}, "DIR/PROJECT/STYLE is required", "kestrium save"},
+        {{"get"}, "DIR/PROJECT/STYLE is required", "kestrium get"},
+        {{"set"}, "DIR/PROJECT/STYLE is required", "kestrium set"},
+        {{"set", style}, "ATTRIBUTE-ID is required", "kestrium set"},
+        {{"set", style, "Drawing.Controls.IsoScale"}, "VALUE is required", "kestrium set"},
+        {{"call"}, "DIR/PROJECT/STYLE is required", "kestrium call"},
+        {{"call", style}, "PATH.MEMBER is required", "kestrium call"},
+        {{"export"}, "DIR/PROJECT/STYLE is required", "kestrium export"},
+        {{"check"}, "ATTRIBUTE-ID is required", "kestrium check"},
+        {{"validate"}, "ATTRIBUTE-ID is required", "kestrium validate"},
+        {{"validate", "Drawing.Controls.IsoScale"}, "VALUE is required", "kestrium validate"},
+        {{"switch"}, "N is required", "kestrium switch"},
+        {{"catalogue"}, "A subcommand is required", "kestrium catalogue"},
+        {{"catalogue", "export"}, "FILE is required", "kestrium catalogue export"},
+        {{"import"}, "DIR/PROJECT/STYLE is required", "kestrium import"},
+        {{"import", style}, "LEGACY-STYLE-FILE is required", "kestrium import"},
+        {{"import", style, install.dir() / "old.opt", "--log"}, "--log: 1 required TEXT missing", "kestrium import"},
+        {{"merge"}, "DIR/PROJECT/STYLE is required", "kestrium merge"},
+        {{"merge", style}, "FRAGMENT is required", "kestrium merge"},
+    };
+    for (const auto& c : cases) {
+        const auto run = test::runCommand(c.arguments);
+        std::string words = "kestrium";
+        for (const auto& word : c.arguments) words += " " + word;
+        EXPECT_EQ(run.status, 2) << words << "\n" << run.err;
+        EXPECT_EQ(run.out, "") << words;
+        EXPECT_EQ(run.err.substr(0, c.missing.size() + 1), c.missing + "\n") << words << "\n" << run.err;
+        EXPECT_NE(run.err.find("\nUsage: " + c.command + " [OPTIONS]"), std::string::npos) << words << "\n" << run.err;
+        EXPECT_EQ(run.err.find("Error 0x"), std::string::npos) << words << "\n" << run.err;
+    }
+    EXPECT_EQ(readBytes(listFile), listBefore);
+    EXPECT_EQ(readBytes(styleFile()), kStyle);
+}
+
 // The help of each command: the exit statuses where they are told, and how "--" lets a name that
 // begins with "-" through only where a command takes such a name or value.
 TEST_F(CommandLineMistakes, HelpTellsTheExitStatusesAndTheEndOfOptionsWhereTheyApply) {

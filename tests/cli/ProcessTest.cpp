@@ -28,6 +28,7 @@ TEST(HostProcess, ExitStatusSaysDoneFailedOrNotUnderstood) {
         {{"switch", "abc"}, "Usage: kestrium switch [OPTIONS] N"},
         {{"frobnicate"}, "Usage: kestrium [OPTIONS] SUBCOMMAND"},
         {{"get"}, "Usage: kestrium get [OPTIONS] DIR/PROJECT/STYLE [ATTRIBUTE-ID]"},
+        {{"styles"}, "Usage: kestrium styles [OPTIONS] [DIR/PROJECT] [SUBCOMMAND]"},
     };
     for (const auto& mistake : mistakes) {
         run = install.runHost(mistake.words);

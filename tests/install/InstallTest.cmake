@@ -1,7 +1,8 @@
-# Installs the build into WORK/prefix, builds the tiny host and the README's C++ example against it
-# with find_package(Kestrium) and runs them and the installed program, each in an environment of
-# its own under WORK. The example runs on a catalogue, settings file and isometric directory that
-# this script writes.
+# Installs the build into WORK/prefix, builds the tiny host and the README's host (its CMakeLists.txt
+# and source as the README gives them) against it with find_package(Kestrium), and runs them and
+# the installed program, each in an environment of its own under WORK. The README's host runs on a
+# catalogue, settings file and isometric directory that this script writes, and without arguments
+# on the application-data folder the installed program would take.
 #
 #     cmake -DBUILD_DIR=... -DHOST_SOURCE=... -DWORK=... -DCXX=... [-DCXX_FLAGS=...] -DREADME=...
 #           -DBUILD_CATALOGUE=... -DSCHEMA_SQL=... -P InstallTest.cmake
@@ -25,31 +26,39 @@ function(expect_not pattern)
   endif()
 endfunction()
 
-# The README's one C++ block, as it stands.
-function(extract_readme_example destination)
+# The README's one block of the given language (```cpp, ```cmake), as it stands, into `destination`.
+function(extract_readme_block language destination)
   file(READ ${README} readme)
-  set(fence "\n```cpp\n")
+  set(fence "\n```${language}\n")
   string(FIND "${readme}" "${fence}" start)
   if(start EQUAL -1)
-    message(FATAL_ERROR "${README} has no C++ example (a block that starts with ```cpp)")
+    message(FATAL_ERROR "${README} has no ${language} block (one that starts with ```${language})")
   endif()
   string(LENGTH "${fence}" fence_length)
   math(EXPR start "${start} + ${fence_length}")
   string(SUBSTRING "${readme}" ${start} -1 rest)
   string(FIND "${rest}" "\n```" end)
   if(end EQUAL -1)
-    message(FATAL_ERROR "The C++ example of ${README} has no closing ```")
+    message(FATAL_ERROR "The ${language} block of ${README} has no closing ```")
   endif()
-  string(SUBSTRING "${rest}" 0 ${end} example)
+  string(SUBSTRING "${rest}" 0 ${end} block)
   string(FIND "${rest}" "${fence}" another)
   if(NOT another EQUAL -1)
-    message(FATAL_ERROR "${README} has more than one C++ example; this test builds one")
+    message(FATAL_ERROR "${README} has more than one ${language} block; this test builds one host")
   endif()
-  file(WRITE ${destination} "${example}\n")
+  file(WRITE ${destination} "${block}\n")
 endfunction()
 
 file(REMOVE_RECURSE ${WORK})
-extract_readme_example(${WORK}/ReadmeExample.cpp)
+# The README's host: its CMakeLists.txt and its source, exactly as the README gives them.
+set(readme_host ${WORK}/my-host)
+extract_readme_block(cmake ${readme_host}/CMakeLists.txt)
+extract_readme_block(cpp ${readme_host}/my-host.cpp)
+file(READ ${readme_host}/CMakeLists.txt output)
+expect("find_package\\(Kestrium 0.1 REQUIRED\\)")
+expect("target_link_libraries\\(my-host PRIVATE Kestrium::kestrium\\)")
+# The language level comes from the library alone.
+expect_not("CXX_STANDARD|cxx_std_|-std=")
 set(prefix ${WORK}/prefix)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(file lib/libkestrium.so include/kestrium/Kestrium.h include/kestrium/Export.h
@@ -65,15 +74,23 @@ if(private_headers)
   message(FATAL_ERROR "Private headers were installed: ${private_headers}")
 endif()
 
-run(${CMAKE_COMMAND} -S ${HOST_SOURCE} -B ${WORK}/host -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX}
-    "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" -DCMAKE_BUILD_TYPE=Debug -DREADME_EXAMPLE=${WORK}/ReadmeExample.cpp)
-run(${CMAKE_COMMAND} --build ${WORK}/host)
+# Both hosts are configured as a user would: the prefix and the compiler, and the sanitizers'
+# flags when the library was built with them (nothing that sets a language level).
+foreach(host ${HOST_SOURCE} ${readme_host})
+  get_filename_component(name ${host} NAME)
+  run(${CMAKE_COMMAND} -S ${host} -B ${WORK}/build-${name} -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX}
+      "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" -DCMAKE_BUILD_TYPE=Debug)
+  run(${CMAKE_COMMAND} --build ${WORK}/build-${name})
+endforeach()
+get_filename_component(tiny_host_build ${HOST_SOURCE} NAME)
+set(tiny_host ${WORK}/build-${tiny_host_build}/tiny-host)
+set(my_host ${WORK}/build-my-host/my-host)
 
 # Nothing of the build tree or of the user's folders: the installed library finds its own Data.
 file(MAKE_DIRECTORY ${WORK}/env/allusers ${WORK}/env/temp)
 set(environment ${CMAKE_COMMAND} -E env --unset=KESTRIUM_COMPONENT_DIR ALLUSERSPROFILE=${WORK}/env/allusers
     USERPROFILE= TEMP=${WORK}/env/temp KESTRIUM_REGISTRY=${WORK}/env/registry.ini)
-run(${environment} ${WORK}/host/tiny-host)
+run(${environment} ${tiny_host})
 expect("Catalogue ${prefix}/share/kestrium/Data/SysConfig.mdb \\(SQLite\\)")
 expect("Validation: [1-9][0-9]* rows")
 expect("OutputFormat in catalogue: 1")
@@ -106,8 +123,8 @@ run(${environment} ${prefix}/bin/kestrium --appdata ${example}/appdata --registr
 
 # Nothing in the environment names these folders: the example chooses them from its arguments.
 set(bare_environment ${CMAKE_COMMAND} -E env --unset=KESTRIUM_COMPONENT_DIR --unset=ALLUSERSPROFILE
-    --unset=KESTRIUM_REGISTRY USERPROFILE= TEMP=${WORK}/env/temp)
-run(${bare_environment} ${WORK}/host/readme-host ${example}/appdata ${example}/settings.ini)
+    --unset=KESTRIUM_REGISTRY --unset=XDG_DATA_HOME HOME=${WORK}/env/home USERPROFILE= TEMP=${WORK}/env/temp)
+run(${bare_environment} ${my_host} ${example}/appdata ${example}/settings.ini)
 expect("IsoScale was 100\nSaved Standard with IsoScale 250\n")
 # The refused value: its number, source and text, and the style file keeps the value saved before.
 expect("Error 0x800455F0 \\(Kestrium.Check\\)\n[^\n]*Drawing.Controls.IsoScale: 0")
@@ -119,9 +136,41 @@ endif()
 # A style that is not there ends the example with the error and status 1.
 file(WRITE ${iso}/ProjectList.xml
      "<TALVORIN-PROJECTLIST><PROJECT Name=\"Refinery\" Directory=\"ref\"/></TALVORIN-PROJECTLIST>")
-execute_process(COMMAND ${bare_environment} ${WORK}/host/readme-host ${example}/appdata ${example}/settings.ini
+execute_process(COMMAND ${bare_environment} ${my_host} ${example}/appdata ${example}/settings.ini
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT result EQUAL 1)
   message(FATAL_ERROR "The example ended with ${result}, not 1, on a missing style:\n${output}")
 endif()
 expect("Error 0x8004560F \\(Kestrium.Styles\\)")
+
+# Without an application-data folder the example takes the one the installed program takes by
+# default: $ALLUSERSPROFILE, which finds the directory registered there ...
+file(WRITE ${iso}/ProjectList.xml
+     "<TALVORIN-PROJECTLIST><PROJECT Name=\"Refinery\" Directory=\"ref\"><STYLE Name=\"Standard\"/></PROJECT></TALVORIN-PROJECTLIST>")
+run(${CMAKE_COMMAND} -E env --unset=KESTRIUM_COMPONENT_DIR --unset=XDG_DATA_HOME ALLUSERSPROFILE=${example}/appdata
+    KESTRIUM_REGISTRY=${example}/settings.ini HOME=${WORK}/env/home USERPROFILE= TEMP=${WORK}/env/temp ${my_host})
+expect("IsoScale was 250\nSaved Standard with IsoScale 250\n")
+# ... else $XDG_DATA_HOME, else ~/.local/share, made when missing. No directory is registered
+# there, so the example ends with the error; the empty directory list that the start-up made is
+# taken away again, and nothing is written into the installed copy.
+foreach(case "XDG_DATA_HOME=${WORK}/no-args/xdg;${WORK}/no-args/xdg"
+             "--unset=XDG_DATA_HOME;${WORK}/no-args/home/.local/share")
+  list(GET case 0 setting)
+  list(GET case 1 base)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=KESTRIUM_COMPONENT_DIR --unset=ALLUSERSPROFILE ${setting}
+                          KESTRIUM_REGISTRY=${example}/settings.ini HOME=${WORK}/no-args/home USERPROFILE=
+                          TEMP=${WORK}/env/temp ${my_host}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT result EQUAL 1)
+    message(FATAL_ERROR "The example without arguments (${setting}) ended with ${result}, not 1:\n${output}")
+  endif()
+  expect("^Error 0x")
+  if(NOT IS_DIRECTORY ${base})
+    message(FATAL_ERROR "The example without arguments (${setting}) did not settle in ${base}")
+  endif()
+  file(GLOB left_behind ${base}/* ${prefix}/share/kestrium/Application*)
+  if(left_behind)
+    message(FATAL_ERROR "The example without arguments (${setting}) left behind: ${left_behind}")
+  endif()
+  file(REMOVE_RECURSE ${WORK}/no-args)
+endforeach()

@@ -87,6 +87,9 @@ expect host-private 1 "cli/Info.cpp includes catalogue/Globals.h: the host uses 
 expect header-without-source 1 "include/kestrium/Planted.h: a public header with no source file of its own
 include/kestrium/Planted.h includes import/clsImport.h: a public header includes only public headers" \
     "include/kestrium/Planted.h:import/clsImport.h" "platform/Text.cpp:kestrium/Planted.h" "import/clsImport.cpp:"
+# The same for a public header that includes nothing and that nothing includes.
+expect lonely-header-without-source 1 "include/kestrium/Lonely.h: a public header with no source file of its own" \
+    "include/kestrium/Lonely.h:" "platform/Text.cpp:"
 expect header-of-two-folders 1 "include/kestrium/Twice.h: source files of its name in several folders" \
     "catalogue/Check.cpp:kestrium/Twice.h" "platform/Twice.cpp:" "import/Twice.cpp:"
 expect header-in-unknown-subfolder 1 "include/kestrium/widgets/Knob.h: a public header in include/kestrium/widgets/, which is no folder" \
