@@ -143,9 +143,14 @@ TEST_F(LegacyTemplateTest, NamedTemplateIsCopiedPointedAtOrLeftAndTheStyleExport
         EXPECT_EQ(body.find("DrawingFrame.TemplateFile set to") != std::string::npos, c.templateFile != "$STYLE$\\Kept.dxf")
             << body;
         EXPECT_NO_THROW(style->ExportStyle()) << body;
+        // The copy lands as the style names it; this style is never saved, so the next import
+        // takes the copy back.
+        if (c.templateFile == "$STYLE$\\Legacy.dxf") {
+            EXPECT_EQ(readBytes(styleFolder("Std") + "/Legacy.dxf"), "legacy frame");
+        }
     }
     // Only the legacy style's own template was copied; what is pointed at stays where it is.
-    EXPECT_EQ(readBytes(styleFolder("Std") + "/Legacy.dxf"), "legacy frame");
+    EXPECT_FALSE(stdfs::exists(styleFolder("Std") + "/Legacy.dxf")) << "an unsaved import's copy is taken back";
     for (const char* notCopied : {"Frame.dxf", "A1.dgn", "Alias.dxf", "secret.dxf", "environ", "Out.dxf", "link.dxf",
                                   "pipe.dxf", "folder.dxf", "notes.txt", "Notes.dxf"})
         EXPECT_FALSE(stdfs::exists(styleFolder("Std") + "/" + notCopied)) << notCopied;
@@ -311,10 +316,11 @@ TEST_F(LegacyTemplateTest, ATemplateSwappedLinkedSpecialOrTooLargeIsNotCopied) {
     EXPECT_EQ(readBytes(outside + "/Frame.dxf"), "secret");
 }
 
-// A host's import keeps the template's copy as a temporary until the style is saved: a save that
-// fails, or an import that is never saved, leaves the style folder as it was before the import,
-// byte for byte, and the log's last line, written after the save, says what became of it.
-TEST_F(LegacyTemplateTest, TheCopyLandsWithTheSaveAndTheLogEndsWithWhatTheSaveDid) {
+// A host's import places the template's copy before the style that names it is saved: a save
+// that fails, or an import that is never saved, takes it back and leaves the style folder as it
+// was before the import, byte for byte, and the log's last line, written after the save, says
+// what became of it.
+TEST_F(LegacyTemplateTest, TheCopyIsTakenBackUnlessTheStyleIsSavedAndTheLogEndsWithWhatTheSaveDid) {
     writeBytes(legacy + "/Frame.dxf", "legacy frame");
     writeBytes(legacy + "/Std.opt", "-128 Frame.dxf\r\n1 0\r\n71 011001\r\n");
     const std::string copy = styleFolder("Std") + "/Frame.dxf";
@@ -332,7 +338,7 @@ TEST_F(LegacyTemplateTest, TheCopyLandsWithTheSaveAndTheLogEndsWithWhatTheSaveDi
         {"a save on a full disk",
          [&](StyleImport& import) {
              // Room for the log's last lines, not for the style file.
-             test::ScopedFileSizeLimit limit(readBytes(logPath).size() + 4000);
+             test::ScopedFileSizeLimit limit(logSoFar().size() + 4000);
              std::string name;
              EXPECT_THROW(import.SaveStyle(name), ComError);
          },
@@ -347,11 +353,13 @@ TEST_F(LegacyTemplateTest, TheCopyLandsWithTheSaveAndTheLogEndsWithWhatTheSaveDi
         SCOPED_TRACE(c.what);
         style->ReadStyle();
         const auto before = test::folderTree(styleFolder("Std"));
+        const std::string earlierLog = stdfs::exists(logPath) ? readBytes(logPath) : "";
         {
             StyleImport import(style, legacy + "/Std.opt", logPath);
-            ASSERT_TRUE(import.Import()) << readBytes(logPath);
-            EXPECT_EQ(withoutTemporaries(), before) << "the copy waits for the save";
-            EXPECT_EQ(readBytes(logPath).find("[Import completed]"), std::string::npos) << "nor does the log claim it";
+            ASSERT_TRUE(import.Import()) << logSoFar();
+            EXPECT_EQ(readBytes(copy), "legacy frame") << "the copy lands before the save";
+            EXPECT_EQ(stdfs::exists(logPath) ? readBytes(logPath) : "", earlierLog) << "the log takes its name once the save is done";
+            EXPECT_EQ(logSoFar().find("[Import completed]"), std::string::npos) << "nor does the log claim it";
             c.save(import);
         }
         const std::string log = readBytes(logPath);
@@ -372,10 +380,10 @@ TEST_F(LegacyTemplateTest, TheCopyLandsWithTheSaveAndTheLogEndsWithWhatTheSaveDi
     }
 }
 
-// A process killed while its import waits for the save leaves the style file as it was, no copy
-// under the template's name, only a temporary that nothing holds; the next import of the template
-// sweeps it away.
-TEST_F(LegacyTemplateTest, AKilledImportLeavesNoCopyAndItsTemporaryIsSweptByTheNext) {
+// A process killed while its import waits for the save leaves the style file as it was and the
+// copy under the template's name with its record; the next import of the style, even one that
+// cannot run, takes the copy back, and an import that is saved lands it again.
+TEST_F(LegacyTemplateTest, AKilledImportsCopyIsTakenBackByTheNextImport) {
     writeBytes(legacy + "/Frame.dxf", "legacy frame");
     writeBytes(legacy + "/Std.opt", "-128 Frame.dxf\r\n1 0\r\n71 011001\r\n");
     const auto before = test::folderTree(styleFolder("Std"));
@@ -390,22 +398,21 @@ TEST_F(LegacyTemplateTest, AKilledImportLeavesNoCopyAndItsTemporaryIsSweptByTheN
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
     auto after = test::folderTree(styleFolder("Std"));
-    ASSERT_EQ(after.size(), before.size() + 1);
-    std::string dead;
-    for (const auto& [name, content] : after)
-        if (!before.contains(name)) dead = styleFolder("Std") + "/" + name;
-    EXPECT_TRUE(fs::fileName(dead).starts_with("Frame.dxf.rad")) << dead;
-    after.erase(fs::fileName(dead));
+    ASSERT_TRUE(after.contains("Frame.dxf"));
+    after.erase("Frame.dxf");
     EXPECT_EQ(after, before);
-    EXPECT_EQ(readBytes(logPath).find("[Import completed]"), std::string::npos);
+    EXPECT_FALSE(stdfs::exists(logPath)) << "the killed import's log never took its name";
 
-    const struct timespec old[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 60, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, dead.c_str(), old, 0), 0);
+    {
+        StyleImport cannotRun(style, legacy + "/Missing.opt", logPath);
+        EXPECT_FALSE(cannotRun.Import());
+    }
+    EXPECT_EQ(test::folderTree(styleFolder("Std")), before);
+
     StyleImport import(style, legacy + "/Std.opt", logPath);
     ASSERT_TRUE(import.Import());
     std::string name;
     import.SaveStyle(name);
-    EXPECT_FALSE(stdfs::exists(dead));
     EXPECT_EQ(readBytes(styleFolder("Std") + "/Frame.dxf"), "legacy frame");
 }
 
