@@ -547,6 +547,7 @@ clsImport::TemplateCopy clsImport::copyTemplateIntoStyle(const OpenedFile& sourc
     // A later line that names a template of the same name again replaces this call's own copy.
     std::erase_if(placed_, [&](PlacedCopy& copy) {
         if (copy.file->target() != target) return false;
+        step("withdraw");
         copy.file->withdraw();
         copy.record->dismiss();
         return true;
@@ -559,11 +560,19 @@ clsImport::TemplateCopy clsImport::copyTemplateIntoStyle(const OpenedFile& sourc
     // folder itself does.
     auto widest = fs::permissionBits(targetStyle_->styleFilePath());
     if (!widest) widest = fs::permissionBits(targetStyle_->Path()).value_or(0600u);
-    PlacedCopy copy{std::make_unique<StagedFile>(target), nullptr};
-    copy.record = std::make_unique<PlacedCopyRecord>(PrivateFolder(), *copy.file, targetStyle_->styleFilePath());
+    PlacedCopy copy;
+    step("record");
+    copy.record = std::make_unique<PlacedCopyRecord>(PrivateFolder(), target, targetStyle_->styleFilePath());
     try {
+        step("stage");
+        copy.file = std::make_unique<StagedFile>(target);
+        step("note");
+        copy.record->note(*copy.file);
+        step("copy");
         copy.file->copyFrom(source, source.info().st_mode & *widest & 0666u, kMaxTemplateBytes);
+        step("place");
         const StagedFile::Placement placement = copy.file->place();
+        step("placed");
         if (placement != StagedFile::Placement::Placed) {
             copy.record->dismiss();
             return placement == StagedFile::Placement::AlreadyThere ? TemplateCopy::AlreadyThere : TemplateCopy::Occupied;
@@ -578,12 +587,16 @@ clsImport::TemplateCopy clsImport::copyTemplateIntoStyle(const OpenedFile& sourc
 }
 
 void clsImport::keepPlacedCopies() {
-    for (PlacedCopy& copy : placed_) copy.record->dismiss();
+    for (PlacedCopy& copy : placed_) {
+        step("keep");
+        copy.record->dismiss();
+    }
     placed_.clear();
 }
 
 void clsImport::dropStagedFiles(const std::string& why) {
     for (PlacedCopy& copy : placed_) {
+        step("withdraw");
         if (copy.file->withdraw()) log("\tDrawing Frame copy ( " + copy.file->target() + " ) removed : " + why);
         copy.record->dismiss();
     }
@@ -611,6 +624,7 @@ void clsImport::settleAbandonedCopies() {
             return false;
         }
     };
+    step("settle");
     PlacedCopyRecord::settleAbandoned(folder, styleFile, [&](const std::string& copy) {
         xml::Document saved;
         if (!saved.load(styleFile)) return PlacedCopyRecord::Verdict::Wait;

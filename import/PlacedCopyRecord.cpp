@@ -53,26 +53,50 @@ std::optional<StagedFile::Identity> identityOf(const std::map<std::string, std::
     }
 }
 
+// The temporaries of `target` ("<target>.radXXXXX.tmp") whose lock nobody holds.
+void removeUnheldTemporaries(const std::string& target) {
+    const std::string targetName = fs::fileName(target);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(fs::parentFolder(target), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != targetName.size() + fs::kSaveNameExtra || !name.starts_with(targetName + ".rad") ||
+            !name.ends_with(".tmp"))
+            continue;
+        const std::string path = entry.path().string();
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && tryLockOpenFile(fd)) ::unlink(path.c_str());
+        ::close(fd);
+    }
+}
+
 }  // namespace
 
-PlacedCopyRecord::PlacedCopyRecord(const std::string& folder, const StagedFile& copy, const std::string& styleFile) {
-    const StagedFile::Identity& identity = copy.identity();
-    path_ = fs::join(folder, std::string(kPrefix) + std::to_string(identity.device) + "-" +
-                                 std::to_string(identity.inode) + std::string(kSuffix));
-    const std::string fields = "target " + copy.target() + "\ntemporary " + copy.temporary() + "\ndevice " +
-                               std::to_string(identity.device) + "\ninode " + std::to_string(identity.inode) +
-                               "\nstyle " + styleFile + "\n";
-    // A record left by an import that died over the same inode (freed and used again) is stale.
-    ::unlink(path_.c_str());
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+PlacedCopyRecord::PlacedCopyRecord(const std::string& folder, const std::string& target, const std::string& styleFile) {
+    const std::string fields = "target " + target + "\nstyle " + styleFile + "\n";
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        path_ = fs::join(folder, std::string(kPrefix) + fs::temporaryName() + std::string(kSuffix));
+        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ < 0 && errno != EEXIST) break;
+    }
     if (fd_ < 0) fs::raiseFileError(errno, path_);
     tryLockOpenFile(fd_);
-    if (!fs::writeAll(fd_, fields) || ::fsync(fd_) != 0) {
-        const int error = errno;
-        dismiss();
-        fs::raiseFileError(error, path_);
-    }
+    write(fields);
     fs::syncFolderOf(path_);
+}
+
+void PlacedCopyRecord::note(const StagedFile& copy) {
+    const StagedFile::Identity& identity = copy.identity();
+    write("temporary " + copy.temporary() + "\ndevice " + std::to_string(identity.device) + "\ninode " +
+          std::to_string(identity.inode) + "\n");
+}
+
+void PlacedCopyRecord::write(const std::string& fields) {
+    if (fs::writeAll(fd_, fields) && ::fsync(fd_) == 0) return;
+    const int error = errno;
+    dismiss();
+    fs::raiseFileError(error, path_);
 }
 
 PlacedCopyRecord::~PlacedCopyRecord() {
@@ -105,7 +129,15 @@ void PlacedCopyRecord::settleAbandoned(const std::string& folder, const std::str
             const auto found = fields.find(key);
             return found == fields.end() ? std::string() : found->second;
         };
-        if (!identity || field("style") != styleFile || field("target").empty()) {
+        if (field("style") != styleFile || field("target").empty()) {
+            ::close(fd);
+            continue;
+        }
+        if (!identity) {
+            // The import died while it staged the copy: the temporary is one of the target's
+            // that nobody holds.
+            removeUnheldTemporaries(field("target"));
+            ::unlink(path.c_str());
             ::close(fd);
             continue;
         }

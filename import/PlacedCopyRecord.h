@@ -20,9 +20,12 @@ namespace kestrium {
 
 class PlacedCopyRecord {
 public:
-    // Writes and syncs the record of `copy` (staged, not placed yet) for the style file
-    // `styleFile` in `folder`; raises the runtime's file error when it cannot.
-    PlacedCopyRecord(const std::string& folder, const StagedFile& copy, const std::string& styleFile);
+    // Writes and syncs the record of a copy to be made under the name `target` for the style file
+    // `styleFile` in `folder`, before anything is made beside `target`; raises the runtime's file
+    // error when it cannot.
+    PlacedCopyRecord(const std::string& folder, const std::string& target, const std::string& styleFile);
+    // Adds which file the copy is, once it is staged (not placed yet), and syncs it.
+    void note(const StagedFile& copy);
     // Lets go of the record, which stays for the next import to settle.
     ~PlacedCopyRecord();
     PlacedCopyRecord(const PlacedCopyRecord&) = delete;
@@ -39,11 +42,14 @@ public:
     };
     // Settles every record in `folder` of the style file `styleFile` that no running import holds:
     // the temporary it names goes while it holds the copy, and the copy as `verdict` says for its
-    // name. Never raises.
+    // name; for a record that names no copy yet, the temporaries of its name that nobody holds
+    // (the copy was being staged). Never raises.
     static void settleAbandoned(const std::string& folder, const std::string& styleFile,
                                 const std::function<Verdict(const std::string& copy)>& verdict);
 
 private:
+    void write(const std::string& fields);
+
     std::string path_;
     int fd_ = -1;
 };

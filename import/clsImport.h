@@ -134,6 +134,11 @@ public:
     void setBeforeTemplateOpen(std::function<void()> hook) { beforeTemplateOpen_ = std::move(hook); }
     // Internal: runs once the legacy style file was first read; tests change the files there.
     void setAfterStyleFileRead(std::function<void()> hook) { afterStyleFileRead_ = std::move(hook); }
+    // For tests: called with a name before and after each write, link, rename and removal an
+    // import makes of a template copy, its record and its log ("record", "copy", "place", "keep",
+    // "withdraw", "log"), on the calling thread; an empty hook removes it. A test kills the
+    // process there.
+    static void setStepHook(std::function<void(const std::string& step)> hook);
     // What a host is told when the file named is not there: "StyleFile /x/Old.opt does not exist"
     // (or "... is not a file" for a folder). The import's log keeps its one line "StyleFile not
     // set", which an earlier log may be.
@@ -308,6 +313,7 @@ private:
     bool runSteps();
     bool openLog();
     void closeLog();
+    static void step(const std::string& name);
     // The legacy style file's lines: read at the first call, through the legacy folder's
     // descriptor, which that call opens; raises the runtime's file error.
     const std::vector<std::string>& styleFileLines();
