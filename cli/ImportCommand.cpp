@@ -6,7 +6,8 @@
 // - 3: some lines were refused (logged and passed over), everything else applied and the style
 //   saved; the count and the log's path are printed, in the words of the log's last line;
 // - 1: a step could not run at all (a file that cannot be read, a keyword map that cannot be
-//   loaded), the log could not be written or its path is refused; nothing is saved.
+//   loaded), the log could not be written or its path is refused (the library says why); nothing is
+//   saved.
 // Without --log the log goes to the user's private working folder.
 #include "Cli.h"
 

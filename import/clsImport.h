@@ -20,15 +20,19 @@
 // - answers False when any step could not run (the log says which), not only when the style file
 //   or the option switches could not be read;
 // - writes no generator file while it runs: the option-switch file the import computes is written
-//   by the style's next save (Style::WriteStyle), and a frame template it copies is held as a
-//   temporary beside its name until the import has completed, or, for a host that saves the style
-//   next (setSaveFollows), until that save is done; only then does it take its name, never over a
-//   file there, so a failed import or save, or a killed process, leaves the style folder as it
-//   was;
+//   by the style's next save (Style::WriteStyle); a frame template it copies takes its name (never
+//   over a file there) before the style names it, after a record of it in the private folder
+//   (PlacedCopyRecord). An import that does not complete, or a host's save that fails, takes the
+//   copy back; the next import of the style settles what a killed process left (the copy stays
+//   when the saved style names it, and goes otherwise), so the style folder holds the old style or
+//   the new one with its template;
 // - ends its log with what became of the import: for a host that saves the style next, the last
-//   line is written after that save and says whether it was saved;
+//   line is written after that save and says whether it was saved; the log is written through one
+//   descriptor and replaces an earlier log only as the call ends (ImportLog);
 // - refuses a log path that names a file the library keeps or a file the import reads
-//   (refusedLogPath);
+//   (refusedLogPath), and says why (outcome);
+// - reads the keyword map once and each legacy file once, every file of the legacy style's folder
+//   through that folder's descriptor, taken when the style file is first read;
 // - keeps the working document, the converted definition-file style and the template merge's log
 //   in a private folder of the user (0700 under TEMP), never in the shared TEMP folder itself.
 //
@@ -97,7 +101,7 @@ public:
     // The lines and items the last Import or ImportStyleFragment refused (logged, passed over).
     int32_t refusedLines() const { return refused_; }
     // The last line of the log without its brackets ("Import completed with 2 refused lines"), for
-    // a host to repeat; for a step that could not run at all, why, as its reader logged it ("X does
+    // a host to repeat; why the log path was refused ("The log may not be written to ..."); for a step that could not run at all, why, as its reader logged it ("X does
     // not contain any option switch information. The Style is invalid"), which the log gives just
     // before its last line ("Error : ReadOS failed"); for a legacy style file that is not there,
     // missingStyleFileText; "" when no log was written.
@@ -326,8 +330,9 @@ private:
     bool mayReplaceInStyleFolder(const std::string& fileName) const;
     // Copies the opened template into the style folder as `fileName`, with no wider permissions
     // than the style file's, never replacing a file there: Occupied when another file of that name
-    // is there, AlreadyThere when the same bytes are. Copied: the copy is staged beside its name
-    // and takes it when the import completes (placeStagedFiles), or goes (dropStagedFiles).
+    // is there, AlreadyThere when the same bytes are. Copied: the copy has its name, and its record
+    // is held until the copy is kept (keepPlacedCopies), taken back (dropStagedFiles), or left for
+    // the style's next save.
     enum class TemplateCopy { Copied, AlreadyThere, Occupied };
     TemplateCopy copyTemplateIntoStyle(const OpenedFile& source, const std::string& fileName);
     // The copies placed by this call are settled: the style that names them is saved.
@@ -369,8 +374,8 @@ private:
     // mapsFor's answers: per kind, the MAP elements by the attribute they map. The keyword map
     // does not change while the importer lives, so each kind is indexed once.
     mutable std::map<std::string, std::unordered_map<std::string, std::vector<xml::Element>>> mapIndex_;
-    // The log goes to its file line by line as the import runs (TextFileWriter), so that however
-    // long it grows it is never held in memory; only the count and the last line are kept.
+    // The log goes to its file line by line as the import runs (ImportLog), so that however long it
+    // grows it is never held in memory; only the count and the last line are kept.
     std::unique_ptr<ImportLog> log_;
     bool logWritten_ = false;
     size_t logLineCount_ = 0;

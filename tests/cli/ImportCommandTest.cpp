@@ -7,10 +7,12 @@
 #include "kestrium/platform/Text.h"
 #include "support/TestInstall.h"
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <map>
+#include <vector>
 
 namespace kestrium {
 namespace {
@@ -282,6 +284,45 @@ TEST_F(ImportRefusalTest, ImportWithoutRefusalsSavesAndExitsZero) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(lastLine(readBytes(log)), "[Import completed]");
     EXPECT_NE(run.out.find("\nImport completed\n"), std::string::npos) << run.out;
+}
+
+// One import opens the keyword map once and each legacy file once, whatever the style names it
+// for: the style file of an option-switch style holds its texts too, and is still read once.
+TEST_F(ImportRefusalTest, AnImportOpensTheKeywordMapAndEachLegacyFileOnce) {
+    writeBytes(legacy() + "/Std.opt", "OPTION-SWITCHES\r\n1      0\r\n-201  SITE ITEMS\r\n"
+                                      "-8   745  12      3      5 0 0 0 0 0 0 0 2001 0 0 0 0\r\n");
+    struct Case {
+        const char* file;
+        std::vector<std::string> opened;  // each opened exactly once
+    };
+    const Case cases[] = {
+        {"Std.opt", {"Std.opt"}},
+        {"Std.fls", {"Std.fls", "Std.opl", "Std.ddf", "Std.alt", "Std.pos"}},
+    };
+    const std::string log = install.dir() / "import.log";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watcher, 0);
+        std::map<int, std::string> watched;
+        for (const std::string& name : c.opened)
+            watched[::inotify_add_watch(watcher, (legacy() + "/" + name).c_str(), IN_OPEN)] = name;
+        watched[::inotify_add_watch(watcher, (install.dataFolder() + "/ImportSettings.xml").c_str(), IN_OPEN)] =
+            "ImportSettings.xml";
+        const auto run = test::runCommand({"import", "Plant/Refinery/Standard", legacy() + "/" + c.file, "--log", log});
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::map<std::string, int> opens;
+        alignas(struct inotify_event) char buffer[65536];
+        for (ssize_t got; (got = ::read(watcher, buffer, sizeof buffer)) > 0;)
+            for (char* at = buffer; at < buffer + got;) {
+                const auto* event = reinterpret_cast<const struct inotify_event*>(at);
+                ++opens[watched[event->wd]];
+                at += sizeof(struct inotify_event) + event->len;
+            }
+        ::close(watcher);
+        for (const auto& [wd, name] : watched) EXPECT_EQ(opens[name], 1) << name;
+        std::filesystem::remove(oplPath());
+    }
 }
 
 // A definition file that cannot be read is a step that could not run: nothing is saved, not the
