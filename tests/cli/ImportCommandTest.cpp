@@ -1,7 +1,8 @@
 // kestrium merge and kestrium import, run as a new user would: a fragment that sets one drawing
 // control and replaces a collection is merged and saved; refused lines are logged and the rest is
 // saved (exit 3); an import that cannot run a step exits 1, saves nothing and says where the log
-// is; a log path that names a file the library keeps is refused before anything runs.
+// is; a log path that names a file the library keeps is refused before anything runs; the style's
+// own Import called by name keeps what the import command keeps.
 #include "cli/HostRunner.h"
 #include "import/clsImport.h"
 #include "kestrium/platform/Text.h"
@@ -452,8 +453,38 @@ TEST_F(LegacyStyleCommandTest, WhatIsNoLegacyStyleIsRefusedAndWhatTheFilesHoldCo
     }
 }
 
+// The object model's import, called by name as any host may (`kestrium call STYLE Import FILE
+// LOG`), keeps what the import command keeps: the template it copied stays, the style saved after
+// the call names it, the log's last line says the import completed, and the style exports.
+TEST_F(ImportCommandTest, TheStylesImportCalledByNameKeepsItsTemplateAndEndsItsLog) {
+    install.writeCatalogue(test::insertSql({.AttributeName = "Drawing.Controls.OutputFormat", .ValidValues = "PLOT\\DXF",
+                                            .OptionSwitch = 71, .Position = "123", .ValueMapping = "4\\1"}) +
+                           test::insertSql({.AttributeName = "DrawingFrame.TemplateFormat", .ValidValues = "NONE\\DXF",
+                                            .OptionSwitch = 71, .Position = "456", .ValueMapping = "0\\11"}) +
+                           "INSERT INTO Formats (TemplateFormat, OutputFormat, TemplateExtension) VALUES (11, 1, 'dxf');");
+    writeBytes(install.dataFolder() + "/ImportSettings.xml",
+               R"(<IMPORT-SETTINGS><FILES><KEYWORD IDF="-128" PCF="DRAWING-FRAME" MAPTO="DrawingFrame.TemplateFile"/>)"
+               R"(</FILES></IMPORT-SETTINGS>)");
+    const std::string legacy = install.dir() / "legacy";
+    const std::string log = install.dir() / "import.log";
+    writeBytes(legacy + "/Legacy.dxf", "legacy frame");
+    writeBytes(legacy + "/Std.opt", "OPTION-SWITCHES\r\n1      0\r\n71 011001\r\n-128 Legacy.dxf\r\n");
+    const auto run = test::runCommand({"call", "Plant/Refinery/Standard", "Import", legacy + "/Std.opt", log});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.out.ends_with("\nImport = True\n")) << run.out;
+    const std::string text = readBytes(log);
+    EXPECT_TRUE(text.ends_with("\r\n[Import completed]\r\n")) << text;
+    EXPECT_EQ(readBytes(iso() + "/ref/Standard/Legacy.dxf"), "legacy frame");
+    EXPECT_NE(readBytes(iso() + "/ref/Standard/Standard.xml").find(R"(TemplateFile="$STYLE$\Legacy.dxf")"), std::string::npos);
+    EXPECT_EQ(test::runCommand({"get", "Plant/Refinery/Standard", "DrawingFrame.TemplateFile"}).out,
+              "DrawingFrame.TemplateFile = \"$STYLE$\\Legacy.dxf\"\n");
+    const auto exported = test::runCommand({"export", "Plant/Refinery/Standard"});
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(readBytes(iso() + "/ref/Standard/Legacy.dxf"), "legacy frame");
+}
+
 // A log never replaces a file the library keeps, nor any other file that is not an earlier log:
-// the command is refused before the style is read, and every file stays as it was.
+// the library refuses the command before anything runs, saying why, and every file stays as it was.
 TEST_F(ImportCommandTest, LogPathThatNamesAKeptFileIsRefusedBeforeAnythingRuns) {
     const std::string fragment = install.dir() / "frag.xml";
     writeBytes(fragment, R"(<StyleFragment><Properties Drawing.Controls.IsoScale="50"/></StyleFragment>)");
