@@ -606,6 +606,31 @@ void clsImport::dropStagedFiles(const std::string& why) {
 // The verdict on a copy an earlier import of this style placed and left: kept when the saved
 // style names it, left alone while the style in memory names it (its save may still come),
 // taken back otherwise. A style file that cannot be read keeps everything as it is.
+namespace {
+
+// The copies that imports of this thread left for their style's next save, which no importer
+// awaits (the object model's import), with their records still locked: an import in another
+// process never settles them while the host may still save; the next import of the style on
+// this thread does.
+struct HeldCopy {
+    std::string styleFile;
+    std::unique_ptr<StagedFile> file;
+    std::unique_ptr<PlacedCopyRecord> record;
+};
+
+std::vector<HeldCopy>& heldCopies() {
+    thread_local std::vector<HeldCopy> held;
+    return held;
+}
+
+}  // namespace
+
+void clsImport::holdPlacedCopies() {
+    for (PlacedCopy& copy : placed_)
+        heldCopies().push_back({targetStyle_->styleFilePath(), std::move(copy.file), std::move(copy.record)});
+    placed_.clear();
+}
+
 void clsImport::settleAbandonedCopies() {
     const std::string styleFile = targetStyle_->styleFilePath();
     if (styleFile.empty()) return;
@@ -624,8 +649,7 @@ void clsImport::settleAbandonedCopies() {
             return false;
         }
     };
-    step("settle");
-    PlacedCopyRecord::settleAbandoned(folder, styleFile, [&](const std::string& copy) {
+    const auto decide = [&](const std::string& copy) {
         xml::Document saved;
         if (!saved.load(styleFile)) return PlacedCopyRecord::Verdict::Wait;
         for (const auto& frame : saved.root().selectNodes("//DRAWING-FRAME"))
@@ -636,7 +660,17 @@ void clsImport::settleAbandonedCopies() {
             return PlacedCopyRecord::Verdict::Wait;  // a style not read yet: nothing is known of it
         }
         return PlacedCopyRecord::Verdict::Withdraw;
+    };
+    step("settle");
+    std::erase_if(heldCopies(), [&](HeldCopy& held) {
+        if (held.styleFile != styleFile) return false;
+        const PlacedCopyRecord::Verdict verdict = decide(held.file->target());
+        if (verdict == PlacedCopyRecord::Verdict::Wait) return false;
+        if (verdict == PlacedCopyRecord::Verdict::Withdraw) held.file->withdraw();
+        held.record->dismiss();
+        return true;
     });
+    PlacedCopyRecord::settleAbandoned(folder, styleFile, decide);
 }
 
 bool clsImport::setFileReference(const std::string& objectPath, const std::string& propertyName, const xml::Element& file) {

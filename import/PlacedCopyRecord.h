@@ -5,9 +5,10 @@
 // copy that no saved style names; the record lets the next import of that style find it and take
 // it away, and only while the name still holds that very file.
 //
-// A record is locked for as long as the import that wrote it holds it, so that another import
-// never settles a copy whose import still runs. It is removed once its copy is settled: kept by a
-// saved style, or taken back.
+// A record is locked for as long as the import that wrote it, or the thread it left the copy to
+// for the style's next save, holds it, so that another import never settles a copy whose import
+// or save may still come. It is removed once its copy is settled: kept by a saved style, or taken
+// back.
 #pragma once
 
 #include "platform/StagedFile.h"

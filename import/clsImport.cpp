@@ -440,9 +440,9 @@ void clsImport::complete(const std::string& words) {
         awaitingSave_ = true;
         return;
     }
-    // The copies stay for the style's next save; their records, unlocked as the importer goes,
-    // let the next import of the style take them back if that save never comes.
-    placed_.clear();
+    // The copies stay for the style's next save; their records let the next import of the style
+    // take them back if that save never comes.
+    holdPlacedCopies();
     outcome_ = completedOutcome();
     log("");
     log("[" + outcome_ + "]");

@@ -337,6 +337,10 @@ private:
     TemplateCopy copyTemplateIntoStyle(const OpenedFile& source, const std::string& fileName);
     // The copies placed by this call are settled: the style that names them is saved.
     void keepPlacedCopies();
+    // The copies placed by this call stay for the style's next save, which no one awaits here:
+    // their records stay locked while this thread lives, until its next import of the style
+    // settles them.
+    void holdPlacedCopies();
     void dropStagedFiles(const std::string& why);
     // The import or merge ran through (`words`: "Import completed"): its copies take their names
     // and the log ends now, or after the host's save.

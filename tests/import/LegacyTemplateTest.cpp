@@ -549,6 +549,22 @@ TEST_F(LegacyTemplateTest, TheObjectModelsImportAndMergeKeepTheTemplateAndEndThe
     EXPECT_NO_THROW(style->ExportStyle());
 }
 
+// A copy that the object model's import left for its host's save is never taken back by an import
+// of the same style in another process while that host may still save: the host's save then
+// names a template that is there.
+TEST_F(LegacyTemplateTest, AnImportInAnotherProcessLeavesTheCopyAHostMayStillSave) {
+    writeBytes(legacy + "/Frame.dxf", "legacy frame");
+    writeBytes(legacy + "/Std.opt", "-128 Frame.dxf\r\n1 0\r\n71 011001\r\n");
+    ASSERT_TRUE(style->Import(legacy + "/Std.opt", logPath)) << readBytes(logPath);
+    const auto other = install.runHost({"import", "Iso/Plant/Std", legacy + "/Missing.opt", "--log", install.dir() / "other.log"});
+    EXPECT_EQ(other.status, 1) << other.err;
+    EXPECT_EQ(readBytes(styleFolder("Std") + "/Frame.dxf"), "legacy frame");
+    std::string name;
+    style->WriteStyle(name);
+    EXPECT_NE(readBytes(stylePath("Std")).find(R"(TemplateFile="$STYLE$\Frame.dxf")"), std::string::npos);
+    EXPECT_NO_THROW(style->ExportStyle());
+}
+
 // The legacy style's folder is the one whose style file was read first: exchanged afterwards for
 // a link to another folder, or for another folder, nothing of that other folder is read or copied
 // into the style, though it holds files of the same names.
