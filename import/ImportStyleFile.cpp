@@ -603,9 +603,6 @@ void clsImport::dropStagedFiles(const std::string& why) {
     placed_.clear();
 }
 
-// The verdict on a copy an earlier import of this style placed and left: kept when the saved
-// style names it, left alone while the style in memory names it (its save may still come),
-// taken back otherwise. A style file that cannot be read keeps everything as it is.
 namespace {
 
 // The copies that imports of this thread left for their style's next save, which no importer
@@ -631,6 +628,9 @@ void clsImport::holdPlacedCopies() {
     placed_.clear();
 }
 
+// The verdict on a copy an earlier import of this style placed and left: kept when the saved
+// style names it, left alone while the style in memory names it (its save may still come),
+// taken back otherwise. A style file that cannot be read keeps everything as it is.
 void clsImport::settleAbandonedCopies() {
     const std::string styleFile = targetStyle_->styleFilePath();
     if (styleFile.empty()) return;

@@ -272,6 +272,11 @@ void clsImport::setLogFile(const std::string& path) {
 void clsImport::setStyleFile(const std::string& path) {
     styleFile_ = path;
     currentStyleFile_ = path;
+    // Another file is read afresh, through the descriptor of its own folder.
+    styleLines_.reset();
+    convertedLines_.reset();
+    legacyFolder_.reset();
+    legacyTree_.clear();
     SettingsObject::markChanged();
 }
 
