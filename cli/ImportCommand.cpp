@@ -6,7 +6,8 @@
 // - 3: some lines were refused (logged and passed over), everything else applied and the style
 //   saved; the count and the log's path are printed, in the words of the log's last line;
 // - 1: a step could not run at all (a file that cannot be read, a keyword map that cannot be
-//   loaded), the log could not be written or its path is refused; nothing is saved.
+//   loaded), the log could not be written or its path is refused (the library says why); nothing is
+//   saved.
 // Without --log the log goes to the user's private working folder.
 #include "Cli.h"
 
@@ -16,6 +17,8 @@
 #include "kestrium/platform/FileSystem.h"
 
 #include <CLI/CLI.hpp>
+
+#include <utility>
 
 namespace kestrium::cli {
 namespace {
@@ -32,25 +35,31 @@ struct Arguments {
     std::string log;
 };
 
+// The library judges the log path (a file it keeps, or one the import reads, is refused before
+// anything runs) and says why through Outcome(); nothing is printed before the log is open.
 void runImport(Host& host, const Arguments& arguments, bool fragment) {
-    // A log path that would replace a file the library keeps, or one the import reads, is refused
-    // before anything runs.
     std::string log = arguments.log.empty() ? std::string() : fs::absolutePath(arguments.log);
-    if (!log.empty())
-        if (const std::string refused = StyleImport::RefusedLogPath(log, fs::absolutePath(arguments.file)); !refused.empty())
-            raiseComError(1, kHostSource, refused);
     auto style = styleAt(host, arguments.style);
     style->ReadStyle();
     if (log.empty()) log = fs::join(StyleImport::PrivateFolder(), style->Name() + (fragment ? "-merge.log" : "-import.log"));
     StyleImport importer(style, fs::absolutePath(arguments.file), log);
-    importer.setProgress([](const std::string& text) { out() << text << "\n"; });
-    out() << (fragment ? "Merging " : "Importing ") << arguments.file << " into " << arguments.style << "\n";
+    bool started = false;
+    const auto start = [&] {
+        if (std::exchange(started, true)) return;
+        out() << (fragment ? "Merging " : "Importing ") << arguments.file << " into " << arguments.style << "\n";
+    };
+    importer.setProgress([&](const std::string& text) {
+        start();
+        out() << text << "\n";
+    });
     const bool result = fragment ? importer.ImportStyleFragment() : importer.Import();
-    out() << "Log: " << log << "\n";
-    if (!result) {
+    if (!result && !importer.LogWritten()) {
         const std::string what = importer.Outcome().empty() ? "The log " + log + " could not be written" : importer.Outcome();
-        raiseComError(1, kHostSource, what + "; nothing was saved. The log: " + log);
+        raiseComError(1, kHostSource, what + "; nothing was saved");
     }
+    start();
+    out() << "Log: " << log << "\n";
+    if (!result) raiseComError(1, kHostSource, importer.Outcome() + "; nothing was saved. The log: " + log);
     std::string name;
     importer.SaveStyle(name);
     out() << "Saved style " << name << " to " << style->styleFilePath() << "\n";

@@ -31,7 +31,7 @@ bool AlternativeTextImport::ReadALT() {
                                                                  : importer_.namedFile("ALTERNATIVE-TEXT", "ALT");
         if (source.empty()) return true;
         std::vector<TextLine> texts;
-        for (const auto& line : TextFileReader::readAllLines(source))
+        for (const auto& line : importer_.linesOf(source))
             if (auto found = textLine(line)) texts.push_back(std::move(*found));
         xml::Element alt = importer_.workingDocument().root().appendChild("ALT");
         for (const auto& found : texts) {

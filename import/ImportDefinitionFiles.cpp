@@ -59,7 +59,8 @@ bool clsImport::readDefinitionFile(const DefinitionKind& kind, const std::functi
     const std::string path = namedFile(kind.file, kind.kind);
     if (path.empty()) return true;
     try {
-        TextFileReader reader(path);
+        const std::unique_ptr<TextFileReader> opened = openNamedFile(path);
+        TextFileReader& reader = *opened;
         xml::Element element = work_.root().appendChild(kind.kind);
         const DefinitionKeywordMap map = DefinitionKeywordMap::load(settings_, kind.kind);
         DefinitionLineParser parser(kind.kind, map, element);

@@ -58,9 +58,13 @@ bool clsImport::ImportTemplateFragment(const std::shared_ptr<Style>& style, cons
 bool clsImport::mergeFragment(bool hostAsked) {
     refused_ = 0;
     outcome_.clear();
-    if (logFile_.empty()) return false;
+    if (logFile_.empty()) {
+        outcome_ = refusedLogPath(logFile_, std::vector<std::string>());
+        return false;
+    }
     const ValidationGuard validation;
     if (!openLog()) return false;
+    if (hostAsked && targetStyle_) settleAbandonedCopies();
     log("[Import Style Fragment started at " + nowText() + " ]");
     bool result = false;
     try {

@@ -20,8 +20,12 @@
 #include "kestrium/platform/Text.h"
 #include "platform/OpenedFile.h"
 #include "platform/StagedFile.h"
+#include "import/ImportLog.h"
+#include "import/PlacedCopyRecord.h"
+#include "kestrium/DrawingFrame.h"
 #include "platform/TextFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,6 +157,56 @@ std::string clsImport::namedFile(const std::string& fileName, const std::string&
     return path;
 }
 
+// The legacy style's folder is opened here, once, by its real path with no link in any level; the
+// style file and every file of that folder the style names are opened beneath it from then on,
+// so that a folder exchanged for a link after this first read is never read through.
+const std::vector<std::string>& clsImport::styleFileLines() {
+    if (styleLines_) return *styleLines_;
+    const std::string named = fs::absolutePath(styleFile_);
+    const std::string found = fs::resolve(named).value_or(named);
+    const std::string folder = fs::parentFolder(found);
+    auto opened = std::make_unique<OpenedFile>(OpenedFile::folder(fs::realPath(folder).value_or(folder)));
+    if (!opened->isOpen()) fs::raiseFileError(opened->error(), styleFile_);
+    legacyTree_ = fs::realPath(folder).value_or(folder);
+    legacyFolder_ = std::move(opened);
+    styleLines_ = openNamedFile(found)->remainingLines();
+    if (afterStyleFileRead_) afterStyleFileRead_();
+    return *styleLines_;
+}
+
+std::string clsImport::belowLegacyFolder(const std::string& path) const {
+    if (!legacyFolder_) return {};
+    const std::string named = fs::parentFolder(fs::absolutePath(styleFile_));
+    for (const std::string& folder : {named, legacyTree_})
+        if (fs::isWithin(path, folder) && path != folder) return below(path, folder);
+    return {};
+}
+
+std::vector<std::string> clsImport::linesOf(const std::string& path) {
+    if (path == currentStyleFile_ && currentStyleFile_ == styleFile_) return styleFileLines();
+    if (path == currentStyleFile_ && convertedLines_) return *convertedLines_;
+    return openNamedFile(path)->remainingLines();
+}
+
+// A file outside the legacy folder (a file list may name shared files anywhere) is opened by its
+// name, as the user's own files are.
+std::unique_ptr<TextFileReader> clsImport::openNamedFile(const std::string& path) {
+    const std::string found = fs::resolve(path).value_or(path);
+    const std::string relative = belowLegacyFolder(fs::absolutePath(found));
+    if (relative.empty()) return std::make_unique<TextFileReader>(found);
+    const OpenedFile file = OpenedFile::beneathFolder(*legacyFolder_, relative);
+    if (!file.isOpen()) {
+        if (file.error() == ELOOP || file.error() == EXDEV)
+            raiseRuntime(RuntimeError::PathFileAccess, path + ": " + file.failure());
+        fs::raiseFileError(file.error(), path);
+    }
+    if (S_ISDIR(file.info().st_mode)) fs::raiseFileError(EISDIR, path);
+    if (!S_ISREG(file.info().st_mode)) raiseRuntime(RuntimeError::PathFileAccess, path + ": not a plain file");
+    const int fd = ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) fs::raiseFileError(errno, path);
+    return std::make_unique<TextFileReader>(fd, path);
+}
+
 bool clsImport::ReadStyleFile() {
     log("");
     log(" +++ Reading " + styleFile_ + " +++");
@@ -189,7 +243,7 @@ bool clsImport::ReadStyleFile() {
         if (keywordAttribute.empty())
             raiseRuntime(RuntimeError::InvalidArgument, "not a legacy style file (.opt, .idf, .fls, .def or .dat)");
         xml::Element files = work_.root().appendChild("FILES");
-        forEachFileLine(TextFileReader::readAllLines(currentStyleFile_), keywordAttribute,
+        forEachFileLine(linesOf(currentStyleFile_), keywordAttribute,
                         [&](const xml::Element& found, const std::string& value) {
                             xml::Element file = files.appendChild("FILE");
                             file.setAttribute("Name", Variant(found.attributeText("PCF")));
@@ -243,12 +297,12 @@ std::vector<std::string> clsImport::filesRead() {
     // What the conversion logs belongs to the import that runs it: the log is set aside meanwhile.
     const size_t logged = logLineCount_;
     const std::string lastLogged = lastLogLine_;
-    std::unique_ptr<TextFileWriter> writer = std::move(logWriter_);
+    std::unique_ptr<ImportLog> writer = std::move(log_);
     const std::string extension = text::upper(fs::extension(styleFile_));
     try {
         std::vector<std::string> lines;
         if (extension == "OPT" || extension == "IDF" || extension == "FLS")
-            lines = TextFileReader::readAllLines(styleFile_);
+            lines = styleFileLines();
         else if (extension == "DEF" || extension == "DAT")
             lines = convertedDefLines({}).value_or(std::vector<std::string>());
         forEachFileLine(lines, extension == "FLS" ? "PCF" : "IDF", [&](const xml::Element& found, const std::string& value) {
@@ -259,7 +313,7 @@ std::vector<std::string> clsImport::filesRead() {
     } catch (const ComError&) {
         // A style file that cannot be read fails the import's first step, before any other is read.
     }
-    logWriter_ = std::move(writer);
+    log_ = std::move(writer);
     logLineCount_ = logged;
     lastLogLine_ = lastLogged;
     return read;
@@ -285,12 +339,14 @@ std::string clsImport::ConvertDefFile() {
         conversionFailure_ = error.description();
         return {};
     }
-    const auto out = convertedDefLines(converted);
+    auto out = convertedDefLines(converted);
     if (!out) return {};
     try {
-        // A working copy in the private folder, read back by this import alone: a power cut
-        // that loses it loses nothing of the user's, so it is not synced to the disk.
+        // A working copy in the private folder for whoever looks into an import; the import goes
+        // on with the lines it holds. A power cut that loses it loses nothing of the user's, so
+        // it is not synced to the disk.
         TextFileWriter::writeAllLines(converted, *out, fs::Sync::Scratch);
+        convertedLines_ = std::move(*out);
         return converted;
     } catch (const ComError& error) {
         log("Error preprocessing " + styleFile_ + " : " + error.description());
@@ -302,7 +358,7 @@ std::string clsImport::ConvertDefFile() {
 std::optional<std::vector<std::string>> clsImport::convertedDefLines(const std::string& converted) {
     std::vector<std::string> source;
     try {
-        source = TextFileReader::readAllLines(styleFile_);
+        source = styleFileLines();
     } catch (const ComError& error) {
         log("Error creating temporary file " + converted + " for preprocessing " + styleFile_ + ": " + error.description());
         conversionFailure_ = "the file cannot be read: " + error.description();
@@ -441,8 +497,8 @@ std::string clsImport::takeLegacyTemplate(const std::string& path) {
     const std::string fileName = fs::fileName(named);
     const auto real = fs::realPath(named);
     if (!real) return notTaken("it cannot be found");
-    const std::string legacyFolder = fs::parentFolder(fs::absolutePath(styleFile_));
-    const std::string legacyTree = fs::realPath(legacyFolder).value_or(legacyFolder);
+    if (!legacyFolder_) return notTaken("the legacy style's folder was not opened");
+    const std::string& legacyTree = legacyTree_;
     const bool fromLegacyTree = fs::isWithin(*real, legacyTree);
     const std::string macroForm = macroFormInStyleTrees(named, *real);
     if (!fromLegacyTree && macroForm.empty())
@@ -467,7 +523,7 @@ std::string clsImport::takeLegacyTemplate(const std::string& path) {
     // file of that path swapped for a link since is refused, not followed, and what the file is
     // is judged on what was opened.
     if (beforeTemplateOpen_) beforeTemplateOpen_();
-    const OpenedFile source = OpenedFile::beneath(legacyTree, below(*real, legacyTree));
+    const OpenedFile source = OpenedFile::beneathFolder(*legacyFolder_, below(*real, legacyTree));
     if (!source.isOpen()) return notTaken("it cannot be opened: " + source.failure());
     if (!S_ISREG(source.info().st_mode)) return notTaken("it is not a regular file");
     // Another name of the file may lie anywhere: a link made inside the legacy folder to a
@@ -491,8 +547,19 @@ std::string clsImport::takeLegacyTemplate(const std::string& path) {
     return "$STYLE$\\" + fileName;
 }
 
+// The copy is placed before the style names it, as a setting may only name a file that is there;
+// its record is written first, so that whatever happens from then on, the next import of the
+// style can tell the copy apart from a file of the user's.
 clsImport::TemplateCopy clsImport::copyTemplateIntoStyle(const OpenedFile& source, const std::string& fileName) {
     const std::string target = fs::join(targetStyle_->Path(), fileName);
+    // A later line that names a template of the same name again replaces this call's own copy.
+    std::erase_if(placed_, [&](PlacedCopy& copy) {
+        if (copy.file->target() != target) return false;
+        step("withdraw");
+        copy.file->withdraw();
+        copy.record->dismiss();
+        return true;
+    });
     const OpenedFile there = OpenedFile::exactly(target);
     if (there.isOpen() || there.error() != ENOENT)
         return there.isOpen() && S_ISREG(there.info().st_mode) && source.sameBytesAs(there) ? TemplateCopy::AlreadyThere
@@ -501,28 +568,117 @@ clsImport::TemplateCopy clsImport::copyTemplateIntoStyle(const OpenedFile& sourc
     // folder itself does.
     auto widest = fs::permissionBits(targetStyle_->styleFilePath());
     if (!widest) widest = fs::permissionBits(targetStyle_->Path()).value_or(0600u);
-    // A later line that names the same template again replaces the earlier copy.
-    std::erase_if(staged_, [&](const auto& file) { return file->target() == target; });
-    staged_.push_back(std::make_unique<StagedFile>(source, target, source.info().st_mode & *widest & 0666u, kMaxTemplateBytes));
+    PlacedCopy copy;
+    step("record");
+    copy.record = std::make_unique<PlacedCopyRecord>(PrivateFolder(), target, targetStyle_->styleFilePath());
+    try {
+        step("stage");
+        copy.file = std::make_unique<StagedFile>(target);
+        step("note");
+        copy.record->note(*copy.file);
+        step("copy");
+        copy.file->copyFrom(source, source.info().st_mode & *widest & 0666u, kMaxTemplateBytes);
+        step("place");
+        const StagedFile::Placement placement = copy.file->place();
+        step("placed");
+        if (placement != StagedFile::Placement::Placed) {
+            copy.record->dismiss();
+            return placement == StagedFile::Placement::AlreadyThere ? TemplateCopy::AlreadyThere : TemplateCopy::Occupied;
+        }
+    } catch (...) {
+        copy.file.reset();
+        copy.record->dismiss();
+        throw;
+    }
+    placed_.push_back(std::move(copy));
     return TemplateCopy::Copied;
 }
 
-void clsImport::placeStagedFiles() {
-    for (const auto& file : staged_) {
-        try {
-            if (file->place() == StagedFile::Placement::Occupied)
-                refuse("\t*** Drawing Frame copy ( " + file->target() + " ) not placed : another file of that name came "
-                       "into the Style folder meanwhile, which is kept");
-        } catch (const ComError& error) {
-            refuse("\t*** Drawing Frame copy ( " + file->target() + " ) not placed : " + error.description());
-        }
+void clsImport::keepPlacedCopies() {
+    for (PlacedCopy& copy : placed_) {
+        step("keep");
+        copy.record->dismiss();
     }
-    staged_.clear();
+    placed_.clear();
 }
 
 void clsImport::dropStagedFiles(const std::string& why) {
-    for (const auto& file : staged_) log("\tDrawing Frame copy ( " + file->target() + " ) removed : " + why);
-    staged_.clear();
+    for (PlacedCopy& copy : placed_) {
+        step("withdraw");
+        if (copy.file->withdraw()) log("\tDrawing Frame copy ( " + copy.file->target() + " ) removed : " + why);
+        copy.record->dismiss();
+    }
+    placed_.clear();
+}
+
+namespace {
+
+// The copies that imports of this thread left for their style's next save, which no importer
+// awaits (the object model's import), with their records still locked: an import in another
+// process never settles them while the host may still save; the next import of the style on
+// this thread does.
+struct HeldCopy {
+    std::string styleFile;
+    std::unique_ptr<StagedFile> file;
+    std::unique_ptr<PlacedCopyRecord> record;
+};
+
+std::vector<HeldCopy>& heldCopies() {
+    thread_local std::vector<HeldCopy> held;
+    return held;
+}
+
+}  // namespace
+
+void clsImport::holdPlacedCopies() {
+    for (PlacedCopy& copy : placed_)
+        heldCopies().push_back({targetStyle_->styleFilePath(), std::move(copy.file), std::move(copy.record)});
+    placed_.clear();
+}
+
+// The verdict on a copy an earlier import of this style placed and left: kept when the saved
+// style names it, left alone while the style in memory names it (its save may still come),
+// taken back otherwise. A style file that cannot be read keeps everything as it is.
+void clsImport::settleAbandonedCopies() {
+    const std::string styleFile = targetStyle_->styleFilePath();
+    if (styleFile.empty()) return;
+    std::string folder;
+    try {
+        folder = PrivateFolder();
+    } catch (const ComError&) {
+        return;  // no private folder: no record was ever written there
+    }
+    const auto names = [&](const std::string& value, const std::string& copy) {
+        if (text::trim(value).empty()) return false;
+        try {
+            const std::string path = fs::absolutePath(fs::nativeSeparators(targetStyle_->MacroSubstitution(text::trim(value))));
+            return text::iequals(path, copy);
+        } catch (const ComError&) {
+            return false;
+        }
+    };
+    const auto decide = [&](const std::string& copy) {
+        xml::Document saved;
+        if (!saved.load(styleFile)) return PlacedCopyRecord::Verdict::Wait;
+        for (const auto& frame : saved.root().selectNodes("//DRAWING-FRAME"))
+            if (names(frame.attributeText("TemplateFile"), copy)) return PlacedCopyRecord::Verdict::Keep;
+        try {
+            if (names(targetStyle_->DrawingFrame()->TemplateFile(), copy)) return PlacedCopyRecord::Verdict::Wait;
+        } catch (const ComError&) {
+            return PlacedCopyRecord::Verdict::Wait;  // a style not read yet: nothing is known of it
+        }
+        return PlacedCopyRecord::Verdict::Withdraw;
+    };
+    step("settle");
+    std::erase_if(heldCopies(), [&](HeldCopy& held) {
+        if (held.styleFile != styleFile) return false;
+        const PlacedCopyRecord::Verdict verdict = decide(held.file->target());
+        if (verdict == PlacedCopyRecord::Verdict::Wait) return false;
+        if (verdict == PlacedCopyRecord::Verdict::Withdraw) held.file->withdraw();
+        held.record->dismiss();
+        return true;
+    });
+    PlacedCopyRecord::settleAbandoned(folder, styleFile, decide);
 }
 
 bool clsImport::setFileReference(const std::string& objectPath, const std::string& propertyName, const xml::Element& file) {

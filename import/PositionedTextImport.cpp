@@ -83,7 +83,7 @@ bool PositionedTextImport::ReadPOS() {
         if (source.empty()) return true;
         const bool idfForm =
             importer_.styleFileKind() == 1 && text::upper(fs::extension(importer_.currentStyleFile())) == "IDF";
-        const std::vector<std::string> lines = TextFileReader::readAllLines(source);
+        const std::vector<std::string> lines = importer_.linesOf(source);
         for (size_t i = 0; i < lines.size(); ++i) {
             try {
                 if (auto record = recordOf(lines[i], idfForm)) records.push_back(*record);

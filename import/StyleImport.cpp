@@ -51,6 +51,8 @@ int32_t StyleImport::RefusedLines() const { return importer_->refusedLines(); }
 
 std::string StyleImport::Outcome() const { return importer_->outcome(); }
 
+bool StyleImport::LogWritten() const { return importer_->logWritten(); }
+
 std::string StyleImport::RefusedLogPath(const std::string& path, const std::string& styleFile) {
     return clsImport::refusedLogPath(path, styleFile);
 }

@@ -8,6 +8,8 @@
 #include "kestrium/settings/ObjectWalker.h"
 #include "kestrium/settings/SettingsObject.h"
 #include "import/AlternativeTextImport.h"
+#include "import/ImportLog.h"
+#include "import/PlacedCopyRecord.h"
 #include "import/PositionedTextImport.h"
 #include "kestrium/Check.h"
 #include "kestrium/Controls.h"
@@ -18,6 +20,7 @@
 #include "kestrium/platform/Environment.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
+#include "platform/OpenedFile.h"
 #include "platform/StagedFile.h"
 #include "platform/TextFile.h"
 
@@ -57,51 +60,24 @@ constexpr Companion kCompanions[] = {
 constexpr const char* kKeptExtensions[] = {"XML", "FLS", "OPL", "DDF", "ALT", "POS", "MLD", "WDF", "TIB",
                                            "SIN", "MDB", "FIF", "LOCK", "INI"};
 
-// The first line of an import's log and of a merge's: the text, the date and time (nowText) and " ]".
-constexpr const char* kLogStarts[] = {"[Import started at ", "[Import Style Fragment started at "};
-// The one line that an import whose precondition failed leaves as its whole log.
-constexpr const char* kPreconditionLines[] = {"TargetStyle not set", "Failed to read xml Settings file",
-                                              "StyleFile not set"};
-
-bool isLogStart(std::string_view line) {
-    constexpr std::string_view kDateTime = "00/00/0000 00:00:00";
-    for (std::string_view start : kLogStarts) {
-        if (line.size() != start.size() + kDateTime.size() + 2 || !line.starts_with(start) || !line.ends_with(" ]")) continue;
-        const std::string_view when = line.substr(start.size(), kDateTime.size());
-        bool matches = true;
-        for (size_t i = 0; i < when.size(); ++i)
-            matches = matches && (kDateTime[i] == '0' ? std::isdigit(static_cast<unsigned char>(when[i])) != 0
-                                                      : when[i] == kDateTime[i]);
-        if (matches) return true;
-    }
-    return false;
-}
-
-// Only what the importer itself writes counts: a file whose first line is blank, or merely begins
-// like a log's, may be anyone's.
-bool isEarlierLog(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) fs::raiseFileError(errno, path);
-    char buffer[128];
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    const int error = errno;
-    ::close(fd);
-    if (got < 0) fs::raiseFileError(error, path);
-    const std::string_view head(buffer, static_cast<size_t>(got));
-    if (head.empty()) return true;
-    const size_t end = head.find_first_of("\r\n");
-    const std::string_view first = head.substr(0, end);
-    if (end != std::string_view::npos && isLogStart(first)) return true;
-    // A precondition's log is that line alone, with its line end.
-    for (std::string_view line : kPreconditionLines)
-        if (first == line && (head.substr(first.size()) == "\r\n" || head.substr(first.size()) == "\n")) return true;
-    return false;
-}
-
 // One file under two names, or under a name and a link, is one file.
 bool sameFile(const struct stat& one, const std::string& path) {
     struct stat other {};
     return ::stat(path.c_str(), &other) == 0 && other.st_dev == one.st_dev && other.st_ino == one.st_ino;
+}
+
+// Why the file found under a log's name, opened as `fd`, may not be replaced by the log ("" when
+// it may): a file the import reads (`read`: the legacy style file first) is never one, nor a
+// folder or any other file that is not an earlier log. Raises when it cannot be read.
+std::string existingLogRefusal(int fd, const struct stat& info, const std::vector<std::string>& read,
+                               const std::string& path) {
+    for (size_t i = 0; i < read.size(); ++i)
+        if (sameFile(info, read[i]))
+            return i == 0 ? "it is the file the import reads" : "the import reads it: the legacy style names it";
+    if (S_ISDIR(info.st_mode)) return "it is a folder";
+    if (S_ISLNK(info.st_mode)) return "it is a link";
+    if (!S_ISREG(info.st_mode)) return "it is not a plain file";
+    return ImportLog::isEarlierLog(fd, path) ? std::string() : "the file exists and is not an earlier import log";
 }
 
 // The decimal step's memory, kept for as long as the catalogue's Validation rows are the same:
@@ -204,15 +180,27 @@ std::string clsImport::refusedLogPath(const std::string& path, const std::vector
         if (text::iequals(fs::absolutePath(read[i]), absolute) || (exists && sameFile(info, read[i])))
             return refused(i == 0 ? "it is the file the import reads" : "the import reads it: the legacy style names it");
     if (!exists) return {};  // a new file
-    if (S_ISDIR(info.st_mode)) return refused("it is a folder");
     if (S_ISLNK(info.st_mode)) return refused("it is a link");
-    if (!S_ISREG(info.st_mode)) return refused("it is not a plain file");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    std::string why;
     try {
-        if (isEarlierLog(path)) return {};
+        if (fd < 0) fs::raiseFileError(errno, path);
+        why = existingLogRefusal(fd, info, read, path);
     } catch (const ComError& error) {
-        return refused(error.description());
+        why = error.description();
     }
-    return refused("the file exists and is not an earlier import log");
+    if (fd >= 0) ::close(fd);
+    return why.empty() ? std::string() : refused(why);
+}
+
+namespace {
+thread_local std::function<void(const std::string&)> stepHook;
+}  // namespace
+
+void clsImport::setStepHook(std::function<void(const std::string& step)> hook) { stepHook = std::move(hook); }
+
+void clsImport::step(const std::string& name) {
+    if (stepHook) stepHook(name);
 }
 
 // The platform's general date and time text.
@@ -284,27 +272,45 @@ void clsImport::setLogFile(const std::string& path) {
 void clsImport::setStyleFile(const std::string& path) {
     styleFile_ = path;
     currentStyleFile_ = path;
+    // Another file is read afresh, through the descriptor of its own folder.
+    styleLines_.reset();
+    convertedLines_.reset();
+    legacyFolder_.reset();
+    legacyTree_.clear();
     SettingsObject::markChanged();
 }
 
 // ---- log ----
 
-// The log takes the place of an earlier one as a whole when the call ends (atomically, so a reader
-// never sees half of it), and is written beside it as the import goes; opening it here checks that
-// it can be written at all. The log reports on the import and holds nothing of the user's that the
-// style does not: it is not synced to the disk, so a power cut may lose it, never the style.
+// The log is opened once, through its folder's descriptor (ImportLog), and written there as the
+// import goes; it takes the place of an earlier log only when the call ends. A path that may not
+// be written is refused first by name, then on what the open found: why is the call's outcome.
 bool clsImport::openLog() {
-    logWriter_.reset();
+    log_.reset();
+    logWritten_ = false;
     logLineCount_ = 0;
     lastLogLine_.clear();
-    if (!refusedLogPath(logFile_, filesRead()).empty()) return false;
-    try {
-        TextFileWriter probe(logFile_, TextFileWriter::Mode::Replace, fs::Sync::Scratch);
-        probe.close();
-    } catch (const ComError&) {
+    const std::vector<std::string> read = filesRead();
+    std::string refused = refusedLogPath(logFile_, read);
+    if (refused.empty()) {
+        const std::string path = fs::absolutePath(logFile_);
+        std::string why;
+        log_ = ImportLog::open(
+            path,
+            [&](int fd, const struct stat& info) {
+                try {
+                    return existingLogRefusal(fd, info, read, path);
+                } catch (const ComError& error) {
+                    return error.description();
+                }
+            },
+            why);
+        if (!log_) refused = "The log may not be written to " + logFile_ + ": " + why;
+    }
+    if (!refused.empty()) {
+        outcome_ = refused;
         return false;
     }
-    logWriter_ = std::make_unique<TextFileWriter>(logFile_, TextFileWriter::Mode::Replace, fs::Sync::Scratch);
     logOpen_ = true;
     return true;
 }
@@ -313,20 +319,15 @@ bool clsImport::openLog() {
 void clsImport::closeLog() {
     if (!logOpen_) return;
     logOpen_ = false;
-    writeLog();
-}
-
-// What was logged so far takes the log's place; while the log stays open, what is logged after
-// it is added to its end when the log is closed.
-void clsImport::writeLog() {
     try {
-        if (logWriter_) logWriter_->close();
+        step("log");
+        if (log_) log_->finish();
+        step("log done");
+        logWritten_ = log_ != nullptr;
     } catch (const std::exception&) {
-        logWriter_.reset();
-        return;
+        logWritten_ = false;
     }
-    logWriter_.reset();
-    if (logOpen_) logWriter_ = std::make_unique<TextFileWriter>(logFile_, TextFileWriter::Mode::Append, fs::Sync::Scratch);
+    log_.reset();
 }
 
 std::vector<std::string> clsImport::logParts(const std::string& line) {
@@ -337,11 +338,11 @@ std::vector<std::string> clsImport::logParts(const std::string& line) {
 
 void clsImport::log(const std::string& line) {
     for (std::string& part : logParts(line)) {
-        if (logWriter_) {
+        if (log_) {
             try {
-                logWriter_->writeLine(text::holdsLineBreak(part) ? text::escapeControls(part) : part);
+                log_->writeLine(text::holdsLineBreak(part) ? text::escapeControls(part) : part);
             } catch (const ComError&) {
-                logWriter_.reset();
+                log_.reset();
             }
         }
         ++logLineCount_;
@@ -399,7 +400,9 @@ bool clsImport::Import() {
     outcome_.clear();
     failedSteps_.clear();
     readerFailure_.clear();
+    if (logFile_.empty()) outcome_ = refusedLogPath(logFile_, std::vector<std::string>());
     if (logFile_.empty() || !openLog()) return false;
+    if (targetStyle_) settleAbandonedCopies();
     if (!canImport()) {
         outcome_ = !readerFailure_.empty() ? readerFailure_ : lastLogLine_;
         closeLog();
@@ -440,10 +443,11 @@ void clsImport::complete(const std::string& words) {
     outcome_ = completedOutcome();
     if (saveFollows_) {
         awaitingSave_ = true;
-        writeLog();
         return;
     }
-    placeStagedFiles();
+    // The copies stay for the style's next save; their records let the next import of the style
+    // take them back if that save never comes.
+    holdPlacedCopies();
     outcome_ = completedOutcome();
     log("");
     log("[" + outcome_ + "]");
@@ -457,7 +461,7 @@ void clsImport::finishAfterSave(const std::string& failure) {
     if (!awaitingSave_) return;
     awaitingSave_ = false;
     if (failure.empty()) {
-        placeStagedFiles();
+        keepPlacedCopies();
         outcome_ = completedOutcome();
         log("");
         log("[" + outcome_ + "]");

@@ -20,15 +20,19 @@
 // - answers False when any step could not run (the log says which), not only when the style file
 //   or the option switches could not be read;
 // - writes no generator file while it runs: the option-switch file the import computes is written
-//   by the style's next save (Style::WriteStyle), and a frame template it copies is held as a
-//   temporary beside its name until the import has completed, or, for a host that saves the style
-//   next (setSaveFollows), until that save is done; only then does it take its name, never over a
-//   file there, so a failed import or save, or a killed process, leaves the style folder as it
-//   was;
+//   by the style's next save (Style::WriteStyle); a frame template it copies takes its name (never
+//   over a file there) before the style names it, after a record of it in the private folder
+//   (PlacedCopyRecord). An import that does not complete, or a host's save that fails, takes the
+//   copy back; the next import of the style settles what a killed process left (the copy stays
+//   when the saved style names it, and goes otherwise), so the style folder holds the old style or
+//   the new one with its template;
 // - ends its log with what became of the import: for a host that saves the style next, the last
-//   line is written after that save and says whether it was saved;
+//   line is written after that save and says whether it was saved; the log is written through one
+//   descriptor and replaces an earlier log only as the call ends (ImportLog);
 // - refuses a log path that names a file the library keeps or a file the import reads
-//   (refusedLogPath);
+//   (refusedLogPath), and says why (outcome);
+// - reads the keyword map once and each legacy file once, every file of the legacy style's folder
+//   through that folder's descriptor, taken when the style file is first read;
 // - keeps the working document, the converted definition-file style and the template merge's log
 //   in a private folder of the user (0700 under TEMP), never in the shared TEMP folder itself.
 //
@@ -55,9 +59,12 @@
 
 namespace kestrium {
 
+class ImportLog;
 class OpenedFile;
+class PlacedCopyRecord;
 class StagedFile;
 class Style;
+class TextFileReader;
 
 class clsImport {
 public:
@@ -94,7 +101,7 @@ public:
     // The lines and items the last Import or ImportStyleFragment refused (logged, passed over).
     int32_t refusedLines() const { return refused_; }
     // The last line of the log without its brackets ("Import completed with 2 refused lines"), for
-    // a host to repeat; for a step that could not run at all, why, as its reader logged it ("X does
+    // a host to repeat; why the log path was refused ("The log may not be written to ..."); for a step that could not run at all, why, as its reader logged it ("X does
     // not contain any option switch information. The Style is invalid"), which the log gives just
     // before its last line ("Error : ReadOS failed"); for a legacy style file that is not there,
     // missingStyleFileText; "" when no log was written.
@@ -114,18 +121,28 @@ public:
     std::vector<std::string> filesRead();
 
     // A host that saves the style after the import or merge asks for this before it runs: the
-    // log's last line and a frame template's copy then wait for finishAfterSave, which the host
-    // calls with "" once the style is saved, or with why the save failed. Only then does the copy
-    // take its name (a failed save removes it) and the log end, with the import's outcome line or
-    // "Error : " and the save's failure. An importer dropped while it waits ends as if the save
-    // had failed.
+    // log's last line then waits for finishAfterSave, which the host calls with "" once the style
+    // is saved, or with why the save failed; the log then ends with the import's outcome line or
+    // "Error : " and the save's failure, and a failed save takes back the frame template's copy.
+    // An importer dropped while it waits ends as if the save had failed. Without it, the log ends
+    // as the call does and the copy stays for the style's next save (its record lets the next
+    // import of the style take it back if that save never came).
     void setSaveFollows(bool follows) { saveFollows_ = follows; }
     void finishAfterSave(const std::string& failure);
+    // Whether the last call's log took its name.
+    bool logWritten() const { return logWritten_; }
     // The largest frame template an import copies into the style folder.
     static constexpr uint64_t kMaxTemplateBytes = uint64_t{256} << 20;
     // Internal: runs between the check of a legacy template's path and its opening; tests change
     // the files there.
     void setBeforeTemplateOpen(std::function<void()> hook) { beforeTemplateOpen_ = std::move(hook); }
+    // Internal: runs once the legacy style file was first read; tests change the files there.
+    void setAfterStyleFileRead(std::function<void()> hook) { afterStyleFileRead_ = std::move(hook); }
+    // For tests: called with a name before and after each write, link, rename and removal an
+    // import makes of a template copy, its record and its log ("record", "copy", "place", "keep",
+    // "withdraw", "log"), on the calling thread; an empty hook removes it. A test kills the
+    // process there.
+    static void setStepHook(std::function<void(const std::string& step)> hook);
     // What a host is told when the file named is not there: "StyleFile /x/Old.opt does not exist"
     // (or "... is not a file" for a folder). The import's log keeps its one line "StyleFile not
     // set", which an earlier log may be.
@@ -170,6 +187,13 @@ public:
     int32_t styleFileKind() const { return styleFileKind_; }
     // The file the readers open: the style file, or its converted copy for a definition-file style.
     const std::string& currentStyleFile() const { return currentStyleFile_; }
+    // The lines of a file the legacy style names, or of the current style file (read once, and
+    // kept). A file inside the legacy style's folder is opened beneath the descriptor of that
+    // folder taken when the style file was first read, no link followed: a folder swapped for a
+    // link since is never read through. Raises the runtime's file error.
+    std::vector<std::string> linesOf(const std::string& path);
+    // A reader of such a file, for one read line by line.
+    std::unique_ptr<TextFileReader> openNamedFile(const std::string& path);
     // The path recorded under `fileName` ("ALTERNATIVE-TEXT") for a reader of `kind` ("ALT"); ""
     // (and a log line) when the style names none or names one that does not exist: the reader then
     // has nothing to do.
@@ -293,21 +317,35 @@ private:
     bool runSteps();
     bool openLog();
     void closeLog();
+    static void step(const std::string& name);
+    // The legacy style file's lines: read at the first call, through the legacy folder's
+    // descriptor, which that call opens; raises the runtime's file error.
+    const std::vector<std::string>& styleFileLines();
+    // The relative path of `path` below the legacy folder when it lies there ("" otherwise).
+    std::string belowLegacyFolder(const std::string& path) const;
+    // Settles the template copies that earlier imports of the target style left with their
+    // records (PlacedCopyRecord).
+    void settleAbandonedCopies();
     bool setFileReference(const std::string& objectPath, const std::string& propertyName, const xml::Element& file);
     bool mayReplaceInStyleFolder(const std::string& fileName) const;
     // Copies the opened template into the style folder as `fileName`, with no wider permissions
     // than the style file's, never replacing a file there: Occupied when another file of that name
-    // is there, AlreadyThere when the same bytes are. Copied: the copy is staged beside its name
-    // and takes it when the import completes (placeStagedFiles), or goes (dropStagedFiles).
+    // is there, AlreadyThere when the same bytes are. Copied: the copy has its name, and its record
+    // is held until the copy is kept (keepPlacedCopies), taken back (dropStagedFiles), or left for
+    // the style's next save.
     enum class TemplateCopy { Copied, AlreadyThere, Occupied };
     TemplateCopy copyTemplateIntoStyle(const OpenedFile& source, const std::string& fileName);
-    void placeStagedFiles();
+    // The copies placed by this call are settled: the style that names them is saved.
+    void keepPlacedCopies();
+    // The copies placed by this call stay for the style's next save, which no one awaits here:
+    // their records stay locked while this thread lives, until its next import of the style
+    // settles them.
+    void holdPlacedCopies();
     void dropStagedFiles(const std::string& why);
     // The import or merge ran through (`words`: "Import completed"): its copies take their names
     // and the log ends now, or after the host's save.
     void complete(const std::string& words);
     std::string completedOutcome() const;
-    void writeLog();
     static std::string refusedLogPath(const std::string& path, const std::vector<std::string>& read);
     bool postProcessSwitches(const SwitchArray& imported);
     void setWeldFlags(Dispatch& welds, int32_t weld53pos1, int32_t weld53pos4, int32_t weld54pos1);
@@ -340,9 +378,10 @@ private:
     // mapsFor's answers: per kind, the MAP elements by the attribute they map. The keyword map
     // does not change while the importer lives, so each kind is indexed once.
     mutable std::map<std::string, std::unordered_map<std::string, std::vector<xml::Element>>> mapIndex_;
-    // The log goes to its file line by line as the import runs (TextFileWriter), so that however
-    // long it grows it is never held in memory; only the count and the last line are kept.
-    std::unique_ptr<TextFileWriter> logWriter_;
+    // The log goes to its file line by line as the import runs (ImportLog), so that however long it
+    // grows it is never held in memory; only the count and the last line are kept.
+    std::unique_ptr<ImportLog> log_;
+    bool logWritten_ = false;
     size_t logLineCount_ = 0;
     std::string lastLogLine_;
     bool logOpen_ = false;
@@ -362,7 +401,19 @@ private:
         std::string outputFormat;
     };
     TemplateState templateBefore_;
-    std::vector<std::unique_ptr<StagedFile>> staged_;
+    // The template copies this call placed, each with its record until it is settled.
+    struct PlacedCopy {
+        std::unique_ptr<StagedFile> file;
+        std::unique_ptr<PlacedCopyRecord> record;
+    };
+    std::vector<PlacedCopy> placed_;
+    // The legacy style's folder, opened when the style file was first read, its real path then,
+    // and the lines of the style file and of a definition-file style's converted form.
+    std::unique_ptr<OpenedFile> legacyFolder_;
+    std::string legacyTree_;
+    std::optional<std::vector<std::string>> styleLines_;
+    std::optional<std::vector<std::string>> convertedLines_;
+    std::function<void()> afterStyleFileRead_;
     bool saveFollows_ = false;
     bool awaitingSave_ = false;
     std::string completedWords_;

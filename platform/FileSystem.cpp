@@ -29,7 +29,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace kestrium::fs {
@@ -437,26 +436,7 @@ std::optional<std::string> resolve(std::string_view path) {
     return std::move(found->path);
 }
 
-namespace {
-
-std::unordered_multiset<std::string>& stagedNames() {
-    thread_local std::unordered_multiset<std::string> names;
-    return names;
-}
-
-}  // namespace
-
-void noteStagedName(const std::string& target, bool staged) {
-    auto& names = stagedNames();
-    if (staged) {
-        names.insert(target);
-    } else if (const auto found = names.find(target); found != names.end()) {
-        names.erase(found);
-    }
-}
-
 bool fileExists(std::string_view path) {
-    if (!stagedNames().empty() && stagedNames().contains(std::string(path))) return true;
     auto found = resolveFound(path);
     return found && S_ISREG(found->info.st_mode);
 }

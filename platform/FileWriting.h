@@ -19,10 +19,6 @@ int copyContents(int from, int to, uint64_t limit = UINT64_MAX);
 // the same target takes it for abandoned. Temporaries of the target that a dead process left
 // behind are removed first. -1 (errno set) when none can be made.
 int createTemporaryBeside(const std::string& target, std::string& temporary);
-// Notes (or forgets) the name a staged copy of this thread is to take. Until it takes it,
-// fileExists counts that name as a file, so that the settings that name the copy can be set, and
-// checked, before it lands.
-void noteStagedName(const std::string& target, bool staged);
 // Makes a rename or link in the target's folder durable; a failure here is not reported.
 void syncFolderOf(const std::string& target);
 

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -31,16 +32,34 @@ struct Descriptor {
 
 int openFolder(const std::string& folder) { return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }
 
+thread_local std::function<int()> openat2Fault;
+
+// The kernel answers EAGAIN to a RESOLVE_BENEATH open of a path with ".." when a rename ran
+// anywhere on the system meanwhile; a busy machine may do that every time, so after a few tries
+// the walk answers instead, which never depends on what else runs.
+constexpr int kOpenat2Tries = 8;
+
 // The open by openat2; -1 with errno ENOSYS where the kernel (or a filter in front of it) does not
-// know the call: a container's filter may answer EPERM for a call it does not know.
+// know the call, or where it kept answering EAGAIN: a container's filter may answer EPERM for a
+// call it does not know.
 int openByOpenat2(int folder, const std::string& relative) {
 #ifdef SYS_openat2
     struct open_how how {};
     how.flags = kReadFlags;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
-    const long fd = ::syscall(SYS_openat2, folder, relative.c_str(), &how, sizeof how);
-    if (fd < 0 && errno == EPERM) errno = ENOSYS;
-    return static_cast<int>(fd);
+    for (int attempt = 0; attempt < kOpenat2Tries; ++attempt) {
+        long fd = -1;
+        if (const int injected = openat2Fault ? openat2Fault() : 0)
+            errno = injected;
+        else
+            fd = ::syscall(SYS_openat2, folder, relative.c_str(), &how, sizeof how);
+        if (fd >= 0) return static_cast<int>(fd);
+        if (errno == EINTR || errno == EAGAIN) continue;
+        if (errno == EPERM) errno = ENOSYS;
+        return -1;
+    }
+    errno = ENOSYS;
+    return -1;
 #else
     (void)folder;
     (void)relative;
@@ -51,7 +70,7 @@ int openByOpenat2(int folder, const std::string& relative) {
 
 // Each level opened from the one above without following a link: a level's own descriptor says
 // what it is, so a link swapped in for a folder is seen, never gone through.
-int openByWalk(int folder, const std::string& relative) {
+int openByWalk(int folder, const std::string& relative, int lastFlags = kReadFlags) {
     std::vector<std::string> levels;
     for (std::string& level : text::split(relative, "/")) {
         if (level.empty() || level == ".") continue;
@@ -78,7 +97,7 @@ int openByWalk(int folder, const std::string& relative) {
         }
         std::swap(current.fd, next.fd);
     }
-    return ::openat(current.fd, levels.back().c_str(), kReadFlags | O_NOFOLLOW);
+    return ::openat(current.fd, levels.back().c_str(), lastFlags | O_NOFOLLOW);
 }
 
 }  // namespace
@@ -93,10 +112,38 @@ OpenedFile::OpenedFile(int fd, int error) : fd_(fd), error_(error) {
 OpenedFile OpenedFile::openBeneath(const std::string& folder, const std::string& relative, bool walkOnly) {
     const Descriptor anchor(openFolder(folder));
     if (anchor.fd < 0) return OpenedFile(-1, errno);
-    int fd = walkOnly ? -1 : openByOpenat2(anchor.fd, relative);
-    if (walkOnly || (fd < 0 && errno == ENOSYS)) fd = openByWalk(anchor.fd, relative);
+    return openBeneath(anchor.fd, relative, walkOnly);
+}
+
+OpenedFile OpenedFile::openBeneath(int anchor, const std::string& relative, bool walkOnly) {
+    int fd = walkOnly ? -1 : openByOpenat2(anchor, relative);
+    if (walkOnly || (fd < 0 && errno == ENOSYS)) fd = openByWalk(anchor, relative);
     return OpenedFile(fd, fd < 0 ? errno : 0);
 }
+
+OpenedFile OpenedFile::beneathFolder(const OpenedFile& folder, const std::string& relative) {
+    if (!folder.isOpen()) return OpenedFile(-1, folder.error() != 0 ? folder.error() : EBADF);
+    return openBeneath(folder.fd_, relative, false);
+}
+
+// Every level without a link, from the root down: a folder swapped for a link anywhere in the
+// path is refused. The descriptor only names the folder (O_PATH); it reads nothing.
+OpenedFile OpenedFile::folder(const std::string& path) {
+    if (!path.starts_with("/")) return OpenedFile(-1, EINVAL);
+    const Descriptor root(openFolder("/"));
+    if (root.fd < 0) return OpenedFile(-1, errno);
+    std::string relative = path.substr(1);
+    while (relative.ends_with("/")) relative.pop_back();
+    if (relative.empty()) return OpenedFile(::dup(root.fd), 0);
+    Descriptor opened(openByWalk(root.fd, relative, O_PATH | O_CLOEXEC));
+    if (opened.fd < 0) return OpenedFile(-1, errno);
+    struct stat info {};
+    if (::fstat(opened.fd, &info) != 0) return OpenedFile(-1, errno);
+    if (!S_ISDIR(info.st_mode)) return OpenedFile(-1, S_ISLNK(info.st_mode) ? ELOOP : ENOTDIR);
+    return OpenedFile(opened.release(), 0);
+}
+
+void OpenedFile::setOpenat2Fault(std::function<int()> fault) { openat2Fault = std::move(fault); }
 
 OpenedFile OpenedFile::beneath(const std::string& folder, const std::string& relative) {
     return openBeneath(folder, relative, false);

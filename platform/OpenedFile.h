@@ -6,11 +6,12 @@
 // Opened beneath a folder, no symbolic link is followed in any level of the path below the
 // folder, and the path cannot lead out of it: the kernel's openat2 does that in one call where it
 // has it, and a walk of the levels, each opened from the one above without following a link,
-// where it has not.
+// where it has not, or where it keeps answering EAGAIN (as it may on a busy machine).
 #pragma once
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 
 namespace kestrium {
@@ -23,6 +24,15 @@ public:
     static OpenedFile beneathByWalk(const std::string& folder, const std::string& relative);
     // The file exactly as named, its last level not followed when it is a link.
     static OpenedFile exactly(const std::string& path);
+    // A folder by its absolute path, no level of which may be a link (ELOOP), held by a
+    // descriptor that only names it: what is opened beneath it later is found in this folder,
+    // whatever has its path by then.
+    static OpenedFile folder(const std::string& path);
+    // `relative` beneath a folder opened by folder().
+    static OpenedFile beneathFolder(const OpenedFile& folder, const std::string& relative);
+    // For tests: called before each openat2 call; a nonzero result is the errno the call then
+    // fails with (EAGAIN as a busy kernel answers). An empty hook removes it; per thread.
+    static void setOpenat2Fault(std::function<int()> fault);
 
     ~OpenedFile();
     OpenedFile(OpenedFile&& other) noexcept;
@@ -46,6 +56,7 @@ public:
 private:
     OpenedFile(int fd, int error);
     static OpenedFile openBeneath(const std::string& folder, const std::string& relative, bool walkOnly);
+    static OpenedFile openBeneath(int anchor, const std::string& relative, bool walkOnly);
 
     int fd_ = -1;
     int error_ = 0;

@@ -1,5 +1,6 @@
 #include "platform/StagedFile.h"
 
+#include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
 #include "platform/FileWriting.h"
 #include "platform/OpenedFile.h"
@@ -14,10 +15,25 @@
 #include <vector>
 
 namespace kestrium {
-StagedFile::StagedFile(const OpenedFile& source, std::string target, unsigned mode, uint64_t limit)
-    : target_(std::move(target)) {
+StagedFile::StagedFile(std::string target) : target_(std::move(target)) {
     fd_ = fs::createTemporaryBeside(target_, temporary_);
     if (fd_ < 0) fs::raiseFileError(errno, target_);
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) {
+        const int error = errno;
+        remove();
+        fs::raiseFileError(error, target_);
+    }
+    identity_ = {info.st_dev, info.st_ino};
+}
+
+StagedFile::StagedFile(const OpenedFile& source, std::string target, unsigned mode, uint64_t limit)
+    : StagedFile(std::move(target)) {
+    copyFrom(source, mode, limit);
+}
+
+void StagedFile::copyFrom(const OpenedFile& source, unsigned mode, uint64_t limit) {
+    if (fd_ < 0 || placed_) raiseRuntime(RuntimeError::PathFileAccess, target_);
     int error = fs::copyContents(source.descriptor(), fd_, limit);
     if (error == 0 && ::fchmod(fd_, static_cast<mode_t>(mode)) != 0) error = errno;
     if (error == 0 && ::fsync(fd_) != 0) error = errno;
@@ -25,8 +41,6 @@ StagedFile::StagedFile(const OpenedFile& source, std::string target, unsigned mo
         remove();
         fs::raiseFileError(error, target_);
     }
-    fs::noteStagedName(target_, true);
-    noted_ = true;
 }
 
 StagedFile::~StagedFile() { remove(); }
@@ -37,9 +51,20 @@ void StagedFile::remove() {
     release();
 }
 
-void StagedFile::release() {
-    ::close(std::exchange(fd_, -1));
-    if (std::exchange(noted_, false)) fs::noteStagedName(target_, false);
+void StagedFile::release() { ::close(std::exchange(fd_, -1)); }
+
+bool StagedFile::removeIfStill(const std::string& path, const Identity& identity) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (info.st_dev != identity.device || info.st_ino != identity.inode) return false;
+    if (::unlink(path.c_str()) != 0) return false;
+    fs::syncFolderOf(path);
+    return true;
+}
+
+bool StagedFile::withdraw() {
+    if (!std::exchange(placed_, false)) return false;
+    return removeIfStill(target_, identity_);
 }
 
 // A link never replaces what has the name, not even a file that appeared since it was looked
@@ -49,6 +74,7 @@ StagedFile::Placement StagedFile::place() {
     if (::link(temporary_.c_str(), target_.c_str()) == 0) {
         remove();
         fs::syncFolderOf(target_);
+        placed_ = true;
         return Placement::Placed;
     }
     const int error = errno;
@@ -59,6 +85,7 @@ StagedFile::Placement StagedFile::place() {
         if (std::rename(temporary_.c_str(), target_.c_str()) != 0) fs::raiseFileError(errno, target_);
         release();
         fs::syncFolderOf(target_);
+        placed_ = true;
         return Placement::Placed;
     }
     if (error != EEXIST && !noLinks) fs::raiseFileError(error, target_);

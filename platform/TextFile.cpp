@@ -12,6 +12,7 @@
 #include "kestrium/platform/ComError.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileReading.h"
+#include "platform/FileWriting.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 
@@ -174,6 +175,9 @@ std::string fromFileBytes(std::string_view bytes) {
 TextFileWriter::TextFileWriter(std::string path, Mode mode, fs::Sync sync)
     : path_(std::move(path)), mode_(mode), sync_(sync) {}
 
+TextFileWriter::TextFileWriter(int fd, std::string name)
+    : path_(std::move(name)), mode_(Mode::Replace), sync_(fs::Sync::Scratch), fd_(fd) {}
+
 // Nothing reaches the target without close(): a writer abandoned by an error takes its temporary
 // file away (AtomicFile) and leaves the old file as it was.
 TextFileWriter::~TextFileWriter() = default;
@@ -206,6 +210,11 @@ void TextFileWriter::flush(bool last) {
     if (!last && taken > 0 && text_[taken - 1] == '\r') --taken;
     const std::string bytes = textfile::toWindows1252(withCrLf(std::string_view(text_).substr(0, taken)));
     text_.erase(0, taken);
+    if (fd_ >= 0) {
+        if (fs::writeAll(fd_, bytes)) return;
+        failed_ = true;
+        fs::raiseFileError(errno, path_);
+    }
     try {
         if (!file_) file_ = std::make_unique<AtomicFile>(path_, sync_);
         file_->write(bytes);
@@ -221,6 +230,8 @@ void TextFileWriter::close() {
     if (closed_) return;
     if (mode_ == Mode::Append) {
         fs::appendFile(path_, textfile::toWindows1252(withCrLf(text_)));
+    } else if (fd_ >= 0) {
+        flush(true);
     } else {
         flush(true);
         try {
@@ -254,7 +265,9 @@ void TextFileWriter::writeAllLines(const std::string& path, const std::vector<st
 
 // A file saved as UTF-16 is converted whole as it is opened: such a file comes from an editor,
 // not from the generator, and is small.
-TextFileReader::TextFileReader(const std::string& path) : path_(path), fd_(fs::openForReading(path)) {
+TextFileReader::TextFileReader(const std::string& path) : TextFileReader(fs::openForReading(path), path) {}
+
+TextFileReader::TextFileReader(int fd, std::string name) : path_(std::move(name)), fd_(fd) {
     try {
         while (buffer_.size() < textfile::kUtf8Mark.size() && fill()) {
         }
@@ -349,9 +362,13 @@ std::string TextFileReader::readLine() {
 }
 
 std::vector<std::string> TextFileReader::readAllLines(const std::string& path) {
-    std::vector<std::string> lines;
     TextFileReader reader(path);
-    while (!reader.atEnd()) lines.push_back(reader.readLine());
+    return reader.remainingLines();
+}
+
+std::vector<std::string> TextFileReader::remainingLines() {
+    std::vector<std::string> lines;
+    while (!atEnd()) lines.push_back(readLine());
     return lines;
 }
 

@@ -35,6 +35,9 @@ public:
 
     // A Replace writer's file is durable unless `sync` says it is scratch (fs::Sync).
     explicit TextFileWriter(std::string path, Mode mode = Mode::Replace, fs::Sync sync = fs::Sync::Durable);
+    // Writes to the end of a file its caller opened and keeps (`fd`, not closed here), in pieces as
+    // the text grows; close() writes the rest. `name` names the file in errors.
+    TextFileWriter(int fd, std::string name);
     ~TextFileWriter();
     TextFileWriter(const TextFileWriter&) = delete;
     TextFileWriter& operator=(const TextFileWriter&) = delete;
@@ -68,6 +71,7 @@ private:
     // A Replace writer's new file, made once the text outgrows what is kept in memory (or on
     // close), so that a long file is never held whole.
     std::unique_ptr<AtomicFile> file_;
+    int fd_ = -1;  // the caller's file, for a writer made on one
     bool closed_ = false;
     bool failed_ = false;
 };
@@ -77,6 +81,9 @@ public:
     // Opens the file (53 when it does not exist; found without regard to case). It is read as the
     // lines are asked for, so a long file is never held whole.
     explicit TextFileReader(const std::string& path);
+    // Reads a file its caller opened: the reader takes `fd` and closes it; `name` names the file
+    // in errors.
+    TextFileReader(int fd, std::string name);
     ~TextFileReader();
     TextFileReader(const TextFileReader&) = delete;
     TextFileReader& operator=(const TextFileReader&) = delete;
@@ -86,6 +93,8 @@ public:
     std::string readLine();
 
     static std::vector<std::string> readAllLines(const std::string& path);
+    // Every line not read yet.
+    std::vector<std::string> remainingLines();
 
 private:
     // Reads the line after the one in next_ (none at the end of the file).

@@ -1,9 +1,10 @@
 // A host's import of a legacy style, or merge of an XML style fragment, into a style: the file,
 // the log and a progress callback go in; the result, the log's outcome line and the count of
 // refused lines come out. The style is changed in memory only; the host saves it through
-// SaveStyle, which ends the import as the save ends: a frame template the import copied takes its
-// name in the style folder only once the style is saved, and the log's last line says whether it
-// was. An import that is dropped unsaved ends its log so and leaves no copy behind.
+// SaveStyle, which ends the import as the save ends: the log's last line says whether the style
+// was saved, and a frame template the import copied into the style folder (it lands there before
+// the save, as the style may only name a file that is there) is taken back when it was not. An
+// import that is dropped unsaved ends its log so and leaves no copy behind.
 #pragma once
 
 #include "kestrium/Export.h"
@@ -36,15 +37,19 @@ public:
     bool ImportStyleFragment();
 
     // After an Import or ImportStyleFragment that answered True: saves the style (Style::WriteStyle,
-    // `styleName` as there), then lets the frame template the import copied take its name and
-    // ends the log with the outcome. A save that fails removes the copy, ends the log with
+    // `styleName` as there), then ends the log with the outcome. A save that fails takes back the
+    // frame template the import copied (while its name still holds that copy), ends the log with
     // "Error : " and the failure, and raises what the save raised.
     void SaveStyle(std::string& styleName);
 
     // The lines and items the last run refused (logged, passed over).
     int32_t RefusedLines() const;
-    // The last line of the log without its brackets; "" when no log was written.
+    // The last line of the log without its brackets; why the log may not be written when its
+    // path was refused (Import and ImportStyleFragment then answer False and run nothing); ""
+    // when neither.
     std::string Outcome() const;
+    // Whether the last call's log was written (it takes its name as the call, or SaveStyle, ends).
+    bool LogWritten() const;
 
     // Why a log may not be written to `path` ("" when it may): a log never replaces a file the
     // library keeps, a folder or any other file that is not an earlier log, nor a file that an

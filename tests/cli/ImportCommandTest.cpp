@@ -1,16 +1,19 @@
 // kestrium merge and kestrium import, run as a new user would: a fragment that sets one drawing
 // control and replaces a collection is merged and saved; refused lines are logged and the rest is
 // saved (exit 3); an import that cannot run a step exits 1, saves nothing and says where the log
-// is; a log path that names a file the library keeps is refused before anything runs.
+// is; a log path that names a file the library keeps is refused before anything runs; the style's
+// own Import called by name keeps what the import command keeps.
 #include "cli/HostRunner.h"
 #include "import/clsImport.h"
 #include "kestrium/platform/Text.h"
 #include "support/TestInstall.h"
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <map>
+#include <vector>
 
 namespace kestrium {
 namespace {
@@ -284,6 +287,45 @@ TEST_F(ImportRefusalTest, ImportWithoutRefusalsSavesAndExitsZero) {
     EXPECT_NE(run.out.find("\nImport completed\n"), std::string::npos) << run.out;
 }
 
+// One import opens the keyword map once and each legacy file once, whatever the style names it
+// for: the style file of an option-switch style holds its texts too, and is still read once.
+TEST_F(ImportRefusalTest, AnImportOpensTheKeywordMapAndEachLegacyFileOnce) {
+    writeBytes(legacy() + "/Std.opt", "OPTION-SWITCHES\r\n1      0\r\n-201  SITE ITEMS\r\n"
+                                      "-8   745  12      3      5 0 0 0 0 0 0 0 2001 0 0 0 0\r\n");
+    struct Case {
+        const char* file;
+        std::vector<std::string> opened;  // each opened exactly once
+    };
+    const Case cases[] = {
+        {"Std.opt", {"Std.opt"}},
+        {"Std.fls", {"Std.fls", "Std.opl", "Std.ddf", "Std.alt", "Std.pos"}},
+    };
+    const std::string log = install.dir() / "import.log";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watcher, 0);
+        std::map<int, std::string> watched;
+        for (const std::string& name : c.opened)
+            watched[::inotify_add_watch(watcher, (legacy() + "/" + name).c_str(), IN_OPEN)] = name;
+        watched[::inotify_add_watch(watcher, (install.dataFolder() + "/ImportSettings.xml").c_str(), IN_OPEN)] =
+            "ImportSettings.xml";
+        const auto run = test::runCommand({"import", "Plant/Refinery/Standard", legacy() + "/" + c.file, "--log", log});
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::map<std::string, int> opens;
+        alignas(struct inotify_event) char buffer[65536];
+        for (ssize_t got; (got = ::read(watcher, buffer, sizeof buffer)) > 0;)
+            for (char* at = buffer; at < buffer + got;) {
+                const auto* event = reinterpret_cast<const struct inotify_event*>(at);
+                ++opens[watched[event->wd]];
+                at += sizeof(struct inotify_event) + event->len;
+            }
+        ::close(watcher);
+        for (const auto& [wd, name] : watched) EXPECT_EQ(opens[name], 1) << name;
+        std::filesystem::remove(oplPath());
+    }
+}
+
 // A definition file that cannot be read is a step that could not run: nothing is saved, not the
 // style file and not its option switches, though the steps around it were applied in memory.
 TEST_F(ImportRefusalTest, UnreadableDefinitionFileExitsOneAndLeavesTheStyleFolderAsItWas) {
@@ -443,8 +485,38 @@ TEST_F(LegacyStyleCommandTest, WhatIsNoLegacyStyleIsRefusedAndWhatTheFilesHoldCo
     }
 }
 
+// The object model's import, called by name as any host may (`kestrium call STYLE Import FILE
+// LOG`), keeps what the import command keeps: the template it copied stays, the style saved after
+// the call names it, the log's last line says the import completed, and the style exports.
+TEST_F(ImportCommandTest, TheStylesImportCalledByNameKeepsItsTemplateAndEndsItsLog) {
+    install.writeCatalogue(test::insertSql({.AttributeName = "Drawing.Controls.OutputFormat", .ValidValues = "PLOT\\DXF",
+                                            .OptionSwitch = 71, .Position = "123", .ValueMapping = "4\\1"}) +
+                           test::insertSql({.AttributeName = "DrawingFrame.TemplateFormat", .ValidValues = "NONE\\DXF",
+                                            .OptionSwitch = 71, .Position = "456", .ValueMapping = "0\\11"}) +
+                           "INSERT INTO Formats (TemplateFormat, OutputFormat, TemplateExtension) VALUES (11, 1, 'dxf');");
+    writeBytes(install.dataFolder() + "/ImportSettings.xml",
+               R"(<IMPORT-SETTINGS><FILES><KEYWORD IDF="-128" PCF="DRAWING-FRAME" MAPTO="DrawingFrame.TemplateFile"/>)"
+               R"(</FILES></IMPORT-SETTINGS>)");
+    const std::string legacy = install.dir() / "legacy";
+    const std::string log = install.dir() / "import.log";
+    writeBytes(legacy + "/Legacy.dxf", "legacy frame");
+    writeBytes(legacy + "/Std.opt", "OPTION-SWITCHES\r\n1      0\r\n71 011001\r\n-128 Legacy.dxf\r\n");
+    const auto run = test::runCommand({"call", "Plant/Refinery/Standard", "Import", legacy + "/Std.opt", log});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.out.ends_with("\nImport = True\n")) << run.out;
+    const std::string text = readBytes(log);
+    EXPECT_TRUE(text.ends_with("\r\n[Import completed]\r\n")) << text;
+    EXPECT_EQ(readBytes(iso() + "/ref/Standard/Legacy.dxf"), "legacy frame");
+    EXPECT_NE(readBytes(iso() + "/ref/Standard/Standard.xml").find(R"(TemplateFile="$STYLE$\Legacy.dxf")"), std::string::npos);
+    EXPECT_EQ(test::runCommand({"get", "Plant/Refinery/Standard", "DrawingFrame.TemplateFile"}).out,
+              "DrawingFrame.TemplateFile = \"$STYLE$\\Legacy.dxf\"\n");
+    const auto exported = test::runCommand({"export", "Plant/Refinery/Standard"});
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(readBytes(iso() + "/ref/Standard/Legacy.dxf"), "legacy frame");
+}
+
 // A log never replaces a file the library keeps, nor any other file that is not an earlier log:
-// the command is refused before the style is read, and every file stays as it was.
+// the library refuses the command before anything runs, saying why, and every file stays as it was.
 TEST_F(ImportCommandTest, LogPathThatNamesAKeptFileIsRefusedBeforeAnythingRuns) {
     const std::string fragment = install.dir() / "frag.xml";
     writeBytes(fragment, R"(<StyleFragment><Properties Drawing.Controls.IsoScale="50"/></StyleFragment>)");

@@ -43,6 +43,16 @@ protected:
         return text.substr(text.find("\r\n") + 2);
     }
 
+    // What a log that is still being written holds: its temporary beside its name ("" for none).
+    std::string logSoFar() const {
+        const std::filesystem::path log(logPath);
+        for (const auto& entry : std::filesystem::directory_iterator(log.parent_path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with(log.filename().string() + ".rad") && name.ends_with(".tmp")) return readBytes(entry.path());
+        }
+        return {};
+    }
+
     clsImport& importer(const std::string& file, const std::shared_ptr<Style>& target = {}) {
         imp = std::make_unique<clsImport>();
         imp->setTargetStyle(target ? target : style);

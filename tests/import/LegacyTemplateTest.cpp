@@ -15,6 +15,7 @@
 #include "kestrium/StyleImport.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/Supplementary.h"
+#include "platform/AtomicFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,8 +27,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -143,9 +146,14 @@ TEST_F(LegacyTemplateTest, NamedTemplateIsCopiedPointedAtOrLeftAndTheStyleExport
         EXPECT_EQ(body.find("DrawingFrame.TemplateFile set to") != std::string::npos, c.templateFile != "$STYLE$\\Kept.dxf")
             << body;
         EXPECT_NO_THROW(style->ExportStyle()) << body;
+        // The copy lands as the style names it; this style is never saved, so the next import
+        // takes the copy back.
+        if (c.templateFile == "$STYLE$\\Legacy.dxf") {
+            EXPECT_EQ(readBytes(styleFolder("Std") + "/Legacy.dxf"), "legacy frame");
+        }
     }
     // Only the legacy style's own template was copied; what is pointed at stays where it is.
-    EXPECT_EQ(readBytes(styleFolder("Std") + "/Legacy.dxf"), "legacy frame");
+    EXPECT_FALSE(stdfs::exists(styleFolder("Std") + "/Legacy.dxf")) << "an unsaved import's copy is taken back";
     for (const char* notCopied : {"Frame.dxf", "A1.dgn", "Alias.dxf", "secret.dxf", "environ", "Out.dxf", "link.dxf",
                                   "pipe.dxf", "folder.dxf", "notes.txt", "Notes.dxf"})
         EXPECT_FALSE(stdfs::exists(styleFolder("Std") + "/" + notCopied)) << notCopied;
@@ -311,10 +319,11 @@ TEST_F(LegacyTemplateTest, ATemplateSwappedLinkedSpecialOrTooLargeIsNotCopied) {
     EXPECT_EQ(readBytes(outside + "/Frame.dxf"), "secret");
 }
 
-// A host's import keeps the template's copy as a temporary until the style is saved: a save that
-// fails, or an import that is never saved, leaves the style folder as it was before the import,
-// byte for byte, and the log's last line, written after the save, says what became of it.
-TEST_F(LegacyTemplateTest, TheCopyLandsWithTheSaveAndTheLogEndsWithWhatTheSaveDid) {
+// A host's import places the template's copy before the style that names it is saved: a save
+// that fails, or an import that is never saved, takes it back and leaves the style folder as it
+// was before the import, byte for byte, and the log's last line, written after the save, says
+// what became of it.
+TEST_F(LegacyTemplateTest, TheCopyIsTakenBackUnlessTheStyleIsSavedAndTheLogEndsWithWhatTheSaveDid) {
     writeBytes(legacy + "/Frame.dxf", "legacy frame");
     writeBytes(legacy + "/Std.opt", "-128 Frame.dxf\r\n1 0\r\n71 011001\r\n");
     const std::string copy = styleFolder("Std") + "/Frame.dxf";
@@ -332,7 +341,7 @@ TEST_F(LegacyTemplateTest, TheCopyLandsWithTheSaveAndTheLogEndsWithWhatTheSaveDi
         {"a save on a full disk",
          [&](StyleImport& import) {
              // Room for the log's last lines, not for the style file.
-             test::ScopedFileSizeLimit limit(readBytes(logPath).size() + 4000);
+             test::ScopedFileSizeLimit limit(logSoFar().size() + 4000);
              std::string name;
              EXPECT_THROW(import.SaveStyle(name), ComError);
          },
@@ -347,11 +356,13 @@ TEST_F(LegacyTemplateTest, TheCopyLandsWithTheSaveAndTheLogEndsWithWhatTheSaveDi
         SCOPED_TRACE(c.what);
         style->ReadStyle();
         const auto before = test::folderTree(styleFolder("Std"));
+        const std::string earlierLog = stdfs::exists(logPath) ? readBytes(logPath) : "";
         {
             StyleImport import(style, legacy + "/Std.opt", logPath);
-            ASSERT_TRUE(import.Import()) << readBytes(logPath);
-            EXPECT_EQ(withoutTemporaries(), before) << "the copy waits for the save";
-            EXPECT_EQ(readBytes(logPath).find("[Import completed]"), std::string::npos) << "nor does the log claim it";
+            ASSERT_TRUE(import.Import()) << logSoFar();
+            EXPECT_EQ(readBytes(copy), "legacy frame") << "the copy lands before the save";
+            EXPECT_EQ(stdfs::exists(logPath) ? readBytes(logPath) : "", earlierLog) << "the log takes its name once the save is done";
+            EXPECT_EQ(logSoFar().find("[Import completed]"), std::string::npos) << "nor does the log claim it";
             c.save(import);
         }
         const std::string log = readBytes(logPath);
@@ -372,10 +383,10 @@ TEST_F(LegacyTemplateTest, TheCopyLandsWithTheSaveAndTheLogEndsWithWhatTheSaveDi
     }
 }
 
-// A process killed while its import waits for the save leaves the style file as it was, no copy
-// under the template's name, only a temporary that nothing holds; the next import of the template
-// sweeps it away.
-TEST_F(LegacyTemplateTest, AKilledImportLeavesNoCopyAndItsTemporaryIsSweptByTheNext) {
+// A process killed while its import waits for the save leaves the style file as it was and the
+// copy under the template's name with its record; the next import of the style, even one that
+// cannot run, takes the copy back, and an import that is saved lands it again.
+TEST_F(LegacyTemplateTest, AKilledImportsCopyIsTakenBackByTheNextImport) {
     writeBytes(legacy + "/Frame.dxf", "legacy frame");
     writeBytes(legacy + "/Std.opt", "-128 Frame.dxf\r\n1 0\r\n71 011001\r\n");
     const auto before = test::folderTree(styleFolder("Std"));
@@ -390,23 +401,209 @@ TEST_F(LegacyTemplateTest, AKilledImportLeavesNoCopyAndItsTemporaryIsSweptByTheN
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
     auto after = test::folderTree(styleFolder("Std"));
-    ASSERT_EQ(after.size(), before.size() + 1);
-    std::string dead;
-    for (const auto& [name, content] : after)
-        if (!before.contains(name)) dead = styleFolder("Std") + "/" + name;
-    EXPECT_TRUE(fs::fileName(dead).starts_with("Frame.dxf.rad")) << dead;
-    after.erase(fs::fileName(dead));
+    ASSERT_TRUE(after.contains("Frame.dxf"));
+    after.erase("Frame.dxf");
     EXPECT_EQ(after, before);
-    EXPECT_EQ(readBytes(logPath).find("[Import completed]"), std::string::npos);
+    EXPECT_FALSE(stdfs::exists(logPath)) << "the killed import's log never took its name";
 
-    const struct timespec old[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 60, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, dead.c_str(), old, 0), 0);
+    {
+        StyleImport cannotRun(style, legacy + "/Missing.opt", logPath);
+        EXPECT_FALSE(cannotRun.Import());
+    }
+    EXPECT_EQ(test::folderTree(styleFolder("Std")), before);
+
     StyleImport import(style, legacy + "/Std.opt", logPath);
     ASSERT_TRUE(import.Import());
     std::string name;
     import.SaveStyle(name);
-    EXPECT_FALSE(stdfs::exists(dead));
     EXPECT_EQ(readBytes(styleFolder("Std") + "/Frame.dxf"), "legacy frame");
+}
+
+// The killed child of a test: the host's import and save of `legacyFile` into the style, killed
+// by SIGKILL at the `killAt`-th step that writes, links, renames or removes a file (the import's
+// own steps and those of every save); true when it was killed, false when it ran through.
+bool importKilledAt(const std::shared_ptr<Style>& style, const std::string& legacyFile, const std::string& log, int killAt) {
+    const pid_t child = ::fork();
+    if (child < 0) throw std::runtime_error("fork");
+    if (child == 0) {
+        int reached = 0;
+        const auto at = [&reached, killAt] {
+            if (++reached == killAt) ::kill(::getpid(), SIGKILL);
+        };
+        clsImport::setStepHook([&](const std::string&) { at(); });
+        AtomicFile::setFaultHook([&](AtomicFile::Step, const std::string&) {
+            at();
+            return 0;
+        });
+        style->ReadStyle();
+        StyleImport import(style, legacyFile, log);
+        bool done = import.Import();
+        std::string name;
+        if (done) import.SaveStyle(name);
+        ::_exit(done ? 0 : 2);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) throw std::runtime_error("waitpid");
+    if (!WIFSIGNALED(status) && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        throw std::runtime_error("the import failed in the child");
+    return WIFSIGNALED(status);
+}
+
+// A process killed at any step of an import, from its first write to its last, leaves the style
+// folder so that the next import of the style, even one that cannot run, finds the whole old state
+// or the whole new one (the new style and its template), byte for byte, with nothing else in it,
+// and no record is left to settle.
+TEST_F(LegacyTemplateTest, AKillAtAnyStepOfAnImportLeavesTheOldStyleOrTheNewOneWithItsTemplate) {
+    // No option-switch file follows the save: the style folder holds the style and its template.
+    writeStyle("Std", test::styleFile("ExportBehaviour=\"NEVER EXPORT\""));
+    writeBytes(legacy + "/Frame.dxf", "legacy frame");
+    writeBytes(legacy + "/Std.opt", "-128 Frame.dxf\r\n1 0\r\n71 011001\r\n");
+    const std::string folder = styleFolder("Std");
+    const std::string saved = install.dir() / "old-state";
+    stdfs::copy(folder, saved, stdfs::copy_options::recursive);
+    const auto restore = [&] {
+        stdfs::remove_all(folder);
+        stdfs::copy(saved, folder, stdfs::copy_options::recursive);
+    };
+    const auto oldState = test::folderTree(folder);
+    ASSERT_FALSE(importKilledAt(style, legacy + "/Std.opt", logPath, INT_MAX));
+    const auto newState = test::folderTree(folder);
+    ASSERT_TRUE(newState.contains("Frame.dxf"));
+    ASSERT_NE(newState.at("Std.xml"), oldState.at("Std.xml"));
+    const auto records = [] {
+        int count = 0;
+        for (const auto& entry : stdfs::directory_iterator(clsImport::PrivateFolder()))
+            count += entry.path().filename().string().starts_with("placed-") ? 1 : 0;
+        return count;
+    };
+
+    // A save killed midway leaves its temporary and the style file's lock file, as any save does;
+    // a later save of the style takes both away once the temporary is old enough to be no running
+    // save's (the saves' own tests show it), so they are not the import's to judge here.
+    const auto withoutSaveLeftovers = [](std::map<std::string, std::string> tree) {
+        std::erase_if(tree, [](const auto& entry) {
+            return entry.first == "Std.xml.lock" || (entry.first.starts_with("Std.xml.rad") && entry.first.ends_with(".tmp"));
+        });
+        return tree;
+    };
+    int killedAt = 1;
+    bool sawOld = false, sawNew = false;
+    for (; killedAt < 200; ++killedAt) {
+        SCOPED_TRACE("killed at step " + std::to_string(killedAt));
+        restore();
+        if (!importKilledAt(style, legacy + "/Std.opt", logPath, killedAt)) break;
+        style->ReadStyle();
+        {
+            StyleImport cannotRun(style, legacy + "/Missing.opt", logPath);
+            EXPECT_FALSE(cannotRun.Import());
+        }
+        const auto after = withoutSaveLeftovers(test::folderTree(folder));
+        EXPECT_TRUE(after == oldState || after == newState) << ::testing::PrintToString(after);
+        sawOld = sawOld || after == oldState;
+        sawNew = sawNew || after == newState;
+        EXPECT_EQ(records(), 0);
+
+        style->ReadStyle();
+        StyleImport again(style, legacy + "/Std.opt", logPath);
+        ASSERT_TRUE(again.Import());
+        std::string name;
+        again.SaveStyle(name);
+        EXPECT_EQ(withoutSaveLeftovers(test::folderTree(folder)), newState);
+        EXPECT_EQ(records(), 0);
+    }
+    EXPECT_GT(killedAt, 12) << "every step of the copy, its record, the save and the log was reached";
+    EXPECT_LT(killedAt, 200);
+    EXPECT_TRUE(sawOld && sawNew);
+}
+
+// The object model's import and merge, as a C++ host calls them through the style that the root
+// object built, keep the host's promises: the template copy stays, the log's last line says what
+// became of the call, and the style saved afterwards names a template that is there, exports, and
+// keeps it through the next import.
+TEST_F(LegacyTemplateTest, TheObjectModelsImportAndMergeKeepTheTemplateAndEndTheLog) {
+    const auto lastLine = [&] {
+        const std::string log = readBytes(logPath);
+        const std::string text = log.substr(0, log.size() - 2);
+        return text.substr(text.rfind("\r\n") + 2);
+    };
+    writeBytes(legacy + "/Frame.dxf", "legacy frame");
+    writeBytes(legacy + "/Std.opt", "-128 Frame.dxf\r\n1 0\r\n71 011001\r\n");
+    ASSERT_TRUE(style->Import(legacy + "/Std.opt", logPath)) << readBytes(logPath);
+    EXPECT_EQ(lastLine(), "[Import completed]");
+    EXPECT_EQ(readBytes(styleFolder("Std") + "/Frame.dxf"), "legacy frame");
+    EXPECT_EQ(templateFile(), "$STYLE$\\Frame.dxf");
+    std::string name;
+    style->WriteStyle(name);
+    EXPECT_NE(readBytes(stylePath("Std")).find(R"(TemplateFile="$STYLE$\Frame.dxf")"), std::string::npos);
+    EXPECT_NO_THROW(style->ExportStyle());
+
+    // The next import of the style settles the copy: the saved style names it, so it stays.
+    writeBytes(styleFolder("Std") + "/Other.dxf", "other frame");
+    writeBytes(legacy + "/f.xml", R"(<StyleFragment><Properties DrawingFrame.TemplateFile="$STYLE$\Other.dxf"/></StyleFragment>)");
+    ASSERT_TRUE(style->ImportStyleFragment(legacy + "/f.xml", logPath)) << readBytes(logPath);
+    EXPECT_EQ(lastLine(), "[Import Style Fragment complete]");
+    EXPECT_EQ(templateFile(), "$STYLE$\\Other.dxf");
+    style->WriteStyle(name);
+    EXPECT_NE(readBytes(stylePath("Std")).find(R"(TemplateFile="$STYLE$\Other.dxf")"), std::string::npos);
+    EXPECT_EQ(readBytes(styleFolder("Std") + "/Frame.dxf"), "legacy frame");
+    EXPECT_NO_THROW(style->ExportStyle());
+}
+
+// A copy that the object model's import left for its host's save is never taken back by an import
+// of the same style in another process while that host may still save: the host's save then
+// names a template that is there.
+TEST_F(LegacyTemplateTest, AnImportInAnotherProcessLeavesTheCopyAHostMayStillSave) {
+    writeBytes(legacy + "/Frame.dxf", "legacy frame");
+    writeBytes(legacy + "/Std.opt", "-128 Frame.dxf\r\n1 0\r\n71 011001\r\n");
+    ASSERT_TRUE(style->Import(legacy + "/Std.opt", logPath)) << readBytes(logPath);
+    const auto other = install.runHost({"import", "Iso/Plant/Std", legacy + "/Missing.opt", "--log", install.dir() / "other.log"});
+    EXPECT_EQ(other.status, 1) << other.err;
+    EXPECT_EQ(readBytes(styleFolder("Std") + "/Frame.dxf"), "legacy frame");
+    std::string name;
+    style->WriteStyle(name);
+    EXPECT_NE(readBytes(stylePath("Std")).find(R"(TemplateFile="$STYLE$\Frame.dxf")"), std::string::npos);
+    EXPECT_NO_THROW(style->ExportStyle());
+}
+
+// The legacy style's folder is the one whose style file was read first: exchanged afterwards for
+// a link to another folder, or for another folder, nothing of that other folder is read or copied
+// into the style, though it holds files of the same names.
+TEST_F(LegacyTemplateTest, ALegacyFolderExchangedAfterTheFirstReadIsNeverReadThrough) {
+    const std::string other = install.dir() / "other";
+    struct Case {
+        const char* what;
+        std::function<void()> exchange;
+    };
+    const Case cases[] = {
+        {"a link to another folder",
+         [&] {
+             stdfs::rename(legacy, legacy + ".old");
+             stdfs::create_symlink(other, legacy);
+         }},
+        {"another folder",
+         [&] {
+             stdfs::rename(legacy, legacy + ".old");
+             stdfs::copy(other, legacy, stdfs::copy_options::recursive);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& folder : {legacy, legacy + ".old", other}) stdfs::remove_all(folder);
+        stdfs::create_directories(legacy);
+        stdfs::create_directories(other);
+        stdfs::remove(styleFolder("Std") + "/Frame.dxf");
+        writeBytes(legacy + "/Std.opt", "-128 Frame.dxf\r\n1 0\r\n71 011001\r\n");
+        writeBytes(other + "/Std.opt", "-128 Frame.dxf\r\n1 0\r\n71 012002\r\n");
+        writeBytes(other + "/Frame.dxf", "another user's frame");
+        style->DrawingFrame()->set<std::string>("TemplateFile", "");
+        clsImport& import = importer(legacy + "/Std.opt");
+        import.setAfterStyleFileRead(c.exchange);
+        EXPECT_TRUE(import.Import()) << logBody();
+        EXPECT_FALSE(stdfs::exists(styleFolder("Std") + "/Frame.dxf")) << logBody();
+        EXPECT_EQ(templateFile(), "");
+        EXPECT_NE(logBody().find("\tDrawing Frame ( " + legacy + "/Frame.dxf ) not copied: "), std::string::npos)
+            << logBody();
+    }
 }
 
 // The copy is never more widely readable than the style's own file, however open the source is.

@@ -19,13 +19,22 @@ using test::readBytes;
 using test::writeBytes;
 
 // The legacy style's folder for plot files becomes the style's own Drawings folder.
+// A legacy style's DRAWING-FRAME line names the frame's template, which the import copies.
 constexpr const char* kKeywordMap = R"(<IMPORT-SETTINGS><FILES>
   <KEYWORD IDF="DRAWINGS" PCF="DRAWINGS" MAPTO="Drawing.Controls.PlotFilePath" REDIRECT="DRAWINGS"/>
+  <KEYWORD IDF="-128" PCF="DRAWING-FRAME" MAPTO="DrawingFrame.TemplateFile"/>
 </FILES></IMPORT-SETTINGS>)";
 
 class StaticLinkTest : public test::StyleTestBase {
 protected:
     StaticLinkTest() {
+        install.writeCatalogue(
+            catalogueRows() +
+            test::insertSql({.AttributeName = "Drawing.Controls.OutputFormat", .ValidValues = "PLOT\\DXF",
+                             .OptionSwitch = 71, .Position = "123", .ValueMapping = "4\\1"}) +
+            test::insertSql({.AttributeName = "DrawingFrame.TemplateFormat", .ValidValues = "NONE\\DXF", .OptionSwitch = 71,
+                             .Position = "456", .ValueMapping = "0\\11"}) +
+            "INSERT INTO Formats (TemplateFormat, OutputFormat, TemplateExtension) VALUES (11, 1, 'dxf');");
         writeBytes(install.dataFolder() + "/ImportSettings.xml", kKeywordMap);
         style = startWithStyle("Std", test::styleFile(""));
         style->ReadStyle();
@@ -46,11 +55,27 @@ TEST_F(StaticLinkTest, StyleImportsALegacyStyle) {
     EXPECT_EQ(state(), kExportAndSavePending);
 }
 
+// The copied template stays for the save, the log's last line says the import completed, and the
+// saved style names a template that is there.
+TEST_F(StaticLinkTest, StyleImportKeepsItsTemplateCopyAndEndsItsLog) {
+    writeBytes(legacy + "/Legacy.dxf", "legacy frame");
+    writeBytes(legacy + "/Std.opt", "OPTION-SWITCHES\r\n1      0\r\n71 011001\r\n-128 Legacy.dxf\r\n");
+    ASSERT_TRUE(style->Import(legacy + "/Std.opt", log)) << readBytes(log);
+    EXPECT_TRUE(readBytes(log).ends_with("\r\n[Import completed]\r\n")) << readBytes(log);
+    EXPECT_EQ(style->DrawingFrame()->TemplateFile(), "$STYLE$\\Legacy.dxf") << readBytes(log);
+    EXPECT_EQ(readBytes(styleFolder("Std") + "/Legacy.dxf"), "legacy frame");
+    std::string name;
+    style->WriteStyle(name);
+    EXPECT_NE(readBytes(stylePath("Std")).find(R"(TemplateFile="$STYLE$\Legacy.dxf")"), std::string::npos);
+    EXPECT_EQ(readBytes(styleFolder("Std") + "/Legacy.dxf"), "legacy frame");
+}
+
 TEST_F(StaticLinkTest, StyleMergesTheFragmentItsHostAsksFor) {
     writeBytes(legacy + "/f.xml", R"(<StyleFragment><Properties DrawingFrame.LeftMargin="5"/></StyleFragment>)");
     ASSERT_TRUE(style->ImportStyleFragment(legacy + "/f.xml", log)) << readBytes(log);
     EXPECT_EQ(leftMargin(), 5);
     EXPECT_NE(readBytes(log).find("[Import Style Fragment started at "), std::string::npos) << readBytes(log);
+    EXPECT_TRUE(readBytes(log).ends_with("\r\n[Import Style Fragment complete]\r\n")) << readBytes(log);
 }
 
 // The merge no host asked for: the frame finds the fragment beside its new template and hands it

@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -97,6 +98,67 @@ TEST_F(OpenedFileTest, SameBytesComparesTheWholeContent) {
         EXPECT_EQ(OpenedFile::exactly(top() + "/a").sameBytesAs(OpenedFile::exactly(top() + "/b")), c.same);
     }
     EXPECT_FALSE(OpenedFile::exactly(top() + "/a").sameBytesAs(OpenedFile::exactly(top() + "/missing")));
+}
+
+}  // namespace
+}  // namespace kestrium
+
+namespace kestrium {
+namespace {
+
+// Sets the openat2 fault of this thread for one scope.
+struct ScopedOpenat2Fault {
+    explicit ScopedOpenat2Fault(std::function<int()> fault) { OpenedFile::setOpenat2Fault(std::move(fault)); }
+    ~ScopedOpenat2Fault() { OpenedFile::setOpenat2Fault({}); }
+    ScopedOpenat2Fault(const ScopedOpenat2Fault&) = delete;
+    ScopedOpenat2Fault& operator=(const ScopedOpenat2Fault&) = delete;
+};
+
+// A busy kernel may answer EAGAIN to any open beneath a folder: a few are tried again, then the
+// walk answers, so the answer is the same however busy the machine is, and a try is never taken
+// for a refusal.
+TEST_F(OpenedFileTest, EagainIsTriedAgainAFewTimesThenTheWalkAnswers) {
+    struct Case {
+        const char* relative;
+        int error;
+    };
+    const Case cases[] = {
+        {"frames/deep/Frame.dxf", 0},
+        {"away/deep/Frame.dxf", ELOOP},
+        {"frames/../../outside/Secret.dxf", EXDEV},
+        {"frames/Missing.dxf", ENOENT},
+    };
+    for (const int busyTries : {1, 3, 1000}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.relative) + " after " + std::to_string(busyTries) + " busy answers");
+            int calls = 0;
+            const ScopedOpenat2Fault busy([&] { return ++calls <= busyTries ? EAGAIN : 0; });
+            const OpenedFile file = OpenedFile::beneath(top(), c.relative);
+            EXPECT_EQ(file.error(), c.error) << file.failure();
+            EXPECT_EQ(file.isOpen(), c.error == 0);
+            EXPECT_LE(calls, 8) << "the tries are bounded";
+        }
+    }
+}
+
+// A folder is opened with no link in any level of its path; what is opened beneath it later is
+// found in that folder even when its path has since been given to another folder or a link.
+TEST_F(OpenedFileTest, AnOpenedFolderIsTheOneReadAfterItsPathIsSwapped) {
+    EXPECT_EQ(OpenedFile::folder(top() + "/away").error(), ELOOP);
+    EXPECT_EQ(OpenedFile::folder(top() + "/away/deep").error(), ELOOP);
+    EXPECT_EQ(OpenedFile::folder(top() + "/frames/deep/Frame.dxf").error(), ENOTDIR);
+    EXPECT_EQ(OpenedFile::folder("relative").error(), EINVAL);
+
+    const OpenedFile folder = OpenedFile::folder(top() + "/frames");
+    ASSERT_TRUE(folder.isOpen()) << folder.failure();
+    stdfs::rename(top() + "/frames", top() + "/frames.old");
+    stdfs::create_symlink(outside(), top() + "/frames");
+    const OpenedFile file = OpenedFile::beneathFolder(folder, "deep/Frame.dxf");
+    ASSERT_TRUE(file.isOpen()) << file.failure();
+    char bytes[16] = {};
+    EXPECT_EQ(::pread(file.descriptor(), bytes, sizeof bytes, 0), 5);
+    EXPECT_EQ(std::string(bytes), "frame");
+    EXPECT_EQ(OpenedFile::beneathFolder(folder, "../outside/Secret.dxf").error(), EXDEV);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -55,7 +56,7 @@ TEST_F(StagedFileTest, TheCopyTakesItsNameOnlyWhenPlacedAndNeverOverAFile) {
         stdfs::remove(target());
         auto staged = stage();
         EXPECT_FALSE(stdfs::exists(target()));
-        EXPECT_TRUE(fs::fileExists(target())) << "the name counts as a file for the settings that name it";
+        EXPECT_FALSE(fs::fileExists(target())) << "no name is seen before it is placed, by any call";
         if (c.there) writeBytes(target(), c.there);  // appears while the copy waits
         EXPECT_EQ(staged->place(), c.placement);
         EXPECT_EQ(readBytes(target()), c.after);
@@ -64,6 +65,53 @@ TEST_F(StagedFileTest, TheCopyTakesItsNameOnlyWhenPlacedAndNeverOverAFile) {
             EXPECT_EQ(stdfs::status(target()).permissions(), stdfs::perms(0640)) << "placed with the bits it was given";
         }
     }
+}
+
+// A placed copy is taken back only while its name still holds that very copy: never a file put
+// in its place since, nor a link to it, nor anything for a copy that was never placed.
+TEST_F(StagedFileTest, APlacedCopyIsTakenBackOnlyWhileItsNameHoldsIt) {
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;  // after the placement
+        bool withdrawn;
+        const char* after;  // what the name then holds ("": nothing)
+    };
+    const std::string other = style() + "/other";
+    const Case cases[] = {
+        {"nothing changed", [] {}, true, ""},
+        {"another file renamed over it",
+         [&] {
+             writeBytes(other, "the user's frame");
+             stdfs::rename(other, target());
+         },
+         false, "the user's frame"},
+        {"the copy renamed away and a link put in its place",
+         [&] {
+             stdfs::rename(target(), other);
+             stdfs::create_symlink(other, target());
+         },
+         false, "frame"},
+        {"the copy removed", [&] { stdfs::remove(target()); }, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stdfs::remove_all(style());
+        stdfs::create_directories(style());
+        auto staged = stage();
+        ASSERT_EQ(staged->place(), StagedFile::Placement::Placed);
+        EXPECT_TRUE(staged->placed());
+        c.meanwhile();
+        EXPECT_EQ(staged->withdraw(), c.withdrawn);
+        EXPECT_EQ(stdfs::exists(target()) ? readBytes(target()) : "", c.after);
+        EXPECT_FALSE(staged->withdraw()) << "taken back once";
+    }
+    stdfs::remove_all(style());
+    stdfs::create_directories(style());
+    writeBytes(target(), "the user's frame");
+    auto occupied = stage();
+    EXPECT_EQ(occupied->place(), StagedFile::Placement::Occupied);
+    EXPECT_FALSE(occupied->withdraw());
+    EXPECT_EQ(readBytes(target()), "the user's frame");
 }
 
 TEST_F(StagedFileTest, ADroppedOrFailedCopyLeavesNothing) {

@@ -57,8 +57,7 @@ KESTRIUM_API size_t maxNameLength(std::string_view folder);
 // without regard to case, level by level (only "/" separates levels here; the first match in name
 // order is taken); nullopt when there is none.
 KESTRIUM_API std::optional<std::string> resolve(std::string_view path);
-// A name that a copy staged by this thread is to take counts as an existing file until the copy
-// takes it or goes (see platform/StagedFile.h).
+// Whether a regular file is there (found as resolve finds it).
 KESTRIUM_API bool fileExists(std::string_view path);
 KESTRIUM_API bool folderExists(std::string_view path);
 // What stands at the path when it is not a regular file, for a message ("a folder", "a special

@@ -1,0 +1,163 @@
+#include "import/ImportLog.h"
+
+#include "kestrium/platform/ComError.h"
+#include "kestrium/platform/FileSystem.h"
+#include "platform/FileWriting.h"
+#include "platform/TextFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <optional>
+#include <utility>
+
+namespace kestrium {
+namespace {
+
+// The first line of an import's log and of a merge's: the text, the date and time and " ]".
+constexpr const char* kLogStarts[] = {"[Import started at ", "[Import Style Fragment started at "};
+// The one line that an import whose precondition failed leaves as its whole log.
+constexpr const char* kPreconditionLines[] = {"TargetStyle not set", "Failed to read xml Settings file",
+                                              "StyleFile not set"};
+
+bool isLogStart(std::string_view line) {
+    constexpr std::string_view kDateTime = "00/00/0000 00:00:00";
+    for (std::string_view start : kLogStarts) {
+        if (line.size() != start.size() + kDateTime.size() + 2 || !line.starts_with(start) || !line.ends_with(" ]")) continue;
+        const std::string_view when = line.substr(start.size(), kDateTime.size());
+        bool matches = true;
+        for (size_t i = 0; i < when.size(); ++i)
+            matches = matches && (kDateTime[i] == '0' ? std::isdigit(static_cast<unsigned char>(when[i])) != 0
+                                                      : when[i] == kDateTime[i]);
+        if (matches) return true;
+    }
+    return false;
+}
+
+std::string fileErrorText(int error, const std::string& path) {
+    try {
+        fs::raiseFileError(error, path);
+    } catch (const ComError& raised) {
+        return raised.description();
+    }
+}
+
+}  // namespace
+
+// Only what the importer itself writes counts: a file whose first line is blank, or merely begins
+// like a log's, may be anyone's.
+bool ImportLog::isEarlierLog(int fd, const std::string& name) {
+    char buffer[128];
+    ssize_t got = -1;
+    do {
+        got = ::pread(fd, buffer, sizeof buffer, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) fs::raiseFileError(errno, name);
+    const std::string_view head(buffer, static_cast<size_t>(got));
+    if (head.empty()) return true;
+    const size_t end = head.find_first_of("\r\n");
+    const std::string_view first = head.substr(0, end);
+    if (end != std::string_view::npos && isLogStart(first)) return true;
+    // A precondition's log is that line alone, with its line end.
+    for (std::string_view line : kPreconditionLines)
+        if (first == line && (head.substr(first.size()) == "\r\n" || head.substr(first.size()) == "\n")) return true;
+    return false;
+}
+
+std::unique_ptr<ImportLog> ImportLog::open(const std::string& path, const Judge& judge, std::string& refused) {
+    std::unique_ptr<ImportLog> log(new ImportLog());
+    log->path_ = path;
+    log->name_ = fs::fileName(path);
+    const std::string folder = fs::parentFolder(path);
+    log->folder_ = ::open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (log->folder_ < 0) {
+        refused = fileErrorText(errno, path);
+        return nullptr;
+    }
+    // What has the name now is judged on what this open found, never looked up again.
+    const int there = ::openat(log->folder_, log->name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int openError = errno;
+    struct stat info {};
+    std::optional<mode_t> bits;
+    if (there < 0 && openError == ELOOP) {
+        refused = "it is a link";
+        return nullptr;
+    }
+    if (there < 0 && openError != ENOENT) {
+        // A link that O_NOFOLLOW refuses with another error, or a file that cannot be opened.
+        struct stat named {};
+        refused = ::fstatat(log->folder_, log->name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(named.st_mode)
+                      ? "it is a link"
+                      : fileErrorText(openError, path);
+        return nullptr;
+    }
+    if (there >= 0) {
+        const bool known = ::fstat(there, &info) == 0;
+        std::string why = known ? judge(there, info) : fileErrorText(errno, path);
+        ::close(there);
+        if (!why.empty()) {
+            refused = std::move(why);
+            return nullptr;
+        }
+        bits = info.st_mode & 07777;
+    }
+    // The temporary is made beside the name (a dead process's are swept first) and then checked
+    // to lie in the folder opened above, so that a folder swapped for a link in between is seen.
+    log->fd_ = fs::createTemporaryBeside(path, log->temporary_);
+    if (log->fd_ < 0) {
+        refused = fileErrorText(errno, path);
+        return nullptr;
+    }
+    struct stat mine {};
+    struct stat inFolder {};
+    if (::fstat(log->fd_, &mine) != 0 ||
+        ::fstatat(log->folder_, fs::fileName(log->temporary_).c_str(), &inFolder, AT_SYMLINK_NOFOLLOW) != 0 ||
+        mine.st_dev != inFolder.st_dev || mine.st_ino != inFolder.st_ino) {
+        ::close(std::exchange(log->fd_, -1));
+        refused = "its folder was replaced while the log was opened";
+        return nullptr;
+    }
+    if (bits) ::fchmod(log->fd_, *bits);
+    log->writer_ = std::make_unique<TextFileWriter>(log->fd_, path);
+    return log;
+}
+
+ImportLog::~ImportLog() {
+    discard();
+    if (folder_ >= 0) ::close(folder_);
+}
+
+void ImportLog::discard() {
+    writer_.reset();
+    if (fd_ < 0) return;
+    ::unlinkat(folder_, fs::fileName(temporary_).c_str(), 0);
+    ::close(std::exchange(fd_, -1));
+}
+
+void ImportLog::writeLine(std::string_view line) {
+    if (!writer_) raiseRuntime(RuntimeError::PathFileAccess, path_);
+    writer_->writeLine(line);
+}
+
+// The rename comes before the close, while the temporary is still locked, so that no sweep takes
+// it for abandoned.
+void ImportLog::finish() {
+    if (!writer_) raiseRuntime(RuntimeError::PathFileAccess, path_);
+    try {
+        writer_->close();
+    } catch (...) {
+        discard();
+        throw;
+    }
+    writer_.reset();
+    if (::renameat(folder_, fs::fileName(temporary_).c_str(), folder_, name_.c_str()) != 0) {
+        const int error = errno;
+        discard();
+        fs::raiseFileError(error, path_);
+    }
+    ::close(std::exchange(fd_, -1));
+}
+
+}  // namespace kestrium

@@ -1,0 +1,127 @@
+// The import's log: written through the descriptor it was opened with, and given its name only as
+// the import ends, by a rename inside the folder opened at the start; a link or another folder put
+// in its place meanwhile is never written through.
+#include "import/ImportLog.h"
+
+#include "import/ImportTestBase.h"
+#include "kestrium/StyleImport.h"
+
+#include <filesystem>
+#include <functional>
+
+namespace kestrium {
+namespace {
+
+using test::readBytes;
+using test::writeBytes;
+namespace stdfs = std::filesystem;
+
+class ImportLogTest : public test::ImportTestBase {
+protected:
+    ImportLogTest()
+        : ImportTestBase("", R"(<IMPORT-SETTINGS><FILES><KEYWORD IDF="OPTION-SWITCHES" PCF="OPTION-SWITCHES-LONG"/>)"
+                             R"(</FILES></IMPORT-SETTINGS>)") {
+        writeBytes(legacy + "/Std.opt", "OPTION-SWITCHES\r\n1      0\r\n");
+    }
+};
+
+// Whatever is put under the log's name, or in place of its folder, between the log's opening and
+// its end: the victim stays as it was, a link's target is never made, and the log lands whole
+// where it was opened.
+TEST_F(ImportLogTest, TheLogsEndReplacedByALinkIsNeverWrittenThrough) {
+    const std::string logs = install.dir() / "logs";
+    const std::string elsewhere = install.dir() / "elsewhere";
+    const std::string log = logs + "/import.log";
+    const std::string victim = elsewhere + "/victim.txt";
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        std::string landed;  // where the log then lies
+    };
+    const Case cases[] = {
+        {"a link to a file of the user's", [&] { stdfs::create_symlink(victim, log); }, log},
+        {"a link to a file that is not there", [&] { stdfs::create_symlink(elsewhere + "/made.txt", log); }, log},
+        {"an earlier log exchanged for a link",
+         [&] {
+             stdfs::remove(log);
+             stdfs::create_symlink(victim, log);
+         },
+         log},
+        {"the log's folder exchanged for a link",
+         [&] {
+             stdfs::rename(logs, logs + ".old");
+             stdfs::create_symlink(elsewhere, logs);
+         },
+         logs + ".old/import.log"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& folder : {logs, logs + ".old", elsewhere}) stdfs::remove_all(folder);
+        stdfs::create_directories(logs);
+        writeBytes(victim, "my notes");
+        if (std::string(c.what).starts_with("an earlier")) writeBytes(log, "");
+        const auto elsewhereBefore = test::folderTree(elsewhere);
+        StyleImport import(style, legacy + "/Std.opt", log);
+        bool planted = false;
+        import.setProgress([&](const std::string&) {
+            if (!std::exchange(planted, true)) c.plant();
+        });
+        ASSERT_TRUE(import.Import());
+        std::string name;
+        import.SaveStyle(name);
+        ASSERT_TRUE(planted);
+        EXPECT_TRUE(import.LogWritten());
+        EXPECT_EQ(test::folderTree(elsewhere), elsewhereBefore) << "nothing is written through the link";
+        ASSERT_TRUE(stdfs::is_regular_file(stdfs::symlink_status(c.landed))) << c.landed;
+        const std::string text = readBytes(c.landed);
+        EXPECT_EQ(text.rfind("[Import started at ", 0), 0u) << text;
+        EXPECT_TRUE(text.ends_with("\r\n[Import completed]\r\n")) << text;
+    }
+}
+
+// An earlier log stays whole until the import ends; one that cannot run leaves the one line of its
+// failed precondition in its place only then.
+TEST_F(ImportLogTest, AnEarlierLogIsReplacedOnlyWhenTheImportEnds) {
+    const std::string earlier = "[Import started at 01/02/2026 10:00:00 ]\r\n\r\n[Import completed]\r\n";
+    writeBytes(logPath, earlier);
+    StyleImport import(style, legacy + "/Std.opt", logPath);
+    std::vector<std::string> seen;
+    import.setProgress([&](const std::string&) { seen.push_back(readBytes(logPath)); });
+    ASSERT_TRUE(import.Import());
+    ASSERT_FALSE(seen.empty());
+    for (const std::string& during : seen) EXPECT_EQ(during, earlier);
+    EXPECT_EQ(readBytes(logPath), earlier) << "a host's save is still to come";
+    std::string name;
+    import.SaveStyle(name);
+    EXPECT_NE(readBytes(logPath), earlier);
+    EXPECT_TRUE(readBytes(logPath).ends_with("\r\n[Import completed]\r\n"));
+
+    StyleImport missing(style, legacy + "/Missing.opt", logPath);
+    EXPECT_FALSE(missing.Import());
+    EXPECT_EQ(readBytes(logPath), "StyleFile not set\r\n");
+}
+
+// A refused log path is said by the library itself: the call runs nothing and its outcome is why.
+TEST_F(ImportLogTest, ARefusedLogPathIsTheOutcomeAndNothingRuns) {
+    const std::string notes = install.dir() / "notes.txt";
+    writeBytes(notes, "my notes");
+    const std::string styleBefore = readBytes(stylePath("Std"));
+    for (const bool fragment : {false, true}) {
+        SCOPED_TRACE(fragment ? "merge" : "import");
+        StyleImport import(style, legacy + "/Std.opt", notes);
+        bool ran = false;
+        import.setProgress([&](const std::string&) { ran = true; });
+        EXPECT_FALSE(fragment ? import.ImportStyleFragment() : import.Import());
+        EXPECT_EQ(import.Outcome(), "The log may not be written to " + notes + ": the file exists and is not an earlier import log");
+        EXPECT_FALSE(import.LogWritten());
+        EXPECT_FALSE(ran);
+        EXPECT_EQ(readBytes(notes), "my notes");
+        EXPECT_EQ(readBytes(stylePath("Std")), styleBefore);
+        // The object model's call says the same through the style.
+        EXPECT_FALSE(fragment ? style->ImportStyleFragment(legacy + "/Std.opt", notes) : style->Import(legacy + "/Std.opt", notes));
+        EXPECT_EQ(readBytes(notes), "my notes");
+    }
+}
+
+}  // namespace
+}  // namespace kestrium
