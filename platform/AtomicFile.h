@@ -23,11 +23,15 @@ public:
         FromOld,  // the old file's, 0666 less the umask for a new file; a read-only old file is refused (70)
         Given,    // the bits given; a read-only old file is refused (70)
         Fresh,    // 0666 less the umask: whatever stood there is replaced, read-only or not
+        Kept,     // the old file's, read-only or not; for a new file the bits given, or (none given)
+                  // 0666 less the umask
     };
 
-    // Makes the temporary file (76 when the folder is missing, 70 when it cannot be written).
+    // Makes the temporary file (76 when the folder is missing, 70 when it cannot be written): under
+    // the name `temporary` when one is given (a name its caller owns and that must not exist yet),
+    // otherwise under a fresh temporary name.
     explicit AtomicFile(std::string target, fs::Sync sync = fs::Sync::Durable, Bits bits = Bits::FromOld,
-                        unsigned given = 0);
+                        unsigned given = 0, std::string temporary = {});
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -44,6 +48,7 @@ public:
     void rename();
 
     const std::string& target() const { return target_; }
+    const std::string& temporary() const { return temporary_; }
 
     // For tests: the steps of a replacement, each of which a test may make fail.
     enum class Step { Create, Write, Sync, Rename };

@@ -235,6 +235,17 @@ private:
     // One generator file: added to the running export's batch, or written at once by a step
     // called on its own. True when a file is (to be) written.
     bool writeGeneratorLines(const std::string& path, const ExportLines& lines);
+    // Hands `stage` the running export's batch, or, for a step called on its own, a batch of its
+    // own that is committed, journaled and under the style's lock, at once.
+    void stageGeneratorFiles(const std::function<void(FileBatch&)>& stage);
+    // The journal of the batch that replaces the style's generator files, in the style folder.
+    std::string exportJournalPath() const;
+    // Finishes, forward or back, an export that a killed process left half done, so that the
+    // generator files are all of one export; a reading goes on when that cannot be done.
+    void finishInterruptedExport() const;
+    // An export whose settings were read from a style file that someone has changed since would
+    // put back what that change made: it is refused, every file left as it was.
+    void requireUnchangedSinceReadForExport(const std::string& path) const;
     // Notes a file of the running export by its path; ExportStyle adds the sizes once every step is done.
     void noteExported(const std::string& path);
     void readOverrideFile(const std::string& path, SwitchArray& switches) const;
