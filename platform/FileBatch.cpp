@@ -275,6 +275,17 @@ void removeWhatGoes(const Plan& plan) {
         if (idOf(spelling.path) == spelling.id) removeNamed(spelling.path);
 }
 
+// Whether every new file is still there to take its name, or has taken it. A failed rename
+// removes its new file, so a batch whose failure was being undone when a kill came may have
+// lost one before its journal said so; such a batch can only go back.
+bool canRollForward(const Plan& plan) {
+    for (const Target& target : plan.targets)
+        if (target.replaced && !existsAsNamed(plan.newName(target.path)) &&
+            !(target.made && idOf(target.path) == target.made))
+            return false;
+    return true;
+}
+
 // A committed batch that a kill cut short: every new file that has not taken its name yet takes
 // it, then what goes goes.
 void rollForward(const Plan& plan) {
@@ -392,7 +403,7 @@ void FileBatch::recover(const std::string& journal) {
         fs::syncFolderOf(journal);
         return;
     }
-    const bool forward = plan->committed && !plan->rolledBack;
+    const bool forward = plan->committed && !plan->rolledBack && canRollForward(*plan);
     if (forward)
         rollForward(*plan);
     else if (const int error = rollBack(*plan))
@@ -475,7 +486,8 @@ void FileBatch::commit() {
         removeWhatGoes(plan);
         syncFolders(plan);
     } catch (...) {
-        files.clear();
+        // A committed batch is put back, and its journal says so first; a kill before that record
+        // meets a batch that has lost the new file of the failed rename, and goes back too.
         if (plan.committed) {
             plan.rolledBack = true;
             try {
@@ -484,8 +496,9 @@ void FileBatch::commit() {
                 // The put-back goes on all the same: it is what this failure needs. Only a kill in
                 // the middle of it would now meet a journal that still says committed.
             }
-            rollBack(plan);
         }
+        files.clear();
+        if (plan.committed) rollBack(plan);
         cleanUp(plan, journal_, false);
         throw;
     }

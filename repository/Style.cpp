@@ -156,15 +156,19 @@ void Style::ReadStyle() {
 
 // A journal in the style folder is an export that a killed process left half done: it is
 // finished, under the lock an export holds, before anything is read, so that the generator files
-// are all of one export again.
+// are all of one export again. A lock file without a journal is one that a killed export or save
+// left behind; it goes when no one holds it, and the reading never waits for it.
 void Style::finishInterruptedExport() const {
-    if (Path().empty() || !fs::existsAsNamed(exportJournalPath())) return;
+    if (Path().empty()) return;
+    const bool journal = fs::existsAsNamed(exportJournalPath());
+    if (!journal && !fs::existsAsNamed(FileLock::lockFilePath(styleFilePath()))) return;
     try {
-        const FileLock lock(styleFilePath());
+        const FileLock lock(styleFilePath(), journal ? FileLock::kDefaultTimeout : std::chrono::milliseconds(0));
         FileBatch::recover(exportJournalPath());
     } catch (const ComError&) {
-        // A reader who may not write the style folder cannot finish it; the style is read all the
-        // same, and the next export, which needs that folder, finishes it or says why not.
+        // A reader who may not write the style folder cannot finish the export, and a lock someone
+        // holds is theirs; the style is read all the same, and the next export, which needs the
+        // lock and the folder, finishes it or says why not.
     }
 }
 

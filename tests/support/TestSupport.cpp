@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include "platform/FileBatch.h"
 #include "platform/Locale.h"
 
 #include <sqlite3.h>
@@ -9,6 +10,8 @@
 #include <cstdlib>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -77,6 +80,40 @@ ScopedWriteFault::ScopedWriteFault(AtomicFile::Step step, int nth, int error, st
 }
 
 ScopedWriteFault::~ScopedWriteFault() { AtomicFile::setFaultHook({}); }
+
+int inChildProcess(const std::function<void()>& work) {
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        int status = 0;
+        try {
+            work();
+        } catch (...) {
+            status = 1;
+        }
+        ::_exit(status);
+    }
+    int status = -1;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+void endProcessAtStep(int nth, const std::string& note) {
+    auto reached = std::make_shared<int>(0);
+    auto step = [nth, note, reached](const std::string& name, const std::string& path) {
+        if (++*reached != nth) return 0;
+        writeBytes(note, name + " " + path);
+        ::_exit(kEndedAtStep);
+    };
+    static constexpr const char* kFileSteps[] = {"create", "write", "sync", "rename"};
+    static constexpr const char* kBatchSteps[] = {"journal", "link", "rename", "remove", "sync"};
+    AtomicFile::setFaultHook([step](AtomicFile::Step at, const std::string& path) {
+        return step(std::string("file ") + kFileSteps[static_cast<int>(at)], path);
+    });
+    FileBatch::setFaultHook([step](FileBatch::Step at, const std::string& path) {
+        return step(std::string("batch ") + kBatchSteps[static_cast<int>(at)], path);
+    });
+}
 
 std::map<std::string, std::string> treeSnapshot(const std::string& folder) {
     std::map<std::string, std::string> tree;

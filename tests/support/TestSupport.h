@@ -143,6 +143,16 @@ private:
     std::shared_ptr<int> reached_;
 };
 
+// Runs `work` in a forked child process and waits for it: 0 when `work` returned, 1 when it threw,
+// or the status with which a hook in `work` ended the child (-1 when a signal ended it).
+int inChildProcess(const std::function<void()>& work);
+
+// For a forked child: counts every step of writing files on this thread (each step of AtomicFile
+// and of FileBatch) and, at the `nth`, writes the step's name to `note` and ends the process there
+// and then with status kEndedAtStep, nothing unwound or flushed, as a kill would end it.
+inline constexpr int kEndedAtStep = 77;
+void endProcessAtStep(int nth, const std::string& note);
+
 // Everything under `folder` as a failure must leave it: each entry's path below the folder with
 // its kind, permission bits and, for a file, its bytes. Two snapshots are equal only when the
 // listing, every file's bytes and every entry's bits are.
