@@ -175,6 +175,9 @@ public:
     // exports when an export is pending (trimmed, any letter case).
     bool ExportWanted() const;
     const WrittenFiles& writtenFiles() const { return written_; }
+    // The journal of the export that is replacing the style's generator files, in the style
+    // folder; it is there only while an export runs, or after one that a kill cut short.
+    std::string exportJournalPath() const;
     // The option-switch file: the five sections' switches, the fixed switches and the override
     // file. Raises what fails, without the export's trap (the importer calls it directly).
     void ExportOPL();
@@ -238,8 +241,6 @@ private:
     // Hands `stage` the running export's batch, or, for a step called on its own, a batch of its
     // own that is committed, journaled and under the style's lock, at once.
     void stageGeneratorFiles(const std::function<void(FileBatch&)>& stage);
-    // The journal of the batch that replaces the style's generator files, in the style folder.
-    std::string exportJournalPath() const;
     // Finishes, forward or back, an export that a killed process left half done, so that the
     // generator files are all of one export; a reading goes on when that cannot be done.
     void finishInterruptedExport() const;

@@ -168,6 +168,8 @@ TEST_F(FileBatchTest, ABatchNeverCommittedChangesNothingAndTheLastWordForATarget
 // (the new file takes its bits), and another spelling of a removed file; one file the batch leaves.
 class FileBatchJournalTest : public ::testing::Test {
 protected:
+    FileBatchJournalTest() { writeBytes(notes / "step", ""); }
+
     static void makeOld(const std::string& out) {
         writeBytes(out + "/a.txt", "old a\r\n");
         writeBytes(out + "/locked.txt", "old locked\r\n");
@@ -187,6 +189,16 @@ protected:
         batch.remove(out + "/gone2.txt");
     }
     static std::string journalIn(const std::string& out) { return out + "/batch.journal"; }
+    // A fresh folder in the old state, in which a child commits the batch and is ended at its nth
+    // step (see endProcessAtStep); the child's status.
+    int killedAt(int nth, const std::string& out, const AtomicFile::FaultHook& fault = {}) {
+        makeOld(out);
+        return test::inChildProcess([&] {
+            test::endProcessAtStep(nth, notes / "step", fault);
+            commitIn(out);
+        });
+    }
+    std::string step() const { return readBytes(notes / "step"); }
     static void commitIn(const std::string& out) {
         FileBatch batch(journalIn(out));
         fill(batch, out);
@@ -205,6 +217,8 @@ protected:
         commitIn(scratch / "out");
         return treeSnapshot(scratch / "out");
     }
+
+    TempDir notes;
 };
 
 TEST_F(FileBatchJournalTest, ACommitLeavesEveryNewFileAndNothingElse) {
@@ -228,7 +242,6 @@ TEST_F(FileBatchJournalTest, AKillAtAnyStepLeavesTheOldStateOrTheNewOnceRecovere
     const auto before = oldState();
     const auto after = newState();
     ASSERT_NE(before, after);
-    TempDir notes;
     std::set<std::string> kinds;
     int olds = 0;
     int news = 0;
@@ -236,22 +249,17 @@ TEST_F(FileBatchJournalTest, AKillAtAnyStepLeavesTheOldStateOrTheNewOnceRecovere
         SCOPED_TRACE(nth);
         TempDir dir;
         const std::string out = dir / "out";
-        makeOld(out);
-        const int status = test::inChildProcess([&] {
-            test::endProcessAtStep(nth, notes / "step");
-            commitIn(out);
-        });
+        const int status = killedAt(nth, out);
         if (status == 0) break;
         ASSERT_EQ(status, test::kEndedAtStep);
-        const std::string step = readBytes(notes / "step");
-        kinds.insert(step.substr(0, step.find(' ', step.find(' ') + 1)));
+        kinds.insert(step().substr(0, step().find(' ', step().find(' ') + 1)));
         FileBatch::recover(journalIn(out));
         const auto recovered = treeSnapshot(out);
         if (recovered == before) {
             ++olds;
         } else {
             ++news;
-            EXPECT_EQ(recovered, after) << "killed at " << step;
+            EXPECT_EQ(recovered, after) << "killed at " << step();
         }
         ASSERT_LT(nth, 500) << "the batch never ends";
     }
@@ -265,26 +273,18 @@ TEST_F(FileBatchJournalTest, AKillAtAnyStepLeavesTheOldStateOrTheNewOnceRecovere
 // leaves a journal that says so, and the recovery finishes putting them back.
 TEST_F(FileBatchJournalTest, AKillWhileAFailureIsUndoneLeavesTheOldState) {
     const auto before = oldState();
-    TempDir notes;
     for (int nth = 1;; ++nth) {
         SCOPED_TRACE(nth);
         TempDir dir;
         const std::string out = dir / "out";
-        makeOld(out);
-        const int status = test::inChildProcess([&] {
-            int renames = 0;
-            AtomicFile::setFaultHook([&](AtomicFile::Step step, const std::string&) {
-                if (step != AtomicFile::Step::Rename || ++renames != 3) return 0;
-                // From the failure on, every step of the put-back counts.
-                test::endProcessAtStep(nth, notes / "step");
-                return EIO;
-            });
-            commitIn(out);
+        int renames = 0;
+        const int status = killedAt(nth, out, [&](AtomicFile::Step step, const std::string&) {
+            return step == AtomicFile::Step::Rename && ++renames == 3 ? EIO : 0;
         });
         if (status == 1) break;  // the put-back went through and the failure was raised
         ASSERT_EQ(status, test::kEndedAtStep);
         FileBatch::recover(journalIn(out));
-        EXPECT_EQ(treeSnapshot(out), before) << "killed at " << readBytes(notes / "step");
+        EXPECT_EQ(treeSnapshot(out), before) << "killed at " << step();
         ASSERT_LT(nth, 200);
     }
     TempDir dir;
@@ -298,28 +298,14 @@ TEST_F(FileBatchJournalTest, AKillWhileAFailureIsUndoneLeavesTheOldState) {
 // the target's abandoned temporaries, leaves them however old they are, and the recovery that
 // follows still finds what it needs.
 TEST_F(FileBatchJournalTest, ASaveNeverTakesTheBatchsNamesForAbandonedTemporaries) {
-    TempDir dir;
-    TempDir notes;
-    const std::string out = dir / "out";
-    makeOld(out);
     // Killed at its first rename: the journal says committed, the new files and the second names
     // are all there.
-    int nth = 0;
-    for (int n = 1; nth == 0; ++n) {
-        TempDir scratch;
-        makeOld(scratch / "out");
-        ASSERT_EQ(test::inChildProcess([&] {
-                      test::endProcessAtStep(n, notes / "step");
-                      commitIn(scratch / "out");
-                  }),
-                  test::kEndedAtStep);
-        if (readBytes(notes / "step").starts_with("file rename")) nth = n;
+    TempDir dir;
+    const std::string out = dir / "out";
+    for (int nth = 1; !step().starts_with("file rename"); ++nth) {
+        stdfs::remove_all(out);
+        ASSERT_EQ(killedAt(nth, out), test::kEndedAtStep);
     }
-    ASSERT_EQ(test::inChildProcess([&] {
-                  test::endProcessAtStep(nth, notes / "step");
-                  commitIn(out);
-              }),
-              test::kEndedAtStep);
     std::set<std::string> made;
     for (const auto& entry : stdfs::directory_iterator(out)) {
         const struct timespec old[2] = {{::time(nullptr) - 600, 0}, {::time(nullptr) - 600, 0}};
