@@ -119,7 +119,9 @@ void syncFolders(const Plan& plan) {
 //   number> <name> / end          written and synced before the batch makes any other file
 //   made <target number> <id> / committed          appended once every new file is whole
 //   rolled back                                     appended when a failure undoes a committed batch
-// A journal without its "end" line was cut short before the batch made anything else.
+// A journal without its "end" line was cut short before the batch made anything else. Every
+// name is one level, in the journal's folder: a journal that names anything else is damaged,
+// and is read as one cut short.
 
 constexpr std::string_view kJournalHeader = "kestrium file batch 1";
 
@@ -166,11 +168,11 @@ std::optional<Plan> readJournal(const std::string& journal, const std::string& b
                 plan.id = word[1];
             } else if (word[0] == "replace" || word[0] == "remove") {
                 const auto parts = fieldsOf(line, 3);
-                if (parts.size() != 3) return std::nullopt;
+                if (parts.size() != 3 || !fs::isSingleLevelName(parts[2])) return std::nullopt;
                 plan.targets.push_back({fs::join(folder, parts[2]), word[0] == "replace", parseId(parts[1]), {}});
             } else if (word[0] == "spelling") {
                 const auto parts = fieldsOf(line, 4);
-                if (parts.size() != 4) return std::nullopt;
+                if (parts.size() != 4 || !fs::isSingleLevelName(parts[3])) return std::nullopt;
                 const auto id = parseId(parts[1]);
                 if (id) plan.spellings.push_back({fs::join(folder, parts[3]), *id, 0, 0});
             } else if (line == "end") {
@@ -394,9 +396,12 @@ void FileBatch::replace(const std::string& target, std::string bytes, AtomicFile
 void FileBatch::remove(const std::string& target) { entryFor(target).bytes.reset(); }
 
 void FileBatch::recover(const std::string& journal) {
-    const auto bytes = fs::readFileAsNamed(journal);
-    if (!bytes) return;
-    const auto plan = readJournal(journal, *bytes);
+    struct stat info {};
+    if (::lstat(journal.c_str(), &info) != 0) return;
+    // Only a file can be a batch's journal; anything else under its name (a link planted there)
+    // is read as a journal cut short, and only the name goes.
+    const auto bytes = S_ISREG(info.st_mode) ? fs::readFileAsNamed(journal) : std::nullopt;
+    const auto plan = bytes ? readJournal(journal, *bytes) : std::nullopt;
     if (!plan) {
         // Cut short before its end: the batch had made nothing else yet.
         removeNamed(journal);

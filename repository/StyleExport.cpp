@@ -183,9 +183,12 @@ void Style::stageGeneratorFiles(const std::function<void(FileBatch&)>& stage) {
         stage(*exportBatch_);
         return;
     }
-    FileBatch own(exportJournalPath());
+    // A style made by hand, outside any folder, has no lock and no journal to keep.
+    const bool inFolder = !Path().empty();
+    FileBatch own(inFolder ? exportJournalPath() : std::string());
     stage(own);
-    const FileLock lock(styleFilePath());
+    std::optional<FileLock> lock;
+    if (inFolder) lock.emplace(styleFilePath());
     own.commit();
 }
 

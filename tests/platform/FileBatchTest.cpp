@@ -320,6 +320,46 @@ TEST_F(FileBatchJournalTest, ASaveNeverTakesTheBatchsNamesForAbandonedTemporarie
     EXPECT_FALSE(stdfs::exists(journalIn(out)));
 }
 
+// A journal is only ever read for names in its own folder: one that names a file elsewhere, or a
+// link planted under the journal's name, is taken for a journal cut short, and nothing but its
+// name goes.
+TEST_F(FileBatchJournalTest, AJournalNamingAnythingOutsideItsFolderActsOnNothing) {
+    struct Case {
+        const char* name;
+        std::string outside;  // a file beside the folder
+        std::function<std::string(const std::string& out)> content;
+        std::function<void(const std::string& journal, const std::string& outside)> plant;
+    };
+    const Case cases[] = {
+        {"a committed journal naming a file above its folder", "victim.txt.abcdefgh.new",
+         [](const std::string&) { return std::string("planted\r\n"); },
+         [](const std::string& journal, const std::string&) {
+             writeBytes(journal, "kestrium file batch 1\nid abcdefgh\nreplace - ../victim.txt\nend\ncommitted\n");
+         }},
+        {"a link under the journal's name, to a journal that removes a file of the folder", "elsewhere.journal",
+         [](const std::string& out) {
+             struct stat info {};
+             ::lstat((out + "/a.txt").c_str(), &info);
+             return "kestrium file batch 1\nid abcdefgh\nremove " + std::to_string(info.st_dev) + ":" +
+                    std::to_string(info.st_ino) + " a.txt\nend\ncommitted\n";
+         },
+         [](const std::string& journal, const std::string& outside) { stdfs::create_symlink(outside, journal); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string out = dir / "out";
+        makeOld(out);
+        writeBytes(dir / "victim.txt", "victim\r\n");
+        writeBytes(dir / c.outside, c.content(out));
+        const auto before = treeSnapshot(dir.path());
+        c.plant(journalIn(out), dir / c.outside);
+        FileBatch::recover(journalIn(out));
+        EXPECT_FALSE(stdfs::exists(stdfs::symlink_status(journalIn(out))));
+        EXPECT_EQ(treeSnapshot(dir.path()), before);
+    }
+}
+
 // Another spelling of a target goes once the new file is in place, and only while it is still a
 // file of its own, the one it was when the batch began.
 TEST_F(FileBatchJournalTest, OtherSpellingsGoOnlyWhileTheyAreStillAnotherFile) {
