@@ -1,6 +1,7 @@
 // A file replaced as a whole. Its new content goes to a temporary file beside it
 // ("<name>.radXXXXX.tmp", locked while it is open, so that a later save can tell one that a process
-// left behind when it died, and remove it); only commit() gives the temporary file the target's
+// left behind when it died, and remove it; or under a name its caller gives, as a batch of files
+// does, whose journal then answers for it after a kill); only commit() gives the temporary file the target's
 // name, by a rename, so every reader, a failure and a kill meet the old file or the new one whole,
 // never a part. The content may be written in pieces, so that a large file never has to be held
 // in memory. An AtomicFile that is destroyed uncommitted removes its temporary file and leaves the
@@ -48,7 +49,6 @@ public:
     void rename();
 
     const std::string& target() const { return target_; }
-    const std::string& temporary() const { return temporary_; }
 
     // For tests: the steps of a replacement, each of which a test may make fail.
     enum class Step { Create, Write, Sync, Rename };

@@ -410,6 +410,9 @@ TEST_F(FileBatchJournalTest, OtherSpellingsGoOnlyWhileTheyAreStillAnotherFile) {
         c.prepare(out);
         FileBatch batch(journalIn(out));
         c.add(batch, out);
+        struct HookGoesAfter {
+            ~HookGoesAfter() { AtomicFile::setFaultHook({}); }
+        } hookGoesAfter;
         if (c.duringFirstRename) {
             AtomicFile::setFaultHook([&, done = false](AtomicFile::Step step, const std::string&) mutable {
                 if (step == AtomicFile::Step::Rename && !done) c.duringFirstRename(out);
@@ -418,7 +421,6 @@ TEST_F(FileBatchJournalTest, OtherSpellingsGoOnlyWhileTheyAreStillAnotherFile) {
             });
         }
         batch.commit();
-        AtomicFile::setFaultHook({});
         std::map<std::string, std::string> left;
         for (const auto& entry : stdfs::directory_iterator(out))
             left[entry.path().filename()] = entry.is_directory() ? "folder" : readBytes(entry.path());
