@@ -69,14 +69,11 @@ bool StageLinesToFile(FileBatch& batch, const std::string& path, const ExportLin
     const auto existing = fs::resolve(path);
     // A folder or anything else that is not a file where an old file is to go is refused as a
     // missing file, before anything is written.
-    const auto requireFile = [](const std::string& found) {
-        if (!fs::isReadOnlyFile(found)) raiseRuntime(RuntimeError::FileNotFound, found);
-    };
+    if (existing && fs::notAFile(*existing)) raiseRuntime(RuntimeError::FileNotFound, *existing);
+    // The batch takes a file whose name differs only in letter case with the target, as the
+    // generator would find either.
     if (lines.count() <= 0) {
-        if (existing) {
-            requireFile(*existing);
-            batch.remove(*existing);
-        }
+        batch.remove(path);
         return false;
     }
     // An entry may be a block of several lines (a definition text is kept whole in one entry);
@@ -94,14 +91,8 @@ bool StageLinesToFile(FileBatch& batch, const std::string& path, const ExportLin
         for (std::string& line : block) used.push_back(std::move(line));
     }
     std::string bytes = TextFileWriter::encodeLines(path, used);
-    // A file whose name differs only in letter case goes, as the generator would find either; a
-    // read-only file is replaced by a new one of the usual permissions.
-    if (existing && *existing != path) {
-        requireFile(*existing);
-        batch.remove(*existing);
-    }
-    const bool readOnly = existing && *existing == path && fs::isReadOnlyFile(path).value_or(false);
-    batch.replace(path, std::move(bytes), readOnly ? AtomicFile::Bits::Fresh : AtomicFile::Bits::FromOld);
+    // A read-only file is replaced all the same, and the new one stays read-only.
+    batch.replace(path, std::move(bytes), AtomicFile::Bits::Kept);
     return true;
 }
 

@@ -41,8 +41,10 @@ void AddTextLines(std::string_view text, ExportLines& lines, bool markBlank);
 std::vector<std::string> SplitLines(std::string_view text);
 
 // The one writer of generator files: lines 1 to count, Windows-1252, each ended by CR LF, the old
-// file replaced atomically; True when a file was written. With a count of 0 or less any old file
-// is deleted and the result is False. A file that cannot be deleted or written raises the
+// file replaced atomically (a read-only one too, the new file keeping the old one's permission
+// bits, as every generator file does); True when a file was written. With a count of 0 or less any
+// old file is deleted and the result is False. An old file under another spelling of the name goes
+// once the new one is in place. A file that cannot be deleted or written raises the
 // runtime's file error, so that the export reports it instead of taking it for an empty file.
 bool WriteLinesToFile(const std::string& path, const ExportLines& lines);
 // The same file added to `batch` instead, to be written with the batch's other files as a whole;

@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 
 #include "kestrium/platform/ComError.h"
+#include "platform/FileLock.h"
 #include "platform/FileWriting.h"
 
 #include <cerrno>
@@ -24,16 +25,24 @@ int injectedFault(AtomicFile::Step step, const std::string& target) {
 void AtomicFile::setFaultHook(FaultHook hook) { faultHook = std::move(hook); }
 
 // One look at the old file serves both the read-only refusal and the permission bits it passes on.
-AtomicFile::AtomicFile(std::string target, fs::Sync sync, Bits bits, unsigned given)
-    : target_(std::move(target)), sync_(sync) {
-    if (bits == Bits::Given) mode_ = given & 07777;
+AtomicFile::AtomicFile(std::string target, fs::Sync sync, Bits bits, unsigned given, std::string temporary)
+    : target_(std::move(target)), temporary_(std::move(temporary)), sync_(sync) {
+    if (bits == Bits::Given || (bits == Bits::Kept && given != 0)) mode_ = given & 07777;
     struct stat old {};
     if (bits != Bits::Fresh && ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        if ((old.st_mode & S_IWUSR) == 0) raiseRuntime(RuntimeError::PermissionDenied, target_);
+        if (bits == Bits::Kept)
+            mode_ = old.st_mode & 07777;
+        else if ((old.st_mode & S_IWUSR) == 0)
+            raiseRuntime(RuntimeError::PermissionDenied, target_);
         if (!mode_) mode_ = old.st_mode & 07777;
     }
     if (const int error = injectedFault(Step::Create, target_)) fs::raiseFileError(error, target_);
-    fd_ = fs::createTemporaryBeside(target_, temporary_);
+    if (temporary_.empty()) {
+        fd_ = fs::createTemporaryBeside(target_, temporary_);
+    } else {
+        fd_ = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ >= 0) tryLockOpenFile(fd_);
+    }
     if (fd_ < 0) fs::raiseFileError(errno, target_);
 }
 

@@ -1,6 +1,7 @@
 // A file replaced as a whole. Its new content goes to a temporary file beside it
 // ("<name>.radXXXXX.tmp", locked while it is open, so that a later save can tell one that a process
-// left behind when it died, and remove it); only commit() gives the temporary file the target's
+// left behind when it died, and remove it; or under a name its caller gives, as a batch of files
+// does, whose journal then answers for it after a kill); only commit() gives the temporary file the target's
 // name, by a rename, so every reader, a failure and a kill meet the old file or the new one whole,
 // never a part. The content may be written in pieces, so that a large file never has to be held
 // in memory. An AtomicFile that is destroyed uncommitted removes its temporary file and leaves the
@@ -23,11 +24,15 @@ public:
         FromOld,  // the old file's, 0666 less the umask for a new file; a read-only old file is refused (70)
         Given,    // the bits given; a read-only old file is refused (70)
         Fresh,    // 0666 less the umask: whatever stood there is replaced, read-only or not
+        Kept,     // the old file's, read-only or not; for a new file the bits given, or (none given)
+                  // 0666 less the umask
     };
 
-    // Makes the temporary file (76 when the folder is missing, 70 when it cannot be written).
+    // Makes the temporary file (76 when the folder is missing, 70 when it cannot be written): under
+    // the name `temporary` when one is given (a name its caller owns and that must not exist yet),
+    // otherwise under a fresh temporary name.
     explicit AtomicFile(std::string target, fs::Sync sync = fs::Sync::Durable, Bits bits = Bits::FromOld,
-                        unsigned given = 0);
+                        unsigned given = 0, std::string temporary = {});
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;

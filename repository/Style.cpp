@@ -19,6 +19,7 @@
 #include "kestrium/Supplementary.h"
 #include "kestrium/WeldList.h"
 #include "kestrium/platform/Environment.h"
+#include "platform/FileBatch.h"
 #include "platform/FileLock.h"
 #include "platform/FileReading.h"
 #include "kestrium/platform/FileSystem.h"
@@ -125,6 +126,7 @@ bool Style::SavePending() const { return (globalCheck()->StyleState() & kSavePen
 
 void Style::ReadStyle() {
     optionSwitchesOnSave_ = false;
+    finishInterruptedExport();
     data_ = std::make_shared<StyleData>(self());
     auto check = globalCheck();
     check->setCurrentStyle(self());
@@ -150,6 +152,24 @@ void Style::ReadStyle() {
     readRootAttributes(document);
     check->setValidationEnabled(validation);
     check->setStylePath(Path());
+}
+
+// A journal in the style folder is an export that a killed process left half done: it is
+// finished, under the lock an export holds, before anything is read, so that the generator files
+// are all of one export again. A lock file without a journal is one that a killed export or save
+// left behind; it goes when no one holds it, and the reading never waits for it.
+void Style::finishInterruptedExport() const {
+    if (Path().empty()) return;
+    const bool journal = fs::existsAsNamed(exportJournalPath());
+    if (!journal && !fs::existsAsNamed(FileLock::lockFilePath(styleFilePath()))) return;
+    try {
+        const FileLock lock(styleFilePath(), journal ? FileLock::kDefaultTimeout : std::chrono::milliseconds(0));
+        FileBatch::recover(exportJournalPath());
+    } catch (const ComError&) {
+        // A reader who may not write the style folder cannot finish the export, and a lock someone
+        // holds is theirs; the style is read all the same, and the next export, which needs the
+        // lock and the folder, finishes it or says why not.
+    }
 }
 
 // A missing style file raises 22100. The stamp of the bytes parsed is what a later save compares

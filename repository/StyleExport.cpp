@@ -25,6 +25,7 @@
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "platform/FileBatch.h"
+#include "platform/FileLock.h"
 #include "platform/TextFile.h"
 #include "repository/StyleData.h"
 
@@ -146,11 +147,16 @@ void Style::ExportStyle() {
     if (!data_) raiseMessage(22101, kClass);
     // The files are replaced only once every step has built its file within the file's limits
     // and every new file is written: a refused or failed export leaves the old ones as they were.
-    FileBatch files;
+    // The replacement runs under the style's lock, as a save does, so that exports and saves of
+    // the style never interleave, and a kill at any instant leaves a journal from which the next
+    // reading or export makes the files all old or all new again.
+    FileBatch files(exportJournalPath());
     exportBatch_ = &files;
     try {
         runExportSteps();
         Globals::SetContext("", *this);
+        const FileLock lock(styleFilePath());
+        requireUnchangedSinceReadForExport(styleFilePath());
         files.commit();
     } catch (const std::exception& error) {
         exportBatch_ = nullptr;
@@ -161,6 +167,29 @@ void Style::ExportStyle() {
     for (ExportedFile& file : exported_) file.bytes = fs::fileSize(fs::join(Path(), file.name)).value_or(0);
     auto check = globalCheck();
     check->setStyleState(exportedState(check->StyleState()));
+}
+
+std::string Style::exportJournalPath() const { return OutputBasePath() + ".export-journal"; }
+
+void Style::requireUnchangedSinceReadForExport(const std::string& path) const {
+    if (readStamp_.sameContent(FileStamp::ofFile(path))) return;
+    raiseComError(messageErrorNumber(kExportFailed), messageSource(kClass),
+                  "The style file [" + path + "] was changed by someone else after it was read; no generator file "
+                  "was changed: read the style again and export it.");
+}
+
+void Style::stageGeneratorFiles(const std::function<void(FileBatch&)>& stage) {
+    if (exportBatch_) {
+        stage(*exportBatch_);
+        return;
+    }
+    // A style made by hand, outside any folder, has no lock and no journal to keep.
+    const bool inFolder = !Path().empty();
+    FileBatch own(inFolder ? exportJournalPath() : std::string());
+    stage(own);
+    std::optional<FileLock> lock;
+    if (inFolder) lock.emplace(styleFilePath());
+    own.commit();
 }
 
 void Style::runExportSteps() {
@@ -200,8 +229,9 @@ void Style::exportLines(const char* prefix, const char* extension, ExportLines l
 }
 
 bool Style::writeGeneratorLines(const std::string& path, const ExportLines& lines) {
-    if (exportBatch_) return Globals::StageLinesToFile(*exportBatch_, path, lines);
-    return Globals::WriteLinesToFile(path, lines);
+    bool written = false;
+    stageGeneratorFiles([&](FileBatch& files) { written = Globals::StageLinesToFile(files, path, lines); });
+    return written;
 }
 
 // ---- Option switches ----

@@ -85,17 +85,17 @@ void Style::ExportFLS() {
     for (const std::string& piece : text::split(list, kCrLf)) lines.push_back(FormatFLSLine(piece));
     const std::string listFile = fs::join(Path(), "vortan.fls");
     std::string bytes = TextFileWriter::encodeLines(listFile, lines);
-    // The copy takes the list's permission bits, as a copy of the file written would.
-    const auto listBits = fs::isReadOnlyFile(listFile) ? fs::permissionBits(listFile) : std::nullopt;
-    FileBatch own;
-    FileBatch& files = exportBatch_ ? *exportBatch_ : own;
-    files.replace(listFile, bytes);
-    noteExported(listFile);
+    // Each list keeps its own permission bits, as every generator file does; a copy made new takes
+    // the list's, as a copied file would.
     const std::string copy = fs::join(Path(), "v-tan.fls");
-    files.replace(copy, std::move(bytes), listBits ? AtomicFile::Bits::Given : AtomicFile::Bits::FromOld,
-                  listBits.value_or(0));
+    const auto existingList = fs::resolve(listFile);
+    const unsigned listBits = existingList ? fs::permissionBits(*existingList).value_or(0) : 0;
+    stageGeneratorFiles([&](FileBatch& files) {
+        files.replace(listFile, bytes, AtomicFile::Bits::Kept);
+        files.replace(copy, std::move(bytes), AtomicFile::Bits::Kept, listBits);
+    });
+    noteExported(listFile);
     noteExported(copy);
-    if (!exportBatch_) own.commit();
 }
 
 std::string Style::GetFLSLine(const std::string& objectPath) {

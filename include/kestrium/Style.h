@@ -175,6 +175,9 @@ public:
     // exports when an export is pending (trimmed, any letter case).
     bool ExportWanted() const;
     const WrittenFiles& writtenFiles() const { return written_; }
+    // The journal of the export that is replacing the style's generator files, in the style
+    // folder; it is there only while an export runs, or after one that a kill cut short.
+    std::string exportJournalPath() const;
     // The option-switch file: the five sections' switches, the fixed switches and the override
     // file. Raises what fails, without the export's trap (the importer calls it directly).
     void ExportOPL();
@@ -235,6 +238,15 @@ private:
     // One generator file: added to the running export's batch, or written at once by a step
     // called on its own. True when a file is (to be) written.
     bool writeGeneratorLines(const std::string& path, const ExportLines& lines);
+    // Hands `stage` the running export's batch, or, for a step called on its own, a batch of its
+    // own that is committed, journaled and under the style's lock, at once.
+    void stageGeneratorFiles(const std::function<void(FileBatch&)>& stage);
+    // Finishes, forward or back, an export that a killed process left half done, so that the
+    // generator files are all of one export; a reading goes on when that cannot be done.
+    void finishInterruptedExport() const;
+    // An export whose settings were read from a style file that someone has changed since would
+    // put back what that change made: it is refused, every file left as it was.
+    void requireUnchangedSinceReadForExport(const std::string& path) const;
     // Notes a file of the running export by its path; ExportStyle adds the sizes once every step is done.
     void noteExported(const std::string& path);
     void readOverrideFile(const std::string& path, SwitchArray& switches) const;

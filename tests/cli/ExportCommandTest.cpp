@@ -148,5 +148,76 @@ TEST_F(ExportCommandTest, MemoryThatRunsOutEndsTheCommandAndChangesNothing) {
     }
 }
 
+// Read-only generator files, and files under another spelling of their name, as a copy from a
+// share that ignores case leaves them: the export replaces every one, each keeps its permission
+// bits, and no second spelling stays beside the file the generator is to read.
+TEST_F(ExportCommandTest, ReadOnlyFilesAreReplacedAndKeepTheirBitsAndOtherSpellingsGo) {
+    writeStyle("2", "EXPORT WHEN CHANGED");
+    const std::pair<const char*, unsigned> earlier[] = {
+        {"STANDARD.OPL", 0444}, {"Standard.ddf", 0440}, {"vortan.fls", 0444}, {"VORTAN.FLS", 0644}, {"v-tan.fls", 0400}};
+    for (const auto& [name, bits] : earlier) {
+        writeBytes(file(name), "earlier\r\n");
+        std::filesystem::permissions(file(name), std::filesystem::perms(bits));
+    }
+    const std::string out = output({"export", "Plant/Refinery/Standard"});
+    EXPECT_EQ(out, exportedListing("Unchanged", "Recorded the export in " + file("Standard.xml") + "\n"));
+    const std::pair<const char*, unsigned> left[] = {
+        {"Standard.opl", 0444}, {"Standard.ddf", 0440}, {"vortan.fls", 0444}, {"v-tan.fls", 0400}};
+    for (const auto& [name, bits] : left) {
+        EXPECT_EQ(static_cast<unsigned>(std::filesystem::status(file(name)).permissions()), bits) << name;
+        EXPECT_NE(readBytes(file(name)), "earlier\r\n") << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(file("STANDARD.OPL")));
+    EXPECT_FALSE(std::filesystem::exists(file("VORTAN.FLS")));
+    EXPECT_EQ(readBytes(file("v-tan.fls")), readBytes(file("vortan.fls")));
+}
+
+// The host's export killed at each step of its replacement of the files: the next command, which
+// only shows the style, finds the earlier files or the new ones, nothing else beside them; and a
+// style file that says nothing is pending only ever stands beside the new files.
+TEST_F(ExportCommandTest, AKilledExportLeavesTheNextCommandTheOldFilesOrTheNew) {
+    test::TempDir notes;
+    writeBytes(notes / "step", "");
+    auto writeEarlier = [&] {
+        std::filesystem::remove_all(folder());
+        writeStyle("2", "EXPORT WHEN CHANGED");
+        for (const char* name : {"Standard.opl", "STANDARD.DDF", "Standard.alt", "vortan.fls", "v-tan.fls"})
+            writeBytes(file(name), std::string("earlier ") + name + "\r\n");
+    };
+    auto withoutStyleFile = [&] {
+        auto tree = test::treeSnapshot(folder());
+        tree.erase("Standard.xml");
+        return tree;
+    };
+    writeEarlier();
+    const auto before = withoutStyleFile();
+    const std::string pending = readBytes(file("Standard.xml"));
+    ASSERT_EQ(test::runCommand({"export", "Plant/Refinery/Standard"}).status, 0);
+    const auto after = withoutStyleFile();
+    const std::string recorded = readBytes(file("Standard.xml"));
+    int olds = 0;
+    for (int nth = 1;; ++nth) {
+        SCOPED_TRACE(nth);
+        writeEarlier();
+        const int status = test::inChildProcess([&] {
+            test::endProcessAtStep(nth, notes / "step");
+            test::runCommand({"export", "Plant/Refinery/Standard"});
+        });
+        ASSERT_EQ(status, test::kEndedAtStep);
+        // The record of the export in the style file is a save of its own, past the files.
+        if (readBytes(notes / "step").find("Standard.xml") != std::string::npos) break;
+        const auto shown = test::runCommand({"style", "Plant/Refinery/Standard"});
+        EXPECT_EQ(shown.status, 0) << shown.err;
+        const auto found = withoutStyleFile();
+        olds += found == before;
+        if (found != before) {
+            EXPECT_EQ(found, after) << "killed at " << readBytes(notes / "step");
+        }
+        const std::string styleFile = readBytes(file("Standard.xml"));
+        EXPECT_TRUE(styleFile == pending || (styleFile == recorded && found == after));
+    }
+    EXPECT_GT(olds, 0);
+}
+
 }  // namespace
 }  // namespace kestrium

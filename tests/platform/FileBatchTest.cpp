@@ -2,14 +2,20 @@
 // permission bits included; one that fails at any step (a file that cannot be made, written,
 // synced or renamed, memory that runs out, a folder where a file should go) leaves the folder
 // exactly as it was, with no temporary file behind, and so does a batch that is never committed.
+// With a journal, a batch killed at any step is recovered to the whole old or the whole new state.
 #include "platform/FileBatch.h"
 
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include "kestrium/platform/FileSystem.h"
+
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
+#include <set>
+#include <sys/stat.h>
 
 namespace kestrium {
 namespace {
@@ -153,6 +159,273 @@ TEST_F(FileBatchTest, ABatchNeverCommittedChangesNothingAndTheLastWordForATarget
     EXPECT_FALSE(stdfs::exists(dir / "out/a.txt"));
     EXPECT_EQ(readBytes(dir / "out/b.txt"), "kept\r\n");
     EXPECT_EQ(bitsOf(dir / "out/b.txt"), 0600u);
+}
+
+// ---- With a journal: whole across a kill ----
+
+// A folder that a journaled batch changes in every way: a file replaced, a read-only one replaced
+// (it stays read-only), one made new, one removed, one known only under another spelling replaced
+// (the new file takes its bits), and another spelling of a removed file; one file the batch leaves.
+class FileBatchJournalTest : public ::testing::Test {
+protected:
+    FileBatchJournalTest() { writeBytes(notes / "step", ""); }
+
+    static void makeOld(const std::string& out) {
+        writeBytes(out + "/a.txt", "old a\r\n");
+        writeBytes(out + "/locked.txt", "old locked\r\n");
+        writeBytes(out + "/gone.txt", "old gone\r\n");
+        writeBytes(out + "/SPELL.TXT", "old spell\r\n");
+        writeBytes(out + "/GONE2.TXT", "old gone2\r\n");
+        writeBytes(out + "/keep.txt", "not in the batch\r\n");
+        stdfs::permissions(out + "/locked.txt", stdfs::perms(0444));
+        stdfs::permissions(out + "/SPELL.TXT", stdfs::perms(0640));
+    }
+    static void fill(FileBatch& batch, const std::string& out) {
+        batch.replace(out + "/a.txt", "new a\r\n", AtomicFile::Bits::Kept);
+        batch.replace(out + "/locked.txt", "new locked\r\n", AtomicFile::Bits::Kept);
+        batch.replace(out + "/new.txt", "new file\r\n", AtomicFile::Bits::Kept);
+        batch.remove(out + "/gone.txt");
+        batch.replace(out + "/spell.txt", "new spell\r\n", AtomicFile::Bits::Kept);
+        batch.remove(out + "/gone2.txt");
+    }
+    static std::string journalIn(const std::string& out) { return out + "/batch.journal"; }
+    // A fresh folder in the old state, in which a child commits the batch and is ended at its nth
+    // step (see endProcessAtStep); the child's status.
+    int killedAt(int nth, const std::string& out, const AtomicFile::FaultHook& fault = {}) {
+        makeOld(out);
+        return test::inChildProcess([&] {
+            test::endProcessAtStep(nth, notes / "step", fault);
+            commitIn(out);
+        });
+    }
+    std::string step() const { return readBytes(notes / "step"); }
+    static void commitIn(const std::string& out) {
+        FileBatch batch(journalIn(out));
+        fill(batch, out);
+        batch.commit();
+    }
+
+    // The whole old state and the whole new state, from folders of their own.
+    std::map<std::string, std::string> oldState() {
+        TempDir scratch;
+        makeOld(scratch / "out");
+        return treeSnapshot(scratch / "out");
+    }
+    std::map<std::string, std::string> newState() {
+        TempDir scratch;
+        makeOld(scratch / "out");
+        commitIn(scratch / "out");
+        return treeSnapshot(scratch / "out");
+    }
+
+    TempDir notes;
+};
+
+TEST_F(FileBatchJournalTest, ACommitLeavesEveryNewFileAndNothingElse) {
+    TempDir dir;
+    makeOld(dir / "out");
+    commitIn(dir / "out");
+    std::map<std::string, std::string> expected = {
+        {"a.txt", "new a\r\n"}, {"locked.txt", "new locked\r\n"}, {"new.txt", "new file\r\n"},
+        {"spell.txt", "new spell\r\n"}, {"keep.txt", "not in the batch\r\n"}};
+    std::map<std::string, std::string> found;
+    for (const auto& entry : stdfs::directory_iterator(dir / "out"))
+        found[entry.path().filename()] = readBytes(entry.path());
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(bitsOf(dir / "out/locked.txt"), 0444u) << "a read-only file stays read-only";
+    EXPECT_EQ(bitsOf(dir / "out/spell.txt"), 0640u) << "the bits of the file under the other spelling";
+}
+
+// The batch is killed at each of its steps in turn; whoever finds its journal next recovers it,
+// and the folder is then the whole old state or the whole new state, nothing else in it.
+TEST_F(FileBatchJournalTest, AKillAtAnyStepLeavesTheOldStateOrTheNewOnceRecovered) {
+    const auto before = oldState();
+    const auto after = newState();
+    ASSERT_NE(before, after);
+    std::set<std::string> kinds;
+    int olds = 0;
+    int news = 0;
+    for (int nth = 1;; ++nth) {
+        SCOPED_TRACE(nth);
+        TempDir dir;
+        const std::string out = dir / "out";
+        const int status = killedAt(nth, out);
+        if (status == 0) break;
+        ASSERT_EQ(status, test::kEndedAtStep);
+        kinds.insert(step().substr(0, step().find(' ', step().find(' ') + 1)));
+        FileBatch::recover(journalIn(out));
+        const auto recovered = treeSnapshot(out);
+        if (recovered == before) {
+            ++olds;
+        } else {
+            ++news;
+            EXPECT_EQ(recovered, after) << "killed at " << step();
+        }
+        ASSERT_LT(nth, 500) << "the batch never ends";
+    }
+    EXPECT_GT(olds, 0);
+    EXPECT_GT(news, 0);
+    EXPECT_EQ(kinds, (std::set<std::string>{"batch journal", "batch link", "batch remove", "batch sync", "file create",
+                                            "file write", "file sync", "file rename"}));
+}
+
+// A failure after the batch was committed puts every old file back; a kill while it does so
+// leaves a journal that says so, and the recovery finishes putting them back.
+TEST_F(FileBatchJournalTest, AKillWhileAFailureIsUndoneLeavesTheOldState) {
+    const auto before = oldState();
+    for (int nth = 1;; ++nth) {
+        SCOPED_TRACE(nth);
+        TempDir dir;
+        const std::string out = dir / "out";
+        int renames = 0;
+        const int status = killedAt(nth, out, [&](AtomicFile::Step step, const std::string&) {
+            return step == AtomicFile::Step::Rename && ++renames == 3 ? EIO : 0;
+        });
+        if (status == 1) break;  // the put-back went through and the failure was raised
+        ASSERT_EQ(status, test::kEndedAtStep);
+        FileBatch::recover(journalIn(out));
+        EXPECT_EQ(treeSnapshot(out), before) << "killed at " << step();
+        ASSERT_LT(nth, 200);
+    }
+    TempDir dir;
+    makeOld(dir / "out");
+    ScopedWriteFault fault(Step::Rename, 3, EIO);
+    test::expectComError([&] { commitIn(dir / "out"); });
+    EXPECT_EQ(treeSnapshot(dir / "out"), before);
+}
+
+// The names a batch gives its new and old files are its own: a save of a target, which removes
+// the target's abandoned temporaries, leaves them however old they are, and the recovery that
+// follows still finds what it needs.
+TEST_F(FileBatchJournalTest, ASaveNeverTakesTheBatchsNamesForAbandonedTemporaries) {
+    // Killed at its first rename: the journal says committed, the new files and the second names
+    // are all there.
+    TempDir dir;
+    const std::string out = dir / "out";
+    for (int nth = 1; !step().starts_with("file rename"); ++nth) {
+        stdfs::remove_all(out);
+        ASSERT_EQ(killedAt(nth, out), test::kEndedAtStep);
+    }
+    std::set<std::string> made;
+    for (const auto& entry : stdfs::directory_iterator(out)) {
+        const struct timespec old[2] = {{::time(nullptr) - 600, 0}, {::time(nullptr) - 600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, entry.path().c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
+        made.insert(entry.path().filename());
+    }
+    fs::writeFileAtomic(out + "/a.txt", "saved meanwhile\r\n");
+    for (const std::string& name : made) EXPECT_TRUE(stdfs::exists(out + "/" + name)) << name;
+    FileBatch::recover(journalIn(out));
+    EXPECT_EQ(readBytes(out + "/a.txt"), "new a\r\n");
+    EXPECT_EQ(readBytes(out + "/spell.txt"), "new spell\r\n");
+    EXPECT_FALSE(stdfs::exists(journalIn(out)));
+}
+
+// A journal is only ever read for names in its own folder: one that names a file elsewhere, or a
+// link planted under the journal's name, is taken for a journal cut short, and nothing but its
+// name goes.
+TEST_F(FileBatchJournalTest, AJournalNamingAnythingOutsideItsFolderActsOnNothing) {
+    struct Case {
+        const char* name;
+        std::string outside;  // a file beside the folder
+        std::function<std::string(const std::string& out)> content;
+        std::function<void(const std::string& journal, const std::string& outside)> plant;
+    };
+    const Case cases[] = {
+        {"a committed journal naming a file above its folder", "victim.txt.abcdefgh.new",
+         [](const std::string&) { return std::string("planted\r\n"); },
+         [](const std::string& journal, const std::string&) {
+             writeBytes(journal, "kestrium file batch 1\nid abcdefgh\nreplace - ../victim.txt\nend\ncommitted\n");
+         }},
+        {"a link under the journal's name, to a journal that removes a file of the folder", "elsewhere.journal",
+         [](const std::string& out) {
+             struct stat info {};
+             ::lstat((out + "/a.txt").c_str(), &info);
+             return "kestrium file batch 1\nid abcdefgh\nremove " + std::to_string(info.st_dev) + ":" +
+                    std::to_string(info.st_ino) + " a.txt\nend\ncommitted\n";
+         },
+         [](const std::string& journal, const std::string& outside) { stdfs::create_symlink(outside, journal); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string out = dir / "out";
+        makeOld(out);
+        writeBytes(dir / "victim.txt", "victim\r\n");
+        writeBytes(dir / c.outside, c.content(out));
+        const auto before = treeSnapshot(dir.path());
+        c.plant(journalIn(out), dir / c.outside);
+        FileBatch::recover(journalIn(out));
+        EXPECT_FALSE(stdfs::exists(stdfs::symlink_status(journalIn(out))));
+        EXPECT_EQ(treeSnapshot(dir.path()), before);
+    }
+}
+
+// Another spelling of a target goes once the new file is in place, and only while it is still a
+// file of its own, the one it was when the batch began.
+TEST_F(FileBatchJournalTest, OtherSpellingsGoOnlyWhileTheyAreStillAnotherFile) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& out)> prepare;
+        std::function<void(FileBatch&, const std::string& out)> add;
+        std::function<void(const std::string& out)> duringFirstRename;  // may be empty
+        std::map<std::string, std::string> left;                         // name, bytes
+    };
+    const Case cases[] = {
+        {"two other spellings of the file list both go",
+         [](const std::string& out) {
+             writeBytes(out + "/VORTAN.FLS", "upper\r\n");
+             writeBytes(out + "/Vortan.Fls", "mixed\r\n");
+             writeBytes(out + "/vortan.fls", "exact\r\n");
+         },
+         [](FileBatch& batch, const std::string& out) { batch.replace(out + "/vortan.fls", "new\r\n"); }, {},
+         {{"vortan.fls", "new\r\n"}}},
+        {"the other spelling of a removed file goes",
+         [](const std::string& out) { writeBytes(out + "/STD.ALT", "old\r\n"); },
+         [](FileBatch& batch, const std::string& out) { batch.remove(out + "/Std.alt"); }, {}, {}},
+        {"a spelling that is the target's own file under a second name stays",
+         [](const std::string& out) {
+             writeBytes(out + "/Std.opl", "old\r\n");
+             stdfs::create_hard_link(out + "/Std.opl", out + "/STD.OPL");
+         },
+         [](FileBatch& batch, const std::string& out) { batch.replace(out + "/Std.opl", "new\r\n"); }, {},
+         {{"Std.opl", "new\r\n"}, {"STD.OPL", "old\r\n"}}},
+        {"a spelling replaced by another file while the batch runs stays",
+         [](const std::string& out) { writeBytes(out + "/STD.OPL", "old\r\n"); },
+         [](FileBatch& batch, const std::string& out) { batch.replace(out + "/Std.opl", "new\r\n"); },
+         [](const std::string& out) {
+             writeBytes(out + "/other", "someone else's\r\n");
+             stdfs::rename(out + "/other", out + "/STD.OPL");
+         },
+         {{"Std.opl", "new\r\n"}, {"STD.OPL", "someone else's\r\n"}}},
+        {"a folder under another spelling is no file and stays",
+         [](const std::string& out) { stdfs::create_directories(out + "/STD.OPL"); },
+         [](FileBatch& batch, const std::string& out) { batch.replace(out + "/Std.opl", "new\r\n"); }, {},
+         {{"Std.opl", "new\r\n"}, {"STD.OPL", "folder"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string out = dir / "out";
+        stdfs::create_directories(out);
+        c.prepare(out);
+        FileBatch batch(journalIn(out));
+        c.add(batch, out);
+        struct HookGoesAfter {
+            ~HookGoesAfter() { AtomicFile::setFaultHook({}); }
+        } hookGoesAfter;
+        if (c.duringFirstRename) {
+            AtomicFile::setFaultHook([&, done = false](AtomicFile::Step step, const std::string&) mutable {
+                if (step == AtomicFile::Step::Rename && !done) c.duringFirstRename(out);
+                done = done || step == AtomicFile::Step::Rename;
+                return 0;
+            });
+        }
+        batch.commit();
+        std::map<std::string, std::string> left;
+        for (const auto& entry : stdfs::directory_iterator(out))
+            left[entry.path().filename()] = entry.is_directory() ? "folder" : readBytes(entry.path());
+        EXPECT_EQ(left, c.left);
+    }
 }
 
 }  // namespace

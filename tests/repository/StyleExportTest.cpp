@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <unistd.h>
 
 namespace kestrium {
 namespace {
@@ -429,6 +430,256 @@ TEST_F(StyleExportTest, MissingOverrideFileLeavesTheFixedSwitches) {
     EXPECT_EQ(switches[138], 1000);
     EXPECT_EQ(switches[12], 9);
     EXPECT_FALSE(style->Supplementary()->DataFiles()->GetFileEnabled("Style.OptionSwitchOverride"));
+}
+
+// ---- Across a kill, beside other exports and saves, and over read-only files ----
+
+// The generator files of an earlier export, each different from what the next export writes, one
+// read-only, one with bits of its own, two known only under another spelling of their name, and a
+// second spelling of the file list beside it.
+class StyleExportJournalTest : public StyleExportTest {
+protected:
+    StyleExportJournalTest() { writeBytes(notes / "step", ""); }
+
+    void writeEarlierExport() const {
+        for (const auto& entry : std::filesystem::directory_iterator(styleFolder("Std")))
+            if (entry.path().filename() != "Std.xml") std::filesystem::remove_all(entry.path());
+        for (const char* name : {"Std.opl", "Std.ddf", "Std.alt", "Std.pos", "STD.MLD", "Std.wdf", "Std.tib", "STD.SIN",
+                                 "vortan.fls", "VORTAN.FLS", "v-tan.fls"})
+            writeBytes(stdFile(name), std::string("earlier ") + name + "\r\n");
+        std::filesystem::permissions(stdFile("Std.opl"), std::filesystem::perms(0444));
+        std::filesystem::permissions(stdFile("Std.ddf"), std::filesystem::perms(0640));
+    }
+
+    // The style's override file sets switch 12 to `value` once the style names it.
+    void writeOverride(int value) const { writeBytes(stdFile("override.txt"), "12 " + std::to_string(value) + "\r\n"); }
+    // Switch 12's value in the option-switch file.
+    std::string switch12() const { return text::trim(linesOf("Std.opl").at(4 + 11).substr(11)); }
+
+    // Another user's host: a new object model in this process (a child's), which reads the style,
+    // names the override file and saves.
+    std::shared_ptr<Style> setOverrideAndSave() {
+        root = nullptr;
+        test::resetApartment();
+        auto style = startStyles()->Item(Variant("Std"));
+        style->ReadStyle();
+        if (!style->Supplementary()->DataFiles()->SetFile("Style.OptionSwitchOverride", stdFile("override.txt")))
+            throw std::runtime_error("the override file was not set");
+        std::string name;
+        style->WriteStyle(name);
+        return style;
+    }
+
+    // Whether the generator files are the style's: a fresh reading of the style file that says no
+    // export is pending, exported again, changes nothing in the folder.
+    void expectNothingPendingMeansTheFilesAreTheStyles(Style& style) {
+        style.ReadStyle();
+        if (style.ExportPending()) return;
+        const auto before = test::treeSnapshot(styleFolder("Std"));
+        style.setExportBehaviour("ALWAYS EXPORT");
+        style.ExportStyle();
+        EXPECT_EQ(test::treeSnapshot(styleFolder("Std")), before) << "nothing pending, yet the files were not the style's";
+    }
+
+    std::string step() const { return readBytes(notes / "step"); }
+
+    test::TempDir notes;
+};
+
+// A child exports and is killed at each step of the export's replacement in turn; the next command
+// (reading the style, or exporting it) then finds the whole earlier export or the whole new one,
+// nothing else in the folder: no second name, no new file beside its target, no journal, no lock.
+TEST_F(StyleExportJournalTest, AKillAtAnyStepLeavesTheOldFilesOrTheNewOnesForTheNextCommand) {
+    auto style = readStd();
+    writeEarlierExport();
+    const auto before = test::treeSnapshot(styleFolder("Std"));
+    style->ExportStyle();
+    const auto after = test::treeSnapshot(styleFolder("Std"));
+    ASSERT_NE(before, after);
+    struct Next {
+        const char* name;
+        std::function<void()> run;
+        bool mayFindTheOld;  // an export always ends with the new files
+    };
+    const Next nexts[] = {
+        {"reading the style", [&] { style->ReadStyle(); }, true},
+        {"exporting it", [&] { style->ExportStyle(); }, false},
+    };
+    int olds = 0;
+    int news = 0;
+    bool ended = false;
+    for (int nth = 1; !ended; ++nth) {
+        ASSERT_LT(nth, 500) << "the export never ends";
+        for (const Next& next : nexts) {
+            SCOPED_TRACE(std::to_string(nth) + ", then " + next.name);
+            writeEarlierExport();
+            const int status = test::inChildProcess([&] {
+                test::endProcessAtStep(nth, notes / "step");
+                style->ExportStyle();
+            });
+            ended = status == 0;
+            if (ended) break;
+            ASSERT_EQ(status, test::kEndedAtStep);
+            next.run();
+            const auto found = test::treeSnapshot(styleFolder("Std"));
+            if (next.mayFindTheOld && found == before) {
+                ++olds;
+                continue;
+            }
+            news += next.mayFindTheOld;
+            EXPECT_EQ(found, after) << "killed at " << step();
+        }
+    }
+    EXPECT_GT(olds, 0);
+    EXPECT_GT(news, 0);
+}
+
+// An export held at its first rename, inside the style's lock with its journal committed, until
+// release(); the child's process is its own, with the object model as it was when it started.
+class HeldExport {
+public:
+    explicit HeldExport(Style& style) {
+        if (::pipe(held_) != 0 || ::pipe(release_) != 0) return;
+        child_ = test::startChildProcess([&] {
+            bool first = true;
+            AtomicFile::setFaultHook([&](AtomicFile::Step at, const std::string&) {
+                if (at != AtomicFile::Step::Rename || !first) return 0;
+                first = false;
+                char answer = 0;
+                if (::write(held_[1], "h", 1) != 1 || ::read(release_[0], &answer, 1) != 1) ::_exit(3);
+                return 0;
+            });
+            style.ExportStyle();
+        });
+        char signal = 0;
+        held = child_ > 0 && ::read(held_[0], &signal, 1) == 1;
+    }
+    ~HeldExport() {
+        for (int fd : {held_[0], held_[1], release_[0], release_[1]}) ::close(fd);
+    }
+    // Lets the export go on; its child's status.
+    int release() { return ::write(release_[1], "r", 1) == 1 ? test::waitForChild(child_) : -1; }
+
+    bool held = false;
+
+private:
+    int held_[2] = {-1, -1};
+    int release_[2] = {-1, -1};
+    int child_ = -1;
+};
+
+// Export B, which read the same style, waits for the held export A and then replaces the files
+// again; neither undoes the other.
+TEST_F(StyleExportJournalTest, TwoExportsOneHeldAtItsFirstRenameLeaveTheStylesFiles) {
+    auto style = readStd();
+    writeEarlierExport();
+    HeldExport a(*style);
+    ASSERT_TRUE(a.held);
+    EXPECT_TRUE(std::filesystem::exists(style->exportJournalPath())) << "A is inside its replacement";
+    const int b = test::startChildProcess([&] { style->ExportStyle(); });
+    EXPECT_EQ(a.release(), 0);
+    EXPECT_EQ(test::waitForChild(b), 0);
+    EXPECT_FALSE(std::filesystem::exists(style->exportJournalPath()));
+    EXPECT_FALSE(exists("STD.MLD"));
+    expectNothingPendingMeansTheFilesAreTheStyles(*style);
+}
+
+// A set saved by another user while an export is held waits for it, and then says an export is
+// pending; the next export brings the set to the generator.
+TEST_F(StyleExportJournalTest, ASetBesideAHeldExportLeavesTheExportPending) {
+    auto style = readStd(R"(ExportBehaviour="EXPORT WHEN CHANGED" StyleState="2")");
+    writeEarlierExport();
+    writeOverride(3);
+    HeldExport a(*style);
+    ASSERT_TRUE(a.held);
+    const int set = test::startChildProcess([&] { setOverrideAndSave(); });
+    EXPECT_EQ(a.release(), 0);
+    EXPECT_EQ(test::waitForChild(set), 0);
+    EXPECT_NE(switch12(), "3") << "the held export read the style before the set";
+
+    style->ReadStyle();
+    EXPECT_TRUE(style->ExportPending());
+    style->ExportStyle();
+    std::string name;
+    style->WriteStyle(name);
+    EXPECT_EQ(switch12(), "3");
+    expectNothingPendingMeansTheFilesAreTheStyles(*style);
+}
+
+// An export that read the style before someone else set and saved it, and exported and recorded
+// that, would put the earlier settings back over the later export: it is refused, every file left.
+TEST_F(StyleExportJournalTest, AnExportOfAStyleChangedSinceItsReadingChangesNoFile) {
+    auto style = readStd(R"(ExportBehaviour="EXPORT WHEN CHANGED" StyleState="2")");
+    writeEarlierExport();
+    writeOverride(3);
+    ASSERT_EQ(test::inChildProcess([&] {
+                  auto later = setOverrideAndSave();
+                  later->ExportStyle();
+                  std::string name;
+                  later->WriteStyle(name);
+              }),
+              0);
+    ASSERT_EQ(switch12(), "3");
+    const auto before = test::treeSnapshot(styleFolder("Std"));
+    test::expectError([&] { style->ExportStyle(); }, kExportFailed, "Kestrium.Style",
+                      "The style file [" + stylePath("Std") +
+                          "] was changed by someone else after it was read; no generator file was changed: read the "
+                          "style again and export it.\r\nContext : Style");
+    EXPECT_EQ(test::treeSnapshot(styleFolder("Std")), before);
+    EXPECT_TRUE(style->ExportPending()) << "the failed export cleared nothing";
+    expectNothingPendingMeansTheFilesAreTheStyles(*style);
+}
+
+// One rule for every generator file and both file lists: a read-only file is replaced and stays
+// read-only, a file with bits of its own keeps them, and a read-only file the export removes goes.
+// A file known only under another spelling passes its bits to the new file and goes; another
+// spelling beside the file goes too.
+TEST_F(StyleExportJournalTest, ReadOnlyFilesAndOtherSpellingsFollowOneRule) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, unsigned>> earlier;  // name, bits
+        std::vector<std::pair<const char*, unsigned>> left;     // name, bits; the others must be gone
+    };
+    const Case cases[] = {
+        {"a read-only drawing definition", {{"Std.ddf", 0444}}, {{"Std.ddf", 0444}}},
+        {"a read-only file list", {{"vortan.fls", 0444}, {"v-tan.fls", 0644}}, {{"vortan.fls", 0444}, {"v-tan.fls", 0644}}},
+        {"a read-only copy of the file list", {{"vortan.fls", 0644}, {"v-tan.fls", 0440}},
+         {{"vortan.fls", 0644}, {"v-tan.fls", 0440}}},
+        {"a file list with bits of its own, and no copy yet", {{"vortan.fls", 0640}},
+         {{"vortan.fls", 0640}, {"v-tan.fls", 0640}}},
+        {"a read-only file the export removes", {{"Std.alt", 0444}}, {}},
+        {"a read-only option-switch file under another spelling", {{"STD.OPL", 0444}}, {{"Std.opl", 0444}}},
+        {"the file list beside another spelling of it", {{"vortan.fls", 0644}, {"VORTAN.FLS", 0444}},
+         {{"vortan.fls", 0644}}},
+        {"a removed file under another spelling", {{"STD.SIN", 0644}}, {}},
+    };
+    auto style = readStd();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : std::filesystem::directory_iterator(styleFolder("Std")))
+            if (entry.path().filename() != "Std.xml") std::filesystem::remove_all(entry.path());
+        for (const auto& [name, bits] : c.earlier) {
+            writeBytes(stdFile(name), "earlier\r\n");
+            std::filesystem::permissions(stdFile(name), std::filesystem::perms(bits));
+        }
+        style->ExportStyle();
+        std::map<std::string, unsigned> found;
+        for (const auto& entry : std::filesystem::directory_iterator(styleFolder("Std"))) {
+            const std::string name = entry.path().filename();
+            if (name == "Std.xml") continue;
+            EXPECT_NE(readBytes(entry.path()), "earlier\r\n") << name << " was not replaced";
+            bool named = false;
+            for (const auto& [leftName, bits] : c.left)
+                if (name == leftName) {
+                    named = true;
+                    EXPECT_EQ(static_cast<unsigned>(entry.status().permissions()), bits) << name;
+                }
+            found[name] = named;
+        }
+        for (const char* name : {"Std.opl", "Std.ddf", "Std.pos", "Std.mld", "vortan.fls", "v-tan.fls"})
+            EXPECT_TRUE(found.contains(name)) << name;
+        EXPECT_EQ(found.size(), 6u) << "only the six files this export writes";
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include "platform/FileBatch.h"
 #include "platform/Locale.h"
 
 #include <sqlite3.h>
@@ -9,6 +10,8 @@
 #include <cstdlib>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -77,6 +80,49 @@ ScopedWriteFault::ScopedWriteFault(AtomicFile::Step step, int nth, int error, st
 }
 
 ScopedWriteFault::~ScopedWriteFault() { AtomicFile::setFaultHook({}); }
+
+int startChildProcess(const std::function<void()>& work) {
+    const pid_t child = ::fork();
+    if (child != 0) return child;
+    int status = 0;
+    try {
+        work();
+    } catch (...) {
+        status = 1;
+    }
+    ::_exit(status);
+}
+
+int waitForChild(int child) {
+    int status = -1;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+int inChildProcess(const std::function<void()>& work) { return waitForChild(startChildProcess(work)); }
+
+void endProcessAtStep(int nth, const std::string& note, const AtomicFile::FaultHook& fault) {
+    auto reached = std::make_shared<int>(0);
+    auto counting = std::make_shared<bool>(!fault);
+    auto step = [nth, note, reached, counting](const std::string& name, const std::string& path) {
+        if (!*counting || ++*reached != nth) return 0;
+        writeBytes(note, name + " " + path);
+        ::_exit(kEndedAtStep);
+    };
+    static constexpr const char* kFileSteps[] = {"create", "write", "sync", "rename"};
+    static constexpr const char* kBatchSteps[] = {"journal", "link", "rename", "remove", "sync"};
+    AtomicFile::setFaultHook([step, fault, counting](AtomicFile::Step at, const std::string& path) {
+        if (fault && !*counting) {
+            const int error = fault(at, path);
+            *counting = error != 0;
+            if (error != 0) return error;
+        }
+        return step(std::string("file ") + kFileSteps[static_cast<int>(at)], path);
+    });
+    FileBatch::setFaultHook([step](FileBatch::Step at, const std::string& path) {
+        return step(std::string("batch ") + kBatchSteps[static_cast<int>(at)], path);
+    });
+}
 
 std::map<std::string, std::string> treeSnapshot(const std::string& folder) {
     std::map<std::string, std::string> tree;

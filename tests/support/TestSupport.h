@@ -143,6 +143,22 @@ private:
     std::shared_ptr<int> reached_;
 };
 
+// Runs `work` in a forked child process and waits for it: 0 when `work` returned, 1 when it threw,
+// or the status with which a hook in `work` ended the child (-1 when a signal ended it).
+int inChildProcess(const std::function<void()>& work);
+// The same in two halves, for children that run beside each other: the child's process id (-1
+// when none could be made), and the wait for it, which gives the status as above.
+int startChildProcess(const std::function<void()>& work);
+int waitForChild(int child);
+
+// For a forked child: counts every step of writing files on this thread (each step of AtomicFile
+// and of FileBatch) and, at the `nth`, writes the step's name and path to `note` and ends the
+// process there and then with status kEndedAtStep, nothing unwound or flushed, as a kill would end
+// it. With `fault`, which may fail a step of AtomicFile (its nonzero result is the errno), the
+// count starts at the first step it fails: the steps of undoing that failure are counted.
+inline constexpr int kEndedAtStep = 77;
+void endProcessAtStep(int nth, const std::string& note, const AtomicFile::FaultHook& fault = {});
+
 // Everything under `folder` as a failure must leave it: each entry's path below the folder with
 // its kind, permission bits and, for a file, its bytes. Two snapshots are equal only when the
 // listing, every file's bytes and every entry's bits are.
