@@ -7,7 +7,8 @@
 // justification, rotation, colour and layer, weight, font number, barcode, truncation length.
 // Positions, sizes and spacings stand in the file times the catalogue's unit factor of the
 // setting; the import divides by that same factor, so whatever factor a site's catalogue gives,
-// what the export wrote comes back as it was.
+// what the export wrote comes back as it was. A table text then takes its position and size to
+// whole numbers, as it takes every value it is given.
 #pragma once
 
 #include "kestrium/platform/Xml.h"
