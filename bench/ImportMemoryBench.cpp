@@ -77,20 +77,27 @@ double childPeakBytes(const std::string& fileList, const std::string& log) {
     return static_cast<double>(usage.ru_maxrss) * 1024.0;  // kilobytes on Linux
 }
 
+// Calls `each` with every line of `text`, its CR LF included.
+template <class Each>
+void forEachLine(const std::string& text, Each each) {
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find("\r\n", at);
+        end = end == std::string::npos ? text.size() : end + 2;
+        each(std::string_view(text.data() + at, end - at));
+        at = end;
+    }
+}
+
 // The exported file list with the line of `keyword` naming `path` instead.
 std::string listNaming(const std::string& exportedList, std::string_view keyword, const std::string& path) {
     std::string list;
-    size_t at = 0;
-    while (at < exportedList.size()) {
-        size_t end = exportedList.find("\r\n", at);
-        end = end == std::string::npos ? exportedList.size() : end + 2;
-        const std::string_view line(exportedList.data() + at, end - at);
+    forEachLine(exportedList, [&](std::string_view line) {
         if (line.starts_with(keyword) && line.size() > keyword.size() && line[keyword.size()] == ' ')
             list += std::string(keyword) + "               " + path + "\r\n";
         else
             list += line;
-        at = end;
-    }
+    });
     return list;
 }
 
@@ -98,14 +105,9 @@ std::string listNaming(const std::string& exportedList, std::string_view keyword
 template <class Keep>
 std::string linesWhere(const std::string& text, Keep keep) {
     std::string kept;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find("\r\n", at);
-        end = end == std::string::npos ? text.size() : end + 2;
-        const std::string_view line(text.data() + at, end - at);
+    forEachLine(text, [&](std::string_view line) {
         if (keep(line)) kept += line;
-        at = end;
-    }
+    });
     return kept;
 }
 
@@ -183,12 +185,7 @@ private:
         std::string positioned = linesWhere(read("Standard.pos"), startsWithNumber);
         if (idfForm) {
             std::string marked;
-            size_t at = 0;
-            while (at < positioned.size()) {
-                const size_t end = positioned.find("\r\n", at) + 2;
-                marked += "3   " + positioned.substr(at, end - at);
-                at = end;
-            }
+            forEachLine(positioned, [&](std::string_view line) { (marked += "3   ") += line; });
             positioned = marked;
         }
         return own(grown("OPTION-SWITCHES\r\n", switches + texts + positioned, "", bytes), file);
