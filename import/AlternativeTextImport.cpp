@@ -30,9 +30,10 @@ bool AlternativeTextImport::ReadALT() {
         const std::string source = importer_.styleFileKind() == 1 ? importer_.currentStyleFile()
                                                                  : importer_.namedFile("ALTERNATIVE-TEXT", "ALT");
         if (source.empty()) return true;
+        // Read line by line: only the texts are kept, never the file's lines.
         std::vector<TextLine> texts;
-        for (const auto& line : TextFileReader::readAllLines(source))
-            if (auto found = textLine(line)) texts.push_back(std::move(*found));
+        for (TextFileReader reader(source); !reader.atEnd();)
+            if (auto found = textLine(reader.readLine())) texts.push_back(std::move(*found));
         xml::Element alt = importer_.workingDocument().root().appendChild("ALT");
         for (const auto& found : texts) {
             xml::Element atext = alt.appendChild("ATEXT");

@@ -95,9 +95,9 @@ SwitchArray switchesOf(const xml::Element& os) {
 
 }  // namespace
 
-int clsImport::ReadOptionSwitchLines(const std::vector<std::string>& lines, SwitchArray& switches) {
+int clsImport::ReadOptionSwitchLines(const LineSource& lines, SwitchArray& switches) {
     int stored = 0;
-    for (const auto& line : lines) {
+    for (std::string line; lines(line);) {
         if (stored > kLastSwitch) break;
         if (line.empty()) continue;
         bool haveNumber = false;
@@ -134,7 +134,8 @@ bool clsImport::ReadOS() {
     // A file in which no line sets a switch is not a legacy style (a few words, a file of another
     // kind): every setting would be decoded from 0 and the style lose what it has.
     SwitchArray switches = makeSwitchArray();
-    if (ReadOptionSwitchLines(TextFileReader::readAllLines(switchFile), switches) == 0)
+    TextFileReader reader(switchFile);
+    if (ReadOptionSwitchLines(linesOf(reader), switches) == 0)
         return invalid(styleFileKind_ == 1 ? styleFile_ : switchFile);
     xml::Element os = work_.root().appendChild("OS");
     for (int n = 1; n <= kLastSwitch; ++n) os.setAttribute("OS" + std::to_string(n), Variant(switches[static_cast<size_t>(n)]));

@@ -176,8 +176,9 @@ bool clsImport::ReadStyleFile() {
         if (currentStyleFile_.empty()) raiseRuntime(RuntimeError::FileNotFound, styleFile_);
         if (keywordAttribute.empty())
             raiseRuntime(RuntimeError::InvalidArgument, "not a legacy style file (.opt, .idf, .fls, .def or .dat)");
+        TextFileReader reader(currentStyleFile_);
         xml::Element files = work_.root().appendChild("FILES");
-        forEachFileLine(TextFileReader::readAllLines(currentStyleFile_), keywordAttribute,
+        forEachFileLine(linesOf(reader), keywordAttribute,
                         [&](const xml::Element& found, const std::string& value) {
                             xml::Element file = files.appendChild("FILE");
                             file.setAttribute("Name", Variant(found.attributeText("PCF")));
@@ -223,10 +224,26 @@ void clsImport::addWordsLeftOut(xml::Element& files, const std::vector<xml::Elem
     }
 }
 
-void clsImport::forEachFileLine(const std::vector<std::string>& lines, const std::string& keywordAttribute,
+clsImport::LineSource clsImport::linesOf(TextFileReader& reader) {
+    return [&reader](std::string& line) {
+        if (reader.atEnd()) return false;
+        line = reader.readLine();
+        return true;
+    };
+}
+
+clsImport::LineSource clsImport::linesOf(const std::vector<std::string>& lines) {
+    return [&lines, next = size_t{0}](std::string& line) mutable {
+        if (next >= lines.size()) return false;
+        line = lines[next++];
+        return true;
+    };
+}
+
+void clsImport::forEachFileLine(const LineSource& lines, const std::string& keywordAttribute,
                                 const std::function<void(const xml::Element&, const std::string&)>& each) const {
     const auto keywords = settings_.documentNode().selectNodes("//FILES/KEYWORD");
-    for (const auto& line : lines) {
+    for (std::string line; lines(line);) {
         const auto [keyword, value] = SplitLine(line);
         if (keyword.empty()) continue;
         for (const auto& candidate : keywords)
@@ -254,12 +271,14 @@ std::vector<std::string> clsImport::filesRead() {
     std::unique_ptr<TextFileWriter> writer = std::move(logWriter_);
     const std::string extension = text::upper(fs::extension(styleFile_));
     try {
+        std::unique_ptr<TextFileReader> reader;
         std::vector<std::string> lines;
         if (extension == "OPT" || extension == "IDF" || extension == "FLS")
-            lines = TextFileReader::readAllLines(styleFile_);
+            reader = std::make_unique<TextFileReader>(styleFile_);
         else if (extension == "DEF" || extension == "DAT")
             lines = convertedDefLines({}).value_or(std::vector<std::string>());
-        forEachFileLine(lines, extension == "FLS" ? "PCF" : "IDF", [&](const xml::Element& found, const std::string& value) {
+        forEachFileLine(reader ? linesOf(*reader) : linesOf(lines), extension == "FLS" ? "PCF" : "IDF",
+                        [&](const xml::Element& found, const std::string& value) {
             if (isPathAsWritten(found)) return;
             read.push_back(ResolveLegacyPath(found.attributeText("TRAILINGNUMBER").empty() ? value
                                                                                       : splitTrailingNumber(value).first));
@@ -305,19 +324,14 @@ std::string clsImport::ConvertDefFile() {
 }
 
 std::optional<std::vector<std::string>> clsImport::convertedDefLines(const std::string& converted) {
-    std::vector<std::string> source;
+    std::vector<std::string> kept;
+    std::vector<size_t> keptLine;  // the line number in the definition file
+    size_t options = 0, files = 0, atexts = 0, movable = 0;
     try {
-        source = TextFileReader::readAllLines(styleFile_);
-    } catch (const ComError& error) {
-        log("Error creating temporary file " + converted + " for preprocessing " + styleFile_ + ": " + error.description());
-        return std::nullopt;
-    }
-    try {
-        std::vector<std::string> kept;
-        std::vector<size_t> keptLine;  // the line number in the definition file
-        size_t options = 0, files = 0, atexts = 0, movable = 0;
-        for (size_t n = 0; n < source.size(); ++n) {
-            const std::string& raw = source[n];
+        // Read as it goes: only the lines that say something are kept.
+        TextFileReader source(styleFile_);
+        for (size_t n = 0; !source.atEnd(); ++n) {
+            const std::string raw = source.readLine();
             const std::string line = text::trim(text::trim(raw).substr(0, text::trim(raw).find('!')));
             const std::string upper = text::upper(line);
             if (upper == "VORTAN_OPTIONS_BLOCK") options = kept.size();
@@ -329,6 +343,11 @@ std::optional<std::vector<std::string>> clsImport::convertedDefLines(const std::
                 keptLine.push_back(n + 1);
             }
         }
+    } catch (const ComError& error) {
+        log("Error creating temporary file " + converted + " for preprocessing " + styleFile_ + ": " + error.description());
+        return std::nullopt;
+    }
+    try {
         auto at = [&](size_t position) -> const std::string& {
             if (position >= kept.size()) raiseRuntime(RuntimeError::SubscriptOutOfRange, "line " + std::to_string(position + 1));
             return kept[position];

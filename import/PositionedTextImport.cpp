@@ -83,15 +83,17 @@ bool PositionedTextImport::ReadPOS() {
         if (source.empty()) return true;
         const bool idfForm =
             importer_.styleFileKind() == 1 && text::upper(fs::extension(importer_.currentStyleFile())) == "IDF";
-        const std::vector<std::string> lines = TextFileReader::readAllLines(source);
-        for (size_t i = 0; i < lines.size(); ++i) {
+        // Read line by line: only the records are kept, never the file's lines.
+        TextFileReader reader(source);
+        for (size_t number = 1; !reader.atEnd(); ++number) {
+            const std::string line = reader.readLine();
             try {
-                if (auto record = recordOf(lines[i], idfForm)) records.push_back(*record);
+                if (auto record = recordOf(line, idfForm)) records.push_back(*record);
             } catch (const ComError& error) {
                 // One line the generator could not have written costs that line, not the file.
                 ++skippedLines_;
                 importer_.refuse("\t*** Error reading POS ( " + clsImport::ErrorText(error) + " ) : line " +
-                              std::to_string(i + 1) + " skipped");
+                              std::to_string(number) + " skipped");
             }
         }
     } catch (const ComError& error) {

@@ -174,9 +174,14 @@ public:
     // (and a log line) when the style names none or names one that does not exist: the reader then
     // has nothing to do.
     std::string namedFile(const std::string& fileName, const std::string& kind);
+    // Where a reader takes its lines from, one at a time: the next line into the argument, false
+    // once there is none. A legacy file is read as it goes, never held whole as its lines.
+    using LineSource = std::function<bool(std::string&)>;
+    static LineSource linesOf(TextFileReader& reader);
+    static LineSource linesOf(const std::vector<std::string>& lines);
     // Each line of a legacy style file whose keyword (under `keywordAttribute`, "IDF" or "PCF")
     // the keyword map knows, with the map's KEYWORD element and the value as written.
-    void forEachFileLine(const std::vector<std::string>& lines, const std::string& keywordAttribute,
+    void forEachFileLine(const LineSource& lines, const std::string& keywordAttribute,
                          const std::function<void(const xml::Element&, const std::string&)>& each) const;
     static bool isPathAsWritten(const xml::Element& keyword);
     // Keyword in upper case and value as written, "!" comments dropped, one leading "/" off each.
@@ -221,7 +226,7 @@ public:
     // ---- option switches ----
     bool ReadOS();
     // Fills the switches from the lines; the count of values stored (0: no line held a switch).
-    static int ReadOptionSwitchLines(const std::vector<std::string>& lines, SwitchArray& switches);
+    static int ReadOptionSwitchLines(const LineSource& lines, SwitchArray& switches);
     bool SetOSProperties();
     int32_t ReverseLookup(int32_t switchNumber, const std::string& position, int32_t digits,
                           const std::string& attributeId) const;
