@@ -265,7 +265,17 @@ public:
     const xml::Document& workingDocument() const { return work_; }
     // Lets go of the working document, which holds every line the call read: a host that saves
     // the style next need not hold both.
-    void releaseWorkingDocument() { work_.loadXml("<STYLE/>"); }
+    void releaseWorkingDocument() {
+        work_.loadXml("<STYLE/>");
+        deferred_.clear();
+    }
+    // A reader whose element would hold a child for every line of a long file (the positioned
+    // texts) keeps what the lines said in a compact form and leaves its element in the working
+    // document empty: `source` makes the children one at a time, in document order, and hands
+    // each to its argument. The saved working document holds them all the same. Applies to the
+    // top-level element of that name until the next Import.
+    using ChildSource = std::function<void(const std::function<void(const xml::Element&)>&)>;
+    void deferChildren(const std::string& element, ChildSource source) { deferred_[element] = std::move(source); }
     const xml::Document& settingsDocument() const { return settings_; }
     // Appends one line to the log of the running call.
     void log(const std::string& line);
@@ -341,6 +351,9 @@ private:
     std::string currentStyleFile_;
     std::shared_ptr<Style> targetStyle_;
     xml::Document work_;
+    std::map<std::string, ChildSource> deferred_;
+    // The working document into the private folder, each deferred element with its children.
+    void saveWorkingDocument(const std::string& path) const;
     xml::Document settings_;
     // mapsFor's answers: per kind, the MAP elements by the attribute they map. The keyword map
     // does not change while the importer lives, so each kind is indexed once.
