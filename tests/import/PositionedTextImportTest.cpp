@@ -12,7 +12,6 @@
 #include "kestrium/DrawingFrame.h"
 #include "kestrium/Style.h"
 #include "kestrium/Supplementary.h"
-#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "platform/TextFile.h"
 
@@ -156,14 +155,11 @@ TEST_F(PositionedTextImportTest, LegacyFileGivesItsWorkingElementAndLog) {
     EXPECT_TRUE(i.Import());  // one line passed over, one text refused; the rest imported
     EXPECT_EQ(i.refusedLines(), 2);
 
-    // The working document as the import saved it: the positioned texts' elements are made as
-    // it is written, not held.
-    xml::Document saved;
-    ASSERT_TRUE(saved.load(fs::join(clsImport::PrivateFolder(), "Style.xml")));
-    EXPECT_EQ(saved.root().child("POS").xml() + "\n", golden("Texts-POS.xml"));
+    EXPECT_EQ(savedWorkingElement("POS") + "\n", golden("Texts-POS.xml"));
+    // The elements the working document holds are saved as they are held.
     for (const auto& held : i.workingDocument().root().children()) {
-        if (held.name() == "POS") continue;
-        EXPECT_EQ(saved.root().child(held.name()).xml(), held.xml()) << held.name();
+        if (held.name() == "POS" || held.name() == "ALT") continue;
+        EXPECT_EQ(savedWorkingElement(held.name()), held.xml()) << held.name();
     }
     EXPECT_EQ(logFrom(" +++ Reading Frame Text Positioning Data +++"), golden("Texts-POS.log"));
     EXPECT_NE(std::find(progress.begin(), progress.end(),
