@@ -26,19 +26,32 @@ std::optional<AlternativeTextImport::TextLine> AlternativeTextImport::textLine(c
 bool AlternativeTextImport::ReadALT() {
     importer_.log("");
     importer_.log(" +++ Reading Alternative Text Data +++");
+    texts_.reset();
     try {
         const std::string source = importer_.styleFileKind() == 1 ? importer_.currentStyleFile()
                                                                  : importer_.namedFile("ALTERNATIVE-TEXT", "ALT");
         if (source.empty()) return true;
-        std::vector<TextLine> texts;
-        for (const auto& line : importer_.linesOf(source))
-            if (auto found = textLine(line)) texts.push_back(std::move(*found));
-        xml::Element alt = importer_.workingDocument().root().appendChild("ALT");
-        for (const auto& found : texts) {
-            xml::Element atext = alt.appendChild("ATEXT");
-            atext.setAttribute("N", Variant(found.number));
-            atext.setAttribute("TEXT", Variant(found.text));
-        }
+        // Read line by line: only the texts are kept, never the file's lines.
+        auto texts = std::make_shared<Texts>();
+        const clsImport::LineSource lines = importer_.linesOf(source);
+        for (std::string line; lines(line);)
+            if (auto found = textLine(line)) texts->push_back(std::move(*found));
+        importer_.workingDocument().root().appendChild("ALT");
+        if (texts->empty()) return true;
+        texts->shrink_to_fit();
+        texts_ = texts;
+        importer_.deferChildren("ALT", [texts](const std::function<void(const xml::Element&)>& each) {
+            xml::Document scratch;
+            scratch.loadXml("<ALT/>");
+            xml::Element holder = scratch.root();
+            for (const TextLine& found : *texts) {
+                xml::Element atext = holder.appendChild("ATEXT");
+                atext.setAttribute("N", Variant(found.number));
+                atext.setAttribute("TEXT", Variant(found.text));
+                each(atext);
+                holder.removeChild(atext);
+            }
+        });
         return true;
     } catch (const ComError& error) {
         importer_.log("Error reading ALT :" + clsImport::ErrorText(error));
@@ -47,19 +60,10 @@ bool AlternativeTextImport::ReadALT() {
 }
 
 bool AlternativeTextImport::ImportATexts() {
-    const xml::Element alt = importer_.workingDocument().root().child("ALT");
     added_ = failed_ = 0;
-    for (const auto& atext : alt ? alt.children("ATEXT") : std::vector<xml::Element>()) {
-        const std::string number = clsImport::GetAttribute(atext, "N", "");
-        const std::string wording = clsImport::GetAttribute(atext, "TEXT", "");
-        bool done = false;
-        try {
-            done = AddAText(text::toInteger(text::valueOf(number)), wording);
-        } catch (const ComError& error) {
-            importer_.refuse("\t*** Error adding ATEXT " + number + " = " + wording + " : ( " + clsImport::ErrorText(error) + " )");
-        }
-        ++(done ? added_ : failed_);
-    }
+    const std::shared_ptr<const Texts> texts = texts_.lock();
+    if (!texts) return true;
+    for (const TextLine& found : *texts) ++(AddAText(found.number, found.text) ? added_ : failed_);
     return true;
 }
 

@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrium {
 
@@ -39,7 +41,13 @@ public:
     static std::optional<TextLine> textLine(const std::string& line);
 
 private:
+    // The texts the file holds, in file order. The working document's ATEXT elements are made from
+    // them as it is saved, so that a long file is never held as one element per line besides the
+    // texts it adds.
+    using Texts = std::vector<TextLine>;
+
     clsImport& importer_;
+    std::weak_ptr<const Texts> texts_;
     int added_ = 0;
     int failed_ = 0;
 };

@@ -95,9 +95,9 @@ SwitchArray switchesOf(const xml::Element& os) {
 
 }  // namespace
 
-int clsImport::ReadOptionSwitchLines(const std::vector<std::string>& lines, SwitchArray& switches) {
+int clsImport::ReadOptionSwitchLines(const LineSource& lines, SwitchArray& switches) {
     int stored = 0;
-    for (const auto& line : lines) {
+    for (std::string line; lines(line);) {
         if (stored > kLastSwitch) break;
         if (line.empty()) continue;
         bool haveNumber = false;

@@ -160,18 +160,27 @@ std::string clsImport::namedFile(const std::string& fileName, const std::string&
 // The legacy style's folder is opened here, once, by its real path with no link in any level; the
 // style file and every file of that folder the style names are opened beneath it from then on,
 // so that a folder exchanged for a link after this first read is never read through.
-const std::vector<std::string>& clsImport::styleFileLines() {
-    if (styleLines_) return *styleLines_;
-    const std::string named = fs::absolutePath(styleFile_);
-    const std::string found = fs::resolve(named).value_or(named);
-    const std::string folder = fs::parentFolder(found);
-    auto opened = std::make_unique<OpenedFile>(OpenedFile::folder(fs::realPath(folder).value_or(folder)));
-    if (!opened->isOpen()) fs::raiseFileError(opened->error(), styleFile_);
-    legacyTree_ = fs::realPath(folder).value_or(folder);
-    legacyFolder_ = std::move(opened);
-    styleLines_ = openNamedFile(found)->remainingLines();
-    if (afterStyleFileRead_) afterStyleFileRead_();
-    return *styleLines_;
+std::unique_ptr<TextFileReader> clsImport::styleFileReader() {
+    if (!styleFileOpened_) {
+        const std::string named = fs::absolutePath(styleFile_);
+        const std::string found = fs::resolve(named).value_or(named);
+        const std::string folder = fs::parentFolder(found);
+        auto opened = std::make_unique<OpenedFile>(OpenedFile::folder(fs::realPath(folder).value_or(folder)));
+        if (!opened->isOpen()) fs::raiseFileError(opened->error(), styleFile_);
+        legacyTree_ = fs::realPath(folder).value_or(folder);
+        legacyFolder_ = std::move(opened);
+        styleFileOpened_ = std::make_unique<OpenedFile>(openBeneathLegacyFolder(found, belowLegacyFolder(fs::absolutePath(found))));
+        if (afterStyleFileRead_) afterStyleFileRead_();
+    }
+    // Each pass reads the one descriptor again from its start; passes never overlap.
+    const int fd = ::fcntl(styleFileOpened_->descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) fs::raiseFileError(errno, styleFile_);
+    if (::lseek(fd, 0, SEEK_SET) < 0) {
+        const int error = errno;
+        ::close(fd);
+        fs::raiseFileError(error, styleFile_);
+    }
+    return std::make_unique<TextFileReader>(fd, styleFile_);
 }
 
 std::string clsImport::belowLegacyFolder(const std::string& path) const {
@@ -182,10 +191,15 @@ std::string clsImport::belowLegacyFolder(const std::string& path) const {
     return {};
 }
 
-std::vector<std::string> clsImport::linesOf(const std::string& path) {
-    if (path == currentStyleFile_ && currentStyleFile_ == styleFile_) return styleFileLines();
-    if (path == currentStyleFile_ && convertedLines_) return *convertedLines_;
-    return openNamedFile(path)->remainingLines();
+clsImport::LineSource clsImport::linesOf(const std::string& path) {
+    if (path == currentStyleFile_ && currentStyleFile_ != styleFile_ && convertedLines_) return linesOf(*convertedLines_);
+    std::shared_ptr<TextFileReader> reader =
+        path == currentStyleFile_ && currentStyleFile_ == styleFile_ ? styleFileReader() : openNamedFile(path);
+    return [reader](std::string& line) {
+        if (reader->atEnd()) return false;
+        line = reader->readLine();
+        return true;
+    };
 }
 
 // A file outside the legacy folder (a file list may name shared files anywhere) is opened by its
@@ -194,7 +208,15 @@ std::unique_ptr<TextFileReader> clsImport::openNamedFile(const std::string& path
     const std::string found = fs::resolve(path).value_or(path);
     const std::string relative = belowLegacyFolder(fs::absolutePath(found));
     if (relative.empty()) return std::make_unique<TextFileReader>(found);
-    const OpenedFile file = OpenedFile::beneathFolder(*legacyFolder_, relative);
+    const OpenedFile file = openBeneathLegacyFolder(path, relative);
+    const int fd = ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) fs::raiseFileError(errno, path);
+    return std::make_unique<TextFileReader>(fd, path);
+}
+
+// A plain file of the legacy folder, opened beneath its descriptor; raises why it is not one.
+OpenedFile clsImport::openBeneathLegacyFolder(const std::string& path, const std::string& relative) const {
+    OpenedFile file = OpenedFile::beneathFolder(*legacyFolder_, relative);
     if (!file.isOpen()) {
         if (file.error() == ELOOP || file.error() == EXDEV)
             raiseRuntime(RuntimeError::PathFileAccess, path + ": " + file.failure());
@@ -202,9 +224,7 @@ std::unique_ptr<TextFileReader> clsImport::openNamedFile(const std::string& path
     }
     if (S_ISDIR(file.info().st_mode)) fs::raiseFileError(EISDIR, path);
     if (!S_ISREG(file.info().st_mode)) raiseRuntime(RuntimeError::PathFileAccess, path + ": not a plain file");
-    const int fd = ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) fs::raiseFileError(errno, path);
-    return std::make_unique<TextFileReader>(fd, path);
+    return file;
 }
 
 bool clsImport::ReadStyleFile() {
@@ -268,11 +288,19 @@ bool clsImport::ReadStyleFile() {
     }
 }
 
-void clsImport::forEachFileLine(const std::vector<std::string>& lines, const std::string& keywordAttribute,
+clsImport::LineSource clsImport::linesOf(const std::vector<std::string>& lines) {
+    return [&lines, next = size_t{0}](std::string& line) mutable {
+        if (next >= lines.size()) return false;
+        line = lines[next++];
+        return true;
+    };
+}
+
+void clsImport::forEachFileLine(const LineSource& lines, const std::string& keywordAttribute,
                                 const std::function<void(const xml::Element&, const std::string&)>& each) const {
     const auto keywords = settings_.documentNode().selectNodes("//FILES/KEYWORD");
     const std::string base = fs::parentFolder(fs::absolutePath(styleFile_));
-    for (const auto& line : lines) {
+    for (std::string line; lines(line);) {
         const auto [keyword, value] = SplitLine(line, base);
         if (keyword.empty()) continue;
         for (const auto& candidate : keywords)
@@ -301,11 +329,13 @@ std::vector<std::string> clsImport::filesRead() {
     const std::string extension = text::upper(fs::extension(styleFile_));
     try {
         std::vector<std::string> lines;
+        LineSource source = linesOf(lines);
         if (extension == "OPT" || extension == "IDF" || extension == "FLS")
-            lines = styleFileLines();
+            source = linesOf(styleFile_);
         else if (extension == "DEF" || extension == "DAT")
             lines = convertedDefLines({}).value_or(std::vector<std::string>());
-        forEachFileLine(lines, extension == "FLS" ? "PCF" : "IDF", [&](const xml::Element& found, const std::string& value) {
+        forEachFileLine(source, extension == "FLS" ? "PCF" : "IDF",
+                        [&](const xml::Element& found, const std::string& value) {
             if (isPathAsWritten(found)) return;
             read.push_back(ResolveLegacyPath(found.attributeText("TRAILINGNUMBER").empty() ? value
                                                                                       : splitTrailingNumber(value).first));
@@ -356,21 +386,16 @@ std::string clsImport::ConvertDefFile() {
 }
 
 std::optional<std::vector<std::string>> clsImport::convertedDefLines(const std::string& converted) {
-    std::vector<std::string> source;
+    std::vector<std::string> kept;
+    std::vector<size_t> keptLine;  // the line number in the definition file
+    size_t options = 0, files = 0, atexts = 0, movable = 0;
+    bool optionsHeading = false;
     try {
-        source = styleFileLines();
-    } catch (const ComError& error) {
-        log("Error creating temporary file " + converted + " for preprocessing " + styleFile_ + ": " + error.description());
-        conversionFailure_ = "the file cannot be read: " + error.description();
-        return std::nullopt;
-    }
-    try {
-        std::vector<std::string> kept;
-        std::vector<size_t> keptLine;  // the line number in the definition file
-        size_t options = 0, files = 0, atexts = 0, movable = 0;
-        bool optionsHeading = false;
-        for (size_t n = 0; n < source.size(); ++n) {
-            const std::string& raw = source[n];
+        // Read as it goes, through the style file's one descriptor: only the lines that say
+        // something are kept.
+        std::unique_ptr<TextFileReader> source = styleFileReader();
+        for (size_t n = 0; !source->atEnd(); ++n) {
+            const std::string raw = source->readLine();
             const std::string line = text::trim(text::trim(raw).substr(0, text::trim(raw).find('!')));
             const std::string upper = text::upper(line);
             if (upper == "VORTAN_OPTIONS_BLOCK") {
@@ -385,6 +410,12 @@ std::optional<std::vector<std::string>> clsImport::convertedDefLines(const std::
                 keptLine.push_back(n + 1);
             }
         }
+    } catch (const ComError& error) {
+        log("Error creating temporary file " + converted + " for preprocessing " + styleFile_ + ": " + error.description());
+        conversionFailure_ = "the file cannot be read: " + error.description();
+        return std::nullopt;
+    }
+    try {
         // Without its heading the switch block would be whatever stands in lines 2 to 11: a file
         // of another kind given this extension (a program, a document) would set some eighty
         // settings from switches of 0.

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <map>
 
 namespace kestrium {
 namespace {
@@ -75,7 +76,8 @@ PositionedTextImport::ColourAndLayer PositionedTextImport::splitColourAndLayer(i
 bool PositionedTextImport::ReadPOS() {
     importer_.log("");
     importer_.log(" +++ Reading Frame Text Positioning Data +++");
-    std::vector<Record> records;
+    texts_.reset();
+    auto texts = std::make_shared<Texts>();
     skippedLines_ = 0;
     try {
         const std::string source = importer_.styleFileKind() == 1 ? importer_.currentStyleFile()
@@ -83,15 +85,17 @@ bool PositionedTextImport::ReadPOS() {
         if (source.empty()) return true;
         const bool idfForm =
             importer_.styleFileKind() == 1 && text::upper(fs::extension(importer_.currentStyleFile())) == "IDF";
-        const std::vector<std::string> lines = importer_.linesOf(source);
-        for (size_t i = 0; i < lines.size(); ++i) {
+        // Read line by line: only the records are kept, never the file's lines.
+        const clsImport::LineSource lines = importer_.linesOf(source);
+        std::string line;
+        for (size_t number = 1; lines(line); ++number) {
             try {
-                if (auto record = recordOf(lines[i], idfForm)) records.push_back(*record);
+                if (auto record = recordOf(line, idfForm)) texts->records.push_back(*record);
             } catch (const ComError& error) {
                 // One line the generator could not have written costs that line, not the file.
                 ++skippedLines_;
                 importer_.refuse("\t*** Error reading POS ( " + clsImport::ErrorText(error) + " ) : line " +
-                              std::to_string(i + 1) + " skipped");
+                              std::to_string(number) + " skipped");
             }
         }
     } catch (const ComError& error) {
@@ -99,57 +103,95 @@ bool PositionedTextImport::ReadPOS() {
         return false;
     }
     try {
-        buildWorkingElements(records);
+        nameRecords(*texts);
     } catch (const ComError& error) {
-        // What was built stays and is imported.
+        // What was named stays and is imported.
         importer_.refuse("\t*** Error creating Style XML ( " + clsImport::ErrorText(error) + " ) ");
     }
+    if (texts->records.empty()) return true;
+    texts->records.shrink_to_fit();
+    texts_ = texts;
+    importer_.deferChildren("POS", [texts](const std::function<void(const xml::Element&)>& each) {
+        forEachElement(*texts, std::nullopt, each);
+    });
     return true;
 }
 
-void PositionedTextImport::buildWorkingElements(const std::vector<Record>& records) {
-    const auto frameNames = apartment().connection("catalogue").execute("Select VortanAttributeName, TextID from AttMapValidation Where DrawingFrame");
-    xml::Element pos = importer_.workingDocument().root().appendChild("POS");
-    for (const auto& record : records) {
-        const auto& f = record.fields;
-        xml::Element text = pos.appendChild(record.table ? kTableText : kFrameText);
-        if (record.table) {
-            text.setAttribute("XSpacing", Variant(f[5]));
-            text.setAttribute("YSpacing", Variant(f[6]));
-            text.setAttribute("ColumnsNumber", Variant(f[7]));
-            text.setAttribute("LinesNumber", Variant(f[8]));
-            text.setAttribute("Direction", Variant(f[9]));
+void PositionedTextImport::nameRecords(Texts& texts) {
+    texts.nameOf.reserve(texts.records.size());
+    try {
+        const auto frameNames = apartment().connection("catalogue").execute(
+            "Select VortanAttributeName, TextID from AttMapValidation Where DrawingFrame");
+        importer_.workingDocument().root().appendChild("POS");
+        std::map<std::string, uint32_t> known;
+        for (const auto& record : texts.records) {
+            const int32_t number = record.fields[0];
+            frameNames->setFilter("TextID = " + text::formatInteger(number));
+            const std::string name = frameNames->isEOF() ? "UnknownID = " + text::formatInteger(number)
+                                                         : textOrEmpty(frameNames->field("VortanAttributeName"));
+            frameNames->clearFilter();
+            const auto [at, added] = known.emplace(name, static_cast<uint32_t>(texts.names.size()));
+            if (added) texts.names.push_back(name);
+            texts.nameOf.push_back(at->second);
         }
-        frameNames->setFilter("TextID = " + text::formatInteger(f[0]));
-        const std::string name = frameNames->isEOF() ? "UnknownID = " + text::formatInteger(f[0])
-                                                     : textOrEmpty(frameNames->field("VortanAttributeName"));
-        frameNames->clearFilter();
-        const bool fontNumberFits = f[14] >= std::numeric_limits<int16_t>::min() && f[14] <= std::numeric_limits<int16_t>::max();
-        text.setAttribute("AttributeName", Variant(name));
-        text.setAttribute("XPos", Variant(f[1]));
-        text.setAttribute("YPos", Variant(f[2]));
-        text.setAttribute("CharWidth", Variant(f[3]));
-        text.setAttribute("CharHeight", Variant(f[4]));
-        text.setAttribute("Justification", Variant(f[10] == 0 ? "Left" : "Right"));
-        text.setAttribute("RotationAngle", Variant(f[11]));
-        text.setAttribute("Layer", Variant(f[12]));
-        text.setAttribute("TextWeight", Variant(f[13]));
-        text.setAttribute("Font", Variant(fontNumberFits ? fontHandler()->FontDescription(static_cast<int16_t>(f[14])) : ""));
-        text.setAttribute("Barcode", Variant(f[15]));
-        text.setAttribute("TruncationLength", Variant(f[16]));
+    } catch (const ComError&) {
+        texts.records.resize(texts.nameOf.size());
+        throw;
+    }
+}
+
+xml::Element PositionedTextImport::makeElement(xml::Element& holder, const Texts& texts, size_t index) {
+    const Record& record = texts.records[index];
+    const auto& f = record.fields;
+    xml::Element text = holder.appendChild(record.table ? kTableText : kFrameText);
+    if (record.table) {
+        text.setAttribute("XSpacing", Variant(f[5]));
+        text.setAttribute("YSpacing", Variant(f[6]));
+        text.setAttribute("ColumnsNumber", Variant(f[7]));
+        text.setAttribute("LinesNumber", Variant(f[8]));
+        text.setAttribute("Direction", Variant(f[9]));
+    }
+    const bool fontNumberFits = f[14] >= std::numeric_limits<int16_t>::min() && f[14] <= std::numeric_limits<int16_t>::max();
+    text.setAttribute("AttributeName", Variant(texts.names[texts.nameOf[index]]));
+    text.setAttribute("XPos", Variant(f[1]));
+    text.setAttribute("YPos", Variant(f[2]));
+    text.setAttribute("CharWidth", Variant(f[3]));
+    text.setAttribute("CharHeight", Variant(f[4]));
+    text.setAttribute("Justification", Variant(f[10] == 0 ? "Left" : "Right"));
+    text.setAttribute("RotationAngle", Variant(f[11]));
+    text.setAttribute("Layer", Variant(f[12]));
+    text.setAttribute("TextWeight", Variant(f[13]));
+    text.setAttribute("Font", Variant(fontNumberFits ? fontHandler()->FontDescription(static_cast<int16_t>(f[14])) : ""));
+    text.setAttribute("Barcode", Variant(f[15]));
+    text.setAttribute("TruncationLength", Variant(f[16]));
+    return text;
+}
+
+void PositionedTextImport::forEachElement(const Texts& texts, std::optional<bool> table,
+                                          const std::function<void(const xml::Element&)>& each) {
+    xml::Document scratch;
+    scratch.loadXml("<POS/>");
+    xml::Element holder = scratch.root();
+    for (size_t i = 0; i < texts.records.size(); ++i) {
+        if (table && texts.records[i].table != *table) continue;
+        const xml::Element text = makeElement(holder, texts, i);
+        each(text);
+        holder.removeChild(text);
     }
 }
 
 bool PositionedTextImport::ImportFrameTexts() {
-    const xml::Element pos = importer_.workingDocument().root().child("POS");
     frameTextsAdded_ = tableTextsAdded_ = failed_ = 0;
-    for (const char* kind : {kFrameText, kTableText}) {
-        for (const auto& element : pos ? pos.children(kind) : std::vector<xml::Element>()) {
+    const std::shared_ptr<const Texts> texts = texts_.lock();
+    if (!texts) return true;
+    // Every frame text first, then every table text, each in file order.
+    for (const bool table : {false, true}) {
+        forEachElement(*texts, table, [&](const xml::Element& element) {
             if (!AddFrameText(element))
                 ++failed_;
             else
-                ++(kind == kTableText ? tableTextsAdded_ : frameTextsAdded_);
-        }
+                ++(table ? tableTextsAdded_ : frameTextsAdded_);
+        });
     }
     return true;
 }

@@ -7,15 +7,19 @@
 // justification, rotation, colour and layer, weight, font number, barcode, truncation length.
 // Positions, sizes and spacings stand in the file times the catalogue's unit factor of the
 // setting; the import divides by that same factor, so whatever factor a site's catalogue gives,
-// what the export wrote comes back as it was.
+// what the export wrote comes back as it was. A table text then takes its position and size to
+// whole numbers, as it takes every value it is given.
 #pragma once
 
 #include "kestrium/platform/Xml.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrium {
 
@@ -57,9 +61,27 @@ public:
     static ColourAndLayer splitColourAndLayer(int32_t field);
 
 private:
-    void buildWorkingElements(const std::vector<Record>& records);
+    // What the file said: its records in file order and the attribute name found for each (an
+    // index into the distinct names). The working document's POS element is made from them as it
+    // is saved, and each text's element as it is added, so that a long file is never held as one
+    // element per line besides the texts it adds.
+    struct Texts {
+        std::vector<Record> records;
+        std::vector<uint32_t> nameOf;
+        std::vector<std::string> names;
+    };
+    // The attribute names of the records, through the catalogue's drawing-frame rows; a failure
+    // keeps the records named before it and drops the rest.
+    void nameRecords(Texts& texts);
+    // One record's DFAttribute or DFTableAttribute element, made in `holder`.
+    static xml::Element makeElement(xml::Element& holder, const Texts& texts, size_t index);
+    // Hands each record's element, of the given kind or of both (`table` unset), to `each`, in
+    // file order; each element lives only for its call.
+    static void forEachElement(const Texts& texts, std::optional<bool> table,
+                               const std::function<void(const xml::Element&)>& each);
 
     clsImport& importer_;
+    std::weak_ptr<const Texts> texts_;
     int skippedLines_ = 0;
     int frameTextsAdded_ = 0;
     int tableTextsAdded_ = 0;

@@ -22,6 +22,7 @@
 #include "kestrium/platform/Text.h"
 #include "platform/OpenedFile.h"
 #include "platform/StagedFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/TextFile.h"
 
 #include <fcntl.h>
@@ -273,7 +274,7 @@ void clsImport::setStyleFile(const std::string& path) {
     styleFile_ = path;
     currentStyleFile_ = path;
     // Another file is read afresh, through the descriptor of its own folder.
-    styleLines_.reset();
+    styleFileOpened_.reset();
     convertedLines_.reset();
     legacyFolder_.reset();
     legacyTree_.clear();
@@ -395,7 +396,38 @@ bool clsImport::canImport() {
     return true;
 }
 
+void clsImport::saveWorkingDocument(const std::string& path) const {
+    if (deferred_.empty()) {
+        work_.saveStreaming(path, fs::Sync::Scratch);
+        return;
+    }
+    // The bytes the document itself would save: its element has neither attributes nor text, and
+    // a deferred element, which has children, neither.
+    AtomicFile file(path, fs::Sync::Scratch);
+    const std::function<void(std::string_view)> out = [&file](std::string_view bytes) { file.write(bytes); };
+    const auto tag = [&out](std::string_view opening, const std::string& name) {
+        out(opening);
+        out(name);
+        out(">");
+    };
+    const xml::Element root = work_.root();
+    tag("<", root.name());
+    for (const xml::Element& child : root.children()) {
+        const auto deferred = deferred_.find(child.name());
+        if (deferred == deferred_.end()) {
+            child.print(out);
+            continue;
+        }
+        tag("<", child.name());
+        deferred->second([&](const xml::Element& made) { made.print(out); });
+        tag("</", child.name());
+    }
+    tag("</", root.name());
+    file.commit();
+}
+
 bool clsImport::Import() {
+    deferred_.clear();
     refused_ = 0;
     outcome_.clear();
     failedSteps_.clear();
@@ -416,8 +448,7 @@ bool clsImport::Import() {
         result = runSteps();
         // The working document is kept in the private folder for whoever looks into an import;
         // nothing reads it back, so it is not synced to the disk.
-        const std::string saved = fs::join(PrivateFolder(), "Style.xml");
-        work_.saveStreaming(saved, fs::Sync::Scratch);
+        saveWorkingDocument(fs::join(PrivateFolder(), "Style.xml"));
         if (result) {
             complete("Import completed");
         } else {

@@ -183,24 +183,28 @@ public:
     bool ReadStyleFile();
     // The FILE element of the working document recorded for a file keyword ("ALTERNATIVE-TEXT").
     xml::Element fileElement(const std::string& name) const;
+    // Where a reader takes its lines from, one at a time: the next line into the argument, false
+    // once there is none. A legacy file is read as it goes, never held whole as its lines.
+    using LineSource = std::function<bool(std::string&)>;
     // 1 when the style's other files stand in the style file itself, 0 for a file-list style.
     int32_t styleFileKind() const { return styleFileKind_; }
     // The file the readers open: the style file, or its converted copy for a definition-file style.
     const std::string& currentStyleFile() const { return currentStyleFile_; }
-    // The lines of a file the legacy style names, or of the current style file (read once, and
-    // kept). A file inside the legacy style's folder is opened beneath the descriptor of that
+    // The lines of a file the legacy style names, or of the current style file (opened once, and
+    // read again through that descriptor). A file inside the legacy style's folder is opened beneath the descriptor of that
     // folder taken when the style file was first read, no link followed: a folder swapped for a
     // link since is never read through. Raises the runtime's file error.
-    std::vector<std::string> linesOf(const std::string& path);
+    LineSource linesOf(const std::string& path);
     // A reader of such a file, for one read line by line.
     std::unique_ptr<TextFileReader> openNamedFile(const std::string& path);
     // The path recorded under `fileName` ("ALTERNATIVE-TEXT") for a reader of `kind` ("ALT"); ""
     // (and a log line) when the style names none or names one that does not exist: the reader then
     // has nothing to do.
     std::string namedFile(const std::string& fileName, const std::string& kind);
+    static LineSource linesOf(const std::vector<std::string>& lines);
     // Each line of a legacy style file whose keyword (under `keywordAttribute`, "IDF" or "PCF")
     // the keyword map knows, with the map's KEYWORD element and the value as written.
-    void forEachFileLine(const std::vector<std::string>& lines, const std::string& keywordAttribute,
+    void forEachFileLine(const LineSource& lines, const std::string& keywordAttribute,
                          const std::function<void(const xml::Element&, const std::string&)>& each) const;
     static bool isPathAsWritten(const xml::Element& keyword);
     // Keyword in upper case and value as written, "!" comments dropped, one leading "/" off each;
@@ -245,7 +249,7 @@ public:
     // ---- option switches ----
     bool ReadOS();
     // Fills the switches from the lines; the count of values stored (0: no line held a switch).
-    static int ReadOptionSwitchLines(const std::vector<std::string>& lines, SwitchArray& switches);
+    static int ReadOptionSwitchLines(const LineSource& lines, SwitchArray& switches);
     bool SetOSProperties();
     int32_t ReverseLookup(int32_t switchNumber, const std::string& position, int32_t digits,
                           const std::string& attributeId) const;
@@ -284,7 +288,17 @@ public:
     const xml::Document& workingDocument() const { return work_; }
     // Lets go of the working document, which holds every line the call read: a host that saves
     // the style next need not hold both.
-    void releaseWorkingDocument() { work_.loadXml("<STYLE/>"); }
+    void releaseWorkingDocument() {
+        work_.loadXml("<STYLE/>");
+        deferred_.clear();
+    }
+    // A reader whose element would hold a child for every line of a long file (the positioned
+    // texts) keeps what the lines said in a compact form and leaves its element in the working
+    // document empty: `source` makes the children one at a time, in document order, and hands
+    // each to its argument. The saved working document holds them all the same. Applies to the
+    // top-level element of that name until the next Import.
+    using ChildSource = std::function<void(const std::function<void(const xml::Element&)>&)>;
+    void deferChildren(const std::string& element, ChildSource source) { deferred_[element] = std::move(source); }
     const xml::Document& settingsDocument() const { return settings_; }
     // Appends one line to the log of the running call.
     void log(const std::string& line);
@@ -318,9 +332,11 @@ private:
     bool openLog();
     void closeLog();
     static void step(const std::string& name);
-    // The legacy style file's lines: read at the first call, through the legacy folder's
-    // descriptor, which that call opens; raises the runtime's file error.
-    const std::vector<std::string>& styleFileLines();
+    // A reader of the legacy style file from its start. The first call opens the legacy folder
+    // and, beneath it, the style file; every later one reads that same descriptor again.
+    // Raises the runtime's file error.
+    std::unique_ptr<TextFileReader> styleFileReader();
+    OpenedFile openBeneathLegacyFolder(const std::string& path, const std::string& relative) const;
     // The relative path of `path` below the legacy folder when it lies there ("" otherwise).
     std::string belowLegacyFolder(const std::string& path) const;
     // Settles the template copies that earlier imports of the target style left with their
@@ -374,6 +390,9 @@ private:
     std::string currentStyleFile_;
     std::shared_ptr<Style> targetStyle_;
     xml::Document work_;
+    std::map<std::string, ChildSource> deferred_;
+    // The working document into the private folder, each deferred element with its children.
+    void saveWorkingDocument(const std::string& path) const;
     xml::Document settings_;
     // mapsFor's answers: per kind, the MAP elements by the attribute they map. The keyword map
     // does not change while the importer lives, so each kind is indexed once.
@@ -411,7 +430,7 @@ private:
     // and the lines of the style file and of a definition-file style's converted form.
     std::unique_ptr<OpenedFile> legacyFolder_;
     std::string legacyTree_;
-    std::optional<std::vector<std::string>> styleLines_;
+    std::unique_ptr<OpenedFile> styleFileOpened_;
     std::optional<std::vector<std::string>> convertedLines_;
     std::function<void()> afterStyleFileRead_;
     bool saveFollows_ = false;

@@ -633,6 +633,29 @@ Element Element::selectSingleNode(std::string_view xpath,
 
 std::string Element::xml() const { return node_ ? serialise(node()) : std::string(); }
 
+void Element::print(const std::function<void(std::string_view)>& out) const {
+    if (!node_) return;
+    // The parser's library is not told of errors: the first one is kept and raised after it.
+    class Handing final : public pugi::xml_writer {
+    public:
+        explicit Handing(const std::function<void(std::string_view)>& out) : out_(out) {}
+        void write(const void* data, size_t size) override {
+            if (failure_) return;
+            try {
+                out_(std::string_view(static_cast<const char*>(data), size));
+            } catch (...) {
+                failure_ = std::current_exception();
+            }
+        }
+        std::exception_ptr failure_;
+
+    private:
+        const std::function<void(std::string_view)>& out_;
+    } writer(out);
+    node().print(writer, "", kWriteFormat, pugi::encoding_utf8);
+    if (writer.failure_) std::rethrow_exception(writer.failure_);
+}
+
 std::string Element::innerXml() const {
     std::string content;
     for (const pugi::xml_node& item : node().children()) content += serialise(item);

@@ -2,6 +2,8 @@
 
 #include "kestrium/platform/Text.h"
 
+#include <string_view>
+
 namespace kestrium {
 namespace {
 
@@ -12,6 +14,11 @@ constexpr const char* kClass = "DFTableAttribute";
 const SettingsClass& frameTextRows() {
     static const SettingsClass& rows = DFAttribute().settingsClass();
     return rows;
+}
+
+// The frame-text settings that a table text holds as whole numbers.
+bool heldWhole(std::string_view name) {
+    return name == "XPos" || name == "YPos" || name == "CharWidth" || name == "CharHeight";
 }
 
 }  // namespace
@@ -30,10 +37,19 @@ const ClassInfo& DFTableAttribute::classInfo() const {
             // on every call that the text accepts. The text's setter is reached through its row,
             // without a look-up by name.
             const Member* textMember = &frameTextRows().memberOf(row);
+            // A position or size is taken to a whole number (halves to even, as the runtime turns
+            // any number into a 32-bit integer) before the text inside stores it as a float, so
+            // every way in (Add, a host's set, the style file, the import) keeps the number that
+            // the export writes and the host reads back.
+            const bool whole = heldWhole(name);
             c.setting(
-                name, [name](const DFTableAttribute& self) { return self.text_->getProperty(name); },
-                [textMember](DFTableAttribute& self, const Variant& value) {
-                    textMember->set(*self.text_, value);
+                name,
+                [name, whole](const DFTableAttribute& self) {
+                    const Variant value = self.text_->getProperty(name);
+                    return whole ? Variant(value.toLong()) : value;
+                },
+                [textMember, whole](DFTableAttribute& self, const Variant& value) {
+                    textMember->set(*self.text_, whole ? Variant(static_cast<float>(value.toLong())) : value);
                     markChanged();
                 },
                 RowOptions{.write = row.write,

@@ -6,9 +6,11 @@
 // frame text's attribute IDs, and every call marks the change state, also for an unchanged value.
 // The five table settings follow the common setter rule under this object's own path.
 //
-// Positions and character sizes stay fractional, as in a frame text: the style file holds them as
-// numbers with decimals, and the generator's whole number is the value times the unit factor,
-// rounded once, so a fraction still moves the text whenever the factor is not 1.
+// Positions and character sizes (XPos, YPos, CharWidth, CharHeight) are whole numbers in a table
+// text, unlike a frame text: whatever number comes in (Add, a host's set, the style file, the
+// import) is taken to the nearest whole number, halves to even (10.5 gives 10, 11.5 gives 12), and
+// the host reads back a 32-bit integer. The positioned-text file gets that whole number times the
+// unit factor.
 #pragma once
 
 #include "kestrium/Export.h"

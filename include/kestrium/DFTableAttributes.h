@@ -23,7 +23,8 @@ public:
     const ClassInfo& classInfo() const override;
 
     // Creates, fills (through the member's setters), appends and returns a new member; the
-    // optional arguments default to "Left", 0 and "", and the colour stays 0. 22019 when the name
+    // position and the character size are taken to whole numbers as the member's setters take
+    // them; the optional arguments default to "Left", 0 and "", and the colour stays 0. 22019 when the name
     // does not map to a generator attribute of the drawing frame; a setter's refusal leaves the
     // list as it was.
     std::shared_ptr<DFTableAttribute> Add(const std::string& strAttribute, float sXpos, float sYPos, float sCharWidth,

@@ -29,7 +29,8 @@ protected:
             "INSERT INTO SupplementaryFiles (KSObject, FLSName, AppendFile) VALUES "
             "('Supplementary.SpoolInformation', 'SPOOL-INFORMATION-FILE', 0);"
             "INSERT INTO AttMapValidation (VortanAttributeName, SpoolInformationFile) VALUES ('SPOOL-WEIGHT', 1), "
-            "('WELD-NUMBER', 0);");
+            "('WELD-NUMBER', 0);"
+            "UPDATE AttMapValidation SET DrawingFrame = 1 WHERE VortanAttributeName = 'SPOOL-WEIGHT';");
         test::addDirectoryWithOneStyle("Plant", iso(), kStyle);
     }
 
@@ -213,6 +214,24 @@ TEST_F(SettingCommandTest, AReportFileGainsColumnsAndItsFileEntryThroughTheHost)
     }
     EXPECT_EQ(readBytes(styleFile()), file);
     expectRun({"get", style, "Supplementary.SpoolInformation.Count"}, "Supplementary.SpoolInformation.Count = 1\n");
+}
+
+// A table text's position and character size are whole numbers through the host as well, halves
+// to even, whether they come with the Add call or a set; the style file holds what get shows.
+TEST_F(SettingCommandTest, ATableTextHoldsWholeNumbersThroughTheHost) {
+    const std::string style = "Plant/Refinery/Standard";
+    const std::string saved = "Saved style Standard to " + styleFile() + "\n";
+    auto run = test::runCommand({"call", style, "Supplementary.TableAttributes.Add", "SPOOL-WEIGHT", "10.5", "11.5",
+                                 "2.5", "3.5", "0.5", "0", "1", "1", "VERTICAL"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\n  XPos              10\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\n  YPos              12\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\n  XSpacing          0.5\n"), std::string::npos) << run.out;
+    EXPECT_NE(readBytes(styleFile()).find(R"( XPos="10" YPos="12" CharHeight="4" CharWidth="2" )"), std::string::npos)
+        << readBytes(styleFile());
+    expectRun({"set", style, "Supplementary.TableAttributes(1).CharWidth", "-6.5"},
+              saved + "Supplementary.TableAttributes(1).CharWidth = -6 (was 2)\n");
+    EXPECT_NE(readBytes(styleFile()).find(R"( CharWidth="-6" )"), std::string::npos) << readBytes(styleFile());
 }
 
 // The calls a part lists show what each takes, so that a user can write the call line from them:

@@ -58,7 +58,7 @@ TEST_F(AlternativeTextImportTest, LegacyFileGivesItsWorkingElementAndLog) {
     EXPECT_TRUE(i.Import());  // one text is refused: logged and counted, the rest imported
     EXPECT_EQ(i.refusedLines(), 1);
 
-    EXPECT_EQ(i.workingDocument().root().child("ALT").xml() + "\n", golden("Texts-ALT.xml"));
+    EXPECT_EQ(savedWorkingElement("ALT") + "\n", golden("Texts-ALT.xml"));
     const std::string log = logFrom(" +++ Reading Alternative Text Data +++");
     EXPECT_EQ(log.substr(0, log.find("\r\n +++ Reading Frame Text")), golden("Texts-ALT.log"));
 

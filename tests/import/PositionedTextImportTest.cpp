@@ -155,7 +155,12 @@ TEST_F(PositionedTextImportTest, LegacyFileGivesItsWorkingElementAndLog) {
     EXPECT_TRUE(i.Import());  // one line passed over, one text refused; the rest imported
     EXPECT_EQ(i.refusedLines(), 2);
 
-    EXPECT_EQ(i.workingDocument().root().child("POS").xml() + "\n", golden("Texts-POS.xml"));
+    EXPECT_EQ(savedWorkingElement("POS") + "\n", golden("Texts-POS.xml"));
+    // The elements the working document holds are saved as they are held.
+    for (const auto& held : i.workingDocument().root().children()) {
+        if (held.name() == "POS" || held.name() == "ALT") continue;
+        EXPECT_EQ(savedWorkingElement(held.name()), held.xml()) << held.name();
+    }
     EXPECT_EQ(logFrom(" +++ Reading Frame Text Positioning Data +++"), golden("Texts-POS.log"));
     EXPECT_NE(std::find(progress.begin(), progress.end(),
                         "Positioned texts: done with errors (4 frame texts and 1 table texts added, 1 failed; "
@@ -210,6 +215,45 @@ TEST_F(PositionedTextImportTest, AnOptionOrIdfStyleFileHoldsItsOwnTexts) {
         ASSERT_EQ(frameTexts->Count(), 1) << c.file;
         EXPECT_EQ(frameTexts->Item(Variant(1))->AttributeName(), "DRAWING-NUMBER");
         EXPECT_EQ(frameTexts->Item(Variant(1))->XPos(), 745.0f);
+    }
+}
+
+// The file gives hundredths of a position and tenths of a size: a frame text keeps the fractions
+// they make, a table text holds whole numbers (halves to even), and its export writes those.
+TEST_F(PositionedTextImportTest, ATableTextTakesPositionsAndSizesAsWholeNumbers) {
+    struct Case {
+        const char* fields;  // XPos, YPos, CharWidth, CharHeight as the file holds them
+        std::array<float, 4> frame;
+        std::array<int32_t, 4> table;
+        const char* exported;  // the table text's line of the style's own export
+    };
+    const Case cases[] = {
+        {"1050  1150      25      35", {10.5f, 11.5f, 2.5f, 3.5f}, {10, 12, 2, 4},
+         "-601   1000  1200      20      40 1 1 1 1 0 0 0 0 0 0 0 0"},
+        {"-250  -350      5      15", {-2.5f, -3.5f, 0.5f, 1.5f}, {-2, -4, 0, 2},
+         "-601   -200  -400      0      20 1 1 1 1 0 0 0 0 0 0 0 0"},
+    };
+    const char* const names[] = {"XPos", "YPos", "CharWidth", "CharHeight"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        writeBytes(legacy + "/Whole.opt", std::string("OPTION-SWITCHES\r\n1      0\r\n-8   ") + c.fields +
+                                              " 0 0 0 0 0 0 0 0 0 0 0 0\r\n-601   " + c.fields +
+                                              " 1 1 1 1 0 0 0 0 0 0 0 0\r\n");
+        const auto target = styleNamed("Fresh");
+        auto& i = importer(legacy + "/Whole.opt", target);
+        ASSERT_TRUE(i.Import()) << readBytes(logPath);
+        EXPECT_EQ(i.refusedLines(), 0) << logBody();
+        const auto frameTexts = target->DrawingFrame()->Attributes();
+        const auto tables = target->Supplementary()->TableAttributes();
+        ASSERT_EQ(frameTexts->Count(), 1);
+        ASSERT_EQ(tables->Count(), 1);
+        for (size_t n = 0; n < 4; ++n) {
+            EXPECT_EQ(frameTexts->Item(Variant(1))->get<float>(names[n]), c.frame[n]) << names[n];
+            EXPECT_EQ(tables->Item(Variant(1))->getProperty(names[n]).toLong(), c.table[n]) << names[n];
+        }
+        target->ExportPOS();
+        const auto lines = TextFileReader::readAllLines(target->OutputBasePath() + ".pos");
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.exported), lines.end()) << readBytes(target->OutputBasePath() + ".pos");
     }
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "import/ImportTestBase.h"
+#include "kestrium/platform/FileSystem.h"
+#include "kestrium/platform/Xml.h"
 #include "support/RoundTripStyle.h"
 
 #include <filesystem>
@@ -35,6 +37,14 @@ class TextImportTest : public ImportTestBase {
 protected:
     TextImportTest() : ImportTestBase(textCatalogueRows(), kTextKeywordMap, {"Fresh"}) {
         writeBytes(install.dataFolder() + "/Fontstd.fif", "VORTAN-FONT 2\r\nDESCRIPTION Simplex\r\n");
+    }
+
+    // An element of the working document as the last import saved it: the texts' elements are
+    // made as it is written, not held.
+    static std::string savedWorkingElement(const std::string& name) {
+        xml::Document saved;
+        if (!saved.load(fs::join(clsImport::PrivateFolder(), "Style.xml"))) return "no working document was saved";
+        return saved.root().child(name).xml();
     }
 
     // An expected result kept beside the tests (golden/).

@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 namespace kestrium::xml {
@@ -180,6 +181,23 @@ TEST(Xml, ADocumentLoadsExactlyWhenAllItsNamesAreValid) {
     }
     EXPECT_GT(valid, 100);
     EXPECT_GT(invalid, 100);
+}
+
+// An element too large to hold as one text is written piece by piece: the pieces make the text
+// xml() gives, and an error of the receiver ends the printing and reaches the caller.
+TEST(Xml, PrintHandsOutTheTextOfXmlPieceByPiece) {
+    Document document;
+    ASSERT_TRUE(document.loadXml(R"(<A x="1 &amp; 2"><B>t&lt;</B><C/><!--note--></A>)"));
+    std::string pieces;
+    document.root().print([&](std::string_view piece) { pieces += piece; });
+    EXPECT_EQ(pieces, document.root().xml());
+    int calls = 0;
+    EXPECT_THROW(document.root().print([&](std::string_view) {
+        ++calls;
+        throw std::runtime_error("disk full");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(Xml, MissingFileFailsByTheResult) {

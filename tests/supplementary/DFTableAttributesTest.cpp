@@ -8,9 +8,13 @@
 #include "kestrium/settings/ObjectWalker.h"
 #include "kestrium/AttributeMap.h"
 #include "kestrium/Supplementary.h"
+#include "kestrium/platform/Text.h"
 #include "repository/StyleExportFixture.h"
+#include "support/WrittenAttributes.h"
 
+#include <array>
 #include <filesystem>
+#include <functional>
 
 namespace kestrium {
 namespace {
@@ -35,9 +39,12 @@ protected:
             insertSql({.AttributeName = "DrawingFrame.Attributes.DFAttribute.Barcode", .DataType = "Integer",
                        .MinValue = 0, .MaxValue = 1}) +
             insertSql({.AttributeName = "Supplementary.TableAttributes.DFTableAttribute.Direction",
-                       .ValidValues = "HORIZONTAL\\VERTICAL"}));
+                       .ValidValues = "HORIZONTAL\\VERTICAL"}) +
+            unitRows());
         list->SetAttributeMap(std::make_shared<AttributeMap>());
     }
+    // Catalogue rows that a fixture adds to those above.
+    virtual std::string unitRows() const { return {}; }
     // The member's line, exported on its own.
     static std::string lineOf(const DFTableAttributes& texts) {
         ExportLines lines;
@@ -76,20 +83,100 @@ TEST_F(DFTableAttributesTest, LineCarriesTheTableLayoutAndItsFlags) {
     }
 }
 
-TEST_F(DFTableAttributesTest, AddByNameTakesTheDefaultsAndKeepsFractions) {
-    auto text = list->invoke("Add", {Variant("REVISION"), Variant(10.5f), Variant(11.25f), Variant(2.5f), Variant(3.0f),
+TEST_F(DFTableAttributesTest, AddByNameTakesTheDefaults) {
+    auto text = list->invoke("Add", {Variant("REVISION"), Variant(10.0f), Variant(11.0f), Variant(2.0f), Variant(3.0f),
                                      Variant(0.5f), Variant(6.0f), Variant(int16_t(2)), Variant(int16_t(4)),
                                      Variant("VERTICAL")})
                     .toObject();
     EXPECT_EQ(text->getProperty("AttributeName").toString(), "REVISION");
-    EXPECT_EQ(text->getProperty("XPos").toSingle(), 10.5f);
-    EXPECT_EQ(text->getProperty("YPos").toSingle(), 11.25f);
-    EXPECT_EQ(text->getProperty("CharWidth").toSingle(), 2.5f);
+    EXPECT_EQ(text->getProperty("XPos").toLong(), 10);
+    EXPECT_EQ(text->getProperty("CharHeight").toLong(), 3);
     EXPECT_EQ(text->getProperty("XSpacing").toSingle(), 0.5f);
     EXPECT_EQ(text->getProperty("Justification").toString(), "Left");
     EXPECT_EQ(text->getProperty("Font").toString(), "");
     EXPECT_EQ(text->getProperty("Colour").toInteger(), 0);
     EXPECT_EQ(text->getProperty("TruncationLength").toInteger(), 0);
+    EXPECT_EQ(list->Count(), 1);
+}
+
+// Position and character size are whole numbers, halves to the even neighbour, whichever way they
+// come in: Add (typed and by name), a host's set (a number or a text), or the style file. The host
+// reads 32-bit integers back, the save writes the whole numbers, and the spacings keep their
+// fractions.
+TEST_F(DFTableAttributesTest, PositionsAndSizesAreWholeNumbersOnEveryWayIn) {
+    using Four = std::array<float, 4>;  // XPos, YPos, CharWidth, CharHeight
+    struct Values {
+        Four given;
+        std::array<int32_t, 4> held;
+    };
+    const Values valueCases[] = {
+        {{10.5f, 11.5f, 2.5f, 3.5f}, {10, 12, 2, 4}},
+        {{-2.5f, -3.5f, 0.5f, 1.5f}, {-2, -4, 0, 2}},
+        {{10.4f, 10.6f, 0.49f, 99999.5f}, {10, 11, 0, 100000}},
+    };
+    const char* const names[] = {"XPos", "YPos", "CharWidth", "CharHeight"};
+    using Way = std::function<std::shared_ptr<DFTableAttribute>(const Four&)>;
+    const auto number = [](float value) { return text::formatSingle(value, "."); };
+    // A new member whose four settings a host sets, each value given as `asGiven` makes it.
+    const auto setEach = [&](auto asGiven) -> Way {
+        return [&, asGiven](const Four& v) {
+            auto text = list->GetMemberObject();
+            for (size_t i = 0; i < 4; ++i) text->setProperty(names[i], asGiven(v[i]));
+            text->setProperty("XSpacing", Variant(0.5f));
+            return text;
+        };
+    };
+    const std::pair<const char*, Way> ways[] = {
+        {"Add", [&](const Four& v) { return list->Add("REVISION", v[0], v[1], v[2], v[3], 0.5f, 1.25f, 1, 1, "V"); }},
+        {"Add by name",
+         [&](const Four& v) {
+             return std::dynamic_pointer_cast<DFTableAttribute>(
+                 list->invoke("Add", {Variant("REVISION"), Variant(v[0]), Variant(v[1]), Variant(v[2]), Variant(v[3]),
+                                      Variant(0.5f), Variant(1.25f), Variant(int16_t(1)), Variant(int16_t(1)),
+                                      Variant("V")})
+                     .toObject());
+         }},
+        {"set as a number", setEach([](float value) { return Variant(double(value)); })},
+        {"set as a text", setEach([&](float value) { return Variant(number(value)); })},
+        {"style file",
+         [&](const Four& v) {
+             test::readElement("<DFTABLE-ATTRIBUTES><DFTABLE-ATTRIBUTE AttributeName=\"REVISION\" XPos=\"" + number(v[0]) +
+                                   "\" YPos=\"" + number(v[1]) + "\" CharHeight=\"" + number(v[3]) + "\" CharWidth=\"" +
+                                   number(v[2]) +
+                                   "\" XSpacing=\"0.5\" YSpacing=\"1.25\" ColumnsNumber=\"1\" LinesNumber=\"1\" "
+                                   "Direction=\"V\"/></DFTABLE-ATTRIBUTES>",
+                               [&](const xml::Element& e) { list->ReadXML(e); });
+             return list->Item(Variant(list->Count()));
+         }},
+    };
+    for (const auto& [way, make] : ways) {
+        for (const auto& c : valueCases) {
+            const auto text = make(c.given);
+            const std::string where = std::string(way) + " " + number(c.given[0]);
+            for (size_t i = 0; i < 4; ++i) {
+                const Variant held = text->getProperty(names[i]);
+                EXPECT_EQ(held.type(), Variant::Type::Long) << where << " " << names[i];
+                EXPECT_EQ(held.toLong(), c.held[i]) << where << " " << names[i];
+            }
+            EXPECT_EQ(text->get<float>("XSpacing"), 0.5f) << where;
+            const std::string saved = test::writtenAttributes(*text);
+            EXPECT_NE(saved.find("XPos=\"" + std::to_string(c.held[0]) + "\" YPos=\"" + std::to_string(c.held[1]) +
+                                 "\" CharHeight=\"" + std::to_string(c.held[3]) + "\" CharWidth=\"" +
+                                 std::to_string(c.held[2]) + "\""),
+                      std::string::npos)
+                << where << ": " << saved;
+        }
+    }
+}
+
+// A number beyond a 32-bit integer is refused as the runtime refuses it, and the text keeps its
+// position.
+TEST_F(DFTableAttributesTest, APositionBeyondAWholeNumberIsRefused) {
+    auto text = list->Add("REVISION", 7, 8, 3, 4, 0, 0, 1, 1, "VERTICAL");
+    test::expectRuntimeError([&] { text->setProperty("XPos", Variant(3.0e9)); }, RuntimeError::Overflow);
+    test::expectRuntimeError([&] { list->Add("REVISION", 1, -3.0e9f, 3, 4, 0, 0, 1, 1, "VERTICAL"); },
+                             RuntimeError::Overflow);
+    EXPECT_EQ(text->get<int32_t>("XPos"), 7);
     EXPECT_EQ(list->Count(), 1);
 }
 
@@ -171,6 +258,34 @@ TEST_F(DFTableAttributesTest, ABadEntryIsPassedOverAndTheOthersAreKept) {
     EXPECT_EQ(list->Item(Variant(int32_t(2)))->get<std::string>("Direction"), "HORIZONTAL");
 }
 
+// Positions, sizes and spacings in hundredths, as a site's catalogue gives them.
+class TableTextUnitsTest : public DFTableAttributesTest {
+protected:
+    std::string unitRows() const override {
+        std::string rows;
+        for (const char* name : {"XPos", "YPos", "CharWidth", "CharHeight", "XSpacing"})
+            rows += insertSql({.AttributeName = std::string("Supplementary.TableAttributes.DFTableAttribute.") + name,
+                               .DataType = "Single", .CanValidate = false, .Factor = 100});
+        return rows;
+    }
+};
+
+// The file gets the whole number times the factor: 10.5, 11.5, 2.5 and 3.5 are written 1000,
+// 1200, 200 and 400 (not 1050, 1150, 250, 350); a spacing keeps its fraction (0.25 gives 25).
+TEST_F(TableTextUnitsTest, PositionedTextLineScalesTheWholeNumbers) {
+    const char* const expected = "-41   1000  1200      200      400 25 0 2 4 1 0 0 0 0 0 0 0";
+    list->Add("USER-TEXT", 10.5f, 11.5f, 2.5f, 3.5f, 0.25f, 0, 2, 4, "VERTICAL");
+    EXPECT_EQ(lineOf(*list), expected);
+
+    auto read = std::make_shared<DFTableAttributes>();
+    read->SetAttributeMap(list->AttributeMap());
+    test::readElement(R"(<DFTABLE-ATTRIBUTES><DFTABLE-ATTRIBUTE AttributeName="USER-TEXT" XPos="10.5" YPos="11.5" )"
+                      R"(CharHeight="3.5" CharWidth="2.5" XSpacing="0.25" YSpacing="0" ColumnsNumber="2" )"
+                      R"(LinesNumber="4" Direction="VERTICAL"/></DFTABLE-ATTRIBUTES>)",
+                      [&](const xml::Element& e) { read->ReadXML(e); });
+    EXPECT_EQ(lineOf(*read), expected);
+}
+
 // ---- The positioned-text file of a style ----
 
 class TableTextExportTest : public test::StyleExportTestBase {
@@ -201,8 +316,8 @@ protected:
 
 // After the frame's text: a user text, a material-list attribute (an empty line), an entry
 // without its direction (passed over when read), a name the catalogue lacks (an empty line, not
-// the previous row's text number), and a text whose fractional position goes through the unit
-// factor before it is rounded (10.4 × 2 gives 21).
+// the previous row's text number), and a text whose fractional position is a whole number before
+// it goes through the unit factor (10.4 gives 10, × 2 gives 20; not 21).
 TEST_F(TableTextExportTest, TableTextsFollowTheFrameTextsByteForByte) {
     const std::string look =
         R"(CharHeight="5" CharWidth="3" Justification="Right" RotationAngle="0" Layer="5" Colour="2" TextWeight="1" )"
@@ -244,7 +359,7 @@ TEST_F(TableTextExportTest, HostReachesTheTableTextsByTheirPath) {
     auto style = readWithTableTexts(tableText(
         "REVISION", R"(XPos="1.5" YPos="2" XSpacing="1" YSpacing="1" ColumnsNumber="1" LinesNumber="1" Direction="V")"));
     const ObjectRef start = style;
-    EXPECT_EQ(ObjectWalker::valueAt(start, "Supplementary.TableAttributes(1).XPos").value.toSingle(), 1.5f);
+    EXPECT_EQ(ObjectWalker::valueAt(start, "Supplementary.TableAttributes(1).XPos").value.toLong(), 2);
     EXPECT_EQ(ObjectWalker::valueAt(start, "Supplementary.TableAttributes.Count").value.toLong(), 1);
 }
 

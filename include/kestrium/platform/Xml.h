@@ -124,6 +124,9 @@ public:
 
     // The node serialised as it is held (no indentation).
     std::string xml() const;
+    // The same text handed to `out` piece by piece as it is made, for a node too large to be held
+    // as one text; an error that `out` raises ends the printing and reaches the caller.
+    void print(const std::function<void(std::string_view)>& out) const;
     // The child nodes serialised one after the other: the content without the node's own tags.
     std::string innerXml() const;
 
