@@ -6,13 +6,13 @@
 // recorded.
 #pragma once
 
-#include "kestrium/platform/Xml.h"
+#include "import/DefinitionRecords.h"
 
 namespace kestrium {
 
 class DrawingDefinitionDerivation {
 public:
-    static void derive(xml::Element& ddf);
+    static void derive(DefinitionRecords& ddf);
 };
 
 }  // namespace kestrium

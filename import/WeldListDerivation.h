@@ -4,13 +4,13 @@
 // once the file's lines are recorded.
 #pragma once
 
-#include "kestrium/platform/Xml.h"
+#include "import/DefinitionRecords.h"
 
 namespace kestrium {
 
 class WeldListDerivation {
 public:
-    static void derive(xml::Element& wdf);
+    static void derive(DefinitionRecords& wdf);
 };
 
 }  // namespace kestrium

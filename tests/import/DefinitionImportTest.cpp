@@ -4,6 +4,7 @@
 
 #include "kestrium/settings/ObjectWalker.h"
 #include "kestrium/Style.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "repository/StyleFixture.h"
 #include "support/TestSupport.h"
@@ -55,7 +56,13 @@ protected:
         const std::string log = readBytes(logPath);
         return text::replaceAll(log.substr(log.find(" +++ Reading Drawing Definition File +++")), legacy, "LEGACY");
     }
-    std::string element(const char* kind) const { return importer->workingDocument().root().child(kind).xml(); }
+    // The kind's element as the import saved the working document: its sections and lines are
+    // made as it is written, not held.
+    static std::string element(const char* kind) {
+        xml::Document saved;
+        if (!saved.load(fs::join(clsImport::PrivateFolder(), "Style.xml"))) return "no working document was saved";
+        return saved.root().child(kind).xml();
+    }
     Variant setting(const std::string& id) const {
         return ObjectWalker::objectAt(style, ObjectWalker::ObjectPathOf(id)).object->getProperty(ObjectWalker::PropertyNameOf(id));
     }
