@@ -208,6 +208,15 @@ TEST_F(DefinitionImportTest, ALeadingSlashNamesAFileOfTheLegacyFolder) {
     }
 }
 
+// A definition file that holds no section keeps its element in the saved working document, empty,
+// as the document writes an element without children; the others keep theirs beside it.
+TEST_F(DefinitionImportTest, ADefinitionWithoutSectionsIsSavedAsAnEmptyElement) {
+    writeBytes(legacy + "/legacy.ddf", "SMALL PLANT 7\r\n! nothing else\r\n");
+    EXPECT_TRUE(import());
+    EXPECT_EQ(element("DDF"), "<DDF/>");
+    EXPECT_EQ(element("WDF").substr(0, 45), R"(<WDF><WELD-INFO-CONTROLS MAPTO="WeldList.User)");
+}
+
 TEST_F(DefinitionImportTest, MissingFilesAreLoggedAndTheImportGoesOn) {
     std::filesystem::remove(legacy + "/legacy.mld");
     writeBytes(legacy + "/Std.fls", "OPTION-SWITCHES-LONG Std.opl\r\nMATERIAL-LIST-DEFINITION legacy.mld\r\n");
