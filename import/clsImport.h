@@ -203,6 +203,13 @@ public:
     // has nothing to do.
     std::string namedFile(const std::string& fileName, const std::string& kind);
     static LineSource linesOf(const std::vector<std::string>& lines);
+    // Lines held as one text, each ending where `ends` says: a long converted style is held in
+    // about its own size rather than as a string per line.
+    struct HeldLines {
+        std::string text;
+        std::vector<size_t> ends;
+    };
+    static LineSource linesOf(const HeldLines& lines);
     // Each line of a legacy style file whose keyword (under `keywordAttribute`, "IDF" or "PCF")
     // the keyword map knows, with the map's KEYWORD element and the value as written.
     void forEachFileLine(const LineSource& lines, const std::string& keywordAttribute,
@@ -438,7 +445,7 @@ private:
     std::unique_ptr<OpenedFile> legacyFolder_;
     std::string legacyTree_;
     std::unique_ptr<OpenedFile> styleFileOpened_;
-    std::optional<std::vector<std::string>> convertedLines_;
+    std::optional<HeldLines> convertedLines_;
     std::function<void()> afterStyleFileRead_;
     bool saveFollows_ = false;
     bool awaitingSave_ = false;
