@@ -83,6 +83,7 @@ std::vector<DefinitionRecords::Section> DefinitionRecords::children(std::string_
 }
 
 void DefinitionRecords::print(const std::function<void(std::string_view)>& out) const {
+    // The handles below only read.
     auto* self = const_cast<DefinitionRecords*>(this);
     xml::Document scratch;
     scratch.loadXml("<HOLDER/>");

@@ -2,7 +2,7 @@
 // terms the style's material list takes: which layout is active, how many sections a user-defined
 // list has and what each holds, where its columns and spool tables stand relative to the list's
 // start, which optional title and heading blocks are present, and how a user-defined cut list is
-// laid out. Runs on the MLD element once the file's lines are recorded; the apply step then sets
+// laid out. Runs on the MLD records once the file's lines are recorded; the apply step then sets
 // the derived data together with the parsed data.
 #pragma once
 
