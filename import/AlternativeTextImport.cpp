@@ -40,7 +40,7 @@ bool AlternativeTextImport::ReadALT() {
         if (texts->empty()) return true;
         texts->shrink_to_fit();
         texts_ = texts;
-        importer_.deferChildren("ALT", [texts](const std::function<void(const xml::Element&)>& each) {
+        importer_.deferChildren("ALT", [texts](const clsImport::Printer& out) {
             xml::Document scratch;
             scratch.loadXml("<ALT/>");
             xml::Element holder = scratch.root();
@@ -48,7 +48,7 @@ bool AlternativeTextImport::ReadALT() {
                 xml::Element atext = holder.appendChild("ATEXT");
                 atext.setAttribute("N", Variant(found.number));
                 atext.setAttribute("TEXT", Variant(found.text));
-                each(atext);
+                atext.print(out);
                 holder.removeChild(atext);
             }
         });

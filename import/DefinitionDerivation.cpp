@@ -4,19 +4,22 @@
 
 namespace kestrium::derivation {
 
-xml::Element firstChild(const xml::Element& parent, const char* name) { return parent.child(name); }
+DefinitionRecords::Section firstChild(DefinitionRecords& file, const char* name) { return file.child(name); }
 
-std::vector<xml::Element> linesWith(const std::vector<xml::Element>& sections, const char* attribute) {
-    std::vector<xml::Element> lines;
-    for (const xml::Element& section : sections)
-        for (const xml::Element& line : section.children("DATA"))
-            if (line.hasAttribute(attribute)) lines.push_back(line);
+std::vector<DefinitionRecords::Line> linesWith(const std::vector<DefinitionRecords::Section>& sections,
+                                               const char* attribute) {
+    std::vector<DefinitionRecords::Line> lines;
+    for (const DefinitionRecords::Section& section : sections)
+        for (size_t k = 0; k < section.lineCount(); ++k)
+            if (section.line(k).hasAttribute(attribute)) lines.push_back(section.line(k));
     return lines;
 }
 
-xml::Element firstWith(const std::vector<xml::Element>& sections, const char* attribute) {
-    const auto lines = linesWith(sections, attribute);
-    return lines.empty() ? xml::Element() : lines.front();
+DefinitionRecords::Line firstWith(const std::vector<DefinitionRecords::Section>& sections, const char* attribute) {
+    for (const DefinitionRecords::Section& section : sections)
+        for (size_t k = 0; k < section.lineCount(); ++k)
+            if (section.line(k).hasAttribute(attribute)) return section.line(k);
+    return {};
 }
 
 double number(const std::string& value) { return text::valueOf(value); }

@@ -40,8 +40,8 @@ std::pair<std::string, std::string> splitInsert(const std::string& insert) {
 
 }  // namespace
 
-DefinitionLineParser::DefinitionLineParser(std::string kind, const DefinitionKeywordMap& map, xml::Element fileElement)
-    : kind_(std::move(kind)), map_(map), file_(std::move(fileElement)) {}
+DefinitionLineParser::DefinitionLineParser(std::string kind, const DefinitionKeywordMap& map, DefinitionRecords& records)
+    : kind_(std::move(kind)), map_(map), file_(records) {}
 
 std::string DefinitionLineParser::ProtectQuotedBlanks(std::string_view value, Quotes mode) {
     std::string result = text::trim(text::replaceAll(value, "\t", " "));
@@ -126,13 +126,13 @@ std::string DefinitionLineParser::ExpandTokenName(size_t k, const std::vector<Li
     return name;
 }
 
-xml::Element DefinitionLineParser::appendData() {
+DefinitionRecords::Line DefinitionLineParser::appendData() {
     if (!section_) raiseRuntime(RuntimeError::ObjectNotSet, "a data line before the first section heading");
     ++dataLines_;
-    return section_.appendChild("DATA");
+    return section_.appendChild();
 }
 
-void DefinitionLineParser::setInsert(xml::Element& data, const std::string& insert, const std::string* section) {
+void DefinitionLineParser::setInsert(DefinitionRecords::Line& data, const std::string& insert, const std::string* section) {
     const auto [name, value] = splitInsert(insert);
     data.setAttribute(section ? text::replaceAll(name, kSectionPlaceholder, *section) : name, Variant(value));
 }
@@ -153,7 +153,7 @@ bool DefinitionLineParser::ParseDefinitionLine(const std::string& rawLine) {
     }
     if (count == 1 && tokens[0].kind == KeywordEntry::SectionHeading) {
         const KeywordEntry& entry = map_[static_cast<size_t>(tokens[0].mapIndex)];
-        xml::Element section = file_.appendChild(tokens[0].name);
+        DefinitionRecords::Section section = file_.appendChild(tokens[0].name);
         section.setAttribute("MAPTO", Variant(entry.mapTarget));
         section_ = section;
         ++sections_;
@@ -162,14 +162,14 @@ bool DefinitionLineParser::ParseDefinitionLine(const std::string& rawLine) {
         insert_ = entry.insert;
         sectionName_ = tokens[0].name;
         if (!insert_.empty() && !parse_) {
-            xml::Element data = appendData();
+            DefinitionRecords::Line data = appendData();
             setInsert(data, insert_, nullptr);
         }
         return true;
     }
     // A line of keywords before the first heading is data with no section to take it (often the
     // lines of a heading that is misspelt): refused, so that the user learns what was not applied.
-    xml::Element data = appendData();
+    DefinitionRecords::Line data = appendData();
     if (!parse_) {
         data.setAttribute(sectionName_ + ".TEXT", Variant(line));
         return true;
@@ -189,7 +189,7 @@ bool DefinitionLineParser::ParseDefinitionLine(const std::string& rawLine) {
         data.setAttribute(name, Variant(token.value));
     }
     if (onlySkipped) {
-        section_.removeChild(data);
+        section_.removeLastLine();
         --dataLines_;
         return true;
     }

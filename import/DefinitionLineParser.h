@@ -1,12 +1,12 @@
-// Turns the lines of a definition file into the working document's elements: one element per
-// section heading line (named by the heading, "/" written "_"), and one DATA element per line of a
-// section, whose attributes are the line's named tokens. The file has no grammar of its own here:
+// Turns the lines of a definition file into its records (DefinitionRecords): one section per
+// section heading line (named by the heading, "/" written "_"), and one line (DATA) per line of a
+// section, whose named values are the line's named tokens. The file has no grammar of its own here:
 // which words open sections, which are keywords with a value, flags or attribute names is all in
 // the keyword map.
 #pragma once
 
 #include "import/DefinitionKeywordMap.h"
-#include "kestrium/platform/Xml.h"
+#include "import/DefinitionRecords.h"
 
 #include <cstdint>
 #include <string>
@@ -26,7 +26,7 @@ struct LineToken {
 
 class DefinitionLineParser {
 public:
-    DefinitionLineParser(std::string kind, const DefinitionKeywordMap& map, xml::Element fileElement);
+    DefinitionLineParser(std::string kind, const DefinitionKeywordMap& map, DefinitionRecords& records);
 
     // Records one line. A line that cannot be recorded (a line of keywords or numbers before the
     // first section heading, an insert without "=", a name that is no XML name) raises; what was
@@ -54,19 +54,19 @@ public:
     const std::vector<int32_t>& sectionLines() const { return sectionLines_; }
 
 private:
-    xml::Element appendData();
+    DefinitionRecords::Line appendData();
     // `section` replaces the heading placeholder in a keyword's insert; a heading's own insert has none.
-    static void setInsert(xml::Element& data, const std::string& insert, const std::string* section);
+    static void setInsert(DefinitionRecords::Line& data, const std::string& insert, const std::string* section);
 
     std::string kind_;
     const DefinitionKeywordMap& map_;
-    xml::Element file_;
+    DefinitionRecords& file_;
     // Parse state: each file starts with no section, so nothing of one file can land in a section
     // of another.
     std::string sectionName_;
     bool parse_ = false;
     std::string insert_;
-    xml::Element section_;
+    DefinitionRecords::Section section_;
     int32_t sections_ = 0;
     int32_t dataLines_ = 0;
     int32_t lineNumber_ = 0;

@@ -20,7 +20,7 @@ constexpr const char* kBendingOptions[] = {
 
 // "SKEY key TEXT 'text'" from the values the parser recorded in line order (SYMBOL-INFORMATION,
 // SYMBOL-INFORMATION_1 ...); the quoted text keeps its blanks.
-std::string symbolEntry(const xml::Element& line) {
+std::string symbolEntry(const DefinitionRecords::Line& line) {
     std::string entry = line.attributeText(kSymbolWord);
     for (int repeat = 1;; ++repeat) {
         std::string name(kSymbolWord);
@@ -31,22 +31,22 @@ std::string symbolEntry(const xml::Element& line) {
     return entry;
 }
 
-void deriveSymbols(xml::Element& ddf) {
+void deriveSymbols(DefinitionRecords& ddf) {
     bool first = true;
-    for (xml::Element section : ddf.children("SYMBOL-KEYS")) {
+    for (DefinitionRecords::Section section : ddf.children("SYMBOL-KEYS")) {
         // The generator writes the section only for a visible table.
-        if (first) section.appendChild("DATA").setAttribute("SYMBOL-TABLE-VISIBLE", Variant("True"));
+        if (first) section.appendChild().setAttribute("SYMBOL-TABLE-VISIBLE", Variant("True"));
         first = false;
-        for (xml::Element line : section.children("DATA"))
+        for (DefinitionRecords::Line line : section.lines())
             if (line.hasAttribute(kSymbolWord)) line.setAttribute("SYMBOL-ENTRY", Variant(symbolEntry(line)));
     }
 }
 
 // A weld enclosure line leaves out what the member then takes as Add gives it: every category, a
 // plain enclosure placed on top, a special one at position 1.
-void deriveWeldEnclosures(xml::Element& ddf) {
-    for (xml::Element section : ddf.children("WELD-ATTRIBUTE-ENCLOSURES"))
-        for (xml::Element line : section.children("DATA")) {
+void deriveWeldEnclosures(DefinitionRecords& ddf) {
+    for (const DefinitionRecords::Section& section : ddf.children("WELD-ATTRIBUTE-ENCLOSURES"))
+        for (DefinitionRecords::Line line : section.lines()) {
             if (!line.hasAttribute("CATEGORY")) line.setAttribute("CATEGORY", Variant("ALL"));
             const bool special = line.hasAttribute("SPECIAL-ENCLOSURE");
             if (special && !line.hasAttribute("POSITION")) line.setAttribute("POSITION", Variant("1"));
@@ -54,10 +54,10 @@ void deriveWeldEnclosures(xml::Element& ddf) {
         }
 }
 
-void deriveBending(xml::Element& ddf) {
-    const xml::Element section = derivation::firstChild(ddf, "PIPE-BENDING-PARAMETERS");
+void deriveBending(DefinitionRecords& ddf) {
+    DefinitionRecords::Section section = derivation::firstChild(ddf, "PIPE-BENDING-PARAMETERS");
     if (!section) return;
-    xml::Element data = xml::Element(section).appendChild("DATA");
+    DefinitionRecords::Line data = section.appendChild();
     data.setAttribute("BENDING-ENABLED", Variant("True"));
     for (const char* option : kBendingOptions)
         if (!derivation::firstWith(ddf.children("PIPE-BENDING-PARAMETERS"), option)) data.setAttribute(option, Variant("YES"));
@@ -65,7 +65,7 @@ void deriveBending(xml::Element& ddf) {
 
 }  // namespace
 
-void DrawingDefinitionDerivation::derive(xml::Element& ddf) {
+void DrawingDefinitionDerivation::derive(DefinitionRecords& ddf) {
     deriveSymbols(ddf);
     deriveWeldEnclosures(ddf);
     deriveBending(ddf);

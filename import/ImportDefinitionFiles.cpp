@@ -1,14 +1,16 @@
 // The importer's definition-file steps: the drawing definition (.ddf), the material list
 // definition (.mld) and the welding definition (.wdf) named in the legacy style file are read line
-// by line into the working document through their keyword maps, and what was read is set on the
-// style through the MAP elements of the keyword map file: each section names an object by its
-// path, each DATA attribute a piece of data, and the MAPs which property takes it, after which
-// conversions.
+// by line into compact records through their keyword maps (DefinitionRecords: the working
+// document's element of the kind stays empty until it is saved, so that a long file is never held
+// as an element per line), and what was read is set on the style through the MAP elements of the
+// keyword map file: each section names an object by its path, each DATA attribute a piece of
+// data, and the MAPs which property takes it, after which conversions.
 #include "import/clsImport.h"
 
 #include "catalogue/Globals.h"
 #include "import/DefinitionKeywordMap.h"
 #include "import/DefinitionLineParser.h"
+#include "import/DefinitionRecords.h"
 #include "import/DrawingDefinitionDerivation.h"
 #include "import/MaterialListDerivation.h"
 #include "import/ValueActions.h"
@@ -40,18 +42,18 @@ constexpr clsImport::DefinitionKind kWeldingDefinition{"WDF", " +++ Reading Weld
 }  // namespace
 
 bool clsImport::ReadDDF() {
-    return readDefinitionFile(kDrawingDefinition, [](xml::Element& ddf) { DrawingDefinitionDerivation::derive(ddf); });
+    return readDefinitionFile(kDrawingDefinition, [](DefinitionRecords& ddf) { DrawingDefinitionDerivation::derive(ddf); });
 }
 
 bool clsImport::ReadMLD() {
-    return readDefinitionFile(kMaterialListDefinition, [](xml::Element& mld) { MaterialListDerivation::derive(mld); });
+    return readDefinitionFile(kMaterialListDefinition, [](DefinitionRecords& mld) { MaterialListDerivation::derive(mld); });
 }
 
 bool clsImport::ReadWDF() {
-    return readDefinitionFile(kWeldingDefinition, [](xml::Element& wdf) { WeldListDerivation::derive(wdf); });
+    return readDefinitionFile(kWeldingDefinition, [](DefinitionRecords& wdf) { WeldListDerivation::derive(wdf); });
 }
 
-bool clsImport::readDefinitionFile(const DefinitionKind& kind, const std::function<void(xml::Element&)>& derive) {
+bool clsImport::readDefinitionFile(const DefinitionKind& kind, const std::function<void(DefinitionRecords&)>& derive) {
     log("");
     log(kind.heading);
     DefinitionCounts& counts = definitionCounts_[kind.kind];
@@ -61,9 +63,12 @@ bool clsImport::readDefinitionFile(const DefinitionKind& kind, const std::functi
     try {
         const std::unique_ptr<TextFileReader> opened = openNamedFile(path);
         TextFileReader& reader = *opened;
-        xml::Element element = work_.root().appendChild(kind.kind);
+        work_.root().appendChild(kind.kind);
+        const auto records = std::make_shared<DefinitionRecords>();
+        definitions_[kind.kind] = records;
+        deferChildren(kind.kind, [records](const Printer& out) { records->print(out); });
         const DefinitionKeywordMap map = DefinitionKeywordMap::load(settings_, kind.kind);
-        DefinitionLineParser parser(kind.kind, map, element);
+        DefinitionLineParser parser(kind.kind, map, *records);
         for (int32_t number = 1; !reader.atEnd(); ++number) {
             const std::string line = reader.readLine();
             const std::string shown = text::trim(text::replaceAll(line, "\t", " "));
@@ -83,7 +88,7 @@ bool clsImport::readDefinitionFile(const DefinitionKind& kind, const std::functi
         counts.sections = parser.sections();
         counts.lines = parser.dataLines();
         sectionLines_[kind.kind] = parser.sectionLines();
-        if (derive) derive(element);
+        if (derive) derive(*records);
         return true;
     } catch (const std::bad_alloc&) {
         throw;
@@ -115,13 +120,17 @@ const std::vector<xml::Element>& clsImport::mapsFor(const std::string& kind, con
 bool clsImport::SetFileProperties(const std::string& kind) {
     DefinitionCounts& counts = definitionCounts_[kind];
     try {
-        const xml::Element element = work_.root().child(kind);
-        if (!element) return true;
+        const auto found = definitions_.find(kind);
+        if (found == definitions_.end()) return true;
+        DefinitionRecords& records = *found->second;
+        // Each line is applied through its DATA element, made for it alone.
+        xml::Document scratch;
+        scratch.loadXml("<" + kind + "/>");
+        xml::Element holder = scratch.root();
         // The sections read from the file come first, in file order; the derived ones follow.
         const std::vector<int32_t>& lines = sectionLines_[kind];
-        size_t index = 0;
-        for (const xml::Element& section : element.children()) {
-            const size_t position = index++;
+        for (size_t position = 0; position < records.sectionCount(); ++position) {
+            const DefinitionRecords::Section section = records.section(position);
             // A "+" MAP joins values within one section only.
             appendFlag_ = false;
             lastAppendTarget_.clear();
@@ -133,25 +142,16 @@ bool clsImport::SetFileProperties(const std::string& kind) {
                 continue;
             }
             bool collection = false;
-            const ObjectRef target = GetObjectByPath(GetAttribute(section, "MAPTO", ""), collection);
+            const ObjectRef target = GetObjectByPath(section.attributeText("MAPTO"), collection);
             if (!target) {
                 refuseLogged();
                 ++counts.errors;
                 continue;
             }
-            for (const xml::Element& data : section.children("DATA")) {
-                if (!collection || DataTargetsCollection(data, target, kind)) {
-                    SetDataProperties(target, data, kind);
-                    continue;
-                }
-                const ObjectRef member = target->invoke("GetMemberObject").toObject();
-                SetDataProperties(member, data, kind);
-                if (AddMember(target, member)) {
-                    ++counts.members;
-                } else {
-                    refuseLogged();
-                    ++counts.errors;
-                }
+            for (size_t line = 0; line < section.lineCount(); ++line) {
+                xml::Element data = section.line(line).appendTo(holder);
+                applyData(target, collection, data, kind);
+                holder.removeChild(data);
             }
         }
         return true;
@@ -161,6 +161,24 @@ bool clsImport::SetFileProperties(const std::string& kind) {
         log("Error in SetFileProperties ( " + kind + " ) : " + describeError(error));
         ++counts.errors;
         return false;
+    }
+}
+
+// A line of a section that names a collection sets the collection itself when a MAP of its
+// values names the collection's class, and otherwise makes a member and adds it.
+void clsImport::applyData(const ObjectRef& target, bool collection, const xml::Element& data, const std::string& kind) {
+    if (!collection || DataTargetsCollection(data, target, kind)) {
+        SetDataProperties(target, data, kind);
+        return;
+    }
+    DefinitionCounts& counts = definitionCounts_[kind];
+    const ObjectRef member = target->invoke("GetMemberObject").toObject();
+    SetDataProperties(member, data, kind);
+    if (AddMember(target, member)) {
+        ++counts.members;
+    } else {
+        refuseLogged();
+        ++counts.errors;
     }
 }
 

@@ -288,6 +288,16 @@ bool clsImport::ReadStyleFile() {
     }
 }
 
+clsImport::LineSource clsImport::linesOf(const HeldLines& lines) {
+    return [&lines, next = size_t{0}](std::string& line) mutable {
+        if (next >= lines.ends.size()) return false;
+        const size_t start = next == 0 ? 0 : lines.ends[next - 1];
+        line.assign(lines.text, start, lines.ends[next] - start);
+        ++next;
+        return true;
+    };
+}
+
 clsImport::LineSource clsImport::linesOf(const std::vector<std::string>& lines) {
     return [&lines, next = size_t{0}](std::string& line) mutable {
         if (next >= lines.size()) return false;
@@ -376,7 +386,17 @@ std::string clsImport::ConvertDefFile() {
         // on with the lines it holds. A power cut that loses it loses nothing of the user's, so
         // it is not synced to the disk.
         TextFileWriter::writeAllLines(converted, *out, fs::Sync::Scratch);
-        convertedLines_ = std::move(*out);
+        HeldLines held;
+        size_t bytes = 0;
+        for (const std::string& line : *out) bytes += line.size();
+        held.text.reserve(bytes);
+        held.ends.reserve(out->size());
+        for (std::string& line : *out) {
+            held.text += line;
+            held.ends.push_back(held.text.size());
+            std::string().swap(line);
+        }
+        convertedLines_ = std::move(held);
         return converted;
     } catch (const ComError& error) {
         log("Error preprocessing " + styleFile_ + " : " + error.description());

@@ -17,32 +17,33 @@ using derivation::number;
 
 constexpr const char* kSkipped = "SKIPPED";
 
-void skip(xml::Element section, const std::string& reason) {
+void skip(DefinitionRecords::Section section, const std::string& reason) {
     if (section) section.setAttribute(kSkipped, Variant(reason));
 }
 
 // The section element of the layout the start lines give, with its one DATA element.
-xml::Element sectionData(xml::Element& mld, size_t starts) {
+DefinitionRecords::Line sectionData(DefinitionRecords& mld, size_t starts) {
     static const char* const names[] = {"THREE-SECTION", "ONE-SECTION", "TWO-SECTION"};
     static const char* const paths[] = {"MaterialList.UserDefined.ThreeSection", "MaterialList.UserDefined.OneSection",
                                         "MaterialList.UserDefined.TwoSection"};
     const size_t layout = starts == 1 || starts == 2 ? starts : 0;
-    xml::Element section = mld.appendChild(names[layout]);
+    DefinitionRecords::Section section = mld.appendChild(names[layout]);
     section.setAttribute("MAPTO", Variant(paths[layout]));
-    return section.appendChild("DATA");
+    return section.appendChild();
 }
 
-void deriveSections(xml::Element& mld, const xml::Element& controls, const std::vector<xml::Element>& starts,
+void deriveSections(DefinitionRecords& mld, const DefinitionRecords::Section& controls,
+                    const std::vector<DefinitionRecords::Line>& starts,
                     double sy) {
     const size_t count = starts.size();
     const std::string name = controls.localName();
     // One section reads its lines from the controls section; more gather them from every section
     // of that name, should the file repeat it.
-    std::vector<xml::Element> sources = {controls};
+    std::vector<DefinitionRecords::Section> sources = {controls};
     if (count != 1) sources = mld.children(name);
     const auto contents = linesWith(sources, "SECTION-CONTENT");
     const auto maxima = linesWith(sources, "MAXIMUM-ENTRIES");
-    xml::Element data = sectionData(mld, count);
+    DefinitionRecords::Line data = sectionData(mld, count);
     const size_t sections = count == 1 ? 1 : count == 2 ? 2 : 3;
     for (size_t k = 0; k < sections && k < contents.size(); ++k) {
         const std::string index = std::to_string(k + 1);
@@ -68,51 +69,52 @@ void deriveSections(xml::Element& mld, const xml::Element& controls, const std::
 }
 
 // A spool table's position relative to the list's start, on the section's first start line.
-void deriveSpoolOffset(xml::Element& mld, const char* sectionName, const char* prefix, double sx, double sy) {
-    const xml::Element section = firstChild(mld, sectionName);
-    const xml::Element line = firstWith(mld.children(sectionName), "START-POSITION");
+void deriveSpoolOffset(DefinitionRecords& mld, const char* sectionName, const char* prefix, double sx, double sy) {
+    const DefinitionRecords::Section section = firstChild(mld, sectionName);
+    const DefinitionRecords::Line line = firstWith(mld.children(sectionName), "START-POSITION");
     if (!line) return;
     if (!line.hasAttribute("START-POSITION_1")) {
         skip(section, "its START-POSITION has no Y");
         return;
     }
-    xml::Element target = line;
+    DefinitionRecords::Line target = line;
     target.setAttribute(std::string(prefix) + "X", Variant(number(line.attributeText("START-POSITION")) - sx));
     target.setAttribute(std::string(prefix) + "Y", Variant(number(line.attributeText("START-POSITION_1")) - sy));
 }
 
 // Positions the controls give from the page's origin, kept by the list relative to its start.
-void relativeControls(const xml::Element& controls, double startX) {
+void relativeControls(const DefinitionRecords::Section& controls, double startX) {
     static const char* const positions[] = {"GROUP-POSITION", "CATEGORY-POSITION", "ACCUMULATED-PIPE-POSITION",
                                             "ACCUMULATED-PIPE-QUANTITY", "ACCUMULATED-PIPE-DESC"};
-    for (xml::Element line : controls.children("DATA"))
+    for (DefinitionRecords::Line line : controls.lines())
         for (const char* position : positions)
             if (line.hasAttribute(position))
                 line.setAttribute(position, Variant(number(line.attributeText(position)) - startX));
 }
 
-void relativeColumns(xml::Element& mld, const std::string& sectionName, double startX) {
-    for (xml::Element section : mld.children(sectionName))
-        for (xml::Element line : section.children("DATA"))
+void relativeColumns(DefinitionRecords& mld, const std::string& sectionName, double startX) {
+    for (const DefinitionRecords::Section& section : mld.children(sectionName))
+        for (DefinitionRecords::Line line : section.lines())
             if (line.hasAttribute("ATTRIBUTE-NAME"))
                 line.setAttribute("ATTRIBUTE-NAME_1", Variant(number(line.attributeText("ATTRIBUTE-NAME_1")) - startX));
 }
 
-void mark(xml::Element& mld, const char* sectionName, const char* attribute) {
-    if (xml::Element section = firstChild(mld, sectionName)) section.appendChild("DATA").setAttribute(attribute, Variant("True"));
+void mark(DefinitionRecords& mld, const char* sectionName, const char* attribute) {
+    if (DefinitionRecords::Section section = firstChild(mld, sectionName))
+        section.appendChild().setAttribute(attribute, Variant("True"));
 }
 
-std::string cutListLayout(const xml::Element& controls) {
+std::string cutListLayout(const DefinitionRecords::Section& controls) {
     const bool maximum = static_cast<bool>(firstWith({controls}, "MAXIMUM-ENTRIES"));
     bool vertical = true;
-    for (const xml::Element& line : controls.children("DATA")) {
+    for (const DefinitionRecords::Line& line : controls.lines()) {
         if (!line.attributeText("HORIZONTAL-TABLE-DIRECTION").empty()) {
             vertical = false;
             break;
         }
         if (!line.attributeText("VERTICAL-TABLE-DIRECTION").empty()) break;
     }
-    const xml::Element layoutLine = firstWith({controls}, "TABLE-LAYOUT");
+    const DefinitionRecords::Line layoutLine = firstWith({controls}, "TABLE-LAYOUT");
     const bool horizontal = layoutLine && layoutLine.attributeText("TABLE-LAYOUT") == "HORIZONTAL";
     // The layout words the cut list takes and writes back: a horizontal table of several columns
     // is the one that leads with its horizontal direction and has no single maximum.
@@ -121,27 +123,27 @@ std::string cutListLayout(const xml::Element& controls) {
     return horizontal ? "VERTICAL MULTIPLE ACROSS/DOWN" : "VERTICAL MULTIPLE";
 }
 
-void deriveCutList(xml::Element& mld) {
-    xml::Element cutList = mld.appendChild("CUT-LIST");
+void deriveCutList(DefinitionRecords& mld) {
+    DefinitionRecords::Section cutList = mld.appendChild("CUT-LIST");
     cutList.setAttribute("MAPTO", Variant("MaterialList.CutList"));
-    xml::Element data = cutList.appendChild("DATA");
-    xml::Element controls = firstChild(mld, "CUT-LIST-CONTROLS");
+    DefinitionRecords::Line data = cutList.appendChild();
+    DefinitionRecords::Section controls = firstChild(mld, "CUT-LIST-CONTROLS");
     if (!controls) {
         data.setAttribute("ACTIVE-LIST", Variant("Fixed"));
     } else {
         data.setAttribute("ACTIVE-LIST", Variant("UserDefined"));
         data.setAttribute("VISIBLE", Variant("True"));
         const std::string layout = cutListLayout(controls);
-        xml::Element derived = controls.appendChild("DATA");
+        DefinitionRecords::Line derived = controls.appendChild();
         derived.setAttribute("KS-LAYOUT", Variant(layout));
         // The generator's file names the overflow only when it is refused.
         if (!firstWith({controls}, "CUT-LIST-OVERFLOW")) derived.setAttribute("CUT-LIST-OVERFLOW", Variant("YES"));
-        const xml::Element start = firstWith({controls}, "START-POSITION");
+        const DefinitionRecords::Line start = firstWith({controls}, "START-POSITION");
         if (start && layout.starts_with("HORIZONTAL")) {
             // A horizontal table measures its columns down from the start's Y.
             const double startY = number(start.attributeText("START-POSITION_1"));
-            for (xml::Element section : mld.children("CUT-LIST-DATA-ITEMS"))
-                for (xml::Element line : section.children("DATA"))
+            for (const DefinitionRecords::Section& section : mld.children("CUT-LIST-DATA-ITEMS"))
+                for (DefinitionRecords::Line line : section.lines())
                     if (line.hasAttribute("ATTRIBUTE-NAME"))
                         line.setAttribute("ATTRIBUTE-NAME_1", Variant(startY - number(line.attributeText("ATTRIBUTE-NAME_1"))));
         } else if (start) {
@@ -150,16 +152,16 @@ void deriveCutList(xml::Element& mld) {
             // Without a start neither the table nor its columns can be placed; the rest of the
             // list still imports.
             skip(controls, "the cut list has no START-POSITION");
-            for (const xml::Element& items : mld.children("CUT-LIST-DATA-ITEMS"))
+            for (const DefinitionRecords::Section& items : mld.children("CUT-LIST-DATA-ITEMS"))
                 skip(items, "the cut list has no START-POSITION");
         }
     }
     mark(mld, "CUT-PIPE-REPORT", "USERDEFINED");
     mark(mld, "CUT-PIPE-REPORT-TITLE-HEADINGS", "SHOWTITLES");
     mark(mld, "CUT-PIPE-REPORT-COLUMN-HEADINGS", "SHOWHEADERS");
-    if (xml::Element unique = firstChild(mld, "UNIQUE-PART-IDENTIFICATION")) {
+    if (DefinitionRecords::Section unique = firstChild(mld, "UNIQUE-PART-IDENTIFICATION")) {
         const bool plotted = static_cast<bool>(firstWith({unique}, "START-POSITION"));
-        unique.appendChild("DATA").setAttribute("PLOTTABLE", Variant(plotted ? "True" : "False"));
+        unique.appendChild().setAttribute("PLOTTABLE", Variant(plotted ? "True" : "False"));
     }
 }
 
@@ -175,34 +177,34 @@ bool MaterialListDerivation::splitContent(const std::string& value, std::string&
     return true;
 }
 
-void MaterialListDerivation::derive(xml::Element& mld) {
-    xml::Element list = mld.appendChild("MATERIAL-LIST");
+void MaterialListDerivation::derive(DefinitionRecords& mld) {
+    DefinitionRecords::Section list = mld.appendChild("MATERIAL-LIST");
     list.setAttribute("MAPTO", Variant("MaterialList"));
-    xml::Element controls = firstChild(mld, "STYLE3-CONTROLS");
+    DefinitionRecords::Section controls = firstChild(mld, "STYLE3-CONTROLS");
     const bool style4 = !controls;
     if (!controls) controls = firstChild(mld, "STYLE4-CONTROLS");
-    xml::Element data = list.appendChild("DATA");
+    DefinitionRecords::Line data = list.appendChild();
     if (!controls) {
         data.setAttribute("ACTIVE-LIST", Variant(firstChild(mld, "STYLE2-COLUMN-HEADINGS") ? "Variable" : "Fixed"));
         data.setAttribute("VISIBLE", Variant("True"));
     } else {
-        const xml::Element font = firstWith({controls}, "TEXT-FONT");
+        const DefinitionRecords::Line font = firstWith({controls}, "TEXT-FONT");
         const int16_t fontNumber = font ? text::toInteger(number(font.attributeText("TEXT-FONT"))) : int16_t{0};
         data.setAttribute("TEXT-FONT", Variant(fontHandler()->FontDescription(fontNumber)));
         data.setAttribute("ACTIVE-LIST", Variant("UserDefined"));
         data.setAttribute("VISIBLE", Variant("True"));
 
-        if (xml::Element group = firstWith({controls}, "GROUP-POSITION"))
+        if (DefinitionRecords::Line group = firstWith({controls}, "GROUP-POSITION"))
             group.setAttribute("SHOW-GROUP-HEADINGS", Variant("True"));
-        if (const xml::Element multiple = firstWith({controls}, "TEXT-HEIGHT-MULTIPLE")) {
-            const xml::Element spool = firstChild(mld, "STYLE4-SPOOL-IDENTIFIERS");
-            if (xml::Element first = spool ? spool.child("DATA") : xml::Element())
+        if (const DefinitionRecords::Line multiple = firstWith({controls}, "TEXT-HEIGHT-MULTIPLE")) {
+            const DefinitionRecords::Section spool = firstChild(mld, "STYLE4-SPOOL-IDENTIFIERS");
+            if (DefinitionRecords::Line first = spool.firstLine())
                 first.setAttribute("TEXT-HEIGHT-MULTIPLE", Variant(multiple.attributeText("TEXT-HEIGHT-MULTIPLE")));
         }
         const auto starts = linesWith({controls}, "START-POSITION");
         const std::string startX = starts.empty() ? std::string() : starts[0].attributeText("START-POSITION");
         const std::string startY = starts.empty() ? std::string() : starts[0].attributeText("START-POSITION_1");
-        xml::Element summary = controls.appendChild("DATA");
+        DefinitionRecords::Line summary = controls.appendChild();
         summary.setAttribute("ACTIVE-SECTION", Variant(starts.size() == 1 ? "1" : starts.size() == 2 ? "2" : "3"));
         summary.setAttribute("START-X", Variant(startX));
         summary.setAttribute("START-Y", Variant(startY));

@@ -111,8 +111,8 @@ bool PositionedTextImport::ReadPOS() {
     if (texts->records.empty()) return true;
     texts->records.shrink_to_fit();
     texts_ = texts;
-    importer_.deferChildren("POS", [texts](const std::function<void(const xml::Element&)>& each) {
-        forEachElement(*texts, std::nullopt, each);
+    importer_.deferChildren("POS", [texts](const clsImport::Printer& out) {
+        forEachElement(*texts, std::nullopt, [&out](const xml::Element& made) { made.print(out); });
     });
     return true;
 }

@@ -418,9 +418,18 @@ void clsImport::saveWorkingDocument(const std::string& path) const {
             child.print(out);
             continue;
         }
-        tag("<", child.name());
-        deferred->second([&](const xml::Element& made) { made.print(out); });
-        tag("</", child.name());
+        // An element whose source makes no child is written empty, as the document writes one.
+        const std::string name = child.name();
+        bool opened = false;
+        deferred->second([&](std::string_view bytes) {
+            if (!opened) tag("<", name);
+            opened = true;
+            out(bytes);
+        });
+        if (opened)
+            tag("</", name);
+        else
+            tag("<", name + "/");
     }
     tag("</", root.name());
     file.commit();
@@ -428,6 +437,7 @@ void clsImport::saveWorkingDocument(const std::string& path) const {
 
 bool clsImport::Import() {
     deferred_.clear();
+    definitions_.clear();
     refused_ = 0;
     outcome_.clear();
     failedSteps_.clear();

@@ -59,6 +59,7 @@
 
 namespace kestrium {
 
+class DefinitionRecords;
 class ImportLog;
 class OpenedFile;
 class PlacedCopyRecord;
@@ -202,6 +203,13 @@ public:
     // has nothing to do.
     std::string namedFile(const std::string& fileName, const std::string& kind);
     static LineSource linesOf(const std::vector<std::string>& lines);
+    // Lines held as one text, each ending where `ends` says: a long converted style is held in
+    // about its own size rather than as a string per line.
+    struct HeldLines {
+        std::string text;
+        std::vector<size_t> ends;
+    };
+    static LineSource linesOf(const HeldLines& lines);
     // Each line of a legacy style file whose keyword (under `keywordAttribute`, "IDF" or "PCF")
     // the keyword map knows, with the map's KEYWORD element and the value as written.
     void forEachFileLine(const LineSource& lines, const std::string& keywordAttribute,
@@ -291,13 +299,16 @@ public:
     void releaseWorkingDocument() {
         work_.loadXml("<STYLE/>");
         deferred_.clear();
+        definitions_.clear();
     }
-    // A reader whose element would hold a child for every line of a long file (the positioned
-    // texts) keeps what the lines said in a compact form and leaves its element in the working
-    // document empty: `source` makes the children one at a time, in document order, and hands
-    // each to its argument. The saved working document holds them all the same. Applies to the
+    // A reader whose element would hold a child for every line of a long file (the definition
+    // files, the alternative and positioned texts) keeps what the lines said in a compact form and
+    // leaves its element in the working document empty: `source` makes the children one at a
+    // time, in document order, and prints each through its argument (xml::Element::print) before
+    // it makes the next. The saved working document holds them all the same. Applies to the
     // top-level element of that name until the next Import.
-    using ChildSource = std::function<void(const std::function<void(const xml::Element&)>&)>;
+    using Printer = std::function<void(std::string_view)>;
+    using ChildSource = std::function<void(const Printer&)>;
     void deferChildren(const std::string& element, ChildSource source) { deferred_[element] = std::move(source); }
     const xml::Document& settingsDocument() const { return settings_; }
     // Appends one line to the log of the running call.
@@ -381,7 +392,8 @@ private:
     // export behaviour. `member` is the setting named on `object` (nullptr for a whole object).
     bool refusedUnasked(const ObjectRef& object, const Member* member) const;
     // Definition files.
-    bool readDefinitionFile(const DefinitionKind& kind, const std::function<void(xml::Element&)>& derive);
+    bool readDefinitionFile(const DefinitionKind& kind, const std::function<void(DefinitionRecords&)>& derive);
+    void applyData(const ObjectRef& target, bool collection, const xml::Element& data, const std::string& kind);
     // The MAP elements of the keyword map for a kind's DATA attribute, in document order.
     const std::vector<xml::Element>& mapsFor(const std::string& kind, const std::string& attribute) const;
 
@@ -391,6 +403,8 @@ private:
     std::shared_ptr<Style> targetStyle_;
     xml::Document work_;
     std::map<std::string, ChildSource> deferred_;
+    // What each definition file read ("DDF", "MLD", "WDF"), its working element's children.
+    std::map<std::string, std::shared_ptr<DefinitionRecords>> definitions_;
     // The working document into the private folder, each deferred element with its children.
     void saveWorkingDocument(const std::string& path) const;
     xml::Document settings_;
@@ -431,7 +445,7 @@ private:
     std::unique_ptr<OpenedFile> legacyFolder_;
     std::string legacyTree_;
     std::unique_ptr<OpenedFile> styleFileOpened_;
-    std::optional<std::vector<std::string>> convertedLines_;
+    std::optional<HeldLines> convertedLines_;
     std::function<void()> afterStyleFileRead_;
     bool saveFollows_ = false;
     bool awaitingSave_ = false;

@@ -4,6 +4,7 @@
 
 #include "kestrium/settings/ObjectWalker.h"
 #include "kestrium/Style.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "repository/StyleFixture.h"
 #include "support/TestSupport.h"
@@ -55,7 +56,13 @@ protected:
         const std::string log = readBytes(logPath);
         return text::replaceAll(log.substr(log.find(" +++ Reading Drawing Definition File +++")), legacy, "LEGACY");
     }
-    std::string element(const char* kind) const { return importer->workingDocument().root().child(kind).xml(); }
+    // The kind's element as the import saved the working document: its sections and lines are
+    // made as it is written, not held.
+    static std::string element(const char* kind) {
+        xml::Document saved;
+        if (!saved.load(fs::join(clsImport::PrivateFolder(), "Style.xml"))) return "no working document was saved";
+        return saved.root().child(kind).xml();
+    }
     Variant setting(const std::string& id) const {
         return ObjectWalker::objectAt(style, ObjectWalker::ObjectPathOf(id)).object->getProperty(ObjectWalker::PropertyNameOf(id));
     }
@@ -199,6 +206,15 @@ TEST_F(DefinitionImportTest, ALeadingSlashNamesAFileOfTheLegacyFolder) {
         }
         EXPECT_EQ(setting("Drawing.Format.SpoolPrefix").toString(), c.prefix);
     }
+}
+
+// A definition file that holds no section keeps its element in the saved working document, empty,
+// as the document writes an element without children; the others keep theirs beside it.
+TEST_F(DefinitionImportTest, ADefinitionWithoutSectionsIsSavedAsAnEmptyElement) {
+    writeBytes(legacy + "/legacy.ddf", "SMALL PLANT 7\r\n! nothing else\r\n");
+    EXPECT_TRUE(import());
+    EXPECT_EQ(element("DDF"), "<DDF/>");
+    EXPECT_EQ(element("WDF").substr(0, 45), R"(<WDF><WELD-INFO-CONTROLS MAPTO="WeldList.User)");
 }
 
 TEST_F(DefinitionImportTest, MissingFilesAreLoggedAndTheImportGoesOn) {

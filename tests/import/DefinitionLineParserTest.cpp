@@ -46,20 +46,27 @@ protected:
         KeywordEntry attribute = keyword("'DESCRIPTION'", KeywordEntry::AttributeName, "ATTRIBUTE-NAME");
         attribute.alternativeText = "'401'";
         map.add(attribute);
-        document.loadXml("<STYLE/>");
-        file = document.root().appendChild("DDF");
     }
 
-    // The file element's content after parsing the lines, without the element's own tags.
+    // The file's records after parsing the lines, as the working document's elements without the
+    // file element's own tags.
     std::string parse(const std::vector<std::string>& lines) {
         DefinitionLineParser parser("DDF", map, file);
         for (const auto& line : lines) parser.ParseDefinitionLine(line);
-        return file.innerXml();
+        return recorded().innerXml();
+    }
+
+    // The records as the working document saves them, under their file element.
+    xml::Element recorded() {
+        std::string printed = "<DDF>";
+        file.print([&](std::string_view bytes) { printed += bytes; });
+        document.loadXml(printed + "</DDF>");
+        return document.root();
     }
 
     DefinitionKeywordMap map;
+    DefinitionRecords file;
     xml::Document document;
-    xml::Element file;
 };
 
 TEST_F(DefinitionLineParserTest, TokensFollowTheMap) {
@@ -133,7 +140,7 @@ TEST_F(DefinitionLineParserTest, LinesThatCannotBeRecordedRaise) {
     second.ParseDefinitionLine("S");
     EXPECT_THROW(second.ParseDefinitionLine("KW 1"), ComError);
     // The line's own attribute stays recorded.
-    EXPECT_EQ(file.child("S").child("DATA").attributeText("KW"), "1");
+    EXPECT_EQ(recorded().child("S").child("DATA").attributeText("KW"), "1");
 }
 
 // Before the first heading there is no section. A line none of whose words the map knows (a
@@ -170,7 +177,7 @@ TEST_F(DefinitionLineParserTest, LinesBeforeTheFirstHeadingAreDroppedOrRefused) 
             outcome = "refused";
         }
         EXPECT_EQ(outcome, c.outcome);
-        EXPECT_EQ(file.innerXml(), "");
+        EXPECT_EQ(recorded().innerXml(), "");
         EXPECT_EQ(parser.dataLines(), 0);
     }
 
@@ -184,8 +191,8 @@ TEST_F(DefinitionLineParserTest, LinesBeforeTheFirstHeadingAreDroppedOrRefused) 
     EXPECT_TRUE(parser.ParseDefinitionLine("KW 2"));
     EXPECT_TRUE(parser.ParseDefinitionLine("PRINTED-M/C-TITLES"));
     EXPECT_EQ(parser.sectionLines(), (std::vector<int32_t>{5, 8}));
-    EXPECT_EQ(file.children().size(), 2u);
-    EXPECT_EQ(file.child("LAYERS").innerXml(), R"(<DATA LAYERS.TEXT="UNKNOWN WORDS"/><DATA KW="2"/>)");
+    EXPECT_EQ(recorded().children().size(), 2u);
+    EXPECT_EQ(recorded().child("LAYERS").innerXml(), R"(<DATA LAYERS.TEXT="UNKNOWN WORDS"/><DATA KW="2"/>)");
 }
 
 }  // namespace

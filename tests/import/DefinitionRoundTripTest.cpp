@@ -18,6 +18,7 @@
 #include "kestrium/Check.h"
 #include "kestrium/Style.h"
 #include "kestrium/Styles.h"
+#include "kestrium/platform/FileSystem.h"
 #include "repository/StyleFixture.h"
 #include "support/RoundTripStyle.h"
 #include "support/TestSupport.h"
@@ -548,8 +549,13 @@ TEST_P(DefinitionRoundTripTest, ExportedDefinitionsImportBackEqual) {
     // Legacy numbers skip blanks inside them ("1 2.5" reads 12.5); the files this system writes
     // never hold a number with a blank, so that rule never decides what comes back.
     EXPECT_EQ(derivation::number("1 2.5"), 12.5);
+    // The working document as the import saved it: the definitions' sections are made as it is
+    // written, not held.
+    xml::Document saved;
+    ASSERT_TRUE(saved.load(fs::join(clsImport::PrivateFolder(), "Style.xml")));
+    ASSERT_TRUE(saved.root().child("MLD").child("MATERIAL-LIST"));
     for (const char* kind : {"DDF", "MLD", "WDF"})
-        for (const auto& section : importer.workingDocument().root().child(kind).children())
+        for (const auto& section : saved.root().child(kind).children())
             for (const auto& data : section.children("DATA"))
                 for (const auto& [name, value] : data.attributes()) {
                     if (value.empty() || !std::isdigit(static_cast<unsigned char>(value.front()))) continue;

@@ -19,17 +19,29 @@ protected:
         root = install.startObjectModel();
     }
 
-    // The element of that kind after the derivation, built from the given sections.
+    // The element of that kind after the derivation, built from the given sections: they are
+    // recorded as the line parser records them, derived, and saved as the working document is.
     xml::Element derived(const std::string& kind, const std::string& sections) {
         document.loadXml("<STYLE><" + kind + ">" + sections + "</" + kind + "></STYLE>");
-        xml::Element element = document.root().child(kind);
+        DefinitionRecords records;
+        for (const xml::Element& section : document.root().child(kind).children()) {
+            DefinitionRecords::Section recorded = records.appendChild(section.name());
+            for (const auto& [name, value] : section.attributes()) recorded.setAttribute(name, Variant(value));
+            for (const xml::Element& data : section.children("DATA")) {
+                DefinitionRecords::Line line = recorded.appendChild();
+                for (const auto& [name, value] : data.attributes()) line.setAttribute(name, Variant(value));
+            }
+        }
         if (kind == "DDF")
-            DrawingDefinitionDerivation::derive(element);
+            DrawingDefinitionDerivation::derive(records);
         else if (kind == "MLD")
-            MaterialListDerivation::derive(element);
+            MaterialListDerivation::derive(records);
         else
-            WeldListDerivation::derive(element);
-        return element;
+            WeldListDerivation::derive(records);
+        std::string printed = "<" + kind + ">";
+        records.print([&](std::string_view bytes) { printed += bytes; });
+        document.loadXml("<STYLE>" + printed + "</" + kind + "></STYLE>");
+        return document.root().child(kind);
     }
     std::string derivedXml(const std::string& kind, const std::string& sections, const char* child) {
         return derived(kind, sections).child(child).xml();
