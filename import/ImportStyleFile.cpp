@@ -591,10 +591,16 @@ clsImport::TemplateCopy clsImport::copyTemplateIntoStyle(const OpenedFile& sourc
         copy.record->dismiss();
         return true;
     });
+    // A copy that another import placed and may still take back (its save has not come) is no
+    // template of the style folder to take up: the style would name a file about to go.
+    const auto takenBy = [&](const OpenedFile& there) {
+        return there.isOpen() && S_ISREG(there.info().st_mode) && !StagedFile::isHeldCopy(there.descriptor()) &&
+                       source.sameBytesAs(there)
+                   ? TemplateCopy::AlreadyThere
+                   : TemplateCopy::Occupied;
+    };
     const OpenedFile there = OpenedFile::exactly(target);
-    if (there.isOpen() || there.error() != ENOENT)
-        return there.isOpen() && S_ISREG(there.info().st_mode) && source.sameBytesAs(there) ? TemplateCopy::AlreadyThere
-                                                                                           : TemplateCopy::Occupied;
+    if (there.isOpen() || there.error() != ENOENT) return takenBy(there);
     // The style's own file says who may read what the style folder holds; without one, the
     // folder itself does.
     auto widest = fs::permissionBits(targetStyle_->styleFilePath());
@@ -614,7 +620,9 @@ clsImport::TemplateCopy clsImport::copyTemplateIntoStyle(const OpenedFile& sourc
         step("placed");
         if (placement != StagedFile::Placement::Placed) {
             copy.record->dismiss();
-            return placement == StagedFile::Placement::AlreadyThere ? TemplateCopy::AlreadyThere : TemplateCopy::Occupied;
+            // The name was taken meanwhile: judged as a file found there.
+            return placement == StagedFile::Placement::AlreadyThere ? takenBy(OpenedFile::exactly(target))
+                                                                    : TemplateCopy::Occupied;
         }
     } catch (...) {
         copy.file.reset();
