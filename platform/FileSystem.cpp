@@ -596,7 +596,7 @@ bool canCreateFileIn(std::string_view folder) {
         ::close(unnamed);
         return true;
     }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOSYS) return false;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string probe(folder);
         probe += kSeparator;
