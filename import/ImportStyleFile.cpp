@@ -578,6 +578,10 @@ std::string clsImport::takeLegacyTemplate(const std::string& path) {
     return "$STYLE$\\" + fileName;
 }
 
+namespace {
+bool heldByThisThread(const std::string& target, const OpenedFile& there);
+}  // namespace
+
 // The copy is placed before the style names it, as a setting may only name a file that is there;
 // its record is written first, so that whatever happens from then on, the next import of the
 // style can tell the copy apart from a file of the user's.
@@ -592,10 +596,13 @@ clsImport::TemplateCopy clsImport::copyTemplateIntoStyle(const OpenedFile& sourc
         return true;
     });
     // A copy that another import placed and may still take back (its save has not come) is no
-    // template of the style folder to take up: the style would name a file about to go.
+    // template of the style folder to take up: the style would name a file about to go. One that
+    // an earlier import of this thread left for the host's save is this host's own: it stays while
+    // the style in memory names it.
     const auto takenBy = [&](const OpenedFile& there) {
-        return there.isOpen() && S_ISREG(there.info().st_mode) && !StagedFile::isHeldCopy(there.descriptor()) &&
-                       source.sameBytesAs(there)
+        const bool heldElsewhere =
+            there.isOpen() && StagedFile::isHeldCopy(there.descriptor()) && !heldByThisThread(target, there);
+        return there.isOpen() && S_ISREG(there.info().st_mode) && !heldElsewhere && source.sameBytesAs(there)
                    ? TemplateCopy::AlreadyThere
                    : TemplateCopy::Occupied;
     };
@@ -665,6 +672,14 @@ struct HeldCopy {
 std::vector<HeldCopy>& heldCopies() {
     thread_local std::vector<HeldCopy> held;
     return held;
+}
+
+bool heldByThisThread(const std::string& target, const OpenedFile& there) {
+    return std::any_of(heldCopies().begin(), heldCopies().end(), [&](const HeldCopy& held) {
+        const StagedFile::Identity& identity = held.file->identity();
+        return held.file->placed() && held.file->target() == target && identity.device == there.info().st_dev &&
+               identity.inode == there.info().st_ino;
+    });
 }
 
 }  // namespace

@@ -588,6 +588,21 @@ TEST_F(LegacyTemplateTest, AnImportNeverTakesUpACopyAnotherImportHasNotSavedYet)
     EXPECT_NO_THROW(style->ExportStyle());
 }
 
+// A host that imports the same legacy style twice through the object model before it saves takes
+// up its own first copy again: the style names the copy in the style folder, which the save keeps.
+TEST_F(LegacyTemplateTest, AHostsSecondImportTakesUpItsOwnUnsavedCopy) {
+    writeBytes(legacy + "/Frame.dxf", "legacy frame");
+    writeBytes(legacy + "/Std.opt", "-128 Frame.dxf\r\n1 0\r\n71 011001\r\n");
+    ASSERT_TRUE(style->Import(legacy + "/Std.opt", logPath)) << readBytes(logPath);
+    ASSERT_TRUE(style->Import(legacy + "/Std.opt", logPath)) << readBytes(logPath);
+    EXPECT_NE(readBytes(logPath).find(" ) is already in the Style folder\r\n"), std::string::npos) << readBytes(logPath);
+    EXPECT_EQ(templateFile(), "$STYLE$\\Frame.dxf");
+    std::string name;
+    style->WriteStyle(name);
+    EXPECT_EQ(readBytes(styleFolder("Std") + "/Frame.dxf"), "legacy frame");
+    EXPECT_NO_THROW(style->ExportStyle());
+}
+
 // The legacy style's folder is the one whose style file was read first: exchanged afterwards for
 // a link to another folder, or for another folder, nothing of that other folder is read or copied
 // into the style, though it holds files of the same names.
