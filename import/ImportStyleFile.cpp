@@ -598,6 +598,10 @@ std::string clsImport::takeLegacyTemplate(const std::string& path) {
     return "$STYLE$\\" + fileName;
 }
 
+namespace {
+bool heldByThisThread(const std::string& target, const OpenedFile& there);
+}  // namespace
+
 // The copy is placed before the style names it, as a setting may only name a file that is there;
 // its record is written first, so that whatever happens from then on, the next import of the
 // style can tell the copy apart from a file of the user's.
@@ -611,10 +615,19 @@ clsImport::TemplateCopy clsImport::copyTemplateIntoStyle(const OpenedFile& sourc
         copy.record->dismiss();
         return true;
     });
+    // A copy that another import placed and may still take back (its save has not come) is no
+    // template of the style folder to take up: the style would name a file about to go. One that
+    // an earlier import of this thread left for the host's save is this host's own: it stays while
+    // the style in memory names it.
+    const auto takenBy = [&](const OpenedFile& there) {
+        const bool heldElsewhere =
+            there.isOpen() && StagedFile::isHeldCopy(there.descriptor()) && !heldByThisThread(target, there);
+        return there.isOpen() && S_ISREG(there.info().st_mode) && !heldElsewhere && source.sameBytesAs(there)
+                   ? TemplateCopy::AlreadyThere
+                   : TemplateCopy::Occupied;
+    };
     const OpenedFile there = OpenedFile::exactly(target);
-    if (there.isOpen() || there.error() != ENOENT)
-        return there.isOpen() && S_ISREG(there.info().st_mode) && source.sameBytesAs(there) ? TemplateCopy::AlreadyThere
-                                                                                           : TemplateCopy::Occupied;
+    if (there.isOpen() || there.error() != ENOENT) return takenBy(there);
     // The style's own file says who may read what the style folder holds; without one, the
     // folder itself does.
     auto widest = fs::permissionBits(targetStyle_->styleFilePath());
@@ -634,7 +647,9 @@ clsImport::TemplateCopy clsImport::copyTemplateIntoStyle(const OpenedFile& sourc
         step("placed");
         if (placement != StagedFile::Placement::Placed) {
             copy.record->dismiss();
-            return placement == StagedFile::Placement::AlreadyThere ? TemplateCopy::AlreadyThere : TemplateCopy::Occupied;
+            // The name was taken meanwhile: judged as a file found there.
+            return placement == StagedFile::Placement::AlreadyThere ? takenBy(OpenedFile::exactly(target))
+                                                                    : TemplateCopy::Occupied;
         }
     } catch (...) {
         copy.file.reset();
@@ -677,6 +692,14 @@ struct HeldCopy {
 std::vector<HeldCopy>& heldCopies() {
     thread_local std::vector<HeldCopy> held;
     return held;
+}
+
+bool heldByThisThread(const std::string& target, const OpenedFile& there) {
+    return std::any_of(heldCopies().begin(), heldCopies().end(), [&](const HeldCopy& held) {
+        const StagedFile::Identity& identity = held.file->identity();
+        return held.file->placed() && held.file->target() == target && identity.device == there.info().st_dev &&
+               identity.inode == there.info().st_ino;
+    });
 }
 
 }  // namespace

@@ -55,6 +55,18 @@ bool tryLockOpenFile(int fd) {
     return ::fcntl(fd, F_SETLK, &lock) == 0;
 }
 
+bool isLockedByAnother(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+#ifdef F_OFD_GETLK
+    if (::fcntl(fd, F_OFD_GETLK, &lock) == 0) return lock.l_type != F_UNLCK;
+    if (errno != EINVAL) return false;
+    lock.l_type = F_WRLCK;
+#endif
+    return ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
 std::string FileLock::lockFilePath(std::string_view guardedFile) { return std::string(guardedFile) + ".lock"; }
 
 FileLock::FileLock(std::string_view guardedFile, std::chrono::milliseconds timeout,

@@ -49,5 +49,8 @@ private:
 // Takes a write lock on the whole of an open file without waiting; false when another open file
 // (of this process or another) holds one. The lock lasts until the file is closed.
 bool tryLockOpenFile(int fd);
+// Whether another open file (of this process or another) holds a lock on any part of the file
+// open at `fd`, which may be open for reading only.
+bool isLockedByAnother(int fd);
 
 }  // namespace kestrium

@@ -584,9 +584,19 @@ std::string temporaryName() {
     return name + ".tmp";
 }
 
-// O_EXCL: the probe never takes over, nor then removes, a file that someone else made under the
+// The probe is a file without a name (O_TMPFILE): it asks for the same rights in the folder as a
+// named file, and a process killed while probing leaves nothing behind in a folder it only looked
+// at. Only where the file system cannot make such a file is a named one made and removed again;
+// O_EXCL: that probe never takes over, nor then removes, a file that someone else made under the
 // same name.
 bool canCreateFileIn(std::string_view folder) {
+    const std::string folderPath(folder);
+    const int unnamed = ::open(folderPath.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (unnamed >= 0) {
+        ::close(unnamed);
+        return true;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOSYS) return false;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string probe(folder);
         probe += kSeparator;

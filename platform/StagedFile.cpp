@@ -2,6 +2,7 @@
 
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
+#include "platform/FileLock.h"
 #include "platform/FileWriting.h"
 #include "platform/OpenedFile.h"
 
@@ -47,9 +48,11 @@ StagedFile::~StagedFile() { remove(); }
 
 void StagedFile::remove() {
     if (fd_ < 0) return;
-    ::unlink(temporary_.c_str());
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
     release();
 }
+
+bool StagedFile::isHeldCopy(int fd) { return isLockedByAnother(fd); }
 
 void StagedFile::release() { ::close(std::exchange(fd_, -1)); }
 
@@ -71,8 +74,10 @@ bool StagedFile::withdraw() {
 // for; the temporary is unlinked while it is still locked, so no save takes it for abandoned.
 StagedFile::Placement StagedFile::place() {
     if (fd_ < 0) return Placement::Occupied;
+    // The placed copy stays open, and so locked, until it is taken back or let go.
     if (::link(temporary_.c_str(), target_.c_str()) == 0) {
-        remove();
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
         fs::syncFolderOf(target_);
         placed_ = true;
         return Placement::Placed;
@@ -83,7 +88,7 @@ StagedFile::Placement StagedFile::place() {
     if (noLinks && ::lstat(target_.c_str(), &info) != 0 && errno == ENOENT) {
         // A file system without links: the name was free a moment ago.
         if (std::rename(temporary_.c_str(), target_.c_str()) != 0) fs::raiseFileError(errno, target_);
-        release();
+        temporary_.clear();
         fs::syncFolderOf(target_);
         placed_ = true;
         return Placement::Placed;

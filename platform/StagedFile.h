@@ -7,7 +7,9 @@
 //
 // The temporary stays locked while the copy lives, as a save's does, so that no save takes it
 // for abandoned; one that a killed process left behind is unlocked and is removed by the next
-// copy or save made beside the same target.
+// copy or save made beside the same target. A placed copy stays locked too, until it is taken
+// back or the StagedFile goes: another process that finds the file under the name can tell that
+// the copy may still be taken back, and never takes it up as a file of its own.
 #pragma once
 
 #include <sys/types.h>
@@ -57,6 +59,8 @@ public:
     // Removes `path` only while it is the regular file `identity` (not followed when a link);
     // true when it did.
     static bool removeIfStill(const std::string& path, const Identity& identity);
+    // Whether the file open at `fd` is a placed copy whose StagedFile still holds it.
+    static bool isHeldCopy(int fd);
 
 private:
     void remove();

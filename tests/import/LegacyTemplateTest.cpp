@@ -565,6 +565,44 @@ TEST_F(LegacyTemplateTest, AnImportInAnotherProcessLeavesTheCopyAHostMayStillSav
     EXPECT_NO_THROW(style->ExportStyle());
 }
 
+// Two imports of one style at once: a copy that the first placed and has not saved yet is never
+// taken up by the second as a template already in the style folder, since the first takes it back
+// when its own save fails. Whichever saves, the style names a template that is there and exports.
+TEST_F(LegacyTemplateTest, AnImportNeverTakesUpACopyAnotherImportHasNotSavedYet) {
+    writeBytes(legacy + "/Frame.dxf", "legacy frame");
+    writeBytes(legacy + "/Std.opt", "-128 Frame.dxf\r\n1 0\r\n71 011001\r\n");
+    {
+        StyleImport first(style, legacy + "/Std.opt", logPath);
+        ASSERT_TRUE(first.Import()) << readBytes(logPath);
+        const std::string otherLog = install.dir() / "other.log";
+        const auto other = install.runHost({"import", "Iso/Plant/Std", legacy + "/Std.opt", "--log", otherLog});
+        ASSERT_EQ(other.status, 0) << other.err;
+        EXPECT_NE(readBytes(otherLog).find(" ) not copied: the Style folder holds another Frame.dxf"), std::string::npos)
+            << readBytes(otherLog);
+        std::string name;
+        EXPECT_THROW(first.SaveStyle(name), ComError) << "the other import saved the style after the first read it";
+    }
+    EXPECT_FALSE(stdfs::exists(styleFolder("Std") + "/Frame.dxf")) << "the first import took its own copy back";
+    style->ReadStyle();
+    EXPECT_EQ(templateFile(), stdfs::canonical(legacy).string() + "/Frame.dxf");
+    EXPECT_NO_THROW(style->ExportStyle());
+}
+
+// A host that imports the same legacy style twice through the object model before it saves takes
+// up its own first copy again: the style names the copy in the style folder, which the save keeps.
+TEST_F(LegacyTemplateTest, AHostsSecondImportTakesUpItsOwnUnsavedCopy) {
+    writeBytes(legacy + "/Frame.dxf", "legacy frame");
+    writeBytes(legacy + "/Std.opt", "-128 Frame.dxf\r\n1 0\r\n71 011001\r\n");
+    ASSERT_TRUE(style->Import(legacy + "/Std.opt", logPath)) << readBytes(logPath);
+    ASSERT_TRUE(style->Import(legacy + "/Std.opt", logPath)) << readBytes(logPath);
+    EXPECT_NE(readBytes(logPath).find(" ) is already in the Style folder\r\n"), std::string::npos) << readBytes(logPath);
+    EXPECT_EQ(templateFile(), "$STYLE$\\Frame.dxf");
+    std::string name;
+    style->WriteStyle(name);
+    EXPECT_EQ(readBytes(styleFolder("Std") + "/Frame.dxf"), "legacy frame");
+    EXPECT_NO_THROW(style->ExportStyle());
+}
+
 // The legacy style's folder is the one whose style file was read first: exchanged afterwards for
 // a link to another folder, or for another folder, nothing of that other folder is read or copied
 // into the style, though it holds files of the same names.

@@ -14,6 +14,7 @@
 #include <optional>
 #include <regex>
 #include <set>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -501,6 +502,25 @@ TEST(FileSystemFiles, TemporaryNameIsFreshRadName) {
         names.insert(name);
     }
     EXPECT_GT(names.size(), 1u);
+}
+
+// The write probe runs whenever a style is read; a process killed while it runs must not leave a
+// stray file in the style folder (or any other folder it looks at), so the folder must never show
+// the probe under a name. The folder is watched for every name made or removed in it.
+TEST(FileSystemFiles, WriteProbeNeverGivesTheFolderAName) {
+    TempDir dir;
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir.path().c_str(), IN_CREATE | IN_DELETE | IN_MOVED_TO), 0);
+    EXPECT_TRUE(fs::canCreateFileIn(dir.path()));
+    EXPECT_FALSE(fs::canCreateFileIn(dir.path() + "/missing"));
+    char events[4096];
+    const ssize_t got = ::read(watch, events, sizeof events);
+    const int error = errno;
+    ::close(watch);
+    EXPECT_EQ(got, -1) << "the probe made or removed a name in the folder";
+    EXPECT_EQ(error, EAGAIN);
+    EXPECT_TRUE(namesIn(dir.path()).empty());
 }
 
 TEST(FileSystemFiles, ReadsWholeFileFoundWithoutCase) {

@@ -106,8 +106,9 @@ KESTRIUM_API void setReadOnly(std::string_view path, bool readOnly);
 // that must be saveable has to leave this much room below the file system's limit.
 inline constexpr size_t kSaveNameExtra = 13;
 KESTRIUM_API std::string temporaryName();
-// Whether a file can be made in `folder` as named (letter case included): an empty file is made
-// there under a fresh temporary name and removed again. Any failure gives false.
+// Whether a file can be made in `folder` as named (letter case included): an empty file without a
+// name is made there (where the file system cannot, one under a fresh temporary name, removed
+// again). Any failure gives false.
 KESTRIUM_API bool canCreateFileIn(std::string_view folder);
 
 // The whole file as bytes (53 when missing).
