@@ -363,12 +363,8 @@ std::string TextFileReader::readLine() {
 
 std::vector<std::string> TextFileReader::readAllLines(const std::string& path) {
     TextFileReader reader(path);
-    return reader.remainingLines();
-}
-
-std::vector<std::string> TextFileReader::remainingLines() {
     std::vector<std::string> lines;
-    while (!atEnd()) lines.push_back(readLine());
+    while (!reader.atEnd()) lines.push_back(reader.readLine());
     return lines;
 }
 

@@ -93,8 +93,6 @@ public:
     std::string readLine();
 
     static std::vector<std::string> readAllLines(const std::string& path);
-    // Every line not read yet.
-    std::vector<std::string> remainingLines();
 
 private:
     // Reads the line after the one in next_ (none at the end of the file).

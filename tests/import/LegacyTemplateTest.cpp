@@ -19,7 +19,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -390,16 +389,12 @@ TEST_F(LegacyTemplateTest, AKilledImportsCopyIsTakenBackByTheNextImport) {
     writeBytes(legacy + "/Frame.dxf", "legacy frame");
     writeBytes(legacy + "/Std.opt", "-128 Frame.dxf\r\n1 0\r\n71 011001\r\n");
     const auto before = test::folderTree(styleFolder("Std"));
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const int killed = test::inChildProcess([&] {
         StyleImport import(style, legacy + "/Std.opt", logPath);
         import.Import();
         ::kill(::getpid(), SIGKILL);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    });
+    ASSERT_EQ(killed, -1) << "the child was not killed";
     auto after = test::folderTree(styleFolder("Std"));
     ASSERT_TRUE(after.contains("Frame.dxf"));
     after.erase("Frame.dxf");
@@ -423,9 +418,7 @@ TEST_F(LegacyTemplateTest, AKilledImportsCopyIsTakenBackByTheNextImport) {
 // by SIGKILL at the `killAt`-th step that writes, links, renames or removes a file (the import's
 // own steps and those of every save); true when it was killed, false when it ran through.
 bool importKilledAt(const std::shared_ptr<Style>& style, const std::string& legacyFile, const std::string& log, int killAt) {
-    const pid_t child = ::fork();
-    if (child < 0) throw std::runtime_error("fork");
-    if (child == 0) {
+    const int status = test::inChildProcess([&] {
         int reached = 0;
         const auto at = [&reached, killAt] {
             if (++reached == killAt) ::kill(::getpid(), SIGKILL);
@@ -441,12 +434,10 @@ bool importKilledAt(const std::shared_ptr<Style>& style, const std::string& lega
         std::string name;
         if (done) import.SaveStyle(name);
         ::_exit(done ? 0 : 2);
-    }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child) throw std::runtime_error("waitpid");
-    if (!WIFSIGNALED(status) && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-        throw std::runtime_error("the import failed in the child");
-    return WIFSIGNALED(status);
+    });
+    // -1: killed by its signal; 0: ran through; anything else: the import failed in the child.
+    if (status != -1 && status != 0) throw std::runtime_error("the import failed in the child");
+    return status == -1;
 }
 
 // A process killed at any step of an import, from its first write to its last, leaves the style
