@@ -53,24 +53,6 @@ std::optional<StagedFile::Identity> identityOf(const std::map<std::string, std::
     }
 }
 
-// The temporaries of `target` ("<target>.radXXXXX.tmp") whose lock nobody holds.
-void removeUnheldTemporaries(const std::string& target) {
-    const std::string targetName = fs::fileName(target);
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(fs::parentFolder(target), error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() != targetName.size() + fs::kSaveNameExtra || !name.starts_with(targetName + ".rad") ||
-            !name.ends_with(".tmp"))
-            continue;
-        const std::string path = entry.path().string();
-        const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat info {};
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && tryLockOpenFile(fd)) ::unlink(path.c_str());
-        ::close(fd);
-    }
-}
-
 }  // namespace
 
 PlacedCopyRecord::PlacedCopyRecord(const std::string& folder, const std::string& target, const std::string& styleFile) {
@@ -136,7 +118,7 @@ void PlacedCopyRecord::settleAbandoned(const std::string& folder, const std::str
         if (!identity) {
             // The import died while it staged the copy: the temporary is one of the target's
             // that nobody holds.
-            removeUnheldTemporaries(field("target"));
+            fs::removeUnheldTemporaries(field("target"), std::chrono::seconds(0));
             ::unlink(path.c_str());
             ::close(fd);
             continue;

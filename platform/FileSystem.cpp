@@ -136,21 +136,7 @@ bool sweptLately(const std::string& target) {
 
 void removeAbandonedTemporaries(const std::string& target) {
     if (sweptLately(target)) return;
-    const std::string folder = parentFolder(target);
-    const std::string targetName = fileName(target);
-    const auto now = std::chrono::system_clock::now();
-    for (const std::string& name : namesIn(folder)) {
-        if (!isTemporaryOf(name, targetName)) continue;
-        const std::string path = join(folder, name);
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-        const auto modified = std::chrono::system_clock::from_time_t(info.st_mtime);
-        if (now - modified < kAbandonedAfter) continue;
-        int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) continue;
-        if (tryLockOpenFile(fd)) ::unlink(path.c_str());
-        ::close(fd);
-    }
+    removeUnheldTemporaries(target, kAbandonedAfter);
 }
 
 // Writes `bytes` to a temporary file in the target's folder and renames it over the target, so a
@@ -243,6 +229,25 @@ std::string causeOf(int error, RuntimeError kind) {
 }
 
 }  // namespace
+
+void removeUnheldTemporaries(const std::string& target, std::chrono::seconds olderThan) {
+    const std::string folder = parentFolder(target);
+    const std::string targetName = fileName(target);
+    const auto now = std::chrono::system_clock::now();
+    for (const std::string& name : namesIn(folder)) {
+        if (!isTemporaryOf(name, targetName)) continue;
+        const std::string path = join(folder, name);
+        // Judged on what was opened: a link or a FIFO put under such a name is never followed
+        // nor waited on.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+            now - std::chrono::system_clock::from_time_t(info.st_mtime) >= olderThan && tryLockOpenFile(fd))
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+}
 
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {

@@ -2,6 +2,7 @@
 // (FileSystem.cpp) and a staged copy (StagedFile) share.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,6 +20,10 @@ int copyContents(int from, int to, uint64_t limit = UINT64_MAX);
 // the same target takes it for abandoned. Temporaries of the target that a dead process left
 // behind are removed first. -1 (errno set) when none can be made.
 int createTemporaryBeside(const std::string& target, std::string& temporary);
+// Removes the temporaries of `target` ("<target>.radXXXXX.tmp") that no one holds locked and
+// that were last written at least `olderThan` ago: what a process that died while writing one
+// left behind.
+void removeUnheldTemporaries(const std::string& target, std::chrono::seconds olderThan);
 // Makes a rename or link in the target's folder durable; a failure here is not reported.
 void syncFolderOf(const std::string& target);
 
