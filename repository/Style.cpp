@@ -262,7 +262,9 @@ void Style::WriteStyle(std::string& strStyleName) {
     };
     const FileLock lock(path, FileLock::kDefaultTimeout, cannotWrite);
     if (!lock.madeLockFile() && !check->CanWriteToFolder(fs::parentFolder(path))) cannotWrite();
-    requireUnchangedSinceRead(path);
+    requireUnchangedSinceRead(path, 22101,
+                              "nothing was saved." + std::string(kCrLf) + std::string(messageText(22101)) +
+                                  " since that change: read the style again and repeat the change.");
     const std::string bytes = styleText(state);
     fs::writeFileAtomic(path, bytes);
     readStamp_ = FileStamp::ofBytes(bytes);
@@ -285,15 +287,11 @@ void Style::writeOptionSwitchesAfterSave() {
     }
 }
 
-// Several users may hold the same style: a save over a file that someone else saved after our
-// reading would silently undo their change, so it is refused and the file left as it is.
-void Style::requireUnchangedSinceRead(const std::string& path) const {
+void Style::requireUnchangedSinceRead(const std::string& path, int32_t message, const std::string& outcome) const {
     if (readStamp_.sameContent(FileStamp::ofFile(path))) return;
-    // What happened comes first; the message's own text then says why the save cannot go on.
-    raiseComError(messageErrorNumber(22101), messageSource(kClass),
-                  "The style file [" + path + "] was changed by someone else after it was read; nothing was saved." +
-                      kCrLf + std::string(messageText(22101)) +
-                      " since that change: read the style again and repeat the change.");
+    // What happened comes first; the rest says what the refusal left and how to go on.
+    raiseComError(messageErrorNumber(message), messageSource(kClass),
+                  "The style file [" + path + "] was changed by someone else after it was read; " + outcome);
 }
 
 std::string Style::styleText(int32_t styleState) const {

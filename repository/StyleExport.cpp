@@ -156,7 +156,8 @@ void Style::ExportStyle() {
         runExportSteps();
         Globals::SetContext("", *this);
         const FileLock lock(styleFilePath());
-        requireUnchangedSinceReadForExport(styleFilePath());
+        requireUnchangedSinceRead(styleFilePath(), kExportFailed,
+                                  "no generator file was changed: read the style again and export it.");
         files.commit();
     } catch (const std::exception& error) {
         exportBatch_ = nullptr;
@@ -170,13 +171,6 @@ void Style::ExportStyle() {
 }
 
 std::string Style::exportJournalPath() const { return OutputBasePath() + ".export-journal"; }
-
-void Style::requireUnchangedSinceReadForExport(const std::string& path) const {
-    if (readStamp_.sameContent(FileStamp::ofFile(path))) return;
-    raiseComError(messageErrorNumber(kExportFailed), messageSource(kClass),
-                  "The style file [" + path + "] was changed by someone else after it was read; no generator file "
-                  "was changed: read the style again and export it.");
-}
 
 void Style::stageGeneratorFiles(const std::function<void(FileBatch&)>& stage) {
     if (exportBatch_) {

@@ -219,7 +219,10 @@ private:
     std::shared_ptr<Style> self();
     const StyleData& tree() const;
     xml::Document loadStyleFile(std::string& unusable);
-    void requireUnchangedSinceRead(const std::string& path) const;
+    // Several users may hold the same style: a save or an export from a reading of a file that
+    // someone has changed since would undo their change, so it is refused with message `message`
+    // and the file left as it is; `outcome` says what the refusal left and what to do.
+    void requireUnchangedSinceRead(const std::string& path, int32_t message, const std::string& outcome) const;
     void readSections(const xml::Document& document);
     void addDefaultFontFile();
     void readRootAttributes(const xml::Document& document);
@@ -244,9 +247,6 @@ private:
     // Finishes, forward or back, an export that a killed process left half done, so that the
     // generator files are all of one export; a reading goes on when that cannot be done.
     void finishInterruptedExport() const;
-    // An export whose settings were read from a style file that someone has changed since would
-    // put back what that change made: it is refused, every file left as it was.
-    void requireUnchangedSinceReadForExport(const std::string& path) const;
     // Notes a file of the running export by its path; ExportStyle adds the sizes once every step is done.
     void noteExported(const std::string& path);
     void readOverrideFile(const std::string& path, SwitchArray& switches) const;
