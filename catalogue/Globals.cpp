@@ -67,9 +67,10 @@ void AddTextLines(std::string_view text, ExportLines& lines, bool markBlank) {
 
 bool StageLinesToFile(FileBatch& batch, const std::string& path, const ExportLines& lines) {
     const auto existing = fs::resolve(path);
-    // A folder or anything else that is not a file where an old file is to go is refused as a
-    // missing file, before anything is written.
-    if (existing && fs::notAFile(*existing)) raiseRuntime(RuntimeError::FileNotFound, *existing);
+    // A folder or anything else that is not a file where an old file is to go is refused, named for
+    // what it is, before anything is written.
+    if (existing)
+        if (const auto other = fs::notAFile(*existing)) fs::raiseNotAFile(*existing, *other);
     // The batch takes a file whose name differs only in letter case with the target, as the
     // generator would find either.
     if (lines.count() <= 0) {

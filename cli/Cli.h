@@ -89,5 +89,8 @@ void addImportCommand(CLI::App& app, Host& host);
 // case. A name that is not there raises an error that says where to look.
 std::shared_ptr<Styles> stylesAt(Host& host, const std::string& projectPath);
 std::shared_ptr<Style> styleAt(Host& host, const std::string& stylePath);
+// Reads the style (Style::ReadStyle) and, where an interrupted change of its folder waits or
+// cannot be acted on, says so on the error stream as a warning: the generator files may be a mix.
+void readStyle(Style& style);
 
 }  // namespace kestrium::cli

@@ -23,21 +23,11 @@ void listWrittenFiles(const Style& style) {
     out() << text::columns(rows);
 }
 
-// The export clears the pending export only in memory; the style file records it, so that the next
-// run does not export the same settings again. The file keeps its own export behaviour.
-void recordExport(Style& style, const std::string& behaviour) {
-    style.setExportBehaviour(behaviour);
-    if (!style.CanWrite()) {
-        out() << "The style file cannot be written, so it still says an export is pending.\n";
-        return;
-    }
-    std::string name;
-    style.WriteStyle(name);
-    out() << "Recorded the export in " << style.styleFilePath() << "\n";
-}
-
 void exportStyle(Style& style, bool always) {
     style.ReadStyle();
+    // Files that an interrupted change left half replaced are no state to export from, nor to call
+    // up to date.
+    if (!style.InterruptedChange().empty()) raiseComError(1, kHostSource, style.InterruptedChange());
     const std::string behaviour = style.ExportBehaviour();
     if (always) style.setExportBehaviour(kAlways);
     if (!style.ExportWanted()) {
@@ -50,11 +40,18 @@ void exportStyle(Style& style, bool always) {
         out() << "Use --always to export it anyway.\n";
         return;
     }
+    // The export clears the pending export in memory, and the style file records it under the
+    // same holding of the style's lock, so that the next run does not export the same settings
+    // again. The file keeps its own export behaviour.
     const bool pendingBefore = style.ExportPending();
-    style.ExportStyle();
+    const bool recorded = style.ExportStyleAndRecord(behaviour);
     out() << "Exported style " << style.Name() << " to " << style.Path() << ":\n";
     listWrittenFiles(style);
-    if (pendingBefore && !style.ExportPending()) recordExport(style, behaviour);
+    for (const std::string& warning : style.ExportWarnings()) err() << "Warning: " << warning << "\n";
+    if (recorded)
+        out() << "Recorded the export in " << style.styleFilePath() << "\n";
+    else if (pendingBefore && !style.ExportPending())
+        out() << "The style file cannot be written, so it still says an export is pending.\n";
     out() << "State: " << style.StyleState() << "\n";
 }
 

@@ -2,6 +2,8 @@
 // a usage mistake.
 #include "Cli.h"
 
+#include "kestrium/Style.h"
+
 #include "kestrium/Kestrium.h"
 #include "kestrium/ProvisionalDirectoryList.h"
 #include "kestrium/platform/ComError.h"
@@ -133,6 +135,11 @@ std::string endOfOptionsFooter(const std::string& example) {
 
 std::ostream& out() { return currentOut ? *currentOut : std::cout; }
 std::ostream& err() { return currentErr ? *currentErr : std::cerr; }
+
+void readStyle(Style& style) {
+    style.ReadStyle();
+    if (!style.InterruptedChange().empty()) err() << "Warning: " << style.InterruptedChange() << "\n";
+}
 
 std::shared_ptr<Kestrium> Host::root() {
     if (!root_) root_ = std::make_shared<Kestrium>();

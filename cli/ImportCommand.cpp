@@ -40,7 +40,7 @@ struct Arguments {
 void runImport(Host& host, const Arguments& arguments, bool fragment) {
     std::string log = arguments.log.empty() ? std::string() : fs::absolutePath(arguments.log);
     auto style = styleAt(host, arguments.style);
-    style->ReadStyle();
+    readStyle(*style);
     if (log.empty()) log = fs::join(StyleImport::PrivateFolder(), style->Name() + (fragment ? "-merge.log" : "-import.log"));
     StyleImport importer(style, fs::absolutePath(arguments.file), log);
     bool started = false;

@@ -101,7 +101,7 @@ void save(Style& style) {
 
 void getSetting(Host& host, const std::string& stylePath, const std::string& attributeId) {
     auto style = styleAt(host, stylePath);
-    style->ReadStyle();
+    readStyle(*style);
     if (attributeId.empty()) {
         listPart(*style, "");
         return;
@@ -112,7 +112,7 @@ void getSetting(Host& host, const std::string& stylePath, const std::string& att
 
 void setSetting(Host& host, const std::string& stylePath, const std::string& attributeId, const std::string& text) {
     auto style = styleAt(host, stylePath);
-    style->ReadStyle();
+    readStyle(*style);
     const auto target = walked(stylePath, [&] { return ObjectWalker::valueAt(style, attributeId); });
     if (target.value.isObject())
         raiseNoSuchMember(target.id + " is a part of the style, not a setting; " + listHint(stylePath, target.id));
@@ -136,7 +136,7 @@ void setSetting(Host& host, const std::string& stylePath, const std::string& att
 void callMember(Host& host, const std::string& stylePath, const std::string& attributeId,
                 const std::vector<std::string>& texts) {
     auto style = styleAt(host, stylePath);
-    style->ReadStyle();
+    readStyle(*style);
     const std::string path = ObjectWalker::ObjectPathOf(attributeId);
     const std::string name = ObjectWalker::PropertyNameOf(attributeId);
     const auto owner = walked(stylePath, [&] { return ObjectWalker::objectAt(style, path); });

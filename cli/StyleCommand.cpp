@@ -29,7 +29,7 @@ void showFiles(const char* title, const FileList& files) {
 }
 
 void showStyle(Style& style) {
-    style.ReadStyle();
+    readStyle(style);
     out() << text::columns({{"Style", style.Name()},
                   {"Folder", style.Path()},
                   {"State", style.StyleState()},
@@ -41,7 +41,7 @@ void showStyle(Style& style) {
 }
 
 void saveStyle(Style& style) {
-    style.ReadStyle();
+    readStyle(style);
     std::string name;
     style.WriteStyle(name);
     out() << "Saved style " << name << " to " << style.styleFilePath() << "\n"

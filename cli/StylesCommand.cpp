@@ -65,7 +65,7 @@ bool namesProject(Host& host, const std::string& path) {
 // The state the style file holds, as the style reports it once read.
 std::string stateOf(Style& style) {
     try {
-        style.ReadStyle();
+        readStyle(style);
         return style.StyleState();
     } catch (const ComError&) {
         return fs::fileExists(style.styleFilePath()) ? "unreadable style file" : "no style file";

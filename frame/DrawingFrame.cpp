@@ -120,7 +120,7 @@ void DrawingFrame::ApplyTemplateExtension(const std::string& extension) {
     }
     const std::string sibling = withExtension(templateFile_, extension);
     auto style = ownerStyle();
-    if (!fs::fileExists(fs::nativeSeparators(style->MacroSubstitution(sibling)))) {
+    if (!style->FileThere(fs::nativeSeparators(style->MacroSubstitution(sibling)))) {
         templateFile_.clear();
         return;
     }
@@ -210,7 +210,7 @@ std::string DrawingFrame::ExportFLS(const OwningStyle& style) const {
     std::string outputFormat;
     std::string extension;
     globalCheck()->OutputFormatForTemplateFormat(templateFormat_, outputFormat, extension);
-    if (!templateFile_.empty() && fs::fileExists(expanded))
+    if (!templateFile_.empty() && style.FileThere(expanded))
         return kCrLf + globalCheck()->FLSNameForObject(ObjectPath(), false) + " " + expanded;
     if (!extension.empty()) raiseMessage(22110, kClass);
     return {};

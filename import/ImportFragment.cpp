@@ -64,7 +64,6 @@ bool clsImport::mergeFragment(bool hostAsked) {
     }
     const ValidationGuard validation;
     if (!openLog()) return false;
-    if (hostAsked && targetStyle_) settleAbandonedCopies();
     log("[Import Style Fragment started at " + nowText() + " ]");
     bool result = false;
     try {

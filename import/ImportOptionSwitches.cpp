@@ -313,7 +313,7 @@ void clsImport::keepExportableTemplate() {
     const ObjectRef frame = ObjectWalker::objectAt(targetStyle_, "DrawingFrame").object;
     const ObjectRef controls = ObjectWalker::objectAt(targetStyle_, "Drawing.Controls").object;
     const auto exists = [&](const std::string& file) {
-        return !file.empty() && fs::fileExists(fs::nativeSeparators(targetStyle_->MacroSubstitution(file)));
+        return !file.empty() && targetStyle_->FileThere(fs::nativeSeparators(targetStyle_->MacroSubstitution(file)));
     };
     const auto templateMissing = [&](const std::string& format, const std::string& file) {
         std::string outputFormat;

@@ -19,9 +19,7 @@
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "platform/OpenedFile.h"
-#include "platform/StagedFile.h"
 #include "import/ImportLog.h"
-#include "import/PlacedCopyRecord.h"
 #include "kestrium/DrawingFrame.h"
 #include "platform/TextFile.h"
 
@@ -574,7 +572,8 @@ std::string clsImport::takeLegacyTemplate(const std::string& path) {
     // file of that path swapped for a link since is refused, not followed, and what the file is
     // is judged on what was opened.
     if (beforeTemplateOpen_) beforeTemplateOpen_();
-    const OpenedFile source = OpenedFile::beneathFolder(*legacyFolder_, below(*real, legacyTree));
+    const std::string relative = below(*real, legacyTree);
+    const OpenedFile source = OpenedFile::beneathFolder(*legacyFolder_, relative);
     if (!source.isOpen()) return notTaken("it cannot be opened: " + source.failure());
     if (!S_ISREG(source.info().st_mode)) return notTaken("it is not a regular file");
     // Another name of the file may lie anywhere: a link made inside the legacy folder to a
@@ -583,7 +582,13 @@ std::string clsImport::takeLegacyTemplate(const std::string& path) {
     if (static_cast<uint64_t>(source.info().st_size) > kMaxTemplateBytes)
         return notTaken("it is larger than the limit of " + text::formatInteger(kMaxTemplateBytes >> 20) +
                         " MiB for a template");
-    switch (copyTemplateIntoStyle(source, fileName)) {
+    TemplateCopy copied = TemplateCopy::Occupied;
+    try {
+        copied = copyTemplateIntoStyle(source, relative, fileName);
+    } catch (const ComError& error) {
+        return notTaken("what the Style folder holds under its name cannot be looked at: " + error.description());
+    }
+    switch (copied) {
     case TemplateCopy::Copied:
         log("\tDrawing Frame ( " + path + " ) copied to Style folder");
         break;
@@ -598,161 +603,37 @@ std::string clsImport::takeLegacyTemplate(const std::string& path) {
     return "$STYLE$\\" + fileName;
 }
 
-namespace {
-bool heldByThisThread(const std::string& target, const OpenedFile& there);
-}  // namespace
-
-// The copy is placed before the style names it, as a setting may only name a file that is there;
-// its record is written first, so that whatever happens from then on, the next import of the
-// style can tell the copy apart from a file of the user's.
-clsImport::TemplateCopy clsImport::copyTemplateIntoStyle(const OpenedFile& source, const std::string& fileName) {
+// The copy is noted on the style, which copies it into its folder together with its style file,
+// in the save's one batch: nothing is made in the style folder before that save, so an import that
+// is dropped, fails or is killed leaves the folder as it was. What stands under the name now
+// decides: the same content is taken up, another file (or anything but a file) is never replaced.
+clsImport::TemplateCopy clsImport::copyTemplateIntoStyle(const OpenedFile& source, const std::string& relative,
+                                                         const std::string& fileName) {
     const std::string target = fs::join(targetStyle_->Path(), fileName);
-    // A later line that names a template of the same name again replaces this call's own copy.
-    std::erase_if(placed_, [&](PlacedCopy& copy) {
-        if (copy.file->target() != target) return false;
-        step("withdraw");
-        copy.file->withdraw();
-        copy.record->dismiss();
-        return true;
-    });
-    // A copy that another import placed and may still take back (its save has not come) is no
-    // template of the style folder to take up: the style would name a file about to go. One that
-    // an earlier import of this thread left for the host's save is this host's own: it stays while
-    // the style in memory names it.
-    const auto takenBy = [&](const OpenedFile& there) {
-        const bool heldElsewhere =
-            there.isOpen() && StagedFile::isHeldCopy(there.descriptor()) && !heldByThisThread(target, there);
-        return there.isOpen() && S_ISREG(there.info().st_mode) && !heldElsewhere && source.sameBytesAs(there)
-                   ? TemplateCopy::AlreadyThere
-                   : TemplateCopy::Occupied;
-    };
     const OpenedFile there = OpenedFile::exactly(target);
-    if (there.isOpen() || there.error() != ENOENT) return takenBy(there);
+    if (there.isOpen())
+        return S_ISREG(there.info().st_mode) && source.sameBytesAs(there) ? TemplateCopy::AlreadyThere
+                                                                          : TemplateCopy::Occupied;
+    // Something that cannot be opened stands there (a link, say), or the look itself failed: only
+    // a name that is free takes the copy, and a failure is never taken for a free name.
+    if (there.error() == ELOOP) return TemplateCopy::Occupied;
+    if (there.error() != ENOENT) fs::raiseFileError(there.error(), target);
     // The style's own file says who may read what the style folder holds; without one, the
     // folder itself does.
     auto widest = fs::permissionBits(targetStyle_->styleFilePath());
     if (!widest) widest = fs::permissionBits(targetStyle_->Path()).value_or(0600u);
-    PlacedCopy copy;
-    step("record");
-    copy.record = std::make_unique<PlacedCopyRecord>(PrivateFolder(), target, targetStyle_->styleFilePath());
-    try {
-        step("stage");
-        copy.file = std::make_unique<StagedFile>(target);
-        step("note");
-        copy.record->note(*copy.file);
-        step("copy");
-        copy.file->copyFrom(source, source.info().st_mode & *widest & 0666u, kMaxTemplateBytes);
-        step("place");
-        const StagedFile::Placement placement = copy.file->place();
-        step("placed");
-        if (placement != StagedFile::Placement::Placed) {
-            copy.record->dismiss();
-            // The name was taken meanwhile: judged as a file found there.
-            return placement == StagedFile::Placement::AlreadyThere ? takenBy(OpenedFile::exactly(target))
-                                                                    : TemplateCopy::Occupied;
-        }
-    } catch (...) {
-        copy.file.reset();
-        copy.record->dismiss();
-        throw;
-    }
-    placed_.push_back(std::move(copy));
+    Style::CopyOnSave copy;
+    copy.name = fileName;
+    copy.sourceFolder = legacyTree_;
+    copy.relative = relative;
+    copy.folderDevice = legacyFolder_->info().st_dev;
+    copy.folderInode = legacyFolder_->info().st_ino;
+    copy.fileDevice = source.info().st_dev;
+    copy.fileInode = source.info().st_ino;
+    copy.mode = source.info().st_mode & *widest & 0666u;
+    copy.limit = kMaxTemplateBytes;
+    targetStyle_->copyOnSave(std::move(copy));
     return TemplateCopy::Copied;
-}
-
-void clsImport::keepPlacedCopies() {
-    for (PlacedCopy& copy : placed_) {
-        step("keep");
-        copy.record->dismiss();
-    }
-    placed_.clear();
-}
-
-void clsImport::dropStagedFiles(const std::string& why) {
-    for (PlacedCopy& copy : placed_) {
-        step("withdraw");
-        if (copy.file->withdraw()) log("\tDrawing Frame copy ( " + copy.file->target() + " ) removed : " + why);
-        copy.record->dismiss();
-    }
-    placed_.clear();
-}
-
-namespace {
-
-// The copies that imports of this thread left for their style's next save, which no importer
-// awaits (the object model's import), with their records still locked: an import in another
-// process never settles them while the host may still save; the next import of the style on
-// this thread does.
-struct HeldCopy {
-    std::string styleFile;
-    std::unique_ptr<StagedFile> file;
-    std::unique_ptr<PlacedCopyRecord> record;
-};
-
-std::vector<HeldCopy>& heldCopies() {
-    thread_local std::vector<HeldCopy> held;
-    return held;
-}
-
-bool heldByThisThread(const std::string& target, const OpenedFile& there) {
-    return std::any_of(heldCopies().begin(), heldCopies().end(), [&](const HeldCopy& held) {
-        const StagedFile::Identity& identity = held.file->identity();
-        return held.file->placed() && held.file->target() == target && identity.device == there.info().st_dev &&
-               identity.inode == there.info().st_ino;
-    });
-}
-
-}  // namespace
-
-void clsImport::holdPlacedCopies() {
-    for (PlacedCopy& copy : placed_)
-        heldCopies().push_back({targetStyle_->styleFilePath(), std::move(copy.file), std::move(copy.record)});
-    placed_.clear();
-}
-
-// The verdict on a copy an earlier import of this style placed and left: kept when the saved
-// style names it, left alone while the style in memory names it (its save may still come),
-// taken back otherwise. A style file that cannot be read keeps everything as it is.
-void clsImport::settleAbandonedCopies() {
-    const std::string styleFile = targetStyle_->styleFilePath();
-    if (styleFile.empty()) return;
-    std::string folder;
-    try {
-        folder = PrivateFolder();
-    } catch (const ComError&) {
-        return;  // no private folder: no record was ever written there
-    }
-    const auto names = [&](const std::string& value, const std::string& copy) {
-        if (text::trim(value).empty()) return false;
-        try {
-            const std::string path = fs::absolutePath(fs::nativeSeparators(targetStyle_->MacroSubstitution(text::trim(value))));
-            return text::iequals(path, copy);
-        } catch (const ComError&) {
-            return false;
-        }
-    };
-    const auto decide = [&](const std::string& copy) {
-        xml::Document saved;
-        if (!saved.load(styleFile)) return PlacedCopyRecord::Verdict::Wait;
-        for (const auto& frame : saved.root().selectNodes("//DRAWING-FRAME"))
-            if (names(frame.attributeText("TemplateFile"), copy)) return PlacedCopyRecord::Verdict::Keep;
-        try {
-            if (names(targetStyle_->DrawingFrame()->TemplateFile(), copy)) return PlacedCopyRecord::Verdict::Wait;
-        } catch (const ComError&) {
-            return PlacedCopyRecord::Verdict::Wait;  // a style not read yet: nothing is known of it
-        }
-        return PlacedCopyRecord::Verdict::Withdraw;
-    };
-    step("settle");
-    std::erase_if(heldCopies(), [&](HeldCopy& held) {
-        if (held.styleFile != styleFile) return false;
-        const PlacedCopyRecord::Verdict verdict = decide(held.file->target());
-        if (verdict == PlacedCopyRecord::Verdict::Wait) return false;
-        if (verdict == PlacedCopyRecord::Verdict::Withdraw) held.file->withdraw();
-        held.record->dismiss();
-        return true;
-    });
-    PlacedCopyRecord::settleAbandoned(folder, styleFile, decide);
 }
 
 bool clsImport::setFileReference(const std::string& objectPath, const std::string& propertyName, const xml::Element& file) {

@@ -9,7 +9,6 @@
 #include "kestrium/settings/SettingsObject.h"
 #include "import/AlternativeTextImport.h"
 #include "import/ImportLog.h"
-#include "import/PlacedCopyRecord.h"
 #include "import/PositionedTextImport.h"
 #include "kestrium/Check.h"
 #include "kestrium/Controls.h"
@@ -21,7 +20,6 @@
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "platform/OpenedFile.h"
-#include "platform/StagedFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/TextFile.h"
 
@@ -444,7 +442,6 @@ bool clsImport::Import() {
     readerFailure_.clear();
     if (logFile_.empty()) outcome_ = refusedLogPath(logFile_, std::vector<std::string>());
     if (logFile_.empty() || !openLog()) return false;
-    if (targetStyle_) settleAbandonedCopies();
     if (!canImport()) {
         outcome_ = !readerFailure_.empty() ? readerFailure_ : lastLogLine_;
         closeLog();
@@ -462,13 +459,11 @@ bool clsImport::Import() {
         if (result) {
             complete("Import completed");
         } else {
-            dropStagedFiles("the import did not complete");
             outcome_ = "Import did not complete: " + text::join(failedSteps_, ", ") + " could not run";
             log("");
             log("[" + outcome_ + "]");
         }
     } catch (const std::exception& error) {
-        dropStagedFiles("the import did not complete");
         outcome_ = logFailure(error);
         if (!readerFailure_.empty() && dynamic_cast<const ComError*>(&error)) outcome_ = readerFailure_;
         result = false;
@@ -486,9 +481,7 @@ void clsImport::complete(const std::string& words) {
         awaitingSave_ = true;
         return;
     }
-    // The copies stay for the style's next save; their records let the next import of the style
-    // take them back if that save never comes.
-    holdPlacedCopies();
+    // A template the import took lands with the style's next save, which the host makes.
     outcome_ = completedOutcome();
     log("");
     log("[" + outcome_ + "]");
@@ -502,12 +495,10 @@ void clsImport::finishAfterSave(const std::string& failure) {
     if (!awaitingSave_) return;
     awaitingSave_ = false;
     if (failure.empty()) {
-        keepPlacedCopies();
         outcome_ = completedOutcome();
         log("");
         log("[" + outcome_ + "]");
     } else {
-        dropStagedFiles("the style was not saved");
         log("");
         log("Error : " + failure);
         outcome_ = lastLogLine_;

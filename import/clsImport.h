@@ -19,13 +19,12 @@
 //   failed import never leaves later edits unvalidated;
 // - answers False when any step could not run (the log says which), not only when the style file
 //   or the option switches could not be read;
-// - writes no generator file while it runs: the option-switch file the import computes is written
-//   by the style's next save (Style::WriteStyle); a frame template it copies takes its name (never
-//   over a file there) before the style names it, after a record of it in the private folder
-//   (PlacedCopyRecord). An import that does not complete, or a host's save that fails, takes the
-//   copy back; the next import of the style settles what a killed process left (the copy stays
-//   when the saved style names it, and goes otherwise), so the style folder holds the old style or
-//   the new one with its template;
+// - writes no file of the style folder while it runs: the option-switch file the import computes
+//   is written by the style's next save (Style::WriteStyle), and a frame template it takes from
+//   the legacy style's folder is noted on the style (Style::copyOnSave), whose next save copies it
+//   into the style folder together with the style file, as one batch under the style folder's
+//   journal. An import that is dropped, fails or is killed leaves the style folder as it was, and
+//   a kill during the save leaves the old style or the new one with its template;
 // - ends its log with what became of the import: for a host that saves the style next, the last
 //   line is written after that save and says whether it was saved; the log is written through one
 //   descriptor and replaces an earlier log only as the call ends (ImportLog);
@@ -62,8 +61,6 @@ namespace kestrium {
 class DefinitionRecords;
 class ImportLog;
 class OpenedFile;
-class PlacedCopyRecord;
-class StagedFile;
 class Style;
 class TextFileReader;
 
@@ -124,10 +121,9 @@ public:
     // A host that saves the style after the import or merge asks for this before it runs: the
     // log's last line then waits for finishAfterSave, which the host calls with "" once the style
     // is saved, or with why the save failed; the log then ends with the import's outcome line or
-    // "Error : " and the save's failure, and a failed save takes back the frame template's copy.
-    // An importer dropped while it waits ends as if the save had failed. Without it, the log ends
-    // as the call does and the copy stays for the style's next save (its record lets the next
-    // import of the style take it back if that save never came).
+    // "Error : " and the save's failure. An importer dropped while it waits ends as if the save had
+    // failed. Without it, the log ends as the call does, and a frame template the import took
+    // lands with the style's next save, whoever makes it.
     void setSaveFollows(bool follows) { saveFollows_ = follows; }
     void finishAfterSave(const std::string& failure);
     // Whether the last call's log took its name.
@@ -350,25 +346,15 @@ private:
     OpenedFile openBeneathLegacyFolder(const std::string& path, const std::string& relative) const;
     // The relative path of `path` below the legacy folder when it lies there ("" otherwise).
     std::string belowLegacyFolder(const std::string& path) const;
-    // Settles the template copies that earlier imports of the target style left with their
-    // records (PlacedCopyRecord).
-    void settleAbandonedCopies();
     bool setFileReference(const std::string& objectPath, const std::string& propertyName, const xml::Element& file);
     bool mayReplaceInStyleFolder(const std::string& fileName) const;
-    // Copies the opened template into the style folder as `fileName`, with no wider permissions
-    // than the style file's, never replacing a file there: Occupied when another file of that name
-    // is there, AlreadyThere when the same bytes are. Copied: the copy has its name, and its record
-    // is held until the copy is kept (keepPlacedCopies), taken back (dropStagedFiles), or left for
-    // the style's next save.
+    // Notes the opened template (`relative` below the legacy style's folder) on the style, which
+    // copies it into its folder as `fileName` with its next save, never over a file there, with
+    // no wider permissions than the style file's: Occupied when another file (or anything but a
+    // file) has that name, AlreadyThere when a file with the same bytes does. Raises the file
+    // error of a look into the style folder that fails.
     enum class TemplateCopy { Copied, AlreadyThere, Occupied };
-    TemplateCopy copyTemplateIntoStyle(const OpenedFile& source, const std::string& fileName);
-    // The copies placed by this call are settled: the style that names them is saved.
-    void keepPlacedCopies();
-    // The copies placed by this call stay for the style's next save, which no one awaits here:
-    // their records stay locked while this thread lives, until its next import of the style
-    // settles them.
-    void holdPlacedCopies();
-    void dropStagedFiles(const std::string& why);
+    TemplateCopy copyTemplateIntoStyle(const OpenedFile& source, const std::string& relative, const std::string& fileName);
     // The import or merge ran through (`words`: "Import completed"): its copies take their names
     // and the log ends now, or after the host's save.
     void complete(const std::string& words);
@@ -434,12 +420,6 @@ private:
         std::string outputFormat;
     };
     TemplateState templateBefore_;
-    // The template copies this call placed, each with its record until it is settled.
-    struct PlacedCopy {
-        std::unique_ptr<StagedFile> file;
-        std::unique_ptr<PlacedCopyRecord> record;
-    };
-    std::vector<PlacedCopy> placed_;
     // The legacy style's folder, opened when the style file was first read, its real path then,
     // and the lines of the style file and of a definition-file style's converted form.
     std::unique_ptr<OpenedFile> legacyFolder_;

@@ -66,6 +66,12 @@ void AtomicFile::write(std::string_view bytes) {
     if (!fs::writeAll(fd_, bytes)) fail(errno);
 }
 
+void AtomicFile::writeFrom(int fd, uint64_t limit) {
+    if (fd_ < 0 || finished_) raiseRuntime(RuntimeError::PathFileAccess, target_);
+    if (const int error = injectedFault(Step::Write, target_)) fail(error);
+    if (const int error = fs::copyContents(fd, fd_, limit)) fail(error);
+}
+
 // The file takes fsync, not fdatasync: the permission bits set here are metadata that fdatasync
 // need not write, and a file kept private must not come back readable after a power cut. Without
 // the sync a power cut could leave the new name on an empty file.
@@ -88,6 +94,25 @@ void AtomicFile::rename() {
     if (std::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
     ::close(fd_);
     fd_ = -1;
+}
+
+bool AtomicFile::renameIfFree() {
+    finish();
+    if (const int error = injectedFault(Step::Rename, target_)) fail(error);
+    if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST) return false;
+        // A file system that cannot refuse to replace in one call: a link takes the name only
+        // while it is free.
+        if (errno != EINVAL && errno != ENOSYS) fail(errno);
+        if (::link(temporary_.c_str(), target_.c_str()) != 0) {
+            if (errno == EEXIST) return false;
+            fail(errno);
+        }
+        ::unlink(temporary_.c_str());
+    }
+    ::close(fd_);
+    fd_ = -1;
+    return true;
 }
 
 void AtomicFile::commit() {

@@ -39,6 +39,9 @@ public:
 
     // Adds to the new content.
     void write(std::string_view bytes);
+    // Adds what the file open at `fd` holds, from its start, a piece at a time; more than `limit`
+    // bytes raise "file too large" for the target.
+    void writeFrom(int fd, uint64_t limit);
     // The content complete: the permission bits set and, for a durable file, the content on the
     // disk, so that only the rename is left. A second call does nothing.
     void finish();
@@ -47,6 +50,9 @@ public:
     // finish() and the rename alone, for a caller that renames several files and syncs their
     // folders itself (fs::syncFolderOf).
     void rename();
+    // As rename(), but only while nothing has the target's name: false, and the temporary kept
+    // (it goes with this object), when something has.
+    bool renameIfFree();
 
     const std::string& target() const { return target_; }
 

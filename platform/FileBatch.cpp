@@ -3,25 +3,25 @@
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
-#include "platform/FileReading.h"
 #include "platform/FileWriting.h"
+#include "platform/FolderHandle.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
-#include <algorithm>
-#include <functional>
-#include <memory>
-#include <random>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <utility>
 
 namespace kestrium {
 namespace {
 
 using Step = FileBatch::Step;
+using Action = BatchJournal::Action;
+using Plan = BatchJournal::Plan;
 
 thread_local FileBatch::FaultHook faultHook;
 
@@ -32,484 +32,570 @@ void raiseOnFault(Step step, const std::string& path) {
     if (const int error = injectedFault(step, path)) fs::raiseFileError(error, path);
 }
 
-// What stands under a name: device and inode, which tell one file from another whatever its name.
-struct FileId {
-    unsigned long long device = 0;
-    unsigned long long inode = 0;
-    bool operator==(const FileId&) const = default;
-};
+// ---- Acting on names of the folder, each step open to a test's hook ----
 
-std::optional<FileId> idOf(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
-    return FileId{static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
+bool removeName(const FolderHandle& folder, const std::string& name) {
+    raiseOnFault(Step::Remove, folder.pathOf(name));
+    return folder.remove(name);
 }
 
-bool existsAsNamed(const std::string& path) { return idOf(path).has_value(); }
-
-std::string idText(const std::optional<FileId>& id) {
-    return id ? std::to_string(id->device) + ":" + std::to_string(id->inode) : "-";
+void renameName(const FolderHandle& folder, const std::string& from, const std::string& to) {
+    raiseOnFault(Step::Rename, folder.pathOf(to));
+    folder.rename(from, to);
 }
 
-std::optional<FileId> parseId(const std::string& text) {
-    const size_t colon = text.find(':');
-    if (colon == std::string::npos) return std::nullopt;
-    try {
-        return FileId{std::stoull(text.substr(0, colon)), std::stoull(text.substr(colon + 1))};
-    } catch (const std::exception&) {
-        return std::nullopt;  // read as no file: a journal this damaged names nothing to act on
+bool renameIfFree(const FolderHandle& folder, const std::string& from, const std::string& to) {
+    raiseOnFault(Step::Rename, folder.pathOf(to));
+    return folder.renameNoReplace(from, to);
+}
+
+void syncFolder(const FolderHandle& folder) {
+    raiseOnFault(Step::Sync, folder.path());
+    folder.sync();
+}
+
+bool exists(const FolderHandle& folder, const std::string& name) { return folder.entry(name).has_value(); }
+
+// The names in the folder, read once (not "." or "..").
+std::vector<std::string> namesIn(const FolderHandle& folder) {
+    std::vector<std::string> names;
+    const int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) fs::raiseFileError(errno, folder.path());
+    DIR* listing = ::fdopendir(fd);
+    if (!listing) {
+        const int error = errno;
+        ::close(fd);
+        fs::raiseFileError(error, folder.path());
     }
-}
-
-// Eight letters and digits that tell one batch's names from another's.
-std::string batchId() {
-    static constexpr std::string_view kDigits = "0123456789abcdefghijklmnopqrstuvwxyz";
-    thread_local std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<size_t> digit(0, kDigits.size() - 1);
-    std::string id;
-    for (int i = 0; i < 8; ++i) id += kDigits[digit(generator)];
-    return id;
-}
-
-// A target, as the batch and its journal know it.
-struct Target {
-    std::string path;
-    bool replaced = true;        // new content; otherwise removed
-    std::optional<FileId> old;   // what stood under the name when the batch began
-    std::optional<FileId> made;  // the new file, once written
-};
-
-// Another spelling of a target, to be removed while it is still this file.
-struct Spelling {
-    std::string path;
-    FileId id;
-    unsigned bits = 0;
-    size_t target = 0;
-};
-
-// Everything a batch does and every name it makes, in memory and in its journal.
-struct Plan {
-    std::string id;
-    std::vector<Target> targets;
-    std::vector<Spelling> spellings;
-    bool committed = false;
-    bool rolledBack = false;
-
-    std::string newName(const std::string& path) const { return path + "." + id + ".new"; }
-    std::string oldName(const std::string& path) const { return path + "." + id + ".old"; }
-    // The folders of the targets, once each.
-    std::set<std::string> folders() const {
-        std::set<std::string> found;
-        for (const Target& target : targets) found.insert(fs::parentFolder(target.path));
-        return found;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
     }
-};
-
-void syncFolders(const Plan& plan) {
-    for (const std::string& folder : plan.folders()) {
-        raiseOnFault(Step::Sync, folder);
-        fs::syncFolderOf(fs::join(folder, "."));
-    }
+    ::closedir(listing);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // ---- The journal ----
-//
-// Plain lines, a name always last on its line so that it may hold blanks:
-//   kestrium file batch 1 / id <id> / replace|remove <old id or -> <name> / spelling <id> <target
-//   number> <name> / end          written and synced before the batch makes any other file
-//   made <target number> <id> / committed          appended once every new file is whole
-//   rolled back                                     appended when a failure undoes a committed batch
-// A journal without its "end" line was cut short before the batch made anything else. Every
-// name is one level, in the journal's folder: a journal that names anything else is damaged,
-// and is read as one cut short.
 
-constexpr std::string_view kJournalHeader = "kestrium file batch 1";
-
-std::string journalText(const Plan& plan) {
-    std::string text = std::string(kJournalHeader) + "\nid " + plan.id + "\n";
-    for (const Target& target : plan.targets)
-        text += std::string(target.replaced ? "replace " : "remove ") + idText(target.old) + " " +
-                fs::fileName(target.path) + "\n";
-    for (const Spelling& spelling : plan.spellings)
-        text += "spelling " + idText(spelling.id) + " " + std::to_string(spelling.target) + " " +
-                fs::fileName(spelling.path) + "\n";
-    return text + "end\n";
-}
-
-// The words of a line up to `fields`, the rest of the line (a name) last.
-std::vector<std::string> fieldsOf(const std::string& line, size_t fields) {
-    std::vector<std::string> parts;
-    size_t at = 0;
-    while (parts.size() + 1 < fields) {
-        const size_t blank = line.find(' ', at);
-        if (blank == std::string::npos) break;
-        parts.push_back(line.substr(at, blank - at));
-        at = blank + 1;
-    }
-    parts.push_back(line.substr(at));
-    return parts;
-}
-
-// The plan a journal holds, or none when the journal was cut short before its "end" line.
-std::optional<Plan> readJournal(const std::string& journal, const std::string& bytes) {
-    const std::string folder = fs::parentFolder(journal);
-    Plan plan;
-    bool ended = false;
-    bool first = true;
-    for (const std::string& line : text::split(bytes, "\n")) {
-        if (first) {
-            if (line != kJournalHeader) return std::nullopt;
-            first = false;
-            continue;
-        }
-        const auto word = fieldsOf(line, 2);
-        if (!ended) {
-            if (word[0] == "id" && word.size() == 2) {
-                plan.id = word[1];
-            } else if (word[0] == "replace" || word[0] == "remove") {
-                const auto parts = fieldsOf(line, 3);
-                if (parts.size() != 3 || !fs::isSingleLevelName(parts[2])) return std::nullopt;
-                plan.targets.push_back({fs::join(folder, parts[2]), word[0] == "replace", parseId(parts[1]), {}});
-            } else if (word[0] == "spelling") {
-                const auto parts = fieldsOf(line, 4);
-                if (parts.size() != 4 || !fs::isSingleLevelName(parts[3])) return std::nullopt;
-                const auto id = parseId(parts[1]);
-                if (id) plan.spellings.push_back({fs::join(folder, parts[3]), *id, 0, 0});
-            } else if (line == "end") {
-                ended = true;
-            } else {
-                return std::nullopt;
-            }
-            continue;
-        }
-        if (line == "committed") {
-            plan.committed = true;
-        } else if (line == "rolled back") {
-            plan.rolledBack = true;
-        } else if (word[0] == "made") {
-            const auto parts = fieldsOf(line, 3);
-            size_t number = plan.targets.size();
-            try {
-                if (parts.size() == 3) number = std::stoul(parts[1]);
-            } catch (const std::exception&) {
-                number = plan.targets.size();  // a damaged line names no target
-            }
-            if (number < plan.targets.size()) plan.targets[number].made = parseId(parts[2]);
-        }
-    }
-    if (!ended || plan.id.empty()) return std::nullopt;
-    return plan;
-}
-
-void writeJournal(const std::string& journal, const std::string& text, bool append) {
+// Written whole and only then given the journal's name, so that a kill never leaves a journal cut
+// short: what has the journal's name is always whole. The file is made without a name where the
+// file system can, so that a kill before it has one leaves nothing; elsewhere it is made under a
+// name of the batch, which the next batch's sweep removes.
+void placeJournal(const FolderHandle& folder, const BatchNames& names, const Plan& plan) {
+    const std::string journal = folder.pathOf(names.journal);
+    const std::string temporary = BatchJournal::newName(names.journal, plan.id);
     raiseOnFault(Step::Journal, journal);
-    const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_CREAT | O_EXCL);
-    const int fd = ::open(journal.c_str(), flags, 0666);
+    bool unnamed = true;
+    int fd = ::openat(folder.fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOSYS)
+            fs::raiseFileError(errno, journal);
+        unnamed = false;
+        fd = ::openat(folder.fd(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) fs::raiseFileError(errno, folder.pathOf(temporary));
+    }
+    int error = fs::writeAll(fd, BatchJournal::text(plan)) ? 0 : errno;
+    if (error == 0) error = injectedFault(Step::Sync, journal);
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (error == 0 && unnamed) {
+        // The name is given by linking the open file: never over a file that has it.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        if (::linkat(AT_FDCWD, self.c_str(), folder.fd(), names.journal.c_str(), AT_SYMLINK_FOLLOW) != 0) error = errno;
+    }
+    ::close(fd);
+    if (error == 0 && !unnamed && !folder.renameNoReplace(temporary, names.journal)) error = EEXIST;
+    if (error == 0) return;
+    // A named temporary is the batch's own: the commit's clean-up, or the next one's, removes it.
+    fs::raiseFileError(error, journal);
+}
+
+void appendJournal(const FolderHandle& folder, const BatchNames& names, const std::string& text) {
+    const std::string journal = folder.pathOf(names.journal);
+    raiseOnFault(Step::Journal, journal);
+    const int fd = ::openat(folder.fd(), names.journal.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) fs::raiseFileError(errno, journal);
     int error = fs::writeAll(fd, text) ? 0 : errno;
     if (error == 0) error = injectedFault(Step::Sync, journal);
     if (error == 0 && ::fsync(fd) != 0) error = errno;
     ::close(fd);
     if (error != 0) fs::raiseFileError(error, journal);
-    if (!append) {
-        raiseOnFault(Step::Sync, journal);
-        fs::syncFolderOf(journal);
-    }
 }
 
 // ---- Carrying a plan out ----
 
-// The names in `folder` that equal `name` without regard to case, `name` itself left out.
-std::vector<std::string> otherSpellings(const std::string& folder, const std::string& name) {
-    std::vector<std::string> found;
-    DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!listing) return found;
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string candidate = entry->d_name;
-        if (candidate != name && text::iequals(candidate, name)) found.push_back(candidate);
-    }
-    ::closedir(listing);
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
 // Where the file system makes no hard links, a copy with the same permission bits stands in.
-int copyAs(const std::string& from, const std::string& to) {
-    const int source = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+int copyAs(const FolderHandle& folder, const std::string& from, const std::string& to) {
+    const int source = ::openat(folder.fd(), from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (source < 0) return errno;
     struct stat info {};
     int error = ::fstat(source, &info) == 0 && S_ISREG(info.st_mode) ? 0 : EPERM;
-    const int copy = error == 0 ? ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1;
+    const int copy = error == 0 ? ::openat(folder.fd(), to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
     if (error == 0 && copy < 0) error = errno;
     if (error == 0 && ::fchmod(copy, info.st_mode & 07777) != 0) error = errno;
     if (error == 0) error = fs::copyContents(source, copy);
     if (error == 0 && ::fsync(copy) != 0) error = errno;
     ::close(source);
     if (copy >= 0) ::close(copy);
-    if (error != 0 && copy >= 0) ::unlink(to.c_str());
+    if (error != 0 && copy >= 0) ::unlinkat(folder.fd(), to.c_str(), 0);
     return error;
 }
 
 // The old file kept under its second name until the batch is through.
-void keepSecondName(const Plan& plan, const std::string& path) {
-    const std::string second = plan.oldName(path);
-    raiseOnFault(Step::Link, second);
-    if (::link(path.c_str(), second.c_str()) == 0) return;
+void keepSecondName(const FolderHandle& folder, const std::string& name, const std::string& id) {
+    const std::string second = BatchJournal::oldName(name, id);
+    raiseOnFault(Step::Link, folder.pathOf(second));
+    if (::linkat(folder.fd(), name.c_str(), folder.fd(), second.c_str(), 0) == 0) return;
     const int error = errno;
-    if (error == EEXIST || copyAs(path, second) != 0) fs::raiseFileError(error, path);
+    if (error == EEXIST || copyAs(folder, name, second) != 0) fs::raiseFileError(error, folder.pathOf(name));
 }
 
-void removeNamed(const std::string& path) {
-    raiseOnFault(Step::Remove, path);
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) fs::raiseFileError(errno, path);
+// The files to remove and the other spellings, once every new file is in place: each only while
+// it is still the file it was when the batch began.
+void removeWhatGoes(const FolderHandle& folder, const Plan& plan) {
+    for (const BatchJournal::Target& target : plan.targets)
+        if (target.action == Action::Remove && target.old && folder.idOf(target.name) == target.old)
+            removeName(folder, target.name);
+    for (const BatchJournal::Spelling& spelling : plan.spellings)
+        if (folder.idOf(spelling.name) == spelling.id) removeName(folder, spelling.name);
 }
 
-void renameNamed(const std::string& from, const std::string& to) {
-    raiseOnFault(Step::Rename, to);
-    if (std::rename(from.c_str(), to.c_str()) != 0) fs::raiseFileError(errno, to);
-}
-
-// The files to remove and the other spellings, once every new file is in place.
-void removeWhatGoes(const Plan& plan) {
-    for (const Target& target : plan.targets)
-        if (!target.replaced && target.old && idOf(target.path) == target.old) removeNamed(target.path);
-    for (const Spelling& spelling : plan.spellings)
-        if (idOf(spelling.path) == spelling.id) removeNamed(spelling.path);
-}
-
-// Whether every new file is still there to take its name, or has taken it. A failed rename
-// removes its new file, so a batch whose failure was being undone when a kill came may have
-// lost one before its journal said so; such a batch can only go back.
-bool canRollForward(const Plan& plan) {
-    for (const Target& target : plan.targets)
-        if (target.replaced && !existsAsNamed(plan.newName(target.path)) &&
-            !(target.made && idOf(target.path) == target.made))
+// Whether every new file of an export is still there to take its name, or has taken it. A failed
+// rename removes its new file, so a batch whose failure was being undone when a kill came may
+// have lost one before its journal said so; such a batch can only go back.
+bool canRollForward(const FolderHandle& folder, const Plan& plan) {
+    for (const BatchJournal::Target& target : plan.targets)
+        if (target.action == Action::Replace && !exists(folder, BatchJournal::newName(target.name, plan.id)) &&
+            !(target.made && folder.idOf(target.name) == target.made))
             return false;
     return true;
 }
 
-// A committed batch that a kill cut short: every new file that has not taken its name yet takes
-// it, then what goes goes.
-void rollForward(const Plan& plan) {
-    for (const Target& target : plan.targets)
-        if (target.replaced && existsAsNamed(plan.newName(target.path)))
-            renameNamed(plan.newName(target.path), target.path);
-    removeWhatGoes(plan);
-    syncFolders(plan);
+// A committed export that a kill cut short: each new file takes its name where the target still
+// holds what it held when the batch began, or nothing; a file put there since is left alone.
+void rollForward(const FolderHandle& folder, const Plan& plan) {
+    for (const BatchJournal::Target& target : plan.targets) {
+        const std::string made = BatchJournal::newName(target.name, plan.id);
+        if (target.action == Action::Add && exists(folder, made)) renameIfFree(folder, made, target.name);
+        if (target.action != Action::Replace || !exists(folder, made)) continue;
+        const auto now = folder.idOf(target.name);
+        if (!now)
+            renameIfFree(folder, made, target.name);
+        else if (now == target.old)
+            renameName(folder, made, target.name);
+    }
+    removeWhatGoes(folder, plan);
+    syncFolder(folder);
 }
 
-// Puts every old file back under its name, and takes away each new file that had no old one. A
-// step that fails leaves its second name for the next attempt; the first failure is returned.
-int rollBack(const Plan& plan) {
-    int failed = 0;
-    auto attempt = [&](const std::function<void()>& step) {
+// Puts the old files back: over a target only while it holds the batch's own new file, and under a
+// name that nothing has. Every old file is tried; the first failure is raised at the end.
+void rollBack(const FolderHandle& folder, const Plan& plan) {
+    std::exception_ptr failed;
+    auto attempt = [&](const auto& step) {
         try {
             step();
         } catch (const ComError&) {
-            // Noted and reported at the end: the other old files are put back all the same.
-            if (failed == 0) failed = EIO;
+            // Noted and raised at the end: the other old files are put back all the same.
+            if (!failed) failed = std::current_exception();
         }
     };
+    auto putBack = [&](const std::string& name, const std::optional<FileId>& made) {
+        const std::string second = BatchJournal::oldName(name, plan.id);
+        if (!exists(folder, second)) return;
+        const auto now = folder.idOf(name);
+        if (!now)
+            attempt([&] { renameIfFree(folder, second, name); });
+        else if (made && now == made)
+            attempt([&] { renameName(folder, second, name); });
+    };
     for (auto target = plan.targets.rbegin(); target != plan.targets.rend(); ++target) {
-        const auto now = idOf(target->path);
-        const std::string second = plan.oldName(target->path);
-        if (target->old && now != target->old && existsAsNamed(second))
-            attempt([&] { renameNamed(second, target->path); });
-        else if (!target->old && target->made && now == target->made)
-            attempt([&] { removeNamed(target->path); });
+        if (target->action == Action::Replace && !target->old) {
+            if (target->made && folder.idOf(target->name) == target->made)
+                attempt([&] { removeName(folder, target->name); });
+            continue;
+        }
+        if (target->action == Action::Replace || target->action == Action::Remove)
+            putBack(target->name, target->action == Action::Replace ? target->made : std::nullopt);
     }
-    for (const Spelling& spelling : plan.spellings) {
-        const std::string second = plan.oldName(spelling.path);
-        if (!existsAsNamed(spelling.path) && existsAsNamed(second))
-            attempt([&] { renameNamed(second, spelling.path); });
-    }
-    attempt([&] { syncFolders(plan); });
-    return failed;
+    for (const BatchJournal::Spelling& spelling : plan.spellings) putBack(spelling.name, std::nullopt);
+    attempt([&] { syncFolder(folder); });
+    if (failed) std::rethrow_exception(failed);
 }
 
-// Whether the second name of `path` may go: forward, the old file is replaced for good; back, the
-// name holds the old file again (a second name that could not be put back is its only copy).
-bool secondNameMayGo(const Plan& plan, const std::string& path, const std::optional<FileId>& old, bool forward) {
-    if (forward) return true;
-    const auto now = idOf(path);
-    return now && (now == old || now == idOf(plan.oldName(path)));
+// A save batch is committed once the style file's new content took the style file's name: then
+// each added file takes its name, never over a file that has one.
+void placeAdded(const FolderHandle& folder, const Plan& plan) {
+    for (const BatchJournal::Target& target : plan.targets) {
+        const std::string made = BatchJournal::newName(target.name, plan.id);
+        if (target.action == Action::Add && exists(folder, made)) renameIfFree(folder, made, target.name);
+    }
+    syncFolder(folder);
+}
+
+bool saveCommitted(const FolderHandle& folder, const Plan& plan) {
+    for (const BatchJournal::Target& target : plan.targets)
+        if (target.action == Action::Commit && exists(folder, BatchJournal::newName(target.name, plan.id))) return false;
+    return true;
 }
 
 // Removes every name the batch made beside its targets, then the journal (when there is one and
-// nothing had to stay). The errno of the first removal that failed, 0 when all went.
-int cleanUp(const Plan& plan, const std::string& journal, bool forward) {
-    int failed = 0;
-    auto remove = [&](const std::string& path) {
-        if (!existsAsNamed(path)) return;
+// every name went). Every removal is tried; the first failure is raised at the end, the journal
+// then kept, so that the next recovery removes what is left.
+void cleanUp(const FolderHandle& folder, const Plan& plan, const std::string& journal) {
+    std::exception_ptr failed;
+    auto remove = [&](const std::string& name) {
         try {
-            removeNamed(path);
+            removeName(folder, name);
         } catch (const ComError&) {
-            // Noted: the journal then stays, and the next recovery removes what is left.
-            if (failed == 0) failed = EIO;
+            // Noted and raised below; the other names still go.
+            if (!failed) failed = std::current_exception();
         }
     };
-    bool stranded = false;
-    auto dropSecondName = [&](const std::string& path, const std::optional<FileId>& old) {
-        const std::string second = plan.oldName(path);
-        if (!existsAsNamed(second)) return;
-        if (secondNameMayGo(plan, path, old, forward))
-            remove(second);
+    for (const BatchJournal::Target& target : plan.targets) {
+        if (exists(folder, BatchJournal::newName(target.name, plan.id))) remove(BatchJournal::newName(target.name, plan.id));
+        if (exists(folder, BatchJournal::oldName(target.name, plan.id))) remove(BatchJournal::oldName(target.name, plan.id));
+    }
+    for (const BatchJournal::Spelling& spelling : plan.spellings)
+        if (exists(folder, BatchJournal::oldName(spelling.name, plan.id))) remove(BatchJournal::oldName(spelling.name, plan.id));
+    if (!journal.empty() && exists(folder, BatchJournal::newName(journal, plan.id)))
+        remove(BatchJournal::newName(journal, plan.id));
+    if (failed) std::rethrow_exception(failed);
+    if (!journal.empty() && exists(folder, journal)) removeName(folder, journal);
+}
+
+// Names of the batch form that no journal claims: what a batch left when a power cut took its
+// journal's name with it, or a plain replacement's temporary that a kill left. Only names beside
+// the files the folder's batches may act on, and only while the caller holds the folder's lock.
+void sweepOrphans(const FolderHandle& folder, const BatchNames& names, const std::vector<std::string>& listing) {
+    for (const std::string& name : listing) {
+        if (name.size() <= 13) continue;
+        const std::string of = name.substr(0, name.size() - 13);
+        if (!BatchJournal::isBatchNameOf(name, of)) continue;
+        const bool ours = of == names.commitFile || of == names.journal ||
+                          std::any_of(names.targets.begin(), names.targets.end(),
+                                      [&](const std::string& target) { return text::iequals(target, of); });
+        if (ours) removeName(folder, name);
+    }
+}
+
+[[noreturn]] void raiseUnusable(const FileBatch::Recovery& found) {
+    raiseRuntime(RuntimeError::PathFileAccess,
+                 found.journal + " (the journal of an interrupted change cannot be acted on: " + found.reason +
+                     "; nothing was changed. Once the folder's files are checked, remove the journal)");
+}
+
+// Settles a journal read whole: forward or back for an export, placed or dropped for a save.
+void settle(const FolderHandle& folder, const Plan& plan, const BatchNames& names) {
+    if (plan.kind == BatchJournal::Kind::Save) {
+        if (saveCommitted(folder, plan)) placeAdded(folder, plan);
+    } else if (plan.committed) {
+        if (!plan.rolledBack && canRollForward(folder, plan))
+            rollForward(folder, plan);
         else
-            stranded = true;
-    };
-    for (const Target& target : plan.targets) {
-        remove(plan.newName(target.path));
-        dropSecondName(target.path, target.old);
+            rollBack(folder, plan);
     }
-    for (const Spelling& spelling : plan.spellings) dropSecondName(spelling.path, spelling.id);
-    if (journal.empty() || stranded || failed != 0) return stranded && failed == 0 ? EIO : failed;
-    try {
-        syncFolders(plan);
-        removeNamed(journal);
-        raiseOnFault(Step::Sync, journal);
-        fs::syncFolderOf(journal);
-    } catch (const ComError&) {
-        return EIO;
-    }
-    return 0;
+    cleanUp(folder, plan, names.journal);
+}
+
+// The bits a new file of the batch takes: a target known only under another spelling passes that
+// file's bits on.
+void bitsFor(const Plan& plan, size_t index, AtomicFile::Bits& bits, unsigned& given) {
+    if (bits != AtomicFile::Bits::Kept || plan.targets[index].old) return;
+    for (const BatchJournal::Spelling& spelling : plan.spellings)
+        if (spelling.target == index) {
+            bits = AtomicFile::Bits::Given;
+            given = spelling.bits;
+            return;
+        }
 }
 
 }  // namespace
 
 void FileBatch::setFaultHook(FaultHook hook) { faultHook = std::move(hook); }
 
-FileBatch::FileBatch(std::string journal) : journal_(std::move(journal)) {}
+FileBatch::FileBatch() = default;
+FileBatch::FileBatch(BatchNames names) : names_(std::move(names)) {}
+FileBatch::~FileBatch() = default;
 
 FileBatch::Entry& FileBatch::entryFor(const std::string& target) {
     for (Entry& entry : entries_)
         if (entry.target == target) return entry;
-    return entries_.emplace_back(Entry{target, std::nullopt});
+    Entry& entry = entries_.emplace_back();
+    entry.target = target;
+    return entry;
 }
 
 void FileBatch::replace(const std::string& target, std::string bytes, AtomicFile::Bits bits, unsigned given) {
     Entry& entry = entryFor(target);
+    entry.action = Action::Replace;
     entry.bytes = std::move(bytes);
     entry.bits = bits;
     entry.given = given;
 }
 
-void FileBatch::remove(const std::string& target) { entryFor(target).bytes.reset(); }
+void FileBatch::remove(const std::string& target) {
+    Entry& entry = entryFor(target);
+    entry.action = Action::Remove;
+    entry.bytes.reset();
+}
 
-void FileBatch::recover(const std::string& journal) {
+void FileBatch::commitFile(const std::string& target, Writer write) {
+    Entry& entry = entryFor(target);
+    entry.action = Action::Commit;
+    entry.write = std::move(write);
+}
+
+void FileBatch::add(const std::string& target, Writer write, std::function<bool(int fd)> sameAs, unsigned mode) {
+    Entry& entry = entryFor(target);
+    entry.action = Action::Add;
+    entry.write = std::move(write);
+    entry.sameAs = std::move(sameAs);
+    entry.bits = AtomicFile::Bits::Given;
+    entry.given = mode;
+}
+
+bool FileBatch::hasJournal(const BatchNames& names) {
     struct stat info {};
-    if (::lstat(journal.c_str(), &info) != 0) return;
-    // Only a file can be a batch's journal; anything else under its name (a link planted there)
-    // is read as a journal cut short, and only the name goes.
-    const auto bytes = S_ISREG(info.st_mode) ? fs::readFileAsNamed(journal) : std::nullopt;
-    const auto plan = bytes ? readJournal(journal, *bytes) : std::nullopt;
-    if (!plan) {
-        // Cut short before its end: the batch had made nothing else yet.
-        removeNamed(journal);
-        fs::syncFolderOf(journal);
-        return;
+    const std::string journal = fs::join(names.folder, names.journal);
+    if (::lstat(journal.c_str(), &info) == 0) return true;
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    fs::raiseFileError(errno, journal);
+}
+
+void FileBatch::beginCopy(const BatchNames& names) {
+    const FolderHandle folder(names.folder);
+    Plan plan;
+    plan.id = BatchJournal::newId();
+    plan.kind = BatchJournal::Kind::Copy;
+    placeJournal(folder, names, plan);
+    syncFolder(folder);
+}
+
+bool FileBatch::isUnfinishedCopy(const BatchNames& names) {
+    const FolderHandle folder(names.folder);
+    const BatchJournal::Reading reading = BatchJournal::read(folder, names);
+    return reading.state == BatchJournal::Reading::State::Read && reading.plan.kind == BatchJournal::Kind::Copy;
+}
+
+FileBatch::Recovery FileBatch::recover(const BatchNames& names) {
+    Recovery found;
+    found.journal = fs::join(names.folder, names.journal);
+    const FolderHandle folder(names.folder);
+    const BatchJournal::Reading reading = BatchJournal::read(folder, names);
+    if (reading.state == BatchJournal::Reading::State::None) return found;
+    if (reading.state == BatchJournal::Reading::State::Unusable) {
+        found.state = Recovery::State::Unusable;
+        found.reason = reading.reason;
+        return found;
     }
-    const bool forward = plan->committed && !plan->rolledBack && canRollForward(*plan);
-    if (forward)
-        rollForward(*plan);
-    else if (const int error = rollBack(*plan))
-        fs::raiseFileError(error, journal);
-    if (const int error = cleanUp(*plan, journal, forward)) fs::raiseFileError(error, journal);
+    settle(folder, reading.plan, names);
+    found.state = Recovery::State::Settled;
+    return found;
 }
 
 void FileBatch::commit() {
-    const std::vector<Entry> entries = std::move(entries_);
+    std::vector<Entry> entries = std::move(entries_);
     entries_.clear();
-    if (!journal_.empty()) recover(journal_);
+    warnings_.clear();
+    commitEntries(entries);
+}
+
+void FileBatch::commitEntries(std::vector<Entry>& entries) {
+    if (names_) {
+        const Recovery settled = recover(*names_);
+        if (settled.state == Recovery::State::Unusable) raiseUnusable(settled);
+    }
     if (entries.empty()) return;
 
-    // What stands under each name now, and the other spellings that are to go with it.
+    // One folder holds every target: a journal speaks only of names in its own folder.
+    const std::string folderPath = names_ ? names_->folder : fs::parentFolder(entries.front().target);
+    for (const Entry& entry : entries) {
+        if (fs::parentFolder(entry.target) == folderPath) continue;
+        if (!names_ && !fs::folderExists(fs::parentFolder(entry.target))) fs::raiseFileError(ENOENT, entry.target);
+        raiseRuntime(RuntimeError::PathFileAccess, entry.target + " (not in the folder " + folderPath + ")");
+    }
+    const FolderHandle folder(folderPath, entries.front().target);
+
+    // What stands under each name now (found once, from one listing of the folder), and the
+    // other spellings that are to go with it. Anything but a file in the way is refused before
+    // anything is made.
+    const std::vector<std::string> listing = namesIn(folder);
+    if (names_) sweepOrphans(folder, *names_, listing);
     Plan plan;
-    plan.id = batchId();
-    std::set<std::string> targetNames;
-    for (const Entry& entry : entries) targetNames.insert(entry.target);
+    plan.id = BatchJournal::newId();
+    plan.kind = std::any_of(entries.begin(), entries.end(), [](const Entry& entry) { return entry.action == Action::Commit; })
+                    ? BatchJournal::Kind::Save
+                    : BatchJournal::Kind::Export;
     for (size_t i = 0; i < entries.size(); ++i) {
-        const std::string& path = entries[i].target;
-        if (!journal_.empty() && fs::parentFolder(path) != fs::parentFolder(journal_))
-            raiseRuntime(RuntimeError::PathFileAccess, path + " (not in the folder of " + journal_ + ")");
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) == 0) {
-            // A folder is never replaced by a file; that is refused before anything changes.
-            if (S_ISDIR(info.st_mode)) fs::raiseFileError(EISDIR, path);
-        } else if (errno != ENOENT) {
-            fs::raiseFileError(errno, path);
-        }
-        plan.targets.push_back({path, entries[i].bytes.has_value(), idOf(path), {}});
-        const std::string folder = fs::parentFolder(path);
-        for (const std::string& name : otherSpellings(folder, fs::fileName(path))) {
-            const std::string other = fs::join(folder, name);
-            if (targetNames.contains(other)) continue;
-            struct stat spelling {};
-            if (::lstat(other.c_str(), &spelling) != 0 || !S_ISREG(spelling.st_mode)) continue;
-            const auto id = idOf(other);
-            if (!id || id == plan.targets.back().old) continue;
-            plan.spellings.push_back({other, *id, static_cast<unsigned>(spelling.st_mode & 07777), i});
+        const std::string name = fs::fileName(entries[i].target);
+        const auto info = folder.entry(name);
+        if (info && !S_ISREG(info->st_mode) && !S_ISLNK(info->st_mode)) fs::raiseNotAFile(entries[i].target, fs::kindOf(info->st_mode));
+        plan.targets.push_back({name, entries[i].action, info ? std::optional(FileId::of(*info)) : std::nullopt, {}});
+        if (entries[i].action != Action::Replace && entries[i].action != Action::Remove) continue;
+        for (const std::string& other : listing) {
+            if (other == name || !text::iequals(other, name)) continue;
+            if (std::any_of(entries.begin(), entries.end(),
+                            [&](const Entry& entry) { return fs::fileName(entry.target) == other; }))
+                continue;
+            const auto spelling = folder.entry(other);
+            if (!spelling || !S_ISREG(spelling->st_mode) || FileId::of(*spelling) == plan.targets.back().old) continue;
+            plan.spellings.push_back({other, FileId::of(*spelling), i, static_cast<unsigned>(spelling->st_mode & 07777)});
         }
     }
 
+    // A journal names only what the folder's owner allows: a batch that would write another is
+    // refused before anything is made, as its journal could never be acted on.
+    if (names_) {
+        const BatchJournal::Reading planned = BatchJournal::parse(BatchJournal::text(plan), *names_);
+        if (planned.state != BatchJournal::Reading::State::Read)
+            raiseRuntime(RuntimeError::PathFileAccess, fs::join(folderPath, names_->journal) + " (" + planned.reason + ")");
+    }
+
+    // An added file that is there already is kept when it holds the same content; another file
+    // under the name is never replaced, and the batch is refused before anything is made.
+    {
+        for (size_t i = entries.size(); i-- > 0;) {
+            if (entries[i].action != Action::Add || !plan.targets[i].old) continue;
+            const int fd = ::openat(folder.fd(), plan.targets[i].name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            struct stat there {};
+            const bool same = fd >= 0 && ::fstat(fd, &there) == 0 && S_ISREG(there.st_mode) && entries[i].sameAs(fd);
+            if (fd >= 0) ::close(fd);
+            if (!same)
+                raiseRuntime(RuntimeError::FileAlreadyExists,
+                             entries[i].target + " (another file has the name; it is kept, and nothing was changed)");
+            entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+            plan.targets.erase(plan.targets.begin() + static_cast<std::ptrdiff_t>(i));
+            for (BatchJournal::Spelling& spelling : plan.spellings)
+                if (spelling.target > i) --spelling.target;
+        }
+    }
+
+    // A change of one file alone is an atomic replacement: a journal would buy nothing.
+    const bool single = entries.size() == 1 && plan.spellings.empty() &&
+                        (entries[0].action == Action::Replace || entries[0].action == Action::Commit);
     std::vector<std::unique_ptr<AtomicFile>> files(entries.size());
-    try {
-        if (!journal_.empty()) writeJournal(journal_, journalText(plan), false);
-        // Every new content whole beside its target, before any target changes.
-        for (size_t i = 0; i < entries.size(); ++i) {
-            const Entry& entry = entries[i];
-            if (!entry.bytes) continue;
-            AtomicFile::Bits bits = entry.bits;
-            unsigned given = entry.given;
-            // A target known only under another spelling passes that file's bits on.
-            if (bits == AtomicFile::Bits::Kept && !plan.targets[i].old) {
-                for (const Spelling& spelling : plan.spellings)
-                    if (spelling.target == i) {
-                        bits = AtomicFile::Bits::Given;
-                        given = spelling.bits;
-                        break;
-                    }
-            }
-            const std::string temporary = plan.newName(entry.target);
-            files[i] = std::make_unique<AtomicFile>(entry.target, fs::Sync::Durable, bits, given, temporary);
+    auto makeFile = [&](size_t i) {
+        const Entry& entry = entries[i];
+        AtomicFile::Bits bits = entry.action == Action::Commit ? AtomicFile::Bits::FromOld : entry.bits;
+        unsigned given = entry.given;
+        bitsFor(plan, i, bits, given);
+        const std::string temporary = folder.pathOf(BatchJournal::newName(plan.targets[i].name, plan.id));
+        files[i] = std::make_unique<AtomicFile>(entry.target, fs::Sync::Durable, bits, given, temporary);
+        if (entry.bytes)
             files[i]->write(*entry.bytes);
-            files[i]->finish();
-            plan.targets[i].made = idOf(temporary);
-        }
-        for (const Target& target : plan.targets)
-            if (target.old) keepSecondName(plan, target.path);
-        for (const Spelling& spelling : plan.spellings) keepSecondName(plan, spelling.path);
-        syncFolders(plan);
-        if (!journal_.empty()) {
-            std::string record;
-            for (size_t i = 0; i < plan.targets.size(); ++i)
-                if (plan.targets[i].made) record += "made " + std::to_string(i) + " " + idText(plan.targets[i].made) + "\n";
-            writeJournal(journal_, record + "committed\n", true);
-        }
-        plan.committed = true;
-        for (size_t i = 0; i < entries.size(); ++i)
-            if (files[i]) files[i]->rename();
-        removeWhatGoes(plan);
-        syncFolders(plan);
-    } catch (...) {
-        // A committed batch is put back, and its journal says so first; a kill before that record
-        // meets a batch that has lost the new file of the failed rename, and goes back too.
-        if (plan.committed) {
-            plan.rolledBack = true;
-            try {
-                if (!journal_.empty()) writeJournal(journal_, "rolled back\n", true);
-            } catch (const ComError&) {
-                // The put-back goes on all the same: it is what this failure needs. Only a kill in
-                // the middle of it would now meet a journal that still says committed.
+        else if (entry.write)
+            entry.write(*files[i]);
+        files[i]->finish();
+        plan.targets[i].made = folder.idOf(BatchJournal::newName(plan.targets[i].name, plan.id));
+    };
+    if (single) {
+        makeFile(0);
+        files[0]->rename();
+        syncFolder(folder);
+        return;
+    }
+
+    const std::string journal = names_ ? names_->journal : std::string();
+    bool committed = false;
+    try {
+        if (names_) placeJournal(folder, *names_, plan);
+        if (plan.kind == BatchJournal::Kind::Save) {
+            // The journal's name is on the disk before any name it speaks of.
+            syncFolder(folder);
+            // The style file's new content first: an added file's new content without it means
+            // the batch was committed.
+            for (size_t i = 0; i < entries.size(); ++i)
+                if (entries[i].action == Action::Commit) makeFile(i);
+            for (size_t i = 0; i < entries.size(); ++i)
+                if (entries[i].action == Action::Add) makeFile(i);
+            for (const BatchJournal::Target& target : plan.targets)
+                if (target.action == Action::Commit && target.old) keepSecondName(folder, target.name, plan.id);
+            syncFolder(folder);
+            for (size_t i = 0; i < entries.size(); ++i)
+                if (entries[i].action == Action::Commit) files[i]->rename();
+            committed = true;
+            syncFolder(folder);
+            for (size_t i = 0; i < entries.size(); ++i) {
+                if (entries[i].action != Action::Add) continue;
+                if (!files[i]->renameIfFree())
+                    raiseRuntime(RuntimeError::FileAlreadyExists,
+                                 entries[i].target + " (another file took the name meanwhile; it is kept, and the style "
+                                                     "was not saved)");
             }
+            syncFolder(folder);
+        } else {
+            for (size_t i = 0; i < entries.size(); ++i)
+                if (entries[i].action == Action::Replace || entries[i].action == Action::Add) makeFile(i);
+            for (const BatchJournal::Target& target : plan.targets)
+                if (target.old && target.action != Action::Add) keepSecondName(folder, target.name, plan.id);
+            for (const BatchJournal::Spelling& spelling : plan.spellings) keepSecondName(folder, spelling.name, plan.id);
+            // One sync makes the journal's name, the new files' and the second names durable
+            // together, before the record that commits to them.
+            syncFolder(folder);
+            if (names_) appendJournal(folder, *names_, BatchJournal::commitRecord(plan));
+            committed = true;
+            for (size_t i = 0; i < entries.size(); ++i) {
+                if (entries[i].action == Action::Replace) files[i]->rename();
+                if (entries[i].action == Action::Add && !files[i]->renameIfFree())
+                    raiseRuntime(RuntimeError::FileAlreadyExists,
+                                 entries[i].target + " (another file took the name meanwhile; it is kept)");
+            }
+            removeWhatGoes(folder, plan);
+            syncFolder(folder);
         }
-        files.clear();
-        if (plan.committed) rollBack(plan);
-        cleanUp(plan, journal_, false);
+    } catch (...) {
+        // What the batch made is taken back, every old file put back where the batch changed it;
+        // the journal stays when that cannot be done whole, for the next recovery.
+        try {
+            if (plan.kind == BatchJournal::Kind::Save) {
+                if (committed) {
+                    // The old style file back first (or none, where there was none): until then an
+                    // added file's new content is the recovery's sign that the batch was
+                    // committed. Then the added files this batch placed go again.
+                    for (const BatchJournal::Target& target : plan.targets) {
+                        if (target.action != Action::Commit) continue;
+                        const std::string second = BatchJournal::oldName(target.name, plan.id);
+                        if (exists(folder, second))
+                            renameName(folder, second, target.name);
+                        else if (!target.old && target.made && folder.idOf(target.name) == target.made)
+                            removeName(folder, target.name);
+                    }
+                    for (const BatchJournal::Target& target : plan.targets)
+                        if (target.action == Action::Add && target.made && folder.idOf(target.name) == target.made)
+                            removeName(folder, target.name);
+                }
+                // The added files' new contents go before the style file's.
+                for (size_t i = 0; i < entries.size(); ++i)
+                    if (entries[i].action == Action::Add) files[i].reset();
+                files.clear();
+            } else {
+                if (committed && names_) appendJournal(folder, *names_, "rolled back\n");
+                files.clear();
+                if (committed) {
+                    // An added file this batch placed goes again; a recovery never removes one,
+                    // as only this process knows it for its own.
+                    for (const BatchJournal::Target& target : plan.targets)
+                        if (target.action == Action::Add && target.made && folder.idOf(target.name) == target.made)
+                            removeName(folder, target.name);
+                    rollBack(folder, plan);
+                }
+            }
+            cleanUp(folder, plan, journal);
+        } catch (const ComError&) {
+            // The failure that ended the batch is what the caller hears of; the journal stays and
+            // the next recovery finishes putting things back.
+        }
         throw;
     }
-    // Done: what is left is only names the batch made; one that cannot go now goes with the
-    // next recovery, as the journal stays for it.
-    cleanUp(plan, journal_, true);
+    // Done: what is left is only names the batch made. One that cannot go now goes with the next
+    // recovery, as the journal stays for it; the caller hears of it.
+    files.clear();
+    try {
+        cleanUp(folder, plan, journal);
+    } catch (const ComError& error) {
+        warnings_.push_back(error.description());
+    }
 }
 
 }  // namespace kestrium

@@ -10,6 +10,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include <utility>
+
 namespace kestrium {
 namespace {
 
@@ -19,10 +21,10 @@ std::map<std::string, int>& heldLocks() {
     return held;
 }
 
-bool sameFile(int fd, const std::string& path) {
-    struct stat open {};
+// Whether the name in the folder still holds the file that was opened (`open`, its fstat).
+bool sameFile(int folder, const std::string& name, const struct stat& open) {
     struct stat named {};
-    if (::fstat(fd, &open) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+    if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return false;
     return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
@@ -77,19 +79,38 @@ FileLock::FileLock(std::string_view guardedFile, std::chrono::milliseconds timeo
         ++found->second;
         return;
     }
+    // The lock file is one level inside the guarded file's folder, made and opened from the
+    // folder's descriptor: a link under its name is never followed, nor anything made through one.
+    const std::string folderPath = fs::parentFolder(lockPath_);
+    const std::string name = fs::fileName(lockPath_);
+    folder_ = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ < 0) {
+        const int error = errno;
+        if (folderRefuses && refusesNewFiles(error)) folderRefuses();
+        fs::raiseFileError(error, lockPath_);
+    }
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     auto pause = std::chrono::microseconds(200);
     for (;;) {
-        int fd = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        int fd = ::openat(folder_, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
         if (fd < 0) {
             const int error = errno;
+            release();
+            if (error == ELOOP) raiseRuntime(RuntimeError::PathFileAccess, lockPath_ + " (is a symbolic link, not a lock file)");
             if (folderRefuses && refusesNewFiles(error)) folderRefuses();
             fs::raiseFileError(error, lockPath_);
+        }
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            const unsigned mode = info.st_mode;
+            ::close(fd);
+            release();
+            raiseRuntime(RuntimeError::PathFileAccess, lockPath_ + " (is " + fs::kindOf(mode) + ", not a lock file)");
         }
         if (tryLockOpenFile(fd)) {
             // The holder before us may have removed the lock file after we opened it; a lock on a
             // removed file guards nothing, so we start again on the file now under the name.
-            if (sameFile(fd, lockPath_)) {
+            if (sameFile(folder_, name, info)) {
                 fd_ = fd;
                 held.emplace(lockPath_, 1);
                 return;
@@ -99,16 +120,26 @@ FileLock::FileLock(std::string_view guardedFile, std::chrono::milliseconds timeo
         }
         const int error = errno;
         ::close(fd);
-        if (error != EAGAIN && error != EACCES && error != EINTR) fs::raiseFileError(error, lockPath_);
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (error != EAGAIN && error != EACCES && error != EINTR) {
+            release();
+            fs::raiseFileError(error, lockPath_);
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            release();
             raiseRuntime(RuntimeError::PathFileAccess, lockPath_ + " (locked by another process)");
+        }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::microseconds(2000));
     }
 }
 
+void FileLock::release() {
+    if (folder_ >= 0) ::close(std::exchange(folder_, -1));
+}
+
 // The file is removed while still locked, so that no one can take a lock on it after us and then
-// believe the name is theirs.
+// believe the name is theirs. Removed by its name in the folder it was made in: never a file that
+// a link under that name leads to.
 FileLock::~FileLock() {
     auto& held = heldLocks();
     auto found = held.find(lockPath_);
@@ -116,8 +147,9 @@ FileLock::~FileLock() {
     if (--found->second > 0) return;
     held.erase(found);
     if (fd_ < 0) return;
-    ::unlink(lockPath_.c_str());
+    ::unlinkat(folder_, fs::fileName(lockPath_).c_str(), 0);
     ::close(fd_);
+    release();
 }
 
 }  // namespace kestrium

@@ -3,6 +3,9 @@
 // file beside the guarded file ("ProjectList.xml.lock"), never on the file itself, because a save
 // replaces the guarded file by a rename and a lock on the old file would then guard nothing.
 //
+// The lock file is made and opened from its folder's descriptor, never through a link: a link, a
+// FIFO or a folder planted under its name is refused with what it is, never followed or waited on.
+//
 // The lock is a POSIX record lock on an open file description, so it works across processes,
 // across threads, and on network file systems that support POSIX locks. The lock file is removed
 // when the lock is released, so folders keep no trace of it; a waiter that then finds it held a
@@ -42,8 +45,11 @@ public:
     static std::string lockFilePath(std::string_view guardedFile);
 
 private:
+    void release();
+
     std::string lockPath_;
-    int fd_ = -1;  // -1 when an outer lock of this thread holds the file
+    int fd_ = -1;      // -1 when an outer lock of this thread holds the file
+    int folder_ = -1;  // the lock file's folder, while this lock holds it
 };
 
 // Takes a write lock on the whole of an open file without waiting; false when another open file

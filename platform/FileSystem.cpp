@@ -108,10 +108,8 @@ std::optional<Found> matchWithoutCase(const std::string& folder, const struct st
 constexpr auto kAbandonedAfter = std::chrono::seconds(2);
 
 bool isTemporaryOf(std::string_view name, std::string_view targetName) {
-    // "<target>.radXXXXX.tmp", as temporaryName() makes them.
-    if (name.size() != targetName.size() + kSaveNameExtra || !name.starts_with(targetName)) return false;
-    std::string_view rest = name.substr(targetName.size());
-    return rest.starts_with(".rad") && rest.ends_with(".tmp");
+    return name.size() == targetName.size() + kSaveNameExtra && name.starts_with(targetName) &&
+           isSaveTemporaryName(name);
 }
 
 // Whether this thread looked for the target's abandoned temporaries less than kAbandonedAfter
@@ -150,16 +148,19 @@ void replaceAtomically(const std::string& target, std::string_view bytes, std::o
     file.commit();
 }
 
-void copyFolderContents(const std::string& from, const std::string& to) {
+void copyFolderContents(const std::string& from, const std::string& to, const CopySkip& skip,
+                        const std::string& below = {}) {
     createFolders(to);
     for (const std::string& name : namesIn(from)) {
+        const std::string relative = below.empty() ? name : below + "/" + name;
+        if (skip && skip(relative)) continue;
         std::string source = join(from, name);
         std::string target = join(to, name);
         struct stat link {};
         if (::lstat(source.c_str(), &link) != 0) raiseFileError(errno, source);
         // Links to folders are not followed (they may loop); special files have nothing to copy.
         if (S_ISDIR(link.st_mode))
-            copyFolderContents(source, target);
+            copyFolderContents(source, target, skip, relative);
         else if (isFile(source))
             copyFile(source, target, true);
     }
@@ -229,6 +230,14 @@ std::string causeOf(int error, RuntimeError kind) {
 }
 
 }  // namespace
+
+// "<target>.radXXXXX.tmp", as temporaryName() makes them.
+bool isSaveTemporaryName(std::string_view name) {
+    if (name.size() <= kSaveNameExtra) return false;
+    const std::string_view rest = name.substr(name.size() - kSaveNameExtra);
+    return rest.starts_with(".rad") && rest.ends_with(".tmp") &&
+           rest.substr(4, 5).find_first_not_of("0123456789ABCDEF") == std::string_view::npos;
+}
 
 void removeUnheldTemporaries(const std::string& target, std::chrono::seconds olderThan) {
     const std::string folder = parentFolder(target);
@@ -454,7 +463,21 @@ bool folderExists(std::string_view path) {
 std::optional<std::string> notAFile(std::string_view path) {
     auto found = resolveFound(path);
     if (!found || S_ISREG(found->info.st_mode)) return std::nullopt;
-    return S_ISDIR(found->info.st_mode) ? "a folder" : "a special file";
+    return kindOf(found->info.st_mode);
+}
+
+void raiseNotAFile(std::string_view path, const std::string& kind) {
+    if (kind == "a folder") raiseFileError(EISDIR, path);
+    raiseRuntime(RuntimeError::PathFileAccess, std::string(path) + " (is " + kind + ", not a file)");
+}
+
+std::string kindOf(unsigned mode) {
+    if (S_ISREG(mode)) return "a file";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISLNK(mode)) return "a symbolic link";
+    return "a device";
 }
 
 bool existsAsNamed(std::string_view path) {
@@ -516,11 +539,11 @@ std::optional<unsigned> permissionBits(std::string_view path) {
 }
 
 // Copying a folder into itself would never end, so that is refused before anything is written.
-void copyFolder(std::string_view source, std::string_view destination) {
+void copyFolder(std::string_view source, std::string_view destination, const CopySkip& skip) {
     std::string from = existingFolder(source);
     std::string to(destination);
     if (isInside(absolutePath(to), absolutePath(from))) raiseRuntime(RuntimeError::PermissionDenied, to);
-    copyFolderContents(from, to);
+    copyFolderContents(from, to, skip);
 }
 
 // A folder never replaces or merges into an existing entry, and a file never replaces a folder,
@@ -591,30 +614,25 @@ std::string temporaryName() {
 
 // The probe is a file without a name (O_TMPFILE): it asks for the same rights in the folder as a
 // named file, and a process killed while probing leaves nothing behind in a folder it only looked
-// at. Only where the file system cannot make such a file is a named one made and removed again;
-// O_EXCL: that probe never takes over, nor then removes, a file that someone else made under the
-// same name.
+// at. Where the file system cannot make such a file, the kernel is asked whether this process may
+// make entries in the folder (a read-only file system included); no named file is ever made. Only
+// the answers that mean "may not" are a no: any other failure (an I/O error, say) is raised, never
+// taken for a folder that cannot be written.
 bool canCreateFileIn(std::string_view folder) {
     const std::string folderPath(folder);
+    const auto refused = [](int error) {
+        return error == EACCES || error == EPERM || error == EROFS || error == ENOENT || error == ENOTDIR;
+    };
     const int unnamed = ::open(folderPath.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (unnamed >= 0) {
         ::close(unnamed);
         return true;
     }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOSYS) return false;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string probe(folder);
-        probe += kSeparator;
-        probe += temporaryName();
-        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return false;
-        }
-        ::close(fd);
-        return ::unlink(probe.c_str()) == 0;
-    }
-    return false;
+    if (refused(errno)) return false;
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOSYS) raiseFileError(errno, folderPath);
+    if (::faccessat(AT_FDCWD, folderPath.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return true;
+    if (refused(errno)) return false;
+    raiseFileError(errno, folderPath);
 }
 
 namespace {

@@ -24,6 +24,8 @@ int createTemporaryBeside(const std::string& target, std::string& temporary);
 // that were last written at least `olderThan` ago: what a process that died while writing one
 // left behind.
 void removeUnheldTemporaries(const std::string& target, std::chrono::seconds olderThan);
+// Whether `name` is of the form of a save's temporary ("<target>.radXXXXX.tmp"), whatever its target.
+bool isSaveTemporaryName(std::string_view name);
 // Makes a rename or link in the target's folder durable; a failure here is not reported.
 void syncFolderOf(const std::string& target);
 

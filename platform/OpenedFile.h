@@ -52,6 +52,8 @@ public:
     // Whether both files hold the same bytes, read from their starts in fixed-size pieces; false
     // when either cannot be read.
     bool sameBytesAs(const OpenedFile& other) const;
+    // The same against a file open at `fd`, for reading.
+    bool sameBytesAs(int fd) const;
 
 private:
     OpenedFile(int fd, int error);

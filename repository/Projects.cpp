@@ -6,12 +6,18 @@
 #include "kestrium/Style.h"
 #include "kestrium/Styles.h"
 #include "kestrium/catalogue/ClsAbsPath.h"
+#include "platform/FileBatch.h"
 #include "platform/FileLock.h"
+#include "platform/FileWriting.h"
+#include "repository/StyleFolder.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "kestrium/platform/Xml.h"
 #include "kestrium/platform/CollectionIndex.h"
 
+#include <algorithm>
+#include <map>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -177,7 +183,9 @@ std::shared_ptr<Project> Projects::Copy(const std::shared_ptr<Project>& existing
     if (newProjectName.empty()) newProjectName = newProjectFolder;
     try {
         return copyProject(existingProject, newProjectFolder, newProjectName);
-    } catch (const ComError&) {
+    } catch (const ComError& error) {
+        // A refusal that says why already stands as it is.
+        if (error.number() == messageErrorNumber(22058)) throw;
         raiseMessage(22058, kClass);
     }
 }
@@ -215,9 +223,39 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
 
     // The folder did not exist before (checked above), so a failure takes it away again: a retry
     // then finds the name free.
+    // Every style of the project is copied under its lock, once an interrupted change of its
+    // folder is finished, and without the library's working files (journals, lock files,
+    // temporaries); the locks are taken in one order, so two copies never wait for each other.
+    auto styles = existingProject->Styles()->NewEnum();
+    std::sort(styles.begin(), styles.end(),
+              [](const auto& a, const auto& b) { return a->styleFilePath() < b->styleFilePath(); });
+    std::vector<std::unique_ptr<FileLock>> locks;
+    std::map<std::string, StyleFolder> folders;
+    for (const auto& style : styles) {
+        if (style->Path().empty() || !fs::folderExists(style->Path())) continue;
+        locks.push_back(std::make_unique<FileLock>(style->styleFilePath()));
+        const StyleFolder folder(*style);
+        if (const auto found = folder.settle(); found.state == FileBatch::Recovery::State::Unusable)
+            raiseMessage(22058, kClass, StyleFolder::unusableText(found));
+        folders.emplace(style->Name(), folder);
+    }
+    const std::string source = existingProject->Path();
+    const auto working = [&](const std::string& relative) {
+        const size_t slash = relative.find('/');
+        if (slash == std::string::npos) {
+            // Beside the project's own files: a save's temporary, or the lock file of a file there.
+            const bool lockOfFile = relative.ends_with(".lock") &&
+                                    fs::existsAsNamed(fs::join(source, relative.substr(0, relative.size() - 5)));
+            return fs::isSaveTemporaryName(relative) || lockOfFile;
+        }
+        if (relative.find('/', slash + 1) != std::string::npos) return false;
+        const auto folder = folders.find(relative.substr(0, slash));
+        return folder != folders.end() && folder->second.isWorkingName(relative.substr(slash + 1));
+    };
+
     const std::string listFile = listFilePath();
     try {
-        fs::copyFolder(existingProject->Path(), destination);
+        fs::copyFolder(source, destination, working);
         const FileLock lock(listFile);
         xml::Document list = loadList(listFile);
         list.root().appendCopy(entry);

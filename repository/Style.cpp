@@ -27,6 +27,7 @@
 #include "kestrium/platform/Xml.h"
 #include "kestrium/platform/XmlWriter.h"
 #include "repository/StyleData.h"
+#include "repository/StyleFolder.h"
 #include "repository/StyleImporter.h"
 
 #include <vector>
@@ -125,13 +126,18 @@ bool Style::SavePending() const { return (globalCheck()->StyleState() & kSavePen
 // ---- Reading ----
 
 void Style::ReadStyle() {
+    interruptedChange_ = StyleFolder(*this).settleForReading();
+    // Until this reading succeeds the tree is not the file's, and no save may write it over the
+    // file (or make a file where there is none): a reading that fails leaves this set.
+    readFailed_ = true;
     optionSwitchesOnSave_ = false;
-    finishInterruptedExport();
+    copiesOnSave_.clear();
     data_ = std::make_shared<StyleData>(self());
     auto check = globalCheck();
     check->setCurrentStyle(self());
     std::string unusable;
-    const xml::Document document = loadStyleFile(unusable);
+    FileStamp stamp;
+    const xml::Document document = loadStyleFile(unusable, stamp);
 
     const bool validation = check->ValidationEnabled();
     check->setValidationEnabled(false);
@@ -146,6 +152,8 @@ void Style::ReadStyle() {
         raiseMessage(22100, kClass);
     }
 
+    readStamp_ = stamp;
+    readFailed_ = false;
     check->setStyleState(kUnchanged);
     exportBehaviour_.clear();
     styleType_.clear();
@@ -154,28 +162,10 @@ void Style::ReadStyle() {
     check->setStylePath(Path());
 }
 
-// A journal in the style folder is an export that a killed process left half done: it is
-// finished, under the lock an export holds, before anything is read, so that the generator files
-// are all of one export again. A lock file without a journal is one that a killed export or save
-// left behind; it goes when no one holds it, and the reading never waits for it.
-void Style::finishInterruptedExport() const {
-    if (Path().empty()) return;
-    const bool journal = fs::existsAsNamed(exportJournalPath());
-    if (!journal && !fs::existsAsNamed(FileLock::lockFilePath(styleFilePath()))) return;
-    try {
-        const FileLock lock(styleFilePath(), journal ? FileLock::kDefaultTimeout : std::chrono::milliseconds(0));
-        FileBatch::recover(exportJournalPath());
-    } catch (const ComError&) {
-        // A reader who may not write the style folder cannot finish the export, and a lock someone
-        // holds is theirs; the style is read all the same, and the next export, which needs the
-        // lock and the folder, finishes it or says why not.
-    }
-}
-
-// A missing style file raises 22100. The stamp of the bytes parsed is what a later save compares
-// the file with. A file that cannot be read or parsed, or holds a name that saving would refuse,
+// A missing style file raises 22100. The stamp of the bytes parsed (`stamp`) is what a later save
+// compares the file with. A file that cannot be read or parsed, or holds a name that saving would refuse,
 // gives an empty document and the reason, with the file and the place, in `unusable`.
-xml::Document Style::loadStyleFile(std::string& unusable) {
+xml::Document Style::loadStyleFile(std::string& unusable, FileStamp& stamp) {
     const std::string path = styleFilePath();
     xml::Document document;
     // The file under its own name is opened and read at once; only when that fails is it looked
@@ -201,7 +191,7 @@ xml::Document Style::loadStyleFile(std::string& unusable) {
         if (error.line > 0) unusable += ", line " + text::formatInteger(error.line);
         return document;
     }
-    readStamp_ = FileStamp::ofBytes(*bytes);
+    stamp = FileStamp::ofBytes(*bytes);
     return document;
 }
 
@@ -240,6 +230,10 @@ void Style::readRootAttributes(const xml::Document& document) {
 
 void Style::WriteStyle(std::string& strStyleName) {
     if (!data_) raiseMessage(22101, kClass);
+    if (readFailed_)
+        raiseMessage(22100, kClass,
+                     "The last reading of the style file [" + styleFilePath() +
+                         "] failed, so the settings held are not the file's; nothing was saved: read the style again.");
     if (!strStyleName.empty() && strStyleName != name_) {
         if (!CanWrite()) raiseMessage(22144, kClass);
         saveAsNewStyle(strStyleName);
@@ -262,14 +256,53 @@ void Style::WriteStyle(std::string& strStyleName) {
     };
     const FileLock lock(path, FileLock::kDefaultTimeout, cannotWrite);
     if (!lock.madeLockFile() && !check->CanWriteToFolder(fs::parentFolder(path))) cannotWrite();
+    const std::string nothingSaved = "nothing was saved.";
+    settleFolderForChange(22101, nothingSaved);
     requireUnchangedSinceRead(path, 22101,
-                              "nothing was saved." + std::string(kCrLf) + std::string(messageText(22101)) +
+                              nothingSaved + std::string(kCrLf) + std::string(messageText(22101)) +
                                   " since that change: read the style again and repeat the change.");
     const std::string bytes = styleText(state);
-    fs::writeFileAtomic(path, bytes);
+    commitStyleFile(*this, path, bytes);
     readStamp_ = FileStamp::ofBytes(bytes);
     check->setStyleState(state);
     writeOptionSwitchesAfterSave();
+}
+
+void Style::settleFolderForChange(int32_t message, const std::string& outcome) const {
+    const FileBatch::Recovery found = StyleFolder(*this).settle();
+    if (found.state != FileBatch::Recovery::State::Unusable) return;
+    raiseComError(messageErrorNumber(message), messageSource(kClass),
+                  "The journal " + found.journal + " of an interrupted change cannot be acted on: " + found.reason + "; " +
+                      outcome + " Once the style's files are checked, remove the journal.");
+}
+
+// With nothing to copy alongside, the style file is replaced on its own; the copies and the file
+// otherwise go as one batch, in which the file's rename commits the copies.
+void Style::commitStyleFile(const Style& owner, const std::string& path, const std::string& bytes) {
+    if (copiesOnSave_.empty()) {
+        fs::writeFileAtomic(path, bytes);
+        return;
+    }
+    const StyleFolder folder(owner);
+    FileBatch batch(folder.names());
+    batch.commitFile(path, [&bytes](AtomicFile& file) { file.write(bytes); });
+    folder.addCopies(batch, copiesOnSave_);
+    batch.commit();
+    copiesOnSave_.clear();
+}
+
+void Style::copyOnSave(CopyOnSave copy) {
+    std::erase_if(copiesOnSave_, [&](const CopyOnSave& noted) { return noted.name == copy.name; });
+    copiesOnSave_.push_back(std::move(copy));
+}
+
+bool Style::FileThere(const std::string& path) const {
+    if (!Path().empty()) {
+        const std::string wanted = fs::absolutePath(path);
+        for (const CopyOnSave& copy : copiesOnSave_)
+            if (fs::absolutePath(fs::join(Path(), copy.name)) == wanted) return true;
+    }
+    return fs::fileExists(path);
 }
 
 // The style file is saved and says whether an export is pending: a switch file that cannot be
@@ -315,7 +348,13 @@ void Style::saveAsNewStyle(const std::string& newName) {
     if (!parent) raiseRuntime(RuntimeError::ObjectNotSet);
     auto added = parent->Add(name_, newName, Path());
     data_->setFilePath(added->styleFilePath());
-    fs::writeFileAtomic(added->styleFilePath(), styleText(kExportPending));
+    {
+        const FileLock lock(added->styleFilePath());
+        const auto copies = copiesOnSave_;
+        commitStyleFile(*added, added->styleFilePath(), styleText(kExportPending));
+        // This style's own file names its copies still: its own next save brings them.
+        copiesOnSave_ = copies;
+    }
     parent->ReadStyleList();
 }
 

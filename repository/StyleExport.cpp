@@ -28,6 +28,7 @@
 #include "platform/FileLock.h"
 #include "platform/TextFile.h"
 #include "repository/StyleData.h"
+#include "repository/StyleFolder.h"
 
 #include <cstdlib>
 #include <iterator>
@@ -134,8 +135,25 @@ bool Style::ExportWanted() const {
     return behaviour != "NEVER EXPORT";
 }
 
-void Style::ExportStyle() {
+void Style::ExportStyle() { exportStyle({}); }
+
+bool Style::ExportStyleAndRecord(const std::string& behaviour) {
+    const bool pendingBefore = ExportPending();
+    bool recorded = false;
+    exportStyle([&] {
+        if (!pendingBefore || ExportPending()) return;
+        setExportBehaviour(behaviour);
+        if (!CanWrite()) return;
+        std::string name;
+        WriteStyle(name);
+        recorded = true;
+    });
+    return recorded;
+}
+
+void Style::exportStyle(const std::function<void()>& whileLocked) {
     exported_.clear();
+    exportWarnings_.clear();
     if (!ExportWanted()) return;
     // An export that is wanted but cannot write its folder is a failure the host must hear of;
     // returning quietly would leave it believing the generator files are up to date.
@@ -145,19 +163,26 @@ void Style::ExportStyle() {
         raiseExportFailure((missing ? "Style folder not found: " : "Style folder not writable: ") + Path());
     }
     if (!data_) raiseMessage(22101, kClass);
+    if (readFailed_) raiseExportFailure("the last reading of the style file failed: read the style again and export it.");
     // The files are replaced only once every step has built its file within the file's limits
     // and every new file is written: a refused or failed export leaves the old ones as they were.
     // The replacement runs under the style's lock, as a save does, so that exports and saves of
     // the style never interleave, and a kill at any instant leaves a journal from which the next
-    // reading or export makes the files all old or all new again.
-    FileBatch files(exportJournalPath());
+    // change or reading of the style makes the files all old or all new again. The lock stays
+    // held for what the caller records once the files are in place.
+    const StyleFolder folder(*this);
+    FileBatch files(folder.names());
     exportBatch_ = &files;
+    std::optional<FileLock> lock;
     try {
         runExportSteps();
+        // A file the style names that its save is to copy in lands with the generator files that
+        // name it, so that they never name a file that is not there; the save finds it in place.
+        folder.addCopies(files, copiesOnSave_);
         Globals::SetContext("", *this);
-        const FileLock lock(styleFilePath());
-        requireUnchangedSinceRead(styleFilePath(), kExportFailed,
-                                  "no generator file was changed: read the style again and export it.");
+        lock.emplace(styleFilePath());
+        const std::string nothingChanged = "no generator file was changed: read the style again and export it.";
+        requireUnchangedSinceRead(styleFilePath(), kExportFailed, nothingChanged);
         files.commit();
     } catch (const std::exception& error) {
         exportBatch_ = nullptr;
@@ -165,12 +190,14 @@ void Style::ExportStyle() {
         raiseExportFailure(describeError(error));
     }
     exportBatch_ = nullptr;
+    exportWarnings_ = files.warnings();
     for (ExportedFile& file : exported_) file.bytes = fs::fileSize(fs::join(Path(), file.name)).value_or(0);
     auto check = globalCheck();
     check->setStyleState(exportedState(check->StyleState()));
+    if (whileLocked) whileLocked();
 }
 
-std::string Style::exportJournalPath() const { return OutputBasePath() + ".export-journal"; }
+std::string Style::journalPath() const { return StyleFolder(*this).journalPath(); }
 
 void Style::stageGeneratorFiles(const std::function<void(FileBatch&)>& stage) {
     if (exportBatch_) {
@@ -179,11 +206,15 @@ void Style::stageGeneratorFiles(const std::function<void(FileBatch&)>& stage) {
     }
     // A style made by hand, outside any folder, has no lock and no journal to keep.
     const bool inFolder = !Path().empty();
-    FileBatch own(inFolder ? exportJournalPath() : std::string());
-    stage(own);
+    std::optional<FileBatch> own;
+    if (inFolder)
+        own.emplace(StyleFolder(*this).names());
+    else
+        own.emplace();
+    stage(*own);
     std::optional<FileLock> lock;
     if (inFolder) lock.emplace(styleFilePath());
-    own.commit();
+    own->commit();
 }
 
 void Style::runExportSteps() {

@@ -49,6 +49,8 @@ constexpr OwnFile kOwnFiles[] = {
 };
 
 constexpr const char* kMessageKeyword = "MESSAGE";
+constexpr const char* kFileList = "vortan.fls";
+constexpr const char* kFileListCopy = "v-tan.fls";
 
 bool hasMessageEntry(const ReportFiles& reportFiles) {
     for (const auto& entry : reportFiles.NewEnum())
@@ -83,11 +85,11 @@ void Style::ExportFLS() {
 
     std::vector<std::string> lines;
     for (const std::string& piece : text::split(list, kCrLf)) lines.push_back(FormatFLSLine(piece));
-    const std::string listFile = fs::join(Path(), "vortan.fls");
+    const std::string listFile = fs::join(Path(), kFileList);
     std::string bytes = TextFileWriter::encodeLines(listFile, lines);
     // Each list keeps its own permission bits, as every generator file does; a copy made new takes
     // the list's, as a copied file would.
-    const std::string copy = fs::join(Path(), "v-tan.fls");
+    const std::string copy = fs::join(Path(), kFileListCopy);
     const auto existingList = fs::resolve(listFile);
     const unsigned listBits = existingList ? fs::permissionBits(*existingList).value_or(0) : 0;
     stageGeneratorFiles([&](FileBatch& files) {
@@ -117,6 +119,14 @@ std::string Style::FileKindForAttribute(const std::string& objectPath) {
     for (const OwnFile& file : kOwnFiles)
         if (text::upper(file.objectPath) == wanted) return file.kind;
     return {};
+}
+
+std::vector<std::string> Style::GeneratorFileNames() const {
+    std::vector<std::string> names;
+    for (const OwnFile& file : kOwnFiles) names.push_back(name_ + "." + text::lower(file.kind));
+    names.push_back(kFileList);
+    names.push_back(kFileListCopy);
+    return names;
 }
 
 bool Style::IsOwnFileKind(std::string_view extension) {

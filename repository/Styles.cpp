@@ -4,7 +4,9 @@
 #include "kestrium/AttributeMap.h"
 #include "kestrium/Project.h"
 #include "kestrium/Style.h"
+#include "platform/FileBatch.h"
 #include "platform/FileLock.h"
+#include "repository/StyleFolder.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "kestrium/platform/Xml.h"
@@ -178,26 +180,59 @@ std::shared_ptr<Style> Styles::Copy(const std::shared_ptr<Style>& existingStyle,
     if (!existingStyle) raiseRuntime(RuntimeError::ObjectNotSet);
     if (newStyleName.empty()) newStyleName = existingStyle->Name();
     ValidateNewStyleName(newStyleName);
-    // Merging into a folder that is there already could overwrite what another style left in it.
-    const std::string destination = fs::join(projectFolder(), newStyleName);
-    if (fs::resolve(destination)) raiseMessage(22076, kClass);
-
-    // Everything below happens in the new folder; the list entry comes last, so a failure (a full
-    // disk, say) leaves neither a folder nor an entry, and a retry is not refused.
     auto style = newStyle(newStyleName);
+
+    // The source is copied under its lock, once an interrupted change of it is finished: never a
+    // half-replaced set of generator files, and never its journal, lock file or temporaries,
+    // which are the source's own.
+    const FileLock sourceLock(existingStyle->styleFilePath());
+    const StyleFolder source(*existingStyle);
+    if (const auto found = source.settle(); found.state == FileBatch::Recovery::State::Unusable)
+        raiseMessage(22076, kClass, StyleFolder::unusableText(found));
+    // Merging into a folder that is there already could overwrite what another style left in it;
+    // only what a copy cut short left there is taken away first.
+    const std::string destination = style->Path();
+    if (fs::resolve(destination) && !takeBackUnfinishedCopy(*style)) raiseMessage(22076, kClass);
+
+    // The new folder is marked as a copy in progress before anything is copied into it, and the
+    // mark goes once the list names the style: a copy killed midway leaves a folder that no list
+    // names and that the next copy of that name takes away. A failure takes away the folder, and
+    // a retry is not refused.
+    const StyleFolder copy(*style);
     try {
-        fs::copyFolder(existingStyle->Path(), destination);
+        fs::createFolder(destination);
+        FileBatch::beginCopy(copy.names());
+        const std::string sourceFile = fs::fileName(existingStyle->styleFilePath());
+        fs::copyFolder(existingStyle->Path(), destination, [&](const std::string& relative) {
+            return relative == sourceFile || source.isWorkingName(relative);
+        });
+        fs::copyFile(existingStyle->styleFilePath(), style->styleFilePath(), false);
         members_.add(style, newStyleName);
         style->ClearOutputFolders();
-        if (existingStyle->Name() != newStyleName)
-            fs::rename(fs::join(destination, existingStyle->Name() + ".xml"),
-                       fs::join(destination, newStyleName + ".xml"));
         WriteStyleEntry(newStyleName);
     } catch (const ComError&) {
         undoAdd(style, false, false);
         throw;
     }
+    try {
+        copy.settle();
+    } catch (const ComError&) {
+        // The style is listed and whole; its copy mark goes with its next reading or change.
+    }
     return style;
+}
+
+// A copy cut short leaves a folder that no list names: empty (it was killed before marking it),
+// or holding its copy mark. Either is taken away; anything else under the name stays.
+bool Styles::takeBackUnfinishedCopy(const Style& style) const {
+    if (fs::deleteEmptyFolder(style.Path())) return true;
+    try {
+        if (!FileBatch::isUnfinishedCopy(StyleFolder(style).names())) return false;
+    } catch (const ComError&) {
+        return false;  // not a folder that can be looked into: no copy of this system's
+    }
+    fs::deleteFolder(style.Path(), true);
+    return true;
 }
 
 std::shared_ptr<Style> Styles::copyByValue(std::shared_ptr<Style> existingStyle, std::string newStyleName) {

@@ -76,8 +76,15 @@ public:
     // missing style file raises 22100 before the validation switch is touched; a file that does
     // not parse, or holds an element or attribute name that could not be saved again, raises 22100
     // naming the file, the name and the line; a section that fails raises 22100 and leaves
-    // validation off.
+    // validation off. After a reading that fails the style cannot be saved (22100) nor exported
+    // until a reading succeeds: its tree is not the file's. Before it reads, it finishes an
+    // interrupted change of the style folder where it can (InterruptedChange).
     void ReadStyle();
+    // What the last reading found of an interrupted change in the style folder (a save or an
+    // export that a kill cut short): "" when nothing waits; otherwise a sentence with the journal's
+    // path, saying that someone who may write the folder must finish it, or that its journal
+    // cannot be acted on and why. Until then the generator files may be a mix of old and new.
+    const std::string& InterruptedChange() const { return interruptedChange_; }
     // Saves the settings tree to the style file; "" or the style's own name saves this style (and
     // the caller's variable receives the name), another name saves the settings as a new style of
     // the project. 22101 before the first reading, 22144 without write access. The save runs under
@@ -106,6 +113,14 @@ public:
     // reading; every failure, a style folder that cannot be written among them, is raised as 22140
     // with the export context.
     void ExportStyle();
+    // ExportStyle, and, when it cleared a pending export, the record of it in the style file (a
+    // save with `behaviour` as the export behaviour), under one holding of the style's lock, so
+    // that no save of someone else comes between the generator files and the record. False when
+    // nothing was recorded (no export was pending, or the style file cannot be written).
+    bool ExportStyleAndRecord(const std::string& behaviour);
+    // What the last export could not tidy up although its files are in place (the next change of
+    // the style folder does), and what it could not read (a font file): one sentence each.
+    const std::vector<std::string>& ExportWarnings() const { return exportWarnings_; }
 
     // What the change state says: the settings hold changes that the style file does not (a save
     // is pending), and the generator files do not hold the settings (an export is pending, as
@@ -136,6 +151,30 @@ public:
 
     // Internal.
     std::shared_ptr<Styles> Parent() const { return parent_.lock(); }
+    // A file that the style's next save copies into the style folder together with the style file,
+    // committed as one (the frame template an import took from a legacy style's folder): the style
+    // names it already, and it lands as that save commits. No descriptor is held meanwhile: the
+    // save opens the folder and the file again, and copies the file only while both are still what
+    // the import judged (device and inode), a regular file with one link.
+    struct CopyOnSave {
+        std::string name;          // its name in the style folder
+        std::string sourceFolder;  // the real path of the folder it is copied from
+        std::string relative;      // its path below that folder
+        unsigned long long folderDevice = 0;
+        unsigned long long folderInode = 0;
+        unsigned long long fileDevice = 0;
+        unsigned long long fileInode = 0;
+        unsigned mode = 0;   // the copy's permission bits
+        uint64_t limit = 0;  // the most bytes it may hold
+    };
+    // A copy of the same name replaces the one noted before. Reading the style again drops them.
+    void copyOnSave(CopyOnSave copy);
+    const std::vector<CopyOnSave>& copiesOnSave() const { return copiesOnSave_; }
+    // A regular file is at the path (as MacroSubstitution expands a setting), or the style's next
+    // save copies one there.
+    bool FileThere(const std::string& path) const override;
+    // The names of the generator files an export writes in the style folder.
+    std::vector<std::string> GeneratorFileNames() const;
     const ClsAbsPath& AbsPath() const { return folder_; }
     void setAbsPath(const ClsAbsPath& folder) { folder_ = folder; }
     // Sets the name only while it is still "".
@@ -175,9 +214,9 @@ public:
     // exports when an export is pending (trimmed, any letter case).
     bool ExportWanted() const;
     const WrittenFiles& writtenFiles() const { return written_; }
-    // The journal of the export that is replacing the style's generator files, in the style
-    // folder; it is there only while an export runs, or after one that a kill cut short.
-    std::string exportJournalPath() const;
+    // The style folder's journal: there only while a change of several of its files runs, or
+    // after one that a kill cut short.
+    std::string journalPath() const;
     // The option-switch file: the five sections' switches, the fixed switches and the override
     // file. Raises what fails, without the export's trap (the importer calls it directly).
     void ExportOPL();
@@ -218,7 +257,7 @@ public:
 private:
     std::shared_ptr<Style> self();
     const StyleData& tree() const;
-    xml::Document loadStyleFile(std::string& unusable);
+    xml::Document loadStyleFile(std::string& unusable, FileStamp& stamp);
     // Several users may hold the same style: a save or an export from a reading of a file that
     // someone has changed since would undo their change, so it is refused with message `message`
     // and the file left as it is; `outcome` says what the refusal left and what to do.
@@ -244,9 +283,15 @@ private:
     // Hands `stage` the running export's batch, or, for a step called on its own, a batch of its
     // own that is committed, journaled and under the style's lock, at once.
     void stageGeneratorFiles(const std::function<void(FileBatch&)>& stage);
-    // Finishes, forward or back, an export that a killed process left half done, so that the
-    // generator files are all of one export; a reading goes on when that cannot be done.
-    void finishInterruptedExport() const;
+    // The export; `whileLocked` runs once the files are in place and the change state says so,
+    // under the same holding of the style's lock.
+    void exportStyle(const std::function<void()>& whileLocked);
+    // Under the style's lock: settles an interrupted change of the style folder, or refuses the
+    // change with message `message`, the journal's path and why, and `outcome`.
+    void settleFolderForChange(int32_t message, const std::string& outcome) const;
+    // Writes the style file's bytes: a plain atomic replacement, or, with copies on save, one
+    // batch that commits the copies with the file.
+    void commitStyleFile(const Style& owner, const std::string& path, const std::string& bytes);
     // Notes a file of the running export by its path; ExportStyle adds the sizes once every step is done.
     void noteExported(const std::string& path);
     void readOverrideFile(const std::string& path, SwitchArray& switches) const;
@@ -264,6 +309,10 @@ private:
     std::vector<ExportedFile> exported_;
     FileBatch* exportBatch_ = nullptr;  // the files of the running export, replaced together at its end
     FileStamp readStamp_;  // what the style file held when it was read or last saved
+    bool readFailed_ = false;  // the last reading failed: the tree is not the file's
+    std::string interruptedChange_;
+    std::vector<CopyOnSave> copiesOnSave_;
+    std::vector<std::string> exportWarnings_;
     bool optionSwitchesOnSave_ = false;
     void writeOptionSwitchesAfterSave();
 };

@@ -2,9 +2,9 @@
 // the log and a progress callback go in; the result, the log's outcome line and the count of
 // refused lines come out. The style is changed in memory only; the host saves it through
 // SaveStyle, which ends the import as the save ends: the log's last line says whether the style
-// was saved, and a frame template the import copied into the style folder (it lands there before
-// the save, as the style may only name a file that is there) is taken back when it was not. An
-// import that is dropped unsaved ends its log so and leaves no copy behind.
+// was saved. A frame template the import takes from the legacy style's folder lands in the style
+// folder with that save, committed with the style file as one; an import that is dropped unsaved
+// ends its log so and leaves the style folder as it was.
 #pragma once
 
 #include "kestrium/Export.h"
@@ -37,9 +37,9 @@ public:
     bool ImportStyleFragment();
 
     // After an Import or ImportStyleFragment that answered True: saves the style (Style::WriteStyle,
-    // `styleName` as there), then ends the log with the outcome. A save that fails takes back the
-    // frame template the import copied (while its name still holds that copy), ends the log with
-    // "Error : " and the failure, and raises what the save raised.
+    // `styleName` as there, the frame template the import took with it), then ends the log with
+    // the outcome. A save that fails changes nothing, ends the log with "Error : " and the
+    // failure, and raises what the save raised.
     void SaveStyle(std::string& styleName);
 
     // The lines and items the last run refused (logged, passed over).

@@ -44,8 +44,11 @@ public:
                                const std::string& strStylePath = {});
     // Copies a style (of this or another project) with its folder as `newStyleName` (the existing
     // name when "", which the caller's variable then receives), renames the copied style file and
-    // recreates the copy's output folders. Errors as Add; a folder of the new name that exists
-    // already is refused with 22076 rather than merged into.
+    // recreates the copy's output folders. The source is copied under its lock, once an interrupted
+    // change of its folder is finished (22076 with the journal's path and why when its journal
+    // cannot be acted on), without its journal, lock file or temporaries. Errors as Add; a folder
+    // of the new name that exists already is refused with 22076 rather than merged into, unless it
+    // is what a copy cut short left (empty, or marked as a copy in progress), which is taken away.
     std::shared_ptr<Style> Copy(const std::shared_ptr<Style>& existingStyle, std::string& newStyleName);
     // Removes the style by 1-based position or exact name, with its list entry and its folder.
     // 22059 as Add; 22030 when nothing is chosen; 22075 (after the member is removed) when the
@@ -87,6 +90,7 @@ private:
     size_t chosenPosition(const Variant& varIndex) const;
     std::shared_ptr<Style> copyByValue(std::shared_ptr<Style> existingStyle, std::string newStyleName);
     void undoAdd(const std::shared_ptr<Style>& style, bool folderExisted, bool fileExisted);
+    bool takeBackUnfinishedCopy(const Style& style) const;
 
     KeyedList<std::shared_ptr<Style>> members_;
     std::weak_ptr<Project> parent_;

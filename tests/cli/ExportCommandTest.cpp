@@ -115,8 +115,8 @@ TEST_F(ExportCommandTest, FailedExportPrintsTheErrorWithItsContext) {
     auto run = test::runCommand({"export", "Plant/Refinery/Standard"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "Error 0x8004567C (Kestrium.Style)\nFile not found: " + file("Standard.wdf") +
-                           "\nContext : WDF Style.MLCutList\n");
+    EXPECT_EQ(run.err, "Error 0x8004567C (Kestrium.Style)\nPermission denied: " + file("Standard.wdf") +
+                           " (is a folder)\nContext : WDF Style.MLCutList\n");
 }
 
 // Memory that runs out, while the export writes its files or while the style file then records

@@ -189,6 +189,12 @@ protected:
         batch.remove(out + "/gone2.txt");
     }
     static std::string journalIn(const std::string& out) { return out + "/batch.journal"; }
+    // What the folder's batches may act on: the files of the batch below, and the style file that
+    // no batch of these touches.
+    static BatchNames namesIn(const std::string& out) {
+        return {out, "batch.journal", "style.xml", {"a.txt", "locked.txt", "new.txt", "gone.txt", "spell.txt", "gone2.txt"},
+                {"style.xml.lock"}};
+    }
     // A fresh folder in the old state, in which a child commits the batch and is ended at its nth
     // step (see endProcessAtStep); the child's status.
     int killedAt(int nth, const std::string& out, const AtomicFile::FaultHook& fault = {}) {
@@ -200,7 +206,7 @@ protected:
     }
     std::string step() const { return readBytes(notes / "step"); }
     static void commitIn(const std::string& out) {
-        FileBatch batch(journalIn(out));
+        FileBatch batch(namesIn(out));
         fill(batch, out);
         batch.commit();
     }
@@ -253,7 +259,7 @@ TEST_F(FileBatchJournalTest, AKillAtAnyStepLeavesTheOldStateOrTheNewOnceRecovere
         if (status == 0) break;
         ASSERT_EQ(status, test::kEndedAtStep);
         kinds.insert(step().substr(0, step().find(' ', step().find(' ') + 1)));
-        FileBatch::recover(journalIn(out));
+        FileBatch::recover(namesIn(out));
         const auto recovered = treeSnapshot(out);
         if (recovered == before) {
             ++olds;
@@ -283,7 +289,7 @@ TEST_F(FileBatchJournalTest, AKillWhileAFailureIsUndoneLeavesTheOldState) {
         });
         if (status == 1) break;  // the put-back went through and the failure was raised
         ASSERT_EQ(status, test::kEndedAtStep);
-        FileBatch::recover(journalIn(out));
+        FileBatch::recover(namesIn(out));
         EXPECT_EQ(treeSnapshot(out), before) << "killed at " << step();
         ASSERT_LT(nth, 200);
     }
@@ -314,50 +320,209 @@ TEST_F(FileBatchJournalTest, ASaveNeverTakesTheBatchsNamesForAbandonedTemporarie
     }
     fs::writeFileAtomic(out + "/a.txt", "saved meanwhile\r\n");
     for (const std::string& name : made) EXPECT_TRUE(stdfs::exists(out + "/" + name)) << name;
-    FileBatch::recover(journalIn(out));
-    EXPECT_EQ(readBytes(out + "/a.txt"), "new a\r\n");
+    FileBatch::recover(namesIn(out));
+    EXPECT_EQ(readBytes(out + "/a.txt"), "saved meanwhile\r\n") << "a file put in place since is never overwritten";
     EXPECT_EQ(readBytes(out + "/spell.txt"), "new spell\r\n");
     EXPECT_FALSE(stdfs::exists(journalIn(out)));
 }
 
-// A journal is only ever read for names in its own folder: one that names a file elsewhere, or a
-// link planted under the journal's name, is taken for a journal cut short, and nothing but its
-// name goes.
-TEST_F(FileBatchJournalTest, AJournalNamingAnythingOutsideItsFolderActsOnNothing) {
+// The device and inode of a file, as a journal writes them.
+std::string fileIdText(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return "-";
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+}
+
+// Everything under `folder` but the file `left` (compared by its size and inode only, as it may
+// be too large to read).
+std::map<std::string, std::string> treeBeside(const std::string& folder, const std::string& left) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : stdfs::recursive_directory_iterator(folder)) {
+        const std::string path = entry.path().string();
+        if (path == left || path.starts_with(left + "/")) continue;
+        tree[path] = entry.is_symlink() ? "link " + stdfs::read_symlink(path).string()
+                     : entry.is_regular_file() ? readBytes(path)
+                                               : "other";
+    }
+    struct stat info {};
+    if (::lstat(left.c_str(), &info) == 0)
+        tree[left] = std::to_string(info.st_size) + " " + std::to_string(info.st_ino) + " " + std::to_string(info.st_mode);
+    return tree;
+}
+
+// A journal is read as anyone could have planted it. Whatever stands under its name, recovery acts
+// only on the names its own batch could have made: a journal that is not whole and of this
+// program's form (its id, its kind, names one level inside the folder that the folder's owner
+// allows) is reported with why, and the folder, the journal and everything outside stay exactly
+// as they were; so does the next batch, which refuses before it makes anything.
+TEST_F(FileBatchJournalTest, AJournalNotOfThisProgramsFormIsReportedAndNothingChanges) {
+    using Plant = std::function<void(const std::string& out, const std::string& journal)>;
+    const auto text = [](std::string body) {
+        return [body](const std::string&, const std::string& journal) { writeBytes(journal, body); };
+    };
+    const auto v2 = [](const std::string& rest) { return "kestrium batch journal 2\n" + rest; };
     struct Case {
         const char* name;
-        std::string outside;  // a file beside the folder
-        std::function<std::string(const std::string& out)> content;
-        std::function<void(const std::string& journal, const std::string& outside)> plant;
+        Plant plant;
+        const char* why;  // a part of the reason given
     };
     const Case cases[] = {
-        {"a committed journal naming a file above its folder", "victim.txt.abcdefgh.new",
-         [](const std::string&) { return std::string("planted\r\n"); },
-         [](const std::string& journal, const std::string&) {
-             writeBytes(journal, "kestrium file batch 1\nid abcdefgh\nreplace - ../victim.txt\nend\ncommitted\n");
-         }},
-        {"a link under the journal's name, to a journal that removes a file of the folder", "elsewhere.journal",
-         [](const std::string& out) {
-             struct stat info {};
-             ::lstat((out + "/a.txt").c_str(), &info);
-             return "kestrium file batch 1\nid abcdefgh\nremove " + std::to_string(info.st_dev) + ":" +
-                    std::to_string(info.st_ino) + " a.txt\nend\ncommitted\n";
+        {"garbage", text("\x01\x02 no journal at all\n"), "control character"},
+        {"an empty file", text(""), "empty"},
+        {"the journal of another program's version", text("kestrium file batch 1\nid abcdefgh\nremove - a.txt\nend\ncommitted\n"),
+         "heading"},
+        {"a hostile id with a NUL after it",
+         [&](const std::string& out, const std::string& journal) {
+             writeBytes(out + "/../x.new", "outside\r\n");
+             writeBytes(journal, v2(std::string("id /../../x") + '\0' + "\nkind export\nreplace - a.txt\nend\ncommitted\n"));
          },
-         [](const std::string& journal, const std::string& outside) { stdfs::create_symlink(outside, journal); }},
+         "control character"},
+        {"a hostile id", text(v2("id /../../x\nkind export\nreplace - a.txt\nend\ncommitted\n")), "batch id"},
+        {"a name outside its folder",
+         [&](const std::string& out, const std::string& journal) {
+             writeBytes(out + "/../victim.txt.abcdefgh.new", "planted\r\n");
+             writeBytes(journal, v2("id abcdefgh\nkind export\nreplace - ../victim.txt\nend\ncommitted\n"));
+         },
+         "not a name in its folder"},
+        {"the style file replaced",
+         [&](const std::string& out, const std::string& journal) {
+             writeBytes(out + "/style.xml.abcdefgh.new", "planted\r\n");
+             writeBytes(journal, v2("id abcdefgh\nkind export\nreplace " + fileIdText(out + "/style.xml") +
+                                    " style.xml\nend\ncommitted\n"));
+         },
+         "no export of the style writes"},
+        {"the style file removed",
+         [&](const std::string& out, const std::string& journal) {
+             writeBytes(journal, v2("id abcdefgh\nkind export\nremove " + fileIdText(out + "/style.xml") +
+                                    " style.xml\nend\ncommitted\n"));
+         },
+         "no export of the style writes"},
+        {"the lock file removed",
+         [&](const std::string& out, const std::string& journal) {
+             writeBytes(out + "/style.xml.lock", "");
+             writeBytes(journal, v2("id abcdefgh\nkind export\nremove " + fileIdText(out + "/style.xml.lock") +
+                                    " style.xml.lock\nend\ncommitted\n"));
+         },
+         "no export of the style writes"},
+        {"a save that would place a file over the style file",
+         [&](const std::string& out, const std::string& journal) {
+             writeBytes(out + "/keep.txt.abcdefgh.new", "planted\r\n");
+             writeBytes(journal, v2("id abcdefgh\nkind save\ncommit style.xml\nadd style.xml\nend\n"));
+         },
+         "twice"},
+        {"a save that names a generator file as its own",
+         text(v2("id abcdefgh\nkind save\ncommit style.xml\nadd a.txt\nend\n")), "no batch may make"},
+        {"a save that commits another file", text(v2("id abcdefgh\nkind save\ncommit keep.txt\nadd frame.dxf\nend\n")),
+         "not the style file"},
+        {"the style file as another spelling",
+         [&](const std::string& out, const std::string& journal) {
+             writeBytes(journal, v2("id abcdefgh\nkind export\nreplace - a.txt\nspelling " + fileIdText(out + "/style.xml") +
+                                    " 0 STYLE.XML\nend\ncommitted\n"));
+         },
+         "another spelling"},
+        {"a record that is no record", text(v2("id abcdefgh\nkind export\nreplace - a.txt\nend\ncommitted\nremove all\n")),
+         "not of the form"},
+        {"a journal cut in its last line", text(v2("id abcdefgh\nkind export\nreplace - a.txt\nend\ncommit")),
+         "cut short"},
+        {"a journal cut before its end", text(v2("id abcdefgh\nkind export\nreplace - a.txt\n")), "cut short"},
+        {"a link to a journal that removes a file",
+         [&](const std::string& out, const std::string& journal) {
+             writeBytes(out + "/../elsewhere",
+                        v2("id abcdefgh\nkind export\nremove " + fileIdText(out + "/a.txt") + " a.txt\nend\ncommitted\n"));
+             stdfs::create_symlink(out + "/../elsewhere", journal);
+         },
+         "symbolic link"},
+        {"a FIFO", [](const std::string&, const std::string& journal) { ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0); },
+         "a FIFO, not a file"},
+        {"a folder", [](const std::string&, const std::string& journal) { stdfs::create_directories(journal + "/x"); },
+         "a folder, not a file"},
+        {"a socket", [](const std::string&, const std::string& journal) { test::notAFileKinds()[2].make(journal); },
+         "a socket, not a file"},
+        {"an 8 GiB sparse file",
+         [](const std::string&, const std::string& journal) {
+             writeBytes(journal, "kestrium batch journal 2\n");
+             stdfs::resize_file(journal, uint64_t{8} << 30);
+         },
+         "larger"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string out = dir / "out";
         makeOld(out);
+        writeBytes(out + "/style.xml", "<STYLE/>");
         writeBytes(dir / "victim.txt", "victim\r\n");
-        writeBytes(dir / c.outside, c.content(out));
-        const auto before = treeSnapshot(dir.path());
-        c.plant(journalIn(out), dir / c.outside);
-        FileBatch::recover(journalIn(out));
-        EXPECT_FALSE(stdfs::exists(stdfs::symlink_status(journalIn(out))));
-        EXPECT_EQ(treeSnapshot(dir.path()), before);
+        c.plant(out, journalIn(out));
+        const auto planted = treeBeside(dir.path(), journalIn(out));
+
+        const FileBatch::Recovery found = FileBatch::recover(namesIn(out));
+        EXPECT_EQ(found.state, FileBatch::Recovery::State::Unusable);
+        EXPECT_EQ(found.journal, journalIn(out));
+        EXPECT_NE(found.reason.find(c.why), std::string::npos) << found.reason;
+        EXPECT_EQ(treeBeside(dir.path(), journalIn(out)), planted);
+
+        FileBatch batch(namesIn(out));
+        fill(batch, out);
+        const ComError refused = test::expectComError([&] { batch.commit(); });
+        EXPECT_NE(refused.description().find(journalIn(out)), std::string::npos) << refused.description();
+        EXPECT_NE(refused.description().find(found.reason), std::string::npos) << refused.description();
+        EXPECT_EQ(treeBeside(dir.path(), journalIn(out)), planted);
     }
+}
+
+// A real journal cut at any byte, as a damaged disk may leave it: what is not whole is reported
+// and acted on in no way; what happens to be whole up to one of its lines is the journal of a batch
+// killed at that line, and recovery takes that batch back. Either way no target changes: the batch
+// below was killed before it renamed anything.
+TEST_F(FileBatchJournalTest, AJournalCutAtAnyByteIsEitherLeftAloneOrTakesItsBatchBack) {
+    TempDir killed;
+    const std::string source = killed / "out";
+    for (int nth = 1; !step().starts_with("file rename"); ++nth) {
+        stdfs::remove_all(source);
+        ASSERT_EQ(killedAt(nth, source), test::kEndedAtStep);
+    }
+    const std::string whole = readBytes(journalIn(source));
+    const auto before = oldState();
+    int leftAlone = 0;
+    int takenBack = 0;
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        TempDir dir;
+        const std::string out = dir / "out";
+        stdfs::copy(source, out, stdfs::copy_options::recursive);
+        writeBytes(journalIn(out), whole.substr(0, cut));
+        const auto planted = treeSnapshot(out);
+        const FileBatch::Recovery found = FileBatch::recover(namesIn(out));
+        if (found.state == FileBatch::Recovery::State::Unusable) {
+            ++leftAlone;
+            EXPECT_EQ(treeSnapshot(out), planted);
+        } else {
+            ++takenBack;
+            EXPECT_EQ(treeSnapshot(out), before);
+        }
+    }
+    EXPECT_GT(leftAlone, 0);
+    EXPECT_GT(takenBack, 0);
+}
+
+// An export killed before it committed is taken back by removing the names it made, never by
+// renaming over a target: a file the user put in place of a target since stays.
+TEST_F(FileBatchJournalTest, TakingBackAnUncommittedBatchNeverOverwritesAFilePutThereSince) {
+    TempDir dir;
+    const std::string out = dir / "out";
+    // Killed as it gives the old files their second names: journaled, not committed.
+    for (int nth = 1; !step().starts_with("batch link"); ++nth) {
+        stdfs::remove_all(out);
+        ASSERT_EQ(killedAt(nth, out), test::kEndedAtStep);
+    }
+    ASSERT_EQ(readBytes(journalIn(out)).find("committed"), std::string::npos);
+    writeBytes(out + "/user", "the user's own\r\n");
+    stdfs::rename(out + "/user", out + "/a.txt");
+    FileBatch::recover(namesIn(out));
+    EXPECT_EQ(readBytes(out + "/a.txt"), "the user's own\r\n");
+    auto expected = oldState();
+    expected["a.txt"] = treeSnapshot(out)["a.txt"];
+    EXPECT_EQ(treeSnapshot(out), expected);
 }
 
 // Another spelling of a target goes once the new file is in place, and only while it is still a
@@ -408,7 +573,7 @@ TEST_F(FileBatchJournalTest, OtherSpellingsGoOnlyWhileTheyAreStillAnotherFile) {
         const std::string out = dir / "out";
         stdfs::create_directories(out);
         c.prepare(out);
-        FileBatch batch(journalIn(out));
+        FileBatch batch(BatchNames{out, "batch.journal", "style.xml", {"vortan.fls", "Std.alt", "Std.opl"}, {}});
         c.add(batch, out);
         struct HookGoesAfter {
             ~HookGoesAfter() { AtomicFile::setFaultHook({}); }

@@ -129,7 +129,7 @@ TEST_F(StyleExportTest, FailingStepRaisesWithItsContextAndWritesNoFile) {
     std::filesystem::create_directories(stdFile("Std.wdf/inside"));
     const auto before = test::treeSnapshot(styleFolder("Std"));
     test::expectError([&] { style->ExportStyle(); }, kExportFailed, "Kestrium.Style",
-                      "File not found: " + stdFile("Std.wdf") + "\r\nContext : WDF Style.MLCutList");
+                      "Permission denied: " + stdFile("Std.wdf") + " (is a folder)\r\nContext : WDF Style.MLCutList");
     EXPECT_TRUE(style->writtenFiles().positionedText);
     EXPECT_EQ(test::treeSnapshot(styleFolder("Std")), before);
     EXPECT_EQ(state(), kExportAndSavePending);
@@ -575,11 +575,11 @@ TEST_F(StyleExportJournalTest, TwoExportsOneHeldAtItsFirstRenameLeaveTheStylesFi
     writeEarlierExport();
     HeldExport a(*style);
     ASSERT_TRUE(a.held);
-    EXPECT_TRUE(std::filesystem::exists(style->exportJournalPath())) << "A is inside its replacement";
+    EXPECT_TRUE(std::filesystem::exists(style->journalPath())) << "A is inside its replacement";
     const int b = test::startChildProcess([&] { style->ExportStyle(); });
     EXPECT_EQ(a.release(), 0);
     EXPECT_EQ(test::waitForChild(b), 0);
-    EXPECT_FALSE(std::filesystem::exists(style->exportJournalPath()));
+    EXPECT_FALSE(std::filesystem::exists(style->journalPath()));
     EXPECT_FALSE(exists("STD.MLD"));
     expectNothingPendingMeansTheFilesAreTheStyles(*style);
 }

@@ -9,10 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <new>
 #include <sstream>
@@ -180,9 +183,20 @@ std::map<std::string, std::string> folderTree(const std::string& folder) {
 const std::vector<NotAFile>& notAFileKinds() {
     static const std::vector<NotAFile> kinds = {
         {"a folder", [](const std::string& path) { std::filesystem::create_directories(path + "/x"); }},
-        {"a special file",
+        {"a FIFO",
          [](const std::string& path) {
              if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("cannot make a FIFO at " + path);
+         }},
+        {"a socket",
+         [](const std::string& path) {
+             sockaddr_un address {};
+             address.sun_family = AF_UNIX;
+             if (path.size() >= sizeof address.sun_path) throw std::runtime_error("too long for a socket: " + path);
+             std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+             const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+             if (fd >= 0) ::close(fd);
+             if (!bound) throw std::runtime_error("cannot make a socket at " + path);
          }},
     };
     return kinds;

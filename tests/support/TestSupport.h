@@ -54,7 +54,7 @@ void writeBytes(const std::string& path, std::string_view bytes);
 // folder's bits, a link's target. Two trees that compare equal are the same byte for byte.
 std::map<std::string, std::string> folderTree(const std::string& folder);
 // What may stand where a file is expected, and how the system names it: a folder (with an entry
-// in it) and a FIFO ("a special file"). `make` puts one at the path, whose parent must exist.
+// in it), a FIFO and a socket. `make` puts one at the path, whose parent must exist.
 struct NotAFile {
     const char* what;
     std::function<void(const std::string&)> make;

@@ -16,6 +16,7 @@
 #include "kestrium/Export.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,9 +61,16 @@ KESTRIUM_API std::optional<std::string> resolve(std::string_view path);
 // Whether a regular file is there (found as resolve finds it).
 KESTRIUM_API bool fileExists(std::string_view path);
 KESTRIUM_API bool folderExists(std::string_view path);
-// What stands at the path when it is not a regular file, for a message ("a folder", "a special
-// file" such as a FIFO or a device); nothing when the path is a file or does not exist.
+// What stands at the path when it is not a regular file, for a message (kindOf: "a folder", "a
+// FIFO"); nothing when the path is a file or does not exist.
 KESTRIUM_API std::optional<std::string> notAFile(std::string_view path);
+// What an entry of the file type in `mode` (st_mode) is, for a message: "a file", "a folder", "a
+// FIFO", "a socket", "a symbolic link", "a device".
+KESTRIUM_API std::string kindOf(unsigned mode);
+// Raises the error for `kind` (as kindOf or notAFile give it) standing where a file is to be
+// written: a folder as the folder it is (70, "is a folder"), anything else as 75 "(is a FIFO,
+// not a file)".
+[[noreturn]] KESTRIUM_API void raiseNotAFile(std::string_view path, const std::string& kind);
 // Whether anything (a file, a folder, a link, even a dangling one) stands at the path under its
 // exact name: for what a caller may have made itself, where a match of another case is not its.
 KESTRIUM_API bool existsAsNamed(std::string_view path);
@@ -82,9 +90,12 @@ KESTRIUM_API std::optional<std::string> realPath(std::string_view path);
 KESTRIUM_API bool isWithin(std::string_view path, std::string_view folder);
 // The permission bits of what `path` names (links followed); nullopt when it cannot be looked at.
 KESTRIUM_API std::optional<unsigned> permissionBits(std::string_view path);
-// Copies a folder with everything in it; the destination is created (or merged into). Copying a
-// folder into itself is refused (70).
-KESTRIUM_API void copyFolder(std::string_view source, std::string_view destination);
+// Says, by an entry's path below the folder copied ("Style/Style.xml.lock"), that the entry is not
+// to be copied.
+using CopySkip = std::function<bool(const std::string& relative)>;
+// Copies a folder with everything in it but what `skip` says; the destination is created (or
+// merged into). Copying a folder into itself is refused (70).
+KESTRIUM_API void copyFolder(std::string_view source, std::string_view destination, const CopySkip& skip = {});
 // Renames or moves a file or folder; an existing destination file is replaced unless read-only
 // (70); a folder never replaces anything, nor a file a folder (58).
 KESTRIUM_API void rename(std::string_view source, std::string_view destination);
@@ -107,8 +118,8 @@ KESTRIUM_API void setReadOnly(std::string_view path, bool readOnly);
 inline constexpr size_t kSaveNameExtra = 13;
 KESTRIUM_API std::string temporaryName();
 // Whether a file can be made in `folder` as named (letter case included): an empty file without a
-// name is made there (where the file system cannot, one under a fresh temporary name, removed
-// again). Any failure gives false.
+// name is made there (where the file system cannot, the kernel is asked for the rights); no named
+// file is ever made. False when the folder is missing or refuses; any other failure is raised.
 KESTRIUM_API bool canCreateFileIn(std::string_view folder);
 
 // The whole file as bytes (53 when missing).

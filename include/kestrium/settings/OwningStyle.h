@@ -6,6 +6,7 @@
 #pragma once
 
 #include "kestrium/Export.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/settings/FileEntry.h"
 
 #include <memory>
@@ -33,6 +34,9 @@ public:
     // Hands the merge of the style fragment that lies beside the drawing frame's template to the
     // importer; false when the merge fails or the style has no importer. Never raises.
     virtual bool MergeTemplateFragment(const std::string& fragmentFile) = 0;
+    // Whether a regular file is at `path` (a setting's value with the macros expanded), or the
+    // style's next save places one there.
+    virtual bool FileThere(const std::string& path) const { return fs::fileExists(path); }
 };
 
 }  // namespace kestrium

@@ -1,0 +1,113 @@
+#include "repository/StyleFolder.h"
+
+#include "kestrium/Style.h"
+#include "kestrium/platform/ComError.h"
+#include "kestrium/platform/FileSystem.h"
+#include "platform/FileLock.h"
+#include "platform/FileWriting.h"
+#include "platform/OpenedFile.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace kestrium {
+namespace {
+
+// Raised from a lock that its folder refuses: the reader may not write the folder.
+struct FolderRefusesWriting {};
+
+// The file a copy on save is taken from, opened again beneath its folder with no link followed,
+// and only while the folder and the file are what the import judged: a regular file with one link.
+OpenedFile openCopySource(const Style::CopyOnSave& copy) {
+    const std::string path = fs::join(copy.sourceFolder, copy.relative);
+    const auto refuse = [&](const std::string& why) {
+        raiseRuntime(RuntimeError::PathFileAccess, path + " (the file the import took to copy into the style folder " + why + ")");
+    };
+    const OpenedFile folder = OpenedFile::folder(copy.sourceFolder);
+    if (!folder.isOpen()) refuse("cannot be reached: its folder cannot be opened: " + folder.failure());
+    if (folder.info().st_dev != copy.folderDevice || folder.info().st_ino != copy.folderInode)
+        refuse("lies in a folder that is no longer the one the import read");
+    OpenedFile source = OpenedFile::beneathFolder(folder, copy.relative);
+    if (!source.isOpen()) refuse("cannot be opened: " + source.failure());
+    const struct stat& info = source.info();
+    if (!S_ISREG(info.st_mode) || info.st_nlink > 1 || info.st_dev != copy.fileDevice || info.st_ino != copy.fileInode)
+        refuse("is no longer the file the import judged");
+    return source;
+}
+
+FileBatch::Writer copyWriter(const Style::CopyOnSave& copy) {
+    return [copy](AtomicFile& file) { file.writeFrom(openCopySource(copy).descriptor(), copy.limit); };
+}
+
+std::function<bool(int fd)> sameContent(const Style::CopyOnSave& copy) {
+    return [copy](int fd) { return openCopySource(copy).sameBytesAs(fd); };
+}
+
+
+}  // namespace
+
+StyleFolder::StyleFolder(const Style& style) : styleFile_(style.styleFilePath()) {
+    names_.folder = style.Path();
+    names_.journal = style.Name() + ".journal";
+    names_.commitFile = style.Name() + ".xml";
+    names_.targets = style.GeneratorFileNames();
+    names_.reserved = {fs::fileName(FileLock::lockFilePath(names_.commitFile))};
+}
+
+std::string StyleFolder::journalPath() const { return fs::join(names_.folder, names_.journal); }
+
+FileBatch::Recovery StyleFolder::settle() const {
+    if (names_.folder.empty()) return {};
+    return FileBatch::recover(names_);
+}
+
+std::string StyleFolder::unusableText(const FileBatch::Recovery& found) {
+    return "The journal " + found.journal + " of an interrupted change cannot be acted on: " + found.reason +
+           ". Nothing was changed, and the style's generator files may be a mix of old and new; once they are "
+           "checked (an export with --always writes them all again), remove the journal.";
+}
+
+std::string StyleFolder::settleForReading() const {
+    if (names_.folder.empty()) return {};
+    const std::string waits = "An interrupted change waits for someone who may write the style folder: its journal " +
+                              journalPath() +
+                              " is there, and until it is finished the style's generator files may be a mix of old and new.";
+    try {
+        if (!FileBatch::hasJournal(names_)) {
+            // A lock file without a journal is one that a killed save left: it goes when no one
+            // holds it, and a reading never waits for it.
+            if (fs::existsAsNamed(FileLock::lockFilePath(styleFile_))) {
+                try {
+                    const FileLock stale(styleFile_, std::chrono::milliseconds(0));
+                } catch (const ComError&) {
+                    // Held by someone, or a folder this reader may not change: it is theirs.
+                }
+            }
+            return {};
+        }
+        const FileLock lock(styleFile_, FileLock::kDefaultTimeout, [] { throw FolderRefusesWriting{}; });
+        const FileBatch::Recovery found = settle();
+        return found.state == FileBatch::Recovery::State::Unusable ? unusableText(found) : std::string();
+    } catch (const FolderRefusesWriting&) {
+        return waits;
+    } catch (const ComError& error) {
+        // A reader who may not change the folder's entries cannot finish the change either.
+        if (error.number() == static_cast<int32_t>(RuntimeError::PermissionDenied)) return waits;
+        return "The interrupted change of the journal " + journalPath() + " could not be finished: " +
+               error.description() + "; the style's generator files may be a mix of old and new until it is.";
+    }
+}
+
+void StyleFolder::addCopies(FileBatch& batch, const std::vector<Style::CopyOnSave>& copies) const {
+    for (const Style::CopyOnSave& copy : copies)
+        batch.add(fs::join(names_.folder, copy.name), copyWriter(copy), sameContent(copy), copy.mode);
+}
+
+bool StyleFolder::isWorkingName(std::string_view name) const {
+    if (name == names_.journal || std::find(names_.reserved.begin(), names_.reserved.end(), name) != names_.reserved.end())
+        return true;
+    if (fs::isSaveTemporaryName(name)) return true;
+    return name.size() > 13 && BatchJournal::isBatchNameOf(name, name.substr(0, name.size() - 13));
+}
+
+}  // namespace kestrium

@@ -1,0 +1,53 @@
+// A style's folder as the batches that change several of its files at once see it (FileBatch): its
+// one journal ("<STYLE>.journal"), and the names those batches may act on, which only the style
+// says: its style file, which a save batch commits and nothing else ever touches, and the generator
+// files an export writes. Whatever else stands in the folder is no batch's to change.
+//
+// Every change of the folder (a save, an export, a copy) runs under the style's lock and first
+// settles what an interrupted change left (settle()). A reading need not write anything: it
+// settles what it can, and otherwise says what waits (settleForReading()).
+#pragma once
+
+#include "kestrium/Style.h"
+#include "platform/BatchJournal.h"
+#include "platform/FileBatch.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrium {
+
+class StyleFolder {
+public:
+    explicit StyleFolder(const Style& style);
+
+    const BatchNames& names() const { return names_; }
+    std::string journalPath() const;
+
+    // Under the style's lock, held by the caller: brings the folder to a whole state. Raises the
+    // file error of a step that fails; a journal that cannot be acted on is returned as Unusable.
+    FileBatch::Recovery settle() const;
+    // The same for a reading, which takes the lock only while a journal is there: "" when nothing
+    // waits, otherwise what does, in a sentence for the user (an interrupted change that only
+    // someone who may write the folder can finish, or a journal that cannot be acted on, with
+    // its path and why). Never raises.
+    std::string settleForReading() const;
+    // What a journal that cannot be acted on means, in a sentence.
+    static std::string unusableText(const FileBatch::Recovery& found);
+
+    // Adds to the batch the files a save of the style copies into its folder (Style::CopyOnSave),
+    // each copied from its source only while that is still the file the import judged.
+    void addCopies(FileBatch& batch, const std::vector<Style::CopyOnSave>& copies) const;
+
+    // Whether `name`, one level inside the style folder, is one of the library's own working files
+    // there (the journal, the lock file, a batch's or a save's temporary), which a copy of the
+    // style never takes along.
+    bool isWorkingName(std::string_view name) const;
+
+private:
+    BatchNames names_;
+    std::string styleFile_;
+};
+
+}  // namespace kestrium
