@@ -95,8 +95,13 @@ FileLock::FileLock(std::string_view guardedFile, std::chrono::milliseconds timeo
         int fd = ::openat(folder_, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
         if (fd < 0) {
             const int error = errno;
+            // Whatever the open answered (a link in a sticky folder is refused with EACCES), what
+            // stands under the name is said for what it is.
+            struct stat there {};
+            const bool standing = ::fstatat(folder_, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
             release();
-            if (error == ELOOP) raiseRuntime(RuntimeError::PathFileAccess, lockPath_ + " (is a symbolic link, not a lock file)");
+            if (standing && !S_ISREG(there.st_mode))
+                raiseRuntime(RuntimeError::PathFileAccess, lockPath_ + " (is " + fs::kindOf(there.st_mode) + ", not a lock file)");
             if (folderRefuses && refusesNewFiles(error)) folderRefuses();
             fs::raiseFileError(error, lockPath_);
         }

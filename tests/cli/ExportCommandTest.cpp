@@ -1,9 +1,12 @@
 // The export command of the command-line host, run as a new user would run it: the built program
 // against a whole installation in a temporary folder with one isometric directory.
 #include "cli/HostRunner.h"
+#include "platform/AtomicFile.h"
 #include "support/TestInstall.h"
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace kestrium {
 namespace {
@@ -217,6 +220,31 @@ TEST_F(ExportCommandTest, AKilledExportLeavesTheNextCommandTheOldFilesOrTheNew) 
         EXPECT_TRUE(styleFile == pending || (styleFile == recorded && found == after));
     }
     EXPECT_GT(olds, 0);
+}
+
+// The export replaces the files and records them in the style file under one holding of the style's
+// lock: a change of the style that another user starts meanwhile waits for both, and then goes
+// through on top of the record, so the export never finds its record refused.
+TEST_F(ExportCommandTest, AChangeStartedWhileTheExportRunsWaitsForItsRecord) {
+    writeStyle("2", "EXPORT WHEN CHANGED");
+    std::thread other;
+    test::TestInstall::HostRun changed;
+    AtomicFile::setFaultHook([&](AtomicFile::Step step, const std::string& target) {
+        if (step == AtomicFile::Step::Rename && target.ends_with("Standard.opl") && !other.joinable()) {
+            other = std::thread([&] { changed = test::runCommand({"set", "Plant/Refinery/Standard", "ExportBehaviour", "ALWAYS EXPORT"}); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        return 0;
+    });
+    const auto exported = test::runCommand({"export", "Plant/Refinery/Standard"});
+    AtomicFile::setFaultHook({});
+    ASSERT_TRUE(other.joinable());
+    other.join();
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_NE(exported.out.find("Recorded the export in " + file("Standard.xml")), std::string::npos) << exported.out;
+    EXPECT_EQ(changed.status, 0) << changed.err;
+    const std::string styleFile = readBytes(file("Standard.xml"));
+    EXPECT_NE(styleFile.find(R"(ExportBehaviour="ALWAYS EXPORT")"), std::string::npos) << styleFile;
 }
 
 }  // namespace

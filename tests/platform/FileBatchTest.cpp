@@ -326,28 +326,101 @@ TEST_F(FileBatchJournalTest, ASaveNeverTakesTheBatchsNamesForAbandonedTemporarie
     EXPECT_FALSE(stdfs::exists(journalIn(out)));
 }
 
+// A save that brings a file of its own: the style file's rename commits the batch, and the added
+// file takes its name after it. Killed at any step and recovered, the folder holds the old style
+// file without the added one, or the new style file with it; never the new style naming a file
+// that is not there, and never an added file that no style names.
+TEST_F(FileBatchJournalTest, ASaveWithAnAddedFileIsWholeAfterAKillAtAnyStep) {
+    const auto makeOldSave = [](const std::string& out) {
+        writeBytes(out + "/style.xml", "<STYLE old/>");
+        writeBytes(out + "/keep.txt", "not in the batch\r\n");
+    };
+    const auto commitSave = [](const std::string& out) {
+        FileBatch batch(namesIn(out));
+        batch.commitFile(out + "/style.xml", [](AtomicFile& file) { file.write("<STYLE names=\"Frame.dxf\"/>"); });
+        batch.add(
+            out + "/Frame.dxf", [](AtomicFile& file) { file.write("frame"); }, [](int) { return false; }, 0640);
+        batch.commit();
+    };
+    TempDir scratch;
+    makeOldSave(scratch / "old");
+    makeOldSave(scratch / "new");
+    commitSave(scratch / "new");
+    const auto before = treeSnapshot(scratch / "old");
+    const auto after = treeSnapshot(scratch / "new");
+    ASSERT_EQ(after.at("Frame.dxf"), "0640 file frame");
+    int olds = 0;
+    int news = 0;
+    std::set<std::string> kinds;
+    for (int nth = 1;; ++nth) {
+        SCOPED_TRACE(nth);
+        TempDir dir;
+        const std::string out = dir / "out";
+        makeOldSave(out);
+        const int status = test::inChildProcess([&] {
+            test::endProcessAtStep(nth, notes / "step");
+            commitSave(out);
+        });
+        if (status == 0) break;
+        ASSERT_EQ(status, test::kEndedAtStep);
+        kinds.insert(step().substr(0, step().find(' ', step().find(' ') + 1)));
+        FileBatch::recover(namesIn(out));
+        const auto recovered = treeSnapshot(out);
+        if (recovered == before) {
+            ++olds;
+        } else {
+            ++news;
+            EXPECT_EQ(recovered, after) << "killed at " << step();
+        }
+        ASSERT_LT(nth, 200);
+    }
+    EXPECT_GT(olds, 0);
+    EXPECT_GT(news, 0);
+    EXPECT_TRUE(kinds.contains("batch journal") && kinds.contains("batch sync") && kinds.contains("file rename"));
+}
+
+// A failure at any step of such a save leaves the folder as it was, also after the style file took
+// its new content: the old one is put back and the added file taken away again.
+TEST_F(FileBatchJournalTest, ASaveWithAnAddedFileThatFailsAtAnyStepLeavesTheFolderAsItWas) {
+    for (const Step step : {Step::Create, Step::Write, Step::Sync, Step::Rename}) {
+        for (int nth = 1; nth <= 2; ++nth) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(step)) + " " + std::to_string(nth));
+            TempDir dir;
+            const std::string out = dir / "out";
+            writeBytes(out + "/style.xml", "<STYLE old/>");
+            const auto before = treeSnapshot(out);
+            FileBatch batch(namesIn(out));
+            batch.commitFile(out + "/style.xml", [](AtomicFile& file) { file.write("<STYLE new/>"); });
+            batch.add(
+                out + "/Frame.dxf", [](AtomicFile& file) { file.write("frame"); }, [](int) { return false; }, 0644);
+            ScopedWriteFault fault(step, nth, EIO);
+            test::expectComError([&] { batch.commit(); });
+            EXPECT_EQ(treeSnapshot(out), before);
+        }
+    }
+    // The added file's name taken by another file meanwhile: the style file is put back.
+    TempDir dir;
+    const std::string out = dir / "out";
+    writeBytes(out + "/style.xml", "<STYLE old/>");
+    FileBatch batch(namesIn(out));
+    batch.commitFile(out + "/style.xml", [&](AtomicFile& file) {
+        file.write("<STYLE new/>");
+        writeBytes(out + "/Frame.dxf", "someone else's");
+    });
+    batch.add(
+        out + "/Frame.dxf", [](AtomicFile& file) { file.write("frame"); }, [](int) { return false; }, 0644);
+    const ComError error = test::expectComError([&] { batch.commit(); });
+    EXPECT_NE(error.description().find("Frame.dxf"), std::string::npos) << error.description();
+    EXPECT_EQ(readBytes(out + "/style.xml"), "<STYLE old/>");
+    EXPECT_EQ(readBytes(out + "/Frame.dxf"), "someone else's");
+    EXPECT_EQ(treeSnapshot(out).size(), 2u);
+}
+
 // The device and inode of a file, as a journal writes them.
 std::string fileIdText(const std::string& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return "-";
     return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
-}
-
-// Everything under `folder` but the file `left` (compared by its size and inode only, as it may
-// be too large to read).
-std::map<std::string, std::string> treeBeside(const std::string& folder, const std::string& left) {
-    std::map<std::string, std::string> tree;
-    for (const auto& entry : stdfs::recursive_directory_iterator(folder)) {
-        const std::string path = entry.path().string();
-        if (path == left || path.starts_with(left + "/")) continue;
-        tree[path] = entry.is_symlink() ? "link " + stdfs::read_symlink(path).string()
-                     : entry.is_regular_file() ? readBytes(path)
-                                               : "other";
-    }
-    struct stat info {};
-    if (::lstat(left.c_str(), &info) == 0)
-        tree[left] = std::to_string(info.st_size) + " " + std::to_string(info.st_ino) + " " + std::to_string(info.st_mode);
-    return tree;
 }
 
 // A journal is read as anyone could have planted it. Whatever stands under its name, recovery acts
@@ -453,20 +526,20 @@ TEST_F(FileBatchJournalTest, AJournalNotOfThisProgramsFormIsReportedAndNothingCh
         writeBytes(out + "/style.xml", "<STYLE/>");
         writeBytes(dir / "victim.txt", "victim\r\n");
         c.plant(out, journalIn(out));
-        const auto planted = treeBeside(dir.path(), journalIn(out));
+        const auto planted = treeSnapshot(dir.path());
 
         const FileBatch::Recovery found = FileBatch::recover(namesIn(out));
         EXPECT_EQ(found.state, FileBatch::Recovery::State::Unusable);
         EXPECT_EQ(found.journal, journalIn(out));
         EXPECT_NE(found.reason.find(c.why), std::string::npos) << found.reason;
-        EXPECT_EQ(treeBeside(dir.path(), journalIn(out)), planted);
+        EXPECT_EQ(treeSnapshot(dir.path()), planted);
 
         FileBatch batch(namesIn(out));
         fill(batch, out);
         const ComError refused = test::expectComError([&] { batch.commit(); });
         EXPECT_NE(refused.description().find(journalIn(out)), std::string::npos) << refused.description();
         EXPECT_NE(refused.description().find(found.reason), std::string::npos) << refused.description();
-        EXPECT_EQ(treeBeside(dir.path(), journalIn(out)), planted);
+        EXPECT_EQ(treeSnapshot(dir.path()), planted);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -128,4 +129,39 @@ TEST(FileLock, AFolderThatRefusesTheLockFileRaisesTheCallersError) {
 }
 
 }  // namespace
+// A lock file is made and opened one level inside its folder, never through a link: whatever else
+// was planted under its name (a link to a file elsewhere, to nothing, a FIFO, a folder) is refused
+// with what it is, and nothing is made, opened for writing or removed elsewhere.
+TEST(FileLock, ALockFileNameHoldingAnythingButAFileIsRefusedAndNothingIsMadeThroughIt) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& lock, const std::string& outside)> plant;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"a link to a file elsewhere",
+         [](const std::string& lock, const std::string& outside) {
+             test::writeBytes(outside, "someone's file");
+             std::filesystem::create_symlink(outside, lock);
+         },
+         "a symbolic link"},
+        {"a link to nothing", [](const std::string& lock, const std::string& outside) { std::filesystem::create_symlink(outside, lock); },
+         "a symbolic link"},
+        {"a FIFO", [](const std::string& lock, const std::string&) { test::notAFileKinds()[1].make(lock); }, "a FIFO"},
+        {"a folder", [](const std::string& lock, const std::string&) { test::notAFileKinds()[0].make(lock); }, "a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string guarded = dir / "in/Std.xml";
+        std::filesystem::create_directories(dir / "in");
+        c.plant(FileLock::lockFilePath(guarded), dir / "outside");
+        const auto before = test::treeSnapshot(dir.path());
+        const ComError error = test::expectComError([&] { FileLock lock(guarded, std::chrono::milliseconds(10)); });
+        EXPECT_EQ(error.description(), "Path/File access error: " + FileLock::lockFilePath(guarded) + " (is " + c.what +
+                                           ", not a lock file)");
+        EXPECT_EQ(test::treeSnapshot(dir.path()), before);
+    }
+}
+
 }  // namespace kestrium

@@ -6,7 +6,13 @@
 #include "kestrium/Style.h"
 #include "repository/StyleFixture.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
 
 namespace kestrium {
 namespace {
@@ -244,6 +250,125 @@ TEST_F(StylesTest, ProjectCopyRecreatesTheOutputFoldersOfItsStyles) {
     for (const char* output : {"Messages", "Reports", "Drawings"})
         EXPECT_TRUE(std::filesystem::is_empty(copied + "/" + output)) << output;
     EXPECT_TRUE(std::filesystem::exists(styleFolder("Std") + "/Messages/old.mes"));
+}
+
+// A copy takes the source under its lock, once an interrupted change of its folder is finished,
+// and never takes the source's own working files along: the journal, the lock file, a batch's
+// names, a save's temporaries. So does a copy of the project.
+TEST_F(StylesTest, ACopyFinishesTheSourcesInterruptedChangeFirstAndTakesNoWorkingFile) {
+    writePlant(R"(<STYLE Name="Std"/>)");
+    writeStyle("Std", styleFile(""));
+    const std::string source = styleFolder("Std");
+    writeBytes(source + "/Std.opl", "old switches\r\n");
+    // An export killed after its commit: the new switches wait beside the old ones.
+    struct stat old {};
+    ASSERT_EQ(::lstat((source + "/Std.opl").c_str(), &old), 0);
+    writeBytes(source + "/Std.opl.abcdefgh.new", "new switches\r\n");
+    ASSERT_EQ(::link((source + "/Std.opl").c_str(), (source + "/Std.opl.abcdefgh.old").c_str()), 0);
+    writeBytes(source + "/Std.journal", "kestrium batch journal 2\nid abcdefgh\nkind export\nreplace " +
+                                            std::to_string(old.st_dev) + ":" + std::to_string(old.st_ino) +
+                                            " Std.opl\nend\ncommitted\n");
+    // What a killed save and an orphaned batch left.
+    writeBytes(source + "/Std.xml.rad0A1B2.tmp", "half a save");
+    writeBytes(source + "/Std.ddf.zzzzzzzz.new", "an orphan");
+    writeBytes(source + "/notes.txt", "the user's own\r\n");
+    auto projects = start();
+    auto styles = projects->Item(Variant("Plant"))->Styles();
+    std::string name = "Copy";
+    styles->Copy(styles->Item(Variant("Std")), name);
+    EXPECT_EQ(readBytes(source + "/Std.opl"), "new switches\r\n") << "the source's export was finished first";
+    EXPECT_FALSE(std::filesystem::exists(source + "/Std.journal"));
+    std::set<std::string> copied;
+    for (const auto& entry : std::filesystem::directory_iterator(styleFolder("Copy")))
+        if (!entry.is_directory()) copied.insert(entry.path().filename());
+    EXPECT_EQ(copied, (std::set<std::string>{"Copy.xml", "Std.opl", "notes.txt"}));
+    EXPECT_EQ(readBytes(styleFolder("Copy") + "/Std.opl"), "new switches\r\n");
+
+    std::string folder = "plant2";
+    std::string projectName = "Plant2";
+    writeBytes(source + "/Std.xml.lock", "");
+    writeBytes(source + "/Std.opl.abcdefgh.old", "a second name");
+    projects->Copy(projects->Item(Variant("Plant")), folder, projectName);
+    std::set<std::string> inProjectCopy;
+    for (const auto& entry : std::filesystem::directory_iterator(projectFolder("plant2") + "/Std"))
+        if (!entry.is_directory()) inProjectCopy.insert(entry.path().filename());
+    EXPECT_EQ(inProjectCopy, (std::set<std::string>{"Std.xml", "Std.opl", "notes.txt"}));
+}
+
+// A copy whose source's journal cannot be acted on copies nothing and says why.
+TEST_F(StylesTest, ACopyOfAStyleWhoseJournalCannotBeActedOnIsRefused) {
+    writePlant(R"(<STYLE Name="Std"/>)");
+    writeStyle("Std", styleFile(""));
+    writeBytes(styleFolder("Std") + "/Std.journal", "not a journal\n");
+    auto styles = startStyles();
+    std::string name = "Copy";
+    const ComError error = test::expectComError([&] { styles->Copy(styles->Item(Variant("Std")), name); });
+    EXPECT_EQ(error.number(), test::objectError(22076));
+    EXPECT_NE(error.description().find(styleFolder("Std") + "/Std.journal of an interrupted change cannot be acted on: "
+                                       "it does not begin with the heading"),
+              std::string::npos)
+        << error.description();
+    EXPECT_FALSE(std::filesystem::exists(styleFolder("Copy")));
+    EXPECT_EQ(styles->Count(), 1);
+}
+
+// A copy killed at any step leaves a folder that no list names; the next copy of that name takes it
+// away and makes the whole copy, so that the project ends as before the copy or with all of it.
+TEST_F(StylesTest, ACopyKilledAtAnyStepIsWholeOnceCopiedAgain) {
+    writePlant(R"(<STYLE Name="Std"/>)");
+    writeStyle("Std", styleFile(R"(StyleType="SPOOL")"));
+    writeBytes(styleFolder("Std") + "/Std.opl", "switches\r\n");
+    writeBytes(styleFolder("Std") + "/Reports/r.txt", "report\r\n");
+    // Each command starts the object model afresh, as a process of its own would.
+    const auto fresh = [&] {
+        root.reset();
+        test::resetApartment();
+        return startStyles();
+    };
+    const auto copy = [&] {
+        auto styles = fresh();
+        std::string name = "Copy";
+        styles->Copy(styles->Item(Variant("Std")), name);
+    };
+    const auto undo = [&] {
+        std::filesystem::remove_all(styleFolder("Copy"));
+        writeProjectList(projectEntry("Plant", "plant", R"(<STYLE Name="Std"/>)"));
+    };
+    const auto before = test::treeSnapshot(isoFolder());
+    copy();
+    const auto whole = test::treeSnapshot(isoFolder());
+    undo();
+    ASSERT_EQ(test::treeSnapshot(isoFolder()), before);
+    test::TempDir notes;
+    int killed = 0;
+    for (int nth = 1;; ++nth) {
+        SCOPED_TRACE(nth);
+        const int status = test::inChildProcess([&] {
+            test::endProcessAtStep(nth, notes / "step");
+            copy();
+        });
+        if (status == 0) break;
+        ASSERT_EQ(status, test::kEndedAtStep);
+        ++killed;
+        // The next command: the copy again while the list does not name it, else a reading of
+        // every style, as a listing of the project does. Either way the project then holds the
+        // whole copy.
+        auto styles = fresh();
+        if (styles->Count() == 1) {
+            std::string name = "Copy";
+            styles->Copy(styles->Item(Variant("Std")), name);
+        } else {
+            for (const auto& style : styles->NewEnum()) style->ReadStyle();
+        }
+        // A save of the project list killed midway leaves its temporary beside the list, for a
+        // later save of the list to remove once it is surely abandoned; it is no part of the copy.
+        auto found = test::treeSnapshot(isoFolder());
+        std::erase_if(found, [](const auto& entry) { return entry.first.starts_with("ProjectList.xml.rad"); });
+        EXPECT_EQ(found, whole) << "killed at " << readBytes(notes / "step");
+        undo();
+        ASSERT_LT(nth, 300);
+    }
+    EXPECT_GT(killed, 3);
 }
 
 }  // namespace

@@ -136,8 +136,12 @@ std::map<std::string, std::string> treeSnapshot(const std::string& folder) {
         std::string& shown = tree[std::filesystem::relative(entry.path(), folder).string()];
         if (status.type() == std::filesystem::file_type::directory)
             shown = std::string(bits) + "folder";
+        else if (status.type() == std::filesystem::file_type::regular && entry.file_size() > kLargestSnapshotBytes)
+            shown = std::string(bits) + "large file of " + std::to_string(entry.file_size()) + " bytes";
         else if (status.type() == std::filesystem::file_type::regular)
             shown = std::string(bits) + "file " + readBytes(entry.path().string());
+        else if (status.type() == std::filesystem::file_type::symlink)
+            shown = std::string(bits) + "link to " + std::filesystem::read_symlink(entry.path()).string();
         else
             shown = std::string(bits) + "other";
     }

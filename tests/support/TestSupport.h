@@ -160,8 +160,10 @@ inline constexpr int kEndedAtStep = 77;
 void endProcessAtStep(int nth, const std::string& note, const AtomicFile::FaultHook& fault = {});
 
 // Everything under `folder` as a failure must leave it: each entry's path below the folder with
-// its kind, permission bits and, for a file, its bytes. Two snapshots are equal only when the
-// listing, every file's bytes and every entry's bits are.
+// its kind, permission bits and, for a file, its bytes (for a file larger than
+// kLargestSnapshotBytes, its size), for a link where it leads. Two snapshots are equal only when
+// the listing, every file's bytes and every entry's bits are.
+inline constexpr uintmax_t kLargestSnapshotBytes = uintmax_t{64} << 20;
 std::map<std::string, std::string> treeSnapshot(const std::string& folder);
 
 // Sets the thread's locale separators for the scope and restores the previous ones after.

@@ -1,0 +1,253 @@
+// What the host's commands make of what an interrupted change left in a style folder, or of what
+// someone planted there to look like it: the journal, the names of a batch, the lock file. Reading
+// commands read the style and warn; commands that would change it refuse, naming the journal and
+// why; and nothing outside the batch's own names ever changes: not the style file, not another
+// style's folder, not a sentinel outside the isometric directory. The same holds when another user
+// planted it all in a sticky folder that both may write.
+#include "cli/HostRunner.h"
+#include "support/TestInstall.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+
+namespace kestrium {
+namespace {
+
+using test::readBytes;
+using test::writeBytes;
+namespace stdfs = std::filesystem;
+
+constexpr const char* kStyle = "Plant/Refinery/Standard";
+constexpr const char* kSupplementary =
+    "<SUPPLEMENTARY><DATA-FILES/><REPORT-FILES/><EQUIPMENT-TRIM/><INSTRUMENT-SKEYS/><TITLE-TEXTS/>"
+    "<DFTABLE-ATTRIBUTES/></SUPPLEMENTARY>";
+
+std::string styleText(const std::string& state) {
+    return "<STYLE StyleState=\"" + state + "\" StyleType=\"SPOOL\" ExportBehaviour=\"EXPORT WHEN CHANGED\">" +
+           kSupplementary + "</STYLE>";
+}
+
+std::string fileIdText(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return "-";
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+}
+
+// The user who plants, and the user whose commands meet what was planted, where the tests run as
+// root and can be both.
+constexpr uid_t kPlanter = 65533;
+constexpr uid_t kVictim = 65534;
+
+class InterruptedChangeTest : public ::testing::Test {
+protected:
+    InterruptedChangeTest() {
+        install.writeCatalogue("INSERT INTO SupplementaryFiles (KSObject, FLSName, AppendFile) VALUES "
+                               "('Style.OptionSwitchesLong', 'OPTION-SWITCHES-LONG', 0), "
+                               "('Style.PositionedText', 'POSITIONED-TEXT', 0);");
+        writeBytes(iso() + "/ProjectList.xml", R"(<TALVORIN-PROJECTLIST><PROJECT Name="Refinery" Directory="ref">)"
+                                               R"(<STYLE Name="Standard"/><STYLE Name="Other"/></PROJECT></TALVORIN-PROJECTLIST>)");
+        writeBytes(iso() + "/ref/Refinery_Data.xml",
+                   "<PROJECT-DATA><ProjectAppList/><WeldGaps/><ElbowConversion/><ProjectAccess/></PROJECT-DATA>");
+        writeBytes(file("Standard.xml"), styleText("2"));
+        writeBytes(iso() + "/ref/Other/Other.xml", styleText("0"));
+        writeBytes(outside() + "/sentinel.txt", "outside\r\n");
+        EXPECT_EQ(test::runCommand({"dirs", "add", "Plant", iso()}).status, 0);
+    }
+
+    std::string iso() const { return install.dir() / "iso"; }
+    std::string outside() const { return install.dir() / "outside"; }
+    std::string folder() const { return iso() + "/ref/Standard"; }
+    std::string file(const std::string& name) const { return folder() + "/" + name; }
+    std::string journal() const { return file("Standard.journal"); }
+    // What no command may change: the isometric directory and the folder beside it.
+    std::map<std::string, std::string> tree() const {
+        auto both = test::treeSnapshot(iso());
+        for (const auto& [path, shown] : test::treeSnapshot(outside())) both["../outside/" + path] = shown;
+        return both;
+    }
+
+    test::TestInstall install;
+};
+
+// One command and what it must say: its status, and texts its output or error holds.
+struct Expected {
+    std::vector<std::string> arguments;
+    int status;
+    std::vector<std::string> said;
+};
+
+// Runs the command as the host would (in a child that has become `user`, when one is given, its
+// status and texts handed back through files) and checks what it said.
+void runAs(const Expected& expected, std::optional<uid_t> user, const std::string& scratch) {
+    SCOPED_TRACE(expected.arguments.front());
+    test::TestInstall::HostRun run;
+    if (!user) {
+        run = test::runCommand(expected.arguments);
+    } else {
+        const int status = test::inChildProcess([&] {
+            if (::setgid(*user) != 0 || ::setuid(*user) != 0) throw std::runtime_error("cannot become the user");
+            const auto inChild = test::runCommand(expected.arguments);
+            writeBytes(scratch + "/status", std::to_string(inChild.status));
+            writeBytes(scratch + "/out", inChild.out);
+            writeBytes(scratch + "/err", inChild.err);
+        });
+        ASSERT_EQ(status, 0);
+        run.status = std::stoi(readBytes(scratch + "/status"));
+        run.out = readBytes(scratch + "/out");
+        run.err = readBytes(scratch + "/err");
+    }
+    EXPECT_EQ(run.status, expected.status) << run.out << run.err;
+    for (const std::string& said : expected.said)
+        EXPECT_NE((run.out + run.err).find(said), std::string::npos) << said << "\n" << run.out << run.err;
+}
+
+// A journal planted in every form this program does not write, and a lock file planted as a link:
+// each is reported by every command that meets it, and nothing changes anywhere.
+TEST_F(InterruptedChangeTest, PlantedJournalsAndLockLinksAreReportedAndChangeNothing) {
+    const auto v2 = [](const std::string& rest) { return "kestrium batch journal 2\n" + rest; };
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        std::string why;           // what the commands say of the journal (or of the lock file)
+        bool journalStands = true;  // a journal stands (else: only the lock file)
+    };
+    const std::vector<Case> cases = {
+        {"garbage", [&] { writeBytes(journal(), "\x7f\x01 rubbish\n"); }, "control character"},
+        {"a hostile id",
+         [&] {
+             writeBytes(outside() + "/x.new", "outside\r\n");
+             writeBytes(journal(), v2(std::string("id /../../../outside/x") + '\0' +
+                                      "\nkind export\nreplace - Standard.opl\nend\ncommitted\n"));
+         },
+         "control character"},
+        {"names outside the folder",
+         [&] {
+             writeBytes(outside() + "/sentinel.txt.abcdefgh.new", "planted\r\n");
+             writeBytes(journal(), v2("id abcdefgh\nkind export\nremove " + fileIdText(outside() + "/sentinel.txt") +
+                                      " ../../../outside/sentinel.txt\nend\ncommitted\n"));
+         },
+         "not a name in its folder"},
+        {"the style file replaced",
+         [&] {
+             writeBytes(file("Standard.xml.abcdefgh.new"), styleText("0"));
+             writeBytes(journal(), v2("id abcdefgh\nkind export\nreplace " + fileIdText(file("Standard.xml")) +
+                                      " Standard.xml\nend\ncommitted\n"));
+         },
+         "no export of the style writes"},
+        {"another style's file",
+         [&] {
+             writeBytes(journal(), v2("id abcdefgh\nkind export\nremove " + fileIdText(iso() + "/ref/Other/Other.xml") +
+                                      " ../Other/Other.xml\nend\ncommitted\n"));
+         },
+         "not a name in its folder"},
+        {"a link to a journal elsewhere",
+         [&] {
+             writeBytes(outside() + "/journal", v2("id abcdefgh\nkind export\nremove " +
+                                                   fileIdText(file("Standard.xml")) + " Standard.opl\nend\ncommitted\n"));
+             stdfs::create_symlink(outside() + "/journal", journal());
+         },
+         "a symbolic link, not a file"},
+        {"a FIFO", [&] { test::notAFileKinds()[1].make(journal()); }, "a FIFO, not a file"},
+        {"a folder", [&] { test::notAFileKinds()[0].make(journal()); }, "a folder, not a file"},
+        {"an 8 GiB sparse file",
+         [&] {
+             writeBytes(journal(), "kestrium batch journal 2\n");
+             stdfs::resize_file(journal(), uintmax_t{8} << 30);
+         },
+         "than any journal this program writes"},
+        {"a lock file that is a link", [&] { stdfs::create_symlink(outside() + "/made-through", file("Standard.xml.lock")); },
+         "is a symbolic link, not a lock file", false},
+    };
+    const bool asRoot = ::geteuid() == 0;
+    for (const bool anotherUser : {false, true}) {
+        if (anotherUser && !asRoot) continue;  // becoming two other users takes root
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (anotherUser ? ", planted by another user" : ""));
+            writeBytes(file("Standard.xml"), styleText("2"));
+            stdfs::remove_all(journal());
+            stdfs::remove(file("Standard.xml.lock"));
+            for (const auto& entry : stdfs::directory_iterator(folder()))
+                if (entry.path().filename() != "Standard.xml") stdfs::remove_all(entry.path());
+            const std::string scratch = install.dir() / "scratch";
+            stdfs::create_directories(scratch);
+            if (anotherUser) {
+                // A sticky folder both users may write, the style file the victim's own.
+                for (const std::string& open : {install.dir().path(), iso()}) stdfs::permissions(open, stdfs::perms(0755));
+                for (const std::string& shared : {scratch, iso() + "/ref", folder()}) stdfs::permissions(shared, stdfs::perms(01777));
+                ASSERT_EQ(::chown((iso() + "/ref/Refinery_Data.xml").c_str(), kVictim, kVictim), 0);
+                ASSERT_EQ(::chown(file("Standard.xml").c_str(), kVictim, kVictim), 0);
+            }
+            c.plant();
+            if (anotherUser)
+                for (const auto& entry : stdfs::directory_iterator(folder()))
+                    if (entry.path().filename() != "Standard.xml")
+                        ASSERT_EQ(::lchown(entry.path().c_str(), kPlanter, kPlanter), 0) << entry.path();
+            const auto planted = tree();
+            const std::string journalWords =
+                c.journalStands ? journal() + " of an interrupted change cannot be acted on: " : file("Standard.xml.lock");
+            const std::optional<uid_t> user = anotherUser ? std::optional<uid_t>(kVictim) : std::nullopt;
+            // Reading commands warn of a journal; a lock file that is a link keeps no reading from
+            // reading. Commands that would change the style refuse, with the journal and why.
+            const auto warned = [&](const std::string& read) {
+                return c.journalStands ? std::vector<std::string>{"Warning: The journal " + journalWords, c.why}
+                                       : std::vector<std::string>{read};
+            };
+            const std::vector<Expected> commands = {
+                {{"get", kStyle, "ExportBehaviour"}, 0, warned("EXPORT WHEN CHANGED")},
+                {{"styles", "Plant/Refinery"}, 0, warned("Other")},
+                {{"set", kStyle, "ExportBehaviour", "ALWAYS EXPORT"},
+                 1,
+                 c.journalStands ? std::vector<std::string>{c.why + "; nothing was saved.", journalWords}
+                                 : std::vector<std::string>{journalWords + " (" + c.why + ")"}},
+                {{"export", kStyle, "--always"}, 1, {journalWords, c.why}},
+            };
+            for (const Expected& command : commands) {
+                runAs(command, user, scratch);
+                EXPECT_EQ(tree(), planted);
+            }
+            EXPECT_FALSE(stdfs::exists(outside() + "/made-through"));
+        }
+    }
+}
+
+// A reader who may not write the style folder meets a journal it cannot act on: it reads the style
+// and is told that an interrupted change waits for someone who may write the folder, never that
+// nothing is pending; whoever may write it next finishes the change.
+TEST_F(InterruptedChangeTest, AReaderWhoMayNotWriteTheFolderIsToldTheChangeWaits) {
+    if (::geteuid() != 0) GTEST_SKIP() << "becoming another user takes root";
+    // An export cut short after its commit, in a folder only its owner (root) may write.
+    EXPECT_EQ(test::runCommand({"export", kStyle, "--always"}).status, 0);
+    writeBytes(file("Standard.xml"), styleText("2"));
+    const std::string journalText =
+        "kestrium batch journal 2\nid abcdefgh\nkind export\nreplace " + fileIdText(file("Standard.opl")) +
+        " Standard.opl\nend\ncommitted\n";
+    writeBytes(file("Standard.opl.abcdefgh.new"), "new switches\r\n");
+    ASSERT_EQ(::link(file("Standard.opl").c_str(), file("Standard.opl.abcdefgh.old").c_str()), 0);
+    writeBytes(journal(), journalText);
+    for (const std::string& open : {install.dir().path(), iso(), iso() + "/ref", folder()})
+        stdfs::permissions(open, stdfs::perms(0755));
+    const std::string scratch = install.dir() / "scratch";
+    stdfs::create_directories(scratch);
+    stdfs::permissions(scratch, stdfs::perms(0777));
+    const auto before = tree();
+    const std::string waits = "An interrupted change waits for someone who may write the style folder: its journal " + journal();
+    runAs({{"style", kStyle}, 0, {"Warning: " + waits}}, kVictim, scratch);
+    runAs({{"export", kStyle}, 1, {waits}}, kVictim, scratch);
+    EXPECT_EQ(tree(), before);
+    // The owner's next reading finishes it.
+    const auto run = test::runCommand({"get", kStyle, "ExportBehaviour"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(readBytes(file("Standard.opl")), "new switches\r\n");
+    EXPECT_FALSE(stdfs::exists(journal()));
+    EXPECT_FALSE(stdfs::exists(file("Standard.opl.abcdefgh.old")));
+}
+
+}  // namespace
+}  // namespace kestrium
