@@ -6,7 +6,6 @@
 #include "platform/FileWriting.h"
 #include "platform/FolderHandle.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,26 +54,6 @@ void syncFolder(const FolderHandle& folder) {
 }
 
 bool exists(const FolderHandle& folder, const std::string& name) { return folder.entry(name).has_value(); }
-
-// The names in the folder, read once (not "." or "..").
-std::vector<std::string> namesIn(const FolderHandle& folder) {
-    std::vector<std::string> names;
-    const int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) fs::raiseFileError(errno, folder.path());
-    DIR* listing = ::fdopendir(fd);
-    if (!listing) {
-        const int error = errno;
-        ::close(fd);
-        fs::raiseFileError(error, folder.path());
-    }
-    while (const dirent* entry = ::readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(listing);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // ---- The journal ----
 
@@ -420,7 +399,7 @@ void FileBatch::commitEntries(std::vector<Entry>& entries) {
     // What stands under each name now (found once, from one listing of the folder), and the
     // other spellings that are to go with it. Anything but a file in the way is refused before
     // anything is made.
-    const std::vector<std::string> listing = namesIn(folder);
+    const std::vector<std::string> listing = folder.names();
     if (names_) sweepOrphans(folder, *names_, listing);
     Plan plan;
     plan.id = BatchJournal::newId();

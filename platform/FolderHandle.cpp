@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -57,6 +58,30 @@ bool FolderHandle::renameNoReplace(const std::string& from, const std::string& t
     }
     remove(from);
     return true;
+}
+
+std::vector<std::string> FolderHandle::names() const {
+    const int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) fs::raiseFileError(errno, path_);
+    DIR* listing = ::fdopendir(fd);
+    if (!listing) {
+        const int error = errno;
+        ::close(fd);
+        fs::raiseFileError(error, path_);
+    }
+    std::vector<std::string> found = namesOf(listing);
+    ::closedir(listing);
+    return found;
+}
+
+std::vector<std::string> FolderHandle::namesOf(DIR* listing) {
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void FolderHandle::sync() const {

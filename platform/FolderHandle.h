@@ -4,12 +4,14 @@
 // name leads to outside the folder is ever touched.
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrium {
 
@@ -52,6 +54,10 @@ public:
     bool renameNoReplace(const std::string& from, const std::string& to) const;
     // Makes the folder's entries durable; raises.
     void sync() const;
+    // The names in the folder, read once, sorted (not "." or ".."); raises.
+    std::vector<std::string> names() const;
+    // The names an open listing gives, sorted; the listing is read to its end, not closed.
+    static std::vector<std::string> namesOf(DIR* listing);
 
 private:
     std::string path_;

@@ -1,5 +1,7 @@
 #include "platform/FolderListingCache.h"
 
+#include "platform/FolderHandle.h"
+
 #include "kestrium/platform/Text.h"
 
 #include <algorithm>
@@ -35,13 +37,8 @@ bool settledBefore(const struct stat& info, const timespec& listedAt) {
 std::optional<std::vector<std::string>> FolderListingCache::list(const std::string& folder) {
     DIR* entries = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!entries) return std::nullopt;
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(entries)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") names.emplace_back(name);
-    }
+    std::vector<std::string> names = FolderHandle::namesOf(entries);
     ::closedir(entries);
-    std::sort(names.begin(), names.end());
     return names;
 }
 
