@@ -145,7 +145,15 @@ bool Style::ExportStyleAndRecord(const std::string& behaviour) {
         setExportBehaviour(behaviour);
         if (!CanWrite()) return;
         std::string name;
-        WriteStyle(name);
+        try {
+            WriteStyle(name);
+        } catch (const ComError& error) {
+            // The files are in place; what failed is only the record, and the style file still
+            // says an export is pending, so the next export writes them again.
+            raiseComError(error.number(), error.source(),
+                          "The generator files were written, but the style file could not record the export, so it "
+                          "still says an export is pending: " + error.description());
+        }
         recorded = true;
     });
     return recorded;

@@ -116,7 +116,8 @@ public:
     // ExportStyle, and, when it cleared a pending export, the record of it in the style file (a
     // save with `behaviour` as the export behaviour), under one holding of the style's lock, so
     // that no save of someone else comes between the generator files and the record. False when
-    // nothing was recorded (no export was pending, or the style file cannot be written).
+    // nothing was recorded (no export was pending, or the style file cannot be written). A record
+    // that fails raises its error, saying first that the generator files were written.
     bool ExportStyleAndRecord(const std::string& behaviour);
     // What the last export could not tidy up although its files are in place (the next change of
     // the style folder does), and what it could not read (a font file): one sentence each.

@@ -247,5 +247,74 @@ TEST_F(ExportCommandTest, AChangeStartedWhileTheExportRunsWaitsForItsRecord) {
     EXPECT_NE(styleFile.find(R"(ExportBehaviour="ALWAYS EXPORT")"), std::string::npos) << styleFile;
 }
 
+// An error at any step of writing files (making, writing, syncing, renaming, linking, removing) is
+// told as what it is, with the file and the system's reason: the export ends with status 0 and
+// every file right, or with status 1 and the earlier files as they were (or, when only the record
+// in the style file failed, the new files with the style file still saying the export is pending).
+TEST_F(ExportCommandTest, AnErrorAtAnyFileSystemStepIsReportedAndLeavesTheOldFilesOrTheNew) {
+    auto writeEarlier = [&] {
+        std::filesystem::remove_all(folder());
+        writeStyle("2", "EXPORT WHEN CHANGED");
+        for (const char* name : {"Standard.opl", "STANDARD.DDF", "Standard.alt", "vortan.fls", "v-tan.fls"})
+            writeBytes(file(name), std::string("earlier ") + name + "\r\n");
+    };
+    auto files = [&] {
+        auto tree = test::treeSnapshot(folder());
+        tree.erase("Standard.xml");
+        return tree;
+    };
+    writeEarlier();
+    const auto before = files();
+    const std::string pending = readBytes(file("Standard.xml"));
+    ASSERT_EQ(test::runCommand({"export", "Plant/Refinery/Standard"}).status, 0);
+    const auto after = files();
+    struct Reason {
+        int error;
+        const char* words;
+    };
+    for (const Reason reason : {Reason{EIO, "Input/output error"}, Reason{EACCES, "Permission denied"}, Reason{ENOSPC, "disk full"}}) {
+        int failed = 0;
+        for (int nth = 1;; ++nth) {
+            SCOPED_TRACE(std::string(reason.words) + " at step " + std::to_string(nth));
+            writeEarlier();
+            test::TestInstall::HostRun run;
+            std::string step;
+            {
+                test::ScopedStepFault fault(nth, reason.error);
+                run = test::runCommand({"export", "Plant/Refinery/Standard"});
+                step = fault.failedStep();
+                if (fault.reached() < nth) {
+                    EXPECT_EQ(run.status, 0) << run.err;
+                    EXPECT_EQ(files(), after);
+                    break;
+                }
+            }
+            ++failed;
+            const std::string path = step.substr(step.find(' ', step.find(' ') + 1) + 1);
+            if (run.status == 0) {
+                // The files went through; only tidying up after them failed, which is said, and
+                // the next command finishes it.
+                EXPECT_NE(run.err.find("Warning: "), std::string::npos) << step;
+                EXPECT_NE(run.err.find(reason.words), std::string::npos) << run.err;
+                EXPECT_EQ(test::runCommand({"style", "Plant/Refinery/Standard"}).status, 0);
+                EXPECT_EQ(files(), after) << step;
+                continue;
+            }
+            EXPECT_EQ(run.status, 1) << step;
+            EXPECT_NE(run.err.find(reason.words), std::string::npos) << step << "\n" << run.err;
+            EXPECT_NE(run.err.find(path), std::string::npos) << step << "\n" << run.err;
+            if (run.err.find("could not record the export") != std::string::npos) {
+                EXPECT_EQ(files(), after) << step;
+                EXPECT_EQ(readBytes(file("Standard.xml")), pending);
+            } else {
+                EXPECT_EQ(files(), before) << step;
+                EXPECT_EQ(readBytes(file("Standard.xml")), pending);
+            }
+            ASSERT_LT(nth, 200);
+        }
+        EXPECT_GT(failed, 20);
+    }
+}
+
 }  // namespace
 }  // namespace kestrium

@@ -135,6 +135,29 @@ TEST_F(StyleExportTest, FailingStepRaisesWithItsContextAndWritesNoFile) {
     EXPECT_EQ(state(), kExportAndSavePending);
 }
 
+// Anything but a file where a generator file goes (or where a file the export no longer writes
+// is to go) is named for what it is, before any file changes: never "not found" for what stands
+// under the name.
+TEST_F(StyleExportTest, SomethingOtherThanAFileInTheWayOfAGeneratorFileIsNamedForWhatItIs) {
+    auto style = readStd();
+    for (const std::string& name : style->GeneratorFileNames()) {
+        for (const auto& kind : test::notAFileKinds()) {
+            SCOPED_TRACE(name + ": " + kind.what);
+            std::filesystem::remove_all(stdFile(name));
+            kind.make(stdFile(name));
+            const auto before = test::treeSnapshot(styleFolder("Std"));
+            setState(kExportPending);
+            const ComError error = test::expectComError([&] { style->ExportStyle(); });
+            EXPECT_EQ(error.number(), kExportFailed);
+            const std::string named = std::string(kind.what) == "a folder" ? stdFile(name) + " (is a folder)"
+                                                                           : stdFile(name) + " (is " + kind.what + ", not a file)";
+            EXPECT_NE(error.description().find(named), std::string::npos) << error.description();
+            EXPECT_EQ(test::treeSnapshot(styleFolder("Std")), before);
+            std::filesystem::remove_all(stdFile(name));
+        }
+    }
+}
+
 // ---- All or nothing ----
 
 // The generator files of an earlier export, each different from what the next export writes: the

@@ -104,6 +104,30 @@ int waitForChild(int child) {
 
 int inChildProcess(const std::function<void()>& work) { return waitForChild(startChildProcess(work)); }
 
+namespace {
+constexpr const char* kFileSteps[] = {"create", "write", "sync", "rename"};
+constexpr const char* kBatchSteps[] = {"journal", "link", "rename", "remove", "sync"};
+}  // namespace
+
+ScopedStepFault::ScopedStepFault(int nth, int error) : state_(std::make_shared<State>()) {
+    auto step = [nth, error, state = state_](const std::string& name, const std::string& path) {
+        if (++state->reached != nth) return 0;
+        state->failed = name + " " + path;
+        return error;
+    };
+    AtomicFile::setFaultHook([step](AtomicFile::Step at, const std::string& path) {
+        return step(std::string("file ") + kFileSteps[static_cast<int>(at)], path);
+    });
+    FileBatch::setFaultHook([step](FileBatch::Step at, const std::string& path) {
+        return step(std::string("batch ") + kBatchSteps[static_cast<int>(at)], path);
+    });
+}
+
+ScopedStepFault::~ScopedStepFault() {
+    AtomicFile::setFaultHook({});
+    FileBatch::setFaultHook({});
+}
+
 void endProcessAtStep(int nth, const std::string& note, const AtomicFile::FaultHook& fault) {
     auto reached = std::make_shared<int>(0);
     auto counting = std::make_shared<bool>(!fault);
@@ -112,8 +136,6 @@ void endProcessAtStep(int nth, const std::string& note, const AtomicFile::FaultH
         writeBytes(note, name + " " + path);
         ::_exit(kEndedAtStep);
     };
-    static constexpr const char* kFileSteps[] = {"create", "write", "sync", "rename"};
-    static constexpr const char* kBatchSteps[] = {"journal", "link", "rename", "remove", "sync"};
     AtomicFile::setFaultHook([step, fault, counting](AtomicFile::Step at, const std::string& path) {
         if (fault && !*counting) {
             const int error = fault(at, path);

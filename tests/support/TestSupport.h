@@ -151,6 +151,27 @@ int inChildProcess(const std::function<void()>& work);
 int startChildProcess(const std::function<void()>& work);
 int waitForChild(int child);
 
+// Makes the `nth` step of writing files on this thread (each step of AtomicFile and of FileBatch,
+// counted together) fail with the errno `error` for the scope. reached() says how many steps came,
+// and failedStep() names the one that failed ("file rename /x/Std.opl"), "" while none has.
+class ScopedStepFault {
+public:
+    ScopedStepFault(int nth, int error);
+    ~ScopedStepFault();
+    ScopedStepFault(const ScopedStepFault&) = delete;
+    ScopedStepFault& operator=(const ScopedStepFault&) = delete;
+
+    int reached() const { return state_->reached; }
+    const std::string& failedStep() const { return state_->failed; }
+
+private:
+    struct State {
+        int reached = 0;
+        std::string failed;
+    };
+    std::shared_ptr<State> state_;
+};
+
 // For a forked child: counts every step of writing files on this thread (each step of AtomicFile
 // and of FileBatch) and, at the `nth`, writes the step's name and path to `note` and ends the
 // process there and then with status kEndedAtStep, nothing unwound or flushed, as a kill would end
