@@ -1,8 +1,8 @@
 #include "platform/JetFile.h"
 
 #include "kestrium/platform/ComError.h"
+#include "platform/ChildProcess.h"
 #include "platform/Database.h"
-#include "platform/LoadedLibrary.h"
 
 #include <mdbtools.h>
 
@@ -18,7 +18,9 @@
 #include <fstream>
 #include <numeric>
 #include <optional>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kestrium::db {
@@ -106,110 +108,75 @@ std::optional<ColumnLayout> layoutOf(int jetType) {
     }
 }
 
-// libmdb tells what it finds wrong in a file by printing to the standard error stream, and has
-// no way to be told otherwise; a library must not write to its host's stderr, nor take the host's
-// stream away from it (another thread of the host may be writing there meanwhile). So libmdb is
-// given a standard error stream of its own: its references to `stderr` and to `perror` are
-// pointed at this library's stream, for libmdb alone. While an object of this class lives on a
-// thread, what libmdb prints on that thread is kept here; what the reading then raises carries it,
-// and it is dropped when the reading succeeds. What libmdb prints on any other thread, or when
-// its stream cannot be its own, goes to the standard error stream as before.
+// What libmdb printed while one part of the file was read: its distinct lines, without blanks at
+// either end, joined by "; ". A damaged file can make libmdb repeat itself for every page, so only
+// the first few lines are kept and the others counted.
 class LibraryMessages {
 public:
-    LibraryMessages() : outer_(captured_) {
-        if (diverted()) captured_ = &bytes_;
-    }
-    ~LibraryMessages() { captured_ = outer_; }
-    LibraryMessages(const LibraryMessages&) = delete;
-    LibraryMessages& operator=(const LibraryMessages&) = delete;
-
-    // What was printed so far: its distinct lines, without blanks at either end, joined by "; ";
-    // a damaged file can make libmdb repeat itself for every page, so only the first few are kept.
-    std::string text() const {
-        std::vector<std::string> lines;
-        size_t more = 0;
+    void add(std::string_view bytes) {
+        partial_.append(bytes);
         size_t start = 0;
-        while (start < bytes_.size()) {
-            size_t end = bytes_.find('\n', start);
-            if (end == std::string::npos) end = bytes_.size();
-            std::string line = bytes_.substr(start, end - start);
-            start = end + 1;
-            while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
-            const size_t first = line.find_first_not_of(" \t");
-            if (first == std::string::npos) continue;
-            line.erase(0, first);
-            if (std::find(lines.begin(), lines.end(), line) != lines.end()) continue;
-            if (lines.size() < kMostLines)
-                lines.push_back(std::move(line));
-            else
-                ++more;
+        for (size_t end; (end = partial_.find('\n', start)) != std::string::npos; start = end + 1)
+            addLine(partial_.substr(start, end - start), lines_, more_);
+        partial_.erase(0, start);
+        // A stream without line ends must not grow without bound.
+        if (partial_.size() > kLongestLine) {
+            addLine(partial_, lines_, more_);
+            partial_.clear();
         }
+    }
+
+    void clear() {
+        lines_.clear();
+        more_ = 0;
+        partial_.clear();
+    }
+
+    std::string text() const {
+        std::vector<std::string> lines = lines_;
+        size_t more = more_;
+        addLine(partial_, lines, more);
         std::string joined;
         for (const std::string& line : lines) joined += (joined.empty() ? "" : "; ") + line;
         if (more > 0) joined += "; and " + std::to_string(more) + " more";
         return joined;
     }
 
-    // Runs `read`; an error it raises carries what libmdb printed meanwhile.
-    template <class Read>
-    static auto folded(Read&& read) {
-        LibraryMessages messages;
-        try {
-            return read();
-        } catch (const ComError& error) {
-            const std::string said = messages.text();
-            if (said.empty()) throw;
-            raiseComError(error.number(), error.source(), error.description() + " (libmdb: " + said + ")");
-        }
+    // `description` followed by what libmdb said, if it said anything.
+    std::string folded(const std::string& description) const {
+        const std::string said = text();
+        return said.empty() ? description : description + " (libmdb: " + said + ")";
     }
 
 private:
     static constexpr size_t kMostLines = 5;
+    static constexpr size_t kLongestLine = 4096;
 
-    // What libmdb prints: kept by the thread's innermost capture, if any, else passed on.
-    static ssize_t write(void*, const char* bytes, size_t size) {
-        if (captured_) {
-            captured_->append(bytes, size);
-            return static_cast<ssize_t>(size);
-        }
-        return static_cast<ssize_t>(std::fwrite(bytes, 1, size, stderr));
+    static void addLine(std::string line, std::vector<std::string>& lines, size_t& more) {
+        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos) return;
+        line.erase(0, first);
+        if (std::find(lines.begin(), lines.end(), line) != lines.end()) return;
+        if (lines.size() < kMostLines)
+            lines.push_back(std::move(line));
+        else
+            ++more;
     }
 
-    // The C library's perror writes to its own stream; libmdb's goes to libmdb's.
-    static void perror(const char* prefix) {
-        const int error = errno;
-        std::string line = prefix && *prefix ? std::string(prefix) + ": " : std::string();
-        line += std::strerror(error);
-        line += '\n';
-        std::fputs(line.c_str(), stream_);
-        errno = error;
-    }
-
-    // Whether libmdb prints to this library's stream; it is made so once, on the first reading.
-    static bool diverted() {
-        static const bool done = [] {
-            stream_ = ::fopencookie(nullptr, "w", cookie_io_functions_t{nullptr, &write, nullptr, nullptr});
-            if (!stream_) return false;
-            // Unbuffered: each message reaches write() on the thread that printed it.
-            std::setvbuf(stream_, nullptr, _IONBF, 0);
-            const LoadedLibrary libmdb(reinterpret_cast<const void*>(&mdb_open));
-            if (!libmdb.rebindImport("stderr", &stream_)) return false;
-            libmdb.rebindImport("perror", reinterpret_cast<void*>(&LibraryMessages::perror));
-            return true;
-        }();
-        return done;
-    }
-
-    static inline std::FILE* stream_ = nullptr;
-    static inline thread_local std::string* captured_ = nullptr;
-
-    std::string* outer_;  // the capture this one interrupts on its thread, if any
-    std::string bytes_;
+    std::vector<std::string> lines_;
+    size_t more_ = 0;
+    std::string partial_;  // a line not yet ended
 };
 
-}  // namespace
+using Table = JetFile::Table;
+using Column = JetFile::Column;
+using Cell = JetFile::Cell;
+using CellType = JetFile::CellType;
+using RowSink = JetFile::RowSink;
 
-class JetFile::Reader {
+// The open file, in libmdb's terms; it lives in the reading process alone.
+class Reader {
 public:
     Reader(std::string path, size_t pageSize, size_t pageCount)
         : path_(std::move(path)), pageSize_(pageSize), pageCount_(pageCount) {
@@ -448,6 +415,317 @@ private:
     std::vector<MdbTableDef*> userTables_;                   // one per table listed
 };
 
+thread_local JetFile::FaultHook faultHook;
+thread_local std::chrono::milliseconds silenceLimit = JetFile::kSilenceLimit;
+
+void atStep(JetFile::Step step) {
+    if (faultHook) faultHook(step);
+}
+
+// What the reading process sends, each as one frame: a kind byte, the length of what follows as 4
+// bytes, and that. Numbers travel in this machine's own byte order: both ends are this library.
+enum class Frame : char {
+    Tables = 'T',   // the user tables with their columns, sent unasked once the file is open
+    Row = 'R',      // one row of the table asked for
+    End = 'E',      // the rows of the table asked for are complete
+    Failure = 'X',  // what was asked for cannot be read: the error's number, source and description
+};
+constexpr size_t kFrameHeader = 5;
+// A cell: its kind, then its value.
+enum class CellKind : char { Null, Integer, Number, Text };
+// The reading process sends once it holds this much, so that rows arrive as they are read.
+constexpr size_t kSendPiece = 64 * 1024;
+
+// The reading process's side: gathers frames and sends them. When this process has gone, so does
+// the reading process.
+class Answer {
+public:
+    explicit Answer(int channel) : channel_(channel) {}
+
+    void tables(const std::vector<Table>& tables) {
+        begin(Frame::Tables);
+        put(static_cast<uint32_t>(tables.size()));
+        for (const Table& table : tables) {
+            putText(table.name);
+            put(static_cast<uint32_t>(table.columns.size()));
+            for (const Column& column : table.columns) {
+                putText(column.name);
+                put(static_cast<uint8_t>(column.type));
+            }
+        }
+        send();
+    }
+
+    void row(const std::vector<Cell>& cells) {
+        begin(Frame::Row);
+        for (const Cell& cell : cells) {
+            if (const auto* integer = std::get_if<int64_t>(&cell)) {
+                put(CellKind::Integer);
+                put(*integer);
+            } else if (const auto* number = std::get_if<double>(&cell)) {
+                put(CellKind::Number);
+                put(*number);
+            } else if (const auto* text = std::get_if<std::string>(&cell)) {
+                put(CellKind::Text);
+                putText(*text);
+            } else {
+                put(CellKind::Null);
+            }
+        }
+        if (bytes_.size() >= kSendPiece) send();
+    }
+
+    void end() {
+        begin(Frame::End);
+        send();
+    }
+
+    void failure(int32_t number, const std::string& source, const std::string& description) {
+        begin(Frame::Failure);
+        put(number);
+        putText(source);
+        putText(description);
+        send();
+    }
+
+private:
+    // Closes the frame before, if any, and starts one.
+    void begin(Frame kind) {
+        close();
+        frameStart_ = bytes_.size();
+        put(kind);
+        put(uint32_t{0});
+    }
+    void close() {
+        if (frameStart_ == std::string::npos) return;
+        const auto length = static_cast<uint32_t>(bytes_.size() - frameStart_ - kFrameHeader);
+        std::memcpy(bytes_.data() + frameStart_ + 1, &length, sizeof length);
+        frameStart_ = std::string::npos;
+    }
+    template <class T>
+    void put(T value) {
+        bytes_.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    void putText(const std::string& text) {
+        put(static_cast<uint32_t>(text.size()));
+        bytes_ += text;
+    }
+    void send() {
+        close();
+        std::string_view left = bytes_;
+        while (!left.empty()) {
+            const ssize_t sent = ::send(channel_, left.data(), left.size(), MSG_NOSIGNAL);
+            if (sent < 0 && errno == EINTR) continue;
+            if (sent <= 0) ::_exit(0);
+            left.remove_prefix(static_cast<size_t>(sent));
+        }
+        bytes_.clear();
+    }
+
+    int channel_;
+    std::string bytes_;
+    size_t frameStart_ = std::string::npos;
+};
+
+// The other side: takes a frame's values apart. A frame that does not hold what it should leaves
+// the cursor not good() rather than reading past its end.
+class Cursor {
+public:
+    explicit Cursor(std::string_view bytes) : bytes_(bytes) {}
+
+    bool good() const { return good_; }
+    bool atEnd() const { return bytes_.empty(); }
+
+    template <class T>
+    T take() {
+        T value{};
+        if (!need(sizeof value)) return value;
+        std::memcpy(&value, bytes_.data(), sizeof value);
+        bytes_.remove_prefix(sizeof value);
+        return value;
+    }
+    std::string takeText() {
+        const auto size = take<uint32_t>();
+        if (!need(size)) return {};
+        std::string text(bytes_.substr(0, size));
+        bytes_.remove_prefix(size);
+        return text;
+    }
+
+private:
+    bool need(size_t size) {
+        good_ = good_ && size <= bytes_.size();
+        return good_;
+    }
+
+    std::string_view bytes_;
+    bool good_ = true;
+};
+
+// Reads the next request of this process (the number of a table) into `table`; false when this
+// process has closed the channel, or has gone.
+bool nextRequest(int channel, uint32_t& table) {
+    char bytes[sizeof table];
+    size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t read = ::read(channel, bytes + got, sizeof bytes - got);
+        if (read < 0 && errno == EINTR) continue;
+        if (read <= 0) return false;
+        got += static_cast<size_t>(read);
+    }
+    std::memcpy(&table, bytes, sizeof table);
+    return true;
+}
+
+// The reading process: opens the file, sends the table list, then answers each request with the
+// rows of the table asked for, until this process closes the channel.
+int serve(int channel, const std::string& path, size_t pageSize, size_t pages) {
+    Answer answer(channel);
+    // Everything that is not an error of the file's is still an error of its reading.
+    auto answerFailure = [&](const std::exception& error) {
+        if (const auto* com = dynamic_cast<const ComError*>(&error))
+            answer.failure(com->number(), com->source(), com->description());
+        else
+            answer.failure(kEngineError, kEngineSource, path + " cannot be read: " + describeError(error));
+    };
+    std::unique_ptr<Reader> reader;
+    std::vector<Table> tables;
+    try {
+        atStep(JetFile::Step::Open);
+        reader = std::make_unique<Reader>(path, pageSize, pages);
+        tables = reader->readTableList();
+        answer.tables(tables);
+    } catch (const std::exception& error) {
+        answerFailure(error);
+        return 0;
+    }
+    for (;;) {
+        atStep(JetFile::Step::Wait);
+        uint32_t table = 0;
+        if (!nextRequest(channel, table)) return 0;
+        try {
+            reader->readRows(table, tables.at(table), [&](const std::vector<Cell>& cells) {
+                atStep(JetFile::Step::Row);
+                answer.row(cells);
+            });
+            answer.end();
+        } catch (const std::exception& error) {
+            answerFailure(error);
+        }
+    }
+}
+
+// How a reading process that ended before its answer was complete ended, from its wait status.
+std::string howItStopped(int status) {
+    if (status >= 0 && WIFSIGNALED(status)) return "libmdb stopped with signal " + std::to_string(WTERMSIG(status));
+    if (status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) != 0)
+        return "libmdb stopped with exit status " + std::to_string(WEXITSTATUS(status));
+    return "libmdb stopped";
+}
+
+}  // namespace
+
+// The reading process, seen from this side: asks it for a part of the file and takes the frames
+// of its answer, with what libmdb printed meanwhile.
+class JetFile::Reading {
+public:
+    Reading(std::string path, const ChildProcess::Work& work)
+        : path_(std::move(path)), limit_(silenceLimit),
+          child_(work, [this](std::string_view bytes) { messages_.add(bytes); }) {
+        if (!child_.started()) {
+            raiseComError(kEngineError, kEngineSource,
+                          path_ + " cannot be read: no process can be started to read it (" +
+                              std::strerror(child_.error()) + ")");
+        }
+        what_ = "its list of tables";
+        pending_ = true;
+    }
+
+    // Asks for the rows of `table`, named `what` in errors. What is left of an answer that the
+    // caller stopped taking (its row sink threw) is passed over first.
+    void ask(size_t table, std::string what) {
+        while (pending_) {
+            std::string_view payload;
+            try {
+                next(payload);
+            } catch (const ComError&) {
+                if (stopped_) throw;
+            }
+        }
+        if (stopped_) raiseComError(kEngineError, kEngineSource, path_ + " cannot be read: " + *stopped_);
+        messages_.clear();
+        what_ = std::move(what);
+        pending_ = true;
+        const auto number = static_cast<uint32_t>(table);
+        child_.send(std::string_view(reinterpret_cast<const char*>(&number), sizeof number));
+    }
+
+    // The next frame of the answer, with `payload` its contents (valid until the next call): a
+    // Tables, Row or End frame. A Failure frame, a process that stops or stalls, and an answer
+    // out of form raise the reading's error.
+    Frame next(std::string_view& payload) {
+        for (;;) {
+            if (received_.size() - at_ >= kFrameHeader) {
+                uint32_t length = 0;
+                std::memcpy(&length, received_.data() + at_ + 1, sizeof length);
+                if (received_.size() - at_ - kFrameHeader >= length) {
+                    const auto kind = static_cast<Frame>(received_[at_]);
+                    payload = std::string_view(received_).substr(at_ + kFrameHeader, length);
+                    at_ += kFrameHeader + length;
+                    return settle(kind, payload);
+                }
+            }
+            // Keeps only what is not yet taken before more comes.
+            received_.erase(0, at_);
+            at_ = 0;
+            const ChildProcess::Received got = child_.receive(received_, limit_);
+            if (got == ChildProcess::Received::Silent) {
+                child_.end();
+                char limit[32];
+                std::snprintf(limit, sizeof limit, "%g", std::chrono::duration<double>(limit_).count());
+                stop("libmdb gave no answer for " + std::string(limit) + " seconds while reading " + what_ +
+                     ", and was stopped");
+            }
+            if (got == ChildProcess::Received::Ended) stop(howItStopped(child_.end()) + " while reading " + what_);
+        }
+    }
+
+    // The error of an answer that is not of the form this side expects.
+    [[noreturn]] void outOfForm() { stop("the reading process answered out of form while reading " + what_); }
+
+private:
+    Frame settle(Frame kind, std::string_view payload) {
+        if (kind == Frame::Row) return kind;
+        pending_ = false;
+        if (kind == Frame::Tables || kind == Frame::End) return kind;
+        if (kind != Frame::Failure) outOfForm();
+        Cursor cursor(payload);
+        const auto number = cursor.take<int32_t>();
+        const std::string source = cursor.takeText();
+        const std::string description = cursor.takeText();
+        if (!cursor.good() || !cursor.atEnd()) outOfForm();
+        raiseComError(number, source, messages_.folded(description));
+    }
+
+    // The reading process has ended, or is no use: every request after this fails the same way.
+    [[noreturn]] void stop(const std::string& reason) {
+        child_.end();
+        stopped_ = reason;
+        pending_ = false;
+        raiseComError(kEngineError, kEngineSource, messages_.folded(path_ + " cannot be read: " + reason));
+    }
+
+    std::string path_;
+    std::chrono::milliseconds limit_;
+    LibraryMessages messages_;
+    ChildProcess child_;
+    std::string received_;  // what came from the reading process, from at_ on not yet taken
+    size_t at_ = 0;
+    std::string what_;      // what the last request asked for, as errors name it
+    bool pending_ = false;  // whether its answer is still coming
+    std::optional<std::string> stopped_;
+};
+
 std::optional<std::string> JetFile::dateText(double serial) {
     if (!std::isfinite(serial) || serial < kFirstDay || serial >= kLastDay) return std::nullopt;
     double whole = std::trunc(serial);
@@ -502,16 +780,56 @@ JetFile::JetFile(const std::string& path) {
         fail(cutShort + "are fewer than the " + std::to_string(kMinimumPages) + " pages of " + pageSize +
              " bytes that every database has");
     }
-    LibraryMessages::folded([&] {
-        reader_ = std::make_unique<Reader>(path, version->pageSize, pages);
-        tables_ = reader_->readTableList();
+    reading_ = std::make_unique<Reading>(path, [&, pageSize = version->pageSize](int channel) {
+        return serve(channel, path, pageSize, pages);
     });
+    std::string_view payload;
+    if (reading_->next(payload) != Frame::Tables) reading_->outOfForm();
+    Cursor cursor(payload);
+    tables_.resize(cursor.take<uint32_t>());
+    for (Table& table : tables_) {
+        table.name = cursor.takeText();
+        table.columns.resize(cursor.take<uint32_t>());
+        for (Column& column : table.columns) {
+            column.name = cursor.takeText();
+            column.type = static_cast<CellType>(cursor.take<uint8_t>());
+            if (column.type > CellType::Binary) reading_->outOfForm();
+        }
+        if (!cursor.good()) break;
+    }
+    if (!cursor.good() || !cursor.atEnd()) reading_->outOfForm();
 }
 
 JetFile::~JetFile() = default;
 
 void JetFile::readRows(size_t table, const RowSink& sink) const {
-    LibraryMessages::folded([&] { reader_->readRows(table, tables_.at(table), sink); });
+    const Table& shown = tables_.at(table);
+    reading_->ask(table, "the table " + shown.name);
+    std::vector<Cell> cells(shown.columns.size());
+    for (;;) {
+        std::string_view payload;
+        const Frame kind = reading_->next(payload);
+        if (kind == Frame::End) return;
+        if (kind != Frame::Row) reading_->outOfForm();
+        Cursor cursor(payload);
+        for (Cell& cell : cells) {
+            switch (cursor.take<CellKind>()) {
+            case CellKind::Null: cell = std::monostate{}; break;
+            case CellKind::Integer: cell = cursor.take<int64_t>(); break;
+            case CellKind::Number: cell = cursor.take<double>(); break;
+            case CellKind::Text: cell = cursor.takeText(); break;
+            default: reading_->outOfForm();
+            }
+        }
+        if (!cursor.good() || !cursor.atEnd()) reading_->outOfForm();
+        sink(cells);
+    }
+}
+
+void JetFile::setFaultHook(FaultHook hook) { faultHook = std::move(hook); }
+
+void JetFile::setSilenceLimit(std::chrono::milliseconds limit) {
+    silenceLimit = limit.count() > 0 ? limit : kSilenceLimit;
 }
 
 }  // namespace kestrium::db

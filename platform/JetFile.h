@@ -8,11 +8,19 @@
 // passes through a text form that loses precision or length, and so that every length and offset
 // taken from the file is checked against the page before it is used.
 //
+// libmdb runs in a child process of its own (see ChildProcess), which opens the file and sends
+// the tables, columns and rows over a channel as they are asked for: what libmdb prints about a
+// damaged file comes back to this process instead of going to the host's standard error, and a
+// crash of libmdb on such a file ends the child, not the host.
+//
 // Every failure raises db::kEngineError with the source db::kEngineSource and a description that
 // starts with the path and says what is wrong: a header of an unsupported version, a file cut
-// short, an encrypted file, a table or row that cannot be read.
+// short, an encrypted file, a table or row that cannot be read, a reading process that crashed or
+// stalled. What libmdb printed while the failing part was read follows the reason, as
+// " (libmdb: its first distinct lines; and N more)".
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -70,11 +78,29 @@ public:
     // column.
     void readRows(size_t table, const RowSink& sink) const;
 
+    // How long the reading process may send nothing while it is asked for something before it
+    // is stopped and the reading fails.
+    static constexpr std::chrono::milliseconds kSilenceLimit{30000};
+
+    // For tests: the points in the reading process at which a test may make it fail: before
+    // libmdb opens the file, before each row of a table is sent, and each time it waits for the
+    // next request.
+    enum class Step { Open, Row, Wait };
+    // Called in the reading process at each step; the hook may end the process there (raise a
+    // signal, abort) or stall it.
+    using FaultHook = std::function<void(Step step)>;
+    // The hook of the calling thread, taken into the readings that it starts; an empty one
+    // removes it.
+    static void setFaultHook(FaultHook hook);
+    // For tests: the silence limit of the readings the calling thread starts; zero restores
+    // kSilenceLimit.
+    static void setSilenceLimit(std::chrono::milliseconds limit);
+
 private:
-    class Reader;  // the open file, in libmdb's terms
+    class Reading;  // the reading process, seen from this side
 
     int version_ = 0;
-    std::unique_ptr<Reader> reader_;
+    std::unique_ptr<Reading> reading_;
     std::vector<Table> tables_;
 };
 
