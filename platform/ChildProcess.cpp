@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
+#include <stdio_ext.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -69,7 +71,14 @@ void defaultSignals() {
     if (channelCopy < 0 || printedCopy < 0 || ::dup2(printedCopy, STDOUT_FILENO) < 0 ||
         ::dup2(printedCopy, STDERR_FILENO) < 0 || ::dup2(channelCopy, kChannel) < 0)
         ::_exit(1);
+    // Standard input too may be a descriptor of the host's own (or, where the host had closed it,
+    // one of the channel's ends): the work reads nothing there.
+    const int nothing = ::open("/dev/null", O_RDONLY);
+    if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0) ::close(STDIN_FILENO);
     closeDescriptorsFrom(kChannel + 1);
+    // The host's streams may hold output it has not written yet: the child must not write it.
+    ::__fpurge(stdout);
+    ::__fpurge(stderr);
     defaultSignals();
     struct rlimit core {};
     if (::getrlimit(RLIMIT_CORE, &core) == 0) {

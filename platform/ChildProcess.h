@@ -28,8 +28,8 @@ public:
     using Printed = std::function<void(std::string_view bytes)>;
 
     // Starts the child; never raises (started(), error()). In the child the channel is descriptor
-    // 3, descriptors 1 and 2 lead to the parent's `printed`, and every other descriptor but 0 is
-    // closed; the signal handlers that the host installed are back to the default actions, no
+    // 3, descriptors 1 and 2 lead to the parent's `printed`, descriptor 0 reads nothing (/dev/null)
+    // and every other descriptor is closed; the signal handlers that the host installed are back to the default actions, no
     // signal is blocked, and a crash writes no core file into the host's folder. The child ends
     // with _exit when `work` returns (or throws, with status 1): nothing of the host's is flushed,
     // run or freed there.
