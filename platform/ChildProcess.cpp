@@ -4,11 +4,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <new>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdio_ext.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,7 +21,7 @@ using Clock = std::chrono::steady_clock;
 
 // Where the child finds its end of the channel.
 constexpr int kChannel = 3;
-// The parent takes what comes in pieces of this size.
+// The parent has room for at least this much before it reads what the child sent.
 constexpr size_t kPiece = 64 * 1024;
 
 void closeDescriptor(int& fd) {
@@ -77,8 +78,10 @@ void defaultSignals() {
     if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0) ::close(STDIN_FILENO);
     closeDescriptorsFrom(kChannel + 1);
     // The host's streams may hold output it has not written yet: the child must not write it.
-    ::__fpurge(stdout);
-    ::__fpurge(stderr);
+    for (std::FILE* stream : {stdout, stderr}) {
+        ::__fpurge(stream);
+        std::setvbuf(stream, nullptr, _IONBF, 0);
+    }
     defaultSignals();
     struct rlimit core {};
     if (::getrlimit(RLIMIT_CORE, &core) == 0) {
@@ -97,7 +100,7 @@ void defaultSignals() {
 
 ChildProcess::ChildProcess(const Work& work, Printed printed) : printed_(std::move(printed)) {
     int channel[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) {
+    if (::pipe2(channel, O_CLOEXEC) != 0) {
         error_ = errno;
         return;
     }
@@ -121,36 +124,28 @@ ChildProcess::ChildProcess(const Work& work, Printed printed) : printed_(std::mo
     pid_ = pid;
     channel_ = channel[0];
     printedPipe_ = pipe[0];
-    // Only the parent's end of the pipe waits for nothing: the child's messages block as a full
-    // standard error stream would.
-    ::fcntl(printedPipe_, F_SETFL, ::fcntl(printedPipe_, F_GETFL) | O_NONBLOCK);
+    // Only the parent's ends wait for nothing: the child's writes block as a full stream would.
+    for (const int fd : {channel_, printedPipe_}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     pidfd_ = processDescriptor(pid_);
 }
 
-ChildProcess::~ChildProcess() { end(); }
-
-bool ChildProcess::send(std::string_view bytes) {
-    while (!bytes.empty()) {
-        if (channel_ < 0) return false;
-        const ssize_t sent = ::send(channel_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) continue;
-        if (sent <= 0) return false;
-        bytes.remove_prefix(static_cast<size_t>(sent));
-    }
-    return true;
+ChildProcess::~ChildProcess() {
+    end();
+    if (received_) ::munmap(received_, receivedCapacity_);
 }
 
-ChildProcess::Received ChildProcess::receive(std::string& into, std::chrono::milliseconds silence) {
+ChildProcess::Received ChildProcess::receive(std::chrono::milliseconds silence) {
     const auto deadline = Clock::now() + silence;
     // Takes what lies in the channel now: Bytes, Ended, or nothing yet (Silent).
     auto take = [&] {
-        const size_t old = into.size();
-        into.resize(old + kPiece);
+        makeRoom(kPiece);
         ssize_t got;
-        do got = ::recv(channel_, into.data() + old, kPiece, MSG_DONTWAIT);
+        do got = ::read(channel_, received_ + receivedSize_, receivedCapacity_ - receivedSize_);
         while (got < 0 && errno == EINTR);
-        into.resize(old + static_cast<size_t>(got > 0 ? got : 0));
-        if (got > 0) return Received::Bytes;
+        if (got > 0) {
+            receivedSize_ += static_cast<size_t>(got);
+            return Received::Bytes;
+        }
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Received::Silent;
         return Received::Ended;
     };
@@ -171,6 +166,16 @@ ChildProcess::Received ChildProcess::receive(std::string& into, std::chrono::mil
     }
     takePrinted();
     return Received::Ended;
+}
+
+void ChildProcess::makeRoom(size_t room) {
+    if (receivedCapacity_ - receivedSize_ >= room) return;
+    const size_t capacity = std::max(2 * receivedCapacity_, receivedSize_ + room);
+    void* moved = received_ ? ::mremap(received_, receivedCapacity_, capacity, MREMAP_MAYMOVE)
+                            : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (moved == MAP_FAILED) throw std::bad_alloc();
+    received_ = static_cast<char*>(moved);
+    receivedCapacity_ = capacity;
 }
 
 void ChildProcess::takePrinted() {

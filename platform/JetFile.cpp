@@ -18,7 +18,6 @@
 #include <fstream>
 #include <numeric>
 #include <optional>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -422,25 +421,30 @@ void atStep(JetFile::Step step) {
     if (faultHook) faultHook(step);
 }
 
-// What the reading process sends, each as one frame: a kind byte, the length of what follows as 4
-// bytes, and that. Numbers travel in this machine's own byte order: both ends are this library.
+// The reading process sends the whole file in parts, unasked: first the table list, then the rows
+// of each table in turn, and then ends. Each part is a run of frames: a kind byte, the length of
+// what follows as 4 bytes, and that. Numbers travel in this machine's own byte order: both ends
+// are this library.
 enum class Frame : char {
-    Tables = 'T',   // the user tables with their columns, sent unasked once the file is open
-    Row = 'R',      // one row of the table asked for
-    End = 'E',      // the rows of the table asked for are complete
-    Failure = 'X',  // what was asked for cannot be read: the error's number, source and description
+    Tables = 'T',   // the user tables with their columns: the whole first part
+    Row = 'R',      // one row of the table in turn
+    End = 'E',      // the rows of the table in turn are complete
+    Failure = 'X',  // the part cannot be read: the error's number, source and description
 };
 constexpr size_t kFrameHeader = 5;
 // A cell: its kind, then its value.
 enum class CellKind : char { Null, Integer, Number, Text };
-// The reading process sends once it holds this much, so that rows arrive as they are read.
+// The reading process sends once it holds this much, so that its rows flow as they are read.
 constexpr size_t kSendPiece = 64 * 1024;
+// Written to the reading process's standard error after each part, so that what libmdb printed is
+// told apart by part: bytes that libmdb does not print.
+constexpr std::string_view kEndOfPart{"\0\x1e" "end of part\x1e\0", 15};
 
 // The reading process's side: gathers frames and sends them. When this process has gone, so does
 // the reading process.
-class Answer {
+class FrameWriter {
 public:
-    explicit Answer(int channel) : channel_(channel) {}
+    explicit FrameWriter(int channel) : channel_(channel) {}
 
     void tables(const std::vector<Table>& tables) {
         begin(Frame::Tables);
@@ -453,7 +457,7 @@ public:
                 put(static_cast<uint8_t>(column.type));
             }
         }
-        send();
+        endPart();
     }
 
     void row(const std::vector<Cell>& cells) {
@@ -477,7 +481,7 @@ public:
 
     void end() {
         begin(Frame::End);
-        send();
+        endPart();
     }
 
     void failure(int32_t number, const std::string& source, const std::string& description) {
@@ -485,7 +489,7 @@ public:
         put(number);
         putText(source);
         putText(description);
-        send();
+        endPart();
     }
 
 private:
@@ -510,16 +514,23 @@ private:
         put(static_cast<uint32_t>(text.size()));
         bytes_ += text;
     }
+    static void writeAll(int fd, std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) ::_exit(0);
+            bytes.remove_prefix(static_cast<size_t>(written));
+        }
+    }
     void send() {
         close();
-        std::string_view left = bytes_;
-        while (!left.empty()) {
-            const ssize_t sent = ::send(channel_, left.data(), left.size(), MSG_NOSIGNAL);
-            if (sent < 0 && errno == EINTR) continue;
-            if (sent <= 0) ::_exit(0);
-            left.remove_prefix(static_cast<size_t>(sent));
-        }
+        writeAll(channel_, bytes_);
         bytes_.clear();
+    }
+    // What libmdb printed for the part is all written by now: its standard error is unbuffered.
+    void endPart() {
+        send();
+        writeAll(STDERR_FILENO, kEndOfPart);
     }
 
     int channel_;
@@ -535,6 +546,8 @@ public:
 
     bool good() const { return good_; }
     bool atEnd() const { return bytes_.empty(); }
+    // For a value that is not one of those expected.
+    void spoil() { good_ = false; }
 
     template <class T>
     T take() {
@@ -562,31 +575,15 @@ private:
     bool good_ = true;
 };
 
-// Reads the next request of this process (the number of a table) into `table`; false when this
-// process has closed the channel, or has gone.
-bool nextRequest(int channel, uint32_t& table) {
-    char bytes[sizeof table];
-    size_t got = 0;
-    while (got < sizeof bytes) {
-        const ssize_t read = ::read(channel, bytes + got, sizeof bytes - got);
-        if (read < 0 && errno == EINTR) continue;
-        if (read <= 0) return false;
-        got += static_cast<size_t>(read);
-    }
-    std::memcpy(&table, bytes, sizeof table);
-    return true;
-}
-
-// The reading process: opens the file, sends the table list, then answers each request with the
-// rows of the table asked for, until this process closes the channel.
+// The reading process: opens the file and sends every part of it.
 int serve(int channel, const std::string& path, size_t pageSize, size_t pages) {
-    Answer answer(channel);
+    FrameWriter out(channel);
     // Everything that is not an error of the file's is still an error of its reading.
-    auto answerFailure = [&](const std::exception& error) {
+    auto failure = [&](const std::exception& error) {
         if (const auto* com = dynamic_cast<const ComError*>(&error))
-            answer.failure(com->number(), com->source(), com->description());
+            out.failure(com->number(), com->source(), com->description());
         else
-            answer.failure(kEngineError, kEngineSource, path + " cannot be read: " + describeError(error));
+            out.failure(kEngineError, kEngineSource, path + " cannot be read: " + describeError(error));
     };
     std::unique_ptr<Reader> reader;
     std::vector<Table> tables;
@@ -594,28 +591,27 @@ int serve(int channel, const std::string& path, size_t pageSize, size_t pages) {
         atStep(JetFile::Step::Open);
         reader = std::make_unique<Reader>(path, pageSize, pages);
         tables = reader->readTableList();
-        answer.tables(tables);
     } catch (const std::exception& error) {
-        answerFailure(error);
+        failure(error);
         return 0;
     }
-    for (;;) {
-        atStep(JetFile::Step::Wait);
-        uint32_t table = 0;
-        if (!nextRequest(channel, table)) return 0;
+    out.tables(tables);
+    for (size_t table = 0; table < tables.size(); ++table) {
+        atStep(JetFile::Step::Table);
         try {
-            reader->readRows(table, tables.at(table), [&](const std::vector<Cell>& cells) {
+            reader->readRows(table, tables[table], [&](const std::vector<Cell>& cells) {
                 atStep(JetFile::Step::Row);
-                answer.row(cells);
+                out.row(cells);
             });
-            answer.end();
+            out.end();
         } catch (const std::exception& error) {
-            answerFailure(error);
+            failure(error);
         }
     }
+    return 0;
 }
 
-// How a reading process that ended before its answer was complete ended, from its wait status.
+// How a reading process that ended before it sent every part ended, from its wait status.
 std::string howItStopped(int status) {
     if (status >= 0 && WIFSIGNALED(status)) return "libmdb stopped with signal " + std::to_string(WTERMSIG(status));
     if (status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) != 0)
@@ -625,105 +621,133 @@ std::string howItStopped(int status) {
 
 }  // namespace
 
-// The reading process, seen from this side: asks it for a part of the file and takes the frames
-// of its answer, with what libmdb printed meanwhile.
-class JetFile::Reading {
+// What the reading process sent: the frames of each part of the file and what libmdb printed
+// while that part was read. The process is started, heard out and reaped here, all at once: it
+// shares the host's memory page by page until one of the two writes to a page, and every such
+// write costs a copy, so it is kept for as short a time as the reading itself takes while this
+// side only gathers bytes.
+class JetFile::Contents {
 public:
-    Reading(std::string path, const ChildProcess::Work& work)
-        : path_(std::move(path)), limit_(silenceLimit),
-          child_(work, [this](std::string_view bytes) { messages_.add(bytes); }) {
+    Contents(const std::string& path, const ChildProcess::Work& work)
+        : path_(path), child_(work, [this](std::string_view bytes) { takePrinted(bytes); }) {
+        const std::chrono::milliseconds limit = silenceLimit;
         if (!child_.started()) {
             raiseComError(kEngineError, kEngineSource,
                           path_ + " cannot be read: no process can be started to read it (" +
                               std::strerror(child_.error()) + ")");
         }
-        what_ = "its list of tables";
-        pending_ = true;
-    }
-
-    // Asks for the rows of `table`, named `what` in errors. What is left of an answer that the
-    // caller stopped taking (its row sink threw) is passed over first.
-    void ask(size_t table, std::string what) {
-        while (pending_) {
-            std::string_view payload;
-            try {
-                next(payload);
-            } catch (const ComError&) {
-                if (stopped_) throw;
-            }
+        ChildProcess::Received got;
+        while ((got = child_.receive(limit)) == ChildProcess::Received::Bytes) {
         }
-        if (stopped_) raiseComError(kEngineError, kEngineSource, path_ + " cannot be read: " + *stopped_);
-        messages_.clear();
-        what_ = std::move(what);
-        pending_ = true;
-        const auto number = static_cast<uint32_t>(table);
-        child_.send(std::string_view(reinterpret_cast<const char*>(&number), sizeof number));
-    }
-
-    // The next frame of the answer, with `payload` its contents (valid until the next call): a
-    // Tables, Row or End frame. A Failure frame, a process that stops or stalls, and an answer
-    // out of form raise the reading's error.
-    Frame next(std::string_view& payload) {
-        for (;;) {
-            if (received_.size() - at_ >= kFrameHeader) {
-                uint32_t length = 0;
-                std::memcpy(&length, received_.data() + at_ + 1, sizeof length);
-                if (received_.size() - at_ - kFrameHeader >= length) {
-                    const auto kind = static_cast<Frame>(received_[at_]);
-                    payload = std::string_view(received_).substr(at_ + kFrameHeader, length);
-                    at_ += kFrameHeader + length;
-                    return settle(kind, payload);
-                }
-            }
-            // Keeps only what is not yet taken before more comes.
-            received_.erase(0, at_);
-            at_ = 0;
-            const ChildProcess::Received got = child_.receive(received_, limit_);
-            if (got == ChildProcess::Received::Silent) {
-                child_.end();
-                char limit[32];
-                std::snprintf(limit, sizeof limit, "%g", std::chrono::duration<double>(limit_).count());
-                stop("libmdb gave no answer for " + std::string(limit) + " seconds while reading " + what_ +
-                     ", and was stopped");
-            }
-            if (got == ChildProcess::Received::Ended) stop(howItStopped(child_.end()) + " while reading " + what_);
+        const int status = child_.end();
+        bytes_ = child_.received();
+        findParts();
+        if (got == ChildProcess::Received::Silent) {
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%g", std::chrono::duration<double>(limit).count());
+            stopped_ = {"libmdb gave no answer for " + std::string(seconds) + " seconds while reading ", ", and was stopped"};
+        } else {
+            stopped_ = {howItStopped(status) + " while reading ", ""};
         }
+        // What libmdb printed last, without a line end, belongs to the part it was reading.
+        part(printedPart_).messages.add(printedTail_);
     }
 
-    // The error of an answer that is not of the form this side expects.
-    [[noreturn]] void outOfForm() { stop("the reading process answered out of form while reading " + what_); }
+    // The frames of part `index` (0 the table list, 1 + i the rows of table i), in order, to
+    // `take`; a Failure frame raises its error and a part that did not come whole the error of the
+    // process that stopped, either with what libmdb printed meanwhile. `what` names the parts.
+    template <class Take>
+    void read(size_t index, const std::function<std::string(size_t)>& what, const Take& take) {
+        static const Part kNothing;
+        const Part& wanted = index < parts_.size() ? parts_[index] : kNothing;
+        for (size_t at = wanted.begin; at < wanted.end;) {
+            const Frame kind = frameKind(at);
+            const std::string_view payload = framePayload(at);
+            at += kFrameHeader + payload.size();
+            if (kind != Frame::Failure) {
+                take(kind, payload);
+                continue;
+            }
+            Cursor cursor(payload);
+            const auto number = cursor.take<int32_t>();
+            const std::string source = cursor.takeText();
+            const std::string description = cursor.takeText();
+            if (!cursor.good() || !cursor.atEnd()) outOfForm(what(index));
+            raiseComError(number, source, wanted.messages.folded(description));
+        }
+        if (wanted.whole) return;
+        // The part that was being read when the process stopped: the first that is not whole.
+        size_t reading = 0;
+        while (reading < parts_.size() && parts_[reading].whole) ++reading;
+        raiseComError(kEngineError, kEngineSource,
+                      wanted.messages.folded(path_ + " cannot be read: " + stopped_.first + what(reading) +
+                                             stopped_.second));
+    }
+
+    [[noreturn]] void outOfForm(const std::string& what) const {
+        raiseComError(kEngineError, kEngineSource,
+                      path_ + " cannot be read: the reading process answered out of form while reading " + what);
+    }
 
 private:
-    Frame settle(Frame kind, std::string_view payload) {
-        if (kind == Frame::Row) return kind;
-        pending_ = false;
-        if (kind == Frame::Tables || kind == Frame::End) return kind;
-        if (kind != Frame::Failure) outOfForm();
-        Cursor cursor(payload);
-        const auto number = cursor.take<int32_t>();
-        const std::string source = cursor.takeText();
-        const std::string description = cursor.takeText();
-        if (!cursor.good() || !cursor.atEnd()) outOfForm();
-        raiseComError(number, source, messages_.folded(description));
+    struct Part {
+        size_t begin = 0;  // its frames in bytes_
+        size_t end = 0;
+        bool whole = false;  // its last frame came
+        LibraryMessages messages;
+    };
+
+    Part& part(size_t index) {
+        if (parts_.size() <= index) parts_.resize(index + 1);
+        return parts_[index];
     }
 
-    // The reading process has ended, or is no use: every request after this fails the same way.
-    [[noreturn]] void stop(const std::string& reason) {
-        child_.end();
-        stopped_ = reason;
-        pending_ = false;
-        raiseComError(kEngineError, kEngineSource, messages_.folded(path_ + " cannot be read: " + reason));
+    Frame frameKind(size_t at) const { return static_cast<Frame>(bytes_[at]); }
+    std::string_view framePayload(size_t at) const {
+        uint32_t length = 0;
+        std::memcpy(&length, bytes_.data() + at + 1, sizeof length);
+        return bytes_.substr(at + kFrameHeader, length);
+    }
+
+    // Where each part's frames lie; a frame cut short (the process stopped while sending it) and
+    // what follows it are left out.
+    void findParts() {
+        size_t index = 0;
+        part(0);
+        for (size_t at = 0; bytes_.size() - at >= kFrameHeader;) {
+            uint32_t length = 0;
+            std::memcpy(&length, bytes_.data() + at + 1, sizeof length);
+            if (bytes_.size() - at - kFrameHeader < length) break;
+            Part& current = part(index);
+            if (current.end == 0) current.begin = at;
+            at += kFrameHeader + length;
+            current.end = at;
+            if (frameKind(current.end - kFrameHeader - length) == Frame::Row) continue;
+            current.whole = true;
+            ++index;
+        }
+    }
+
+    // What libmdb printed, split into parts at each kEndOfPart.
+    void takePrinted(std::string_view bytes) {
+        printedTail_.append(bytes);
+        for (size_t mark; (mark = printedTail_.find(kEndOfPart)) != std::string::npos;) {
+            part(printedPart_++).messages.add(std::string_view(printedTail_).substr(0, mark));
+            printedTail_.erase(0, mark + kEndOfPart.size());
+        }
+        // All but what may be the start of a mark.
+        const size_t keep = std::min(printedTail_.size(), kEndOfPart.size() - 1);
+        part(printedPart_).messages.add(std::string_view(printedTail_).substr(0, printedTail_.size() - keep));
+        printedTail_.erase(0, printedTail_.size() - keep);
     }
 
     std::string path_;
-    std::chrono::milliseconds limit_;
-    LibraryMessages messages_;
+    std::vector<Part> parts_;
+    size_t printedPart_ = 0;
+    std::string printedTail_;
+    std::pair<std::string, std::string> stopped_;  // how the process stopped: before and after the part's name
     ChildProcess child_;
-    std::string received_;  // what came from the reading process, from at_ on not yet taken
-    size_t at_ = 0;
-    std::string what_;      // what the last request asked for, as errors name it
-    bool pending_ = false;  // whether its answer is still coming
-    std::optional<std::string> stopped_;
+    std::string_view bytes_;  // every frame the process sent, kept by child_
 };
 
 std::optional<std::string> JetFile::dateText(double serial) {
@@ -780,37 +804,39 @@ JetFile::JetFile(const std::string& path) {
         fail(cutShort + "are fewer than the " + std::to_string(kMinimumPages) + " pages of " + pageSize +
              " bytes that every database has");
     }
-    reading_ = std::make_unique<Reading>(path, [&, pageSize = version->pageSize](int channel) {
+    contents_ = std::make_unique<Contents>(path, [&, pageSize = version->pageSize](int channel) {
         return serve(channel, path, pageSize, pages);
     });
-    std::string_view payload;
-    if (reading_->next(payload) != Frame::Tables) reading_->outOfForm();
-    Cursor cursor(payload);
-    tables_.resize(cursor.take<uint32_t>());
-    for (Table& table : tables_) {
-        table.name = cursor.takeText();
-        table.columns.resize(cursor.take<uint32_t>());
-        for (Column& column : table.columns) {
-            column.name = cursor.takeText();
-            column.type = static_cast<CellType>(cursor.take<uint8_t>());
-            if (column.type > CellType::Binary) reading_->outOfForm();
+    auto what = [this](size_t part) { return partName(part); };
+    contents_->read(0, what, [&](Frame kind, std::string_view payload) {
+        Cursor cursor(payload);
+        tables_.resize(kind == Frame::Tables ? cursor.take<uint32_t>() : 0);
+        for (Table& table : tables_) {
+            table.name = cursor.takeText();
+            table.columns.resize(cursor.take<uint32_t>());
+            for (Column& column : table.columns) {
+                column.name = cursor.takeText();
+                column.type = static_cast<CellType>(cursor.take<uint8_t>());
+                if (column.type > CellType::Binary) cursor.spoil();
+            }
+            if (!cursor.good()) break;
         }
-        if (!cursor.good()) break;
-    }
-    if (!cursor.good() || !cursor.atEnd()) reading_->outOfForm();
+        if (kind != Frame::Tables || !cursor.good() || !cursor.atEnd()) contents_->outOfForm(partName(0));
+    });
 }
 
 JetFile::~JetFile() = default;
 
+std::string JetFile::partName(size_t part) const {
+    return part == 0 ? "its list of tables" : "the table " + tables_.at(part - 1).name;
+}
+
 void JetFile::readRows(size_t table, const RowSink& sink) const {
     const Table& shown = tables_.at(table);
-    reading_->ask(table, "the table " + shown.name);
     std::vector<Cell> cells(shown.columns.size());
-    for (;;) {
-        std::string_view payload;
-        const Frame kind = reading_->next(payload);
+    auto what = [this](size_t part) { return partName(part); };
+    contents_->read(table + 1, what, [&](Frame kind, std::string_view payload) {
         if (kind == Frame::End) return;
-        if (kind != Frame::Row) reading_->outOfForm();
         Cursor cursor(payload);
         for (Cell& cell : cells) {
             switch (cursor.take<CellKind>()) {
@@ -818,12 +844,12 @@ void JetFile::readRows(size_t table, const RowSink& sink) const {
             case CellKind::Integer: cell = cursor.take<int64_t>(); break;
             case CellKind::Number: cell = cursor.take<double>(); break;
             case CellKind::Text: cell = cursor.takeText(); break;
-            default: reading_->outOfForm();
+            default: cursor.spoil();
             }
         }
-        if (!cursor.good() || !cursor.atEnd()) reading_->outOfForm();
+        if (kind != Frame::Row || !cursor.good() || !cursor.atEnd()) contents_->outOfForm(partName(table + 1));
         sink(cells);
-    }
+    });
 }
 
 void JetFile::setFaultHook(FaultHook hook) { faultHook = std::move(hook); }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -35,10 +36,9 @@ void hostHandler(int) {}
 
 // Everything the child sends, until it ends.
 std::string receiveAll(ChildProcess& child) {
-    std::string bytes;
-    while (child.receive(bytes, 10s) == ChildProcess::Received::Bytes) {
+    while (child.receive(10s) == ChildProcess::Received::Bytes) {
     }
-    return bytes;
+    return std::string(child.received());
 }
 
 // The child holds its channel, the printed pipe and an empty standard input, and nothing of the
@@ -70,6 +70,23 @@ TEST(ChildProcessTest, GivesTheWorkItsChannelAndItsStreamsAlone) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+// What the child sends is kept whole, however much it is.
+TEST(ChildProcessTest, KeepsAllTheChildSent) {
+    std::string sent;
+    for (int i = 0; i < 300000; ++i) sent += static_cast<char>('a' + i % 23);
+    ChildProcess child(
+        [&](int channel) {
+            for (size_t at = 0; at < sent.size();) {
+                const ssize_t written = ::write(channel, sent.data() + at, std::min<size_t>(7000, sent.size() - at));
+                if (written <= 0) return 1;
+                at += static_cast<size_t>(written);
+            }
+            return 0;
+        },
+        {});
+    EXPECT_EQ(receiveAll(child), sent);
+}
+
 // The wait status tells how the child ended; a host that reaps its children itself leaves it
 // unknown, and the parent still does not wait forever.
 TEST(ChildProcessTest, SaysHowTheChildEnded) {
@@ -90,8 +107,6 @@ TEST(ChildProcessTest, SaysHowTheChildEnded) {
         const int status = child.end();
         EXPECT_EQ(WIFSIGNALED(status), c.signalled) << c.name;
         EXPECT_EQ(c.signalled ? WTERMSIG(status) : WEXITSTATUS(status), c.number) << c.name;
-        // Sending to a child that has gone fails, and the host is not sent SIGPIPE.
-        EXPECT_FALSE(child.send("more")) << c.name;
         EXPECT_EQ(child.end(), status) << c.name;
     }
 
@@ -114,13 +129,12 @@ TEST(ChildProcessTest, BoundsTheWaitForAChildThatSendsNothing) {
             return 0;
         },
         [&](std::string_view bytes) { printed += bytes.size(); });
-    std::string bytes;
-    EXPECT_EQ(child.receive(bytes, 200ms), ChildProcess::Received::Silent);
-    EXPECT_EQ(bytes, "");
+    EXPECT_EQ(child.receive(200ms), ChildProcess::Received::Silent);
+    EXPECT_EQ(child.received(), "");
     EXPECT_GT(printed, 0u);
     const int status = child.end();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    EXPECT_EQ(child.receive(bytes, 200ms), ChildProcess::Received::Ended);
+    EXPECT_EQ(child.receive(200ms), ChildProcess::Received::Ended);
 }
 
 }  // namespace

@@ -408,10 +408,9 @@ TEST_F(JetFileTest, TurnsAReaderThatCrashesOrStallsIntoTheCatalogueError) {
          "libmdb stopped with signal 11 while reading its list of tables"},
         {"abort in the middle of a table", kJet3, JetFile::Step::Row, 1000, [] { std::abort(); },
          "libmdb stopped with signal 6 while reading the table Order Details"},
-        // The request meets a process that has gone: the host is not sent SIGPIPE.
-        {"signal once the table list is sent", kJet3, JetFile::Step::Wait, 1, segmentationFault,
+        {"signal once the table list is sent", kJet3, JetFile::Step::Table, 1, segmentationFault,
          "libmdb stopped with signal 11 while reading the table Order Details"},
-        {"signal after two tables", kJet3, JetFile::Step::Wait, 3, segmentationFault,
+        {"signal after two tables", kJet3, JetFile::Step::Table, 3, segmentationFault,
          "libmdb stopped with signal 11 while reading the table Products"},
         {"words, then a signal", kJet3, JetFile::Step::Open, 1, printThenCrash,
          "libmdb stopped with signal 11 while reading its list of tables (libmdb: a; b; c; d; e; and 2 more)"},
@@ -427,16 +426,10 @@ TEST_F(JetFileTest, TurnsAReaderThatCrashesOrStallsIntoTheCatalogueError) {
         const std::string path = fixture(c.fixture);
         ScopedReaderFault fault(c.step, c.nth, c.fault);
         ScopedSilenceLimit limit(c.silence);
-        // The request after the table list should find the process gone, not still going.
-        const bool waitForTheEnd = c.step == JetFile::Step::Wait && c.nth == 1;
         std::optional<ComError> error;
         {
             StandardErrorToFile toFile(log);
-            error = expectComError([&] {
-                JetFile file(path);
-                if (waitForTheEnd) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                for (size_t table = 0; table < file.tables().size(); ++table) rowCount(file, table);
-            });
+            error = expectComError([&] { readWhole(path); });
         }
         EXPECT_EQ(test::readBytes(log), "") << c.name;
         EXPECT_EQ(error->number(), kEngineError) << c.name;
