@@ -9,9 +9,10 @@
 // taken from the file is checked against the page before it is used.
 //
 // libmdb runs in a child process of its own (see ChildProcess), which opens the file, sends the
-// tables, columns and rows over a pipe and ends; the constructor takes all it sends. What libmdb
-// prints about a damaged file comes back to this process instead of going to the host's standard
-// error, and a crash of libmdb on such a file ends the child, not the host.
+// tables, columns and rows over a pipe and ends; the constructor takes all it sends, which is kept
+// until the JetFile goes (the values, about as large as the file's data). What libmdb prints about
+// a damaged file comes back to this process instead of going to the host's standard error, and a
+// crash of libmdb on such a file ends the child, not the host.
 //
 // Every failure raises db::kEngineError with the source db::kEngineSource and a description that
 // starts with the path and says what is wrong: a header of an unsupported version, a file cut
