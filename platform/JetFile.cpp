@@ -1,8 +1,8 @@
 #include "platform/JetFile.h"
 
 #include "kestrium/platform/ComError.h"
+#include "platform/ChildProcess.h"
 #include "platform/Database.h"
-#include "platform/LoadedLibrary.h"
 
 #include <mdbtools.h>
 
@@ -19,6 +19,7 @@
 #include <numeric>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kestrium::db {
@@ -106,110 +107,75 @@ std::optional<ColumnLayout> layoutOf(int jetType) {
     }
 }
 
-// libmdb tells what it finds wrong in a file by printing to the standard error stream, and has
-// no way to be told otherwise; a library must not write to its host's stderr, nor take the host's
-// stream away from it (another thread of the host may be writing there meanwhile). So libmdb is
-// given a standard error stream of its own: its references to `stderr` and to `perror` are
-// pointed at this library's stream, for libmdb alone. While an object of this class lives on a
-// thread, what libmdb prints on that thread is kept here; what the reading then raises carries it,
-// and it is dropped when the reading succeeds. What libmdb prints on any other thread, or when
-// its stream cannot be its own, goes to the standard error stream as before.
+// What libmdb printed while one part of the file was read: its distinct lines, without blanks at
+// either end, joined by "; ". A damaged file can make libmdb repeat itself for every page, so only
+// the first few lines are kept and the others counted.
 class LibraryMessages {
 public:
-    LibraryMessages() : outer_(captured_) {
-        if (diverted()) captured_ = &bytes_;
-    }
-    ~LibraryMessages() { captured_ = outer_; }
-    LibraryMessages(const LibraryMessages&) = delete;
-    LibraryMessages& operator=(const LibraryMessages&) = delete;
-
-    // What was printed so far: its distinct lines, without blanks at either end, joined by "; ";
-    // a damaged file can make libmdb repeat itself for every page, so only the first few are kept.
-    std::string text() const {
-        std::vector<std::string> lines;
-        size_t more = 0;
+    void add(std::string_view bytes) {
+        partial_.append(bytes);
         size_t start = 0;
-        while (start < bytes_.size()) {
-            size_t end = bytes_.find('\n', start);
-            if (end == std::string::npos) end = bytes_.size();
-            std::string line = bytes_.substr(start, end - start);
-            start = end + 1;
-            while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
-            const size_t first = line.find_first_not_of(" \t");
-            if (first == std::string::npos) continue;
-            line.erase(0, first);
-            if (std::find(lines.begin(), lines.end(), line) != lines.end()) continue;
-            if (lines.size() < kMostLines)
-                lines.push_back(std::move(line));
-            else
-                ++more;
+        for (size_t end; (end = partial_.find('\n', start)) != std::string::npos; start = end + 1)
+            addLine(partial_.substr(start, end - start), lines_, more_);
+        partial_.erase(0, start);
+        // A stream without line ends must not grow without bound.
+        if (partial_.size() > kLongestLine) {
+            addLine(partial_, lines_, more_);
+            partial_.clear();
         }
+    }
+
+    void clear() {
+        lines_.clear();
+        more_ = 0;
+        partial_.clear();
+    }
+
+    std::string text() const {
+        std::vector<std::string> lines = lines_;
+        size_t more = more_;
+        addLine(partial_, lines, more);
         std::string joined;
         for (const std::string& line : lines) joined += (joined.empty() ? "" : "; ") + line;
         if (more > 0) joined += "; and " + std::to_string(more) + " more";
         return joined;
     }
 
-    // Runs `read`; an error it raises carries what libmdb printed meanwhile.
-    template <class Read>
-    static auto folded(Read&& read) {
-        LibraryMessages messages;
-        try {
-            return read();
-        } catch (const ComError& error) {
-            const std::string said = messages.text();
-            if (said.empty()) throw;
-            raiseComError(error.number(), error.source(), error.description() + " (libmdb: " + said + ")");
-        }
+    // `description` followed by what libmdb said, if it said anything.
+    std::string folded(const std::string& description) const {
+        const std::string said = text();
+        return said.empty() ? description : description + " (libmdb: " + said + ")";
     }
 
 private:
     static constexpr size_t kMostLines = 5;
+    static constexpr size_t kLongestLine = 4096;
 
-    // What libmdb prints: kept by the thread's innermost capture, if any, else passed on.
-    static ssize_t write(void*, const char* bytes, size_t size) {
-        if (captured_) {
-            captured_->append(bytes, size);
-            return static_cast<ssize_t>(size);
-        }
-        return static_cast<ssize_t>(std::fwrite(bytes, 1, size, stderr));
+    static void addLine(std::string line, std::vector<std::string>& lines, size_t& more) {
+        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos) return;
+        line.erase(0, first);
+        if (std::find(lines.begin(), lines.end(), line) != lines.end()) return;
+        if (lines.size() < kMostLines)
+            lines.push_back(std::move(line));
+        else
+            ++more;
     }
 
-    // The C library's perror writes to its own stream; libmdb's goes to libmdb's.
-    static void perror(const char* prefix) {
-        const int error = errno;
-        std::string line = prefix && *prefix ? std::string(prefix) + ": " : std::string();
-        line += std::strerror(error);
-        line += '\n';
-        std::fputs(line.c_str(), stream_);
-        errno = error;
-    }
-
-    // Whether libmdb prints to this library's stream; it is made so once, on the first reading.
-    static bool diverted() {
-        static const bool done = [] {
-            stream_ = ::fopencookie(nullptr, "w", cookie_io_functions_t{nullptr, &write, nullptr, nullptr});
-            if (!stream_) return false;
-            // Unbuffered: each message reaches write() on the thread that printed it.
-            std::setvbuf(stream_, nullptr, _IONBF, 0);
-            const LoadedLibrary libmdb(reinterpret_cast<const void*>(&mdb_open));
-            if (!libmdb.rebindImport("stderr", &stream_)) return false;
-            libmdb.rebindImport("perror", reinterpret_cast<void*>(&LibraryMessages::perror));
-            return true;
-        }();
-        return done;
-    }
-
-    static inline std::FILE* stream_ = nullptr;
-    static inline thread_local std::string* captured_ = nullptr;
-
-    std::string* outer_;  // the capture this one interrupts on its thread, if any
-    std::string bytes_;
+    std::vector<std::string> lines_;
+    size_t more_ = 0;
+    std::string partial_;  // a line not yet ended
 };
 
-}  // namespace
+using Table = JetFile::Table;
+using Column = JetFile::Column;
+using Cell = JetFile::Cell;
+using CellType = JetFile::CellType;
+using RowSink = JetFile::RowSink;
 
-class JetFile::Reader {
+// The open file, in libmdb's terms; it lives in the reading process alone.
+class Reader {
 public:
     Reader(std::string path, size_t pageSize, size_t pageCount)
         : path_(std::move(path)), pageSize_(pageSize), pageCount_(pageCount) {
@@ -448,6 +414,342 @@ private:
     std::vector<MdbTableDef*> userTables_;                   // one per table listed
 };
 
+thread_local JetFile::FaultHook faultHook;
+thread_local std::chrono::milliseconds silenceLimit = JetFile::kSilenceLimit;
+
+void atStep(JetFile::Step step) {
+    if (faultHook) faultHook(step);
+}
+
+// The reading process sends the whole file in parts, unasked: first the table list, then the rows
+// of each table in turn, and then ends. Each part is a run of frames: a kind byte, the length of
+// what follows as 4 bytes, and that. Numbers travel in this machine's own byte order: both ends
+// are this library.
+enum class Frame : char {
+    Tables = 'T',   // the user tables with their columns: the whole first part
+    Row = 'R',      // one row of the table in turn
+    End = 'E',      // the rows of the table in turn are complete
+    Failure = 'X',  // the part cannot be read: the error's number, source and description
+};
+constexpr size_t kFrameHeader = 5;
+// A cell: its kind, then its value.
+enum class CellKind : char { Null, Integer, Number, Text };
+// The reading process sends once it holds this much, so that its rows flow as they are read.
+constexpr size_t kSendPiece = 64 * 1024;
+// Written to the reading process's standard error after each part, so that what libmdb printed is
+// told apart by part: bytes that libmdb does not print.
+constexpr std::string_view kEndOfPart{"\0\x1e" "end of part\x1e\0", 15};
+
+// The reading process's side: gathers frames and sends them. When this process has gone, so does
+// the reading process.
+class FrameWriter {
+public:
+    explicit FrameWriter(int channel) : channel_(channel) {}
+
+    void tables(const std::vector<Table>& tables) {
+        begin(Frame::Tables);
+        put(static_cast<uint32_t>(tables.size()));
+        for (const Table& table : tables) {
+            putText(table.name);
+            put(static_cast<uint32_t>(table.columns.size()));
+            for (const Column& column : table.columns) {
+                putText(column.name);
+                put(static_cast<uint8_t>(column.type));
+            }
+        }
+        endPart();
+    }
+
+    void row(const std::vector<Cell>& cells) {
+        begin(Frame::Row);
+        for (const Cell& cell : cells) {
+            if (const auto* integer = std::get_if<int64_t>(&cell)) {
+                put(CellKind::Integer);
+                put(*integer);
+            } else if (const auto* number = std::get_if<double>(&cell)) {
+                put(CellKind::Number);
+                put(*number);
+            } else if (const auto* text = std::get_if<std::string>(&cell)) {
+                put(CellKind::Text);
+                putText(*text);
+            } else {
+                put(CellKind::Null);
+            }
+        }
+        if (bytes_.size() >= kSendPiece) send();
+    }
+
+    void end() {
+        begin(Frame::End);
+        endPart();
+    }
+
+    void failure(int32_t number, const std::string& source, const std::string& description) {
+        begin(Frame::Failure);
+        put(number);
+        putText(source);
+        putText(description);
+        endPart();
+    }
+
+private:
+    // Closes the frame before, if any, and starts one.
+    void begin(Frame kind) {
+        close();
+        frameStart_ = bytes_.size();
+        put(kind);
+        put(uint32_t{0});
+    }
+    void close() {
+        if (frameStart_ == std::string::npos) return;
+        const auto length = static_cast<uint32_t>(bytes_.size() - frameStart_ - kFrameHeader);
+        std::memcpy(bytes_.data() + frameStart_ + 1, &length, sizeof length);
+        frameStart_ = std::string::npos;
+    }
+    template <class T>
+    void put(T value) {
+        bytes_.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    void putText(const std::string& text) {
+        put(static_cast<uint32_t>(text.size()));
+        bytes_ += text;
+    }
+    static void writeAll(int fd, std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) ::_exit(0);
+            bytes.remove_prefix(static_cast<size_t>(written));
+        }
+    }
+    void send() {
+        close();
+        writeAll(channel_, bytes_);
+        bytes_.clear();
+    }
+    // What libmdb printed for the part is all written by now: its standard error is unbuffered.
+    void endPart() {
+        send();
+        writeAll(STDERR_FILENO, kEndOfPart);
+    }
+
+    int channel_;
+    std::string bytes_;
+    size_t frameStart_ = std::string::npos;
+};
+
+// The other side: takes a frame's values apart. A frame that does not hold what it should leaves
+// the cursor not good() rather than reading past its end.
+class Cursor {
+public:
+    explicit Cursor(std::string_view bytes) : bytes_(bytes) {}
+
+    bool good() const { return good_; }
+    bool atEnd() const { return bytes_.empty(); }
+    // For a value that is not one of those expected.
+    void spoil() { good_ = false; }
+
+    template <class T>
+    T take() {
+        T value{};
+        if (!need(sizeof value)) return value;
+        std::memcpy(&value, bytes_.data(), sizeof value);
+        bytes_.remove_prefix(sizeof value);
+        return value;
+    }
+    std::string takeText() {
+        const auto size = take<uint32_t>();
+        if (!need(size)) return {};
+        std::string text(bytes_.substr(0, size));
+        bytes_.remove_prefix(size);
+        return text;
+    }
+
+private:
+    bool need(size_t size) {
+        good_ = good_ && size <= bytes_.size();
+        return good_;
+    }
+
+    std::string_view bytes_;
+    bool good_ = true;
+};
+
+// The reading process: opens the file and sends every part of it.
+int serve(int channel, const std::string& path, size_t pageSize, size_t pages) {
+    FrameWriter out(channel);
+    // Everything that is not an error of the file's is still an error of its reading.
+    auto failure = [&](const std::exception& error) {
+        if (const auto* com = dynamic_cast<const ComError*>(&error))
+            out.failure(com->number(), com->source(), com->description());
+        else
+            out.failure(kEngineError, kEngineSource, path + " cannot be read: " + describeError(error));
+    };
+    std::unique_ptr<Reader> reader;
+    std::vector<Table> tables;
+    try {
+        atStep(JetFile::Step::Open);
+        reader = std::make_unique<Reader>(path, pageSize, pages);
+        tables = reader->readTableList();
+    } catch (const std::exception& error) {
+        failure(error);
+        return 0;
+    }
+    out.tables(tables);
+    for (size_t table = 0; table < tables.size(); ++table) {
+        atStep(JetFile::Step::Table);
+        try {
+            reader->readRows(table, tables[table], [&](const std::vector<Cell>& cells) {
+                atStep(JetFile::Step::Row);
+                out.row(cells);
+            });
+            out.end();
+        } catch (const std::exception& error) {
+            failure(error);
+        }
+    }
+    return 0;
+}
+
+// How a reading process that ended before it sent every part ended, from its wait status.
+std::string howItStopped(int status) {
+    if (status >= 0 && WIFSIGNALED(status)) return "libmdb stopped with signal " + std::to_string(WTERMSIG(status));
+    if (status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) != 0)
+        return "libmdb stopped with exit status " + std::to_string(WEXITSTATUS(status));
+    return "libmdb stopped";
+}
+
+}  // namespace
+
+// What the reading process sent: the frames of each part of the file and what libmdb printed
+// while that part was read. The process is started, heard out and reaped here, all at once: it
+// shares the host's memory page by page until one of the two writes to a page, and every such
+// write costs a copy, so it is kept for as short a time as the reading itself takes while this
+// side only gathers bytes.
+class JetFile::Contents {
+public:
+    Contents(const std::string& path, const ChildProcess::Work& work)
+        : path_(path), child_(work, [this](std::string_view bytes) { takePrinted(bytes); }) {
+        const std::chrono::milliseconds limit = silenceLimit;
+        if (!child_.started()) {
+            raiseComError(kEngineError, kEngineSource,
+                          path_ + " cannot be read: no process can be started to read it (" +
+                              std::strerror(child_.error()) + ")");
+        }
+        ChildProcess::Received got;
+        while ((got = child_.receive(limit)) == ChildProcess::Received::Bytes) {
+        }
+        const int status = child_.end();
+        bytes_ = child_.received();
+        findParts();
+        if (got == ChildProcess::Received::Silent) {
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%g", std::chrono::duration<double>(limit).count());
+            stopped_ = {"libmdb gave no answer for " + std::string(seconds) + " seconds while reading ", ", and was stopped"};
+        } else {
+            stopped_ = {howItStopped(status) + " while reading ", ""};
+        }
+        // What libmdb printed last, without a line end, belongs to the part it was reading.
+        part(printedPart_).messages.add(printedTail_);
+    }
+
+    // The frames of part `index` (0 the table list, 1 + i the rows of table i), in order, to
+    // `take`; a Failure frame raises its error and a part that did not come whole the error of the
+    // process that stopped, either with what libmdb printed meanwhile. `what` names the parts.
+    template <class Take>
+    void read(size_t index, const std::function<std::string(size_t)>& what, const Take& take) {
+        static const Part kNothing;
+        const Part& wanted = index < parts_.size() ? parts_[index] : kNothing;
+        for (size_t at = wanted.begin; at < wanted.end;) {
+            const Frame kind = frameKind(at);
+            const std::string_view payload = framePayload(at);
+            at += kFrameHeader + payload.size();
+            if (kind != Frame::Failure) {
+                take(kind, payload);
+                continue;
+            }
+            Cursor cursor(payload);
+            const auto number = cursor.take<int32_t>();
+            const std::string source = cursor.takeText();
+            const std::string description = cursor.takeText();
+            if (!cursor.good() || !cursor.atEnd()) outOfForm(what(index));
+            raiseComError(number, source, wanted.messages.folded(description));
+        }
+        if (wanted.whole) return;
+        // The part that was being read when the process stopped: the first that is not whole.
+        size_t reading = 0;
+        while (reading < parts_.size() && parts_[reading].whole) ++reading;
+        raiseComError(kEngineError, kEngineSource,
+                      wanted.messages.folded(path_ + " cannot be read: " + stopped_.first + what(reading) +
+                                             stopped_.second));
+    }
+
+    [[noreturn]] void outOfForm(const std::string& what) const {
+        raiseComError(kEngineError, kEngineSource,
+                      path_ + " cannot be read: the reading process answered out of form while reading " + what);
+    }
+
+private:
+    struct Part {
+        size_t begin = 0;  // its frames in bytes_
+        size_t end = 0;
+        bool whole = false;  // its last frame came
+        LibraryMessages messages;
+    };
+
+    Part& part(size_t index) {
+        if (parts_.size() <= index) parts_.resize(index + 1);
+        return parts_[index];
+    }
+
+    Frame frameKind(size_t at) const { return static_cast<Frame>(bytes_[at]); }
+    std::string_view framePayload(size_t at) const {
+        uint32_t length = 0;
+        std::memcpy(&length, bytes_.data() + at + 1, sizeof length);
+        return bytes_.substr(at + kFrameHeader, length);
+    }
+
+    // Where each part's frames lie; a frame cut short (the process stopped while sending it) and
+    // what follows it are left out.
+    void findParts() {
+        size_t index = 0;
+        part(0);
+        for (size_t at = 0; bytes_.size() - at >= kFrameHeader;) {
+            uint32_t length = 0;
+            std::memcpy(&length, bytes_.data() + at + 1, sizeof length);
+            if (bytes_.size() - at - kFrameHeader < length) break;
+            Part& current = part(index);
+            if (current.end == 0) current.begin = at;
+            at += kFrameHeader + length;
+            current.end = at;
+            if (frameKind(current.end - kFrameHeader - length) == Frame::Row) continue;
+            current.whole = true;
+            ++index;
+        }
+    }
+
+    // What libmdb printed, split into parts at each kEndOfPart.
+    void takePrinted(std::string_view bytes) {
+        printedTail_.append(bytes);
+        for (size_t mark; (mark = printedTail_.find(kEndOfPart)) != std::string::npos;) {
+            part(printedPart_++).messages.add(std::string_view(printedTail_).substr(0, mark));
+            printedTail_.erase(0, mark + kEndOfPart.size());
+        }
+        // All but what may be the start of a mark.
+        const size_t keep = std::min(printedTail_.size(), kEndOfPart.size() - 1);
+        part(printedPart_).messages.add(std::string_view(printedTail_).substr(0, printedTail_.size() - keep));
+        printedTail_.erase(0, printedTail_.size() - keep);
+    }
+
+    std::string path_;
+    std::vector<Part> parts_;
+    size_t printedPart_ = 0;
+    std::string printedTail_;
+    std::pair<std::string, std::string> stopped_;  // how the process stopped: before and after the part's name
+    ChildProcess child_;
+    std::string_view bytes_;  // every frame the process sent, kept by child_
+};
+
 std::optional<std::string> JetFile::dateText(double serial) {
     if (!std::isfinite(serial) || serial < kFirstDay || serial >= kLastDay) return std::nullopt;
     double whole = std::trunc(serial);
@@ -502,16 +804,58 @@ JetFile::JetFile(const std::string& path) {
         fail(cutShort + "are fewer than the " + std::to_string(kMinimumPages) + " pages of " + pageSize +
              " bytes that every database has");
     }
-    LibraryMessages::folded([&] {
-        reader_ = std::make_unique<Reader>(path, version->pageSize, pages);
-        tables_ = reader_->readTableList();
+    contents_ = std::make_unique<Contents>(path, [&, pageSize = version->pageSize](int channel) {
+        return serve(channel, path, pageSize, pages);
+    });
+    auto what = [this](size_t part) { return partName(part); };
+    contents_->read(0, what, [&](Frame kind, std::string_view payload) {
+        Cursor cursor(payload);
+        tables_.resize(kind == Frame::Tables ? cursor.take<uint32_t>() : 0);
+        for (Table& table : tables_) {
+            table.name = cursor.takeText();
+            table.columns.resize(cursor.take<uint32_t>());
+            for (Column& column : table.columns) {
+                column.name = cursor.takeText();
+                column.type = static_cast<CellType>(cursor.take<uint8_t>());
+                if (column.type > CellType::Binary) cursor.spoil();
+            }
+            if (!cursor.good()) break;
+        }
+        if (kind != Frame::Tables || !cursor.good() || !cursor.atEnd()) contents_->outOfForm(partName(0));
     });
 }
 
 JetFile::~JetFile() = default;
 
+std::string JetFile::partName(size_t part) const {
+    return part == 0 ? "its list of tables" : "the table " + tables_.at(part - 1).name;
+}
+
 void JetFile::readRows(size_t table, const RowSink& sink) const {
-    LibraryMessages::folded([&] { reader_->readRows(table, tables_.at(table), sink); });
+    const Table& shown = tables_.at(table);
+    std::vector<Cell> cells(shown.columns.size());
+    auto what = [this](size_t part) { return partName(part); };
+    contents_->read(table + 1, what, [&](Frame kind, std::string_view payload) {
+        if (kind == Frame::End) return;
+        Cursor cursor(payload);
+        for (Cell& cell : cells) {
+            switch (cursor.take<CellKind>()) {
+            case CellKind::Null: cell = std::monostate{}; break;
+            case CellKind::Integer: cell = cursor.take<int64_t>(); break;
+            case CellKind::Number: cell = cursor.take<double>(); break;
+            case CellKind::Text: cell = cursor.takeText(); break;
+            default: cursor.spoil();
+            }
+        }
+        if (kind != Frame::Row || !cursor.good() || !cursor.atEnd()) contents_->outOfForm(partName(table + 1));
+        sink(cells);
+    });
+}
+
+void JetFile::setFaultHook(FaultHook hook) { faultHook = std::move(hook); }
+
+void JetFile::setSilenceLimit(std::chrono::milliseconds limit) {
+    silenceLimit = limit.count() > 0 ? limit : kSilenceLimit;
 }
 
 }  // namespace kestrium::db

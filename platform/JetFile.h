@@ -8,11 +8,20 @@
 // passes through a text form that loses precision or length, and so that every length and offset
 // taken from the file is checked against the page before it is used.
 //
+// libmdb runs in a child process of its own (see ChildProcess), which opens the file, sends the
+// tables, columns and rows over a pipe and ends; the constructor takes all it sends, which is kept
+// until the JetFile goes (the values, about as large as the file's data). What libmdb prints about
+// a damaged file comes back to this process instead of going to the host's standard error, and a
+// crash of libmdb on such a file ends the child, not the host.
+//
 // Every failure raises db::kEngineError with the source db::kEngineSource and a description that
 // starts with the path and says what is wrong: a header of an unsupported version, a file cut
-// short, an encrypted file, a table or row that cannot be read.
+// short, an encrypted file, a table or row that cannot be read, a reading process that crashed or
+// stalled. What libmdb printed while the failing part was read follows the reason, as
+// " (libmdb: its first distinct lines; and N more)".
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -67,14 +76,34 @@ public:
     // The user tables, in the order of the file's own table list; system tables are left out.
     const std::vector<Table>& tables() const { return tables_; }
     // Calls `sink` once per row of the table tables()[table], in stored order, with one cell per
-    // column.
+    // column; an error of the table's reading is raised here, after the rows read before it.
     void readRows(size_t table, const RowSink& sink) const;
 
+    // How long the reading process may send nothing before it is stopped and the reading fails.
+    static constexpr std::chrono::milliseconds kSilenceLimit{30000};
+
+    // For tests: the points in the reading process at which a test may make it fail: before
+    // libmdb opens the file, before the rows of each table are read, and before each row is sent.
+    enum class Step { Open, Table, Row };
+    // Called in the reading process at each step; the hook may end the process there (raise a
+    // signal, abort) or stall it.
+    using FaultHook = std::function<void(Step step)>;
+    // The hook of the calling thread, taken into the readings that it starts; an empty one
+    // removes it.
+    static void setFaultHook(FaultHook hook);
+    // For tests: the silence limit of the readings the calling thread starts; zero restores
+    // kSilenceLimit.
+    static void setSilenceLimit(std::chrono::milliseconds limit);
+
 private:
-    class Reader;  // the open file, in libmdb's terms
+    class Contents;  // what the reading process sent
+
+    // A part of what the reading process sends, as errors name it: 0 the table list, 1 + i the
+    // rows of table i.
+    std::string partName(size_t part) const;
 
     int version_ = 0;
-    std::unique_ptr<Reader> reader_;
+    std::unique_ptr<Contents> contents_;
     std::vector<Table> tables_;
 };
 

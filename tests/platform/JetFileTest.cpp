@@ -8,10 +8,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <limits>
+#include <sys/wait.h>
 #include <thread>
 
 namespace kestrium::db {
@@ -83,6 +88,82 @@ size_t rowCount(const JetFile& file, size_t table) {
     size_t rows = 0;
     file.readRows(table, [&](const std::vector<JetFile::Cell>&) { ++rows; });
     return rows;
+}
+
+// Opens the file and reads every row of every table, as the start-up does.
+void readWhole(const std::string& path) {
+    JetFile file(path);
+    for (size_t table = 0; table < file.tables().size(); ++table) rowCount(file, table);
+}
+
+// Everything a file holds: each table's name, columns and rows.
+struct Contents {
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, CellType>>>> tables;
+    std::vector<std::vector<std::vector<JetFile::Cell>>> rows;
+    bool operator==(const Contents&) const = default;
+};
+
+std::vector<std::vector<JetFile::Cell>> rowsOf(const JetFile& file, size_t table) {
+    std::vector<std::vector<JetFile::Cell>> rows;
+    file.readRows(table, [&](const std::vector<JetFile::Cell>& cells) { rows.push_back(cells); });
+    return rows;
+}
+
+Contents contentsOf(const std::string& path) {
+    JetFile file(path);
+    Contents contents;
+    for (size_t table = 0; table < file.tables().size(); ++table) {
+        std::vector<std::pair<std::string, CellType>> columns;
+        for (const auto& column : file.tables()[table].columns) columns.emplace_back(column.name, column.type);
+        contents.tables.emplace_back(file.tables()[table].name, columns);
+        contents.rows.push_back(rowsOf(file, table));
+    }
+    return contents;
+}
+
+// Makes the reading processes this thread starts run `fault` at their `nth` step `step`, for the
+// scope. The count starts afresh in each reading process.
+class ScopedReaderFault {
+public:
+    ScopedReaderFault(JetFile::Step step, int nth, std::function<void()> fault) {
+        JetFile::setFaultHook([step, nth, fault = std::move(fault), reached = 0](JetFile::Step at) mutable {
+            if (at == step && ++reached == nth) fault();
+        });
+    }
+    ~ScopedReaderFault() { JetFile::setFaultHook({}); }
+    ScopedReaderFault(const ScopedReaderFault&) = delete;
+    ScopedReaderFault& operator=(const ScopedReaderFault&) = delete;
+};
+
+// The silence limit of the readings this thread starts, for the scope; zero keeps the usual one.
+class ScopedSilenceLimit {
+public:
+    explicit ScopedSilenceLimit(std::chrono::milliseconds limit) { JetFile::setSilenceLimit(limit); }
+    ~ScopedSilenceLimit() { JetFile::setSilenceLimit({}); }
+    ScopedSilenceLimit(const ScopedSilenceLimit&) = delete;
+    ScopedSilenceLimit& operator=(const ScopedSilenceLimit&) = delete;
+};
+
+// What the faults below do in the reading process.
+void segmentationFault() { std::raise(SIGSEGV); }
+void stallForever() {
+    for (;;) ::pause();
+}
+void repeatForever() {
+    for (;;) {
+        std::fputs("still here\n", stderr);
+        ::usleep(1000);
+    }
+}
+
+size_t openDescriptors() {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
+}
+
+// Whether this process has a child, running or ended and not yet reaped.
+bool hasChildProcess() {
+    errno = 0;
+    return !(::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD);
 }
 
 TEST_F(JetFileTest, ListsEveryUserTableWithItsRows) {
@@ -302,6 +383,116 @@ TEST_F(JetFileTest, KeepsEachThreadsLibraryMessagesApart) {
     for (std::thread& thread : threads) thread.join();
     for (const Reading& reading : readings)
         EXPECT_EQ(reading.errors, std::vector<std::string>(kRounds, reading.path + reading.reason));
+}
+
+// A reading process that crashes (a signal, as libmdb may raise on a badly damaged file) or stops
+// answering, silent or repeating itself, gives the catalogue error with what libmdb printed before,
+// and the host goes on; nothing reaches the host's standard error.
+TEST_F(JetFileTest, TurnsAReaderThatCrashesOrStallsIntoTheCatalogueError) {
+    const std::string log = dir_ / "stderr.txt";
+    auto printThenCrash = [] {
+        for (const char* line : {"a\n", "b\n", " a \n", "c\n", "\n", "d\n", "e\n", "f\n", "g"}) std::fputs(line, stderr);
+        segmentationFault();
+    };
+    struct Case {
+        const char* name;
+        const char* fixture;
+        JetFile::Step step;
+        int nth;
+        std::function<void()> fault;
+        std::string reason;
+        std::chrono::milliseconds silence{};  // none: the usual limit
+    };
+    const Case cases[] = {
+        {"signal before libmdb opens the file", kJet3, JetFile::Step::Open, 1, segmentationFault,
+         "libmdb stopped with signal 11 while reading its list of tables"},
+        {"abort in the middle of a table", kJet3, JetFile::Step::Row, 1000, [] { std::abort(); },
+         "libmdb stopped with signal 6 while reading the table Order Details"},
+        {"signal once the table list is sent", kJet3, JetFile::Step::Table, 1, segmentationFault,
+         "libmdb stopped with signal 11 while reading the table Order Details"},
+        {"signal after two tables", kJet3, JetFile::Step::Table, 3, segmentationFault,
+         "libmdb stopped with signal 11 while reading the table Products"},
+        {"words, then a signal", kJet3, JetFile::Step::Open, 1, printThenCrash,
+         "libmdb stopped with signal 11 while reading its list of tables (libmdb: a; b; c; d; e; and 2 more)"},
+        {"silent in a table", kJet4, JetFile::Step::Row, 1, stallForever,
+         "libmdb gave no answer for 0.5 seconds while reading the table DateTest, and was stopped",
+         std::chrono::milliseconds(500)},
+        {"repeating itself at the start", kJet4, JetFile::Step::Open, 1, repeatForever,
+         "libmdb gave no answer for 0.5 seconds while reading its list of tables, and was stopped (libmdb: still "
+         "here)",
+         std::chrono::milliseconds(500)},
+    };
+    for (const auto& c : cases) {
+        const std::string path = fixture(c.fixture);
+        ScopedReaderFault fault(c.step, c.nth, c.fault);
+        ScopedSilenceLimit limit(c.silence);
+        std::optional<ComError> error;
+        {
+            StandardErrorToFile toFile(log);
+            error = expectComError([&] { readWhole(path); });
+        }
+        EXPECT_EQ(test::readBytes(log), "") << c.name;
+        EXPECT_EQ(error->number(), kEngineError) << c.name;
+        EXPECT_EQ(error->source(), kEngineSource) << c.name;
+        EXPECT_EQ(error->description(), path + " cannot be read: " + c.reason) << c.name;
+    }
+}
+
+// After a reading, however it ended, the host has the same descriptors open as before and no
+// child process left, running or unreaped.
+TEST_F(JetFileTest, LeavesNoDescriptorOrProcessBehind) {
+    const std::string healthy = fixture(kJet4);
+    const std::string damaged = changedFixture(kJet3, [](std::string& bytes) {
+        bytes.replace(2 * kJet3Page, kJet3Page, std::string(kJet3Page, '\0'));
+    });
+    struct Case {
+        const char* name;
+        const std::string& path;
+        std::optional<std::pair<JetFile::Step, std::function<void()>>> fault;
+    };
+    const Case cases[] = {
+        {"healthy", healthy, std::nullopt},
+        {"damaged", damaged, std::nullopt},
+        {"crashed", healthy, std::pair{JetFile::Step::Row, std::function<void()>(segmentationFault)}},
+        {"stalled", healthy, std::pair{JetFile::Step::Row, std::function<void()>(stallForever)}},
+    };
+    const size_t before = openDescriptors();
+    for (const auto& c : cases) {
+        std::optional<ScopedReaderFault> fault;
+        if (c.fault) fault.emplace(c.fault->first, 2, c.fault->second);
+        ScopedSilenceLimit limit(std::chrono::milliseconds(c.fault ? 500 : 0));
+        try {
+            readWhole(c.path);
+        } catch (const ComError&) {
+        }
+        EXPECT_EQ(openDescriptors(), before) << c.name;
+        EXPECT_FALSE(hasChildProcess()) << c.name;
+    }
+}
+
+// A file reads the same the second time, from another thread, with its tables asked for in any
+// order, and after a row sink that threw in the middle of a table.
+TEST_F(JetFileTest, ReadsAlikeAgainElsewhereAndInAnyOrder) {
+    const std::string path = fixture(kJet3);
+    const Contents first = contentsOf(path);
+    ASSERT_EQ(first.rows.size(), 9u);
+    EXPECT_EQ(contentsOf(path), first);
+    Contents fromAnotherThread;
+    std::thread([&] { fromAnotherThread = contentsOf(path); }).join();
+    EXPECT_EQ(fromAnotherThread, first);
+
+    JetFile file(path);
+    EXPECT_EQ(rowsOf(file, 8), first.rows[8]);
+    EXPECT_EQ(rowsOf(file, 0), first.rows[0]);
+    struct Enough {};
+    size_t taken = 0;
+    EXPECT_THROW(file.readRows(0,
+                               [&](const std::vector<JetFile::Cell>&) {
+                                   if (++taken == 100) throw Enough{};
+                               }),
+                 Enough);
+    EXPECT_EQ(rowsOf(file, 1), first.rows[1]);
+    EXPECT_EQ(rowsOf(file, 8), first.rows[8]);
 }
 
 TEST_F(JetFileTest, RefusesGarbageBehindAJetHeader) {
