@@ -313,7 +313,7 @@ void raiseFileError(int error, std::string_view path) {
     }
     std::string detail(path);
     if (std::string cause = causeOf(error, kind); !cause.empty()) detail += " (" + cause + ")";
-    raiseRuntime(kind, detail);
+    throw FileError(kind, detail, error);
 }
 
 std::string join(std::string_view folder, std::string_view name) {
@@ -454,7 +454,9 @@ bool folderExists(std::string_view path) {
 std::optional<std::string> notAFile(std::string_view path) {
     auto found = resolveFound(path);
     if (!found || S_ISREG(found->info.st_mode)) return std::nullopt;
-    return S_ISDIR(found->info.st_mode) ? "a folder" : "a special file";
+    if (S_ISDIR(found->info.st_mode)) return "a folder";
+    if (S_ISFIFO(found->info.st_mode)) return "a FIFO";
+    return "a special file";
 }
 
 bool existsAsNamed(std::string_view path) {

@@ -6,6 +6,7 @@
 #include "kestrium/Style.h"
 
 #include "kestrium/catalogue/ExportLines.h"
+#include "catalogue/FontHandler.h"
 #include "catalogue/Globals.h"
 #include "kestrium/catalogue/Messages.h"
 #include "kestrium/AlternativeTexts.h"
@@ -136,6 +137,7 @@ bool Style::ExportWanted() const {
 
 void Style::ExportStyle() {
     exported_.clear();
+    exportWarnings_.clear();
     if (!ExportWanted()) return;
     // An export that is wanted but cannot write its folder is a failure the host must hear of;
     // returning quietly would leave it believing the generator files are up to date.
@@ -152,6 +154,10 @@ void Style::ExportStyle() {
     // reading or export makes the files all old or all new again.
     FileBatch files(exportJournalPath());
     exportBatch_ = &files;
+    // A font file that cannot be read leaves every font number 0, as the generator would have it;
+    // the user hears of it when the export looked a font up.
+    const std::shared_ptr<FontHandler> fonts = fontHandler();
+    const uint64_t fontLookups = fonts->numberLookups();
     try {
         runExportSteps();
         Globals::SetContext("", *this);
@@ -166,6 +172,8 @@ void Style::ExportStyle() {
     }
     exportBatch_ = nullptr;
     for (ExportedFile& file : exported_) file.bytes = fs::fileSize(fs::join(Path(), file.name)).value_or(0);
+    if (fonts->numberLookups() != fontLookups && !fonts->failure().empty())
+        exportWarnings_.push_back(fonts->describeFailure() + ": every font was exported as number 0.");
     auto check = globalCheck();
     check->setStyleState(exportedState(check->StyleState()));
 }

@@ -123,6 +123,11 @@ public:
     // after one that was not wanted, or after one that failed. A step that had nothing to write
     // deletes its old file and is not listed.
     const std::vector<ExportedFile>& ExportedFiles() const { return exported_; }
+    // What the last ExportStyle did not do as the settings asked, each a sentence for the user,
+    // while the export itself succeeded: a font looked up when the font file could not be read,
+    // whose number was written as 0. None before an export, after one that was not wanted, or
+    // after one that failed.
+    const std::vector<std::string>& ExportWarnings() const { return exportWarnings_; }
 
     // Which of the optional generator files the last export wrote; the file list names only those.
     struct WrittenFiles {
@@ -262,6 +267,7 @@ private:
     std::shared_ptr<const StyleImporter> importer_;
     WrittenFiles written_;
     std::vector<ExportedFile> exported_;
+    std::vector<std::string> exportWarnings_;
     FileBatch* exportBatch_ = nullptr;  // the files of the running export, replaced together at its end
     FileStamp readStamp_;  // what the style file held when it was read or last saved
     bool optionSwitchesOnSave_ = false;

@@ -5,6 +5,7 @@
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/Xml.h"
 #include "platform/AtomicFile.h"
+#include "platform/TextFile.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ void writeBytes(const std::string& path, std::string_view bytes);
 // folder's bits, a link's target. Two trees that compare equal are the same byte for byte.
 std::map<std::string, std::string> folderTree(const std::string& folder);
 // What may stand where a file is expected, and how the system names it: a folder (with an entry
-// in it) and a FIFO ("a special file"). `make` puts one at the path, whose parent must exist.
+// in it) and a FIFO. `make` puts one at the path, whose parent must exist.
 struct NotAFile {
     const char* what;
     std::function<void(const std::string&)> make;
@@ -141,6 +142,36 @@ public:
 
 private:
     std::shared_ptr<int> reached_;
+};
+
+// Makes every step `step` of reading a file whose path ends with `target` (TextFileReader) on this
+// thread fail for the scope, with the errno `error` (any nonzero number for a conversion).
+class ScopedReadFault {
+public:
+    ScopedReadFault(TextFileReader::Step step, int error, std::string target);
+    ~ScopedReadFault();
+    ScopedReadFault(const ScopedReadFault&) = delete;
+    ScopedReadFault& operator=(const ScopedReadFault&) = delete;
+};
+
+// A font file that the font table cannot read, and why it says so after the file's path. `make`
+// puts the case at the path, whose folder must exist; where `error` is not 0, reading the file
+// fails at `step` with it (ScopedReadFault), for the faults that no file on disk shows a test run
+// as root, whom no permission bit stops.
+struct UnreadableFontFile {
+    std::string failure;
+    std::function<void(const std::string&)> make;
+    TextFileReader::Step step = TextFileReader::Step::Open;
+    int error = 0;
+};
+const std::vector<UnreadableFontFile>& unreadableFontFiles();
+// The fault of the case set for the font file while it lives (none for a case made on disk alone).
+class ScopedFontFileFault {
+public:
+    explicit ScopedFontFileFault(const UnreadableFontFile& kind);
+
+private:
+    std::optional<ScopedReadFault> fault_;
 };
 
 // Runs `work` in a forked child process and waits for it: 0 when `work` returned, 1 when it threw,

@@ -24,7 +24,8 @@ namespace kestrium::fs {
 
 inline constexpr char kSeparator = '/';
 
-// Raises the runtime's file error for a failed system call (`error` is its errno) on `path`.
+// Raises the runtime's file error for a failed system call (`error` is its errno) on `path`, as a
+// FileError that keeps the errno.
 [[noreturn]] KESTRIUM_API void raiseFileError(int error, std::string_view path);
 
 // Folder and name joined by one separator (none added when the folder already ends with one,
@@ -60,8 +61,8 @@ KESTRIUM_API std::optional<std::string> resolve(std::string_view path);
 // Whether a regular file is there (found as resolve finds it).
 KESTRIUM_API bool fileExists(std::string_view path);
 KESTRIUM_API bool folderExists(std::string_view path);
-// What stands at the path when it is not a regular file, for a message ("a folder", "a special
-// file" such as a FIFO or a device); nothing when the path is a file or does not exist.
+// What stands at the path when it is not a regular file, for a message ("a folder", "a FIFO", "a
+// special file" such as a device or a socket); nothing when the path is a file or does not exist.
 KESTRIUM_API std::optional<std::string> notAFile(std::string_view path);
 // Whether anything (a file, a folder, a link, even a dangling one) stands at the path under its
 // exact name: for what a caller may have made itself, where a match of another case is not its.
