@@ -87,7 +87,7 @@ int16_t FontHandler::FontNumber(const std::string& description) const {
     try {
         return text::toInteger(text::valueOf(*number));
     } catch (const ComError&) {
-        return 0;
+        return 0;  // a number beyond 16 bits names no font the generator has
     }
 }
 
