@@ -175,7 +175,7 @@ void Apartment::indexValidationNames() {
         } catch (const ComError& error) {
             // A name that occurs twice or is Null makes the catalogue unusable; an engine error
             // (no rowids) leaves the whole table to be read.
-            if (error.number() != db::kEngineError) throw;
+            if (!catalogueUnreadable(error)) throw;
         }
     }
     // Reading the whole rows indexes them; rows that cannot be indexed fail the start-up.
@@ -289,8 +289,10 @@ std::optional<ValidationIndex> Apartment::typeCache() {
         if (!rows) return std::nullopt;
         // The cache holds every row whatever filter a caller has set.
         rows->clearFilter();
-    } catch (const ComError&) {
-        // A closed catalogue, or one that can no longer be read, gives an empty cache.
+    } catch (const ComError& error) {
+        // Factors of 1 and no data types would pass for a catalogue that has none.
+        if (catalogueUnreadable(error)) throw;
+        // Closed rows give an empty cache.
         return ValidationIndex();
     }
     // The start-up's index holds the type columns of its rows; only rows that no index describes

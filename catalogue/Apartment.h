@@ -84,7 +84,8 @@ public:
     bool knowsAttribute(std::string_view attributeID) const { return validationIndex_.contains(attributeID); }
     // The type cache over the Validation rows as they stand: the start-up's index when it describes
     // them, else one made from the rows (a start-up that failed on them); an empty cache when the
-    // rows are closed, nullopt before the start-up (the next question tries again).
+    // rows are closed, nullopt before the start-up (the next question tries again). Raises the
+    // engine's error when the rows cannot be read.
     std::optional<ValidationIndex> typeCache();
 
     // The AttMapValidation recordset positioned on the generator attribute's row (the name

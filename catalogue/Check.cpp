@@ -347,7 +347,10 @@ void Check::GetOptionSwitchForAttribute(const std::string& strattributeID, int32
         const int32_t switchNumber = row.field("OptionSwitch").toLong();
         pos = row.field("Position").toString();
         OS = switchNumber;
-    } catch (const ComError&) {
+    } catch (const ComError& error) {
+        // A setting without a row, or a row without the columns, is the catalogue's fault (22002);
+        // a catalogue that cannot be read is no such fault.
+        if (catalogueUnreadable(error)) throw;
         raiseMessage(22002, kClassName, strattributeID);
     }
 }
@@ -374,7 +377,8 @@ ValidValuesReturn Check::ValidValues(const std::string& strattributeID, Variant&
     std::optional<ValidValuesReturn> kind;
     try {
         kind = readValueRule(strattributeID, varMin, varMax, colValues, canValidate);
-    } catch (const ComError&) {
+    } catch (const ComError& error) {
+        if (catalogueUnreadable(error)) throw;  // as for the option switch
         raiseMessage(22002, kClassName, strattributeID);
     }
     if (kind) return *kind;
@@ -387,7 +391,10 @@ ValidValuesReturn Check::ValidValues(const std::string& strattributeID, Variant&
 void Check::Description(const std::string& strattributeID, std::string& strDescription) const {
     try {
         strDescription = validationRow(strattributeID).field("Description").toString();
-    } catch (const ComError&) {
+    } catch (const ComError& error) {
+        if (catalogueUnreadable(error)) throw;
+        // A text for the host to show: a setting the catalogue does not hold, or holds without a
+        // description, has none.
         strDescription.clear();
     }
 }
@@ -410,8 +417,9 @@ void Check::HelpString(const std::string& strattributeID, std::string& strHelpSt
             prefix += parts[i] + "_";
         }
         strHelpString = "::/Styles/Detail" + folders + "/Object/" + prefix + "Object_" + property + ".htm";
-    } catch (const ComError&) {
-        strHelpString.clear();
+    } catch (const ComError& error) {
+        if (catalogueUnreadable(error)) throw;
+        strHelpString.clear();  // as for the description
     }
 }
 
@@ -442,7 +450,9 @@ float Check::Factor(const std::string& strattributeID) const {
     try {
         const float factor = text::toSingle(text::valueOf(GetTypeInfo(strattributeID, "Factor")));
         return factor == 0 ? 1.0f : factor;
-    } catch (const ComError&) {
+    } catch (const ComError& error) {
+        if (catalogueUnreadable(error)) throw;
+        // A factor column that holds no number scales nothing, as an empty one does.
         return 1.0f;
     }
 }
@@ -461,7 +471,10 @@ bool Check::ValidationEnabled() const { return apartment().validateDBOnRead(); }
 bool Check::CanValidate(const std::string& strattributeID) const {
     try {
         return validationRow(strattributeID).field("CanValidate").toBoolean();
-    } catch (const ComError&) {
+    } catch (const ComError& error) {
+        // A catalogue that cannot be read must not let every value pass as if none were tested.
+        if (catalogueUnreadable(error)) throw;
+        // No row, or no Boolean in the column: the catalogue asks for no test.
         return false;
     }
 }
@@ -488,7 +501,9 @@ Variant Check::GetFileProperty(const std::string& FLSName, const std::string& st
         if (rows.RecordCount() != 1) return Variant("");
         rows.MoveFirst();
         return rows.field(strField);
-    } catch (const ComError&) {
+    } catch (const ComError& error) {
+        if (catalogueUnreadable(error)) throw;
+        // Before the start-up, or for a column the table lacks, the host's question has no answer.
         return Variant("");
     }
 }
@@ -516,7 +531,10 @@ std::string Check::FLSNameForObject(const std::string& KSObject, bool appendFile
             }
             return keyword;
         });
-    } catch (const ComError&) {
+    } catch (const ComError& error) {
+        // A file list written without the keywords it should hold would pass for a good one.
+        if (catalogueUnreadable(error)) throw;
+        // Before the start-up, or for a row without its columns, the object has no keyword.
         return {};
     }
 }
@@ -538,7 +556,10 @@ void Check::OutputFormatForTemplateFormat(const std::string& templateFormat, std
         }
         outputFormat = decodeFormat(kOutputFormatID, outputCode);
         templateExtension = extension;
-    } catch (const ComError&) {
+    } catch (const ComError& error) {
+        if (catalogueUnreadable(error)) throw;
+        // A format the catalogue cannot convert (no row, a mapping that is no number) has no
+        // counterpart; the caller keeps what it had.
         outputFormat.clear();
         templateExtension.clear();
     }
@@ -556,8 +577,9 @@ void Check::TemplateFormatForOutputFormat(const std::string& outputFormat, std::
         }
         templateFormat = decodeFormat(kTemplateFormatID, templateCode);
         templateExtension = extension;
-    } catch (const ComError&) {
-        templateFormat.clear();
+    } catch (const ComError& error) {
+        if (catalogueUnreadable(error)) throw;
+        templateFormat.clear();  // as for the other direction
         templateExtension.clear();
     }
 }
@@ -566,8 +588,9 @@ bool Check::IsTemplateExtension(const std::string& templateExtension) const {
     if (templateExtension.empty()) return false;
     try {
         return findFormat("TemplateExtension = " + quoted(templateExtension)) != nullptr;
-    } catch (const ComError&) {
-        return false;
+    } catch (const ComError& error) {
+        if (catalogueUnreadable(error)) throw;
+        return false;  // before the start-up no extension names a template format
     }
 }
 
@@ -587,8 +610,9 @@ void Check::FormatsForTemplateExtension(const std::string& templateExtension, st
         templateFormat = formats.first;
         outputFormat = formats.second;
         importSettings_.reset();
-    } catch (const ComError&) {
-        templateFormat.clear();
+    } catch (const ComError& error) {
+        if (catalogueUnreadable(error)) throw;
+        templateFormat.clear();  // as for the conversions above
         outputFormat.clear();
     }
 }
@@ -604,6 +628,8 @@ bool Check::LoadImportSettings() const {
         importSettings_ = std::move(document);
         return true;
     } catch (const ComError&) {
+        // The keyword map is optional: without it the questions about it answer "", and the next
+        // question tries the file again.
         importSettings_.reset();
         return false;
     }
@@ -648,7 +674,7 @@ bool mayReplaceFile(const std::string& path) {
         if (auto readOnly = fs::isReadOnlyFile(path)) return !*readOnly;
         return fs::folderExists(folder);
     } catch (const ComError&) {
-        return false;
+        return false;  // a file that cannot even be looked at cannot be written either
     }
 }
 
@@ -657,7 +683,7 @@ bool Check::CanWriteToFile(const std::string& strFilePath) const {
     try {
         return fs::canCreateFileIn(fs::parentFolder(strFilePath));
     } catch (const ComError&) {
-        return false;
+        return false;  // the answer to "can it be written" when the probe itself fails
     }
 }
 
@@ -667,7 +693,7 @@ bool Check::CanWriteToFolder(const std::string& strFolderPath) const {
         // trailing one, and the doubled separator is harmless.
         return fs::folderExists(strFolderPath) && fs::canCreateFileIn(strFolderPath);
     } catch (const ComError&) {
-        return false;
+        return false;  // as for a file
     }
 }
 

@@ -45,6 +45,7 @@ bool ClsAbsPath::DeleteFolder(const std::string& folder) {
         fs::deleteFolder(folder, true);
         return true;
     } catch (const ComError&) {
+        // The interface answers False; its callers say which folder is still there.
         return false;
     }
 }

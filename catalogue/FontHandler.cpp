@@ -5,6 +5,9 @@
 #include "kestrium/platform/Text.h"
 #include "platform/TextFile.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace kestrium {
 namespace {
 
@@ -24,14 +27,17 @@ bool readKeyword(const std::string& line, std::string_view keyword, std::string&
 
 }  // namespace
 
-FontHandler::FontHandler(const std::string& fontFolder) { LoadFonts(fs::join(fontFolder, kFontFileName)); }
+FontHandler::FontHandler(const std::string& fontFolder) : path_(fs::join(fontFolder, kFontFileName)) { LoadFonts(); }
 
-void FontHandler::LoadFonts(const std::string& path) {
+void FontHandler::LoadFonts() {
     std::vector<std::string> lines;
     try {
-        lines = TextFileReader::readAllLines(path);
-    } catch (const ComError&) {
-        return;  // no font file: every font number is 0 and the font list holds only ""
+        lines = TextFileReader::readAllLines(path_);
+    } catch (const ComError& error) {
+        // Without its font file the generator has no font numbers either: every number is 0 and
+        // the font list holds only "". Why is kept, so that what uses the table can say so.
+        noteFailure(error);
+        return;
     }
     std::string number;
     std::string value;
@@ -43,6 +49,30 @@ void FontHandler::LoadFonts(const std::string& path) {
     }
 }
 
+// The reader names a missing file, a folder and a FIFO alike ("File not found"); what stands at
+// the path tells them apart. Any other failure is the system's reason, or the conversion's error.
+void FontHandler::noteFailure(const ComError& error) {
+    const auto* fileError = dynamic_cast<const FileError*>(&error);
+    const int systemError = fileError ? fileError->systemError() : 0;
+    state_ = FileState::Unreadable;
+    if (systemError == 0 || systemError == ENOENT || systemError == ENOTDIR) {
+        if (auto other = fs::notAFile(path_)) {
+            failure_ = "is " + *other + ", not a file";
+            return;
+        }
+        if (!fs::resolve(path_)) {
+            state_ = FileState::Missing;
+            failure_ = "does not exist";
+            return;
+        }
+    }
+    failure_ = "cannot be read (" + (systemError ? std::string(std::strerror(systemError)) : error.description()) + ")";
+}
+
+std::string FontHandler::describeFailure() const {
+    return failure_.empty() ? std::string() : "Font file " + path_ + " " + failure_;
+}
+
 void FontHandler::addPair(const std::string& number, const std::string& description) {
     // A pair without a number or description has no key to file it under in that list.
     if (!number.empty() && !descriptionsByNumber_.contains(number)) descriptionsByNumber_.add(description, number);
@@ -51,12 +81,13 @@ void FontHandler::addPair(const std::string& number, const std::string& descript
 }
 
 int16_t FontHandler::FontNumber(const std::string& description) const {
+    ++numberLookups_;
     const std::string* number = numbersByDescription_.find(description);
     if (!number) return 0;
     try {
         return text::toInteger(text::valueOf(*number));
     } catch (const ComError&) {
-        return 0;
+        return 0;  // a number beyond 16 bits names no font the generator has
     }
 }
 

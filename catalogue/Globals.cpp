@@ -13,6 +13,8 @@
 
 namespace kestrium {
 
+bool catalogueUnreadable(const ComError& error) { return error.number() == db::kEngineError; }
+
 std::string textOrEmpty(const Variant& value) {
     if (value.isNull()) return {};
     return value.toString();
@@ -130,18 +132,18 @@ Variant ApplyFactor(const Variant& value, const std::string& attributeId, int16_
         // Formatting with a full stop gives what the locale's form with its separator replaced by a
         // full stop gives, without depending on the separator cached earlier.
         return Variant(text::formatDouble(rounded, "."));
-    } catch (const ComError&) {
+    } catch (const ComError& error) {
+        if (catalogueUnreadable(error)) throw;
+        // A value that is no number, or one that the factor takes out of range, is written as it
+        // stands: the export goes on with the value the settings hold.
         return value;
     }
 }
 
+// Factor answers 1 for a setting without a usable factor itself; what else it raises goes on.
 float UnitFactor(const std::string& attributeId) {
-    try {
-        if (!apartment().knowsAttribute(attributeId)) return 1.0f;
-        return globalCheck()->Factor(attributeId);
-    } catch (const ComError&) {
-        return 1.0f;
-    }
+    if (!apartment().knowsAttribute(attributeId)) return 1.0f;
+    return globalCheck()->Factor(attributeId);
 }
 
 std::string AddBackslash(std::string_view path) {

@@ -17,6 +17,7 @@
 
 namespace kestrium {
 
+class ComError;
 class Dispatch;
 class FileBatch;
 class FontHandler;
@@ -28,6 +29,11 @@ db::Recordset& validationRow(std::string_view attributeID);
 
 // A catalogue value as text, "" for Null (and Empty).
 std::string textOrEmpty(const Variant& value);
+
+// Whether the error is the engine's: the catalogue file could not be read. A question that answers
+// "the catalogue holds nothing for this" with a fallback passes such an error on, since a
+// catalogue that cannot be read has said nothing of the kind.
+bool catalogueUnreadable(const ComError& error);
 
 namespace Globals {
 
@@ -64,7 +70,8 @@ void SetContext(std::string_view prefix, const Dispatch& object);
 
 // value times the setting's unit factor, rounded to `decimals` places (halves to even). For a
 // Single setting with decimals, the result is the text of that number with a full stop; otherwise
-// the number itself. Never raises: any failure gives back the value unchanged.
+// the number itself. Any failure gives back the value unchanged, except a catalogue that cannot be
+// read, whose error is raised.
 Variant ApplyFactor(const Variant& value, const std::string& attributeId, int16_t decimals);
 // The unit factor ApplyFactor multiplies the setting's values by: the catalogue's Factor, 1 when
 // the catalogue has no row for the setting or gives no factor. A reader of the generator's files

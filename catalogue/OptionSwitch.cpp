@@ -58,7 +58,10 @@ void OptionSwitch::AddValue(const std::string& attributeID, const Variant& value
                                          textOrEmpty(row->field("ValueMapping")));
         int32_t& slot = element(switches, switchNumber);
         slot = checkedLong(static_cast<int64_t>(slot) + code);
-    } catch (const ComError&) {
+    } catch (const ComError& error) {
+        // An option-switch file written without the settings of a catalogue it could not read
+        // would pass for a good one.
+        if (catalogueUnreadable(error)) throw;
         // A setting that cannot be placed adds nothing.
     }
 }
@@ -111,7 +114,10 @@ void OptionSwitch::AddNumericValue(const std::string& attributeID, const Variant
         const double multiplier = PositionMultiplier(textOrEmpty(row->field("Position")));
         int32_t& slot = element(switches, switchNumber);
         slot = text::toLong(slot + value.toDouble() * multiplier);
-    } catch (const ComError&) {
+    } catch (const ComError& error) {
+        // An option-switch file written without the settings of a catalogue it could not read
+        // would pass for a good one.
+        if (catalogueUnreadable(error)) throw;
         // A setting that cannot be placed adds nothing.
     }
 }

@@ -328,6 +328,7 @@ bool ValidationIndex::attach(const std::shared_ptr<db::Recordset>& rows, bool ch
     try {
         if (checkNames && !table_->matches(*rows)) return false;
     } catch (const ComError&) {
+        // Rows whose names cannot be walked are not this index's rows: the caller indexes them afresh.
         return false;
     }
     table_->takeRows(rows);

@@ -202,8 +202,9 @@ void listSwitch(Host& host, int32_t number) {
         std::string position;
         try {
             check.GetOptionSwitchForAttribute(id, ignored, position);
-        } catch (const ComError&) {
-            position.clear();
+        } catch (const ComError& error) {
+            if (error.number() != messageErrorNumber(22002)) throw;
+            position.clear();  // a row without its position is listed without digits
         }
         placements.push_back({position, std::move(id)});
     }

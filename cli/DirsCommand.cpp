@@ -67,6 +67,7 @@ void addDirsCommand(CLI::App& app, Host& host) {
         try {
             path = dirs->Item(name)->Path();
         } catch (const ComError& error) {
+            if (error.number() != messageErrorNumber(22031)) throw;
             raiseWithHint(error, "No isometric directory is named \"" + name + "\"; \"kestrium dirs\" lists them.");
         }
         dirs->Remove(name);

@@ -1,7 +1,8 @@
 // kestrium export DIR/PROJECT/STYLE [--always]: reads a style, exports it when an export is wanted,
-// lists the generator files the export wrote, with their sizes, and records in the style file that
-// the export is done. --always exports whatever the change state, for this run only: the style
-// file keeps its own export behaviour.
+// lists the generator files the export wrote, with their sizes, warns on the error stream of what
+// it could not write as the settings asked, and records in the style file that the export is done.
+// --always exports whatever the change state, for this run only: the style file keeps its own
+// export behaviour.
 #include "Cli.h"
 
 #include "kestrium/Style.h"

@@ -1,5 +1,5 @@
-// kestrium info: runs the start-up and reports where everything was found, and in which format
-// the catalogue was read.
+// kestrium info: runs the start-up and reports where everything was found, in which format the
+// catalogue was read, and whether the font file could be read.
 #include "Cli.h"
 
 #include "kestrium/Kestrium.h"
@@ -24,6 +24,11 @@ void addInfoCommand(CLI::App& app, Host& host) {
             out() << "  " << std::left << std::setw(20) << name << std::right << std::setw(6) << rows << " rows\n";
         line("Application data:", summary.appDataPath);
         line("Font folder:", summary.fontPath);
+        if (!summary.fontFileFailure.empty())
+            line("Font file:", summary.fontFile + " " + summary.fontFileFailure);
+        else
+            line("Font file:", summary.fontFile + ", read: " + std::to_string(summary.fontCount) +
+                                   (summary.fontCount == 1 ? " font" : " fonts"));
     }));
 }
 

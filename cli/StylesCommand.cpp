@@ -68,6 +68,7 @@ std::string stateOf(Style& style) {
         readStyle(style);
         return style.StyleState();
     } catch (const ComError&) {
+        // The listing goes on past a style it cannot read; "kestrium style" on it shows the error.
         return fs::fileExists(style.styleFilePath()) ? "unreadable style file" : "no style file";
     }
 }

@@ -43,8 +43,9 @@ const ClassInfo& AlternativeTexts::classInfo() const {
 std::string AlternativeTexts::GetVORTANDefault(int16_t number) const {
     try {
         return AText::defaultTextOf(number).value_or("");
-    } catch (const ComError&) {
-        return {};
+    } catch (const ComError& error) {
+        if (catalogueUnreadable(error)) throw;
+        return {};  // before the start-up the catalogue knows no wording
     }
 }
 

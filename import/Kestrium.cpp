@@ -1,5 +1,6 @@
 #include "kestrium/Kestrium.h"
 
+#include "catalogue/FontHandler.h"
 #include "catalogue/Globals.h"
 #include "import/ImportService.h"
 #include "kestrium/catalogue/Messages.h"
@@ -77,6 +78,10 @@ StartupSummary Kestrium::Startup() {
     }
     summary.appDataPath = state.appDataPath();
     summary.fontPath = state.fontPath();
+    const FontHandler& fonts = *state.fontHandler();
+    summary.fontFile = fonts.path();
+    summary.fontCount = fonts.fontCount();
+    summary.fontFileFailure = fonts.failure();
     return summary;
 }
 

@@ -28,11 +28,23 @@ const char* runtimeErrorText(RuntimeError error) {
     return "Application-defined or object-defined error";
 }
 
-void raiseRuntime(RuntimeError error, const std::string& detail) {
+namespace {
+
+std::string runtimeDescription(RuntimeError error, const std::string& detail) {
     std::string text = runtimeErrorText(error);
     if (!detail.empty()) text += ": " + detail;
-    throw ComError(static_cast<int32_t>(error), kRuntimeSource, text);
+    return text;
 }
+
+}  // namespace
+
+void raiseRuntime(RuntimeError error, const std::string& detail) {
+    throw ComError(static_cast<int32_t>(error), kRuntimeSource, runtimeDescription(error, detail));
+}
+
+FileError::FileError(RuntimeError error, const std::string& detail, int systemError)
+    : ComError(static_cast<int32_t>(error), kRuntimeSource, runtimeDescription(error, detail)),
+      systemError_(systemError) {}
 
 void raiseComError(int32_t number, const std::string& source, const std::string& description) {
     throw ComError(number, source, description);

@@ -322,7 +322,7 @@ void raiseFileError(int error, std::string_view path) {
     }
     std::string detail(path);
     if (std::string cause = causeOf(error, kind); !cause.empty()) detail += " (" + cause + ")";
-    raiseRuntime(kind, detail);
+    throw FileError(kind, detail, error);
 }
 
 std::string join(std::string_view folder, std::string_view name) {

@@ -27,11 +27,27 @@ namespace {
 
 constexpr char kReplacement = '?';
 
+// The system has no conversion between the two encodings (glibc's iconv lacks the module).
+[[noreturn]] void raiseNoConversion(const char* from, const char* to) {
+    raiseRuntime(RuntimeError::InvalidArgument, std::string("no text conversion from ") + from + " to " + to);
+}
+
+thread_local TextFileReader::FaultHook readerFault;
+
+int readerFaultAt(TextFileReader::Step step, const std::string& path) {
+    return readerFault ? readerFault(step, path) : 0;
+}
+
+int openForReader(const std::string& path) {
+    if (const int error = readerFaultAt(TextFileReader::Step::Open, path)) fs::raiseFileError(error, path);
+    return fs::openForReading(path);
+}
+
 // One conversion direction. Each thread keeps its own handles, since an iconv handle holds state
 // and the library starts no threads of its own.
 class Converter {
 public:
-    Converter(const char* to, const char* from) : handle_(::iconv_open(to, from)) {}
+    Converter(const char* to, const char* from) : handle_(::iconv_open(to, from)), to_(to), from_(from) {}
     ~Converter() {
         if (handle_ != invalid()) ::iconv_close(handle_);
     }
@@ -42,7 +58,7 @@ public:
     // source, becomes one "?" and the conversion goes on after `skipLength` of its bytes.
     template <typename SkipLength>
     std::string convert(std::string_view input, size_t outputPerInputByte, SkipLength skipLength) {
-        if (handle_ == invalid()) raiseRuntime(RuntimeError::InvalidArgument, "no text conversion for this encoding");
+        if (handle_ == invalid()) raiseNoConversion(from_, to_);
         ::iconv(handle_, nullptr, nullptr, nullptr, nullptr);
         std::string output(input.size() * outputPerInputByte, '\0');
         char* in = const_cast<char*>(input.data());
@@ -73,6 +89,8 @@ private:
     static iconv_t invalid() { return reinterpret_cast<iconv_t>(-1); }
 
     iconv_t handle_;
+    const char* to_;
+    const char* from_;
 };
 
 // The length of the well-formed UTF-8 character at the start of `bytes`, 0 when it is not one
@@ -265,7 +283,7 @@ void TextFileWriter::writeAllLines(const std::string& path, const std::vector<st
 
 // A file saved as UTF-16 is converted whole as it is opened: such a file comes from an editor,
 // not from the generator, and is small.
-TextFileReader::TextFileReader(const std::string& path) : TextFileReader(fs::openForReading(path), path) {}
+TextFileReader::TextFileReader(const std::string& path) : TextFileReader(openForReader(path), path) {}
 
 TextFileReader::TextFileReader(int fd, std::string name) : path_(std::move(name)), fd_(fd) {
     try {
@@ -299,11 +317,14 @@ bool TextFileReader::fill() {
     const size_t used = buffer_.size();
     buffer_.resize(used + kReaderChunk);
     ssize_t got = 0;
-    do {
-        got = ::read(fd_, buffer_.data() + used, kReaderChunk);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-        const int error = errno;
+    int error = readerFaultAt(Step::Read, path_);
+    if (error == 0) {
+        do {
+            got = ::read(fd_, buffer_.data() + used, kReaderChunk);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) error = errno;
+    }
+    if (error != 0) {
         buffer_.resize(used);
         fs::raiseFileError(error, path_);
     }
@@ -321,6 +342,7 @@ std::string TextFileReader::lineText(std::string_view bytes) const {
     case Encoding::Windows1252:
         break;
     }
+    if (readerFaultAt(Step::Convert, path_)) raiseNoConversion("WINDOWS-1252", "UTF-8");
     return textfile::fromWindows1252(bytes);
 }
 
@@ -360,6 +382,8 @@ std::string TextFileReader::readLine() {
     advance();
     return line;
 }
+
+void TextFileReader::setFaultHook(FaultHook hook) { readerFault = std::move(hook); }
 
 std::vector<std::string> TextFileReader::readAllLines(const std::string& path) {
     TextFileReader reader(path);

@@ -6,6 +6,7 @@
 #include "kestrium/Style.h"
 
 #include "kestrium/catalogue/ExportLines.h"
+#include "catalogue/FontHandler.h"
 #include "catalogue/Globals.h"
 #include "kestrium/catalogue/Messages.h"
 #include "kestrium/AlternativeTexts.h"
@@ -182,6 +183,10 @@ void Style::exportStyle(const std::function<void()>& whileLocked) {
     FileBatch files(folder.names());
     exportBatch_ = &files;
     std::optional<FileLock> lock;
+    // A font file that cannot be read leaves every font number 0, as the generator would have it;
+    // the user hears of it when the export looked a font up.
+    const std::shared_ptr<FontHandler> fonts = fontHandler();
+    const uint64_t fontLookups = fonts->numberLookups();
     try {
         runExportSteps();
         // A file the style names that its save is to copy in lands with the generator files that
@@ -200,6 +205,8 @@ void Style::exportStyle(const std::function<void()>& whileLocked) {
     exportBatch_ = nullptr;
     exportWarnings_ = files.warnings();
     for (ExportedFile& file : exported_) file.bytes = fs::fileSize(fs::join(Path(), file.name)).value_or(0);
+    if (fonts->numberLookups() != fontLookups && !fonts->failure().empty())
+        exportWarnings_.push_back(fonts->describeFailure() + ": every font was exported as number 0.");
     auto check = globalCheck();
     check->setStyleState(exportedState(check->StyleState()));
     if (whileLocked) whileLocked();

@@ -49,11 +49,7 @@ int32_t FileList::findKeyword(const std::string& keyword) const {
 }
 
 int32_t FileList::FindFile(const std::string& KSObject, bool bAppend) const {
-    try {
-        return findKeyword(globalCheck()->FLSNameForObject(KSObject, bAppend));
-    } catch (const ComError&) {
-        return -1;
-    }
+    return findKeyword(globalCheck()->FLSNameForObject(KSObject, bAppend));
 }
 
 VORTANFile& FileList::entryAt(int32_t position) const { return *list_.at(static_cast<size_t>(position)); }
@@ -63,23 +59,20 @@ void FileList::removeAt(int32_t position) { list_.removeAt(static_cast<size_t>(p
 bool FileList::HasFile(const std::string& KSObject) const { return FindFile(KSObject, false) != -1; }
 
 // A new entry goes through the public setters, so adding one marks the change state 3 as setting
-// the path of an existing one does.
+// the path of an existing one does, and a path the entry refuses is refused for a new entry too: a
+// False would leave a setter of the object's path believing it stored.
 bool FileList::SetFile(const std::string& KSObject, const std::string& path, bool bAppend) {
-    try {
-        const std::string keyword = globalCheck()->FLSNameForObject(KSObject, bAppend);
-        if (keyword.empty()) return false;
-        if (int32_t position = findKeyword(keyword); position != -1) {
-            entryAt(position).setFilePath(path);
-            return true;
-        }
-        auto entry = std::make_shared<VORTANFile>();
-        entry->setFilePath(path);
-        entry->setFileType(keyword);
-        list_.add(entry);
+    const std::string keyword = globalCheck()->FLSNameForObject(KSObject, bAppend);
+    if (keyword.empty()) return false;
+    if (int32_t position = findKeyword(keyword); position != -1) {
+        entryAt(position).setFilePath(path);
         return true;
-    } catch (const ComError&) {
-        return false;
     }
+    auto entry = std::make_shared<VORTANFile>();
+    entry->setFilePath(path);
+    entry->setFileType(keyword);
+    list_.add(entry);
+    return true;
 }
 
 bool FileList::RemoveFile(const std::string& KSObject, bool bAppend) {

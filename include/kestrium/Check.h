@@ -12,6 +12,10 @@
 // that is taken on the first such question and never rebuilt: the start-up's index, which holds
 // the type columns of every row.
 //
+// A question that answers "", False or a factor of 1 where the catalogue holds nothing for it
+// raises the engine's error instead when the catalogue cannot be read (a file gone or damaged
+// since the start-up): such a catalogue has not said that it holds nothing.
+//
 // Members are declared in the interface order: the public members first, then the internal ones.
 // Arguments that the system passes in/out are references where a member writes them. Access by
 // name (classInfo) cannot return those: there, Description and HelpString return their text,
@@ -65,7 +69,7 @@ public:
     // the list (appended to the caller's list; directives expanded, the kind word removed).
     ValidValuesReturn ValidValues(const std::string& strattributeID, Variant& varMin, Variant& varMax,
                                   std::vector<std::string>& colValues) const;
-    // The setting's description and help topic; "" on any failure.
+    // The setting's description and help topic; "" on any failure but an unreadable catalogue.
     void Description(const std::string& strattributeID, std::string& strDescription) const;
     void HelpString(const std::string& strattributeID, std::string& strHelpString) const;
     // From the type cache: "" (and factor 1.0) for a setting that is not in the catalogue.
@@ -108,7 +112,8 @@ public:
     // Equality of two setting values: texts of a "String" setting compare in their packString
     // form, other values by the runtime's "=".
     bool ValuesEqual(const std::string& dataType, const Variant& value1, const Variant& value2) const;
-    // Whether the catalogue marks the setting as tested; False for any failure.
+    // Whether the catalogue marks the setting as tested; False for a setting it does not hold or
+    // marks with no Boolean.
     bool CanValidate(const std::string& strattributeID) const;
     // Whether the catalogue holds a row for the setting (the ID compared without regard to case).
     bool InCatalogue(const std::string& strattributeID) const;
@@ -127,7 +132,8 @@ public:
     // the append flag where the object has several); "" when there is none.
     std::string FLSNameForObject(const std::string& KSObject, bool appendFile) const;
     // Conversions between the drawing frame's template format, the drawing controls' output format
-    // and a template file's extension, through the Formats table. Both outputs are "" on failure.
+    // and a template file's extension, through the Formats table. Both outputs are "" on failure
+    // (but an unreadable catalogue).
     void OutputFormatForTemplateFormat(const std::string& templateFormat, std::string& outputFormat,
                                        std::string& templateExtension) const;
     void TemplateFormatForOutputFormat(const std::string& outputFormat, std::string& templateFormat,

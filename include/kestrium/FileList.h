@@ -49,6 +49,8 @@ protected:
     static SettingsClass describe(std::string className);
 
     // The keyed accessors, through which the settings that keep their file in the list reach it.
+    // SetFile gives False when the catalogue names no file-list keyword for the object, and raises
+    // the entry's error for a path it refuses (one holding a line break), nothing stored.
     bool SetFile(const std::string& KSObject, const std::string& path, bool bAppend) override;
     // Whether the object has an entry for the append mode.
     bool HasEntry(const std::string& KSObject, bool bAppend) const { return FindFile(KSObject, bAppend) != -1; }

@@ -1,5 +1,5 @@
 // What the start-up read, for a host to show: where the catalogue was found and in which format,
-// the rows of each table it loaded, and the folders it settled.
+// the rows of each table it loaded, the folders it settled and what the font file gave.
 #pragma once
 
 #include "kestrium/Export.h"
@@ -19,6 +19,9 @@ struct KESTRIUM_API StartupSummary {
     std::vector<std::pair<std::string, size_t>> tableRows;  // each loaded table with its row count
     std::string appDataPath;
     std::string fontPath;
+    std::string fontFile;  // the font file in the font folder
+    size_t fontCount = 0;  // the font numbers it gives a description
+    std::string fontFileFailure;  // why it could not be read ("does not exist", ...); "" when it was read
 };
 
 }  // namespace kestrium

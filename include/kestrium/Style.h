@@ -119,10 +119,6 @@ public:
     // nothing was recorded (no export was pending, or the style file cannot be written). A record
     // that fails raises its error, saying first that the generator files were written.
     bool ExportStyleAndRecord(const std::string& behaviour);
-    // What the last export could not tidy up although its files are in place (the next change of
-    // the style folder does), and what it could not read (a font file): one sentence each.
-    const std::vector<std::string>& ExportWarnings() const { return exportWarnings_; }
-
     // What the change state says: the settings hold changes that the style file does not (a save
     // is pending), and the generator files do not hold the settings (an export is pending, as
     // ExportWanted reads it).
@@ -139,6 +135,12 @@ public:
     // after one that was not wanted, or after one that failed. A step that had nothing to write
     // deletes its old file and is not listed.
     const std::vector<ExportedFile>& ExportedFiles() const { return exported_; }
+    // What the last ExportStyle did not do as the settings asked, each a sentence for the user,
+    // while the export itself succeeded: a font looked up when the font file could not be read,
+    // whose number was written as 0, or a name of its own it could not tidy away once its files
+    // were in place (the next change of the style folder does). None before an export, after one
+    // that was not wanted, or after one that failed.
+    const std::vector<std::string>& ExportWarnings() const { return exportWarnings_; }
 
     // Which of the optional generator files the last export wrote; the file list names only those.
     struct WrittenFiles {
@@ -308,12 +310,12 @@ private:
     std::shared_ptr<const StyleImporter> importer_;
     WrittenFiles written_;
     std::vector<ExportedFile> exported_;
+    std::vector<std::string> exportWarnings_;
     FileBatch* exportBatch_ = nullptr;  // the files of the running export, replaced together at its end
     FileStamp readStamp_;  // what the style file held when it was read or last saved
     bool readFailed_ = false;  // the last reading failed: the tree is not the file's
     std::string interruptedChange_;
     std::vector<CopyOnSave> copiesOnSave_;
-    std::vector<std::string> exportWarnings_;
     bool optionSwitchesOnSave_ = false;
     void writeOptionSwitchesAfterSave();
 };

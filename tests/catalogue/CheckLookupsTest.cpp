@@ -2,7 +2,13 @@
 
 #include "catalogue/Globals.h"
 #include "kestrium/Kestrium.h"
+#include "kestrium/catalogue/OptionSwitch.h"
 #include "support/TestInstall.h"
+
+#include <filesystem>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace kestrium {
 namespace {
@@ -200,6 +206,49 @@ TEST_F(CheckLookups, FilePropertyOfTheOneRowWithTheName) {
     EXPECT_EQ(check.GetFileProperty("SITE-WELDS", "KSObject"), Variant(""));
     EXPECT_EQ(check.GetFileProperty("NONE", "KSObject"), Variant(""));
     EXPECT_EQ(check.GetFileProperty("FONT-FILE", "NoSuchColumn"), Variant(""));
+}
+
+// The questions that answer "", False or 1 where the catalogue holds nothing raise the engine's
+// error once the catalogue cannot be read (gone since the start-up, its tables not read yet): such
+// a catalogue has not said that it holds nothing, and a validation that lets every value pass, or
+// an export without the switches and keywords it should hold, would pass for a good one.
+TEST_F(CheckLookups, ACatalogueThatCannotBeReadIsNoAnswer) {
+    start(insertSql({.AttributeName = "Length", .DataType = "Single", .ValidValues = "A\\B", .OptionSwitch = 4,
+                     .Position = "1", .Description = "How long", .Factor = 2.0}) +
+          "INSERT INTO SupplementaryFiles (KSObject, FLSName, AppendFile) VALUES ('Supplementary.Fonts', 'FONT-FILE', 0);"
+          "INSERT INTO Formats (TemplateFormat, OutputFormat, TemplateExtension) VALUES (11, 5, 'dxf');");
+    root.reset();  // its end closes the catalogue: a table first used later is read from the file
+    std::filesystem::remove(install.catalogueFile());
+    Check fresh;
+    fresh.setValidateDBOnRead(true);
+    std::string text;
+    int32_t number = 0;
+    Variant min;
+    Variant max;
+    std::vector<std::string> list;
+    auto switches = makeSwitchArray();
+    const std::pair<const char*, std::function<void()>> questions[] = {
+        {"Description", [&] { fresh.Description("Length", text); }},
+        {"HelpString", [&] { fresh.HelpString("Length", text); }},
+        {"CanValidate", [&] { fresh.CanValidate("Length"); }},
+        {"bValidate", [&] { fresh.bValidate("Length", Variant("C")); }},
+        {"DataType", [&] { fresh.DataType("Length"); }},
+        {"Factor", [&] { fresh.Factor("Length"); }},
+        {"ApplyFactor", [&] { Globals::ApplyFactor(Variant(3), "Length", 0); }},
+        {"GetOptionSwitchForAttribute", [&] { fresh.GetOptionSwitchForAttribute("Length", number, text); }},
+        {"ValidValues", [&] { fresh.ValidValues("Length", min, max, list); }},
+        {"AddValue", [&] { OptionSwitch::AddValue("Length", Variant("B"), switches); }},
+        {"GetFileProperty", [&] { fresh.GetFileProperty("FONT-FILE", "KSObject"); }},
+        {"FLSNameForObject", [&] { fresh.FLSNameForObject("Supplementary.Fonts", false); }},
+        {"IsTemplateExtension", [&] { fresh.IsTemplateExtension("dxf"); }},
+    };
+    for (const auto& [name, ask] : questions) {
+        SCOPED_TRACE(name);
+        const ComError error = test::expectComError(ask);
+        EXPECT_EQ(error.number(), db::kEngineError);
+        EXPECT_NE(error.description().find(install.catalogueFile()), std::string::npos) << error.description();
+    }
+    EXPECT_EQ(switches, makeSwitchArray());
 }
 
 TEST_F(CheckLookups, PackStringDropsBlanksAndTabsAndUpperCases) {

@@ -67,12 +67,54 @@ TEST_F(FontTable, DescriptionBeforeAnyNumberIsOnlyKeptByDescription) {
 
 TEST_F(FontTable, MissingFileGivesAnEmptyTable) {
     const FontHandler fonts(dir / "nowhere");
+    EXPECT_EQ(fonts.fileState(), FontHandler::FileState::Missing);
+    EXPECT_EQ(fonts.describeFailure(), "Font file " + dir / "nowhere/Fontstd.fif" + " does not exist");
     EXPECT_EQ(fonts.FontNumber("Simplex"), 0);
     EXPECT_EQ(fonts.FontDescription(1), "");
     std::vector<std::string> list{"Load FontList", "Existing File"};
     fonts.LoadFontList(list);
     // Entries after the directive stay in front of the loaded ones.
     EXPECT_EQ(list, (std::vector<std::string>{"Existing File", ""}));
+}
+
+// The table stays empty, as without the file, and keeps why for whoever reports it.
+TEST_F(FontTable, FileThatCannotBeReadGivesAnEmptyTableAndSaysWhy) {
+    for (const auto& kind : test::unreadableFontFiles()) {
+        SCOPED_TRACE(kind.failure);
+        TempDir folder;
+        kind.make(folder / "Fontstd.fif");
+        const test::ScopedFontFileFault fault(kind);
+        const FontHandler fonts(folder.path());
+        EXPECT_EQ(fonts.fileState(), kind.failure == "does not exist" ? FontHandler::FileState::Missing
+                                                                      : FontHandler::FileState::Unreadable);
+        EXPECT_EQ(fonts.path(), folder / "Fontstd.fif");
+        EXPECT_EQ(fonts.failure(), kind.failure);
+        EXPECT_EQ(fonts.describeFailure(), "Font file " + folder / "Fontstd.fif" + " " + kind.failure);
+        EXPECT_EQ(fonts.fontCount(), 0u);
+        EXPECT_EQ(fonts.FontNumber("Simplex"), 0);
+        std::vector<std::string> list{"Load FontList"};
+        fonts.LoadFontList(list);
+        EXPECT_EQ(list, std::vector<std::string>{""});
+    }
+}
+
+// A file that lists no font was still read; the lookups are counted whatever they find.
+TEST_F(FontTable, ReadFileCountsItsFontsAndTheLookups) {
+    const auto fonts = load({"VORTAN-FONT 3", "DESCRIPTION Simplex", "VORTAN-FONT 4", "DESCRIPTION Duplex",
+                             "DESCRIPTION Also four"});
+    EXPECT_EQ(fonts.fileState(), FontHandler::FileState::Read);
+    EXPECT_EQ(fonts.failure(), "");
+    EXPECT_EQ(fonts.describeFailure(), "");
+    EXPECT_EQ(fonts.fontCount(), 2u);
+    EXPECT_EQ(fonts.numberLookups(), 0u);
+    fonts.FontNumber("Simplex");
+    fonts.FontNumber("Unknown");
+    fonts.FontDescription(3);
+    EXPECT_EQ(fonts.numberLookups(), 2u);
+
+    const auto empty = load({"! no fonts"});
+    EXPECT_EQ(empty.fileState(), FontHandler::FileState::Read);
+    EXPECT_EQ(empty.fontCount(), 0u);
 }
 
 TEST_F(FontTable, FileFoundWithoutRegardToCase) {

@@ -2,6 +2,7 @@
 // against a whole installation in a temporary folder with one isometric directory.
 #include "cli/HostRunner.h"
 #include "platform/AtomicFile.h"
+#include "kestrium/platform/Text.h"
 #include "support/TestInstall.h"
 
 #include <chrono>
@@ -314,6 +315,50 @@ TEST_F(ExportCommandTest, AnErrorAtAnyFileSystemStepIsReportedAndLeavesTheOldFil
         }
         EXPECT_GT(failed, 20);
     }
+// A font file that cannot be read leaves every font number 0, as the generator has it without one:
+// the export succeeds and writes its files as ever, and warns on the error stream which font file
+// it could not read and why. A style that names no font is exported without a word of it.
+TEST_F(ExportCommandTest, AFontFileThatCannotBeReadIsNamedInAWarning) {
+    writeBytes(file("Standard.xml"), "<STYLE StyleState=\"2\" StyleType=\"SPOOL\" ExportBehaviour=\"ALWAYS EXPORT\">"
+                                     "<SUPPLEMENTARY><DATA-FILES/><REPORT-FILES/><EQUIPMENT-TRIM/><INSTRUMENT-SKEYS/>"
+                                     "<TITLE-TEXTS/><DFTABLE-ATTRIBUTES/><DETAIL-SKETCHES TextFont=\"Simplex\"/>"
+                                     "</SUPPLEMENTARY></STYLE>");
+    const std::string fontFile = install.dataFolder() + "/Fontstd.fif";
+    const auto fontLine = [&] {
+        for (const std::string& line : text::split(readBytes(file("Standard.ddf")), "\r\n"))
+            if (line.starts_with("TEXT-FONT")) return line;
+        return std::string("(none)");
+    };
+    for (const auto& kind : test::unreadableFontFiles()) {
+        SCOPED_TRACE(kind.failure);
+        std::filesystem::remove_all(fontFile);
+        kind.make(fontFile);
+        const test::ScopedFontFileFault fault(kind);
+        const auto run = test::runCommand({"export", "Plant/Refinery/Standard"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "Warning: Font file " + fontFile + " " + kind.failure +
+                               ": every font was exported as number 0.\n");
+        EXPECT_NE(run.out.find("  Standard.ddf  "), std::string::npos) << run.out;
+        EXPECT_EQ(fontLine(), "TEXT-FONT        0");
+    }
+
+    // The program itself ends with status 0 and the warning on its error stream.
+    std::filesystem::remove_all(fontFile);
+    const auto process = install.runHost({"export", "Plant/Refinery/Standard"});
+    EXPECT_EQ(process.status, 0);
+    EXPECT_EQ(process.err, "Warning: Font file " + fontFile + " does not exist: every font was exported as number 0.\n");
+
+    writeBytes(fontFile, "VORTAN-FONT 3\r\nDESCRIPTION Simplex\r\n");
+    const auto readable = test::runCommand({"export", "Plant/Refinery/Standard"});
+    EXPECT_EQ(readable.status, 0);
+    EXPECT_EQ(readable.err, "");
+    EXPECT_EQ(fontLine(), "TEXT-FONT        3");
+
+    std::filesystem::remove_all(fontFile);
+    writeStyle("2", "ALWAYS EXPORT");
+    const auto withoutFonts = test::runCommand({"export", "Plant/Refinery/Standard"});
+    EXPECT_EQ(withoutFonts.status, 0);
+    EXPECT_EQ(withoutFonts.err, "");
 }
 
 }  // namespace

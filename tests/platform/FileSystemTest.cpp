@@ -190,6 +190,17 @@ TEST(FileSystemResolve, ExistenceChecksTheKind) {
     EXPECT_FALSE(fs::folderExists(dir / "nothing"));
 }
 
+TEST(FileSystemResolve, NamesWhatStandsWhereAFileIsExpected) {
+    TempDir dir;
+    for (const auto& kind : test::notAFileKinds()) {
+        kind.make(dir / kind.what);
+        EXPECT_EQ(fs::notAFile(dir / kind.what), kind.what);
+    }
+    writeBytes(dir / "file.txt", "f");
+    EXPECT_EQ(fs::notAFile(dir / "FILE.TXT"), std::nullopt);
+    EXPECT_EQ(fs::notAFile(dir / "nothing"), std::nullopt);
+}
+
 // The looks at what a caller made itself go by the exact name; a file's size is found as the file
 // is found.
 TEST(FileSystemResolve, ExactExistenceAndSize) {

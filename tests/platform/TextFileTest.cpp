@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 namespace kestrium {
@@ -283,6 +284,43 @@ TEST(TextFileReader, ReadsBackWhatTheWriterWrote) {
     std::vector<std::string> lines = {"\xC3\x98 Title", "", "\xE2\x82\xAC 12,50", "tab\there"};
     TextFileWriter::writeAllLines(dir / "round.txt", lines);
     EXPECT_EQ(TextFileReader::readAllLines(dir / "round.txt"), lines);
+}
+
+// What a disk or a system without the conversion makes of a reading: the file errors keep the
+// system's errno beside the runtime's error, and a failed conversion names its encodings.
+TEST(TextFileReader, FailuresSayWhatFailed) {
+    TempDir dir;
+    writeBytes(dir / "fonts.txt", "line\r\n");
+    struct Case {
+        TextFileReader::Step step;
+        int error;
+        RuntimeError kind;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {TextFileReader::Step::Open, EACCES, RuntimeError::PermissionDenied, dir / "fonts.txt"},
+        {TextFileReader::Step::Read, EIO, RuntimeError::PathFileAccess, dir / "fonts.txt" + " (Input/output error)"},
+        {TextFileReader::Step::Convert, 1, RuntimeError::InvalidArgument, "no text conversion from WINDOWS-1252 to UTF-8"},
+    };
+    // The errno a file error keeps; 0 for any other error.
+    const auto systemErrorOf = [&] {
+        try {
+            TextFileReader::readAllLines(dir / "fonts.txt");
+        } catch (const FileError& error) {
+            return error.systemError();
+        } catch (const ComError&) {
+            return 0;
+        }
+        ADD_FAILURE() << "the reading succeeded";
+        return 0;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.detail);
+        const test::ScopedReadFault fault(c.step, c.error, "/fonts.txt");
+        expectRuntimeError([&] { TextFileReader::readAllLines(dir / "fonts.txt"); }, c.kind, c.detail);
+        EXPECT_EQ(systemErrorOf(), c.step == TextFileReader::Step::Convert ? 0 : c.error);
+    }
+    EXPECT_EQ(TextFileReader::readAllLines(dir / "fonts.txt"), std::vector<std::string>{"line"});
 }
 
 }  // namespace

@@ -705,5 +705,46 @@ TEST_F(StyleExportJournalTest, ReadOnlyFilesAndOtherSpellingsFollowOneRule) {
     }
 }
 
+// ---- Warnings ----
+
+// The detail sketches name a font, which the drawing-definition file gives by its number.
+std::string supplementaryWithSketchFont() {
+    std::string content = test::kMinimalSupplementary;
+    content.insert(content.rfind("</SUPPLEMENTARY>"), R"(<DETAIL-SKETCHES TextFont="Simplex"/>)");
+    return content;
+}
+
+// Without a font file that can be read every font number is 0, as the generator has it; the export
+// still succeeds, and says why once it has looked a font up.
+TEST_F(StyleExportTest, AFontLookedUpWithoutAReadableFontFileIsWarnedOf) {
+    auto style = readStd(R"(ExportBehaviour="ALWAYS EXPORT")", supplementaryWithSketchFont());
+    EXPECT_TRUE(style->ExportWarnings().empty());
+    style->ExportStyle();
+    EXPECT_EQ(style->ExportWarnings(), std::vector<std::string>{"Font file " + install.dataFolder() +
+                                                                "/Fontstd.fif does not exist: every font was "
+                                                                "exported as number 0."});
+    EXPECT_NE(readBytes(stdFile("Std.ddf")).find("\r\nTEXT-FONT        0\r\n"), std::string::npos);
+    EXPECT_FALSE(style->ExportedFiles().empty());
+
+    // Each export says what it met itself: one that did not run warns of nothing.
+    style->setExportBehaviour("NEVER EXPORT");
+    style->ExportStyle();
+    EXPECT_TRUE(style->ExportWarnings().empty());
+}
+
+TEST_F(StyleExportTest, AnExportThatLooksNoFontUpWarnsOfNoFontFile) {
+    auto style = readStd();
+    style->ExportStyle();
+    EXPECT_TRUE(style->ExportWarnings().empty());
+}
+
+TEST_F(StyleExportTest, AReadableFontFileGivesTheNumberWithoutAWarning) {
+    writeBytes(install.dataFolder() + "/Fontstd.fif", "VORTAN-FONT 3\r\nDESCRIPTION Simplex\r\n");
+    auto style = readStd(R"(ExportBehaviour="ALWAYS EXPORT")", supplementaryWithSketchFont());
+    style->ExportStyle();
+    EXPECT_TRUE(style->ExportWarnings().empty());
+    EXPECT_NE(readBytes(stdFile("Std.ddf")).find("\r\nTEXT-FONT        3\r\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kestrium

@@ -188,6 +188,22 @@ TEST_F(FileListTest, SetFileAddsOrUpdatesTheEntryWhenTheCatalogueNamesOne) {
     EXPECT_TRUE(entry->Enabled());
 }
 
+// A path of more than one line is refused whether the object has its entry yet or not; nothing is
+// stored either way, and the setter of the path hears of it.
+TEST_F(FileListTest, APathTheEntryRefusesIsRefusedAlsoForANewEntry) {
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "existing entry" : "new entry");
+        data->RemoveFile("Supplementary.Fonts");
+        if (existing) data->SetFile("Supplementary.Fonts", "/f/old.fif");
+        const ComError refused = test::expectComError([&] { data->SetFile("Supplementary.Fonts", "/f/a\nb.fif"); });
+        EXPECT_EQ(refused.number(), messageErrorNumber(22000));
+        EXPECT_EQ(data->Count(), existing ? 1 : 0);
+        EXPECT_EQ(data->GetFilePath("Supplementary.Fonts"), existing ? "/f/old.fif" : "");
+        test::expectComError([&] { data->SetFilePath("/f/a\rb.fif", "Supplementary.Fonts"); });
+        EXPECT_EQ(data->GetFilePath("Supplementary.Fonts"), existing ? "/f/old.fif" : "");
+    }
+}
+
 TEST_F(FileListTest, EmptyPathRemovesTheEntrySoTheSettingReadsSwitchedOff) {
     data->SetFilePath("/f/a.fif", "Supplementary.Fonts");
     EXPECT_TRUE(data->GetFileEnabled("Supplementary.Fonts"));

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +84,34 @@ ScopedWriteFault::ScopedWriteFault(AtomicFile::Step step, int nth, int error, st
 }
 
 ScopedWriteFault::~ScopedWriteFault() { AtomicFile::setFaultHook({}); }
+
+ScopedReadFault::ScopedReadFault(TextFileReader::Step step, int error, std::string target) {
+    TextFileReader::setFaultHook([step, error, target = std::move(target)](TextFileReader::Step at,
+                                                                          const std::string& path) {
+        return at == step && path.ends_with(target) ? error : 0;
+    });
+}
+
+ScopedReadFault::~ScopedReadFault() { TextFileReader::setFaultHook({}); }
+
+const std::vector<UnreadableFontFile>& unreadableFontFiles() {
+    static const std::vector<UnreadableFontFile> kinds = [] {
+        const auto fonts = [](const std::string& path) { writeBytes(path, "VORTAN-FONT 3\r\nDESCRIPTION Simplex\r\n"); };
+        std::vector<UnreadableFontFile> all{{"does not exist", [](const std::string&) {}}};
+        for (const NotAFile& other : notAFileKinds()) all.push_back({"is " + std::string(other.what) + ", not a file", other.make});
+        all.push_back({"cannot be read (Permission denied)", fonts, TextFileReader::Step::Open, EACCES});
+        all.push_back({"cannot be read (Input/output error)", fonts, TextFileReader::Step::Read, EIO});
+        all.push_back({"cannot be read (Invalid procedure call or argument: no text conversion from WINDOWS-1252 to "
+                       "UTF-8)",
+                       fonts, TextFileReader::Step::Convert, 1});
+        return all;
+    }();
+    return kinds;
+}
+
+ScopedFontFileFault::ScopedFontFileFault(const UnreadableFontFile& kind) {
+    if (kind.error != 0) fault_.emplace(kind.step, kind.error, "/Fontstd.fif");
+}
 
 int startChildProcess(const std::function<void()>& work) {
     const pid_t child = ::fork();

@@ -5,6 +5,7 @@
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/Xml.h"
 #include "platform/AtomicFile.h"
+#include "platform/TextFile.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,36 @@ public:
 
 private:
     std::shared_ptr<int> reached_;
+};
+
+// Makes every step `step` of reading a file whose path ends with `target` (TextFileReader) on this
+// thread fail for the scope, with the errno `error` (any nonzero number for a conversion).
+class ScopedReadFault {
+public:
+    ScopedReadFault(TextFileReader::Step step, int error, std::string target);
+    ~ScopedReadFault();
+    ScopedReadFault(const ScopedReadFault&) = delete;
+    ScopedReadFault& operator=(const ScopedReadFault&) = delete;
+};
+
+// A font file that the font table cannot read, and why it says so after the file's path. `make`
+// puts the case at the path, whose folder must exist; where `error` is not 0, reading the file
+// fails at `step` with it (ScopedReadFault), for the faults that no file on disk shows a test run
+// as root, whom no permission bit stops.
+struct UnreadableFontFile {
+    std::string failure;
+    std::function<void(const std::string&)> make;
+    TextFileReader::Step step = TextFileReader::Step::Open;
+    int error = 0;
+};
+const std::vector<UnreadableFontFile>& unreadableFontFiles();
+// The fault of the case set for the font file while it lives (none for a case made on disk alone).
+class ScopedFontFileFault {
+public:
+    explicit ScopedFontFileFault(const UnreadableFontFile& kind);
+
+private:
+    std::optional<ScopedReadFault> fault_;
 };
 
 // Runs `work` in a forked child process and waits for it: 0 when `work` returned, 1 when it threw,

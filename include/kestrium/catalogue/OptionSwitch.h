@@ -9,7 +9,8 @@
 // negative switch (a True stored without mapping adds -1) keeps its sign: the digit operations
 // read and clear the digits of its magnitude.
 //
-// The class has no state. AddValue and AddNumericValue never raise and never add a partial value;
+// The class has no state. AddValue and AddNumericValue never add a partial value and raise only the
+// engine's error of a catalogue that cannot be read;
 // the other operations fail with the runtime's errors (9 for a switch number outside the array, 6
 // for a result beyond its type, 13 for a text that is no number where one is needed), and their
 // callers decide what such a failure means.
@@ -33,7 +34,7 @@ inline SwitchArray makeSwitchArray() { return SwitchArray(kLastSwitch + 1, 0); }
 class KESTRIUM_API OptionSwitch {
 public:
     // Adds the setting's encoded value into its switch; nothing when the setting is in no switch
-    // (or not in the catalogue, or anything else fails).
+    // (or not in the catalogue, or anything else fails but the catalogue's reading).
     static void AddValue(const std::string& attributeID, const Variant& value, SwitchArray& switches);
     // The value's code (through the value mapping, or the value itself as a whole number when the
     // setting has no mapping) times the weight of the position.
@@ -43,7 +44,7 @@ public:
     static int32_t DefaultCode(const std::string& valueMapping);
     // The value text of code 0 (the first text when there is none, or when it has no text).
     static std::string DefaultValueText(const std::string& valueMapping, const std::string& validValues);
-    // Adds the number times the position weight, without any mapping; never raises.
+    // Adds the number times the position weight, without any mapping; raises as AddValue does.
     static void AddNumericValue(const std::string& attributeID, const Variant& value, SwitchArray& switches);
     // The weight of the position text's first digit: "1" gives 1, "3" gives 100; "", "0" or a
     // character that is no digit give 1.

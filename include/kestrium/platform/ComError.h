@@ -51,6 +51,19 @@ KESTRIUM_API const char* runtimeErrorText(RuntimeError error);
 // Raises a runtime error; `detail`, when given, follows the fixed text after ": ".
 [[noreturn]] KESTRIUM_API void raiseRuntime(RuntimeError error, const std::string& detail = {});
 
+// The runtime's file error for a failed system call (fs::raiseFileError raises it): a runtime
+// error as raiseRuntime makes it that also keeps the call's errno, for a caller that says why a
+// file could not be used in words of its own.
+class KESTRIUM_API FileError : public ComError {
+public:
+    FileError(RuntimeError error, const std::string& detail, int systemError);
+
+    int systemError() const { return systemError_; }
+
+private:
+    int systemError_;
+};
+
 // Raises any error as it stands (used to pass an error on under a number or source of one's own).
 [[noreturn]] KESTRIUM_API void raiseComError(int32_t number, const std::string& source, const std::string& description);
 

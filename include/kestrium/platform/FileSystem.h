@@ -25,7 +25,8 @@ namespace kestrium::fs {
 
 inline constexpr char kSeparator = '/';
 
-// Raises the runtime's file error for a failed system call (`error` is its errno) on `path`.
+// Raises the runtime's file error for a failed system call (`error` is its errno) on `path`, as a
+// FileError that keeps the errno.
 [[noreturn]] KESTRIUM_API void raiseFileError(int error, std::string_view path);
 
 // Folder and name joined by one separator (none added when the folder already ends with one,
