@@ -562,7 +562,13 @@ std::string clsImport::takeLegacyTemplate(const std::string& path) {
         log("\tDrawing Frame ( " + path + " ) lies with the style's project : not copied, the style points at it");
         return whereItLies;
     }
-    if (!targetStyle_->CanWrite()) return whereItLies;  // nothing can be copied: the path stays
+    // A style folder that cannot be written takes no copy, and the path stays; a look into it
+    // that failed is no such answer, and the template is not taken.
+    try {
+        if (!targetStyle_->canWriteOrRaise()) return whereItLies;
+    } catch (const ComError& error) {
+        return notTaken("the Style folder cannot be looked into: " + error.description());
+    }
     if (!mayReplaceInStyleFolder(fileName)) {
         log("\tDrawing Frame ( " + path + " ) not copied: it would replace " + fileName +
             " of the style; path not changed");

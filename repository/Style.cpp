@@ -425,6 +425,10 @@ bool Style::CanWrite() const {
     return mayWriteUnlessFolderRefuses() && globalCheck()->CanWriteToFolder(fs::parentFolder(styleFilePath()));
 }
 
+bool Style::canWriteOrRaise() const {
+    return mayWriteUnlessFolderRefuses() && fs::folderExists(Path()) && fs::canCreateFileIn(Path());
+}
+
 // What Check.CanWriteToFile asks of the style file short of the probe file in its folder, and the
 // project's access rights.
 bool Style::mayWriteUnlessFolderRefuses() const {

@@ -100,6 +100,9 @@ public:
     bool Import(const std::string& StyleFile, const std::string& LogFile);
     // The style file and folder can be written and the project grants write access.
     bool CanWrite() const;
+    // Internal: CanWrite, but a look into the folder that fails (an I/O error) is raised, never
+    // taken for a folder that cannot be written.
+    bool canWriteOrRaise() const;
     // The style folder exists and a file can be created in it.
     bool CanExport() const;
     // Replaces "$INSTALL$", "$ISODIR$", "$PROJECT$" and "$STYLE$" (exact case), in this order; 91

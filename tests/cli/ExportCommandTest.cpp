@@ -315,6 +315,8 @@ TEST_F(ExportCommandTest, AnErrorAtAnyFileSystemStepIsReportedAndLeavesTheOldFil
         }
         EXPECT_GT(failed, 20);
     }
+}
+
 // A font file that cannot be read leaves every font number 0, as the generator has it without one:
 // the export succeeds and writes its files as ever, and warns on the error stream which font file
 // it could not read and why. A style that names no font is exported without a word of it.

@@ -184,10 +184,12 @@ TEST_F(InterruptedChangeTest, PlantedJournalsAndLockLinksAreReportedAndChangeNot
                 ASSERT_EQ(::chown(file("Standard.xml").c_str(), kVictim, kVictim), 0);
             }
             c.plant();
-            if (anotherUser)
-                for (const auto& entry : stdfs::directory_iterator(folder()))
-                    if (entry.path().filename() != "Standard.xml")
-                        ASSERT_EQ(::lchown(entry.path().c_str(), kPlanter, kPlanter), 0) << entry.path();
+            if (anotherUser) {
+                for (const auto& entry : stdfs::directory_iterator(folder())) {
+                    if (entry.path().filename() == "Standard.xml") continue;
+                    ASSERT_EQ(::lchown(entry.path().c_str(), kPlanter, kPlanter), 0) << entry.path();
+                }
+            }
             const auto planted = tree();
             const std::string journalWords =
                 c.journalStands ? journal() + " of an interrupted change cannot be acted on: " : file("Standard.xml.lock");
