@@ -81,14 +81,11 @@ std::string disallowed(const BatchJournal::Plan& plan, const BatchNames& names) 
     using Action = BatchJournal::Action;
     std::vector<std::string> seen;
     size_t commits = 0;
-    size_t adds = 0;
     for (const BatchJournal::Target& target : plan.targets) {
         if (std::find(seen.begin(), seen.end(), target.name) != seen.end())
             return "it names " + target.name + " twice";
         seen.push_back(target.name);
-        const bool exportAction = target.action == Action::Replace || target.action == Action::Remove;
-        const bool saveAction = target.action == Action::Commit;
-        if ((exportAction && plan.kind != BatchJournal::Kind::Export) || (saveAction && plan.kind != BatchJournal::Kind::Save))
+        if (target.action == Action::Commit && plan.kind != BatchJournal::Kind::Save)
             return "it " + std::string(actionWord(target.action)) + "s " + target.name + " in a batch of another kind";
         switch (target.action) {
         case Action::Replace:
@@ -100,15 +97,14 @@ std::string disallowed(const BatchJournal::Plan& plan, const BatchNames& names) 
             if (target.name != names.commitFile) return "it commits " + target.name + ", which is not the style file";
             break;
         case Action::Add:
-            ++adds;
             if (!names.mayAdd(target.name)) return "it adds " + target.name + ", a name no batch may make";
             break;
         }
     }
     if (plan.kind == BatchJournal::Kind::Copy) return plan.targets.empty() ? std::string() : "a copy journal names no file";
     if (plan.targets.empty()) return "it names no file";
-    if (plan.kind == BatchJournal::Kind::Save && (commits != 1 || adds == 0))
-        return "a save batch must commit the style file and add a file";
+    if (plan.kind == BatchJournal::Kind::Save && (commits != 1 || plan.targets.size() < 2))
+        return "a save batch must commit the style file with another file";
     for (const BatchJournal::Spelling& spelling : plan.spellings) {
         const std::string& of = plan.targets[spelling.target].name;
         if (spelling.name == of || !text::iequals(spelling.name, of) || !names.mayAdd(spelling.name) ||

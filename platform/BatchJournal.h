@@ -18,7 +18,7 @@
 //   replace <old file or -> <name>          export: the target takes new content
 //   remove <old file or -> <name>           export: the target goes
 //   spelling <file> <target number> <name>  export: another spelling of a target, which goes
-//   commit <name>                           save: the file whose rename commits the batch
+//   commit <name>                           save: the style file, whose rename commits the batch
 //   add <name>                              a new file that takes its name once the batch is
 //                                           committed, never over a file that has one
 //   end

@@ -202,19 +202,14 @@ void rollBack(const FolderHandle& folder, const Plan& plan) {
     if (failed) std::rethrow_exception(failed);
 }
 
-// A save batch is committed once the style file's new content took the style file's name: then
-// each added file takes its name, never over a file that has one.
-void placeAdded(const FolderHandle& folder, const Plan& plan) {
-    for (const BatchJournal::Target& target : plan.targets) {
-        const std::string made = BatchJournal::newName(target.name, plan.id);
-        if (target.action == Action::Add && exists(folder, made)) renameIfFree(folder, made, target.name);
-    }
-    syncFolder(folder);
-}
-
+// A save batch is committed once the style file's new content took the style file's name, which
+// happens after the style file got its second name: the new content gone while the second name is
+// there. The rest of it then takes its place as a committed export's does.
 bool saveCommitted(const FolderHandle& folder, const Plan& plan) {
     for (const BatchJournal::Target& target : plan.targets)
-        if (target.action == Action::Commit && exists(folder, BatchJournal::newName(target.name, plan.id))) return false;
+        if (target.action == Action::Commit && (exists(folder, BatchJournal::newName(target.name, plan.id)) ||
+                                                !exists(folder, BatchJournal::oldName(target.name, plan.id))))
+            return false;
     return true;
 }
 
@@ -244,18 +239,11 @@ void cleanUp(const FolderHandle& folder, const Plan& plan, const std::string& jo
 }
 
 // Names of the batch form that no journal claims: what a batch left when a power cut took its
-// journal's name with it, or a plain replacement's temporary that a kill left. Only names beside
-// the files the folder's batches may act on, and only while the caller holds the folder's lock.
-void sweepOrphans(const FolderHandle& folder, const BatchNames& names, const std::vector<std::string>& listing) {
-    for (const std::string& name : listing) {
-        if (name.size() <= 13) continue;
-        const std::string of = name.substr(0, name.size() - 13);
-        if (!BatchJournal::isBatchNameOf(name, of)) continue;
-        const bool ours = of == names.commitFile || of == names.journal ||
-                          std::any_of(names.targets.begin(), names.targets.end(),
-                                      [&](const std::string& target) { return text::iequals(target, of); });
-        if (ours) removeName(folder, name);
-    }
+// journal's name with it. Every batch of the folder runs under the folder owner's lock, which the
+// caller holds, so a name of that form that no journal claims is no running batch's.
+void sweepOrphans(const FolderHandle& folder, const std::vector<std::string>& listing) {
+    for (const std::string& name : listing)
+        if (name.size() > 13 && BatchJournal::isBatchNameOf(name, name.substr(0, name.size() - 13))) removeName(folder, name);
 }
 
 [[noreturn]] void raiseUnusable(const FileBatch::Recovery& found) {
@@ -267,7 +255,7 @@ void sweepOrphans(const FolderHandle& folder, const BatchNames& names, const std
 // Settles a journal read whole: forward or back for an export, placed or dropped for a save.
 void settle(const FolderHandle& folder, const Plan& plan, const BatchNames& names) {
     if (plan.kind == BatchJournal::Kind::Save) {
-        if (saveCommitted(folder, plan)) placeAdded(folder, plan);
+        if (saveCommitted(folder, plan)) rollForward(folder, plan);
     } else if (plan.committed) {
         if (!plan.rolledBack && canRollForward(folder, plan))
             rollForward(folder, plan);
@@ -400,7 +388,7 @@ void FileBatch::commitEntries(std::vector<Entry>& entries) {
     // other spellings that are to go with it. Anything but a file in the way is refused before
     // anything is made.
     const std::vector<std::string> listing = folder.names();
-    if (names_) sweepOrphans(folder, *names_, listing);
+    if (names_) sweepOrphans(folder, listing);
     Plan plan;
     plan.id = BatchJournal::newId();
     plan.kind = std::any_of(entries.begin(), entries.end(), [](const Entry& entry) { return entry.action == Action::Commit; })
@@ -476,94 +464,65 @@ void FileBatch::commitEntries(std::vector<Entry>& entries) {
     }
 
     const std::string journal = names_ ? names_->journal : std::string();
+    const bool save = plan.kind == BatchJournal::Kind::Save;
+    // A save commits by its style file's rename: its new content is made first and goes last, so
+    // that any other new content of the batch without it means the batch was committed.
+    const auto isCommit = [&](size_t i) { return entries[i].action == Action::Commit; };
     bool committed = false;
     try {
         if (names_) placeJournal(folder, *names_, plan);
-        if (plan.kind == BatchJournal::Kind::Save) {
-            // The journal's name is on the disk before any name it speaks of.
-            syncFolder(folder);
-            // The style file's new content first: an added file's new content without it means
-            // the batch was committed.
-            for (size_t i = 0; i < entries.size(); ++i)
-                if (entries[i].action == Action::Commit) makeFile(i);
-            for (size_t i = 0; i < entries.size(); ++i)
-                if (entries[i].action == Action::Add) makeFile(i);
-            for (const BatchJournal::Target& target : plan.targets)
-                if (target.action == Action::Commit && target.old) keepSecondName(folder, target.name, plan.id);
-            syncFolder(folder);
-            for (size_t i = 0; i < entries.size(); ++i)
-                if (entries[i].action == Action::Commit) files[i]->rename();
-            committed = true;
-            syncFolder(folder);
-            for (size_t i = 0; i < entries.size(); ++i) {
-                if (entries[i].action != Action::Add) continue;
-                if (!files[i]->renameIfFree())
-                    raiseRuntime(RuntimeError::FileAlreadyExists,
-                                 entries[i].target + " (another file took the name meanwhile; it is kept, and the style "
-                                                     "was not saved)");
-            }
-            syncFolder(folder);
-        } else {
-            for (size_t i = 0; i < entries.size(); ++i)
-                if (entries[i].action == Action::Replace || entries[i].action == Action::Add) makeFile(i);
-            for (const BatchJournal::Target& target : plan.targets)
-                if (target.old && target.action != Action::Add) keepSecondName(folder, target.name, plan.id);
-            for (const BatchJournal::Spelling& spelling : plan.spellings) keepSecondName(folder, spelling.name, plan.id);
-            // One sync makes the journal's name, the new files' and the second names durable
-            // together, before the record that commits to them.
-            syncFolder(folder);
-            if (names_) appendJournal(folder, *names_, BatchJournal::commitRecord(plan));
-            committed = true;
-            for (size_t i = 0; i < entries.size(); ++i) {
-                if (entries[i].action == Action::Replace) files[i]->rename();
-                if (entries[i].action == Action::Add && !files[i]->renameIfFree())
-                    raiseRuntime(RuntimeError::FileAlreadyExists,
-                                 entries[i].target + " (another file took the name meanwhile; it is kept)");
-            }
-            removeWhatGoes(folder, plan);
-            syncFolder(folder);
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (isCommit(i)) makeFile(i);
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].action == Action::Replace || entries[i].action == Action::Add) makeFile(i);
+        for (const BatchJournal::Target& target : plan.targets)
+            if (target.old && target.action != Action::Add) keepSecondName(folder, target.name, plan.id);
+        for (const BatchJournal::Spelling& spelling : plan.spellings) keepSecondName(folder, spelling.name, plan.id);
+        // One sync makes the journal's name, the new files' and the second names durable
+        // together, before the rename or the record that commits to them.
+        syncFolder(folder);
+        if (!save && names_) appendJournal(folder, *names_, BatchJournal::commitRecord(plan));
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (isCommit(i)) files[i]->rename();
+        committed = true;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].action == Action::Replace) files[i]->rename();
+            if (entries[i].action == Action::Add && !files[i]->renameIfFree())
+                raiseRuntime(RuntimeError::FileAlreadyExists,
+                             entries[i].target + " (another file took the name meanwhile; it is kept)");
         }
+        removeWhatGoes(folder, plan);
+        syncFolder(folder);
     } catch (...) {
-        // What the batch made is taken back, every old file put back where the batch changed it;
-        // the journal stays when that cannot be done whole, for the next recovery.
+        // What the batch made is taken back, every old file put back where the batch changed it,
+        // the style file of a save last; the journal stays when that cannot be done whole, for the
+        // next recovery, which then finishes the change the way the journal says.
         try {
-            if (plan.kind == BatchJournal::Kind::Save) {
-                if (committed) {
-                    // The old style file back first (or none, where there was none): until then an
-                    // added file's new content is the recovery's sign that the batch was
-                    // committed. Then the added files this batch placed go again.
-                    for (const BatchJournal::Target& target : plan.targets) {
-                        if (target.action != Action::Commit) continue;
-                        const std::string second = BatchJournal::oldName(target.name, plan.id);
-                        if (exists(folder, second))
-                            renameName(folder, second, target.name);
-                        else if (!target.old && target.made && folder.idOf(target.name) == target.made)
-                            removeName(folder, target.name);
-                    }
-                    for (const BatchJournal::Target& target : plan.targets)
-                        if (target.action == Action::Add && target.made && folder.idOf(target.name) == target.made)
-                            removeName(folder, target.name);
-                }
-                // The added files' new contents go before the style file's.
-                for (size_t i = 0; i < entries.size(); ++i)
-                    if (entries[i].action == Action::Add) files[i].reset();
-                files.clear();
-            } else {
-                if (committed && names_) appendJournal(folder, *names_, "rolled back\n");
-                files.clear();
-                if (committed) {
-                    // An added file this batch placed goes again; a recovery never removes one,
-                    // as only this process knows it for its own.
-                    for (const BatchJournal::Target& target : plan.targets)
-                        if (target.action == Action::Add && target.made && folder.idOf(target.name) == target.made)
-                            removeName(folder, target.name);
-                    rollBack(folder, plan);
+            if (committed && !save && names_) appendJournal(folder, *names_, "rolled back\n");
+            // A new content not yet in place goes before the style file's.
+            for (size_t i = 0; i < entries.size(); ++i)
+                if (!isCommit(i)) files[i].reset();
+            if (committed) {
+                // An added file this batch placed goes again; a recovery never removes one, as
+                // only this process knows it for its own.
+                for (const BatchJournal::Target& target : plan.targets)
+                    if (target.action == Action::Add && target.made && folder.idOf(target.name) == target.made)
+                        removeName(folder, target.name);
+                rollBack(folder, plan);
+                for (const BatchJournal::Target& target : plan.targets) {
+                    if (target.action != Action::Commit) continue;
+                    const std::string second = BatchJournal::oldName(target.name, plan.id);
+                    if (exists(folder, second))
+                        renameName(folder, second, target.name);
+                    else if (!target.old && target.made && folder.idOf(target.name) == target.made)
+                        removeName(folder, target.name);
                 }
             }
+            files.clear();
             cleanUp(folder, plan, journal);
         } catch (const ComError&) {
             // The failure that ended the batch is what the caller hears of; the journal stays and
-            // the next recovery finishes putting things back.
+            // the next recovery finishes the change.
         }
         throw;
     }

@@ -265,7 +265,6 @@ void Style::WriteStyle(std::string& strStyleName) {
     commitStyleFile(*this, path, bytes);
     readStamp_ = FileStamp::ofBytes(bytes);
     check->setStyleState(state);
-    writeOptionSwitchesAfterSave();
 }
 
 void Style::settleFolderForChange(int32_t message, const std::string& outcome) const {
@@ -281,12 +280,19 @@ void Style::settleFolderForChange(int32_t message, const std::string& outcome) c
 void Style::commitStyleFile(const Style& owner, const std::string& path, const std::string& bytes) {
     if (copiesOnSave_.empty()) {
         fs::writeFileAtomic(path, bytes);
+        if (&owner == this) writeRequestedOptionSwitches();
         return;
     }
     const StyleFolder folder(owner);
     FileBatch batch(folder.names());
     batch.commitFile(path, [&bytes](AtomicFile& file) { file.write(bytes); });
     folder.addCopies(batch, copiesOnSave_);
+    // The option-switch file the save writes goes in the same batch: one commit, one sync.
+    if (&owner == this) {
+        exportBatch_ = &batch;
+        writeRequestedOptionSwitches();
+        exportBatch_ = nullptr;
+    }
     batch.commit();
     copiesOnSave_.clear();
 }
@@ -305,9 +311,9 @@ bool Style::FileThere(const std::string& path) const {
     return fs::fileExists(path);
 }
 
-// The style file is saved and says whether an export is pending: a switch file that cannot be
-// written now is written by that export, so its failure is not the save's.
-void Style::writeOptionSwitchesAfterSave() {
+// The style file says whether an export is pending: a switch file that cannot be written with it is
+// written by that export, so its failure is not the save's.
+void Style::writeRequestedOptionSwitches() {
     if (!optionSwitchesOnSave_) return;
     optionSwitchesOnSave_ = false;
     try {

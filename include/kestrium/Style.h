@@ -320,7 +320,9 @@ private:
     std::string interruptedChange_;
     std::vector<CopyOnSave> copiesOnSave_;
     bool optionSwitchesOnSave_ = false;
-    void writeOptionSwitchesAfterSave();
+    // Writes the option-switch file the importer asked the save for, with the style file's save
+    // (into the save's batch, where it has one).
+    void writeRequestedOptionSwitches();
 };
 
 }  // namespace kestrium
