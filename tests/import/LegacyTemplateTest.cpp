@@ -552,6 +552,23 @@ TEST_F(LegacyTemplateTest, WhicheverWayTheHostSavesTheTemplateTheStyleNamesIsThe
     }
 }
 
+// A style saved under another name takes the template into the new style's folder, and keeps it
+// noted for its own save, which brings it into its own folder: each saved style names a template
+// that is there.
+TEST_F(LegacyTemplateTest, ASaveUnderAnotherNameTakesTheTemplateAlongAndTheOwnSaveStillBringsIt) {
+    const std::string opt = writeLegacyStyleWithFrame();
+    ASSERT_TRUE(style->Import(opt, logPath)) << readBytes(logPath);
+    std::string name = "Copy";
+    style->WriteStyle(name);
+    EXPECT_EQ(readBytes(styleFolder("Copy") + "/Frame.dxf"), "legacy frame");
+    EXPECT_NE(readBytes(stylePath("Copy")).find(R"(TemplateFile="$STYLE$\Frame.dxf")"), std::string::npos);
+    EXPECT_FALSE(stdfs::exists(styleFolder("Std") + "/Frame.dxf")) << "the style's own file is not saved yet";
+    std::string own;
+    style->WriteStyle(own);
+    EXPECT_TRUE(savedStyleNames("$STYLE$\\Frame.dxf"));
+    EXPECT_EQ(readBytes(styleFolder("Std") + "/Frame.dxf"), "legacy frame");
+}
+
 // The object model's import and merge, as a C++ host calls them through the style that the root
 // object built, keep the host's promises: the log's last line says what became of the call, the
 // template lands with the style saved afterwards, which names it, exports, and keeps it through
@@ -659,17 +676,19 @@ TEST_F(LegacyTemplateTest, AHostsSecondImportBeforeItsSaveNotesTheCopyOnce) {
 }
 
 // The save, and an export that brings the copy in, copy the template only while the legacy file
-// and its folder are what the import judged: a file swapped for another (another inode) or
-// removed since, or a folder exchanged for another, fails the save or the export with the file
-// named and why, and nothing in the style folder changes.
-TEST_F(LegacyTemplateTest, ATemplateSwappedOrRemovedBeforeTheSaveFailsItAndChangesNothing) {
+// and its folder are what the import judged, and never over a file: a legacy file swapped for
+// another (another inode) or removed since, a legacy folder exchanged for another, or a file put
+// under the template's name in the style folder fails the save or the export with the file named
+// and why, and nothing in the style folder changes.
+TEST_F(LegacyTemplateTest, ATemplateSwappedRemovedOrOvertakenBeforeTheSaveFailsItAndChangesNothing) {
     const std::string opt = writeLegacyStyleWithFrame();
     const std::string frame = stdfs::canonical(legacy).string() + "/Frame.dxf";
     const std::string folder = styleFolder("Std");
+    const std::string judged = " (the file the import took to copy into the style folder ";
     struct Change {
         const char* what;
         std::function<void()> change;
-        std::string why;
+        std::string said;  // in the failure's description
     };
     const Change changes[] = {
         {"the file swapped for another",
@@ -678,14 +697,17 @@ TEST_F(LegacyTemplateTest, ATemplateSwappedOrRemovedBeforeTheSaveFailsItAndChang
              stdfs::rename(frame, frame + ".old");
              writeBytes(frame, "another frame");
          },
-         "is no longer the file the import judged"},
-        {"the file removed", [&] { stdfs::remove(frame); }, "cannot be opened: "},
+         frame + judged + "is no longer the file the import judged"},
+        {"the file removed", [&] { stdfs::remove(frame); }, frame + judged + "cannot be opened: "},
         {"the folder exchanged for another",
          [&] {
              stdfs::rename(legacy, legacy + ".old");
              stdfs::copy(legacy + ".old", legacy, stdfs::copy_options::recursive);
          },
-         "lies in a folder that is no longer the one the import read"},
+         frame + judged + "lies in a folder that is no longer the one the import read"},
+        {"another file put under its name in the style folder",
+         [&] { writeBytes(folder + "/Frame.dxf", "the user's frame"); },
+         folder + "/Frame.dxf (another file has the name; it is kept, and nothing was changed)"},
     };
     struct Way {
         const char* what;
@@ -710,10 +732,9 @@ TEST_F(LegacyTemplateTest, ATemplateSwappedOrRemovedBeforeTheSaveFailsItAndChang
             c.change();
             const auto before = test::treeSnapshot(folder);
             const ComError error = test::expectComError(way.write);
-            EXPECT_NE(error.description().find(frame + " (the file the import took to copy into the style folder " + c.why),
-                      std::string::npos)
-                << error.description();
+            EXPECT_NE(error.description().find(c.said), std::string::npos) << error.description();
             EXPECT_EQ(test::treeSnapshot(folder), before);
+            stdfs::remove(folder + "/Frame.dxf");
         }
     }
 }
