@@ -259,7 +259,8 @@ clsImport::~clsImport() {
     try {
         finishAfterSave("the style was not saved");
     } catch (...) {
-        // Nothing is left to tell: the staged copies go with their holders all the same.
+        // Nothing is left to tell: the import never changed the style folder, and what it noted
+        // for the save stays with the style, whose settings name it.
     }
 }
 

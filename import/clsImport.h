@@ -135,10 +135,8 @@ public:
     void setBeforeTemplateOpen(std::function<void()> hook) { beforeTemplateOpen_ = std::move(hook); }
     // Internal: runs once the legacy style file was first read; tests change the files there.
     void setAfterStyleFileRead(std::function<void()> hook) { afterStyleFileRead_ = std::move(hook); }
-    // For tests: called with a name before and after each write, link, rename and removal an
-    // import makes of a template copy, its record and its log ("record", "copy", "place", "keep",
-    // "withdraw", "log"), on the calling thread; an empty hook removes it. A test kills the
-    // process there.
+    // For tests: called with "log" before the log takes its name and "log done" after, on the
+    // calling thread; an empty hook removes it. A test kills the process there.
     static void setStepHook(std::function<void(const std::string& step)> hook);
     // What a host is told when the file named is not there: "StyleFile /x/Old.opt does not exist"
     // (or "... is not a file" for a folder). The import's log keeps its one line "StyleFile not

@@ -2,7 +2,8 @@
 // control and replaces a collection is merged and saved; refused lines are logged and the rest is
 // saved (exit 3); an import that cannot run a step exits 1, saves nothing and says where the log
 // is; a log path that names a file the library keeps is refused before anything runs; the style's
-// own Import called by name keeps what the import command keeps.
+// own Import called by name keeps what the import command keeps; an import killed at any step
+// leaves the old style or the new one with its template.
 #include "cli/HostRunner.h"
 #include "import/clsImport.h"
 #include "kestrium/platform/Text.h"
@@ -13,6 +14,8 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
+#include <stdexcept>
 #include <vector>
 
 namespace kestrium {
@@ -40,6 +43,24 @@ protected:
     }
 
     std::string iso() const { return install.dir() / "iso"; }
+
+    // A catalogue whose DXF output goes with .dxf templates, a keyword map that takes a legacy
+    // style's DRAWING-FRAME line, and a legacy option-switch style beside the template Legacy.dxf
+    // that the line names; the legacy style file's path.
+    std::string writeLegacyStyleWithTemplate() const {
+        install.writeCatalogue(test::insertSql({.AttributeName = "Drawing.Controls.OutputFormat", .ValidValues = "PLOT\\DXF",
+                                                .OptionSwitch = 71, .Position = "123", .ValueMapping = "4\\1"}) +
+                               test::insertSql({.AttributeName = "DrawingFrame.TemplateFormat", .ValidValues = "NONE\\DXF",
+                                                .OptionSwitch = 71, .Position = "456", .ValueMapping = "0\\11"}) +
+                               "INSERT INTO Formats (TemplateFormat, OutputFormat, TemplateExtension) VALUES (11, 1, 'dxf');");
+        writeBytes(install.dataFolder() + "/ImportSettings.xml",
+                   R"(<IMPORT-SETTINGS><FILES><KEYWORD IDF="-128" PCF="DRAWING-FRAME" MAPTO="DrawingFrame.TemplateFile"/>)"
+                   R"(</FILES></IMPORT-SETTINGS>)");
+        const std::string legacy = install.dir() / "legacy";
+        writeBytes(legacy + "/Legacy.dxf", "legacy frame");
+        writeBytes(legacy + "/Std.opt", "OPTION-SWITCHES\r\n1      0\r\n71 011001\r\n-128 Legacy.dxf\r\n");
+        return legacy + "/Std.opt";
+    }
 
     test::TestInstall install;
 };
@@ -489,19 +510,9 @@ TEST_F(LegacyStyleCommandTest, WhatIsNoLegacyStyleIsRefusedAndWhatTheFilesHoldCo
 // LOG`), keeps what the import command keeps: the template it copied stays, the style saved after
 // the call names it, the log's last line says the import completed, and the style exports.
 TEST_F(ImportCommandTest, TheStylesImportCalledByNameKeepsItsTemplateAndEndsItsLog) {
-    install.writeCatalogue(test::insertSql({.AttributeName = "Drawing.Controls.OutputFormat", .ValidValues = "PLOT\\DXF",
-                                            .OptionSwitch = 71, .Position = "123", .ValueMapping = "4\\1"}) +
-                           test::insertSql({.AttributeName = "DrawingFrame.TemplateFormat", .ValidValues = "NONE\\DXF",
-                                            .OptionSwitch = 71, .Position = "456", .ValueMapping = "0\\11"}) +
-                           "INSERT INTO Formats (TemplateFormat, OutputFormat, TemplateExtension) VALUES (11, 1, 'dxf');");
-    writeBytes(install.dataFolder() + "/ImportSettings.xml",
-               R"(<IMPORT-SETTINGS><FILES><KEYWORD IDF="-128" PCF="DRAWING-FRAME" MAPTO="DrawingFrame.TemplateFile"/>)"
-               R"(</FILES></IMPORT-SETTINGS>)");
-    const std::string legacy = install.dir() / "legacy";
+    const std::string legacyStyle = writeLegacyStyleWithTemplate();
     const std::string log = install.dir() / "import.log";
-    writeBytes(legacy + "/Legacy.dxf", "legacy frame");
-    writeBytes(legacy + "/Std.opt", "OPTION-SWITCHES\r\n1      0\r\n71 011001\r\n-128 Legacy.dxf\r\n");
-    const auto run = test::runCommand({"call", "Plant/Refinery/Standard", "Import", legacy + "/Std.opt", log});
+    const auto run = test::runCommand({"call", "Plant/Refinery/Standard", "Import", legacyStyle, log});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.out.ends_with("\nImport = True\n")) << run.out;
     const std::string text = readBytes(log);
@@ -513,6 +524,58 @@ TEST_F(ImportCommandTest, TheStylesImportCalledByNameKeepsItsTemplateAndEndsItsL
     const auto exported = test::runCommand({"export", "Plant/Refinery/Standard"});
     EXPECT_EQ(exported.status, 0) << exported.err;
     EXPECT_EQ(readBytes(iso() + "/ref/Standard/Legacy.dxf"), "legacy frame");
+}
+
+// A process killed at any step of `kestrium import` of a legacy style with a template leaves the
+// style folder so that the next command that reads the style finds the whole old state or the
+// whole new one (the new style naming its template, and the template), byte for byte, with no
+// journal, batch name or lock file left, and the template it reports is the one of that state.
+TEST_F(ImportCommandTest, AKillAtAnyStepOfTheImportLeavesTheOldStyleOrTheNewOneWithItsTemplate) {
+    const std::string legacyStyle = writeLegacyStyleWithTemplate();
+    const std::string folder = iso() + "/ref/Standard";
+    // No option-switch file follows the save: the style folder holds the style and its template.
+    writeBytes(folder + "/Standard.xml",
+               text::replaceAll(readBytes(folder + "/Standard.xml"), "<STYLE StyleState=\"0\">",
+                                "<STYLE StyleState=\"0\" ExportBehaviour=\"NEVER EXPORT\">"));
+    const std::string saved = install.dir() / "old-state";
+    std::filesystem::copy(folder, saved, std::filesystem::copy_options::recursive);
+    const auto restore = [&] {
+        std::filesystem::remove_all(folder);
+        std::filesystem::copy(saved, folder, std::filesystem::copy_options::recursive);
+    };
+    const auto importCommand = [&] {
+        const auto run = test::runCommand({"import", "Plant/Refinery/Standard", legacyStyle, "--log", install.dir() / "import.log"});
+        if (run.status != 0) throw std::runtime_error(run.err);
+    };
+    const auto templateFile = [] {
+        return test::runCommand({"get", "Plant/Refinery/Standard", "DrawingFrame.TemplateFile"}).out;
+    };
+    const auto oldState = test::treeSnapshot(folder);
+    const std::string oldTemplate = templateFile();
+    ASSERT_EQ(test::treeSnapshot(folder), oldState) << "a reading changes nothing";
+    ASSERT_EQ(test::inChildProcess(importCommand), 0);
+    const auto newState = test::treeSnapshot(folder);
+    ASSERT_EQ(newState.size(), 2u);
+    ASSERT_TRUE(newState.contains("Legacy.dxf"));
+    ASSERT_NE(newState.at("Standard.xml").find(R"(TemplateFile="$STYLE$\Legacy.dxf")"), std::string::npos);
+    int olds = 0;
+    int news = 0;
+    const std::set<std::string> kinds = test::endAtEachStep(restore, importCommand, [&](const std::string& step) {
+        const std::string reported = templateFile();
+        const auto after = test::treeSnapshot(folder);
+        if (after == oldState) {
+            ++olds;
+            EXPECT_EQ(reported, oldTemplate);
+            return;
+        }
+        ++news;
+        EXPECT_EQ(after, newState) << "ended at " << step;
+        EXPECT_EQ(reported, "DrawingFrame.TemplateFile = \"$STYLE$\\Legacy.dxf\"\n");
+    });
+    EXPECT_GT(olds, 0);
+    EXPECT_GT(news, 0);
+    for (const char* reached : {"batch journal", "batch sync", "batch remove", "file write", "file rename"})
+        EXPECT_TRUE(kinds.contains(reached)) << reached;
 }
 
 // A log never replaces a file the library keeps, nor any other file that is not an earlier log:

@@ -1,6 +1,8 @@
 // The drawing-frame template of a legacy style and the fragments beside templates: which file an
-// import copies into the style folder and with what permissions, a template merge that would
-// start another, and what a merge that nobody asked for may set, whatever path names it.
+// import copies into the style folder, with what permissions, and how the copy lands with the
+// style's save alone (or its export), whatever kills, drops or changes come between; a template
+// merge that would start another, and what a merge that nobody asked for may set, whatever path
+// names it.
 #include "import/clsImport.h"
 
 #include "catalogue/Globals.h"
@@ -15,21 +17,19 @@
 #include "kestrium/StyleImport.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/Supplementary.h"
-#include "platform/AtomicFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
-#include <ctime>
 
-#include <algorithm>
 #include <chrono>
-#include <climits>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -65,7 +65,25 @@ protected:
         writeBytes(legacy + "/Std.opt", "-128 " + frame + "\r\n1 0\r\n71 " + formats + "\r\n");
         return importer(legacy + "/Std.opt").Import();
     }
+    // A legacy option-switch style beside its template Frame.dxf, which its DRAWING-FRAME line
+    // names; the style file's path.
+    std::string writeLegacyStyleWithFrame() const {
+        writeBytes(legacy + "/Frame.dxf", "legacy frame");
+        writeBytes(legacy + "/Std.opt", "-128 Frame.dxf\r\n1 0\r\n71 011001\r\n");
+        return legacy + "/Std.opt";
+    }
     std::string templateFile() const { return style->DrawingFrame()->TemplateFile(); }
+    // Whether the style file as saved names `path` as the frame's template.
+    bool savedStyleNames(const std::string& path) const {
+        return readBytes(stylePath("Std")).find("TemplateFile=\"" + path + "\"") != std::string::npos;
+    }
+    // The entries of a snapshot's top level.
+    static std::set<std::string> namesIn(const std::map<std::string, std::string>& tree) {
+        std::set<std::string> names;
+        for (const auto& entry : tree)
+            if (entry.first.find('/') == std::string::npos) names.insert(entry.first);
+        return names;
+    }
     static unsigned modeOf(const std::string& path) {
         struct stat info {};
         return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 01000000;
@@ -144,15 +162,18 @@ TEST_F(LegacyTemplateTest, NamedTemplateIsCopiedPointedAtOrLeftAndTheStyleExport
         EXPECT_NE(body.find(line), std::string::npos) << body;
         EXPECT_EQ(body.find("DrawingFrame.TemplateFile set to") != std::string::npos, c.templateFile != "$STYLE$\\Kept.dxf")
             << body;
+        // Nothing lands before the style is saved or exported; the export brings the copy in
+        // with the generator files that name it.
+        const bool copied = c.templateFile == "$STYLE$\\Legacy.dxf";
+        if (copied) {
+            EXPECT_FALSE(stdfs::exists(styleFolder("Std") + "/Legacy.dxf"));
+        }
         EXPECT_NO_THROW(style->ExportStyle()) << body;
-        // The copy lands as the style names it; this style is never saved, so the next import
-        // takes the copy back.
-        if (c.templateFile == "$STYLE$\\Legacy.dxf") {
+        if (copied) {
             EXPECT_EQ(readBytes(styleFolder("Std") + "/Legacy.dxf"), "legacy frame");
         }
     }
     // Only the legacy style's own template was copied; what is pointed at stays where it is.
-    EXPECT_FALSE(stdfs::exists(styleFolder("Std") + "/Legacy.dxf")) << "an unsaved import's copy is taken back";
     for (const char* notCopied : {"Frame.dxf", "A1.dgn", "Alias.dxf", "secret.dxf", "environ", "Out.dxf", "link.dxf",
                                   "pipe.dxf", "folder.dxf", "notes.txt", "Notes.dxf"})
         EXPECT_FALSE(stdfs::exists(styleFolder("Std") + "/" + notCopied)) << notCopied;
@@ -200,9 +221,9 @@ TEST_F(LegacyTemplateTest, WithoutAUsableTemplateTheStyleKeepsItsFormats) {
     }
 }
 
-// The style folder's files are never replaced by a legacy template of the same name, and a copy
-// made by an import that does not complete is taken away again.
-TEST_F(LegacyTemplateTest, CopyNeverReplacesAFileAndGoesWithAFailedImport) {
+// The style folder's files are never replaced by a legacy template of the same name, and an
+// import that does not complete leaves the style folder as it was, though it took the template.
+TEST_F(LegacyTemplateTest, CopyNeverReplacesAFileAndAFailedImportLeavesTheFolderAsItWas) {
     const std::string copy = styleFolder("Std") + "/Frame.dxf";
     writeBytes(legacy + "/Frame.dxf", "legacy frame");
 
@@ -234,21 +255,14 @@ TEST_F(LegacyTemplateTest, CopyNeverReplacesAFileAndGoesWithAFailedImport) {
     EXPECT_EQ(templateFile(), stdfs::canonical(legacy).string() + "/Frame.dxf") << logBody();
     EXPECT_FALSE(stdfs::exists(copy));
 
-    // A file list whose switch file cannot be read: the import stops after copying the template.
+    // A file list whose switch file cannot be read: the import stops after taking the template.
     writeBytes(legacy + "/vortan.fls", "DRAWING-FRAME  " + legacy + "/Frame.dxf\r\nOPTION-SWITCHES-LONG  " + legacy +
                                            "/missing.opl\r\n");
-    const auto names = [&] {
-        std::vector<std::string> found;
-        for (const auto& entry : stdfs::directory_iterator(styleFolder("Std"))) found.push_back(entry.path().filename());
-        std::sort(found.begin(), found.end());
-        return found;
-    };
-    const std::vector<std::string> before = names();
+    const auto before = test::treeSnapshot(styleFolder("Std"));
     EXPECT_FALSE(importer(legacy + "/vortan.fls").Import());
-    EXPECT_NE(logBody().find("\tDrawing Frame copy ( " + copy + " ) removed : the import did not complete\r\n"),
-              std::string::npos)
+    EXPECT_NE(logBody().find("\tDrawing Frame ( " + legacy + "/Frame.dxf ) copied to Style folder\r\n"), std::string::npos)
         << logBody();
-    EXPECT_EQ(names(), before) << "nothing left behind, nothing taken away";
+    EXPECT_EQ(test::treeSnapshot(styleFolder("Std")), before) << "nothing left behind, nothing taken away";
 }
 
 // What the legacy style names is judged by its path and then opened once, beneath the legacy
@@ -318,19 +332,13 @@ TEST_F(LegacyTemplateTest, ATemplateSwappedLinkedSpecialOrTooLargeIsNotCopied) {
     EXPECT_EQ(readBytes(outside + "/Frame.dxf"), "secret");
 }
 
-// A host's import places the template's copy before the style that names it is saved: a save
-// that fails, or an import that is never saved, takes it back and leaves the style folder as it
-// was before the import, byte for byte, and the log's last line, written after the save, says
-// what became of it.
-TEST_F(LegacyTemplateTest, TheCopyIsTakenBackUnlessTheStyleIsSavedAndTheLogEndsWithWhatTheSaveDid) {
-    writeBytes(legacy + "/Frame.dxf", "legacy frame");
-    writeBytes(legacy + "/Std.opt", "-128 Frame.dxf\r\n1 0\r\n71 011001\r\n");
+// A host's import leaves the template's copy to the save of the style that names it: nothing
+// lands before; a save that fails, or an import that is never saved, leaves the style folder as it
+// was before the import, byte for byte; a save lands the style with its template and nothing else;
+// and the log's last line, written after the save, says what became of it.
+TEST_F(LegacyTemplateTest, TheCopyLandsWithTheSaveAloneAndTheLogEndsWithWhatTheSaveDid) {
+    const std::string opt = writeLegacyStyleWithFrame();
     const std::string copy = styleFolder("Std") + "/Frame.dxf";
-    const auto withoutTemporaries = [&] {
-        auto tree = test::folderTree(styleFolder("Std"));
-        std::erase_if(tree, [](const auto& entry) { return entry.first.starts_with("Frame.dxf.rad"); });
-        return tree;
-    };
     struct Case {
         const char* what;
         std::function<void(StyleImport&)> save;  // with the import, once it ran
@@ -354,17 +362,18 @@ TEST_F(LegacyTemplateTest, TheCopyIsTakenBackUnlessTheStyleIsSavedAndTheLogEndsW
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         style->ReadStyle();
-        const auto before = test::folderTree(styleFolder("Std"));
+        const auto before = test::treeSnapshot(styleFolder("Std"));
         const std::string earlierLog = stdfs::exists(logPath) ? readBytes(logPath) : "";
         {
-            StyleImport import(style, legacy + "/Std.opt", logPath);
+            StyleImport import(style, opt, logPath);
             ASSERT_TRUE(import.Import()) << logSoFar();
-            EXPECT_EQ(readBytes(copy), "legacy frame") << "the copy lands before the save";
+            EXPECT_EQ(test::treeSnapshot(styleFolder("Std")), before) << "nothing lands before the save";
             EXPECT_EQ(stdfs::exists(logPath) ? readBytes(logPath) : "", earlierLog) << "the log takes its name once the save is done";
             EXPECT_EQ(logSoFar().find("[Import completed]"), std::string::npos) << "nor does the log claim it";
             c.save(import);
         }
         const std::string log = readBytes(logPath);
+        EXPECT_NE(log.find(" ) copied to Style folder\r\n"), std::string::npos) << log;
         const std::string last = log.substr(log.rfind("\r\n", log.size() - 3) + 2);
         if (c.lastLine == "*") {
             EXPECT_TRUE(last.starts_with("Error : ") && last.ends_with(" (file too large)\r\n")) << log;
@@ -373,82 +382,76 @@ TEST_F(LegacyTemplateTest, TheCopyIsTakenBackUnlessTheStyleIsSavedAndTheLogEndsW
         }
         if (c.lastLine.starts_with("[")) {
             EXPECT_EQ(readBytes(copy), "legacy frame");
-            EXPECT_EQ(withoutTemporaries(), test::folderTree(styleFolder("Std"))) << "no temporary is left";
+            EXPECT_TRUE(savedStyleNames("$STYLE$\\Frame.dxf"));
+            std::set<std::string> expected = namesIn(before);
+            expected.insert({"Frame.dxf", "Std.opl"});
+            EXPECT_EQ(namesIn(test::treeSnapshot(styleFolder("Std"))), expected) << "no journal, batch name or lock file is left";
         } else {
-            EXPECT_EQ(test::folderTree(styleFolder("Std")), before);
-            EXPECT_NE(log.find("\tDrawing Frame copy ( " + copy + " ) removed : the style was not saved\r\n"), std::string::npos)
-                << log;
+            EXPECT_EQ(test::treeSnapshot(styleFolder("Std")), before);
         }
     }
 }
 
-// A process killed while its import waits for the save leaves the style file as it was and the
-// copy under the template's name with its record; the next import of the style, even one that
-// cannot run, takes the copy back, and an import that is saved lands it again.
-TEST_F(LegacyTemplateTest, AKilledImportsCopyIsTakenBackByTheNextImport) {
-    writeBytes(legacy + "/Frame.dxf", "legacy frame");
-    writeBytes(legacy + "/Std.opt", "-128 Frame.dxf\r\n1 0\r\n71 011001\r\n");
-    const auto before = test::folderTree(styleFolder("Std"));
-    const int killed = test::inChildProcess([&] {
-        StyleImport import(style, legacy + "/Std.opt", logPath);
-        import.Import();
-        ::kill(::getpid(), SIGKILL);
-    });
-    ASSERT_EQ(killed, -1) << "the child was not killed";
-    auto after = test::folderTree(styleFolder("Std"));
-    ASSERT_TRUE(after.contains("Frame.dxf"));
-    after.erase("Frame.dxf");
-    EXPECT_EQ(after, before);
-    EXPECT_FALSE(stdfs::exists(logPath)) << "the killed import's log never took its name";
-
-    {
-        StyleImport cannotRun(style, legacy + "/Missing.opt", logPath);
-        EXPECT_FALSE(cannotRun.Import());
+// An import whose style is not saved leaves the style folder as it was, byte for byte, whether
+// its process is killed before the save or its host drops it; one whose host reads the style again
+// before saving saves the style as read, without the template. The next import that is saved
+// lands the template.
+TEST_F(LegacyTemplateTest, AnImportKilledDroppedOrReadOverBeforeItsSaveLeavesNoTemplate) {
+    const std::string opt = writeLegacyStyleWithFrame();
+    const std::string folder = styleFolder("Std");
+    const auto before = test::treeSnapshot(folder);
+    struct Case {
+        const char* what;
+        std::function<void()> importUnsaved;
+    };
+    const Case cases[] = {
+        {"killed before its save",
+         [&] {
+             const int killed = test::inChildProcess([&] {
+                 StyleImport import(style, opt, logPath);
+                 import.Import();
+                 ::kill(::getpid(), SIGKILL);
+             });
+             ASSERT_EQ(killed, -1) << "the child was not killed";
+             EXPECT_FALSE(stdfs::exists(logPath)) << "the killed import's log never took its name";
+         }},
+        {"dropped unsaved",
+         [&] {
+             StyleImport import(style, opt, logPath);
+             ASSERT_TRUE(import.Import()) << logSoFar();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.importUnsaved();
+        EXPECT_EQ(test::treeSnapshot(folder), before);
     }
-    EXPECT_EQ(test::folderTree(styleFolder("Std")), before);
 
-    StyleImport import(style, legacy + "/Std.opt", logPath);
-    ASSERT_TRUE(import.Import());
+    // A reading drops what the import noted for the save, with the settings that named it.
+    ASSERT_TRUE(style->Import(opt, logPath)) << readBytes(logPath);
+    style->ReadStyle();
     std::string name;
+    style->WriteStyle(name);
+    EXPECT_FALSE(stdfs::exists(folder + "/Frame.dxf"));
+    EXPECT_FALSE(savedStyleNames("$STYLE$\\Frame.dxf"));
+    EXPECT_EQ(namesIn(test::treeSnapshot(folder)), namesIn(before));
+
+    StyleImport import(style, opt, logPath);
+    ASSERT_TRUE(import.Import());
     import.SaveStyle(name);
-    EXPECT_EQ(readBytes(styleFolder("Std") + "/Frame.dxf"), "legacy frame");
+    EXPECT_EQ(readBytes(folder + "/Frame.dxf"), "legacy frame");
+    EXPECT_TRUE(savedStyleNames("$STYLE$\\Frame.dxf"));
 }
 
-// The killed child of a test: the host's import and save of `legacyFile` into the style, killed
-// by SIGKILL at the `killAt`-th step that writes, links, renames or removes a file (the import's
-// own steps and those of every save); true when it was killed, false when it ran through.
-bool importKilledAt(const std::shared_ptr<Style>& style, const std::string& legacyFile, const std::string& log, int killAt) {
-    const int status = test::inChildProcess([&] {
-        int reached = 0;
-        const auto at = [&reached, killAt] {
-            if (++reached == killAt) ::kill(::getpid(), SIGKILL);
-        };
-        clsImport::setStepHook([&](const std::string&) { at(); });
-        AtomicFile::setFaultHook([&](AtomicFile::Step, const std::string&) {
-            at();
-            return 0;
-        });
-        style->ReadStyle();
-        StyleImport import(style, legacyFile, log);
-        bool done = import.Import();
-        std::string name;
-        if (done) import.SaveStyle(name);
-        ::_exit(done ? 0 : 2);
-    });
-    // -1: killed by its signal; 0: ran through; anything else: the import failed in the child.
-    if (status != -1 && status != 0) throw std::runtime_error("the import failed in the child");
-    return status == -1;
-}
-
-// A process killed at any step of an import, from its first write to its last, leaves the style
-// folder so that the next import of the style, even one that cannot run, finds the whole old state
-// or the whole new one (the new style and its template), byte for byte, with nothing else in it,
-// and no record is left to settle.
+// A process killed at any step of an import with a template and its save, saved as a host of the
+// object model saves it (through StyleImport::SaveStyle, or the style's own WriteStyle after
+// Style::Import), leaves the style folder so that the next reading of the style finds the whole
+// old state or the whole new one (the new style naming its template, and the template), byte for
+// byte, with no journal, batch name or lock file left.
 TEST_F(LegacyTemplateTest, AKillAtAnyStepOfAnImportLeavesTheOldStyleOrTheNewOneWithItsTemplate) {
     // No option-switch file follows the save: the style folder holds the style and its template.
     writeStyle("Std", test::styleFile("ExportBehaviour=\"NEVER EXPORT\""));
-    writeBytes(legacy + "/Frame.dxf", "legacy frame");
-    writeBytes(legacy + "/Std.opt", "-128 Frame.dxf\r\n1 0\r\n71 011001\r\n");
+    const std::string opt = writeLegacyStyleWithFrame();
     const std::string folder = styleFolder("Std");
     const std::string saved = install.dir() / "old-state";
     stdfs::copy(folder, saved, stdfs::copy_options::recursive);
@@ -456,142 +459,306 @@ TEST_F(LegacyTemplateTest, AKillAtAnyStepOfAnImportLeavesTheOldStyleOrTheNewOneW
         stdfs::remove_all(folder);
         stdfs::copy(saved, folder, stdfs::copy_options::recursive);
     };
-    const auto oldState = test::folderTree(folder);
-    ASSERT_FALSE(importKilledAt(style, legacy + "/Std.opt", logPath, INT_MAX));
-    const auto newState = test::folderTree(folder);
-    ASSERT_TRUE(newState.contains("Frame.dxf"));
-    ASSERT_NE(newState.at("Std.xml"), oldState.at("Std.xml"));
-    const auto records = [] {
-        int count = 0;
-        for (const auto& entry : stdfs::directory_iterator(clsImport::PrivateFolder()))
-            count += entry.path().filename().string().starts_with("placed-") ? 1 : 0;
-        return count;
+    const auto oldState = test::treeSnapshot(folder);
+    struct Case {
+        const char* how;
+        std::function<void()> importAndSave;  // in the child
     };
-
-    // A save killed midway leaves its temporary and the style file's lock file, as any save does;
-    // a later save of the style takes both away once the temporary is old enough to be no running
-    // save's (the saves' own tests show it), so they are not the import's to judge here.
-    const auto withoutSaveLeftovers = [](std::map<std::string, std::string> tree) {
-        std::erase_if(tree, [](const auto& entry) {
-            return entry.first == "Std.xml.lock" || (entry.first.starts_with("Std.xml.rad") && entry.first.ends_with(".tmp"));
-        });
-        return tree;
+    const Case cases[] = {
+        {"StyleImport::SaveStyle",
+         [&] {
+             style->ReadStyle();
+             StyleImport import(style, opt, logPath);
+             if (!import.Import()) throw std::runtime_error("the import failed");
+             std::string name;
+             import.SaveStyle(name);
+         }},
+        {"Style::Import, then the host's own WriteStyle",
+         [&] {
+             style->ReadStyle();
+             if (!style->Import(opt, logPath)) throw std::runtime_error("the import failed");
+             std::string name;
+             style->WriteStyle(name);
+         }},
     };
-    int killedAt = 1;
-    bool sawOld = false, sawNew = false;
-    for (; killedAt < 200; ++killedAt) {
-        SCOPED_TRACE("killed at step " + std::to_string(killedAt));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
         restore();
-        if (!importKilledAt(style, legacy + "/Std.opt", logPath, killedAt)) break;
-        style->ReadStyle();
-        {
-            StyleImport cannotRun(style, legacy + "/Missing.opt", logPath);
-            EXPECT_FALSE(cannotRun.Import());
-        }
-        const auto after = withoutSaveLeftovers(test::folderTree(folder));
-        EXPECT_TRUE(after == oldState || after == newState) << ::testing::PrintToString(after);
-        sawOld = sawOld || after == oldState;
-        sawNew = sawNew || after == newState;
-        EXPECT_EQ(records(), 0);
-
-        style->ReadStyle();
-        StyleImport again(style, legacy + "/Std.opt", logPath);
-        ASSERT_TRUE(again.Import());
-        std::string name;
-        again.SaveStyle(name);
-        EXPECT_EQ(withoutSaveLeftovers(test::folderTree(folder)), newState);
-        EXPECT_EQ(records(), 0);
+        ASSERT_EQ(test::inChildProcess(c.importAndSave), 0);
+        const auto newState = test::treeSnapshot(folder);
+        ASSERT_EQ(namesIn(newState), (std::set<std::string>{"Frame.dxf", "Std.xml"}));
+        ASSERT_NE(newState.at("Std.xml").find(R"(TemplateFile="$STYLE$\Frame.dxf")"), std::string::npos);
+        int olds = 0;
+        int news = 0;
+        const std::set<std::string> kinds = test::endAtEachStep(restore, c.importAndSave, [&](const std::string& step) {
+            style->ReadStyle();
+            const auto after = test::treeSnapshot(folder);
+            if (after == oldState) {
+                ++olds;
+                return;
+            }
+            ++news;
+            EXPECT_EQ(after, newState) << "ended at " << step;
+        });
+        EXPECT_GT(olds, 0);
+        EXPECT_GT(news, 0);
+        for (const char* reached : {"batch journal", "batch sync", "batch remove", "file write", "file rename"})
+            EXPECT_TRUE(kinds.contains(reached)) << reached;
     }
-    EXPECT_GT(killedAt, 12) << "every step of the copy, its record, the save and the log was reached";
-    EXPECT_LT(killedAt, 200);
-    EXPECT_TRUE(sawOld && sawNew);
+}
+
+// Whichever way a host imports and saves, the style it saved names the template, and the
+// template is there.
+TEST_F(LegacyTemplateTest, WhicheverWayTheHostSavesTheTemplateTheStyleNamesIsThere) {
+    const std::string opt = writeLegacyStyleWithFrame();
+    const std::string folder = styleFolder("Std");
+    const std::string saved = install.dir() / "old-state";
+    stdfs::copy(folder, saved, stdfs::copy_options::recursive);
+    struct Case {
+        const char* how;
+        std::function<void()> importAndSave;
+    };
+    const auto host = [&](const std::vector<std::string>& arguments) {
+        const auto run = install.runHost(arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+    };
+    const Case cases[] = {
+        {"StyleImport::SaveStyle",
+         [&] {
+             StyleImport import(style, opt, logPath);
+             ASSERT_TRUE(import.Import()) << logSoFar();
+             std::string name;
+             import.SaveStyle(name);
+         }},
+        {"Style::Import, then WriteStyle",
+         [&] {
+             ASSERT_TRUE(style->Import(opt, logPath)) << readBytes(logPath);
+             std::string name;
+             style->WriteStyle(name);
+         }},
+        {"kestrium import", [&] { host({"import", "Iso/Plant/Std", opt, "--log", logPath}); }},
+        {"kestrium call STYLE Import", [&] { host({"call", "Iso/Plant/Std", "Import", opt, logPath}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        stdfs::remove_all(folder);
+        stdfs::copy(saved, folder, stdfs::copy_options::recursive);
+        style->ReadStyle();
+        c.importAndSave();
+        style->ReadStyle();
+        EXPECT_EQ(templateFile(), "$STYLE$\\Frame.dxf");
+        EXPECT_EQ(readBytes(folder + "/Frame.dxf"), "legacy frame");
+        EXPECT_NO_THROW(style->ExportStyle());
+    }
+}
+
+// A style saved under another name takes the template into the new style's folder, and keeps it
+// noted for its own save, which brings it into its own folder: each saved style names a template
+// that is there.
+TEST_F(LegacyTemplateTest, ASaveUnderAnotherNameTakesTheTemplateAlongAndTheOwnSaveStillBringsIt) {
+    const std::string opt = writeLegacyStyleWithFrame();
+    ASSERT_TRUE(style->Import(opt, logPath)) << readBytes(logPath);
+    std::string name = "Copy";
+    style->WriteStyle(name);
+    EXPECT_EQ(readBytes(styleFolder("Copy") + "/Frame.dxf"), "legacy frame");
+    EXPECT_NE(readBytes(stylePath("Copy")).find(R"(TemplateFile="$STYLE$\Frame.dxf")"), std::string::npos);
+    EXPECT_FALSE(stdfs::exists(styleFolder("Std") + "/Frame.dxf")) << "the style's own file is not saved yet";
+    std::string own;
+    style->WriteStyle(own);
+    EXPECT_TRUE(savedStyleNames("$STYLE$\\Frame.dxf"));
+    EXPECT_EQ(readBytes(styleFolder("Std") + "/Frame.dxf"), "legacy frame");
 }
 
 // The object model's import and merge, as a C++ host calls them through the style that the root
-// object built, keep the host's promises: the template copy stays, the log's last line says what
-// became of the call, and the style saved afterwards names a template that is there, exports, and
-// keeps it through the next import.
+// object built, keep the host's promises: the log's last line says what became of the call, the
+// template lands with the style saved afterwards, which names it, exports, and keeps it through
+// a later merge that points the frame elsewhere.
 TEST_F(LegacyTemplateTest, TheObjectModelsImportAndMergeKeepTheTemplateAndEndTheLog) {
     const auto lastLine = [&] {
         const std::string log = readBytes(logPath);
         const std::string text = log.substr(0, log.size() - 2);
         return text.substr(text.rfind("\r\n") + 2);
     };
-    writeBytes(legacy + "/Frame.dxf", "legacy frame");
-    writeBytes(legacy + "/Std.opt", "-128 Frame.dxf\r\n1 0\r\n71 011001\r\n");
-    ASSERT_TRUE(style->Import(legacy + "/Std.opt", logPath)) << readBytes(logPath);
+    const std::string opt = writeLegacyStyleWithFrame();
+    ASSERT_TRUE(style->Import(opt, logPath)) << readBytes(logPath);
     EXPECT_EQ(lastLine(), "[Import completed]");
-    EXPECT_EQ(readBytes(styleFolder("Std") + "/Frame.dxf"), "legacy frame");
+    EXPECT_FALSE(stdfs::exists(styleFolder("Std") + "/Frame.dxf")) << "it lands with the save";
     EXPECT_EQ(templateFile(), "$STYLE$\\Frame.dxf");
     std::string name;
     style->WriteStyle(name);
-    EXPECT_NE(readBytes(stylePath("Std")).find(R"(TemplateFile="$STYLE$\Frame.dxf")"), std::string::npos);
+    EXPECT_TRUE(savedStyleNames("$STYLE$\\Frame.dxf"));
+    EXPECT_EQ(readBytes(styleFolder("Std") + "/Frame.dxf"), "legacy frame");
     EXPECT_NO_THROW(style->ExportStyle());
 
-    // The next import of the style settles the copy: the saved style names it, so it stays.
+    // The template stays once the saved style names another.
     writeBytes(styleFolder("Std") + "/Other.dxf", "other frame");
     writeBytes(legacy + "/f.xml", R"(<StyleFragment><Properties DrawingFrame.TemplateFile="$STYLE$\Other.dxf"/></StyleFragment>)");
     ASSERT_TRUE(style->ImportStyleFragment(legacy + "/f.xml", logPath)) << readBytes(logPath);
     EXPECT_EQ(lastLine(), "[Import Style Fragment complete]");
     EXPECT_EQ(templateFile(), "$STYLE$\\Other.dxf");
     style->WriteStyle(name);
-    EXPECT_NE(readBytes(stylePath("Std")).find(R"(TemplateFile="$STYLE$\Other.dxf")"), std::string::npos);
+    EXPECT_TRUE(savedStyleNames("$STYLE$\\Other.dxf"));
     EXPECT_EQ(readBytes(styleFolder("Std") + "/Frame.dxf"), "legacy frame");
     EXPECT_NO_THROW(style->ExportStyle());
 }
 
-// A copy that the object model's import left for its host's save is never taken back by an import
-// of the same style in another process while that host may still save: the host's save then
-// names a template that is there.
-TEST_F(LegacyTemplateTest, AnImportInAnotherProcessLeavesTheCopyAHostMayStillSave) {
-    writeBytes(legacy + "/Frame.dxf", "legacy frame");
-    writeBytes(legacy + "/Std.opt", "-128 Frame.dxf\r\n1 0\r\n71 011001\r\n");
-    ASSERT_TRUE(style->Import(legacy + "/Std.opt", logPath)) << readBytes(logPath);
+// An import of the same style in another process that fails changes nothing of what a host of
+// the object model imported and has still to save: the host's save then lands the template its
+// style names.
+TEST_F(LegacyTemplateTest, AFailedImportInAnotherProcessLeavesWhatAHostHasStillToSave) {
+    const std::string opt = writeLegacyStyleWithFrame();
+    ASSERT_TRUE(style->Import(opt, logPath)) << readBytes(logPath);
+    const auto before = test::treeSnapshot(styleFolder("Std"));
     const auto other = install.runHost({"import", "Iso/Plant/Std", legacy + "/Missing.opt", "--log", install.dir() / "other.log"});
     EXPECT_EQ(other.status, 1) << other.err;
-    EXPECT_EQ(readBytes(styleFolder("Std") + "/Frame.dxf"), "legacy frame");
+    EXPECT_EQ(test::treeSnapshot(styleFolder("Std")), before);
     std::string name;
     style->WriteStyle(name);
-    EXPECT_NE(readBytes(stylePath("Std")).find(R"(TemplateFile="$STYLE$\Frame.dxf")"), std::string::npos);
+    EXPECT_TRUE(savedStyleNames("$STYLE$\\Frame.dxf"));
+    EXPECT_EQ(readBytes(styleFolder("Std") + "/Frame.dxf"), "legacy frame");
     EXPECT_NO_THROW(style->ExportStyle());
 }
 
-// Two imports of one style at once: a copy that the first placed and has not saved yet is never
-// taken up by the second as a template already in the style folder, since the first takes it back
-// when its own save fails. Whichever saves, the style names a template that is there and exports.
-TEST_F(LegacyTemplateTest, AnImportNeverTakesUpACopyAnotherImportHasNotSavedYet) {
-    writeBytes(legacy + "/Frame.dxf", "legacy frame");
-    writeBytes(legacy + "/Std.opt", "-128 Frame.dxf\r\n1 0\r\n71 011001\r\n");
+// Two imports of one style in two processes: the second, saved while the first waits for its
+// save, finds the name free (the first's copy has not landed) and lands its own template; the
+// first's save is then refused, as the style changed since it was read, and writes nothing. Read
+// again, imported and saved, the first leaves the style of its save with the template, and
+// nothing else.
+TEST_F(LegacyTemplateTest, TwoImportsOfOneStyleInTwoProcessesLeaveTheLastSaveWithItsTemplate) {
+    const std::string opt = writeLegacyStyleWithFrame();
+    const std::string folder = styleFolder("Std");
+    const auto before = test::treeSnapshot(folder);
     {
-        StyleImport first(style, legacy + "/Std.opt", logPath);
-        ASSERT_TRUE(first.Import()) << readBytes(logPath);
+        StyleImport first(style, opt, logPath);
+        ASSERT_TRUE(first.Import()) << logSoFar();
         const std::string otherLog = install.dir() / "other.log";
-        const auto other = install.runHost({"import", "Iso/Plant/Std", legacy + "/Std.opt", "--log", otherLog});
+        const auto other = install.runHost({"import", "Iso/Plant/Std", opt, "--log", otherLog});
         ASSERT_EQ(other.status, 0) << other.err;
-        EXPECT_NE(readBytes(otherLog).find(" ) not copied: the Style folder holds another Frame.dxf"), std::string::npos)
-            << readBytes(otherLog);
+        EXPECT_NE(readBytes(otherLog).find(" ) copied to Style folder\r\n"), std::string::npos) << readBytes(otherLog);
+        const auto afterOther = test::treeSnapshot(folder);
+        EXPECT_EQ(readBytes(folder + "/Frame.dxf"), "legacy frame");
         std::string name;
         EXPECT_THROW(first.SaveStyle(name), ComError) << "the other import saved the style after the first read it";
+        EXPECT_EQ(test::treeSnapshot(folder), afterOther);
     }
-    EXPECT_FALSE(stdfs::exists(styleFolder("Std") + "/Frame.dxf")) << "the first import took its own copy back";
     style->ReadStyle();
-    EXPECT_EQ(templateFile(), stdfs::canonical(legacy).string() + "/Frame.dxf");
+    StyleImport again(style, opt, logPath);
+    ASSERT_TRUE(again.Import()) << logSoFar();
+    std::string name;
+    again.SaveStyle(name);
+    EXPECT_NE(readBytes(logPath).find(" ) is already in the Style folder\r\n"), std::string::npos) << readBytes(logPath);
+    std::set<std::string> expected = namesIn(before);
+    expected.insert({"Frame.dxf", "Std.opl"});
+    EXPECT_EQ(namesIn(test::treeSnapshot(folder)), expected);
+    EXPECT_TRUE(savedStyleNames("$STYLE$\\Frame.dxf"));
+    EXPECT_EQ(readBytes(folder + "/Frame.dxf"), "legacy frame");
     EXPECT_NO_THROW(style->ExportStyle());
 }
 
-// A host that imports the same legacy style twice through the object model before it saves takes
-// up its own first copy again: the style names the copy in the style folder, which the save keeps.
-TEST_F(LegacyTemplateTest, AHostsSecondImportTakesUpItsOwnUnsavedCopy) {
-    writeBytes(legacy + "/Frame.dxf", "legacy frame");
-    writeBytes(legacy + "/Std.opt", "-128 Frame.dxf\r\n1 0\r\n71 011001\r\n");
-    ASSERT_TRUE(style->Import(legacy + "/Std.opt", logPath)) << readBytes(logPath);
-    ASSERT_TRUE(style->Import(legacy + "/Std.opt", logPath)) << readBytes(logPath);
-    EXPECT_NE(readBytes(logPath).find(" ) is already in the Style folder\r\n"), std::string::npos) << readBytes(logPath);
+// A host that imports the same legacy style twice through the object model before it saves
+// notes the copy once: nothing lands before the save, which lands the one template.
+TEST_F(LegacyTemplateTest, AHostsSecondImportBeforeItsSaveNotesTheCopyOnce) {
+    const std::string opt = writeLegacyStyleWithFrame();
+    const auto before = test::treeSnapshot(styleFolder("Std"));
+    ASSERT_TRUE(style->Import(opt, logPath)) << readBytes(logPath);
+    ASSERT_TRUE(style->Import(opt, logPath)) << readBytes(logPath);
+    EXPECT_NE(readBytes(logPath).find(" ) copied to Style folder\r\n"), std::string::npos) << readBytes(logPath);
+    EXPECT_EQ(style->copiesOnSave().size(), 1u);
+    EXPECT_EQ(test::treeSnapshot(styleFolder("Std")), before);
     EXPECT_EQ(templateFile(), "$STYLE$\\Frame.dxf");
     std::string name;
     style->WriteStyle(name);
     EXPECT_EQ(readBytes(styleFolder("Std") + "/Frame.dxf"), "legacy frame");
+    std::set<std::string> expected = namesIn(before);
+    expected.insert({"Frame.dxf", "Std.opl"});
+    EXPECT_EQ(namesIn(test::treeSnapshot(styleFolder("Std"))), expected);
     EXPECT_NO_THROW(style->ExportStyle());
+}
+
+// The save, and an export that brings the copy in, copy the template only while the legacy file
+// and its folder are what the import judged, and never over a file: a legacy file swapped for
+// another (another inode) or removed since, a legacy folder exchanged for another, or a file put
+// under the template's name in the style folder fails the save or the export with the file named
+// and why, and nothing in the style folder changes.
+TEST_F(LegacyTemplateTest, ATemplateSwappedRemovedOrOvertakenBeforeTheSaveFailsItAndChangesNothing) {
+    const std::string opt = writeLegacyStyleWithFrame();
+    const std::string frame = stdfs::canonical(legacy).string() + "/Frame.dxf";
+    const std::string folder = styleFolder("Std");
+    const std::string judged = " (the file the import took to copy into the style folder ";
+    struct Change {
+        const char* what;
+        std::function<void()> change;
+        std::string said;  // in the failure's description
+    };
+    const Change changes[] = {
+        {"the file swapped for another",
+         [&] {
+             // The old file stays, so that the new one cannot take its inode number.
+             stdfs::rename(frame, frame + ".old");
+             writeBytes(frame, "another frame");
+         },
+         frame + judged + "is no longer the file the import judged"},
+        {"the file removed", [&] { stdfs::remove(frame); }, frame + judged + "cannot be opened: "},
+        {"the folder exchanged for another",
+         [&] {
+             stdfs::rename(legacy, legacy + ".old");
+             stdfs::copy(legacy + ".old", legacy, stdfs::copy_options::recursive);
+         },
+         frame + judged + "lies in a folder that is no longer the one the import read"},
+        {"another file put under its name in the style folder",
+         [&] { writeBytes(folder + "/Frame.dxf", "the user's frame"); },
+         folder + "/Frame.dxf (another file has the name; it is kept, and nothing was changed)"},
+    };
+    struct Way {
+        const char* what;
+        std::function<void()> write;
+    };
+    const Way ways[] = {
+        {"a save",
+         [&] {
+             std::string name;
+             style->WriteStyle(name);
+         }},
+        {"an export", [&] { style->ExportStyle(); }},
+    };
+    for (const Change& c : changes) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(c.what) + ", " + way.what);
+            stdfs::remove_all(legacy + ".old");
+            stdfs::remove(frame + ".old");
+            writeLegacyStyleWithFrame();
+            style->ReadStyle();
+            ASSERT_TRUE(style->Import(opt, logPath)) << readBytes(logPath);
+            c.change();
+            const auto before = test::treeSnapshot(folder);
+            const ComError error = test::expectComError(way.write);
+            EXPECT_NE(error.description().find(c.said), std::string::npos) << error.description();
+            EXPECT_EQ(test::treeSnapshot(folder), before);
+            stdfs::remove(folder + "/Frame.dxf");
+        }
+    }
+}
+
+// The object model's import keeps no descriptor between calls: forty imports, each saved with the
+// template it copies, leave as many descriptors open as the first left.
+TEST_F(LegacyTemplateTest, ImportsAndSavesKeepNoDescriptorOpen) {
+    const std::string opt = writeLegacyStyleWithFrame();
+    const auto openDescriptors = [] {
+        return std::distance(stdfs::directory_iterator("/proc/self/fd"), stdfs::directory_iterator());
+    };
+    const auto importAndSave = [&] {
+        stdfs::remove(styleFolder("Std") + "/Frame.dxf");
+        ASSERT_TRUE(style->Import(opt, logPath)) << readBytes(logPath);
+        ASSERT_EQ(style->copiesOnSave().size(), 1u);
+        std::string name;
+        style->WriteStyle(name);
+        ASSERT_EQ(readBytes(styleFolder("Std") + "/Frame.dxf"), "legacy frame");
+    };
+    // The first import opens what the object model keeps open for good (its catalogue).
+    importAndSave();
+    const auto before = openDescriptors();
+    for (int i = 0; i < 40; ++i) importAndSave();
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 // The legacy style's folder is the one whose style file was read first: exchanged afterwards for
@@ -635,10 +802,17 @@ TEST_F(LegacyTemplateTest, ALegacyFolderExchangedAfterTheFirstReadIsNeverReadThr
     }
 }
 
-// The copy is never more widely readable than the style's own file, however open the source is.
+// The copy is never more widely readable than the style's own file, however open the source is;
+// it lands with the save, as a file of its own.
 TEST_F(LegacyTemplateTest, ACopiedTemplateTakesNoWiderPermissionsThanTheStyleFile) {
     ::chmod(stylePath("Std").c_str(), 0640);
     stdfs::create_directories(legacy + "/frames");
+    const auto importAndSave = [&](const std::string& name) {
+        EXPECT_TRUE(importFrame(name)) << logBody();
+        EXPECT_FALSE(stdfs::exists(styleFolder("Std") + "/" + stdfs::path(name).filename().string()));
+        std::string saved;
+        style->WriteStyle(saved);
+    };
     struct Case {
         const char* name;
         unsigned sourceMode;
@@ -649,19 +823,20 @@ TEST_F(LegacyTemplateTest, ACopiedTemplateTakesNoWiderPermissionsThanTheStyleFil
         const std::string source = legacy + "/frames/" + c.name;
         writeBytes(source, "frame");
         ::chmod(source.c_str(), c.sourceMode);
-        EXPECT_TRUE(importFrame(std::string("frames/") + c.name)) << logBody();
+        importAndSave(std::string("frames/") + c.name);
         EXPECT_EQ(templateFile(), std::string("$STYLE$\\") + c.name) << logBody();
         EXPECT_EQ(readBytes(styleFolder("Std") + "/" + c.name), "frame");
         EXPECT_EQ(modeOf(styleFolder("Std") + "/" + c.name), c.copyMode);
+        EXPECT_EQ(modeOf(stylePath("Std")), 0640u) << "the save keeps the style file's own bits";
     }
     // A link that stays inside the legacy style's folder is followed; the copy bears the link's name.
     stdfs::create_symlink("frames/Private.dxf", legacy + "/Linked.dxf");
-    EXPECT_TRUE(importFrame("Linked.dxf")) << logBody();
+    importAndSave("Linked.dxf");
     EXPECT_EQ(readBytes(styleFolder("Std") + "/Linked.dxf"), "frame");
     EXPECT_FALSE(stdfs::is_symlink(styleFolder("Std") + "/Linked.dxf"));
     // Any letter case of a known extension.
     writeBytes(legacy + "/Upper.DXF", "frame");
-    EXPECT_TRUE(importFrame("Upper.DXF")) << logBody();
+    importAndSave("Upper.DXF");
     EXPECT_TRUE(stdfs::exists(styleFolder("Std") + "/Upper.DXF"));
 }
 

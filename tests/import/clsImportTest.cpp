@@ -634,6 +634,9 @@ TEST_F(ImportTest, TemplateNeverReplacesTheStyleFileOrItsGeneratorFiles) {
     writeBytes(legacy + "/Frame.dwg", "frame");
     writeBytes(legacy + "/Std.opt", "-128 " + legacy + "/Frame.dwg\r\n1 0\r\n");
     EXPECT_TRUE(importer(legacy + "/Std.opt").Import());
+    EXPECT_FALSE(fs::fileExists(styleFolder("Std") + "/Frame.dwg")) << "the template lands with the save";
+    std::string name;
+    style->WriteStyle(name);
     ASSERT_TRUE(fs::fileExists(styleFolder("Std") + "/Frame.dwg")) << logBody();
     EXPECT_EQ(readBytes(styleFolder("Std") + "/Frame.dwg"), "frame");
     EXPECT_EQ(ObjectWalker::objectAt(style, "Drawing.Controls").object->getProperty("PlotFilePath").toString(),

@@ -55,15 +55,15 @@ TEST_F(StaticLinkTest, StyleImportsALegacyStyle) {
     EXPECT_EQ(state(), kExportAndSavePending);
 }
 
-// The copied template stays for the save, the log's last line says the import completed, and the
-// saved style names a template that is there.
+// The template the import takes waits for the save, the log's last line says the import
+// completed, and the saved style names a template that is there.
 TEST_F(StaticLinkTest, StyleImportKeepsItsTemplateCopyAndEndsItsLog) {
     writeBytes(legacy + "/Legacy.dxf", "legacy frame");
     writeBytes(legacy + "/Std.opt", "OPTION-SWITCHES\r\n1      0\r\n71 011001\r\n-128 Legacy.dxf\r\n");
     ASSERT_TRUE(style->Import(legacy + "/Std.opt", log)) << readBytes(log);
     EXPECT_TRUE(readBytes(log).ends_with("\r\n[Import completed]\r\n")) << readBytes(log);
     EXPECT_EQ(style->DrawingFrame()->TemplateFile(), "$STYLE$\\Legacy.dxf") << readBytes(log);
-    EXPECT_EQ(readBytes(styleFolder("Std") + "/Legacy.dxf"), "legacy frame");
+    EXPECT_FALSE(std::filesystem::exists(styleFolder("Std") + "/Legacy.dxf")) << "it lands with the save";
     std::string name;
     style->WriteStyle(name);
     EXPECT_NE(readBytes(stylePath("Std")).find(R"(TemplateFile="$STYLE$\Legacy.dxf")"), std::string::npos);

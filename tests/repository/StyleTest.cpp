@@ -283,6 +283,34 @@ TEST_F(StyleTest, SavingClearsTheSavePartAndWritesTheClearedState) {
     }
 }
 
+// A reading that fails leaves settings that are not the file's: no save writes them, not even once
+// the file holds again the bytes the last good reading read, nor under another name, and none
+// makes a style file where there is none.
+TEST_F(StyleTest, ASaveAfterAFailedReadingChangesNoFile) {
+    auto style = startWithStyle("Std", styleFile(R"(StyleState="0")"));
+    style->ReadStyle();
+    const std::string bytes = readBytes(stylePath("Std"));
+    writeStyle("Std", "garbage");
+    EXPECT_EQ(test::expectComError([&] { style->ReadStyle(); }).number(), test::objectError(22100));
+    writeStyle("Std", bytes);
+    const auto refusedSave = [&](std::string name) {
+        const ComError error = test::expectComError([&] { style->WriteStyle(name); });
+        EXPECT_EQ(error.number(), test::objectError(22100));
+        EXPECT_NE(error.description().find("The last reading of the style file [" + stylePath("Std") + "] failed"),
+                  std::string::npos)
+            << error.description();
+    };
+    const auto project = test::treeSnapshot(plantFolder());
+    for (const char* name : {"", "Std", "Copy"}) {
+        SCOPED_TRACE(name);
+        refusedSave(name);
+        EXPECT_EQ(test::treeSnapshot(plantFolder()), project);
+    }
+    std::filesystem::remove(stylePath("Std"));
+    refusedSave("");
+    EXPECT_FALSE(std::filesystem::exists(stylePath("Std")));
+}
+
 TEST_F(StyleTest, SaveThatFailsKeepsTheStyleMarkedUnsaved) {
     auto style = startWithStyle("Std", styleFile(""));
     style->ReadStyle();

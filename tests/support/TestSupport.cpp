@@ -199,6 +199,33 @@ std::map<std::string, std::string> treeSnapshot(const std::string& folder) {
     return tree;
 }
 
+std::set<std::string> endAtEachStep(const std::function<void()>& prepare, const std::function<void()>& work,
+                                    const std::function<void(const std::string& step)>& judge, int limit) {
+    TempDir notes;
+    const std::string note = notes / "step";
+    std::set<std::string> kinds;
+    for (int nth = 1; nth <= limit; ++nth) {
+        prepare();
+        std::filesystem::remove(note);
+        const int status = inChildProcess([&] {
+            endProcessAtStep(nth, note);
+            work();
+        });
+        if (status == 0) return kinds;
+        if (status != kEndedAtStep) {
+            ADD_FAILURE() << "the work failed in its child (status " << status << ") before its step " << nth;
+            return kinds;
+        }
+        const std::string step = readBytes(note);
+        // The kind is the step's first two words: "file rename", "batch journal".
+        kinds.insert(step.substr(0, step.find(' ', step.find(' ') + 1)));
+        SCOPED_TRACE("ended at step " + std::to_string(nth) + ", " + step);
+        judge(step);
+    }
+    ADD_FAILURE() << "the work still ran after " << limit << " steps";
+    return kinds;
+}
+
 std::string readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);

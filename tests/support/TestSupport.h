@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -217,6 +218,15 @@ void endProcessAtStep(int nth, const std::string& note, const AtomicFile::FaultH
 // the listing, every file's bytes and every entry's bits are.
 inline constexpr uintmax_t kLargestSnapshotBytes = uintmax_t{64} << 20;
 std::map<std::string, std::string> treeSnapshot(const std::string& folder);
+
+// Runs `work` in a forked child ended (endProcessAtStep) at its first step, then at its second,
+// and so on until it runs through; `prepare` lays out what the work starts from before each run,
+// and `judge` runs in this process after each ending, with the step the child ended at as its note
+// gives it ("file rename PATH"). Returns the kinds of step reached ("batch journal", "file
+// rename", ...). A child that fails otherwise, or work still running after `limit` steps, fails
+// the test.
+std::set<std::string> endAtEachStep(const std::function<void()>& prepare, const std::function<void()>& work,
+                                    const std::function<void(const std::string& step)>& judge, int limit = 500);
 
 // Sets the thread's locale separators for the scope and restores the previous ones after.
 class ScopedLocale {
