@@ -19,6 +19,7 @@
 #include "kestrium/Supplementary.h"
 #include "kestrium/WeldList.h"
 #include "kestrium/platform/Environment.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileBatch.h"
 #include "platform/FileLock.h"
 #include "platform/FileReading.h"
@@ -265,9 +266,10 @@ void Style::WriteStyle(std::string& strStyleName) {
     requireUnchangedSinceRead(path, 22101,
                               "nothing was saved." + std::string(kCrLf) + std::string(messageText(22101)) +
                                   " since that change: read the style again and repeat the change.");
-    const std::string bytes = styleText(state);
-    fs::writeFileAtomic(path, bytes);
-    readStamp_ = FileStamp::ofBytes(bytes);
+    AtomicFile file(path);
+    const FileStamp written = writeStyleText(file, state);
+    file.commit();
+    readStamp_ = written;
     check->setStyleState(state);
     writeOptionSwitchesAfterSave();
 }
@@ -294,8 +296,12 @@ void Style::requireUnchangedSinceRead(const std::string& path, int32_t message, 
                   "The style file [" + path + "] was changed by someone else after it was read; " + outcome);
 }
 
-std::string Style::styleText(int32_t styleState) const {
-    xml::XmlWriter out;
+FileStamp Style::writeStyleText(AtomicFile& file, int32_t styleState) const {
+    FileStamp::Digest written;
+    xml::XmlWriter out([&](std::string_view piece) {
+        written.add(piece);
+        file.write(piece);
+    });
     out.startElement(kRootElement);
     data_->writeAttributes(out);
     out.attribute("StyleState", Variant(styleState));
@@ -304,7 +310,8 @@ std::string Style::styleText(int32_t styleState) const {
     out.text(kBeforeSections);
     data_->writeContent(out);
     out.endElement();
-    return out.take();
+    out.flush();
+    return written.stamp();
 }
 
 // The project gets a new style whose file is this style's file as last saved; the current
@@ -315,7 +322,9 @@ void Style::saveAsNewStyle(const std::string& newName) {
     if (!parent) raiseRuntime(RuntimeError::ObjectNotSet);
     auto added = parent->Add(name_, newName, Path());
     data_->setFilePath(added->styleFilePath());
-    fs::writeFileAtomic(added->styleFilePath(), styleText(kExportPending));
+    AtomicFile file(added->styleFilePath());
+    writeStyleText(file, kExportPending);
+    file.commit();
     parent->ReadStyleList();
 }
 

@@ -30,6 +30,7 @@
 namespace kestrium {
 
 class AlternativeTexts;
+class AtomicFile;
 class AttributeMap;
 class Drawing;
 class DrawingFrame;
@@ -229,8 +230,10 @@ private:
     // Whether the style may be saved as far as the style file, its folder's existence and the
     // project's access rights tell; whether the folder takes a new file is left to the caller.
     bool mayWriteUnlessFolderRefuses() const;
-    // The style file's text of the current tree with the given change state on the root.
-    std::string styleText(int32_t styleState) const;
+    // Writes the style file's text of the current tree, with the given change state on the root,
+    // to `file` as it is made, never holding it whole (it may be many times the tree's size); the
+    // stamp of what was written, which the file has once committed. `file` is left to commit.
+    FileStamp writeStyleText(AtomicFile& file, int32_t styleState) const;
     void saveAsNewStyle(const std::string& newName);
     bool hand(bool fragment, const std::string& file, const std::string& logFile);
     void writeStyleByValue(std::string strStyleName) { WriteStyle(strStyleName); }
