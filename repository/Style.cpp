@@ -263,9 +263,9 @@ void Style::WriteStyle(std::string& strStyleName) {
     };
     const FileLock lock(path, FileLock::kDefaultTimeout, cannotWrite);
     if (!lock.madeLockFile() && !check->CanWriteToFolder(fs::parentFolder(path))) cannotWrite();
-    requireUnchangedSinceRead(path, 22101,
-                              "nothing was saved." + std::string(kCrLf) + std::string(messageText(22101)) +
-                                  " since that change: read the style again and repeat the change.");
+    std::string outcome = "nothing was saved.";
+    ((outcome += kCrLf) += messageText(22101)) += " since that change: read the style again and repeat the change.";
+    requireUnchangedSinceRead(path, 22101, outcome);
     AtomicFile file(path);
     const FileStamp written = writeStyleText(file, state);
     file.commit();
