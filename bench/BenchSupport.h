@@ -39,6 +39,18 @@ inline double processCpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// The write system calls (write, writev, pwrite and their kind) that this process has made so far,
+// as the kernel counts them for it: a figure no tracing program has to be installed or allowed
+// for. -1 where the system keeps no such count.
+inline double processWriteCalls() {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    double count = 0;
+    while (io >> name >> count)
+        if (name == "syscw:") return count;
+    return -1;
+}
+
 inline void writeFile(const std::string& path, const std::string& text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << text;

@@ -5,15 +5,18 @@
 // rows (settings placed in no switch, as most of a catalogue is), so that "import_cpu_us" of the
 // two sizes shows whether an import's cost grows with the catalogue; with the separator ","
 // every number of the definition files takes the decimal step's look-up as well.
+//
+// "DdfImportWriteCalls" counts the write system calls of an import as the host runs one (the
+// import, then the save of the style) of a drawing definition grown to 1 MiB (LegacyFiles.h): the
+// working document and the style file go to the disk in large pieces, so the count stays within a
+// few thousand, 4,000 at most, however small the pieces their writers hand over.
 #include "BenchSupport.h"
+#include "LegacyFiles.h"
 
 #include "catalogue/Globals.h"
-#include "kestrium/IsometricDir.h"
-#include "kestrium/IsometricDirs.h"
 #include "kestrium/Kestrium.h"
-#include "kestrium/Project.h"
-#include "kestrium/Projects.h"
 #include "kestrium/Style.h"
+#include "kestrium/StyleImport.h"
 #include "kestrium/Styles.h"
 #include "kestrium/platform/Variant.h"
 
@@ -47,13 +50,7 @@ void ImportAgainstExport(benchmark::State& state) {
     const bool comma = state.range(1) != 0;
     BenchInstall install;
     const std::string folder = kestrium::bench::writeSampleImportInstall(install, unplacedRows(extraRows), {"Standard", "Copy"});
-    auto root = std::make_shared<kestrium::Kestrium>();
-    auto styles = root->IsometricDirs()->Item("Iso")->Projects()->Item(kestrium::Variant("Plant"))->Styles();
-    auto source = styles->Item(kestrium::Variant("Standard"));
-    auto target = styles->Item(kestrium::Variant("Copy"));
-    source->ReadStyle();
-    source->setExportBehaviour("ALWAYS EXPORT");
-    source->ExportStyle();
+    const auto [root, source, target] = kestrium::bench::exportSampleStyle();
     if (comma) kestrium::apartment().setDecimalSeparator(",");
     const std::string fileList = folder + "/vortan.fls";
     const std::string log = install.root() + "/import.log";
@@ -88,6 +85,51 @@ BENCHMARK(ImportAgainstExport)
     ->Args({2000, 1})
     ->Args({20000, 1})
     ->Unit(benchmark::kMillisecond);
+
+// A 1 MiB drawing definition imported and saved makes at most this many write calls.
+constexpr double kWriteCallGoal = 4000;
+
+void DdfImportWriteCalls(benchmark::State& state) {
+    BenchInstall install;
+    const std::string folder = kestrium::bench::writeSampleImportInstall(install, {}, {"Standard", "Copy"});
+    const auto sample = kestrium::bench::exportSampleStyle();
+    const kestrium::bench::LegacyFiles files(folder, install.root() + "/legacy");
+    const kestrium::bench::Legacy ddf = files.make(kestrium::bench::Kind::Ddf, 1u << 20, "Large");
+    const std::string log = install.root() + "/import.log";
+    // Each import starts from the same style: an import adds to what the style holds, and the
+    // save keeps it.
+    const std::string targetFile = sample.target->styleFilePath();
+    const std::string targetBytes = kestrium::bench::readFile(targetFile);
+
+    double writeCalls = 0;
+    double cpuSeconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        kestrium::bench::writeFile(targetFile, targetBytes);
+        sample.target->ReadStyle();
+        state.ResumeTiming();
+        const double callsBefore = kestrium::bench::processWriteCalls();
+        const double start = kestrium::bench::processCpuSeconds();
+        kestrium::StyleImport importer(sample.target, ddf.styleFile, log);
+        if (!importer.Import()) {
+            state.SkipWithError("the import did not complete; see its log");
+            return;
+        }
+        std::string name;
+        importer.SaveStyle(name);
+        cpuSeconds += kestrium::bench::processCpuSeconds() - start;
+        writeCalls += kestrium::bench::processWriteCalls() - callsBefore;
+    }
+    if (kestrium::bench::processWriteCalls() < 0) {
+        state.SkipWithError("this system does not count a process's write calls (/proc/self/io)");
+        return;
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["file_mb"] = static_cast<double>(ddf.measuredBytes) / (1024.0 * 1024.0);
+    state.counters["import_and_save_cpu_ms"] = cpuSeconds * 1e3 / iterations;
+    kestrium::bench::reportAgainstGoal(state, "write_calls", writeCalls / iterations, kWriteCallGoal);
+}
+BENCHMARK(DdfImportWriteCalls)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

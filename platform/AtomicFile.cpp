@@ -15,6 +15,11 @@ namespace {
 
 thread_local AtomicFile::FaultHook faultHook;
 
+// The least that goes to the file in one write, the last one aside: a writer handing over a line
+// or a tag at a time would otherwise cost a system call for every few dozen bytes. A larger piece
+// goes to the file as it is, without a copy.
+constexpr size_t kBufferBytes = size_t{64} << 10;
+
 // The errno that a test's hook makes the step fail with, 0 for none.
 int injectedFault(AtomicFile::Step step, const std::string& target) {
     return faultHook ? faultHook(step, target) : 0;
@@ -49,6 +54,7 @@ AtomicFile::AtomicFile(std::string target, fs::Sync sync, Bits bits, unsigned gi
 AtomicFile::~AtomicFile() { discard(); }
 
 void AtomicFile::discard() {
+    buffer_ = {};
     if (fd_ < 0) return;
     ::unlink(temporary_.c_str());
     ::close(fd_);
@@ -62,12 +68,25 @@ void AtomicFile::fail(int error) {
 
 void AtomicFile::write(std::string_view bytes) {
     if (fd_ < 0 || finished_) raiseRuntime(RuntimeError::PathFileAccess, target_);
+    if (buffer_.size() + bytes.size() > kBufferBytes) flush();
+    if (bytes.size() >= kBufferBytes) return writeOut(bytes);
+    buffer_.append(bytes);
+}
+
+void AtomicFile::flush() {
+    if (buffer_.empty()) return;
+    writeOut(buffer_);
+    buffer_.clear();
+}
+
+void AtomicFile::writeOut(std::string_view bytes) {
     if (const int error = injectedFault(Step::Write, target_)) fail(error);
     if (!fs::writeAll(fd_, bytes)) fail(errno);
 }
 
 void AtomicFile::writeFrom(int fd, uint64_t limit) {
     if (fd_ < 0 || finished_) raiseRuntime(RuntimeError::PathFileAccess, target_);
+    flush();
     if (const int error = injectedFault(Step::Write, target_)) fail(error);
     if (const int error = fs::copyContents(fd, fd_, limit)) fail(error);
 }
@@ -78,6 +97,8 @@ void AtomicFile::writeFrom(int fd, uint64_t limit) {
 void AtomicFile::finish() {
     if (finished_) return;
     if (fd_ < 0) raiseRuntime(RuntimeError::PathFileAccess, target_);
+    flush();
+    buffer_ = {};
     if (mode_ && ::fchmod(fd_, static_cast<mode_t>(*mode_)) != 0) fail(errno);
     if (sync_ == fs::Sync::Durable) {
         if (const int error = injectedFault(Step::Sync, target_)) fail(error);

@@ -4,7 +4,8 @@
 // does, whose journal then answers for it after a kill); only commit() gives the temporary file the target's
 // name, by a rename, so every reader, a failure and a kill meet the old file or the new one whole,
 // never a part. The content may be written in pieces, so that a large file never has to be held
-// in memory. An AtomicFile that is destroyed uncommitted removes its temporary file and leaves the
+// in memory; pieces of any size, as they are gathered into writes of some tens of kilobytes.
+// An AtomicFile that is destroyed uncommitted removes its temporary file and leaves the
 // target as it was. Failures raise the runtime's file errors with the target's path.
 #pragma once
 
@@ -37,7 +38,8 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    // Adds to the new content.
+    // Adds to the new content; it reaches the file as the gathered pieces fill the buffer, or at
+    // finish().
     void write(std::string_view bytes);
     // Adds what the file open at `fd` holds, from its start, a piece at a time; more than `limit`
     // bytes raise "file too large" for the target.
@@ -56,7 +58,8 @@ public:
 
     const std::string& target() const { return target_; }
 
-    // For tests: the steps of a replacement, each of which a test may make fail.
+    // For tests: the steps of a replacement, each of which a test may make fail. A Write is each
+    // write of gathered content to the file, not each call of write().
     enum class Step { Create, Write, Sync, Rename };
     // Called before each step with the target; a nonzero result is the errno with which the step
     // then fails, as the system call would have failed. The hook may throw instead.
@@ -68,6 +71,10 @@ private:
     // Removes the temporary file and raises `error` for the target.
     [[noreturn]] void fail(int error);
     void discard();
+    // Writes `bytes` to the file at once.
+    void writeOut(std::string_view bytes);
+    // Writes out what the buffer has gathered.
+    void flush();
 
     std::string target_;
     std::string temporary_;
@@ -75,6 +82,8 @@ private:
     std::optional<unsigned> mode_;
     int fd_ = -1;
     bool finished_ = false;
+    // Content written but not yet on its way to the file.
+    std::string buffer_;
 };
 
 }  // namespace kestrium

@@ -1,6 +1,7 @@
 // Reading a file for the library's own read paths, beside the public file operations.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,11 @@ namespace kestrium::fs {
 // nothing otherwise (missing, named in another letter case, not a regular file, not permitted), so
 // that the caller can look further, as readFile does. A failure while reading raises as readFile's.
 std::optional<std::string> readFileAsNamed(std::string_view path);
+
+// Hands `each` what `from` holds, from its start, a fixed-size piece at a time, so that memory
+// stays the same whatever the file's size; `each` answers 0 to go on, or an errno to stop with.
+// 0 once the whole file went, or the errno that stopped the reading.
+int readPieces(int from, const std::function<int(std::string_view piece)>& each);
 
 // The regular file at `path`, found as readFile finds it, opened for reading without blocking;
 // the caller closes it. Raises as readFile does (53 when there is none).

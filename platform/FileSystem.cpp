@@ -25,6 +25,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -270,20 +271,26 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-int copyContents(int from, int to, uint64_t limit) {
+int readPieces(int from, const std::function<int(std::string_view piece)>& each) {
     constexpr size_t kPiece = 1 << 20;
     std::vector<char> piece(kPiece);
-    uint64_t copied = 0;
     for (off_t at = 0;;) {
         const ssize_t got = ::pread(from, piece.data(), piece.size(), at);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return errno;
         if (got == 0) return 0;
-        copied += static_cast<uint64_t>(got);
-        if (copied > limit) return EFBIG;
-        if (!writeAll(to, std::string_view(piece.data(), static_cast<size_t>(got)))) return errno;
+        if (const int error = each(std::string_view(piece.data(), static_cast<size_t>(got)))) return error;
         at += got;
     }
+}
+
+int copyContents(int from, int to, uint64_t limit) {
+    uint64_t copied = 0;
+    return readPieces(from, [&](std::string_view piece) {
+        copied += piece.size();
+        if (copied > limit) return EFBIG;
+        return writeAll(to, piece) ? 0 : errno;
+    });
 }
 
 // With 0666 so that the process umask applies, exactly as for a file created under its own name.

@@ -32,6 +32,10 @@ constexpr std::array<uint8_t, 256> kSpecial = [] {
     return table;
 }();
 
+// What a writer with a sink gathers before it hands the text over: pieces of this size go to a file
+// (AtomicFile) without a copy.
+constexpr size_t kSinkPiece = size_t{64} << 10;
+
 // The room a writer takes at a time: a page. The string holding it grows its capacity by doubling,
 // so taking room a page at a time costs no more copies; it only never touches memory that the
 // text will not fill, which for a large text would be as costly as writing it.
@@ -68,8 +72,15 @@ inline char* XmlWriter::room(size_t count) {
     return out_.data() + size_;
 }
 
-// Out of line: it runs once a page, the writes around it many times a line.
-__attribute__((noinline)) void XmlWriter::grow(size_t count) { out_.resize(size_ + std::max(count, kRoomStep)); }
+// Out of line: it runs once a page, the writes around it many times a line. With a sink, the text
+// is handed over once it fills a piece, and its room is used again.
+__attribute__((noinline)) void XmlWriter::grow(size_t count) {
+    if (sink_ && size_ >= kSinkPiece) {
+        flush();
+        if (out_.size() >= count) return;
+    }
+    out_.resize(size_ + std::max(count, kRoomStep));
+}
 
 inline void XmlWriter::put(const char* bytes, size_t count) {
     copyBytes(room(count), bytes, count);
@@ -91,6 +102,14 @@ std::string XmlWriter::valueText(const Variant& value) {
     }
 }
 
+XmlWriter::XmlWriter(Sink sink) : sink_(std::move(sink)) {}
+
+void XmlWriter::flush() {
+    if (!sink_ || size_ == 0) return;
+    sink_(std::string_view(out_.data(), size_));
+    size_ = 0;
+}
+
 std::string XmlWriter::take() {
     out_.resize(size_);
     size_ = 0;
@@ -105,7 +124,8 @@ void XmlWriter::startElement(std::string_view name) {
 void XmlWriter::startElement(CheckedName name) {
     closeStartTag();
     put('<');
-    open_.push_back({size_, name.text.size()});
+    open_.push_back({names_.size(), name.text.size()});
+    names_.append(name.text);
     put(name.text);
     startTagOpen_ = true;
 }
@@ -172,15 +192,16 @@ void XmlWriter::endElement() {
     if (startTagOpen_) {
         put("/>");
         startTagOpen_ = false;
+        names_.resize(element.nameAt);
         return;
     }
-    // The name is copied from the start tag once the room is there, which may have moved it.
     char* next = room(element.nameSize + 3);
     next[0] = '<';
     next[1] = '/';
-    copyBytes(next + 2, out_.data() + element.nameAt, element.nameSize);
+    copyBytes(next + 2, names_.data() + element.nameAt, element.nameSize);
     next[element.nameSize + 2] = '>';
     size_ += element.nameSize + 3;
+    names_.resize(element.nameAt);
 }
 
 void XmlWriter::beginAttribute(std::string_view name) {

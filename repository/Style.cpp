@@ -19,6 +19,7 @@
 #include "kestrium/Supplementary.h"
 #include "kestrium/WeldList.h"
 #include "kestrium/platform/Environment.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileBatch.h"
 #include "platform/FileLock.h"
 #include "platform/FileReading.h"
@@ -258,12 +259,10 @@ void Style::WriteStyle(std::string& strStyleName) {
     if (!lock.madeLockFile() && !check->CanWriteToFolder(fs::parentFolder(path))) cannotWrite();
     const std::string nothingSaved = "nothing was saved.";
     settleFolderForChange(22101, nothingSaved);
-    requireUnchangedSinceRead(path, 22101,
-                              nothingSaved + std::string(kCrLf) + std::string(messageText(22101)) +
-                                  " since that change: read the style again and repeat the change.");
-    const std::string bytes = styleText(state);
-    commitStyleFile(*this, path, bytes);
-    readStamp_ = FileStamp::ofBytes(bytes);
+    std::string outcome = nothingSaved;
+    ((outcome += kCrLf) += messageText(22101)) += " since that change: read the style again and repeat the change.";
+    requireUnchangedSinceRead(path, 22101, outcome);
+    readStamp_ = commitStyleFile(*this, path, state);
     check->setStyleState(state);
 }
 
@@ -277,15 +276,18 @@ void Style::settleFolderForChange(int32_t message, const std::string& outcome) c
 
 // With nothing to copy alongside, the style file is replaced on its own; the copies and the file
 // otherwise go as one batch, in which the file's rename commits the copies.
-void Style::commitStyleFile(const Style& owner, const std::string& path, const std::string& bytes) {
+FileStamp Style::commitStyleFile(const Style& owner, const std::string& path, int32_t styleState) {
+    FileStamp written;
     if (copiesOnSave_.empty()) {
-        fs::writeFileAtomic(path, bytes);
+        AtomicFile file(path);
+        written = writeStyleText(file, styleState);
+        file.commit();
         if (&owner == this) writeRequestedOptionSwitches();
-        return;
+        return written;
     }
     const StyleFolder folder(owner);
     FileBatch batch(folder.names());
-    batch.commitFile(path, [&bytes](AtomicFile& file) { file.write(bytes); });
+    batch.commitFile(path, [&](AtomicFile& file) { written = writeStyleText(file, styleState); });
     folder.addCopies(batch, copiesOnSave_);
     // The option-switch file the save writes goes in the same batch: one commit, one sync.
     if (&owner == this) {
@@ -295,6 +297,7 @@ void Style::commitStyleFile(const Style& owner, const std::string& path, const s
     }
     batch.commit();
     copiesOnSave_.clear();
+    return written;
 }
 
 void Style::copyOnSave(CopyOnSave copy) {
@@ -333,8 +336,12 @@ void Style::requireUnchangedSinceRead(const std::string& path, int32_t message, 
                   "The style file [" + path + "] was changed by someone else after it was read; " + outcome);
 }
 
-std::string Style::styleText(int32_t styleState) const {
-    xml::XmlWriter out;
+FileStamp Style::writeStyleText(AtomicFile& file, int32_t styleState) const {
+    FileStamp::Digest written;
+    xml::XmlWriter out([&](std::string_view piece) {
+        written.add(piece);
+        file.write(piece);
+    });
     out.startElement(kRootElement);
     data_->writeAttributes(out);
     out.attribute("StyleState", Variant(styleState));
@@ -343,7 +350,8 @@ std::string Style::styleText(int32_t styleState) const {
     out.text(kBeforeSections);
     data_->writeContent(out);
     out.endElement();
-    return out.take();
+    out.flush();
+    return written.stamp();
 }
 
 // The project gets a new style whose file is this style's file as last saved; the current
@@ -357,7 +365,7 @@ void Style::saveAsNewStyle(const std::string& newName) {
     {
         const FileLock lock(added->styleFilePath());
         const auto copies = copiesOnSave_;
-        commitStyleFile(*added, added->styleFilePath(), styleText(kExportPending));
+        commitStyleFile(*added, added->styleFilePath(), kExportPending);
         // This style's own file names its copies still: its own next save brings them.
         copiesOnSave_ = copies;
     }

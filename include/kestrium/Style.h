@@ -30,6 +30,7 @@
 namespace kestrium {
 
 class AlternativeTexts;
+class AtomicFile;
 class AttributeMap;
 class Drawing;
 class DrawingFrame;
@@ -274,8 +275,10 @@ private:
     // Whether the style may be saved as far as the style file, its folder's existence and the
     // project's access rights tell; whether the folder takes a new file is left to the caller.
     bool mayWriteUnlessFolderRefuses() const;
-    // The style file's text of the current tree with the given change state on the root.
-    std::string styleText(int32_t styleState) const;
+    // Writes the style file's text of the current tree, with the given change state on the root,
+    // to `file` as it is made, never holding it whole (it may be many times the tree's size); the
+    // stamp of what was written, which the file has once committed. `file` is left to commit.
+    FileStamp writeStyleText(AtomicFile& file, int32_t styleState) const;
     void saveAsNewStyle(const std::string& newName);
     bool hand(bool fragment, const std::string& file, const std::string& logFile);
     void writeStyleByValue(std::string strStyleName) { WriteStyle(strStyleName); }
@@ -295,9 +298,9 @@ private:
     // Under the style's lock: settles an interrupted change of the style folder, or refuses the
     // change with message `message`, the journal's path and why, and `outcome`.
     void settleFolderForChange(int32_t message, const std::string& outcome) const;
-    // Writes the style file's bytes: a plain atomic replacement, or, with copies on save, one
-    // batch that commits the copies with the file.
-    void commitStyleFile(const Style& owner, const std::string& path, const std::string& bytes);
+    // Writes the style file with the given change state: a plain atomic replacement, or, with
+    // copies on save, one batch that commits the copies with the file. The stamp of what it wrote.
+    FileStamp commitStyleFile(const Style& owner, const std::string& path, int32_t styleState);
     // Notes a file of the running export by its path; ExportStyle adds the sizes once every step is done.
     void noteExported(const std::string& path);
     void readOverrideFile(const std::string& path, SwitchArray& switches) const;

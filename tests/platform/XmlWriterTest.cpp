@@ -158,6 +158,54 @@ TEST(XmlWriter, ElementsNestAsInTheTree) {
     EXPECT_EQ(out.written(), document.xml());
 }
 
+// With a sink the text goes out in pieces while it is written, elements open across pieces
+// included, and the pieces make exactly the text the writer would have gathered; nothing is left
+// behind once flushed, and a writer that never fills a piece hands over only when flushed.
+TEST(XmlWriter, ASinkTakesTheTextInPiecesAsItIsWritten) {
+    const auto write = [](XmlWriter& out) {
+        out.startElement("STYLE");
+        out.attribute("S", Variant(int32_t{1}));
+        for (int section = 0; section < 40; ++section) {
+            const std::string name = "Section" + std::to_string(section) + std::string(section * 7, 'n');
+            out.startElement(name);
+            for (int row = 0; row < 200; ++row) {
+                out.startElement(XmlWriter::CheckedName{"ROW"});
+                out.attribute(XmlWriter::CheckedName{"Index"}, int32_t{row});
+                out.attribute(XmlWriter::CheckedName{"Text"}, std::string_view("a < b & \"c\"\ttail"));
+                out.endElement();
+            }
+            if (section % 10 == 0) out.text(std::string(70000, 't'));
+            out.endElement();
+        }
+        out.endElement();
+    };
+    XmlWriter gathered;
+    write(gathered);
+    std::vector<std::string> pieces;
+    std::string streamed;
+    XmlWriter out([&](std::string_view piece) {
+        pieces.emplace_back(piece);
+        streamed += piece;
+    });
+    write(out);
+    const size_t beforeFlush = pieces.size();
+    out.flush();
+    out.flush();
+    EXPECT_EQ(streamed, gathered.written());
+    EXPECT_GE(beforeFlush, size_t{4}) << "the text went out while it was written";
+    EXPECT_EQ(pieces.size(), beforeFlush + 1);
+    EXPECT_EQ(out.written(), "");
+    for (size_t i = 0; i + 1 < pieces.size(); ++i) EXPECT_GE(pieces[i].size(), size_t{64} << 10) << i;
+
+    size_t handed = 0;
+    XmlWriter small([&](std::string_view) { ++handed; });
+    small.startElement("e");
+    small.endElement();
+    EXPECT_EQ(handed, 0u);
+    small.flush();
+    EXPECT_EQ(handed, 1u);
+}
+
 TEST(XmlWriter, RefusesWhatTheTreeRefuses) {
     XmlWriter out;
     expectRuntimeError([&] { out.startElement("1 bad"); }, RuntimeError::InvalidArgument, "1 bad");

@@ -15,6 +15,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <filesystem>
 
 #include <unistd.h>
@@ -321,6 +323,42 @@ TEST_F(StyleTest, SaveThatFailsKeepsTheStyleMarkedUnsaved) {
     std::string name;
     EXPECT_THROW(style->WriteStyle(name), ComError);
     EXPECT_EQ(state(), kExportAndSavePending);
+}
+
+// A style many times larger than a piece of its text goes to its file as it is written: a write
+// that fails midway leaves the file as it was, nothing beside it, and the style unsaved; a save
+// that goes through keeps the stamp of what it wrote, so the next save takes the file for its own
+// and a change by anyone else is still seen.
+TEST_F(StyleTest, ALargeStyleIsSavedAsItIsWrittenAndKeepsTheStampOfItsFile) {
+    auto style = startWithStyle("Std", styleFile(""));
+    style->ReadStyle();
+    auto dataFiles = style->Supplementary()->DataFiles();
+    const int32_t entries = dataFiles->Count() + 2000;
+    for (int i = 0; i < 2000; ++i) dataFiles->Add("EXTRA-FILE", "/data/" + std::to_string(i) + std::string(200, 'p'));
+    setState(kExportAndSavePending);
+    const std::string before = readBytes(stylePath("Std"));
+    std::string name;
+    {
+        test::ScopedWriteFault fault(AtomicFile::Step::Write, 3, ENOSPC, "Std.xml");
+        EXPECT_THROW(style->WriteStyle(name), ComError);
+        EXPECT_EQ(fault.reached(), 3);
+    }
+    EXPECT_EQ(readBytes(stylePath("Std")), before);
+    EXPECT_EQ(state(), kExportAndSavePending);
+    for (const auto& entry : std::filesystem::directory_iterator(styleFolder("Std")))
+        EXPECT_EQ(entry.path().filename(), "Std.xml") << "left behind";
+
+    style->WriteStyle(name);
+    const std::string saved = readBytes(stylePath("Std"));
+    EXPECT_GT(saved.size(), size_t{400000});
+    EXPECT_EQ(state(), kExportPending);
+    style->WriteStyle(name);
+    EXPECT_EQ(readBytes(stylePath("Std")), saved);
+    writeStyle("Std", saved + " ");
+    const ComError refused = test::expectComError([&] { style->WriteStyle(name); });
+    EXPECT_NE(refused.description().find("changed by someone else"), std::string::npos) << refused.description();
+    style->ReadStyle();
+    EXPECT_EQ(style->Supplementary()->DataFiles()->Count(), entries);
 }
 
 TEST_F(StyleTest, SavingNeedsWriteAccess) {

@@ -7,6 +7,7 @@
 
 #include "kestrium/Export.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +18,26 @@ class KESTRIUM_API FileStamp {
 public:
     // The stamp of no file.
     FileStamp() = default;
+
+    // The stamp of bytes taken a piece at a time, as a file is written or read: the stamp that
+    // ofBytes gives all of them at once, without the whole ever held.
+    class KESTRIUM_API Digest {
+    public:
+        Digest();
+        void add(std::string_view bytes);
+        FileStamp stamp() const;
+
+    private:
+        // Bytes are digested in blocks; those short of a block wait here for the next piece.
+        static constexpr size_t kBlock = 48;
+
+        void addBlock(const char* block);
+
+        uint64_t lanes_[3];
+        uint64_t size_ = 0;
+        char pending_[kBlock] = {};
+        size_t pendingSize_ = 0;
+    };
 
     // The stamp of the bytes of a file just read.
     static FileStamp ofBytes(std::string_view bytes);

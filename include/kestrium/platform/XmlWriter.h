@@ -1,7 +1,8 @@
 // Writes an XML text element by element, straight from the values: the bytes are those a Document
 // holding the same nodes saves (no declaration, no indentation, the same escapes, an element
 // without content closed with "/>"), without building the tree first. A style save writes every
-// setting of a style this way.
+// setting of a style this way. The text is gathered into a string, or handed a piece at a time to
+// a sink, so that a text many times larger than the values it comes from is never held whole.
 //
 // Names are checked as a Document checks them (an invalid one raises 5); attribute names are not
 // searched for a duplicate, so a writer gives each name once per element. Attributes go between
@@ -13,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +23,12 @@ namespace kestrium::xml {
 
 class KESTRIUM_API XmlWriter {
 public:
+    // The text is gathered, for take() and written().
     XmlWriter() = default;
+    // The text goes to `sink` as it is written, in pieces of 64 KiB or more; flush() hands over
+    // the rest.
+    using Sink = std::function<void(std::string_view piece)>;
+    explicit XmlWriter(Sink sink);
 
     // A name checked where it was declared (the rows of a settings class are checked as the class
     // is built), which the writer does not check again: a style save writes some ten thousand.
@@ -49,9 +56,12 @@ public:
     // Closes the element opened last.
     void endElement();
 
-    // The text written so far (whole once every element is closed).
+    // The text written so far (whole once every element is closed); with a sink, what it has not
+    // been handed yet.
     std::string_view written() const { return {out_.data(), size_}; }
     std::string take();
+    // Hands the sink what it has not been handed yet (nothing without a sink).
+    void flush();
 
     // The attribute text of a value, as attribute() writes it.
     static std::string valueText(const Variant& value);
@@ -70,7 +80,8 @@ private:
     void put(std::string_view bytes);
     void put(char c);
 
-    // Each open element's name, as its place in the text written.
+    // Each open element's name, as its place in names_: the start tag may have gone to the sink
+    // before the element ends.
     struct OpenElement {
         size_t nameAt;
         size_t nameSize;
@@ -81,6 +92,9 @@ private:
     // and a copy instead of a string's own bookkeeping for each.
     std::string out_;
     size_t size_ = 0;
+    Sink sink_;
+    // The names of the open elements, one after another.
+    std::string names_;
     std::vector<OpenElement> open_;
     bool startTagOpen_ = false;
 };
