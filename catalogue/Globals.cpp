@@ -68,11 +68,9 @@ void AddTextLines(std::string_view text, ExportLines& lines, bool markBlank) {
 }
 
 bool StageLinesToFile(FileBatch& batch, const std::string& path, const ExportLines& lines) {
-    const auto existing = fs::resolve(path);
     // A folder or anything else that is not a file where an old file is to go is refused, named for
     // what it is, before anything is written.
-    if (existing)
-        if (const auto other = fs::notAFile(*existing)) fs::raiseNotAFile(*existing, *other);
+    if (const auto other = fs::notAFile(path)) fs::raiseNotAFile(fs::resolve(path).value_or(path), *other);
     // The batch takes a file whose name differs only in letter case with the target, as the
     // generator would find either.
     if (lines.count() <= 0) {

@@ -45,8 +45,9 @@ AtomicFile::AtomicFile(std::string target, fs::Sync sync, Bits bits, unsigned gi
     if (temporary_.empty()) {
         fd_ = fs::createTemporaryBeside(target_, temporary_);
     } else {
+        // A name its caller owns is no save's temporary: no sweep of abandoned temporaries looks
+        // for it, so it needs no lock to tell it from one.
         fd_ = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ >= 0) tryLockOpenFile(fd_);
     }
     if (fd_ < 0) fs::raiseFileError(errno, target_);
 }

@@ -216,8 +216,11 @@ bool saveCommitted(const FolderHandle& folder, const Plan& plan) {
 // Removes every name the batch made beside its targets, then the journal (when there is one and
 // every name went). Every removal is tried; the first failure is raised at the end, the journal
 // then kept, so that the next recovery removes what is left.
-void cleanUp(const FolderHandle& folder, const Plan& plan, const std::string& journal) {
+// `done`: the batch went through in this process, so its new contents all took their names and
+// only the second names are left to go.
+void cleanUp(const FolderHandle& folder, const Plan& plan, const std::string& journal, bool done = false) {
     std::exception_ptr failed;
+    // A name that is not there (never made, or gone already) is no failure.
     auto remove = [&](const std::string& name) {
         try {
             removeName(folder, name);
@@ -227,15 +230,13 @@ void cleanUp(const FolderHandle& folder, const Plan& plan, const std::string& jo
         }
     };
     for (const BatchJournal::Target& target : plan.targets) {
-        if (exists(folder, BatchJournal::newName(target.name, plan.id))) remove(BatchJournal::newName(target.name, plan.id));
-        if (exists(folder, BatchJournal::oldName(target.name, plan.id))) remove(BatchJournal::oldName(target.name, plan.id));
+        if (!done) remove(BatchJournal::newName(target.name, plan.id));
+        if (!done || (target.old && target.action != Action::Add)) remove(BatchJournal::oldName(target.name, plan.id));
     }
-    for (const BatchJournal::Spelling& spelling : plan.spellings)
-        if (exists(folder, BatchJournal::oldName(spelling.name, plan.id))) remove(BatchJournal::oldName(spelling.name, plan.id));
-    if (!journal.empty() && exists(folder, BatchJournal::newName(journal, plan.id)))
-        remove(BatchJournal::newName(journal, plan.id));
+    for (const BatchJournal::Spelling& spelling : plan.spellings) remove(BatchJournal::oldName(spelling.name, plan.id));
+    if (!journal.empty() && !done) remove(BatchJournal::newName(journal, plan.id));
     if (failed) std::rethrow_exception(failed);
-    if (!journal.empty() && exists(folder, journal)) removeName(folder, journal);
+    if (!journal.empty()) removeName(folder, journal);
 }
 
 // Names of the batch form that no journal claims: what a batch left when a power cut took its
@@ -530,7 +531,7 @@ void FileBatch::commitEntries(std::vector<Entry>& entries) {
     // recovery, as the journal stays for it; the caller hears of it.
     files.clear();
     try {
-        cleanUp(folder, plan, journal);
+        cleanUp(folder, plan, journal, true);
     } catch (const ComError& error) {
         warnings_.push_back(error.description());
     }

@@ -1,0 +1,189 @@
+// The system calls of the two commands that change several files of a style folder at once, counted
+// by tracing a child process that runs exactly what the host runs, against the least a durable
+// change of those files needs:
+// - the export of the sample style (ten generator files): a durable commit of ten files journaled
+//   so that a kill at any instant leaves the old set or the new one needs one sync of each new
+//   file, one of the journal, one of the commit record and two of the folder (the new names before
+//   the commit, the renames after it): 14; and one listing of the style folder, for the files'
+//   other spellings;
+// - the import of the exported sample into a fresh style, saved as the host saves it, which brings
+//   the style's frame template along: the journal, the style file, the template and the
+//   option-switch file, each synced, and the folder before and after the commit: 6.
+// The total of an export's calls is shown against the calls of the same ten files written
+// durably one by one (open, write, sync, close, rename, and the folder opened, synced and closed):
+// the journal's own work (its file, the second names, the commit record) and the export's looks at
+// what stands under each name keep it within two and a half times that.
+#include "BenchSupport.h"
+
+#include "kestrium/IsometricDir.h"
+#include "kestrium/IsometricDirs.h"
+#include "kestrium/Kestrium.h"
+#include "kestrium/Project.h"
+#include "kestrium/Projects.h"
+#include "kestrium/Style.h"
+#include "kestrium/StyleImport.h"
+#include "kestrium/Styles.h"
+#include "kestrium/platform/Variant.h"
+
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+constexpr double kExportSyncsGoal = 14;
+constexpr double kExportListingsGoal = 1;
+constexpr double kImportSyncsGoal = 6;
+constexpr double kExportCallsGoal = 2.5;
+constexpr int kGeneratorFiles = 10;
+// The calls of one file written durably alone: open, write, fsync, close, rename, and the folder
+// opened, synced and closed.
+constexpr int kDurableWriteCalls = 8;
+
+// The system calls, by number, that a child running `work` made; empty where the machine cannot
+// trace them (another architecture, or tracing not allowed).
+std::map<long, long> callsOf(const std::function<void()>& work) {
+    std::map<long, long> calls;
+#if defined(__x86_64__)
+    const pid_t child = ::fork();
+    if (child < 0) throw std::runtime_error("cannot start the traced process");
+    if (child == 0) {
+        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        ::raise(SIGSTOP);
+        int status = 0;
+        try {
+            work();
+        } catch (...) {
+            status = 1;
+        }
+        ::_exit(status);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFSTOPPED(status)) return calls;
+    ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    bool entering = true;
+    int signal = 0;
+    for (;;) {
+        if (::ptrace(PTRACE_SYSCALL, child, nullptr, signal) != 0) break;
+        signal = 0;
+        if (::waitpid(child, &status, 0) != child || WIFEXITED(status) || WIFSIGNALED(status)) break;
+        if (!WIFSTOPPED(status)) continue;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            signal = WSTOPSIG(status);  // the child's own signal, passed on
+            continue;
+        }
+        if (entering) {
+            user_regs_struct registers{};
+            ::ptrace(PTRACE_GETREGS, child, nullptr, &registers);
+            ++calls[static_cast<long>(registers.orig_rax)];
+        }
+        entering = !entering;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the traced work failed");
+#else
+    (void)work;
+#endif
+    return calls;
+}
+
+long total(const std::map<long, long>& calls) {
+    long sum = 0;
+    for (const auto& [number, count] : calls) sum += count;
+    return sum;
+}
+
+long count(const std::map<long, long>& calls, long number) {
+    const auto found = calls.find(number);
+    return found == calls.end() ? 0 : found->second;
+}
+
+long syncs(const std::map<long, long>& calls) { return count(calls, SYS_fsync) + count(calls, SYS_fdatasync); }
+
+std::shared_ptr<kestrium::Styles> styles(const std::shared_ptr<kestrium::Kestrium>& root) {
+    return root->IsometricDirs()->Item("Iso")->Projects()->Item(kestrium::Variant("Plant"))->Styles();
+}
+
+void ExportCalls(benchmark::State& state) {
+    kestrium::bench::BenchInstall install;
+    kestrium::bench::writeSampleImportInstall(install, "", {"Standard"});
+    auto root = std::make_shared<kestrium::Kestrium>();
+    auto style = styles(root)->Item(kestrium::Variant("Standard"));
+    style->ReadStyle();
+    style->setExportBehaviour("ALWAYS EXPORT");
+    style->ExportStyle();  // the files are there: the traced export replaces every one
+    std::map<long, long> calls;
+    for (auto _ : state) calls = callsOf([&] { style->ExportStyle(); });
+    if (calls.empty()) {
+        state.SkipWithError("system calls cannot be traced here");
+        return;
+    }
+    // A listing reads the folder until it gives nothing more: two calls.
+    kestrium::bench::reportAgainstGoal(state, "export_fsyncs", static_cast<double>(syncs(calls)), kExportSyncsGoal);
+    kestrium::bench::reportAgainstGoal(state, "export_listings", static_cast<double>(count(calls, SYS_getdents64)) / 2,
+                                       kExportListingsGoal);
+    state.counters["export_calls"] = static_cast<double>(total(calls));
+    kestrium::bench::reportAgainstGoal(state, "export_calls_to_durable_writes",
+                                       static_cast<double>(total(calls)) / (kGeneratorFiles * kDurableWriteCalls),
+                                       kExportCallsGoal);
+}
+BENCHMARK(ExportCalls)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void SampleImportCalls(benchmark::State& state) {
+    kestrium::bench::BenchInstall install;
+    const std::string folder = kestrium::bench::writeSampleImportInstall(install, "", {"Standard", "Copy"});
+    {
+        auto root = std::make_shared<kestrium::Kestrium>();
+        auto style = styles(root)->Item(kestrium::Variant("Standard"));
+        style->ReadStyle();
+        style->setExportBehaviour("ALWAYS EXPORT");
+        style->ExportStyle();
+    }
+    const std::string fileList = folder + "/vortan.fls";
+    const std::string copyFolder = stdfs::path(folder).parent_path() / "Copy";
+    // A fresh style to import into, as the host's round trip makes one.
+    kestrium::bench::writeFile(copyFolder + "/Copy.xml",
+                               "<STYLE ExportBehaviour=\"ALWAYS EXPORT\"><SUPPLEMENTARY><DATA-FILES/><REPORT-FILES/>"
+                               "<EQUIPMENT-TRIM/><INSTRUMENT-SKEYS/><TITLE-TEXTS/><DFTABLE-ATTRIBUTES/></SUPPLEMENTARY>"
+                               "</STYLE>");
+    for (const auto& entry : stdfs::directory_iterator(copyFolder))
+        if (entry.path().filename() != "Copy.xml" && !entry.is_directory()) stdfs::remove(entry.path());
+    const std::string log = install.root() + "/import.log";
+    std::map<long, long> calls;
+    for (auto _ : state) {
+        calls = callsOf([&] {
+            auto root = std::make_shared<kestrium::Kestrium>();
+            auto target = styles(root)->Item(kestrium::Variant("Copy"));
+            target->ReadStyle();
+            kestrium::StyleImport importer(target, fileList, log);
+            if (!importer.Import()) throw std::runtime_error("the import did not complete");
+            std::string name;
+            importer.SaveStyle(name);
+        });
+    }
+    if (calls.empty()) {
+        state.SkipWithError("system calls cannot be traced here");
+        return;
+    }
+    state.counters["template_copied"] = stdfs::exists(copyFolder + "/Frame.dxf") ? 1 : 0;
+    kestrium::bench::reportAgainstGoal(state, "import_fsyncs", static_cast<double>(syncs(calls)), kImportSyncsGoal);
+}
+BENCHMARK(SampleImportCalls)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
