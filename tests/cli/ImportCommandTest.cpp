@@ -578,6 +578,67 @@ TEST_F(ImportCommandTest, AKillAtAnyStepOfTheImportLeavesTheOldStyleOrTheNewOneW
         EXPECT_TRUE(kinds.contains(reached)) << reached;
 }
 
+// An error at any step of writing files during an import with a template and its save (the
+// working document, the style file, the template's copy, the option-switch file, the journal, its
+// renames, links, removals and syncs) is told as what it is: the command ends with status 0 and
+// every file right, or with status 1 or 3, the failing file and the system's reason in its message
+// or its log, and the style folder as it was.
+TEST_F(ImportCommandTest, AnErrorAtAnyFileSystemStepOfAnImportIsToldAndLeavesTheOldStyleOrTheNew) {
+    const std::string legacyStyle = writeLegacyStyleWithTemplate();
+    const std::string folder = iso() + "/ref/Standard";
+    const std::string log = install.dir() / "import.log";
+    const std::string saved = install.dir() / "old-state";
+    std::filesystem::copy(folder, saved, std::filesystem::copy_options::recursive);
+    const auto restore = [&] {
+        std::filesystem::remove_all(folder);
+        std::filesystem::copy(saved, folder, std::filesystem::copy_options::recursive);
+    };
+    const auto importCommand = [&] { return test::runCommand({"import", "Plant/Refinery/Standard", legacyStyle, "--log", log}); };
+    const auto oldState = test::treeSnapshot(folder);
+    ASSERT_EQ(importCommand().status, 0);
+    const auto newState = test::treeSnapshot(folder);
+    ASSERT_TRUE(newState.contains("Legacy.dxf"));
+    struct Reason {
+        int error;
+        const char* words;
+    };
+    for (const Reason reason : {Reason{EIO, "Input/output error"}, Reason{EACCES, "Permission denied"}, Reason{ENOSPC, "disk full"}}) {
+        int failed = 0;
+        for (int nth = 1;; ++nth) {
+            SCOPED_TRACE(std::string(reason.words) + " at step " + std::to_string(nth));
+            restore();
+            test::TestInstall::HostRun run;
+            std::string step;
+            {
+                test::ScopedStepFault fault(nth, reason.error);
+                run = importCommand();
+                step = fault.failedStep();
+                if (fault.reached() < nth) {
+                    EXPECT_EQ(run.status, 0) << run.err;
+                    EXPECT_EQ(test::treeSnapshot(folder), newState);
+                    break;
+                }
+            }
+            ++failed;
+            const std::string path = step.substr(step.find(' ', step.find(' ') + 1) + 1);
+            const std::string told = run.err + (std::filesystem::exists(log) ? readBytes(log) : std::string());
+            if (run.status == 0) {
+                // The change went through; only tidying up after it failed. The next command
+                // finishes that, and finds the new style with its template.
+                EXPECT_EQ(test::runCommand({"style", "Plant/Refinery/Standard"}).status, 0);
+                EXPECT_EQ(test::treeSnapshot(folder), newState) << step;
+                continue;
+            }
+            EXPECT_TRUE(run.status == 1 || run.status == 3) << step << "\n" << run.err;
+            EXPECT_NE(told.find(reason.words), std::string::npos) << step << "\n" << told;
+            EXPECT_NE(told.find(path), std::string::npos) << step << "\n" << told;
+            EXPECT_EQ(test::treeSnapshot(folder), oldState) << step;
+            ASSERT_LT(nth, 200);
+        }
+        EXPECT_GT(failed, 5);
+    }
+}
+
 // A log never replaces a file the library keeps, nor any other file that is not an earlier log:
 // the library refuses the command before anything runs, saying why, and every file stays as it was.
 TEST_F(ImportCommandTest, LogPathThatNamesAKeptFileIsRefusedBeforeAnythingRuns) {
