@@ -192,16 +192,6 @@ std::string clsImport::refusedLogPath(const std::string& path, const std::vector
     return why.empty() ? std::string() : refused(why);
 }
 
-namespace {
-thread_local std::function<void(const std::string&)> stepHook;
-}  // namespace
-
-void clsImport::setStepHook(std::function<void(const std::string& step)> hook) { stepHook = std::move(hook); }
-
-void clsImport::step(const std::string& name) {
-    if (stepHook) stepHook(name);
-}
-
 // The platform's general date and time text.
 std::string clsImport::nowText() {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -320,9 +310,7 @@ void clsImport::closeLog() {
     if (!logOpen_) return;
     logOpen_ = false;
     try {
-        step("log");
         if (log_) log_->finish();
-        step("log done");
         logWritten_ = log_ != nullptr;
     } catch (const std::exception&) {
         logWritten_ = false;

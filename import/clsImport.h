@@ -135,9 +135,6 @@ public:
     void setBeforeTemplateOpen(std::function<void()> hook) { beforeTemplateOpen_ = std::move(hook); }
     // Internal: runs once the legacy style file was first read; tests change the files there.
     void setAfterStyleFileRead(std::function<void()> hook) { afterStyleFileRead_ = std::move(hook); }
-    // For tests: called with "log" before the log takes its name and "log done" after, on the
-    // calling thread; an empty hook removes it. A test kills the process there.
-    static void setStepHook(std::function<void(const std::string& step)> hook);
     // What a host is told when the file named is not there: "StyleFile /x/Old.opt does not exist"
     // (or "... is not a file" for a folder). The import's log keeps its one line "StyleFile not
     // set", which an earlier log may be.
@@ -336,7 +333,6 @@ private:
     bool runSteps();
     bool openLog();
     void closeLog();
-    static void step(const std::string& name);
     // A reader of the legacy style file from its start. The first call opens the legacy folder
     // and, beneath it, the style file; every later one reads that same descriptor again.
     // Raises the runtime's file error.

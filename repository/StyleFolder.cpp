@@ -30,7 +30,9 @@ OpenedFile openCopySource(const Style::CopyOnSave& copy) {
     OpenedFile source = OpenedFile::beneathFolder(folder, copy.relative);
     if (!source.isOpen()) refuse("cannot be opened: " + source.failure());
     const struct stat& info = source.info();
-    if (!S_ISREG(info.st_mode) || info.st_nlink > 1 || info.st_dev != copy.fileDevice || info.st_ino != copy.fileInode)
+    const long long changed = static_cast<long long>(info.st_ctim.tv_sec) * 1000000000LL + info.st_ctim.tv_nsec;
+    if (!S_ISREG(info.st_mode) || info.st_nlink > 1 || info.st_dev != copy.fileDevice || info.st_ino != copy.fileInode ||
+        changed != copy.fileChanged)
         refuse("is no longer the file the import judged");
     return source;
 }
@@ -63,8 +65,8 @@ FileBatch::Recovery StyleFolder::settle() const {
 
 std::string StyleFolder::unusableText(const FileBatch::Recovery& found) {
     return "The journal " + found.journal + " of an interrupted change cannot be acted on: " + found.reason +
-           ". Nothing was changed, and the style's generator files may be a mix of old and new; once they are "
-           "checked (an export with --always writes them all again), remove the journal.";
+           ". Nothing was changed, and the style's generator files may be a mix of old and new; once the style "
+           "folder is checked, remove the journal, and an export with --always writes them all again.";
 }
 
 std::string StyleFolder::settleForReading() const {

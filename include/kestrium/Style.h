@@ -162,7 +162,7 @@ public:
     // committed as one (the frame template an import took from a legacy style's folder): the style
     // names it already, and it lands as that save commits. No descriptor is held meanwhile: the
     // save opens the folder and the file again, and copies the file only while both are still what
-    // the import judged (device and inode), a regular file with one link.
+    // the import judged (device, inode and the file's change time), a regular file with one link.
     struct CopyOnSave {
         std::string name;          // its name in the style folder
         std::string sourceFolder;  // the real path of the folder it is copied from
@@ -171,6 +171,8 @@ public:
         unsigned long long folderInode = 0;
         unsigned long long fileDevice = 0;
         unsigned long long fileInode = 0;
+        long long fileChanged = 0;  // its change time (st_ctim) in nanoseconds: a file made anew under
+                                    // a reused inode number, or changed since, is not the one judged
         unsigned mode = 0;   // the copy's permission bits
         uint64_t limit = 0;  // the most bytes it may hold
     };
