@@ -275,6 +275,48 @@ TEST_F(FileBatchJournalTest, AKillAtAnyStepLeavesTheOldStateOrTheNewOnceRecovere
                                             "file write", "file sync", "file rename"}));
 }
 
+// The recovery is itself killed at each of its steps, after a batch killed at each of its own: the
+// recovery that follows finds the folder whole, old or new, as a recovery that went through would.
+TEST_F(FileBatchJournalTest, AKillAtAnyStepOfTheRecoveryLeavesTheNextRecoveryAWholeState) {
+    const auto before = oldState();
+    const auto after = newState();
+    // The batch's kills that leave each kind of work to its recovery: taking back an uncommitted
+    // batch, rolling a committed one forward before any rename, in the middle of its renames, and
+    // tidying up after them.
+    const std::pair<const char*, int> kills[] = {{"batch link", 1}, {"file rename", 1}, {"file rename", 3}, {"batch remove", 1}};
+    int recoveriesKilled = 0;
+    for (const auto& [kind, occurrence] : kills) {
+        int batchStep = 0;
+        for (int nth = 1, seen = 0; batchStep == 0; ++nth) {
+            TempDir scratch;
+            ASSERT_EQ(killedAt(nth, scratch / "out"), test::kEndedAtStep);
+            if (step().starts_with(kind) && ++seen == occurrence) batchStep = nth;
+            ASSERT_LT(nth, 500);
+        }
+        // The folder is made afresh for each recovery: the journal knows its files by device and
+        // inode, which a copy would not keep.
+        for (int recoveryStep = 1;; ++recoveryStep) {
+            SCOPED_TRACE(std::string(kind) + " " + std::to_string(occurrence) + ", then recovery step " +
+                         std::to_string(recoveryStep));
+            TempDir dir;
+            const std::string out = dir / "out";
+            ASSERT_EQ(killedAt(batchStep, out), test::kEndedAtStep);
+            const int recovered = test::inChildProcess([&] {
+                test::endProcessAtStep(recoveryStep, notes / "step");
+                FileBatch::recover(namesIn(out));
+            });
+            FileBatch::recover(namesIn(out));
+            const auto found = treeSnapshot(out);
+            EXPECT_TRUE(found == before || found == after) << "recovery ended at " << step();
+            if (recovered == 0) break;
+            ASSERT_EQ(recovered, test::kEndedAtStep);
+            ++recoveriesKilled;
+            ASSERT_LT(recoveryStep, 100);
+        }
+    }
+    EXPECT_GT(recoveriesKilled, 10);
+}
+
 // A failure after the batch was committed puts every old file back; a kill while it does so
 // leaves a journal that says so, and the recovery finishes putting them back.
 TEST_F(FileBatchJournalTest, AKillWhileAFailureIsUndoneLeavesTheOldState) {
