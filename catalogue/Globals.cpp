@@ -13,8 +13,6 @@
 
 namespace kestrium {
 
-bool catalogueUnreadable(const ComError& error) { return error.number() == db::kEngineError; }
-
 std::string textOrEmpty(const Variant& value) {
     if (value.isNull()) return {};
     return value.toString();

@@ -17,7 +17,6 @@
 
 namespace kestrium {
 
-class ComError;
 class Dispatch;
 class FileBatch;
 class FontHandler;
@@ -29,11 +28,6 @@ db::Recordset& validationRow(std::string_view attributeID);
 
 // A catalogue value as text, "" for Null (and Empty).
 std::string textOrEmpty(const Variant& value);
-
-// Whether the error is the engine's: the catalogue file could not be read. A question that answers
-// "the catalogue holds nothing for this" with a fallback passes such an error on, since a
-// catalogue that cannot be read has said nothing of the kind.
-bool catalogueUnreadable(const ComError& error);
 
 namespace Globals {
 

@@ -4,7 +4,6 @@
 #include "kestrium/platform/Text.h"
 
 #include <cctype>
-#include <new>
 
 namespace kestrium {
 namespace {
@@ -65,55 +64,48 @@ int32_t DefinitionLineParser::TokenizeLine(std::string_view line, const Definiti
     tokens.clear();
     const std::string trimmed = text::trim(line);
     if (trimmed.empty() || trimmed.front() == '!') return -1;
-    try {
-        bool awaitingValue = false;
-        bool firstWord = true;
-        for (const std::string& word : text::split(ProtectQuotedBlanks(trimmed, Quotes::Protect), " ")) {
-            if (text::trim(word).empty() || word == "\t") continue;
-            const bool first = firstWord;
-            firstWord = false;
-            const int32_t index = map.FindKeyword(word);
-            if (index < 0 && first && isLineNumber(word)) {
-                tokens.push_back({"NUMBER", word, 0, KeywordEntry::Keyword, -1});
-                tokens.push_back({"NAME", "", 0, KeywordEntry::Keyword, -1});
-                awaitingValue = true;
-                continue;
-            }
-            if (index >= 0) {
-                const KeywordEntry& entry = map[static_cast<size_t>(index)];
-                const std::string name = NormaliseName(entry.name);
-                switch (entry.kind) {
-                case KeywordEntry::AttributeName:
-                    // The generator's name whichever form (name or text number) the file used.
-                    tokens.push_back({name, entry.text, 0, KeywordEntry::Keyword, index});
-                    awaitingValue = false;
-                    break;
-                case KeywordEntry::Flag:
-                    tokens.push_back({name, entry.flagValue.empty() ? word : entry.flagValue, 0, KeywordEntry::Keyword, index});
-                    awaitingValue = false;
-                    break;
-                default:
-                    tokens.push_back({name, "", 0, entry.kind, index});
-                    awaitingValue = true;
-                    break;
-                }
-                continue;
-            }
-            if (tokens.empty()) continue;  // a value before any token is dropped
-            const std::string value = ProtectQuotedBlanks(word, Quotes::Restore);
-            if (awaitingValue) {
-                tokens.back().value = value;
-                awaitingValue = false;
-                continue;
-            }
-            const LineToken& last = tokens.back();
-            tokens.push_back({last.name, value, last.repeat + 1, last.kind, 0});
+    bool awaitingValue = false;
+    bool firstWord = true;
+    for (const std::string& word : text::split(ProtectQuotedBlanks(trimmed, Quotes::Protect), " ")) {
+        if (text::trim(word).empty() || word == "\t") continue;
+        const bool first = firstWord;
+        firstWord = false;
+        const int32_t index = map.FindKeyword(word);
+        if (index < 0 && first && isLineNumber(word)) {
+            tokens.push_back({"NUMBER", word, 0, KeywordEntry::Keyword, -1});
+            tokens.push_back({"NAME", "", 0, KeywordEntry::Keyword, -1});
+            awaitingValue = true;
+            continue;
         }
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception&) {
-        tokens.clear();
-        return 0;
+        if (index >= 0) {
+            const KeywordEntry& entry = map[static_cast<size_t>(index)];
+            const std::string name = NormaliseName(entry.name);
+            switch (entry.kind) {
+            case KeywordEntry::AttributeName:
+                // The generator's name whichever form (name or text number) the file used.
+                tokens.push_back({name, entry.text, 0, KeywordEntry::Keyword, index});
+                awaitingValue = false;
+                break;
+            case KeywordEntry::Flag:
+                tokens.push_back({name, entry.flagValue.empty() ? word : entry.flagValue, 0, KeywordEntry::Keyword, index});
+                awaitingValue = false;
+                break;
+            default:
+                tokens.push_back({name, "", 0, entry.kind, index});
+                awaitingValue = true;
+                break;
+            }
+            continue;
+        }
+        if (tokens.empty()) continue;  // a value before any token is dropped
+        const std::string value = ProtectQuotedBlanks(word, Quotes::Restore);
+        if (awaitingValue) {
+            tokens.back().value = value;
+            awaitingValue = false;
+            continue;
+        }
+        const LineToken& last = tokens.back();
+        tokens.push_back({last.name, value, last.repeat + 1, last.kind, 0});
     }
     return static_cast<int32_t>(tokens.size());
 }

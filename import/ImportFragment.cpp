@@ -49,6 +49,8 @@ bool clsImport::ImportTemplateFragment(const std::shared_ptr<Style>& style, cons
         importer.setLogFile(fs::join(PrivateFolder(), "ImportTemplateFileFragment.log"));
         return importer.mergeFragment(false);
     } catch (const ComError&) {
+        // A merge that cannot even begin (no private folder for its log) did not run: the
+        // template stays taken, and the result says so to whoever asks.
         return false;
     }
 }

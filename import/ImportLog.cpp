@@ -36,6 +36,7 @@ bool isLogStart(std::string_view line) {
     return false;
 }
 
+// The runtime's words for a failed call on the file, as its error would carry them.
 std::string fileErrorText(int error, const std::string& path) {
     try {
         fs::raiseFileError(error, path);

@@ -268,7 +268,8 @@ bool clsImport::postProcessSwitches(const SwitchArray& imported) {
         // catalogue's size.
         try {
             list = text::split(textOrEmpty(validationRow("Drawing.Welds.WeldTypes").field("ValidValues")), "\\");
-        } catch (const ComError&) {
+        } catch (const ComError& error) {
+            if (catalogueUnreadable(error)) throw;
             // A catalogue without the weld types' list leaves the style's weld types as they are
             // (unless switch 54 clears them); the log below gives the switch digits and the value
             // the style keeps.

@@ -488,7 +488,8 @@ bool clsImport::ImportFiles() {
     if (!files) return false;
     try {
         targetStyle_->Supplementary()->DataFiles()->SetFileEnabled(false, "Supplementary.Fonts");
-    } catch (const ComError&) {
+    } catch (const ComError& error) {
+        if (catalogueUnreadable(error)) throw;
         // The default font entry stays as it was: a font file that the legacy style names is
         // still taken below, and sets the entry's path and switch itself.
     }
@@ -521,7 +522,7 @@ std::string clsImport::macroFormInStyleTrees(const std::string& named, const std
         try {
             folder = fs::absolutePath(fs::nativeSeparators(targetStyle_->MacroSubstitution(macro)));
         } catch (const ComError&) {
-            continue;
+            continue;  // a style outside a project or directory has no such folder to lie in
         }
         const auto realFolder = fs::realPath(folder);
         if (!realFolder || !fs::isWithin(real, *realFolder)) continue;
@@ -692,14 +693,11 @@ bool clsImport::setFileReference(const std::string& objectPath, const std::strin
             object->setProperty(property, Variant(path));
             log("\t" + objectPath + "." + property + " set to " + path);
             if (text::upper(text::trim(name)) == "DRAWING-FRAME") importedTemplate_ = path;
-            if (property == "Path") {
-                try {
-                    object->setProperty("Enabled", Variant(true));
-                    log("\t" + objectPath + ".Enabled set to True");
-                } catch (const ComError&) {
-                    // Not every setting that holds a path has a switch of its own: the path is
-                    // taken, and the log says nothing of a switch that was not set.
-                }
+            // Not every setting that holds a path has a switch of its own: the path is taken, and
+            // the log says nothing of a switch that is not there.
+            if (property == "Path" && object->hasMember("Enabled")) {
+                object->setProperty("Enabled", Variant(true));
+                log("\t" + objectPath + ".Enabled set to True");
             }
             if (const std::string numberProperty = file.attributeText("TRAILINGNUMBER"); !numberProperty.empty()) {
                 // The path is taken; a number its setting refuses is a refused line of its own.

@@ -110,10 +110,12 @@ void Kestrium::Initialise() {
 
     std::string databaseFolder;
     std::string fontPath;
-    if (auto key = Registry::openKestriumKey()) {
-        databaseFolder = GetRegString(*key, "SysConfigPath");
-        fontPath = GetRegString(*key, "FontPath");
-    }
+    reportAsStartupError([&] {
+        if (auto key = Registry::openKestriumKey()) {
+            databaseFolder = GetRegString(*key, "SysConfigPath");
+            fontPath = GetRegString(*key, "FontPath");
+        }
+    });
     if (databaseFolder.empty()) databaseFolder = fs::join(componentFolder, kDataFolder);
     if (fontPath.empty()) fontPath = fs::join(componentFolder, kDataFolder);
     state.setFontPath(std::move(fontPath));

@@ -22,8 +22,14 @@ ProvisionalDirectoryList::ProvisionalDirectoryList(const std::string& applicatio
     }
 }
 
-// What cannot be taken away stays where it is: the run it closes has ended already.
-ProvisionalDirectoryList::~ProvisionalDirectoryList() { tryStep([&] { takeAwayIfUnused(); }); }
+// What cannot be taken away stays where it is: the run it closes has ended already, and an end
+// raises nothing.
+ProvisionalDirectoryList::~ProvisionalDirectoryList() {
+    try {
+        takeAwayIfUnused();
+    } catch (...) {
+    }
+}
 
 bool ProvisionalDirectoryList::HoldsEntry(const std::string& listFile) {
     xml::Document list;

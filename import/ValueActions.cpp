@@ -33,11 +33,13 @@ std::string fontDescription(const std::string& value) {
     const std::string number = text::trim(value);
     if (number.empty() || number.find_first_not_of("+-0123456789") != std::string::npos)
         throw CannotApply("not a font number");
+    int16_t font = 0;
     try {
-        return fontHandler()->FontDescription(text::toInteger(text::valueOf(number)));
+        font = text::toInteger(text::valueOf(number));
     } catch (const ComError&) {
-        throw CannotApply("not a font number");
+        throw CannotApply("not a font number");  // beyond 16 bits
     }
+    return fontHandler()->FontDescription(font);
 }
 
 }  // namespace
@@ -89,7 +91,7 @@ std::string ValueActions::Apply(const std::string& value, std::string_view actio
             }
         }
     } catch (const CannotApply&) {
-        return value;
+        return value;  // the value as given, which the setter that takes it then judges
     }
     return working;
 }

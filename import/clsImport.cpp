@@ -313,7 +313,7 @@ void clsImport::closeLog() {
         if (log_) log_->finish();
         logWritten_ = log_ != nullptr;
     } catch (const std::exception&) {
-        logWritten_ = false;
+        logWritten_ = false;  // LogWritten tells the host
     }
     log_.reset();
 }
@@ -330,6 +330,7 @@ void clsImport::log(const std::string& line) {
             try {
                 log_->writeLine(text::holdsLineBreak(part) ? text::escapeControls(part) : part);
             } catch (const ComError&) {
+                // The log is lost, not the import: no later line is written, and LogWritten says so.
                 log_.reset();
             }
         }
@@ -344,6 +345,8 @@ std::string clsImport::logFailure(const std::exception& error) {
         log(entry);
         return logParts(entry).back();
     } catch (const std::exception&) {
+        // Only an allocation can fail here: the outcome still names the failure, in words that
+        // need no memory.
         return "Error : " + std::string(runtimeErrorText(RuntimeError::OutOfMemory));
     }
 }
@@ -574,8 +577,7 @@ bool clsImport::AddMember(const ObjectRef& collection, const ObjectRef& member) 
 }
 
 std::string clsImport::GetAttribute(const xml::Element& node, const std::string& name, const std::string& fallback) {
-    if (!node || !node.hasAttribute(name)) return fallback;
-    return node.attributeText(name);
+    return xml::attributeOr(node, name, fallback);
 }
 
 std::string clsImport::LocaliseDecimal(const std::string& key, const Variant& value) const {
@@ -584,7 +586,8 @@ std::string clsImport::LocaliseDecimal(const std::string& key, const Variant& va
     try {
         const std::string separator = Globals::DecimalSeparator();
         if (separator != "." && isSingleSetting(key)) return text::replaceAll(text, ".", separator);
-    } catch (const ComError&) {
+    } catch (const ComError& error) {
+        if (catalogueUnreadable(error)) throw;
         // Without the catalogue's view the value goes on as it was read; the setter that takes it
         // validates it, and the import logs a value it refuses.
     }

@@ -92,6 +92,8 @@ void defaultSignals() {
     try {
         status = work(kChannel);
     } catch (...) {
+        // Unwinding further would run the host's own code in the copy of it: the work that raised
+        // ends with status 1, which the parent hears as the work's failure.
     }
     ::_exit(status);
 }

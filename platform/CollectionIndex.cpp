@@ -10,7 +10,7 @@ std::optional<size_t> validPosition(const Variant& index, size_t count) {
     try {
         position = index.toLong();
     } catch (const ComError&) {
-        return std::nullopt;
+        return std::nullopt;  // an index that is no 32-bit number (an object, Null, too large) names no member
     }
     if (position < 1 || static_cast<size_t>(position) > count) return std::nullopt;
     return static_cast<size_t>(position);

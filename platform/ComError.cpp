@@ -1,5 +1,7 @@
 #include "kestrium/platform/ComError.h"
 
+#include "platform/Database.h"
+
 #include <new>
 
 namespace kestrium {
@@ -49,6 +51,8 @@ FileError::FileError(RuntimeError error, const std::string& detail, int systemEr
 void raiseComError(int32_t number, const std::string& source, const std::string& description) {
     throw ComError(number, source, description);
 }
+
+bool catalogueUnreadable(const ComError& error) { return error.number() == db::kEngineError; }
 
 std::string describeError(const std::exception& error) {
     if (const auto* com = dynamic_cast<const ComError*>(&error)) return com->description();

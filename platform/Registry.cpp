@@ -19,6 +19,9 @@ std::optional<std::string> readRegistryFile() {
     try {
         return fs::readFile(path);
     } catch (const ComError&) {
+        // No file (or no file but a folder) is a key that does not open. A file that is there but
+        // cannot be read is no such answer: the start-up would go on with another catalogue.
+        if (fs::fileExists(path)) throw;
         return std::nullopt;
     }
 }

@@ -745,12 +745,8 @@ Element Document::documentNode() const { return Element(doc_, *doc_); }
 void Document::clear() { doc_ = std::make_shared<pugi::xml_document>(); }
 
 std::string attributeOr(const Element& node, std::string_view name, const std::string& fallback) {
-    try {
-        if (!node || !node.hasAttribute(name)) return fallback;
-        return node.attributeText(name);
-    } catch (const ComError&) {
-        return fallback;
-    }
+    if (!node || !node.hasAttribute(name)) return fallback;
+    return node.attributeText(name);
 }
 
 }  // namespace kestrium::xml

@@ -23,6 +23,15 @@ constexpr const char* kRootElement = "TALVORIN-ISODIRLIST";
     raiseMessage(22048, kClass, "[" + listFile + "]" + kCrLf + cause.description());
 }
 
+// The list file as a document. One that cannot be read or parsed raises 22049 with the reason: it
+// is never taken for a list without entries.
+xml::Document loadList(const std::string& path) {
+    xml::Document list;
+    xml::ParseError parseError;
+    if (!list.load(path, &parseError)) raiseMessage(22049, kClass, parseError.reason + kCrLf + parseError.sourceText);
+    return list;
+}
+
 }  // namespace
 
 IsometricDirs::IsometricDirs(std::shared_ptr<const StyleImporter> importer) : importer_(std::move(importer)) {}
@@ -71,10 +80,7 @@ void IsometricDirs::ReadIsoDirList() {
         raiseMessage(22049, kClass, "[" + path + "]" + kCrLf + "The list file is " + *other + ", not a file");
     if (!fs::fileExists(path)) createListFile();
 
-    xml::Document list;
-    xml::ParseError parseError;
-    if (!list.load(path, &parseError)) raiseMessage(22049, kClass, parseError.reason + kCrLf + parseError.sourceText);
-
+    const xml::Document list = loadList(path);
     for (const xml::Element& entry : list.root().children("ISODIR")) {
         const std::string dirPath = entry.child("PATH").text();
         const std::string name = entry.child("NAME").text();
@@ -90,13 +96,9 @@ void IsometricDirs::ReadIsoDirList() {
 }
 
 bool IsometricDirs::IsValidIsoDirEntry(const std::string& path, const std::string& name) const {
-    try {
-        if (name.empty() && path.empty()) return false;
-        if (!fs::folderExists(path)) return false;
-        return !members_.contains(name);
-    } catch (const ComError&) {
-        return false;
-    }
+    if (name.empty() && path.empty()) return false;
+    if (!fs::folderExists(path)) return false;
+    return !members_.contains(name);
 }
 
 // ---- Adding ----
@@ -168,8 +170,7 @@ void IsometricDirs::WriteIsoDirEntry(const std::shared_ptr<IsometricDir>& dir) {
     const std::string path = listFilePath();
     try {
         const FileLock lock(path);
-        xml::Document list;
-        list.load(path);
+        xml::Document list = loadList(path);
         xml::Element entry = list.root().appendChild("ISODIR");
         entry.appendChild("NAME").setText(dir->Name());
         entry.appendChild("PATH").setText(dir->Path());
@@ -207,9 +208,11 @@ void IsometricDirs::Remove(const Variant& varIndex) {
     try {
         RemoveIsoDirEntry(dir);
         dir->DeleteDir();
-    } catch (const ComError&) {
+    } catch (const ComError& error) {
+        // The list still names the directory, and its folder is kept: the message says to remove
+        // it by hand, and why the list could not be changed.
         removeMember(dir);
-        raiseMessage(22044, kClass);
+        raiseMessage(22044, kClass, "[" + listFilePath() + "]" + kCrLf + error.description());
     }
     removeMember(dir);
 }
@@ -222,8 +225,7 @@ void IsometricDirs::removeMember(const std::shared_ptr<IsometricDir>& dir) {
 bool IsometricDirs::RemoveIsoDirEntry(const std::shared_ptr<IsometricDir>& dir) {
     const std::string path = listFilePath();
     const FileLock lock(path);
-    xml::Document list;
-    list.load(path);
+    xml::Document list = loadList(path);
     for (const xml::Element& entryPath : list.documentNode().selectNodes(".//PATH")) {
         if (entryPath.text() != dir->Path()) continue;
         list.root().removeChild(entryPath.parent());

@@ -225,7 +225,7 @@ bool Project::saveDataDocument() {
         seedPending_ = false;
         return true;
     } catch (const ComError&) {
-        return false;
+        return false;  // the interface answers False: the file keeps what it held
     }
 }
 

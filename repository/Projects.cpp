@@ -260,9 +260,10 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
         xml::Document list = loadList(listFile);
         list.root().appendCopy(entry);
         list.save(listFile);
-    } catch (const ComError&) {
+    } catch (const ComError& error) {
+        // The names were taken; what failed is the copy itself, whose reason the message carries.
         ClsAbsPath::DeleteFolder(destination);
-        throw;
+        raiseMessage(22058, kClass, error.description());
     }
 
     auto project = newProject(newProjectFolder, newProjectName);
@@ -293,18 +294,11 @@ void Projects::removeByName(const std::string& name) {
     const std::shared_ptr<Project>* found = ProjectNameExists(name) ? members_.find(name) : nullptr;
     if (!found || !(*found)->DirExists()) raiseMessage(22030, kClass);
     auto project = *found;
-    try {
-        RemoveProjectEntry(project->Name());
-    } catch (const ComError&) {
-        raiseMessage(22030, kClass);
-    }
+    // A list that cannot be read or written raises its own error before anything is deleted: the
+    // name was right, and the project stays.
+    RemoveProjectEntry(project->Name());
     const size_t position = positionOfMember(members_, project);
-    try {
-        project->DeleteDir();
-    } catch (const ComError&) {
-        members_.remove(position);
-        raiseMessage(22055, kClass);
-    }
+    project->DeleteDir();
     members_.remove(position);
 }
 

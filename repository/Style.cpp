@@ -149,7 +149,9 @@ void Style::ReadStyle() {
     try {
         readSections(document);
         addDefaultFontFile();
-    } catch (const ComError&) {
+    } catch (const ComError& error) {
+        // A catalogue that cannot be read says nothing of the style file.
+        if (catalogueUnreadable(error)) throw;
         raiseMessage(22100, kClass);
     }
 
@@ -380,11 +382,7 @@ void Style::SetName(const std::string& name) {
 
 bool Style::StyleFileExists(const std::string& folder, const std::string& name) {
     if (folder.empty() || !fs::isSingleLevelName(name)) return false;
-    try {
-        return fs::fileExists(fs::join(folder, name + ".xml"));
-    } catch (const ComError&) {
-        raiseMessage(22073, kClass);
-    }
+    return fs::fileExists(fs::join(folder, name + ".xml"));
 }
 
 std::string Style::styleFilePath() const { return Path().empty() ? std::string() : fs::join(Path(), name_ + ".xml"); }
@@ -409,7 +407,7 @@ bool Style::CreateStyleFile(const std::string& sourceFolder, const std::string& 
         done = folder_.CreateFolders();
         if (done) fs::copyFile(source, styleFilePath(), true);
     } catch (const ComError&) {
-        done = false;
+        done = false;  // every failure of the set-up is the one message below, which hosts know
     }
     if (!done) raiseMessage(22076, kClass);
     return true;
@@ -425,7 +423,7 @@ bool Style::ClearOutputFolders() const {
             fs::deleteFolder(folder);
             fs::createFolder(folder);
         } catch (const ComError&) {
-            return false;
+            return false;  // the interface answers False; the folders after it stay as they were
         }
     }
     return true;

@@ -103,7 +103,8 @@ void Styles::WriteStyleEntry(const std::string& name) const {
 void Styles::RemoveStyleEntry(const std::string& name) const {
     const FileLock lock(listFilePath_);
     xml::Document list;
-    if (!list.load(listFilePath_)) return;
+    // A list that cannot be read is no list without the entry: the folder it names must stay.
+    if (!list.load(listFilePath_)) raiseMessage(22057, kClass);
     const std::string project = projectName();
     for (xml::Element entry : list.documentNode().selectNodes("//PROJECT")) {
         if (entry.attributeText("Name") != project) continue;
@@ -256,20 +257,17 @@ void Styles::Remove(const Variant& varIndex) {
     try {
         RemoveStyleEntry(style->Name());
         style->DeleteDir();
-    } catch (const ComError&) {
+    } catch (const ComError& error) {
+        // The list still names the style, and its folder is kept: the message says to remove it
+        // by hand, and why the list could not be changed.
         members_.remove(position);
-        raiseMessage(22075, kClass);
+        raiseMessage(22075, kClass, "[" + listFilePath_ + "]" + kCrLf + error.description());
     }
     members_.remove(position);
 }
 
 std::shared_ptr<Style> Styles::Item(const Variant& varIndex) const {
-    size_t position = 0;
-    try {
-        position = chosenPosition(varIndex);
-    } catch (const ComError&) {
-        position = 0;
-    }
+    const size_t position = chosenPosition(varIndex);
     if (!position) raiseMessage(22031, kClass);
     return members_.item(position);
 }

@@ -31,7 +31,10 @@ public:
     // under `strName`, or under the normalised path when `strName` is "". The same name and path
     // as a member give that member.
     std::shared_ptr<IsometricDir> Add(const std::string& strPath, const std::string& strName = {});
-    // Removes the directory by name or 1-based position, with its list entry and its folder.
+    // Removes the directory by name or 1-based position, with its list entry and its folder. A list
+    // that cannot be read or written keeps the folder and raises: 22044 with the reason by name
+    // (the member is taken out all the same), the list's own error by position. A folder that
+    // cannot be deleted stays without a word: the caller finds it there.
     void Remove(const Variant& varIndex);
     int32_t Count() const { return static_cast<int32_t>(members_.count()); }
     // The directory by name (any letter case) or 1-based position; 22031 when there is none.

@@ -39,10 +39,13 @@ public:
     std::shared_ptr<Project> Add(const std::string& strDirName, const std::string& strName = {});
     // Copies a project (of this or another directory) with its folder, its styles and its list
     // entry into the new folder `newProjectFolder`, named `newProjectName` (the folder name when
-    // that is "", which the caller's variable then receives). Every failure raises 22058.
+    // that is "", which the caller's variable then receives). Every failure raises 22058; one of
+    // the copying itself, once the names are taken, says why after the message.
     std::shared_ptr<Project> Copy(const std::shared_ptr<Project>& existingProject, std::string& newProjectFolder,
                                   std::string& newProjectName);
-    // Removes the project by 1-based position or by name, with its folder and its list entry.
+    // Removes the project by 1-based position or by name, with its folder and its list entry. A
+    // list that cannot be read or written raises its error (by name, before the folder is
+    // touched). A folder that cannot be deleted stays without a word: the caller finds it there.
     void Remove(const Variant& varIndex);
     int32_t Count() const { return static_cast<int32_t>(members_.count()); }
     // The project by 1-based position or by name (any letter case); 22031 when there is none.

@@ -51,8 +51,9 @@ public:
     // is what a copy cut short left (empty, or marked as a copy in progress), which is taken away.
     std::shared_ptr<Style> Copy(const std::shared_ptr<Style>& existingStyle, std::string& newStyleName);
     // Removes the style by 1-based position or exact name, with its list entry and its folder.
-    // 22059 as Add; 22030 when nothing is chosen; 22075 (after the member is removed) when the
-    // entry or the folder cannot be removed.
+    // 22059 as Add; 22030 when nothing is chosen; 22075 with the reason (after the member is
+    // removed, the folder kept) when the list cannot be read or its entry removed. A folder that
+    // cannot be deleted stays without a word, as for the other collections: the caller finds it.
     void Remove(const Variant& varIndex);
     int32_t Count() const { return static_cast<int32_t>(members_.count()); }
     // The style by 1-based position or exact name; 22031 when there is none.

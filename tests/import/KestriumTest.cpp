@@ -141,6 +141,17 @@ TEST_F(KestriumStartup, WithoutRegistryTheComponentDataFolderIsUsed) {
     EXPECT_EQ(apartment().fontPath(), install.dataFolder());
 }
 
+// A registry file that cannot be read fails the start-up with its reason: going on with the
+// component's own catalogue would pass for the site's.
+TEST_F(KestriumStartup, ARegistryFileThatCannotBeReadFailsTheStartUp) {
+    install.writeCatalogue();
+    std::filesystem::create_symlink("/proc/self/mem", install.registryFile());
+    auto error = expectComError([] { std::make_shared<Kestrium>()->IsometricDirs(); });
+    EXPECT_EQ(error.number(), kStartupError);
+    EXPECT_EQ(error.description(), "Error creating Kestrium\r\nPath/File access error: " + install.registryFile() +
+                                       " (Input/output error)");
+}
+
 TEST_F(KestriumStartup, EmptyRegistryValueIsNotReplacedByTheDefault) {
     install.writeCatalogue();
     install.writeRegistry("SysConfigPath=\n");

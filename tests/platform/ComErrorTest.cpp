@@ -1,9 +1,11 @@
 #include "kestrium/platform/ComError.h"
 
+#include "platform/Database.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 
 namespace kestrium {
@@ -49,6 +51,21 @@ TEST(ComError, PassesAnyNumberSourceAndTextOnAsTheyStand) {
     EXPECT_EQ(raised.number(), -2147199404);
     EXPECT_EQ(raised.source(), "Kestrium.Style");
     EXPECT_EQ(raised.description(), "line one\r\nline two");
+}
+
+// A statement's own error is ignored and the next one runs; a catalogue that cannot be read, and
+// anything that is no ComError (a failed allocation), ends the run of statements.
+TEST(TryStep, IgnoresAStatementsErrorButNotAnUnreadableCatalogue) {
+    int ran = 0;
+    EXPECT_TRUE(tryStep([&] { ++ran; }));
+    EXPECT_FALSE(tryStep([&] { raiseRuntime(RuntimeError::TypeMismatch); }));
+    EXPECT_FALSE(tryStep([&] { raiseComError(kObjectErrorBase + 22000, "Kestrium.Check", "refused"); }));
+    EXPECT_EQ(ran, 1);
+    const ComError passed = test::expectComError(
+        [] { tryStep([] { raiseComError(db::kEngineError, db::kEngineSource, "/x/SysConfig.mdb cannot be read"); }); });
+    EXPECT_EQ(passed.number(), db::kEngineError);
+    EXPECT_EQ(passed.description(), "/x/SysConfig.mdb cannot be read");
+    EXPECT_THROW(tryStep([] { throw std::bad_alloc(); }), std::bad_alloc);
 }
 
 }  // namespace

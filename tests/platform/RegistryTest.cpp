@@ -2,6 +2,8 @@
 
 #include "support/TestSupport.h"
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 namespace kestrium {
@@ -79,6 +81,19 @@ TEST(Registry, KeyDoesNotOpenWithoutSectionOrFile) {
     EXPECT_FALSE(Registry::openKestriumKey());
     ScopedEnv folder("KESTRIUM_REGISTRY", dir.path());
     EXPECT_FALSE(Registry::openKestriumKey());
+}
+
+// A file that is there but cannot be read has not said that the key is missing: taking it so would
+// start on the component's own catalogue instead of the site's. (/proc/self/mem is a file whose
+// reading fails at its start, as a damaged disk would fail it, whoever reads it.)
+TEST(Registry, AFileThatCannotBeReadRaisesItsError) {
+    TempDir dir;
+    const std::string path = dir / "kestrium.ini";
+    std::filesystem::create_symlink("/proc/self/mem", path);
+    ScopedEnv variable("KESTRIUM_REGISTRY", path);
+    const ComError error = test::expectComError([] { Registry::openKestriumKey(); });
+    EXPECT_EQ(error.number(), static_cast<int32_t>(RuntimeError::PathFileAccess));
+    EXPECT_EQ(error.description(), "Path/File access error: " + path + " (Input/output error)");
 }
 
 }  // namespace

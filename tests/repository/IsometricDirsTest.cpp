@@ -9,6 +9,7 @@
 #include "support/TestInstall.h"
 
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -245,8 +246,8 @@ TEST_F(IsometricDirsTest, EntryThatCannotBeWrittenLeavesTheListAndTheCollectionA
     const std::string yard = install.dir() / "yard";
     auto error = expectComError([&] { dirs->Add(yard, "Yard"); });
     EXPECT_EQ(error.number(), objectError(22048));
-    EXPECT_EQ(error.description(), "Error writing IsoDirList.xml file\r\n[" + listFile() +
-                                       "]\r\nObject variable or With block variable not set");
+    const std::string says = "Error writing IsoDirList.xml file\r\n[" + listFile() + "]\r\nError parsing IsoDirList.xml file\r\n";
+    EXPECT_EQ(error.description().substr(0, says.size()), says);
     EXPECT_EQ(readBytes(listFile()), "not xml");
     EXPECT_EQ(dirs->Count(), 1);
     EXPECT_FALSE(std::filesystem::exists(yard)) << "the folder made for it goes again";
@@ -290,6 +291,51 @@ TEST_F(IsometricDirsTest, RemoveOfADirectoryMissingFromTheFileStillDeletesFolder
     EXPECT_EQ(dirs->Count(), 0);
     EXPECT_FALSE(std::filesystem::exists(plant));
     EXPECT_EQ(readBytes(listFile()), kEmptyList);
+}
+
+// A list that cannot be read is no list without the directory's entry: the folder is kept, as the
+// list still names it, and the caller hears why.
+TEST_F(IsometricDirsTest, RemoveWhenTheListCannotBeReadKeepsTheFolder) {
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"not xml", [&] { writeList("not xml"); }, "Error parsing IsoDirList.xml file\r\n"},
+        {"unreadable",
+         [&] {
+             std::filesystem::remove(listFile());
+             std::filesystem::create_symlink("/proc/self/mem", listFile());
+         },
+         "Error parsing IsoDirList.xml file\r\nPath/File access error: " + listFile() + " (Input/output error)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root.reset();
+        test::resetApartment();
+        std::filesystem::remove(listFile());
+        auto dirs = start();
+        const std::string plant = folder("plant");
+        const std::string yard = folder("yard");
+        dirs->Add(plant, "Plant");
+        dirs->Add(yard, "Yard");
+        c.spoil();
+        const ComError byPosition = expectComError([&] { dirs->Remove(Variant(int32_t{1})); });
+        EXPECT_EQ(byPosition.number(), 22049);
+        EXPECT_EQ(byPosition.description().substr(0, c.reason.size()), c.reason);
+        EXPECT_EQ(dirs->Count(), 2);
+        const ComError byName = expectComError([&] { dirs->Remove("Yard"); });
+        EXPECT_EQ(byName.number(), objectError(22044));
+        const std::string says = "Error Removing Isometric Directory, probably a sharing violation. Delete using "
+                                 "Explorer\r\n[" + listFile() + "]\r\n" + c.reason;
+        EXPECT_EQ(byName.description().substr(0, says.size()), says);
+        EXPECT_EQ(names(*dirs), (std::vector<std::string>{"Plant"}));
+        EXPECT_TRUE(std::filesystem::exists(plant));
+        EXPECT_TRUE(std::filesystem::exists(yard));
+        std::filesystem::remove_all(plant);
+        std::filesystem::remove_all(yard);
+    }
 }
 
 TEST_F(IsometricDirsTest, RemoveWithABadIndexChangesNothing) {

@@ -279,6 +279,30 @@ TEST_F(ProjectsTest, CopyOfAProjectWithoutListEntryFailsWithoutCopyingTheFolder)
     EXPECT_EQ(projects->Count(), 1);
 }
 
+// A copy that fails once its names are taken (a full disk, played by a small file-size limit)
+// says why after the message, and leaves neither a folder nor an entry behind.
+TEST_F(ProjectsTest, CopyThatFailsWhileCopyingSaysWhy) {
+    writeProjectList(projectEntry("Alpha", "a"));
+    writeProject("a", "Alpha");
+    writeBytes(projectFolder("a") + "/notes.txt", std::string(400, 'x'));
+    auto projects = start();
+    const std::string before = readBytes(listFile());
+    std::string folder = "copy";
+    std::string name;
+    const ComError error = expectComError([&] {
+        test::ScopedFileSizeLimit limit(200);
+        projects->Copy(projects->Item("Alpha"), folder, name);
+    });
+    EXPECT_EQ(error.number(), objectError(22058));
+    EXPECT_EQ(error.source(), kProjects);
+    EXPECT_TRUE(error.description().starts_with("Error Copying Project\r\nPath/File access error: " + projectFolder("copy")))
+        << error.description();
+    EXPECT_TRUE(error.description().ends_with(" (file too large)")) << error.description();
+    EXPECT_FALSE(std::filesystem::exists(projectFolder("copy")));
+    EXPECT_EQ(readBytes(listFile()), before);
+    EXPECT_EQ(projects->Count(), 1);
+}
+
 TEST_F(ProjectsTest, CopyByNameTakesValues) {
     writeProjectList(projectEntry("Alpha", "a"));
     writeProject("a", "Alpha");
@@ -323,15 +347,19 @@ TEST_F(ProjectsTest, RemoveWithABadIndexChangesNothing) {
     EXPECT_EQ(readBytes(listFile()), before);
 }
 
+// The name was right: what failed is the list, whose error says so, never "invalid index".
 TEST_F(ProjectsTest, RemoveByNameWhenTheListCannotBeReadKeepsTheProject) {
     writeProjectList(projectEntry("P1", "p1"));
     writeProject("p1", "P1");
     auto projects = start();
     writeBytes(listFile(), "broken");
-    expectError([&] { projects->Remove("P1"); }, objectError(22030), kProjects,
-                "Invalid index in Remove method of collection");
+    xml::ParseError parse;
+    ASSERT_FALSE(xml::Document().load(listFile(), &parse));
+    expectError([&] { projects->Remove("P1"); }, objectError(22057), kProjects,
+                "Error parsing ProjectList.xml file[" + listFile() + "]\r\n" + parse.reason + "\r\n" + parse.sourceText);
     EXPECT_EQ(projects->Count(), 1);
     EXPECT_TRUE(std::filesystem::exists(projectFolder("p1")));
+    EXPECT_EQ(readBytes(listFile()), "broken");
 }
 
 // ---- Looking up ----

@@ -9,6 +9,7 @@
 #include "kestrium/MatList.h"
 #include "kestrium/Supplementary.h"
 #include "kestrium/VORTANFile.h"
+#include "platform/Database.h"
 #include "repository/StyleData.h"
 #include "repository/StyleFixture.h"
 #include "support/TestSupport.h"
@@ -158,6 +159,17 @@ TEST_F(StyleTest, UnreadableStyleFileFailsAndLeavesValidationOff) {
         EXPECT_FALSE(globalCheck()->ValidationEnabled());
         EXPECT_EQ(globalCheck()->stylePath(), "before");
     }
+}
+
+// A catalogue that cannot be read (gone since the start-up, a table it has not read yet) is no
+// style file that cannot be used: the reading raises the engine's error, which names the catalogue.
+TEST_F(StyleTest, ReadingWithACatalogueThatCannotBeReadRaisesTheEnginesError) {
+    auto style = startWithStyle("Std", styleFile(""));
+    root.reset();  // its end closes the catalogue: a table first used later is read from the file
+    std::filesystem::remove(install.catalogueFile());
+    const ComError error = test::expectComError([&] { style->ReadStyle(); });
+    EXPECT_EQ(error.number(), db::kEngineError);
+    EXPECT_NE(error.description().find(install.catalogueFile()), std::string::npos) << error.description();
 }
 
 // A save must not undo what another user saved after this reading: it is refused, with the file

@@ -229,6 +229,22 @@ TEST_F(StylesTest, RemoveDeletesTheFolderAndTheEntry) {
     EXPECT_EQ(readBytes(listFile()), test::projectList(projectEntry("Plant", "plant")));
 }
 
+// A list that cannot be read is no list without the style's entry: the folder it names stays, and
+// the message says why the style could not be removed.
+TEST_F(StylesTest, RemoveWhenTheListCannotBeReadKeepsTheFolder) {
+    writePlant(R"(<STYLE Name="A"/>)");
+    writeStyle("A", styleFile(""));
+    auto styles = startStyles();
+    writeBytes(listFile(), "<TALVORIN-PROJECTLIST>");
+    expectStylesError([&] { styles->Remove(Variant("A")); }, 22075,
+                      ("Error Deleting Style, probably sharing violation. Remove Directory using Explorer\r\n[" +
+                       listFile() + "]\r\nError parsing ProjectList.xml file")
+                          .c_str());
+    EXPECT_TRUE(std::filesystem::exists(stylePath("A")));
+    EXPECT_EQ(readBytes(listFile()), "<TALVORIN-PROJECTLIST>");
+    EXPECT_EQ(styles->Count(), 0);
+}
+
 TEST_F(StylesTest, NamesDifferingOnlyInCaseInTheListFailTheStartUp) {
     writePlant(R"(<STYLE Name="Std"/><STYLE Name="STD"/>)");
     auto error = test::expectComError([&] { startStyles(); });

@@ -78,14 +78,23 @@ inline constexpr int32_t kObjectErrorBase = static_cast<int32_t>(0x80040000u);
 
 namespace kestrium {
 
+// Whether the error is the catalogue engine's: the catalogue file could not be read. A question
+// that answers "the catalogue holds nothing for this" with a fallback passes such an error on,
+// since a catalogue that cannot be read has said nothing of the kind.
+KESTRIUM_API bool catalogueUnreadable(const ComError& error);
+
 // Runs one statement whose error the caller ignores and goes on with the next ("errors ignored
-// statement by statement"); true when the statement ran without error.
+// statement by statement"); true when the statement ran without error. A catalogue that cannot be
+// read is no error of one statement: every statement after it would go on without the catalogue
+// (a style read with its defaults, say), so its error is passed on, as is anything that is no
+// ComError (a failed allocation).
 template <class Step>
 bool tryStep(Step&& step) {
     try {
         step();
         return true;
-    } catch (const ComError&) {
+    } catch (const ComError& error) {
+        if (catalogueUnreadable(error)) throw;
         return false;
     }
 }

@@ -180,8 +180,7 @@ private:
     std::shared_ptr<pugi::xml_document> doc_;
 };
 
-// The attribute's text, or `fallback` when there is no node, no such attribute or the attribute
-// cannot be read.
+// The attribute's text, or `fallback` when there is no node or no such attribute.
 KESTRIUM_API std::string attributeOr(const Element& node, std::string_view name, const std::string& fallback);
 
 }  // namespace kestrium::xml
