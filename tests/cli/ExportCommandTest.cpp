@@ -269,52 +269,29 @@ TEST_F(ExportCommandTest, AnErrorAtAnyFileSystemStepIsReportedAndLeavesTheOldFil
     const std::string pending = readBytes(file("Standard.xml"));
     ASSERT_EQ(test::runCommand({"export", "Plant/Refinery/Standard"}).status, 0);
     const auto after = files();
-    struct Reason {
-        int error;
-        const char* words;
-    };
-    for (const Reason reason : {Reason{EIO, "Input/output error"}, Reason{EACCES, "Permission denied"}, Reason{ENOSPC, "disk full"}}) {
-        int failed = 0;
-        for (int nth = 1;; ++nth) {
-            SCOPED_TRACE(std::string(reason.words) + " at step " + std::to_string(nth));
-            writeEarlier();
-            test::TestInstall::HostRun run;
-            std::string step;
-            {
-                test::ScopedStepFault fault(nth, reason.error);
-                run = test::runCommand({"export", "Plant/Refinery/Standard"});
-                step = fault.failedStep();
-                if (fault.reached() < nth) {
-                    EXPECT_EQ(run.status, 0) << run.err;
-                    EXPECT_EQ(files(), after);
-                    break;
-                }
-            }
-            ++failed;
-            const std::string path = step.substr(step.find(' ', step.find(' ') + 1) + 1);
+    test::failStepsInTurn(
+        20, writeEarlier, [] { return test::runCommand({"export", "Plant/Refinery/Standard"}); },
+        [&](const test::TestInstall::HostRun& run, const test::FailedStep& failed) {
             if (run.status == 0) {
                 // The files went through; only tidying up after them failed, which is said, and
                 // the next command finishes it.
-                EXPECT_NE(run.err.find("Warning: "), std::string::npos) << step;
-                EXPECT_NE(run.err.find(reason.words), std::string::npos) << run.err;
+                EXPECT_NE(run.err.find("Warning: "), std::string::npos) << failed.step;
+                EXPECT_NE(run.err.find(failed.words), std::string::npos) << run.err;
                 EXPECT_EQ(test::runCommand({"style", "Plant/Refinery/Standard"}).status, 0);
-                EXPECT_EQ(files(), after) << step;
-                continue;
+                EXPECT_EQ(files(), after) << failed.step;
+                return;
             }
-            EXPECT_EQ(run.status, 1) << step;
-            EXPECT_NE(run.err.find(reason.words), std::string::npos) << step << "\n" << run.err;
-            EXPECT_NE(run.err.find(path), std::string::npos) << step << "\n" << run.err;
-            if (run.err.find("could not record the export") != std::string::npos) {
-                EXPECT_EQ(files(), after) << step;
-                EXPECT_EQ(readBytes(file("Standard.xml")), pending);
-            } else {
-                EXPECT_EQ(files(), before) << step;
-                EXPECT_EQ(readBytes(file("Standard.xml")), pending);
-            }
-            ASSERT_LT(nth, 200);
-        }
-        EXPECT_GT(failed, 20);
-    }
+            EXPECT_EQ(run.status, 1) << failed.step;
+            EXPECT_NE(run.err.find(failed.words), std::string::npos) << failed.step << "\n" << run.err;
+            EXPECT_NE(run.err.find(failed.path), std::string::npos) << failed.step << "\n" << run.err;
+            const bool recordFailed = run.err.find("could not record the export") != std::string::npos;
+            EXPECT_EQ(files(), recordFailed ? after : before) << failed.step;
+            EXPECT_EQ(readBytes(file("Standard.xml")), pending);
+        },
+        [&](const test::TestInstall::HostRun& run) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(files(), after);
+        });
 }
 
 // A font file that cannot be read leaves every font number 0, as the generator has it without one:

@@ -598,45 +598,26 @@ TEST_F(ImportCommandTest, AnErrorAtAnyFileSystemStepOfAnImportIsToldAndLeavesThe
     ASSERT_EQ(importCommand().status, 0);
     const auto newState = test::treeSnapshot(folder);
     ASSERT_TRUE(newState.contains("Legacy.dxf"));
-    struct Reason {
-        int error;
-        const char* words;
-    };
-    for (const Reason reason : {Reason{EIO, "Input/output error"}, Reason{EACCES, "Permission denied"}, Reason{ENOSPC, "disk full"}}) {
-        int failed = 0;
-        for (int nth = 1;; ++nth) {
-            SCOPED_TRACE(std::string(reason.words) + " at step " + std::to_string(nth));
-            restore();
-            test::TestInstall::HostRun run;
-            std::string step;
-            {
-                test::ScopedStepFault fault(nth, reason.error);
-                run = importCommand();
-                step = fault.failedStep();
-                if (fault.reached() < nth) {
-                    EXPECT_EQ(run.status, 0) << run.err;
-                    EXPECT_EQ(test::treeSnapshot(folder), newState);
-                    break;
-                }
-            }
-            ++failed;
-            const std::string path = step.substr(step.find(' ', step.find(' ') + 1) + 1);
+    test::failStepsInTurn(
+        5, restore, importCommand,
+        [&](const test::TestInstall::HostRun& run, const test::FailedStep& failed) {
             const std::string told = run.err + (std::filesystem::exists(log) ? readBytes(log) : std::string());
             if (run.status == 0) {
                 // The change went through; only tidying up after it failed. The next command
                 // finishes that, and finds the new style with its template.
                 EXPECT_EQ(test::runCommand({"style", "Plant/Refinery/Standard"}).status, 0);
-                EXPECT_EQ(test::treeSnapshot(folder), newState) << step;
-                continue;
+                EXPECT_EQ(test::treeSnapshot(folder), newState) << failed.step;
+                return;
             }
-            EXPECT_TRUE(run.status == 1 || run.status == 3) << step << "\n" << run.err;
-            EXPECT_NE(told.find(reason.words), std::string::npos) << step << "\n" << told;
-            EXPECT_NE(told.find(path), std::string::npos) << step << "\n" << told;
-            EXPECT_EQ(test::treeSnapshot(folder), oldState) << step;
-            ASSERT_LT(nth, 200);
-        }
-        EXPECT_GT(failed, 5);
-    }
+            EXPECT_TRUE(run.status == 1 || run.status == 3) << failed.step << "\n" << run.err;
+            EXPECT_NE(told.find(failed.words), std::string::npos) << failed.step << "\n" << told;
+            EXPECT_NE(told.find(failed.path), std::string::npos) << failed.step << "\n" << told;
+            EXPECT_EQ(test::treeSnapshot(folder), oldState) << failed.step;
+        },
+        [&](const test::TestInstall::HostRun& run) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(test::treeSnapshot(folder), newState);
+        });
 }
 
 // A log never replaces a file the library keeps, nor any other file that is not an earlier log:

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <memory>
@@ -203,6 +204,56 @@ private:
     };
     std::shared_ptr<State> state_;
 };
+
+// A failed step of writing files as failStepsInTurn runs it: the system's reason (errno and the
+// words its message gives for it), the step ("file rename /x/Std.opl") and the path it was on.
+struct FailedStep {
+    int error = 0;
+    std::string words;
+    std::string step;
+    std::string path;
+};
+
+// Runs `run` with its first step of writing files failed, then its second, and so on until a run
+// comes through (ScopedStepFault), once for each of EIO, EACCES and ENOSPC; `prepare` lays out what
+// the run starts from before each. `judge` sees each result with the step that failed, and
+// `cameThrough` the result of the run that no failure reached. More than `leastFailures` steps
+// must fail for each reason, so that a run that stops writing files fails the test.
+template <class Run, class Judge, class CameThrough>
+void failStepsInTurn(int leastFailures, const std::function<void()>& prepare, Run run, Judge judge,
+                     CameThrough cameThrough) {
+    struct Reason {
+        int error;
+        const char* words;
+    };
+    for (const Reason reason : {Reason{EIO, "Input/output error"}, Reason{EACCES, "Permission denied"},
+                                Reason{ENOSPC, "disk full"}}) {
+        int failed = 0;
+        for (int nth = 1;; ++nth) {
+            SCOPED_TRACE(std::string(reason.words) + " at step " + std::to_string(nth));
+            prepare();
+            FailedStep step{reason.error, reason.words, {}, {}};
+            bool through = false;
+            decltype(run()) result{};
+            {
+                ScopedStepFault fault(nth, reason.error);
+                result = run();
+                step.step = fault.failedStep();
+                through = fault.reached() < nth;
+            }
+            if (through) {
+                cameThrough(result);
+                break;
+            }
+            ++failed;
+            // "file rename /x/Std.opl": the path follows the second blank.
+            step.path = step.step.substr(step.step.find(' ', step.step.find(' ') + 1) + 1);
+            judge(result, step);
+            ASSERT_LT(nth, 200);
+        }
+        EXPECT_GT(failed, leastFailures);
+    }
+}
 
 // For a forked child: counts every step of writing files on this thread (each step of AtomicFile
 // and of FileBatch) and, at the `nth`, writes the step's name and path to `note` and ends the
