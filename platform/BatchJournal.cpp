@@ -158,11 +158,14 @@ std::string BatchJournal::text(const Plan& plan) {
     std::string text = std::string(kHeader) + "\nid " + plan.id + "\nkind " + kindWord(plan.kind) + "\n";
     for (const Target& target : plan.targets) {
         text += actionWord(target.action);
-        if (target.action == Action::Replace || target.action == Action::Remove) text += " " + fileText(target.old);
-        text += " " + target.name + "\n";
+        if (target.action == Action::Replace || target.action == Action::Remove)
+            text.append(" ").append(fileText(target.old));
+        text.append(" ").append(target.name).append("\n");
     }
-    for (const Spelling& spelling : plan.spellings)
-        text += "spelling " + fileText(spelling.id) + " " + std::to_string(spelling.target) + " " + spelling.name + "\n";
+    for (const Spelling& spelling : plan.spellings) {
+        text.append("spelling ").append(fileText(spelling.id)).append(" ").append(std::to_string(spelling.target));
+        text.append(" ").append(spelling.name).append("\n");
+    }
     return text + "end\n";
 }
 
