@@ -13,8 +13,11 @@ install_missing_packages
 jobs="$(build_jobs)"
 
 echo "Sanitizer build (build/sanitize): the library, the host, the tests and the fuzz targets' replay program"
+# A unity build (a few sources compiled as one) halves the build on two processors. run.sh builds
+# the library and the host source by source, so a library source that compiles only beside another
+# is still found; file-local names must differ across each folder's sources for this build.
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DKESTRIUM_SANITIZE=ON -DKESTRIUM_TESTS=ON \
-    -DKESTRIUM_BENCHMARKS=OFF >/dev/null
+    -DKESTRIUM_BENCHMARKS=OFF -DCMAKE_UNITY_BUILD=ON >/dev/null
 cmake --build build/sanitize -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -10,7 +10,7 @@
 namespace kestrium {
 namespace {
 
-constexpr const char* kListSeparator = "\\";
+constexpr const char* kSwitchListSeparator = "\\";
 
 int32_t& element(SwitchArray& switches, int switchNumber) {
     if (switchNumber < 0 || static_cast<size_t>(switchNumber) >= switches.size())
@@ -73,8 +73,8 @@ int32_t OptionSwitch::EncodeValue(const Variant& value, const std::string& posit
 
     // The texts are compared upper-cased; the list is trimmed as a whole, never entry by entry,
     // so a blank inside the list belongs to its entry.
-    const auto texts = text::split(text::trim(text::upper(validValues)), kListSeparator);
-    const auto codes = text::split(valueMapping, kListSeparator);
+    const auto texts = text::split(text::trim(text::upper(validValues)), kSwitchListSeparator);
+    const auto codes = text::split(valueMapping, kSwitchListSeparator);
     const std::string valueText = value.toString();  // a Boolean reads "True" or "False"
     if (valueText.empty()) return checkedLong(DefaultCode(valueMapping) * multiplier);
 
@@ -88,7 +88,7 @@ int32_t OptionSwitch::EncodeValue(const Variant& value, const std::string& posit
 }
 
 int32_t OptionSwitch::DefaultCode(const std::string& valueMapping) {
-    const auto codes = text::split(valueMapping, kListSeparator);
+    const auto codes = text::split(valueMapping, kSwitchListSeparator);
     for (const auto& code : codes)
         if (numberOf(code) == 0) return 0;
     if (codes.empty()) raiseRuntime(RuntimeError::SubscriptOutOfRange);
@@ -96,8 +96,8 @@ int32_t OptionSwitch::DefaultCode(const std::string& valueMapping) {
 }
 
 std::string OptionSwitch::DefaultValueText(const std::string& valueMapping, const std::string& validValues) {
-    const auto codes = text::split(valueMapping, kListSeparator);
-    const auto texts = text::split(validValues, kListSeparator);
+    const auto codes = text::split(valueMapping, kSwitchListSeparator);
+    const auto texts = text::split(validValues, kSwitchListSeparator);
     if (texts.empty()) raiseRuntime(RuntimeError::SubscriptOutOfRange);
     for (size_t i = 0; i < codes.size(); ++i) {
         if (numberOf(codes[i]) != 0) continue;
@@ -157,8 +157,8 @@ int16_t OptionSwitch::GetDigits(const SwitchArray& switches, int16_t switchNumbe
 }
 
 std::string OptionSwitch::DecodeValue(int32_t code, const std::string& valueMapping, const std::string& validValues) {
-    const auto codes = text::split(withoutTrailingSeparator(valueMapping), kListSeparator);
-    const auto texts = text::split(withoutTrailingSeparator(validValues), kListSeparator);
+    const auto codes = text::split(withoutTrailingSeparator(valueMapping), kSwitchListSeparator);
+    const auto texts = text::split(withoutTrailingSeparator(validValues), kSwitchListSeparator);
     std::string result;
     if (codes.size() == texts.size()) {
         for (size_t i = 0; i < codes.size(); ++i) {

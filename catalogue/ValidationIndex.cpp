@@ -13,7 +13,7 @@
 namespace kestrium {
 namespace {
 
-constexpr const char* kNameColumn = "AttributeName";
+constexpr const char* kIndexedNameColumn = "AttributeName";
 constexpr std::array<const char*, 3> kTypeColumns{"DataType", "Factor", "UnitsType"};
 constexpr const char* kTypeSeparator = "\\";
 
@@ -199,7 +199,7 @@ struct ValidationIndex::Table {
     // no other name. Leaves the cursor on the first row.
     bool matches(db::Recordset& rows) const {
         if (rows.isBOF() && rows.isEOF()) return entries.empty();
-        const size_t nameColumn = rows.columnIndex(kNameColumn);
+        const size_t nameColumn = rows.columnIndex(kIndexedNameColumn);
         std::string folded;
         size_t entry = 0;
         for (rows.MoveFirst(); !rows.isEOF(); rows.MoveNext()) {
@@ -242,7 +242,7 @@ public:
         if (rows_.isBOF() && rows_.isEOF()) return false;
         rows_.MoveFirst();
         table_->reserve(rows_.RecordCount());
-        nameColumn_ = rows_.columnIndex(kNameColumn);
+        nameColumn_ = rows_.columnIndex(kIndexedNameColumn);
         table_->findTypeColumns(rows_);
         return true;
     }
@@ -296,7 +296,7 @@ ValidationIndex ValidationIndex::NameIndexer::finish() {
 ValidationIndex ValidationIndex::build(const std::shared_ptr<db::Recordset>& rows) {
     NameIndexer names(rows->RecordCount());
     if (!(rows->isBOF() && rows->isEOF())) {
-        const size_t nameColumn = rows->columnIndex(kNameColumn);
+        const size_t nameColumn = rows->columnIndex(kIndexedNameColumn);
         for (rows->MoveFirst(); !rows->isEOF(); rows->MoveNext()) {
             const Variant& name = rows->fieldAt(nameColumn);
             names.add(name.isNull() ? std::nullopt : std::optional<std::string>(name.toString()), rows->bookmark());

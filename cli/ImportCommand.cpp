@@ -23,13 +23,13 @@
 namespace kestrium::cli {
 namespace {
 
-constexpr const char* kExitStatuses =
+constexpr const char* kImportExitStatuses =
     "Exit status: 0 everything applied and the style saved;\n"
     "1 an error (its number, source and text are printed), nothing saved;\n"
     "2 a command line that cannot be understood (printed with the usage);\n"
     "3 some lines of the input were refused (the log lists them), everything else applied and saved.";
 
-struct Arguments {
+struct ImportArguments {
     std::string style;
     std::string file;
     std::string log;
@@ -37,7 +37,7 @@ struct Arguments {
 
 // The library judges the log path (a file it keeps, or one the import reads, is refused before
 // anything runs) and says why through Outcome(); nothing is printed before the log is open.
-void runImport(Host& host, const Arguments& arguments, bool fragment) {
+void runImport(Host& host, const ImportArguments& arguments, bool fragment) {
     std::string log = arguments.log.empty() ? std::string() : fs::absolutePath(arguments.log);
     auto style = styleAt(host, arguments.style);
     readStyle(*style);
@@ -74,10 +74,10 @@ void runImport(Host& host, const Arguments& arguments, bool fragment) {
 }  // namespace
 
 void addImportCommand(CLI::App& app, Host& host) {
-    auto arguments = std::make_shared<Arguments>();
+    auto arguments = std::make_shared<ImportArguments>();
     auto* import = app.add_subcommand("import", "Fill a style from the generator's legacy style file "
                                                 "(.opt, .idf, .fls, .def or .dat) and the files it names, and save it");
-    import->footer(kExitStatuses);
+    import->footer(kImportExitStatuses);
     import->add_option("DIR/PROJECT/STYLE", arguments->style, "The style")->required();
     import->add_option("LEGACY-STYLE-FILE", arguments->file, "The legacy style file")->required();
     import->add_option("--log", arguments->log, "The import log (default: in the user's private working folder); a new file or an earlier "
@@ -86,7 +86,7 @@ void addImportCommand(CLI::App& app, Host& host) {
 
     auto* merge = app.add_subcommand("merge", "Merge an XML style fragment (root StyleFragment) into a style and "
                                               "save it");
-    merge->footer(kExitStatuses);
+    merge->footer(kImportExitStatuses);
     merge->add_option("DIR/PROJECT/STYLE", arguments->style, "The style")->required();
     merge->add_option("FRAGMENT", arguments->file, "The fragment file")->required();
     merge->add_option("--log", arguments->log, "The merge log (default: in the user's private working folder); a new file or an earlier "

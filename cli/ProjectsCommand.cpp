@@ -18,7 +18,7 @@
 namespace kestrium::cli {
 namespace {
 
-struct Arguments {
+struct ProjectsArguments {
     std::string directory;
     std::string name;
     std::string folder;
@@ -61,7 +61,7 @@ void listProjects(const Projects& projects, const std::string& directory) {
 }  // namespace
 
 void addProjectsCommand(CLI::App& app, Host& host) {
-    auto arguments = std::make_shared<Arguments>();
+    auto arguments = std::make_shared<ProjectsArguments>();
     auto* command = app.add_subcommand("projects", "List the projects of an isometric directory, or add, copy or "
                                                    "remove one");
     command->require_subcommand(0, 1);

@@ -154,7 +154,7 @@ void callMember(Host& host, const std::string& stylePath, const std::string& att
     if (!result.isEmpty()) print(result, id);
 }
 
-struct Arguments {
+struct SettingArguments {
     std::string style;
     std::string id;
     std::string value;
@@ -164,7 +164,7 @@ struct Arguments {
 }  // namespace
 
 void addSettingCommand(CLI::App& app, Host& host) {
-    auto arguments = std::make_shared<Arguments>();
+    auto arguments = std::make_shared<SettingArguments>();
     auto* get = app.add_subcommand("get", "Print one setting of a style, or every setting of a part of it "
                                           "(for example Drawing.Controls)");
     get->add_option("DIR/PROJECT/STYLE", arguments->style, "The style")->required();
@@ -184,7 +184,7 @@ void addSettingCommand(CLI::App& app, Host& host) {
 }
 
 void addCallCommand(CLI::App& app, Host& host) {
-    auto arguments = std::make_shared<Arguments>();
+    auto arguments = std::make_shared<SettingArguments>();
     auto* call = app.add_subcommand("call", "Call a member of a part of a style, for example "
                                             "Supplementary.DataFiles.Add FONT-FILE /path/font.fif, and save the style "
                                             "when the call changed it");

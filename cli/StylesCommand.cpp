@@ -101,14 +101,14 @@ auto withHint(const char* hint, Action&& action) {
     }
 }
 
-struct Arguments {
+struct StylesArguments {
     std::string path;
     std::string name;
     std::string file;
     std::string into;
 };
 
-void addStyle(Host& host, const Arguments& arguments) {
+void addStyle(Host& host, const StylesArguments& arguments) {
     const std::string file = fs::absolutePath(arguments.file);
     if (!text::iequals(fs::extension(file), "xml") || !fs::fileExists(file))
         raiseMessageWithSource(22076, kHostSource, "The style file to start from must be an existing .xml file: " + file);
@@ -117,7 +117,7 @@ void addStyle(Host& host, const Arguments& arguments) {
     out() << "Style " << style->Name() << ": " << style->Path() << "\n";
 }
 
-void copyStyle(Host& host, const Arguments& arguments) {
+void copyStyle(Host& host, const StylesArguments& arguments) {
     auto existing = styleAt(host, arguments.path);
     const std::string target = arguments.into.empty() ? splitLast(arguments.path).first : arguments.into;
     std::string name = arguments.name;
@@ -127,7 +127,7 @@ void copyStyle(Host& host, const Arguments& arguments) {
 }
 
 // By position, so that a style whose file has gone can still be removed.
-void removeStyle(Host& host, const Arguments& arguments) {
+void removeStyle(Host& host, const StylesArguments& arguments) {
     auto style = styleAt(host, arguments.path);
     auto styles = style->Parent();
     const auto members = styles->NewEnum();
@@ -164,7 +164,7 @@ std::shared_ptr<Style> styleAt(Host& host, const std::string& stylePath) {
 }
 
 void addStylesCommand(CLI::App& app, Host& host) {
-    auto arguments = std::make_shared<Arguments>();
+    auto arguments = std::make_shared<StylesArguments>();
     auto* command = app.add_subcommand("styles", "List the styles of a project, or add, copy or remove one");
     command->require_subcommand(0, 1);
     command->add_option("DIR/PROJECT", arguments->path, "The isometric directory and the project");

@@ -14,7 +14,7 @@
 namespace kestrium {
 namespace {
 
-constexpr const char* kObjectPath = "Drawing.Controls";
+constexpr const char* kControlsPath = "Drawing.Controls";
 
 // Where the generator writes its plot files when the style names no folder of its own: the
 // style's Drawings folder, which the style creates with its other output folders (its name as
@@ -24,7 +24,7 @@ std::string defaultPlotFolder() { return std::string("$STYLE$") + fs::kSeparator
 
 }  // namespace
 
-Controls::Controls() : SettingsObject(kObjectPath) {}
+Controls::Controls() : SettingsObject(kControlsPath) {}
 
 // The rows in the interface order, each with its place in the element's write and read orders.
 const ClassInfo& Controls::classInfo() const {

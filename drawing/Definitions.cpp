@@ -10,7 +10,7 @@
 namespace kestrium {
 namespace {
 
-constexpr const char* kObjectPath = "Drawing.Definitions";
+constexpr const char* kDefinitionsPath = "Drawing.Definitions";
 
 // The clauses a section's lines carry after their start.
 struct Clauses {
@@ -74,7 +74,7 @@ const std::vector<Section>& sections() {
 // two decimals and a full stop.
 std::string factored(float value, const char* property) {
     const Variant result =
-        Globals::ApplyFactor(Variant(value), std::string(kObjectPath) + ".Definition." + property, 2);
+        Globals::ApplyFactor(Variant(value), std::string(kDefinitionsPath) + ".Definition." + property, 2);
     if (result.isString()) return result.toString();
     if (result.type() == Variant::Type::Single) return text::formatSingle(result.toSingle(), ".");
     return text::formatDouble(result.toDouble(), ".");
@@ -114,7 +114,7 @@ void insertByLowerBore(std::vector<const Definition*>& work, const Definition* m
 }  // namespace
 
 Definitions::Definitions()
-    : SettingsCollection(kObjectPath, CollectionPolicy{.className = "Definitions", .removeMarksChanged = true}) {
+    : SettingsCollection(kDefinitionsPath, CollectionPolicy{.className = "Definitions", .removeMarksChanged = true}) {
     list_.setCopier([this](const std::shared_ptr<Definition>& d) {
         Add(d->DScale(), d->Layer(), d->ThicknessActual(), d->ThicknessLogical(), d->UpperBore(), d->LowerBore(),
             d->AppliesTo(), d->Colour(), d->Category());

@@ -5,14 +5,14 @@
 namespace kestrium {
 namespace {
 
-constexpr const char* kObjectPath = "Drawing.Dimensions";
+constexpr const char* kDimensionsPath = "Drawing.Dimensions";
 // The support dimensions have no format of their own when the generator suppresses supports,
 // which it reads as 2 in the units digit of this switch.
-constexpr int16_t kSupportSwitch = 40;
+constexpr int16_t kDimensionsSupportSwitch = 40;
 
 }  // namespace
 
-Dimensions::Dimensions() : SettingsObject(kObjectPath) {}
+Dimensions::Dimensions() : SettingsObject(kDimensionsPath) {}
 
 // The rows in the interface order, each with its place in the element (written and read in the
 // same order). Floats are read by their leading number with a full stop, whatever the locale.
@@ -85,7 +85,7 @@ void Dimensions::AddOptionSwitches(SwitchArray& switches) const {
     addSwitches<"NominalSize", "Overall">(*this, switches);
     addFactoredSwitches<"StandOutOverall", "StandOutComposite">(*this, switches);
     addSwitches<"StandOutVertical", "IsometricText">(*this, switches);
-    if (OptionSwitch::GetDigits(switches, kSupportSwitch, 1, 0) != 2) addSwitches<"SuppFormat">(*this, switches);
+    if (OptionSwitch::GetDigits(switches, kDimensionsSupportSwitch, 1, 0) != 2) addSwitches<"SuppFormat">(*this, switches);
     addSwitches<"SuppDimAsDim">(*this, switches);
     addFactoredSwitches<"SuppStandOut">(*this, switches);
     addSwitches<"SuppOptions", "TapOnCpt", "TapOnPipe", "ValveBW", "ValveCP", "ValveSC", "ValveSW", "ValveFL", "ValvePL",

@@ -12,7 +12,7 @@
 namespace kestrium {
 namespace {
 
-constexpr const char* kObjectPath = "Drawing.Format";
+constexpr const char* kFormatPath = "Drawing.Format";
 // The generator fills the digits of this switch from the part-number and weld enclosures itself.
 constexpr int16_t kEnclosureSwitch = 73;
 
@@ -26,7 +26,7 @@ bool isUserTextSize(const std::string& size) { return text::upper(size) == "USER
 
 }  // namespace
 
-Format::Format() : SettingsObject(kObjectPath) {}
+Format::Format() : SettingsObject(kFormatPath) {}
 
 // The rows in the interface order, each with its place in the element (written and read in the
 // same order). Floats are read by their leading number with a full stop, whatever the locale.

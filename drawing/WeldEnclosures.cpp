@@ -8,8 +8,8 @@
 namespace kestrium {
 namespace {
 
-constexpr const char* kObjectPath = "Drawing.Welds.WeldEnclosures";
-constexpr const char* kDomain = "WeldEnclosures";
+constexpr const char* kWeldEnclosuresPath = "Drawing.Welds.WeldEnclosures";
+constexpr const char* kWeldEnclosuresDomain = "WeldEnclosures";
 
 // "TopRight" is written "TOP-RIGHT" and "BottomLeft" "BOTTOM-LEFT".
 std::string positionWord(const std::string& specialPosition) {
@@ -23,7 +23,7 @@ std::string positionWord(const std::string& specialPosition) {
 }  // namespace
 
 WeldEnclosures::WeldEnclosures()
-    : SettingsCollection(kObjectPath, CollectionPolicy{.className = "WeldEnclosures", .removeMarksChanged = true}, [this] {
+    : SettingsCollection(kWeldEnclosuresPath, CollectionPolicy{.className = "WeldEnclosures", .removeMarksChanged = true}, [this] {
           auto member = std::make_shared<WeldEnclosure>();
           member->SetAttributeMap(map_);
           return member;
@@ -55,7 +55,7 @@ std::shared_ptr<WeldEnclosure> WeldEnclosures::Add(const std::string& strWEAtt, 
     const std::string category = strCategory.empty() ? "All" : strCategory;
     const std::string specialPosition = strSpecialPosition.empty() ? "Top" : strSpecialPosition;
     const int16_t nonSpecialPosition = iNonSpecialPosition == 0 ? int16_t(1) : iNonSpecialPosition;
-    if (!map_->IsValidVortanAttribute(vortanName(strWEAtt), kDomain)) raiseMessage(22019, TypeName());
+    if (!map_->IsValidVortanAttribute(vortanName(strWEAtt), kWeldEnclosuresDomain)) raiseMessage(22019, TypeName());
 
     auto member = list_.GetMemberObject();
     member->setAttributeName(strWEAtt);

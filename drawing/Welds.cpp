@@ -7,7 +7,7 @@
 namespace kestrium {
 namespace {
 
-constexpr const char* kObjectPath = "Drawing.Welds";
+constexpr const char* kWeldsPath = "Drawing.Welds";
 
 // The enclosure styles that have a size the generator reads.
 bool isRound(const std::string& enclosure) {
@@ -22,7 +22,7 @@ std::string keywordLine(const char* keyword, size_t width, const std::string& va
 
 }  // namespace
 
-Welds::Welds() : SettingsObject(kObjectPath), enclosures_(std::make_shared<kestrium::WeldEnclosures>()) {}
+Welds::Welds() : SettingsObject(kWeldsPath), enclosures_(std::make_shared<kestrium::WeldEnclosures>()) {}
 
 // The rows in the interface order, each with its place in the element's write and read orders;
 // the enclosure list stands between the weld-type identifiers and the first numbers.

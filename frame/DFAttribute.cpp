@@ -9,8 +9,8 @@
 namespace kestrium {
 namespace {
 
-constexpr const char* kClass = "DFAttribute";
-constexpr const char* kDomain = "DrawingFrame";
+constexpr const char* kDFAttributeClass = "DFAttribute";
+constexpr const char* kDFAttributeDomain = "DrawingFrame";
 constexpr int16_t kLargestLayerWithColour = 999;
 
 // Layer with at least three digits, leading zeros.
@@ -27,7 +27,7 @@ DFAttribute::DFAttribute() : SettingsObject("DrawingFrame.Attributes.DFAttribute
 // The element's order: AttributeName, XPos, YPos, CharHeight, CharWidth, Justification,
 // RotationAngle, Layer, Colour, TextWeight, Font, BarCode, TruncationLength.
 const ClassInfo& DFAttribute::classInfo() const {
-    static const SettingsClass info = SettingsClass::build<DFAttribute>(kClass, [](auto& c) {
+    static const SettingsClass info = SettingsClass::build<DFAttribute>(kDFAttributeClass, [](auto& c) {
         constexpr ReadAs number = ReadAs::LeadingSingle;
         c.setting("AttributeName", &DFAttribute::AttributeName, &DFAttribute::setAttributeName,
                   RowOptions{.write = 1, .validated = false});
@@ -55,7 +55,7 @@ std::string DFAttribute::frameAttribute(const std::shared_ptr<kestrium::Attribut
     if (!map) raiseRuntime(RuntimeError::ObjectNotSet, "AttributeMap");
     std::string name = map->GetVortanAttribute(hostName);
     if (name.empty()) name = hostName;
-    if (!map->IsValidVortanAttribute(name, kDomain)) raiseMessage(message, source);
+    if (!map->IsValidVortanAttribute(name, kDFAttributeDomain)) raiseMessage(message, source);
     return name;
 }
 
@@ -66,7 +66,7 @@ std::string DFAttribute::AttributeName() const {
 }
 
 void DFAttribute::setAttributeName(const std::string& hostName) {
-    storeUnvalidated(vortanName_, frameAttribute(map_, hostName, 22102, kClass));
+    storeUnvalidated(vortanName_, frameAttribute(map_, hostName, 22102, kDFAttributeClass));
 }
 
 // ---- Colour and layer ----
@@ -134,7 +134,7 @@ std::string DFAttribute::PositionedTextLine(const Placement& placement) const {
         const Variant value = rows.field(column);
         return !value.isNull() && value.toBoolean();
     };
-    if (!flag(kDomain) && !flag("User")) return {};
+    if (!flag(kDFAttributeDomain) && !flag("User")) return {};
 
     std::string line = textOrEmpty(rows.field("TextID"));
     line += "   " + placement.x;

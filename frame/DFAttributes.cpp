@@ -7,26 +7,26 @@
 namespace kestrium {
 namespace {
 
-constexpr const char* kClass = "DFAttributes";
-constexpr const char* kMemberElement = "DFATTRIBUTE";
+constexpr const char* kDFAttributesClass = "DFAttributes";
+constexpr const char* kDFAttributesMemberElement = "DFATTRIBUTE";
 // Add's text, position and character size; the look of the text may follow.
 constexpr size_t kAddRequired = 5;
 
 }  // namespace
 
 DFAttributes::DFAttributes()
-    : SettingsCollection("DrawingFrame.Attributes", CollectionPolicy{.className = kClass, .addMemberMarksChanged = true}, [this] {
+    : SettingsCollection("DrawingFrame.Attributes", CollectionPolicy{.className = kDFAttributesClass, .addMemberMarksChanged = true}, [this] {
           auto member = std::make_shared<DFAttribute>();
           member->SetAttributeMap(map_);
           return member;
       }) {}
 
 const ClassInfo& DFAttributes::classInfo() const {
-    static const SettingsClass info = SettingsClass::build<DFAttributes>(kClass, [](auto& c) {
+    static const SettingsClass info = SettingsClass::build<DFAttributes>(kDFAttributesClass, [](auto& c) {
         // Reading empties the list member by member, as Remove does, and lists each member read
         // through AddMemberObject; both mark the change state.
         c.collection(&DFAttributes::list_,
-                     {.element = kMemberElement, .emptyingMarksChanged = true, .needsElement = true, .listedAsAdded = true},
+                     {.element = kDFAttributesMemberElement, .emptyingMarksChanged = true, .needsElement = true, .listedAsAdded = true},
                      &DFAttributes::Add, {kAddRequired, {Variant(DFAttribute::Look{}.justification)}});
     });
     return info;
@@ -42,7 +42,7 @@ std::shared_ptr<DFAttribute> DFAttributes::Add(const std::string& strAttribute, 
 
 std::shared_ptr<DFAttribute> DFAttributes::add(const std::string& strAttribute, float sXpos, float sYPos,
                                                float sCharWidth, float sCharHeight, const DFAttribute::Look& look) {
-    DFAttribute::frameAttribute(map_, strAttribute, 22019, kClass);
+    DFAttribute::frameAttribute(map_, strAttribute, 22019, kDFAttributesClass);
     auto member = list_.GetMemberObject();
     member->setAttributeName(strAttribute);
     member->set("XPos", sXpos);

@@ -13,7 +13,7 @@
 namespace kestrium {
 namespace {
 
-constexpr const char* kClass = "DrawingFrame";
+constexpr const char* kDrawingFrameClass = "DrawingFrame";
 // The sizes and margins: the leading number of the stored text.
 constexpr ReadAs kNumber = ReadAs::LeadingSingle;
 
@@ -36,14 +36,14 @@ thread_local std::string runningTemplateMerge;
 }  // namespace
 
 DrawingFrame::DrawingFrame()
-    : SettingsObject(kClass),
+    : SettingsObject(kDrawingFrameClass),
       attributes_(std::make_shared<DFAttributes>()),
       symbolTable_(std::make_shared<kestrium::SymbolTable>()) {}
 
 // The rows in the interface order; the element's order is Visible, TemplateFile, the custom size,
 // TemplateFormat, the margins, the reserved areas and DXFUnits.
 const ClassInfo& DrawingFrame::classInfo() const {
-    static const SettingsClass info = SettingsClass::build<DrawingFrame>(kClass, [](auto& c) {
+    static const SettingsClass info = SettingsClass::build<DrawingFrame>(kDrawingFrameClass, [](auto& c) {
         auto margin = [&c](const char* name, float DrawingFrame::*field, int position) {
             c.setting(
                 name, [field](const DrawingFrame& self) { return self.*field; },
@@ -143,7 +143,7 @@ void DrawingFrame::refuseMergeWithinMerge(const OwningStyle& style, const std::s
     if (running.empty()) return;
     const std::string fragment = fragmentBeside(fs::nativeSeparators(style.MacroSubstitution(candidate)));
     if (!fs::fileExists(fragment)) return;
-    raiseComError(kNestedTemplateMerge, kClass,
+    raiseComError(kNestedTemplateMerge, kDrawingFrameClass,
                   "the template " + candidate + " was not taken: its fragment " + fragment +
                       " would be merged from within the merge of " + running +
                       ", and a template merge never starts another");
@@ -212,7 +212,7 @@ std::string DrawingFrame::ExportFLS(const OwningStyle& style) const {
     globalCheck()->OutputFormatForTemplateFormat(templateFormat_, outputFormat, extension);
     if (!templateFile_.empty() && style.FileThere(expanded))
         return kCrLf + globalCheck()->FLSNameForObject(ObjectPath(), false) + " " + expanded;
-    if (!extension.empty()) raiseMessage(22110, kClass);
+    if (!extension.empty()) raiseMessage(22110, kDrawingFrameClass);
     return {};
 }
 

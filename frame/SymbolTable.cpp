@@ -10,7 +10,7 @@
 namespace kestrium {
 namespace {
 
-constexpr const char* kClass = "SymbolTable";
+constexpr const char* kSymbolTableClass = "SymbolTable";
 
 // "KEY  some text" gives the key and the text; a line without a blank gives nothing.
 std::string symbolLine(const std::string& raw) {
@@ -25,7 +25,7 @@ std::string symbolLine(const std::string& raw) {
 SymbolTable::SymbolTable() : DrawnTable("DrawingFrame.SymbolTable") {}
 
 const ClassInfo& SymbolTable::classInfo() const {
-    static const SettingsClass info = SettingsClass::build<SymbolTable>(kClass, [](auto& c) {
+    static const SettingsClass info = SettingsClass::build<SymbolTable>(kSymbolTableClass, [](auto& c) {
         constexpr ReadAs number = ReadAs::LeadingSingle;
         c.setting("Visible", &SymbolTable::visible_, {.write = 13, .validated = false}, &SymbolTable::setVisible);
         rows(c, {{Row::DrawingLayer, 6}});

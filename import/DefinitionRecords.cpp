@@ -28,10 +28,6 @@ std::string_view localNameOf(std::string_view name) {
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
-void requireValidName(std::string_view name) {
-    if (!xml::isValidName(name)) raiseRuntime(RuntimeError::InvalidArgument, std::string(name));
-}
-
 // An attribute's text as the working document would hold it: the element's own conversion, and
 // cut at a NUL, which an element's value cannot hold.
 std::string heldText(const Variant& value) {
@@ -62,7 +58,7 @@ void DefinitionRecords::eachPacked(std::string_view packed,
 }
 
 DefinitionRecords::Section DefinitionRecords::appendChild(std::string_view name) {
-    requireValidName(name);
+    xml::requireValidName(name);
     sections_.push_back({textId(name), {}, {}});
     return Section(this, sections_.size() - 1);
 }
@@ -143,7 +139,7 @@ std::string DefinitionRecords::Line::attributeText(std::string_view name) const 
 
 void DefinitionRecords::Line::setAttribute(std::string_view name, const Variant& value) {
     if (!records_) raiseRuntime(RuntimeError::ObjectNotSet);
-    requireValidName(name);
+    xml::requireValidName(name);
     const std::string text = heldText(value);
     const uint32_t id = records_->textId(name);
     std::string& line = packed();
@@ -198,7 +194,7 @@ std::string DefinitionRecords::Section::attributeText(std::string_view name) con
 
 void DefinitionRecords::Section::setAttribute(std::string_view name, const Variant& value) {
     if (!records_) raiseRuntime(RuntimeError::ObjectNotSet);
-    requireValidName(name);
+    xml::requireValidName(name);
     const uint32_t nameId = records_->textId(name);
     const uint32_t valueId = records_->textId(heldText(value));
     auto& attributes = records_->sections_[index_].attributes;

@@ -26,7 +26,7 @@ namespace kestrium {
 namespace {
 
 // The switch the format's additional enclosures fill themselves.
-constexpr int kEnclosureSwitch = 73;
+constexpr int kImportEnclosureSwitch = 73;
 
 // A catalogue setting held in an option switch, with the columns the import decodes it by, as the
 // catalogue gives them.
@@ -295,7 +295,7 @@ bool clsImport::postProcessSwitches(const SwitchArray& imported) {
         log("\t[OS 54 pos 1 = " + std::to_string(weld54pos1) + " ]");
         log("\tDrawing.Welds.WeldTypes = " + (welds->hasMember("WeldTypes") ? welds->getProperty("WeldTypes").toString() : std::string()));
         setWeldFlags(*welds, weld53pos1, weld53pos4, weld54pos1);
-        setAdditionalEnclosures(imported[static_cast<size_t>(kEnclosureSwitch)]);
+        setAdditionalEnclosures(imported[static_cast<size_t>(kImportEnclosureSwitch)]);
         return true;
     } catch (const ComError& error) {
         log("\t*** Error in SetOSProperties post processing ( " + error.description() + " )");

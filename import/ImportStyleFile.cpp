@@ -54,7 +54,7 @@ bool endsWithSeparator(const std::string& path) {
     return !trimmed.empty() && (trimmed.back() == '\\' || trimmed.back() == '/');
 }
 
-std::string comparable(const std::string& path) {
+std::string comparablePath(const std::string& path) {
     std::string text = text::upper(text::trim(fs::nativeSeparators(path)));
     while (text.size() > 1 && text.back() == '/') text.pop_back();
     return text;
@@ -665,15 +665,15 @@ bool clsImport::setFileReference(const std::string& objectPath, const std::strin
         }
         const std::string redirect = text::upper(text::trim(file.attributeText("REDIRECT")));
         std::string newPath;
-        const std::string parent = comparable(fs::parentFolder(fs::nativeSeparators(text::trim(path))));
+        const std::string parent = comparablePath(fs::parentFolder(fs::nativeSeparators(text::trim(path))));
         if (redirect == "DRAWINGS" && !drawingFolder_.empty()) {
             // The file list names the drawing folder itself without a trailing separator: a
             // DRAWINGS value is always a folder, so the folder is the drawing folder either way.
-            if (comparable(path) == comparable(drawingFolder_))
+            if (comparablePath(path) == comparablePath(drawingFolder_))
                 newPath = "$STYLE$\\Drawings\\";
-            else if (parent == comparable(drawingFolder_))
+            else if (parent == comparablePath(drawingFolder_))
                 newPath = "$STYLE$\\Drawings\\" + fs::fileName(fs::nativeSeparators(path));
-        } else if (redirect == "REPORTS" && !reportFolder_.empty() && parent == comparable(reportFolder_)) {
+        } else if (redirect == "REPORTS" && !reportFolder_.empty() && parent == comparablePath(reportFolder_)) {
             newPath = "$STYLE$\\Reports\\" + fs::fileName(fs::nativeSeparators(path));
         } else if (redirect == "MESSAGES") {
             // The file list always names where the generator writes the legacy style's messages,

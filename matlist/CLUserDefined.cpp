@@ -10,17 +10,17 @@
 namespace kestrium {
 namespace {
 
-constexpr const char* kObjectPath = "MaterialList.CutList.UserDefined";
-constexpr const char* kClass = "CLUserDefined";
+constexpr const char* kCLUserDefinedPath = "MaterialList.CutList.UserDefined";
+constexpr const char* kCLUserDefinedClass = "CLUserDefined";
 
 std::string plain(int16_t value) { return std::to_string(value); }
 
 }  // namespace
 
-CLUserDefined::CLUserDefined() : XYColumnTable(kClass, kObjectPath, "CutListStyles") {}
+CLUserDefined::CLUserDefined() : XYColumnTable(kCLUserDefinedClass, kCLUserDefinedPath, "CutListStyles") {}
 
 const ClassInfo& CLUserDefined::classInfo() const {
-    static const SettingsClass info = SettingsClass::build<CLUserDefined>(kClass, [](auto& c) {
+    static const SettingsClass info = SettingsClass::build<CLUserDefined>(kCLUserDefinedClass, [](auto& c) {
         using C = CLUserDefined;
         constexpr ReadAs leading = ReadAs::LeadingSingle;
         c.children(ChildSearch::FirstDirectChild, ChildErrors::Contained);

@@ -14,7 +14,7 @@
 namespace kestrium {
 namespace {
 
-constexpr const char* kClass = "MLCutList";
+constexpr const char* kMLCutListClass = "MLCutList";
 constexpr int kWeldGapsFailed = 22132;
 constexpr int kBendLengthsFailed = 22133;
 
@@ -53,10 +53,10 @@ void exportSection(ExportLines& lines, int message, int16_t after, Build build) 
     try {
         build(section);
     } catch (const std::exception&) {
-        raiseMessage(message, kClass);
+        raiseMessage(message, kMLCutListClass);
     }
     const auto reason = lines.shortage({.members = static_cast<int64_t>(section.size()), .what = "lines", .after = after});
-    if (reason) raiseMessage(message, kClass, *reason);
+    if (reason) raiseMessage(message, kMLCutListClass, *reason);
     for (const std::string& line : section) lines.append(line);
     for (int16_t i = 0; i < after; ++i) lines.advance();
 }
@@ -72,7 +72,7 @@ MLCutList::MLCutList()
 MLCutList::~MLCutList() = default;
 
 const ClassInfo& MLCutList::classInfo() const {
-    static const SettingsClass info = SettingsClass::build<MLCutList>(kClass, [](auto& c) {
+    static const SettingsClass info = SettingsClass::build<MLCutList>(kMLCutListClass, [](auto& c) {
         using C = MLCutList;
         constexpr bool no = false;
         constexpr ReadAs leading = ReadAs::LeadingSingle;

@@ -14,8 +14,8 @@
 namespace kestrium {
 namespace {
 
-constexpr const char* kObjectPath = "MaterialList.UserDefined";
-constexpr const char* kClass = "MLUserDefined";
+constexpr const char* kMLUserDefinedPath = "MaterialList.UserDefined";
+constexpr const char* kMLUserDefinedClass = "MLUserDefined";
 constexpr int kNoActiveSection = 22131;
 // An enabled spool table adds 4 at digit 3 of this switch.
 constexpr int16_t kSpoolSwitch = 23;
@@ -26,7 +26,7 @@ std::string plain(const Variant& value) { return value.toString(); }
 }  // namespace
 
 MLUserDefined::MLUserDefined()
-    : XYColumnTable(kClass, kObjectPath, "MaterialListStyles"),
+    : XYColumnTable(kMLUserDefinedClass, kMLUserDefinedPath, "MaterialListStyles"),
       oneSection_(std::make_shared<MLOneSection>()),
       twoSection_(std::make_shared<MLTwoSection>()),
       threeSection_(std::make_shared<MLThreeSection>()),
@@ -38,7 +38,7 @@ MLUserDefined::~MLUserDefined() = default;
 // In the interface's order; its table of operations keeps the accumulated-pipe settings last.
 // The style file holds MLType after ShowRemarks when read, before it when written.
 const ClassInfo& MLUserDefined::classInfo() const {
-    static const SettingsClass info = SettingsClass::build<MLUserDefined>(kClass, [](auto& c) {
+    static const SettingsClass info = SettingsClass::build<MLUserDefined>(kMLUserDefinedClass, [](auto& c) {
         using C = MLUserDefined;
         constexpr bool no = false;
         constexpr ReadAs leading = ReadAs::LeadingSingle;
@@ -99,7 +99,7 @@ void MLUserDefined::ExportMLD(ExportLines& lines, const std::string& listFont) c
     case 1: section = oneSection_.get(); break;
     case 2: section = twoSection_.get(); break;
     case 3: section = threeSection_.get(); break;
-    default: raiseMessage(kNoActiveSection, kClass);
+    default: raiseMessage(kNoActiveSection, kMLUserDefinedClass);
     }
     lines.advance();
     section->ExportMLD(lines, startX_, startY_);

@@ -8,14 +8,14 @@
 namespace kestrium {
 namespace {
 
-constexpr const char* kObjectPath = "MaterialList.VariableLayout";
+constexpr const char* kMLVariableLayoutPath = "MaterialList.VariableLayout";
 // The generator takes at most this many heading lines.
 constexpr size_t kMaxHeadingLines = 50;
 
 }  // namespace
 
 MLVariableLayout::MLVariableLayout()
-    : MLListLayout(9.9f, "MLVariableLayout", kObjectPath, "MaterialListStyles", WithoutColumns::Raise) {}
+    : MLListLayout(9.9f, "MLVariableLayout", kMLVariableLayoutPath, "MaterialListStyles", WithoutColumns::Raise) {}
 
 const ClassInfo& MLVariableLayout::classInfo() const {
     static const SettingsClass info = SettingsClass::build<MLVariableLayout>("MLVariableLayout", [](auto& c) {

@@ -22,10 +22,10 @@ using Step = FileBatch::Step;
 using Action = BatchJournal::Action;
 using Plan = BatchJournal::Plan;
 
-thread_local FileBatch::FaultHook faultHook;
+thread_local FileBatch::FaultHook batchFaultHook;
 
 // The errno with which a test's hook makes the step fail, 0 for none.
-int injectedFault(Step step, const std::string& path) { return faultHook ? faultHook(step, path) : 0; }
+int injectedFault(Step step, const std::string& path) { return batchFaultHook ? batchFaultHook(step, path) : 0; }
 
 void raiseOnFault(Step step, const std::string& path) {
     if (const int error = injectedFault(step, path)) fs::raiseFileError(error, path);
@@ -280,7 +280,7 @@ void bitsFor(const Plan& plan, size_t index, AtomicFile::Bits& bits, unsigned& g
 
 }  // namespace
 
-void FileBatch::setFaultHook(FaultHook hook) { faultHook = std::move(hook); }
+void FileBatch::setFaultHook(FaultHook hook) { batchFaultHook = std::move(hook); }
 
 FileBatch::FileBatch() = default;
 FileBatch::FileBatch(BatchNames names) : names_(std::move(names)) {}

@@ -117,10 +117,6 @@ bool isNcName(std::string_view name) {
     return true;
 }
 
-void requireValidName(std::string_view name) {
-    if (!isValidName(name)) raiseRuntime(RuntimeError::InvalidArgument, std::string(name));
-}
-
 std::string_view localNameOf(std::string_view name) {
     size_t colon = name.find(':');
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
@@ -436,6 +432,10 @@ bool isValidName(std::string_view name) {
     size_t colon = name.find(':');
     if (colon == std::string_view::npos) return isNcName(name);
     return isNcName(name.substr(0, colon)) && isNcName(name.substr(colon + 1));
+}
+
+void requireValidName(std::string_view name) {
+    if (!isValidName(name)) raiseRuntime(RuntimeError::InvalidArgument, std::string(name));
 }
 
 // ---- Element ---------------------------------------------------------------------------------

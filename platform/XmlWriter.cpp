@@ -59,10 +59,6 @@ inline void copyBytes(char* to, const char* from, size_t count) {
     }
 }
 
-void requireValidName(std::string_view name) {
-    if (!isValidName(name)) raiseRuntime(RuntimeError::InvalidArgument, std::string(name));
-}
-
 }  // namespace
 
 // The writes of a few bytes, inline: the library's own functions are otherwise called through

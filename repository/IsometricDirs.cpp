@@ -15,12 +15,12 @@
 namespace kestrium {
 namespace {
 
-constexpr const char* kClass = "IsometricDirs";
+constexpr const char* kIsometricDirsClass = "IsometricDirs";
 constexpr const char* kListFileName = "IsoDirList.xml";
 constexpr const char* kRootElement = "TALVORIN-ISODIRLIST";
 
 [[noreturn]] void raiseWriteError(const std::string& listFile, const ComError& cause) {
-    raiseMessage(22048, kClass, "[" + listFile + "]" + kCrLf + cause.description());
+    raiseMessage(22048, kIsometricDirsClass, "[" + listFile + "]" + kCrLf + cause.description());
 }
 
 // The list file as a document. One that cannot be read or parsed raises 22049 with the reason: it
@@ -28,7 +28,7 @@ constexpr const char* kRootElement = "TALVORIN-ISODIRLIST";
 xml::Document loadList(const std::string& path) {
     xml::Document list;
     xml::ParseError parseError;
-    if (!list.load(path, &parseError)) raiseMessage(22049, kClass, parseError.reason + kCrLf + parseError.sourceText);
+    if (!list.load(path, &parseError)) raiseMessage(22049, kIsometricDirsClass, parseError.reason + kCrLf + parseError.sourceText);
     return list;
 }
 
@@ -77,7 +77,7 @@ void IsometricDirs::ReadIsoDirList() {
     // Something else under the list's name (a folder, a FIFO) is the list gone wrong: creating a
     // list in its place would start without the directories, or replace what stands there.
     if (auto other = fs::notAFile(path))
-        raiseMessage(22049, kClass, "[" + path + "]" + kCrLf + "The list file is " + *other + ", not a file");
+        raiseMessage(22049, kIsometricDirsClass, "[" + path + "]" + kCrLf + "The list file is " + *other + ", not a file");
     if (!fs::fileExists(path)) createListFile();
 
     const xml::Document list = loadList(path);
@@ -89,7 +89,7 @@ void IsometricDirs::ReadIsoDirList() {
         try {
             dir->Initialise(dirPath, name, importer_);
         } catch (const ComError& error) {
-            raiseMessage(22042, kClass, error.description());
+            raiseMessage(22042, kIsometricDirsClass, error.description());
         }
         if (dir->DirExists()) members_.add(dir, dir->Name());
     }
@@ -104,13 +104,13 @@ bool IsometricDirs::IsValidIsoDirEntry(const std::string& path, const std::strin
 // ---- Adding ----
 
 std::shared_ptr<IsometricDir> IsometricDirs::Add(const std::string& strPath, const std::string& strName) {
-    if (!ChangeIsoDirList()) raiseMessage(22047, kClass);
+    if (!ChangeIsoDirList()) raiseMessage(22047, kIsometricDirsClass);
     ClsAbsPath folder;
-    if (!folder.SetPath(strPath)) raiseMessage(22040, kClass);
+    if (!folder.SetPath(strPath)) raiseMessage(22040, kIsometricDirsClass);
     // The name is shown in lists and written into the list file; a line break in it would split
     // an entry as soon as anything reads the list line by line.
     if (text::holdsControlCharacter(strName))
-        raiseMessage(22041, kClass, "The name holds a control character: " + text::escapeControls(strName));
+        raiseMessage(22041, kIsometricDirsClass, "The name holds a control character: " + text::escapeControls(strName));
     return addFor(folder.Path(), strName.empty() ? folder.Path() : strName);
 }
 
@@ -123,12 +123,12 @@ std::shared_ptr<IsometricDir> IsometricDirs::addFor(const std::string& path, con
         const bool sameName = member->Name() == dir->Name();
         const bool samePath = member->AbsPath().IsSame(dir->AbsPath());
         if (sameName && samePath) return member;
-        if (sameName) raiseMessage(22046, kClass);
-        if (samePath) raiseMessage(22045, kClass);
+        if (sameName) raiseMessage(22046, kIsometricDirsClass);
+        if (samePath) raiseMessage(22045, kIsometricDirsClass);
     }
     // A name that differs from a member's only in letter case cannot be a second key; refusing
     // it here, before any folder is made, keeps a failed Add from leaving one behind.
-    if (members_.contains(dir->Name())) raiseMessage(22046, kClass);
+    if (members_.contains(dir->Name())) raiseMessage(22046, kIsometricDirsClass);
 
     if (dir->DirExists()) {
         AddIsoDir(dir);
@@ -144,12 +144,12 @@ std::shared_ptr<IsometricDir> IsometricDirs::addFor(const std::string& path, con
         dir->DeleteDir();
         throw;
     }
-    if (!dir->ChangeProjectList()) raiseMessage(22059, kClass);
+    if (!dir->ChangeProjectList()) raiseMessage(22059, kIsometricDirsClass);
     return dir;
 }
 
 void IsometricDirs::AddIsoDir(const std::shared_ptr<IsometricDir>& dir) {
-    if (members_.contains(dir->Name())) raiseMessage(22046, kClass);
+    if (members_.contains(dir->Name())) raiseMessage(22046, kIsometricDirsClass);
     members_.add(dir, dir->Name());
     WriteIsoDirEntry(dir);
     const std::string projectList = dir->projectListPath();
@@ -190,10 +190,10 @@ void IsometricDirs::CreateProjectListFile(const std::string& path) {
 // ---- Removing ----
 
 void IsometricDirs::Remove(const Variant& varIndex) {
-    if (!ChangeIsoDirList()) raiseMessage(22047, kClass);
+    if (!ChangeIsoDirList()) raiseMessage(22047, kIsometricDirsClass);
     if (!varIndex.isString()) {
         auto position = validPosition(varIndex, members_.count());
-        if (!position) raiseMessage(22030, kClass);
+        if (!position) raiseMessage(22030, kIsometricDirsClass);
         auto dir = members_.item(*position);
         RemoveIsoDirEntry(dir);
         dir->DeleteDir();
@@ -203,7 +203,7 @@ void IsometricDirs::Remove(const Variant& varIndex) {
 
     const std::string name = varIndex.toString();
     const std::shared_ptr<IsometricDir>* found = members_.find(name);
-    if (!found) raiseMessage(22030, kClass);
+    if (!found) raiseMessage(22030, kIsometricDirsClass);
     auto dir = *found;
     try {
         RemoveIsoDirEntry(dir);
@@ -212,7 +212,7 @@ void IsometricDirs::Remove(const Variant& varIndex) {
         // The list still names the directory, and its folder is kept: the message says to remove
         // it by hand, and why the list could not be changed.
         removeMember(dir);
-        raiseMessage(22044, kClass, "[" + listFilePath() + "]" + kCrLf + error.description());
+        raiseMessage(22044, kIsometricDirsClass, "[" + listFilePath() + "]" + kCrLf + error.description());
     }
     removeMember(dir);
 }
@@ -240,11 +240,11 @@ bool IsometricDirs::RemoveIsoDirEntry(const std::shared_ptr<IsometricDir>& dir) 
 std::shared_ptr<IsometricDir> IsometricDirs::Item(const Variant& varIndex) const {
     if (varIndex.isString()) {
         const std::shared_ptr<IsometricDir>* found = members_.find(varIndex.toString());
-        if (!found) raiseMessage(22031, kClass);
+        if (!found) raiseMessage(22031, kIsometricDirsClass);
         return *found;
     }
     auto position = validPosition(varIndex, members_.count());
-    if (!position) raiseMessage(22031, kClass);
+    if (!position) raiseMessage(22031, kIsometricDirsClass);
     return members_.item(*position);
 }
 

@@ -19,7 +19,7 @@
 namespace kestrium {
 namespace {
 
-constexpr const char* kClass = "Project";
+constexpr const char* kProjectClass = "Project";
 constexpr const char* kDefaultSource = "Morvane";
 constexpr const char* kAppsPath = "//ProjectAppList/App";
 
@@ -103,8 +103,8 @@ bool Project::Initialise(const std::string& parentPath, const std::string& folde
     // A folder name that is not one level could name a folder outside the directory, which
     // removing the project would then delete.
     if (!fs::isSingleLevelName(folderName) || !isUsableProjectName(name, parentPath + folderName))
-        raiseMessage(22051, kClass);
-    if (!folder_.SetPath(parentPath + folderName)) raiseMessage(22051, kClass);
+        raiseMessage(22051, kProjectClass);
+    if (!folder_.SetPath(parentPath + folderName)) raiseMessage(22051, kProjectClass);
     SetName(name);
     parent_ = parent;
     ReadProjectData();
@@ -131,9 +131,9 @@ bool Project::SetupDir() {
             return true;
         }
     } catch (const ComError& error) {
-        raiseMessage(22050, kClass, detail + kCrLf + error.description());
+        raiseMessage(22050, kProjectClass, detail + kCrLf + error.description());
     }
-    raiseMessage(22050, kClass, detail + kCrLf);
+    raiseMessage(22050, kProjectClass, detail + kCrLf);
 }
 
 bool Project::IsSameProject(const Project& other) const { return Path() == other.Path() && name_ == other.name_; }

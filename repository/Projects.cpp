@@ -24,12 +24,12 @@
 namespace kestrium {
 namespace {
 
-constexpr const char* kClass = "Projects";
+constexpr const char* kProjectsClass = "Projects";
 
 // This message carries its path directly after the text, without a separator, unlike the other
 // list-file messages.
 [[noreturn]] void raiseListError(const std::string& listFile, const std::string& detail) {
-    raiseComError(messageErrorNumber(22057), messageSource(kClass),
+    raiseComError(messageErrorNumber(22057), messageSource(kProjectsClass),
                   std::string(messageText(22057)) + "[" + listFile + "]" + kCrLf + detail);
 }
 
@@ -37,7 +37,7 @@ constexpr const char* kClass = "Projects";
     raiseListError(listFile, error.reason + kCrLf + error.sourceText);
 }
 
-xml::Document loadList(const std::string& listFile) {
+xml::Document loadProjectList(const std::string& listFile) {
     xml::Document list;
     xml::ParseError error;
     if (!list.load(listFile, &error)) raiseParseError(listFile, error);
@@ -89,7 +89,7 @@ void Projects::ReadProjectList() {
     // Something else under the list's name would read as a directory without projects.
     if (auto other = fs::notAFile(listFile)) raiseListError(listFile, "The list file is " + *other + ", not a file");
     if (!fs::fileExists(listFile)) return;
-    xml::Document list = loadList(listFile);
+    xml::Document list = loadProjectList(listFile);
     const std::vector<xml::Element> entries = list.documentNode().selectNodes("//PROJECT");
     // The list is read once for all projects: parsing it again for each project's styles would
     // make the start-up grow with the square of the number of projects. A project's styles are
@@ -99,7 +99,7 @@ void Projects::ReadProjectList() {
     for (const xml::Element& entry : entries) {
         const std::string folderName = entry.attributeText("Directory");
         const std::string name = entry.attributeText("Name");
-        if (folderName.empty()) raiseMessage(22057, kClass, "Directory not set");
+        if (folderName.empty()) raiseMessage(22057, kProjectsClass, "Directory not set");
         members_.add(newProject(folderName, name, &firstEntryOf.at(name)), name);
     }
 }
@@ -121,8 +121,8 @@ std::shared_ptr<Project> Projects::Add(const std::string& strDirName, const std:
     if (ProjectNameExists(name)) return nullptr;
     // The folder is one level below the directory folder: a path would place it elsewhere, and
     // removing the project deletes its folder.
-    if (holdsSeparator(strDirName)) raiseMessage(22056, kClass);
-    if (folderInUse(strDirName)) raiseMessage(22054, kClass);
+    if (holdsSeparator(strDirName)) raiseMessage(22056, kProjectsClass);
+    if (folderInUse(strDirName)) raiseMessage(22054, kProjectsClass);
     auto project = newProject(strDirName, name);
     const bool created = !project->DirExists();
     if (created) project->SetupDir();
@@ -150,7 +150,7 @@ void Projects::AddProject(const std::shared_ptr<Project>& project, const std::st
         members_.add(project, name);
     } catch (const ComError& error) {
         if (deleteFolderOnFailure) ClsAbsPath::DeleteFolder(project->Path());
-        raiseMessage(22050, kClass, error.description());
+        raiseMessage(22050, kProjectsClass, error.description());
     }
 }
 
@@ -160,7 +160,7 @@ void Projects::WriteProjectEntry(const std::string& folderName, const std::strin
     try {
         const FileLock lock(listFile);
         xml::Document list;
-        if (!list.load(listFile)) raiseMessage(22057, kClass);
+        if (!list.load(listFile)) raiseMessage(22057, kProjectsClass);
         xml::Element entry = list.root().appendChild("PROJECT");
         entry.setAttribute("Name", name);
         entry.setAttribute("Directory", folderName);
@@ -168,7 +168,7 @@ void Projects::WriteProjectEntry(const std::string& folderName, const std::strin
     } catch (const ComError& error) {
         if (size_t position = members_.positionOf(name)) members_.remove(position);
         if (deleteFolderOnFailure) deleteFolderQuietly(folderName);
-        raiseMessage(22052, kClass, "[" + listFile + "]" + kCrLf + error.description());
+        raiseMessage(22052, kProjectsClass, "[" + listFile + "]" + kCrLf + error.description());
     }
 }
 
@@ -186,7 +186,7 @@ std::shared_ptr<Project> Projects::Copy(const std::shared_ptr<Project>& existing
     } catch (const ComError& error) {
         // A refusal that says why already stands as it is.
         if (error.number() == messageErrorNumber(22058)) throw;
-        raiseMessage(22058, kClass);
+        raiseMessage(22058, kProjectsClass);
     }
 }
 
@@ -203,8 +203,8 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
                                                const std::string& newProjectName) {
     if (!existingProject) raiseRuntime(RuntimeError::ObjectNotSet);
     if (!fs::isSingleLevelName(newProjectFolder) || !fs::isSingleLevelName(newProjectName))
-        raiseMessage(22056, kClass);
-    if (ProjectNameExists(newProjectName)) raiseMessage(22058, kClass);
+        raiseMessage(22056, kProjectsClass);
+    if (ProjectNameExists(newProjectName)) raiseMessage(22058, kProjectsClass);
     const std::string destination = fs::join(directoryPath(), newProjectFolder);
     if (fs::resolve(destination)) raiseRuntime(RuntimeError::FileAlreadyExists, destination);
 
@@ -213,11 +213,11 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
     if (!sourceDirectory) raiseRuntime(RuntimeError::ObjectNotSet);
 
     // The source entry carries the project's STYLE entries; the last of several with the name wins.
-    xml::Document sourceList = loadList(sourceDirectory->projectListPath());
+    xml::Document sourceList = loadProjectList(sourceDirectory->projectListPath());
     xml::Element entry;
     for (const xml::Element& candidate : sourceList.root().children())
         if (candidate.attributeText("Name") == existingProject->Name()) entry = candidate;
-    if (!entry) raiseMessage(22058, kClass);
+    if (!entry) raiseMessage(22058, kProjectsClass);
     entry.setAttribute("Name", newProjectName);
     entry.setAttribute("Directory", newProjectFolder);
 
@@ -236,7 +236,7 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
         locks.push_back(std::make_unique<FileLock>(style->styleFilePath()));
         const StyleFolder folder(*style);
         if (const auto found = folder.settle(); found.state == FileBatch::Recovery::State::Unusable)
-            raiseMessage(22058, kClass, StyleFolder::unusableText(found));
+            raiseMessage(22058, kProjectsClass, StyleFolder::unusableText(found));
         folders.emplace(style->Name(), folder);
     }
     const std::string source = existingProject->Path();
@@ -257,13 +257,13 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
     try {
         fs::copyFolder(source, destination, working);
         const FileLock lock(listFile);
-        xml::Document list = loadList(listFile);
+        xml::Document list = loadProjectList(listFile);
         list.root().appendCopy(entry);
         list.save(listFile);
     } catch (const ComError& error) {
         // The names were taken; what failed is the copy itself, whose reason the message carries.
         ClsAbsPath::DeleteFolder(destination);
-        raiseMessage(22058, kClass, error.description());
+        raiseMessage(22058, kProjectsClass, error.description());
     }
 
     auto project = newProject(newProjectFolder, newProjectName);
@@ -282,7 +282,7 @@ void Projects::Remove(const Variant& varIndex) {
         return;
     }
     auto position = validPosition(varIndex, members_.count());
-    if (!position) raiseMessage(22030, kClass);
+    if (!position) raiseMessage(22030, kProjectsClass);
     auto project = members_.item(*position);
     const std::string name = project->Name();
     project->DeleteDir();
@@ -292,7 +292,7 @@ void Projects::Remove(const Variant& varIndex) {
 
 void Projects::removeByName(const std::string& name) {
     const std::shared_ptr<Project>* found = ProjectNameExists(name) ? members_.find(name) : nullptr;
-    if (!found || !(*found)->DirExists()) raiseMessage(22030, kClass);
+    if (!found || !(*found)->DirExists()) raiseMessage(22030, kProjectsClass);
     auto project = *found;
     // A list that cannot be read or written raises its own error before anything is deleted: the
     // name was right, and the project stays.
@@ -305,7 +305,7 @@ void Projects::removeByName(const std::string& name) {
 void Projects::RemoveProjectEntry(const std::string& name) {
     const std::string listFile = listFilePath();
     const FileLock lock(listFile);
-    xml::Document list = loadList(listFile);
+    xml::Document list = loadProjectList(listFile);
     xml::Element root = list.root();
     for (const xml::Element& entry : root.children()) {
         if (entry.attributeText("Name") != name) continue;
@@ -321,11 +321,11 @@ std::shared_ptr<Project> Projects::Item(const Variant& varIndex) const {
     if (varIndex.isString()) {
         const std::string name = varIndex.toString();
         const std::shared_ptr<Project>* found = ProjectNameExists(name) ? members_.find(name) : nullptr;
-        if (!found) raiseMessage(22031, kClass);
+        if (!found) raiseMessage(22031, kProjectsClass);
         return *found;
     }
     auto position = validPosition(varIndex, members_.count());
-    if (!position) raiseMessage(22031, kClass);
+    if (!position) raiseMessage(22031, kProjectsClass);
     return members_.item(*position);
 }
 

@@ -36,14 +36,14 @@
 namespace kestrium {
 namespace {
 
-constexpr const char* kClass = "Style";
+constexpr const char* kStyleClass = "Style";
 
 // The root element of a style file, which keeps a blank ahead of the sections.
-constexpr const char* kRootElement = "STYLE";
+constexpr const char* kStyleRootElement = "STYLE";
 constexpr std::string_view kBeforeSections = " ";
 
 constexpr const char* kFontsObject = "Supplementary.Fonts";
-constexpr const char* kFontFileName = "Fontstd.fif";
+constexpr const char* kStyleFontFileName = "Fontstd.fif";
 
 constexpr const char* kOutputFolders[] = {"Messages", "Reports", "Drawings"};
 
@@ -145,14 +145,14 @@ void Style::ReadStyle() {
     data_->SetAttributeMap(attributeMap_);
     data_->setFilePath(styleFilePath());
     // Whatever fails here is reported as the style file being unusable; validation stays off.
-    if (!unusable.empty()) raiseMessage(22100, kClass, unusable);
+    if (!unusable.empty()) raiseMessage(22100, kStyleClass, unusable);
     try {
         readSections(document);
         addDefaultFontFile();
     } catch (const ComError& error) {
         // A catalogue that cannot be read says nothing of the style file.
         if (catalogueUnreadable(error)) throw;
-        raiseMessage(22100, kClass);
+        raiseMessage(22100, kStyleClass);
     }
 
     readStamp_ = stamp;
@@ -184,7 +184,7 @@ xml::Document Style::loadStyleFile(std::string& unusable, FileStamp& stamp) {
     };
     if (named) read(fs::readFileAsNamed);
     if (!bytes && unusable.empty()) {
-        if (!StyleFileExists(Path(), name_)) raiseMessage(22100, kClass);
+        if (!StyleFileExists(Path(), name_)) raiseMessage(22100, kStyleClass);
         read(fs::readFile);
     }
     if (!unusable.empty()) return document;
@@ -210,7 +210,7 @@ void Style::readSections(const xml::Document& document) {
 void Style::addDefaultFontFile() {
     auto dataFiles = data_->Supplementary()->DataFiles();
     if (dataFiles->HasFile(kFontsObject)) return;
-    dataFiles->SetFile(kFontsObject, fs::join(apartment().fontPath(), kFontFileName));
+    dataFiles->SetFile(kFontsObject, fs::join(apartment().fontPath(), kStyleFontFileName));
 }
 
 // Each of these is skipped when it fails: a missing or unreadable StyleState leaves the state 0,
@@ -232,17 +232,17 @@ void Style::readRootAttributes(const xml::Document& document) {
 // ---- Saving ----
 
 void Style::WriteStyle(std::string& strStyleName) {
-    if (!data_) raiseMessage(22101, kClass);
+    if (!data_) raiseMessage(22101, kStyleClass);
     if (readFailed_)
-        raiseMessage(22100, kClass,
+        raiseMessage(22100, kStyleClass,
                      "The last reading of the style file [" + styleFilePath() +
                          "] failed, so the settings held are not the file's; nothing was saved: read the style again.");
     if (!strStyleName.empty() && strStyleName != name_) {
-        if (!CanWrite()) raiseMessage(22144, kClass);
+        if (!CanWrite()) raiseMessage(22144, kStyleClass);
         saveAsNewStyle(strStyleName);
         return;
     }
-    if (!mayWriteUnlessFolderRefuses()) raiseMessage(22144, kClass);
+    if (!mayWriteUnlessFolderRefuses()) raiseMessage(22144, kStyleClass);
     const std::string given = strStyleName;
     strStyleName = name_;
     // The state is cleared only once the file holds the settings, so a save that fails leaves the
@@ -255,7 +255,7 @@ void Style::WriteStyle(std::string& strStyleName) {
     // given back included.
     auto cannotWrite = [&] {
         strStyleName = given;
-        raiseMessage(22144, kClass);
+        raiseMessage(22144, kStyleClass);
     };
     const FileLock lock(path, FileLock::kDefaultTimeout, cannotWrite);
     if (!lock.madeLockFile() && !check->CanWriteToFolder(fs::parentFolder(path))) cannotWrite();
@@ -271,7 +271,7 @@ void Style::WriteStyle(std::string& strStyleName) {
 void Style::settleFolderForChange(int32_t message, const std::string& outcome) const {
     const FileBatch::Recovery found = StyleFolder(*this).settle();
     if (found.state != FileBatch::Recovery::State::Unusable) return;
-    raiseComError(messageErrorNumber(message), messageSource(kClass),
+    raiseComError(messageErrorNumber(message), messageSource(kStyleClass),
                   "The journal " + found.journal + " of an interrupted change cannot be acted on: " + found.reason + "; " +
                       outcome + " Once the style's files are checked, remove the journal.");
 }
@@ -334,7 +334,7 @@ void Style::writeRequestedOptionSwitches() {
 void Style::requireUnchangedSinceRead(const std::string& path, int32_t message, const std::string& outcome) const {
     if (readStamp_.sameContent(FileStamp::ofFile(path))) return;
     // What happened comes first; the rest says what the refusal left and how to go on.
-    raiseComError(messageErrorNumber(message), messageSource(kClass),
+    raiseComError(messageErrorNumber(message), messageSource(kStyleClass),
                   "The style file [" + path + "] was changed by someone else after it was read; " + outcome);
 }
 
@@ -344,7 +344,7 @@ FileStamp Style::writeStyleText(AtomicFile& file, int32_t styleState) const {
         written.add(piece);
         file.write(piece);
     });
-    out.startElement(kRootElement);
+    out.startElement(kStyleRootElement);
     data_->writeAttributes(out);
     out.attribute("StyleState", Variant(styleState));
     out.attribute("StyleType", std::string_view(styleType_));
@@ -409,7 +409,7 @@ bool Style::CreateStyleFile(const std::string& sourceFolder, const std::string& 
     } catch (const ComError&) {
         done = false;  // every failure of the set-up is the one message below, which hosts know
     }
-    if (!done) raiseMessage(22076, kClass);
+    if (!done) raiseMessage(22076, kStyleClass);
     return true;
 }
 

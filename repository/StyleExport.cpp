@@ -39,7 +39,7 @@
 namespace kestrium {
 namespace {
 
-constexpr const char* kClass = "Style";
+constexpr const char* kStyleExportClass = "Style";
 constexpr int kExportFailed = 22140;
 
 constexpr const char* kOverrideObject = "Style.OptionSwitchOverride";
@@ -82,7 +82,7 @@ int32_t exportedState(int32_t state) {
     std::string text = description.empty() ? std::string(messageText(kExportFailed)) : description;
     text += kCrLf;
     text += "Context : " + apartment().context();
-    raiseComError(messageErrorNumber(kExportFailed), messageSource(kClass), text);
+    raiseComError(messageErrorNumber(kExportFailed), messageSource(kStyleExportClass), text);
 }
 
 // One field of a switch line: the number and the blanks that fill its field.
@@ -171,7 +171,7 @@ void Style::exportStyle(const std::function<void()>& whileLocked) {
         const bool missing = Path().empty() || !fs::folderExists(Path());
         raiseExportFailure((missing ? "Style folder not found: " : "Style folder not writable: ") + Path());
     }
-    if (!data_) raiseMessage(22101, kClass);
+    if (!data_) raiseMessage(22101, kStyleExportClass);
     if (readFailed_) raiseExportFailure("the last reading of the style file failed: read the style again and export it.");
     // The files are replaced only once every step has built its file within the file's limits
     // and every new file is written: a refused or failed export leaves the old ones as they were.

@@ -15,7 +15,7 @@
 namespace kestrium {
 namespace {
 
-constexpr const char* kClass = "Styles";
+constexpr const char* kStylesClass = "Styles";
 
 // Names the generator keeps for folders of its own.
 constexpr const char* kReservedNames[] = {"PIPES", "INPUTS", "EXPORTS"};
@@ -93,7 +93,7 @@ void Styles::ReadStyleList(const xml::Element& projectEntry) {
 void Styles::WriteStyleEntry(const std::string& name) const {
     const FileLock lock(listFilePath_);
     xml::Document list;
-    if (!list.load(listFilePath_)) raiseMessage(22057, kClass);
+    if (!list.load(listFilePath_)) raiseMessage(22057, kStylesClass);
     const std::string project = projectName();
     for (xml::Element entry : list.documentNode().selectNodes("//PROJECT"))
         if (entry.attributeText("Name") == project) entry.appendChild("STYLE").setAttribute("Name", name);
@@ -104,7 +104,7 @@ void Styles::RemoveStyleEntry(const std::string& name) const {
     const FileLock lock(listFilePath_);
     xml::Document list;
     // A list that cannot be read is no list without the entry: the folder it names must stay.
-    if (!list.load(listFilePath_)) raiseMessage(22057, kClass);
+    if (!list.load(listFilePath_)) raiseMessage(22057, kStylesClass);
     const std::string project = projectName();
     for (xml::Element entry : list.documentNode().selectNodes("//PROJECT")) {
         if (entry.attributeText("Name") != project) continue;
@@ -131,10 +131,10 @@ bool Styles::StyleNameExists(const std::string& name) const {
 void Styles::ValidateNewStyleName(const std::string& name) const {
     const std::string upper = text::upper(name);
     for (const char* reserved : kReservedNames)
-        if (upper == reserved) raiseMessage(22074, kClass);
+        if (upper == reserved) raiseMessage(22074, kStylesClass);
     for (const auto& entry : members_)
-        if (text::iequals(entry.value->Name(), name)) raiseMessage(22070, kClass);
-    if (!fs::isSingleLevelName(name)) raiseMessage(22076, kClass);
+        if (text::iequals(entry.value->Name(), name)) raiseMessage(22070, kStylesClass);
+    if (!fs::isSingleLevelName(name)) raiseMessage(22076, kStylesClass);
 }
 
 // ---- Adding and copying ----
@@ -142,7 +142,7 @@ void Styles::ValidateNewStyleName(const std::string& name) const {
 std::shared_ptr<Project> Styles::writableProject() const {
     auto project = ParentProject();
     if (!project) raiseRuntime(RuntimeError::ObjectNotSet);
-    if (!project->ChangeStyleList()) raiseMessage(22059, kClass);
+    if (!project->ChangeStyleList()) raiseMessage(22059, kStylesClass);
     return project;
 }
 
@@ -189,11 +189,11 @@ std::shared_ptr<Style> Styles::Copy(const std::shared_ptr<Style>& existingStyle,
     const FileLock sourceLock(existingStyle->styleFilePath());
     const StyleFolder source(*existingStyle);
     if (const auto found = source.settle(); found.state == FileBatch::Recovery::State::Unusable)
-        raiseMessage(22076, kClass, StyleFolder::unusableText(found));
+        raiseMessage(22076, kStylesClass, StyleFolder::unusableText(found));
     // Merging into a folder that is there already could overwrite what another style left in it;
     // only what a copy cut short left there is taken away first.
     const std::string destination = style->Path();
-    if (fs::resolve(destination) && !takeBackUnfinishedCopy(*style)) raiseMessage(22076, kClass);
+    if (fs::resolve(destination) && !takeBackUnfinishedCopy(*style)) raiseMessage(22076, kStylesClass);
 
     // The new folder is marked as a copy in progress before anything is copied into it, and the
     // mark goes once the list names the style: a copy killed midway leaves a folder that no list
@@ -252,7 +252,7 @@ size_t Styles::chosenPosition(const Variant& varIndex) const {
 void Styles::Remove(const Variant& varIndex) {
     writableProject();
     const size_t position = chosenPosition(varIndex);
-    if (!position) raiseMessage(22030, kClass);
+    if (!position) raiseMessage(22030, kStylesClass);
     auto style = members_.item(position);
     try {
         RemoveStyleEntry(style->Name());
@@ -261,14 +261,14 @@ void Styles::Remove(const Variant& varIndex) {
         // The list still names the style, and its folder is kept: the message says to remove it
         // by hand, and why the list could not be changed.
         members_.remove(position);
-        raiseMessage(22075, kClass, "[" + listFilePath_ + "]" + kCrLf + error.description());
+        raiseMessage(22075, kStylesClass, "[" + listFilePath_ + "]" + kCrLf + error.description());
     }
     members_.remove(position);
 }
 
 std::shared_ptr<Style> Styles::Item(const Variant& varIndex) const {
     const size_t position = chosenPosition(varIndex);
-    if (!position) raiseMessage(22031, kClass);
+    if (!position) raiseMessage(22031, kStylesClass);
     return members_.item(position);
 }
 

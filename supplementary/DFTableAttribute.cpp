@@ -7,7 +7,7 @@
 namespace kestrium {
 namespace {
 
-constexpr const char* kClass = "DFTableAttribute";
+constexpr const char* kDFTableAttributeClass = "DFTableAttribute";
 
 // The frame text's own rows: the table text forwards each of them, at the same places in the
 // element and in the interface.
@@ -29,7 +29,7 @@ DFTableAttribute::DFTableAttribute()
 // The element's order: the thirteen of the frame text, then XSpacing, YSpacing, ColumnsNumber,
 // LinesNumber, Direction.
 const ClassInfo& DFTableAttribute::classInfo() const {
-    static const SettingsClass info = SettingsClass::build<DFTableAttribute>(kClass, [](auto& c) {
+    static const SettingsClass info = SettingsClass::build<DFTableAttribute>(kDFTableAttributeClass, [](auto& c) {
         for (const SettingRow& row : frameTextRows().settings()) {
             if (row.older) continue;
             const std::string name = row.name;

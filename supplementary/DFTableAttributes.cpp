@@ -6,23 +6,23 @@
 namespace kestrium {
 namespace {
 
-constexpr const char* kClass = "DFTableAttributes";
-constexpr const char* kMemberElement = "DFTABLE-ATTRIBUTE";
-constexpr size_t kAddRequired = 10;
+constexpr const char* kDFTableAttributesClass = "DFTableAttributes";
+constexpr const char* kDFTableAttributesMemberElement = "DFTABLE-ATTRIBUTE";
+constexpr size_t kDFTableAttributesAddRequired = 10;
 
 }  // namespace
 
 DFTableAttributes::DFTableAttributes()
-    : SettingsCollection("Supplementary.TableAttributes", CollectionPolicy{.className = kClass}, [this] {
+    : SettingsCollection("Supplementary.TableAttributes", CollectionPolicy{.className = kDFTableAttributesClass}, [this] {
           auto member = std::make_shared<DFTableAttribute>();
           member->SetAttributeMap(map_);
           return member;
       }) {}
 
 const ClassInfo& DFTableAttributes::classInfo() const {
-    static const SettingsClass info = SettingsClass::build<DFTableAttributes>(kClass, [](auto& c) {
-        c.collection(&DFTableAttributes::list_, {.element = kMemberElement, .needsElement = true, .listedAsAdded = true},
-                     &DFTableAttributes::Add, {kAddRequired, {Variant(DFAttribute::Look{}.justification)}});
+    static const SettingsClass info = SettingsClass::build<DFTableAttributes>(kDFTableAttributesClass, [](auto& c) {
+        c.collection(&DFTableAttributes::list_, {.element = kDFTableAttributesMemberElement, .needsElement = true, .listedAsAdded = true},
+                     &DFTableAttributes::Add, {kDFTableAttributesAddRequired, {Variant(DFAttribute::Look{}.justification)}});
     });
     return info;
 }
@@ -45,7 +45,7 @@ std::shared_ptr<DFTableAttribute> DFTableAttributes::add(const std::string& strA
                                                          float sYSpacing, int16_t iColumnsNumber, int16_t iLinesNumber,
                                                          const std::string& strDirection,
                                                          const DFAttribute::Look& look) {
-    DFAttribute::frameAttribute(map_, strAttribute, 22019, kClass);
+    DFAttribute::frameAttribute(map_, strAttribute, 22019, kDFTableAttributesClass);
     auto member = list_.GetMemberObject();
     member->set("AttributeName", strAttribute);
     member->set("XPos", sXpos);

@@ -7,22 +7,22 @@
 namespace kestrium {
 namespace {
 
-constexpr const char* kObjectPath = "Supplementary.SpoolAttributes";
-constexpr const char* kDomain = "SpoolAttEnclosure";
+constexpr const char* kSpoolAttributesPath = "Supplementary.SpoolAttributes";
+constexpr const char* kSpoolAttributesDomain = "SpoolAttEnclosure";
 
 }  // namespace
 
 SpoolAttributes::SpoolAttributes()
-    : SettingsCollection(kObjectPath, CollectionPolicy{.className = "SpoolAttributes"},
+    : SettingsCollection(kSpoolAttributesPath, CollectionPolicy{.className = "SpoolAttributes"},
                          [this] {
                              auto enclosure = std::make_shared<SpoolAttEnclosure>();
                              enclosure->setObjectPath(ObjectPath());
-                             enclosure->SetAttributeMap(map_, kDomain);
+                             enclosure->SetAttributeMap(map_, kSpoolAttributesDomain);
                              return enclosure;
                          }),
-      FileSetting(FileEntry::List::Data, kObjectPath) {
+      FileSetting(FileEntry::List::Data, kSpoolAttributesPath) {
     list_.setCopier([this](const std::shared_ptr<SpoolAttEnclosure>& enclosure) {
-        enclosure->SetAttributeMap(map_, kDomain);
+        enclosure->SetAttributeMap(map_, kSpoolAttributesDomain);
         list_.add(enclosure);
     });
 }

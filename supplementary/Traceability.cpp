@@ -7,15 +7,15 @@
 namespace kestrium {
 namespace {
 
-constexpr const char* kClass = "Traceability";
+constexpr const char* kTraceabilityClass = "Traceability";
 
 }  // namespace
 
 Traceability::Traceability()
-    : ColumnReportFile({.className = kClass, .objectPath = "Supplementary.Traceability", .domain = "TraceabilityFile"}) {}
+    : ColumnReportFile({.className = kTraceabilityClass, .objectPath = "Supplementary.Traceability", .domain = "TraceabilityFile"}) {}
 
 const ClassInfo& Traceability::classInfo() const {
-    static const SettingsClass info = SettingsClass::build<Traceability>(kClass, [](auto& c) {
+    static const SettingsClass info = SettingsClass::build<Traceability>(kTraceabilityClass, [](auto& c) {
         using T = Traceability;
         constexpr bool no = false;
         constexpr auto leading = ReadAs::LeadingSingle;

@@ -8,11 +8,11 @@
 namespace kestrium {
 namespace {
 
-constexpr const char* kObjectPath = "WeldList.UserDefined";
+constexpr const char* kWLUserDefinedPath = "WeldList.UserDefined";
 
 }  // namespace
 
-WLUserDefined::WLUserDefined() : XYColumnTable("WLUserDefined", kObjectPath, "WeldListStyles") {}
+WLUserDefined::WLUserDefined() : XYColumnTable("WLUserDefined", kWLUserDefinedPath, "WeldListStyles") {}
 
 // In the interface's order; its table of operations keeps TextFont and TextWidthFactor last.
 const ClassInfo& WLUserDefined::classInfo() const {

@@ -8,7 +8,7 @@
 namespace kestrium {
 namespace {
 
-constexpr const char* kObjectPath = "WeldList.VariableLayout";
+constexpr const char* kWLVariableLayoutPath = "WeldList.VariableLayout";
 
 // The generator takes at most 50 heading lines.
 constexpr size_t kMaxHeadingPieces = 50;
@@ -25,7 +25,7 @@ std::vector<std::shared_ptr<TextColumn>> byStart(const ColumnList<TextColumn>& c
 }  // namespace
 
 WLVariableLayout::WLVariableLayout()
-    : ColumnOwner("WLVariableLayout", kObjectPath, "WeldListStyles") {}
+    : ColumnOwner("WLVariableLayout", kWLVariableLayoutPath, "WeldListStyles") {}
 
 const ClassInfo& WLVariableLayout::classInfo() const {
     static const SettingsClass info = SettingsClass::build<WLVariableLayout>("WLVariableLayout", [](auto& c) {

@@ -1,5 +1,6 @@
 #include "kestrium/Check.h"
 
+#include "catalogue/CheckErrors.h"
 #include "catalogue/Globals.h"
 #include "kestrium/Kestrium.h"
 #include "kestrium/catalogue/OptionSwitch.h"
@@ -18,8 +19,6 @@ using test::insertSql;
 using test::TestInstall;
 using test::ValidationRow;
 
-constexpr const char* kSource = "Kestrium.Check";
-const std::string kNotFound = "Option or attribute not found in validation table of sysconfig database: ";
 
 class CheckLookups : public ::testing::Test {
 protected:
@@ -143,8 +142,8 @@ TEST_F(CheckLookups, OptionSwitchOfASetting) {
     EXPECT_EQ(number, 71);
     EXPECT_EQ(position, "123");
     for (const char* id : {"NoPosition", "Unknown"})
-        expectMessageError([&] { check.GetOptionSwitchForAttribute(id, number, position); }, 22002, kSource,
-                           kNotFound + id);
+        expectMessageError([&] { check.GetOptionSwitchForAttribute(id, number, position); }, 22002, test::kCheckSource,
+                           test::kCheckNotFound + id);
     EXPECT_EQ(check.invoke("GetOptionSwitchForAttribute", {Variant("Drawing.Controls.OutputFormat")}).toLong(), 71);
 }
 

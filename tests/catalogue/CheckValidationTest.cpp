@@ -1,5 +1,6 @@
 #include "kestrium/Check.h"
 
+#include "catalogue/CheckErrors.h"
 #include "catalogue/Globals.h"
 #include "kestrium/Kestrium.h"
 #include "support/TestInstall.h"
@@ -15,7 +16,6 @@ using test::insertSql;
 using test::TestInstall;
 using test::ValidationRow;
 
-constexpr const char* kSource = "Kestrium.Check";
 const std::string kInvalid = "Option or attribute value Invalid ";
 
 class CheckValidation : public ::testing::Test {
@@ -25,7 +25,7 @@ protected:
         check->setValidateDBOnRead(true);
     }
     void expectInvalid(const std::string& id, const Variant& value, const std::string& shown) {
-        expectMessageError([&] { check->bValidate(id, value); }, 22000, kSource, kInvalid + id + ": " + shown);
+        expectMessageError([&] { check->bValidate(id, value); }, 22000, test::kCheckSource, kInvalid + id + ": " + shown);
     }
 
     TestInstall install;
@@ -91,8 +91,8 @@ TEST_F(CheckValidation, UnknownDataTypeRaises22003BeforeAnyRuleIsRead) {
     start(insertSql({.AttributeName = "Ratio", .DataType = "Double", .MinValue = std::nullopt}) +
           insertSql({.AttributeName = "Untyped", .DataType = std::nullopt}));
     const std::string text = "Unrecognised data type in Validation Database ";
-    expectMessageError([&] { check->bValidate("Ratio", Variant(" 1,5 ")); }, 22003, kSource, text + "Ratio:  1,5 ");
-    expectMessageError([&] { check->bValidate("Untyped", Variant::null()); }, 22003, kSource, text + "Untyped: ");
+    expectMessageError([&] { check->bValidate("Ratio", Variant(" 1,5 ")); }, 22003, test::kCheckSource, text + "Ratio:  1,5 ");
+    expectMessageError([&] { check->bValidate("Untyped", Variant::null()); }, 22003, test::kCheckSource, text + "Untyped: ");
 }
 
 TEST_F(CheckValidation, OptionListComparesExactlyAndAcceptsBlanks) {
@@ -125,7 +125,7 @@ TEST_F(CheckValidation, ExistingFileReplacesTheStyleMacroWithThisChecksStyleFold
     EXPECT_TRUE(modelCheck->bValidate("Frame.TitleFile", Variant("$STYLE$\\Title.txt")));
     EXPECT_TRUE(modelCheck->bValidate("Frame.TitleFile", Variant("$STYLE$/TITLE.TXT")));
     expectMessageError([&] { modelCheck->bValidate("Frame.TitleFile", Variant("$style$\\Title.txt")); }, 22000,
-                       kSource, kInvalid + "Frame.TitleFile: $style$\\Title.txt");
+                       test::kCheckSource, kInvalid + "Frame.TitleFile: $style$\\Title.txt");
     // The host's own Check has the style folder "": the value names /Title.txt.
     expectInvalid("Frame.TitleFile", Variant("$STYLE$\\Title.txt"), "$STYLE$\\Title.txt");
     EXPECT_TRUE(check->bValidate("Frame.TitleFile", Variant(styleFolder + "\\Title.txt")));
@@ -156,7 +156,7 @@ TEST_F(CheckValidation, CellLibraryIsACelFileOrAFolder) {
     // The style macro is not replaced for a cell library.
     globalCheck()->setStylePath(lib);
     expectMessageError([&] { globalCheck()->bValidate("Symbols.Library", Variant("$STYLE$/cells.cel")); }, 22000,
-                       kSource, kInvalid + "Symbols.Library: $STYLE$/cells.cel");
+                       test::kCheckSource, kInvalid + "Symbols.Library: $STYLE$/cells.cel");
 }
 
 TEST_F(CheckValidation, KindsWithoutATestPassAnything) {
@@ -171,10 +171,10 @@ TEST_F(CheckValidation, KindsWithoutATestPassAnything) {
 TEST_F(CheckValidation, CatalogueFaultsOfTheValueListReachTheCaller) {
     start(insertSql({.AttributeName = "Lonely", .ValidValues = "ONLY"}) +
           insertSql({.AttributeName = "Nothing", .ValidValues = std::nullopt}));
-    expectMessageError([&] { check->bValidate("Lonely", Variant("ONLY")); }, 22001, kSource,
+    expectMessageError([&] { check->bValidate("Lonely", Variant("ONLY")); }, 22001, test::kCheckSource,
                        "Internal Error: No valid range information in validation table of sysconfig database for "
                        "Option or attribute no Lonely");
-    expectMessageError([&] { check->bValidate("Nothing", Variant("x")); }, 22002, kSource,
+    expectMessageError([&] { check->bValidate("Nothing", Variant("x")); }, 22002, test::kCheckSource,
                        "Option or attribute not found in validation table of sysconfig database: Nothing");
 }
 

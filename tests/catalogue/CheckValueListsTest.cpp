@@ -1,5 +1,6 @@
 #include "kestrium/Check.h"
 
+#include "catalogue/CheckErrors.h"
 #include "catalogue/Globals.h"
 #include "kestrium/Kestrium.h"
 #include "platform/TextFile.h"
@@ -14,8 +15,6 @@ using test::TestInstall;
 using test::ValidationRow;
 using List = std::vector<std::string>;
 
-constexpr const char* kSource = "Kestrium.Check";
-const std::string kNotFound = "Option or attribute not found in validation table of sysconfig database: ";
 const std::string kNoRange =
     "Internal Error: No valid range information in validation table of sysconfig database for Option or attribute no ";
 
@@ -44,8 +43,8 @@ protected:
         List list;
         Variant min;
         Variant max;
-        expectMessageError([&] { check.ValidValues(id, min, max, list); }, message, kSource,
-                           (message == 22001 ? kNoRange : kNotFound) + id);
+        expectMessageError([&] { check.ValidValues(id, min, max, list); }, message, test::kCheckSource,
+                           (message == 22001 ? kNoRange : test::kCheckNotFound) + id);
     }
 
     TestInstall install;

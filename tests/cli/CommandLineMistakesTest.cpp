@@ -9,7 +9,7 @@ namespace {
 using test::insertSql;
 using test::readBytes;
 
-const std::string kStyle =
+const std::string kMistakesStyle =
     R"(<STYLE StyleState="0" StyleType="SPOOL" ExportBehaviour="ALWAYS EXPORT"><DRAWING Visible="True">)"
     R"(<CONTROLS IsoScale="100" OutputFormat="DXF"/></DRAWING><SUPPLEMENTARY><DATA-FILES/><REPORT-FILES/>)"
     R"(<EQUIPMENT-TRIM/><INSTRUMENT-SKEYS/><TITLE-TEXTS/><DFTABLE-ATTRIBUTES/></SUPPLEMENTARY></STYLE>)";
@@ -25,7 +25,7 @@ protected:
                        .MaxValue = 1000}) +
             insertSql({.AttributeName = "Drawing.Controls.OutputFormat",
                        .ValidValues = "PLOT FILE\\DXF\\DGN\\DWG\\POSTSCRIPT"}));
-        test::addDirectoryWithOneStyle("Sample", iso(), kStyle);
+        test::addDirectoryWithOneStyle("Sample", iso(), kMistakesStyle);
     }
 
     std::string iso() const { return install.dir() / "iso"; }
@@ -135,7 +135,7 @@ TEST_F(CommandLineMistakes, EachMistakeSaysWhatIsWrongWithItsExitStatus) {
         EXPECT_EQ(run.err.find("(kestrium)"), std::string::npos) << c.mistake;
     }
     // No mistake touched the style.
-    EXPECT_EQ(readBytes(styleFile()), kStyle);
+    EXPECT_EQ(readBytes(styleFile()), kMistakesStyle);
 }
 
 // Every command and subcommand without the arguments it needs, and a few given only some of them
@@ -203,7 +203,7 @@ TEST_F(CommandLineMistakes, EveryMissingArgumentExitsWithTheUsage) {
         EXPECT_EQ(run.err.find("Error 0x"), std::string::npos) << words << "\n" << run.err;
     }
     EXPECT_EQ(readBytes(listFile), listBefore);
-    EXPECT_EQ(readBytes(styleFile()), kStyle);
+    EXPECT_EQ(readBytes(styleFile()), kMistakesStyle);
 }
 
 // The help of each command: the exit statuses where they are told, and how "--" lets a name that

@@ -1,6 +1,7 @@
 // The export command of the command-line host, run as a new user would run it: the built program
 // against a whole installation in a temporary folder with one isometric directory.
 #include "cli/HostRunner.h"
+#include "repository/StyleFixture.h"
 #include "platform/AtomicFile.h"
 #include "kestrium/platform/Text.h"
 #include "support/TestInstall.h"
@@ -15,9 +16,7 @@ namespace {
 using test::readBytes;
 using test::writeBytes;
 
-constexpr const char* kSupplementary =
-    "<SUPPLEMENTARY><DATA-FILES/><REPORT-FILES/><EQUIPMENT-TRIM/><INSTRUMENT-SKEYS/><TITLE-TEXTS/>"
-    "<DFTABLE-ATTRIBUTES/></SUPPLEMENTARY>";
+using test::kMinimalSupplementary;
 
 class ExportCommandTest : public ::testing::Test {
 protected:
@@ -39,7 +38,7 @@ protected:
     std::string file(const std::string& name) const { return folder() + "/" + name; }
     void writeStyle(const std::string& state, const std::string& behaviour) const {
         writeBytes(file("Standard.xml"), "<STYLE StyleState=\"" + state + "\" StyleType=\"SPOOL\" ExportBehaviour=\"" +
-                                             behaviour + "\">" + kSupplementary + "</STYLE>");
+                                             behaviour + "\">" + kMinimalSupplementary + "</STYLE>");
     }
     std::string size(const std::string& name) const { return std::to_string(readBytes(file(name)).size()); }
 

@@ -5,6 +5,7 @@
 // style's folder, not a sentinel outside the isometric directory. The same holds when another user
 // planted it all in a sticky folder that both may write.
 #include "cli/HostRunner.h"
+#include "repository/StyleFixture.h"
 #include "support/TestInstall.h"
 
 #include <fcntl.h>
@@ -23,14 +24,12 @@ using test::readBytes;
 using test::writeBytes;
 namespace stdfs = std::filesystem;
 
-constexpr const char* kStyle = "Plant/Refinery/Standard";
-constexpr const char* kSupplementary =
-    "<SUPPLEMENTARY><DATA-FILES/><REPORT-FILES/><EQUIPMENT-TRIM/><INSTRUMENT-SKEYS/><TITLE-TEXTS/>"
-    "<DFTABLE-ATTRIBUTES/></SUPPLEMENTARY>";
+constexpr const char* kStylePath = "Plant/Refinery/Standard";
+using test::kMinimalSupplementary;
 
 std::string styleText(const std::string& state) {
     return "<STYLE StyleState=\"" + state + "\" StyleType=\"SPOOL\" ExportBehaviour=\"EXPORT WHEN CHANGED\">" +
-           kSupplementary + "</STYLE>";
+           kMinimalSupplementary + "</STYLE>";
 }
 
 std::string fileIdText(const std::string& path) {
@@ -201,13 +200,13 @@ TEST_F(InterruptedChangeTest, PlantedJournalsAndLockLinksAreReportedAndChangeNot
                                        : std::vector<std::string>{read};
             };
             const std::vector<Expected> commands = {
-                {{"get", kStyle, "ExportBehaviour"}, 0, warned("EXPORT WHEN CHANGED")},
+                {{"get", kStylePath, "ExportBehaviour"}, 0, warned("EXPORT WHEN CHANGED")},
                 {{"styles", "Plant/Refinery"}, 0, warned("Other")},
-                {{"set", kStyle, "ExportBehaviour", "ALWAYS EXPORT"},
+                {{"set", kStylePath, "ExportBehaviour", "ALWAYS EXPORT"},
                  1,
                  c.journalStands ? std::vector<std::string>{c.why + "; nothing was saved.", journalWords}
                                  : std::vector<std::string>{journalWords + " (" + c.why + ")"}},
-                {{"export", kStyle, "--always"}, 1, {journalWords, c.why}},
+                {{"export", kStylePath, "--always"}, 1, {journalWords, c.why}},
             };
             for (const Expected& command : commands) {
                 runAs(command, user, scratch);
@@ -224,7 +223,7 @@ TEST_F(InterruptedChangeTest, PlantedJournalsAndLockLinksAreReportedAndChangeNot
 TEST_F(InterruptedChangeTest, AReaderWhoMayNotWriteTheFolderIsToldTheChangeWaits) {
     if (::geteuid() != 0) GTEST_SKIP() << "becoming another user takes root";
     // An export cut short after its commit, in a folder only its owner (root) may write.
-    EXPECT_EQ(test::runCommand({"export", kStyle, "--always"}).status, 0);
+    EXPECT_EQ(test::runCommand({"export", kStylePath, "--always"}).status, 0);
     writeBytes(file("Standard.xml"), styleText("2"));
     const std::string journalText =
         "kestrium batch journal 2\nid abcdefgh\nkind export\nreplace " + fileIdText(file("Standard.opl")) +
@@ -239,11 +238,11 @@ TEST_F(InterruptedChangeTest, AReaderWhoMayNotWriteTheFolderIsToldTheChangeWaits
     stdfs::permissions(scratch, stdfs::perms(0777));
     const auto before = tree();
     const std::string waits = "An interrupted change waits for someone who may write the style folder: its journal " + journal();
-    runAs({{"style", kStyle}, 0, {"Warning: " + waits}}, kVictim, scratch);
-    runAs({{"export", kStyle}, 1, {waits}}, kVictim, scratch);
+    runAs({{"style", kStylePath}, 0, {"Warning: " + waits}}, kVictim, scratch);
+    runAs({{"export", kStylePath}, 1, {waits}}, kVictim, scratch);
     EXPECT_EQ(tree(), before);
     // The owner's next reading finishes it.
-    const auto run = test::runCommand({"get", kStyle, "ExportBehaviour"});
+    const auto run = test::runCommand({"get", kStylePath, "ExportBehaviour"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(readBytes(file("Standard.opl")), "new switches\r\n");

@@ -9,7 +9,7 @@ namespace {
 using test::insertSql;
 using test::readBytes;
 
-const std::string kStyle =
+const std::string kSettingsStyle =
     R"(<STYLE StyleState="0" StyleType="SPOOL" ExportBehaviour="ALWAYS EXPORT"><DRAWING Visible="True">)"
     R"(<CONTROLS IsoScale="100" Units="MM" MinAngleOffset="0.5" TrueScale="False"/><FORMAT TextFont="Simplex"/></DRAWING>)"
     R"(<SUPPLEMENTARY><DATA-FILES/><REPORT-FILES/><EQUIPMENT-TRIM/><INSTRUMENT-SKEYS/><TITLE-TEXTS/>)"
@@ -31,7 +31,7 @@ protected:
             "INSERT INTO AttMapValidation (VortanAttributeName, SpoolInformationFile) VALUES ('SPOOL-WEIGHT', 1), "
             "('WELD-NUMBER', 0);"
             "UPDATE AttMapValidation SET DrawingFrame = 1 WHERE VortanAttributeName = 'SPOOL-WEIGHT';");
-        test::addDirectoryWithOneStyle("Plant", iso(), kStyle);
+        test::addDirectoryWithOneStyle("Plant", iso(), kSettingsStyle);
     }
 
     std::string iso() const { return install.dir() / "iso"; }
@@ -136,7 +136,7 @@ TEST_F(SettingCommandTest, RefusedValuesLeaveTheStyleFileAlone) {
         EXPECT_EQ(run.out, "") << c.arguments[2];
         EXPECT_EQ(run.err, c.err) << c.arguments[2];
     }
-    EXPECT_EQ(readBytes(styleFile()), kStyle);
+    EXPECT_EQ(readBytes(styleFile()), kSettingsStyle);
 }
 
 }  // namespace

@@ -26,8 +26,8 @@ using test::writtenElement;
 
 constexpr const char* kPath = "Drawing.Controls.";
 
-int32_t state() { return globalCheck()->StyleState(); }
-void setState(int32_t value) { globalCheck()->setStyleState(value); }
+using test::setStyleState;
+using test::styleState;
 
 // A started object model on the given catalogue rows, and a fresh Controls.
 class ControlsTest : public ::testing::Test {
@@ -79,37 +79,37 @@ TEST_F(ControlsTest, MinAngleOffsetFromTenUpToTenPointOneIsHeldAsNinePointNineNi
                           {9.999f, 9.999f}, {-10.05f, -10.05f}, {11.0f, 11.0f}, {0.5f, 0.5f}};
     for (const auto& c : cases) {
         auto fresh = std::make_shared<Controls>();
-        setState(kUnchanged);
+        setStyleState(kUnchanged);
         fresh->set<float>("MinAngleOffset", c.value);
         EXPECT_EQ(fresh->get<float>("MinAngleOffset"), c.stored) << c.value;
-        EXPECT_EQ(state(), kExportAndSavePending) << c.value;
+        EXPECT_EQ(styleState(), kExportAndSavePending) << c.value;
     }
 }
 
 TEST_F(ControlsTest, ClampedOffsetOverTheClampedValueIsStillAChange) {
     start();
     controls->set<float>("MinAngleOffset", 9.99f);
-    setState(kUnchanged);
+    setStyleState(kUnchanged);
     controls->set<float>("MinAngleOffset", 10.0f);
     EXPECT_EQ(controls->get<float>("MinAngleOffset"), 9.99f);
-    EXPECT_EQ(state(), kExportAndSavePending);
+    EXPECT_EQ(styleState(), kExportAndSavePending);
 
-    setState(kUnchanged);
+    setStyleState(kUnchanged);
     controls->set<float>("MinAngleOffset", 9.99f);
-    EXPECT_EQ(state(), kUnchanged);
+    EXPECT_EQ(styleState(), kUnchanged);
 }
 
 TEST_F(ControlsTest, OnlyAChangedValueMarksTheStyleAndLetterCaseIsAChange) {
     start();
     controls->set<std::string>("Units", "MM");
     controls->set<int16_t>("IsoScale", 50);
-    setState(kUnchanged);
+    setStyleState(kUnchanged);
     controls->set<std::string>("Units", "MM");
     controls->set<int16_t>("IsoScale", 50);
-    EXPECT_EQ(state(), kUnchanged);
+    EXPECT_EQ(styleState(), kUnchanged);
     controls->set<std::string>("Units", "mm");
     EXPECT_EQ(controls->Units(), "mm");
-    EXPECT_EQ(state(), kExportAndSavePending);
+    EXPECT_EQ(styleState(), kExportAndSavePending);
 }
 
 TEST_F(ControlsTest, RefusedValueIsNotStoredWhileValidationIsOn) {
@@ -119,7 +119,7 @@ TEST_F(ControlsTest, RefusedValueIsNotStoredWhileValidationIsOn) {
                      .MaxValue = 20}));
     controls->set<int16_t>("IsoScale", 100);
     controls->set<float>("MinAngleOffset", 5);
-    setState(kUnchanged);
+    setStyleState(kUnchanged);
     globalCheck()->setValidationEnabled(true);
     const std::string text = "Option or attribute value Invalid ";
     expectMessageError([&] { controls->set<int16_t>("IsoScale", 0); }, 22000, "Kestrium.Check", text + kPath + "IsoScale: 0");
@@ -127,7 +127,7 @@ TEST_F(ControlsTest, RefusedValueIsNotStoredWhileValidationIsOn) {
                        text + kPath + "MinAngleOffset: -1");
     EXPECT_EQ(controls->get<int16_t>("IsoScale"), 100);
     EXPECT_EQ(controls->get<float>("MinAngleOffset"), 5.0f);
-    EXPECT_EQ(state(), kUnchanged);
+    EXPECT_EQ(styleState(), kUnchanged);
 }
 
 TEST_F(ControlsTest, HostTextIsConvertedToThePropertyType) {
@@ -539,10 +539,10 @@ TEST_F(ControlsStyleTest, FileListLineWithoutACatalogueKeyword) {
 TEST_F(ControlsStyleTest, NewOutputFormatSetsTheTemplateFormatOfTheCurrentStyle) {
     auto style = readStd();
     auto controls = style->Drawing()->Controls();
-    setState(kUnchanged);
+    setStyleState(kUnchanged);
     controls->set<std::string>("OutputFormat", "DGN");
     EXPECT_EQ(style->DrawingFrame()->TemplateFormat(), "DGN");
-    EXPECT_EQ(state(), kExportAndSavePending);
+    EXPECT_EQ(styleState(), kExportAndSavePending);
 
     controls->set<std::string>("OutputFormat", "PLOT");  // no template goes with it
     EXPECT_EQ(style->DrawingFrame()->TemplateFormat(), "NONE");
@@ -553,21 +553,21 @@ TEST_F(ControlsStyleTest, SameOutputFormatRunsNoCoupling) {
     auto controls = style->Drawing()->Controls();
     controls->set<std::string>("OutputFormat", "DXF");
     style->DrawingFrame()->SetTemplateFormat("kept");
-    setState(kUnchanged);
+    setStyleState(kUnchanged);
     controls->set<std::string>("OutputFormat", "DXF");
     EXPECT_EQ(style->DrawingFrame()->TemplateFormat(), "kept");
-    EXPECT_EQ(state(), kUnchanged);
+    EXPECT_EQ(styleState(), kUnchanged);
 }
 
 TEST_F(ControlsStyleTest, OutputFormatFromTheFrameNeitherCouplesNorMarksTheStyle) {
     auto style = readStd();
     auto controls = style->Drawing()->Controls();
     style->DrawingFrame()->SetTemplateFormat("kept");
-    setState(kUnchanged);
+    setStyleState(kUnchanged);
     controls->SetOutputFormat("DGN");
     EXPECT_EQ(controls->OutputFormat(), "DGN");
     EXPECT_EQ(style->DrawingFrame()->TemplateFormat(), "kept");
-    EXPECT_EQ(state(), kUnchanged);
+    EXPECT_EQ(styleState(), kUnchanged);
 }
 
 TEST_F(ControlsStyleTest, ReadingAStyleCouplesItsOwnFrame) {
@@ -575,15 +575,15 @@ TEST_F(ControlsStyleTest, ReadingAStyleCouplesItsOwnFrame) {
                          std::string(test::kMinimalSupplementary));
     EXPECT_EQ(style->Drawing()->Controls()->OutputFormat(), "DXF");
     EXPECT_EQ(style->DrawingFrame()->TemplateFormat(), "DXF");
-    EXPECT_EQ(state(), kUnchanged);  // the style file's own state
+    EXPECT_EQ(styleState(), kUnchanged);  // the style file's own state
 }
 
 TEST_F(ControlsTest, OutputFormatWithoutACurrentStyleFailsButStaysStored) {
     start();
-    setState(kSavePending);
+    setStyleState(kSavePending);
     expectRuntimeError([&] { controls->set<std::string>("OutputFormat", "DXF"); }, RuntimeError::ObjectNotSet);
     EXPECT_EQ(controls->OutputFormat(), "DXF");
-    EXPECT_EQ(state(), kSavePending);
+    EXPECT_EQ(styleState(), kSavePending);
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ using test::readElement;
 using test::TestInstall;
 using test::writtenElement;
 
-int32_t state() { return globalCheck()->StyleState(); }
-void setState(int32_t value) { globalCheck()->setStyleState(value); }
+using test::setStyleState;
+using test::styleState;
 
 // The classes of a small catalogue, with the kinds that decide where they are exported.
 constexpr const char* kDefinitionList =
@@ -80,9 +80,9 @@ TEST_F(DefinitionsTest, ScaleOfZeroIsHeldAsOneHundred) {
     auto definition = definitions->GetMemberObject();
     definition->set<float>("DScale", 0);
     EXPECT_EQ(definition->DScale(), 100);
-    setState(kUnchanged);
+    setStyleState(kUnchanged);
     definition->set<float>("DScale", 0);
-    EXPECT_EQ(state(), kUnchanged);
+    EXPECT_EQ(styleState(), kUnchanged);
 }
 
 TEST_F(DefinitionsTest, AddMemberObjectListsACopyBuiltByAdd) {
@@ -104,9 +104,9 @@ TEST_F(DefinitionsTest, AddMemberObjectListsACopyBuiltByAdd) {
 TEST_F(DefinitionsTest, RemovingADefinitionMarksTheStyleChanged) {
     add("PIPELINE");
     add("CONTINUATION");
-    setState(kUnchanged);
+    setStyleState(kUnchanged);
     definitions->Remove(Variant(int32_t(1)));
-    EXPECT_EQ(state(), kExportAndSavePending);
+    EXPECT_EQ(styleState(), kExportAndSavePending);
     EXPECT_EQ(definitions->Item(Variant(int32_t(1)))->AppliesTo(), "CONTINUATION");
 }
 

@@ -13,8 +13,8 @@ using test::readElement;
 using test::TestInstall;
 using test::ValidationRow;
 
-int32_t state() { return globalCheck()->StyleState(); }
-void setState(int32_t value) { globalCheck()->setStyleState(value); }
+using test::setStyleState;
+using test::styleState;
 
 class DimensionsTest : public ::testing::Test {
 protected:
@@ -35,16 +35,16 @@ TEST_F(DimensionsTest, MinOffsetFromTenUpToTenPointZeroOneIsHeldAsNinePointNine)
                           {20.0f, 20.0f},  {-10.0f, -10.0f}};
     for (const auto& c : cases) {
         auto fresh = std::make_shared<Dimensions>();
-        setState(kUnchanged);
+        setStyleState(kUnchanged);
         fresh->set<float>("MinOffset", c.value);
         EXPECT_EQ(fresh->get<float>("MinOffset"), c.stored) << c.value;
-        EXPECT_EQ(state(), kExportAndSavePending) << c.value;
+        EXPECT_EQ(styleState(), kExportAndSavePending) << c.value;
     }
     dimensions->set<float>("MinOffset", 9.9f);
-    setState(kUnchanged);
+    setStyleState(kUnchanged);
     dimensions->set<float>("MinOffset", 10.0f);
     EXPECT_EQ(dimensions->get<float>("MinOffset"), 9.9f);
-    EXPECT_EQ(state(), kExportAndSavePending) << "10 over a held 9.9 is a change";
+    EXPECT_EQ(styleState(), kExportAndSavePending) << "10 over a held 9.9 is a change";
 }
 
 TEST_F(DimensionsTest, OneRefusedValueLeavesTheOthersOfTheElementRead) {

@@ -22,8 +22,8 @@ using test::readElement;
 using test::TestInstall;
 using test::writtenElement;
 
-int32_t state() { return globalCheck()->StyleState(); }
-void setState(int32_t value) { globalCheck()->setStyleState(value); }
+using test::setStyleState;
+using test::styleState;
 
 // The controls as a fresh object writes them.
 const std::string kInitialControls =
@@ -91,19 +91,19 @@ TEST_F(DrawingTest, InitialDrawingWritesVisibleAndAllSevenChildrenInOrder) {
 
 TEST_F(DrawingTest, VisibleMarksTheStyleOnlyWhenItChanges) {
     start(insertSql({.AttributeName = "Drawing.Visible", .ValidValues = "True\\Yes"}));
-    setState(kUnchanged);
+    setStyleState(kUnchanged);
     drawing->set<bool>("Visible", false);
-    EXPECT_EQ(state(), kUnchanged);
+    EXPECT_EQ(styleState(), kUnchanged);
     drawing->set<bool>("Visible", true);
     EXPECT_TRUE(drawing->get<bool>("Visible"));
-    EXPECT_EQ(state(), kExportAndSavePending);
+    EXPECT_EQ(styleState(), kExportAndSavePending);
 
     drawing->set<bool>("Visible", false);
-    setState(kUnchanged);
+    setStyleState(kUnchanged);
     globalCheck()->setValidationEnabled(true);
     expectMessageError([&] { drawing->set<bool>("Visible", false); }, 22000, "Kestrium.Check",
                        "Option or attribute value Invalid Drawing.Visible: False");
-    EXPECT_EQ(state(), kUnchanged);
+    EXPECT_EQ(styleState(), kUnchanged);
 }
 
 TEST_F(DrawingTest, VisibleIsReadByTheBooleanRule) {

@@ -20,8 +20,8 @@ using test::TestInstall;
 using test::ValidationRow;
 using test::writtenElement;
 
-int32_t state() { return globalCheck()->StyleState(); }
-void setState(int32_t value) { globalCheck()->setStyleState(value); }
+using test::setStyleState;
+using test::styleState;
 
 class FormatTest : public ::testing::Test {
 protected:
@@ -58,19 +58,19 @@ TEST_F(FormatTest, LengthsAtTheirLimitAreHeldJustBelowIt) {
     };
     for (const auto& c : cases) {
         auto fresh = std::make_shared<Format>();
-        setState(kUnchanged);
+        setStyleState(kUnchanged);
         fresh->set<float>(c.setting, c.value);
         EXPECT_EQ(fresh->get<float>(c.setting), c.stored) << c.setting << " " << c.value;
-        EXPECT_EQ(state(), kExportAndSavePending) << c.setting << " " << c.value;
+        EXPECT_EQ(styleState(), kExportAndSavePending) << c.setting << " " << c.value;
     }
     // The change test compares the value passed: 10 over a held 9.9 is a change again.
     format->set<float>("UserTextSize", 10.0f);
-    setState(kUnchanged);
+    setStyleState(kUnchanged);
     format->set<float>("UserTextSize", 10.0f);
-    EXPECT_EQ(state(), kExportAndSavePending);
-    setState(kUnchanged);
+    EXPECT_EQ(styleState(), kExportAndSavePending);
+    setStyleState(kUnchanged);
     format->set<float>("UserTextSize", 9.9f);
-    EXPECT_EQ(state(), kUnchanged);
+    EXPECT_EQ(styleState(), kUnchanged);
 }
 
 TEST_F(FormatTest, EnclosureStylesCopyTheirStoredValuesIntoTheirCompanions) {
@@ -113,10 +113,10 @@ TEST_F(FormatTest, CompanionIsValidatedUnderItsOwnAttributeId) {
     globalCheck()->setValidationEnabled(true);
     format->set<std::string>("PartNoEnclosureStyle", "FLAG");
     EXPECT_EQ(text("PartNoEnclosureLS"), "FLAG") << "the copy is not validated";
-    setState(kUnchanged);
+    setStyleState(kUnchanged);
     expectMessageError([&] { format->set<std::string>("PartNoEnclosureLS", "FLAG"); }, 22000, "Kestrium.Check",
                        "Option or attribute value Invalid Drawing.Format.PartNoEnclosureLS: FLAG");
-    EXPECT_EQ(state(), kUnchanged);
+    EXPECT_EQ(styleState(), kUnchanged);
     format->set<std::string>("PartNoEnclosureLS", "CIRCLE");
     EXPECT_EQ(text("PartNoEnclosureLS"), "CIRCLE");
     EXPECT_EQ(text("PartNoEnclosureStyle"), "FLAG");

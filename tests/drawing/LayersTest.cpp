@@ -16,8 +16,8 @@ using test::readElement;
 using test::TestInstall;
 using test::writtenElement;
 
-int32_t state() { return globalCheck()->StyleState(); }
-void setState(int32_t value) { globalCheck()->setStyleState(value); }
+using test::setStyleState;
+using test::styleState;
 
 class LayersTest : public ::testing::Test {
 protected:
@@ -54,13 +54,13 @@ TEST_F(LayersTest, AddAndAddMemberObjectStopAtFiftyLayersButReadingKeepsAll) {
 }
 
 TEST_F(LayersTest, AddingAndRemovingALayerMarkTheStyleChanged) {
-    setState(kUnchanged);
+    setStyleState(kUnchanged);
     layers->invoke("Add", {Variant(int16_t(0)), Variant("")});  // colour omitted
-    EXPECT_EQ(state(), kExportAndSavePending);
+    EXPECT_EQ(styleState(), kExportAndSavePending);
     EXPECT_EQ(layers->Item(Variant(int32_t(1)))->LayerColour(), 0);
-    setState(kUnchanged);
+    setStyleState(kUnchanged);
     layers->Remove(Variant(int32_t(1)));
-    EXPECT_EQ(state(), kExportAndSavePending);
+    EXPECT_EQ(styleState(), kExportAndSavePending);
 }
 
 TEST_F(LayersTest, LayerNumberAndNameAreNeverValidatedButColoursAre) {

@@ -20,8 +20,8 @@ using test::TestInstall;
 using test::ValidationRow;
 using test::writtenElement;
 
-int32_t state() { return globalCheck()->StyleState(); }
-void setState(int32_t value) { globalCheck()->setStyleState(value); }
+using test::setStyleState;
+using test::styleState;
 
 class WeldsTest : public ::testing::Test {
 protected:
@@ -51,13 +51,13 @@ TEST_F(WeldsTest, EnclosureSetterCopiesAStoredValueIntoItsCompanion) {
         EXPECT_EQ(text(companion.c_str()), "Circle") << name;
         // The importer sets the companion apart; the same enclosure value again is no change.
         welds->set<std::string>(companion, "Ellipse");
-        setState(kUnchanged);
+        setStyleState(kUnchanged);
         welds->set<std::string>(name, "Circle");
         EXPECT_EQ(text(companion.c_str()), "Ellipse") << name;
-        EXPECT_EQ(state(), kUnchanged) << name;
+        EXPECT_EQ(styleState(), kUnchanged) << name;
         welds->set<std::string>(name, "circle");
         EXPECT_EQ(text(companion.c_str()), "circle") << name;
-        EXPECT_EQ(state(), kExportAndSavePending) << name;
+        EXPECT_EQ(styleState(), kExportAndSavePending) << name;
     }
 }
 
@@ -65,11 +65,11 @@ TEST_F(WeldsTest, RefusedEnclosureChangesNeitherTheEnclosureNorItsCompanion) {
     start(insertSql({.AttributeName = "Drawing.Welds.FabWeldEnclosure", .ValidValues = "Circle\\Square"}));
     welds->set<std::string>("FabWeldEnclosure", "Square");
     globalCheck()->setValidationEnabled(true);
-    setState(kUnchanged);
+    setStyleState(kUnchanged);
     EXPECT_THROW(welds->set<std::string>("FabWeldEnclosure", "Hexagon"), ComError);
     EXPECT_EQ(text("FabWeldEnclosure"), "Square");
     EXPECT_EQ(text("FabWeldEnclosureLS"), "Square");
-    EXPECT_EQ(state(), kUnchanged);
+    EXPECT_EQ(styleState(), kUnchanged);
 }
 
 TEST_F(WeldsTest, CompanionsAreInternalAndNeverInTheStyleFile) {
@@ -160,7 +160,7 @@ std::vector<std::string> offerable() {
             "ErectWeldEnclosure", "ErectWeldEnclosureLS", "ErectWeldEnclSize",   "ShowErectWeldPrefix"};
 }
 
-std::string placementRows() {
+std::string weldPlacementRows() {
     std::string rows;
     int number = 60;
     for (const auto& name : offerable())
@@ -218,7 +218,7 @@ TEST_F(WeldSwitchTest, WeldsAndWeldTypesSetSwitchesFiftyThreeAndFiftyFour) {
 }
 
 TEST_F(WeldSwitchTest, SettingsAreOfferedOnlyWhereTheyCount) {
-    start(placementRows());
+    start(weldPlacementRows());
     struct Case {
         const char* name;
         std::function<void(Welds&)> set;

@@ -23,8 +23,8 @@ namespace {
 using test::insertSql;
 using test::readElement;
 
-int32_t state() { return globalCheck()->StyleState(); }
-void setState(int32_t value) { globalCheck()->setStyleState(value); }
+using test::setStyleState;
+using test::styleState;
 
 class MatListTest : public ::testing::Test {
 protected:
@@ -133,9 +133,9 @@ TEST_F(MatListTest, UserTextSizeOfAboutTenIsHeldBelowTenInEachLayout) {
     // The value given is compared, so setting 10.05 over the held value is a change again.
     MLFixedLayout fixed;
     fixed.set<float>("UserTextSize", 10.0f);
-    setState(kUnchanged);
+    setStyleState(kUnchanged);
     fixed.set<float>("UserTextSize", 10.05f);
-    EXPECT_EQ(state(), kExportAndSavePending);
+    EXPECT_EQ(styleState(), kExportAndSavePending);
 }
 
 TEST_F(MatListTest, FixedLayoutSwitchesFollowTextSizeLayoutAndTitleBlock) {
@@ -182,12 +182,12 @@ TEST_F(MatListTest, SpoolTableWeightIsHeldAsAWholeNumberHalvesToEven) {
         EXPECT_EQ(table.get<float>("TextWeight"), held) << value;
     }
     table.set<float>("TextWeight", 2.0f);
-    setState(kUnchanged);
+    setStyleState(kUnchanged);
     table.set<float>("TextWeight", 2.0f);
-    EXPECT_EQ(state(), kUnchanged);
+    EXPECT_EQ(styleState(), kUnchanged);
     table.set<float>("TextWeight", 2.4f);
     EXPECT_EQ(table.get<float>("TextWeight"), 2.0f);
-    EXPECT_EQ(state(), kExportAndSavePending);
+    EXPECT_EQ(styleState(), kExportAndSavePending);
     test::expectRuntimeError([&] { table.set<float>("TextWeight", 40000.0f); }, RuntimeError::Overflow);
     EXPECT_EQ(table.get<float>("TextWeight"), 2.0f);
 }

@@ -21,7 +21,7 @@ using test::readBytes;
 
 // A list in two sections (each arrangement holds values of its own), a remarks box, a spool
 // table, three columns, and a shown cut list with a vertical multiple table and a cut pipe report.
-const std::string kMaterialList =
+const std::string kUserDefinedList =
     R"(<MATERIAL-LIST Visible="True" ActiveList="UserDefined" TextFont="Simplex">)"
     R"(<USER-DEFINED ActiveSection="2" MLType="COMPACT" ShowRemarks="True" TextHeight="2.5" TextWeight="1" )"
     R"(VerticalSpacing="4.5" DrawingLayer="3" DrawingColour="0" DefaultDescriptionWidth="36" StartX="620" )"
@@ -101,7 +101,7 @@ protected:
         return materialList + supplementaryWith({}, fileEntry("CUT-PIPE-REPORT", "$STYLE$/Reports/cut.txt", reportEnabled));
     }
     static std::string withActiveSection(int section) {
-        std::string list = kMaterialList;
+        std::string list = kUserDefinedList;
         list.replace(list.find(R"(ActiveSection="2")"), 17, "ActiveSection=\"" + std::to_string(section) + "\"");
         return list;
     }
@@ -111,7 +111,7 @@ protected:
 };
 
 TEST_F(UserDefinedStyleTest, GeneratorFilesMatchTheirGoldenFiles) {
-    auto style = readWith(kMaterialList);
+    auto style = readWith(kUserDefinedList);
     style->ExportStyle();
     EXPECT_EQ(readBytes(stdFile("Std.mld")), readBytes(std::string(KESTRIUM_GOLDEN_DIR) + "/user-defined-style.mld"));
     EXPECT_EQ(readBytes(stdFile("Std.opl")), readBytes(std::string(KESTRIUM_GOLDEN_DIR) + "/user-defined-style.opl"));
@@ -176,7 +176,7 @@ TEST_F(UserDefinedStyleTest, ActiveSectionNoExportAcceptsFailsWithItsContext) {
 // the host reads another style.
 TEST_F(UserDefinedStyleTest, CutPipeReportEntryBelongsToTheOwningStyle) {
     writePlant(R"(<STYLE Name="Std"/><STYLE Name="Other"/>)");
-    writeStyle("Std", test::styleFile("", content(kMaterialList, false)));
+    writeStyle("Std", test::styleFile("", content(kUserDefinedList, false)));
     writeStyle("Other", test::styleFile("", supplementaryWith({})));
     auto styles = startStyles();
     auto owner = styles->Item(Variant("Std"));

@@ -6,6 +6,7 @@
 #include "kestrium/Projects.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Xml.h"
+#include "repository/RepositoryFixture.h"
 #include "support/TestInstall.h"
 
 #include <filesystem>
@@ -21,7 +22,7 @@ using test::readBytes;
 using test::TestInstall;
 using test::writeBytes;
 
-constexpr int32_t objectError(int message) { return static_cast<int32_t>(0x80040000u + message); }
+using test::objectError;
 constexpr const char* kEmptyList = "<TALVORIN-ISODIRLIST>\r\n</TALVORIN-ISODIRLIST>\r\n";
 
 std::string isoDir(const std::string& name, const std::string& path) {

@@ -17,7 +17,7 @@ std::string dataWithAccess(const std::string& accessAttributes) {
            accessAttributes + "/></PROJECT-DATA>";
 }
 
-std::string digestOf(const std::string& password) { return CSHA256().SHA256(password); }
+std::string passwordDigest(const std::string& password) { return CSHA256().SHA256(password); }
 
 class ProjectAccessTest : public test::RepositoryTest {
 protected:
@@ -84,7 +84,7 @@ TEST_F(ProjectAccessTest, FirstPasswordLocksTheProjectAndBecomesItsPassword) {
     ASSERT_TRUE(project->SetReadAccess("s3cret"));
     EXPECT_EQ(project->AccessRights(), "ReadOnly");
     EXPECT_EQ(project->LockedBy(), "ann");
-    EXPECT_EQ(jobData(), dataWithAccess(" Password=\"" + digestOf("s3cret") +
+    EXPECT_EQ(jobData(), dataWithAccess(" Password=\"" + passwordDigest("s3cret") +
                                         "\" AccessRights=\"ReadOnly\" LockedBy=\"ann\""));
     EXPECT_EQ(jobData().find("s3cret"), std::string::npos);
 
@@ -113,7 +113,7 @@ TEST_F(ProjectAccessTest, EmptyPasswordLocksWithoutAPassword) {
 }
 
 TEST_F(ProjectAccessTest, LockingAgainNeedsThePasswordAndRecordsTheNewUser) {
-    auto project = startWith(dataWithAccess(" Password=\"" + digestOf("pw") + "\""));
+    auto project = startWith(dataWithAccess(" Password=\"" + passwordDigest("pw") + "\""));
     EXPECT_FALSE(project->SetReadAccess("other"));
     EXPECT_EQ(project->AccessRights(), "Write");
     ScopedEnv other("USERNAME", "bob");
@@ -149,17 +149,17 @@ TEST_F(ProjectAccessTest, MissingAccessRecordRefusesEveryChange) {
 // ---- Changing the password ----
 
 TEST_F(ProjectAccessTest, ChangePasswordStoresOnlyTheDigestAndSavesAtOnce) {
-    auto project = startWith(dataWithAccess(" Password=\"" + digestOf("old") + "\""));
+    auto project = startWith(dataWithAccess(" Password=\"" + passwordDigest("old") + "\""));
     EXPECT_FALSE(project->ChangePassword("wrong", "new"));
-    EXPECT_EQ(jobData(), dataWithAccess(" Password=\"" + digestOf("old") + "\""));
+    EXPECT_EQ(jobData(), dataWithAccess(" Password=\"" + passwordDigest("old") + "\""));
     ASSERT_TRUE(project->ChangePassword("old", " new "));
-    EXPECT_EQ(jobData(), dataWithAccess(" Password=\"" + digestOf(" new ") + "\""));
+    EXPECT_EQ(jobData(), dataWithAccess(" Password=\"" + passwordDigest(" new ") + "\""));
     EXPECT_FALSE(project->SetReadAccess("new"));
     EXPECT_TRUE(project->SetReadAccess(" new "));
 }
 
 TEST_F(ProjectAccessTest, PasswordOfBlanksRemovesThePassword) {
-    auto project = startWith(dataWithAccess(" Password=\"" + digestOf("old") + "\""));
+    auto project = startWith(dataWithAccess(" Password=\"" + passwordDigest("old") + "\""));
     ASSERT_TRUE(project->ChangePassword("old", "   "));
     EXPECT_EQ(jobData(), dataWithAccess(""));
     EXPECT_TRUE(project->SetReadAccess(""));
@@ -168,11 +168,11 @@ TEST_F(ProjectAccessTest, PasswordOfBlanksRemovesThePassword) {
 TEST_F(ProjectAccessTest, ChangeWithoutAPasswordSetsTheNewOne) {
     auto project = startWith(dataWithAccess(""));
     ASSERT_TRUE(project->ChangePassword("first", "second"));
-    EXPECT_EQ(jobData(), dataWithAccess(" Password=\"" + digestOf("second") + "\""));
+    EXPECT_EQ(jobData(), dataWithAccess(" Password=\"" + passwordDigest("second") + "\""));
 }
 
 TEST_F(ProjectAccessTest, PasswordChangeThatCannotBeSavedIsUndone) {
-    auto project = startWith(dataWithAccess(" Password=\"" + digestOf("old") + "\""));
+    auto project = startWith(dataWithAccess(" Password=\"" + passwordDigest("old") + "\""));
     fs::setReadOnly(dataFile("job", "Job"), true);
     EXPECT_FALSE(project->ChangePassword("old", "new"));
     fs::setReadOnly(dataFile("job", "Job"), false);
@@ -188,7 +188,7 @@ TEST_F(ProjectAccessTest, DigestIsSixtyFourLowerCaseHexCharacters) {
     const std::string stored = data.substr(start, data.find('"', start) - start);
     EXPECT_EQ(stored.size(), 64u);
     EXPECT_EQ(stored.find_first_not_of("0123456789abcdef"), std::string::npos);
-    EXPECT_EQ(stored, digestOf("Pass Word"));
+    EXPECT_EQ(stored, passwordDigest("Pass Word"));
 }
 
 }  // namespace

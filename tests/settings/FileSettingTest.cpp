@@ -17,7 +17,7 @@
 namespace kestrium {
 namespace {
 
-constexpr const char* kObject = "WeldList.SummaryFile";
+constexpr const char* kFileSettingObject = "WeldList.SummaryFile";
 constexpr const char* kKeywords = "INSERT INTO SupplementaryFiles (KSObject, FLSName, AppendFile) VALUES "
                                   "('WeldList.SummaryFile', 'WELD-SUMMARY-FILE', 0), "
                                   "('WeldList.SummaryFile', 'WELD-SUMMARY-FILE-APPEND', 1);";
@@ -27,7 +27,7 @@ constexpr const char* kKeywords = "INSERT INTO SupplementaryFiles (KSObject, FLS
 template <bool IntoField>
 class Report : public SettingsObject, public FileSetting {
 public:
-    Report() : SettingsObject(kObject), FileSetting(FileEntry::List::Report, kObject) {}
+    Report() : SettingsObject(kFileSettingObject), FileSetting(FileEntry::List::Report, kFileSettingObject) {}
     const ClassInfo& classInfo() const override {
         static const SettingsClass info = SettingsClass::build<Report>("Report", [](auto& c) { declare(c, {}); });
         return info;

@@ -569,15 +569,15 @@ TEST(SettingsClassDeclaration, AReadPositionDefaultsToTheWritePositionOfARowRead
 
 // A list member that must carry its own settings: the label and size are read each on its own,
 // the two counts must be there and convert, and the note comes after them.
-class Entry : public SettingsObject {
+class LabelledEntry : public SettingsObject {
 public:
     const ClassInfo& classInfo() const override {
-        static const SettingsClass info = SettingsClass::build<Entry>("Entry", [](auto& c) {
-            c.setting("Label", &Entry::label_, {.write = 1, .validated = false});
-            c.setting("Size", &Entry::size_, {.write = 2, .validated = false});
-            c.setting("Columns", &Entry::columns_, {.write = 3, .validated = false, .required = true});
-            c.setting("Lines", &Entry::lines_, {.write = 4, .validated = false, .required = true});
-            c.setting("Note", &Entry::note_, {.write = 5, .validated = false});
+        static const SettingsClass info = SettingsClass::build<LabelledEntry>("Entry", [](auto& c) {
+            c.setting("Label", &LabelledEntry::label_, {.write = 1, .validated = false});
+            c.setting("Size", &LabelledEntry::size_, {.write = 2, .validated = false});
+            c.setting("Columns", &LabelledEntry::columns_, {.write = 3, .validated = false, .required = true});
+            c.setting("Lines", &LabelledEntry::lines_, {.write = 4, .validated = false, .required = true});
+            c.setting("Note", &LabelledEntry::note_, {.write = 5, .validated = false});
         });
         return info;
     }
@@ -607,7 +607,7 @@ TEST_F(SettingsObjectTest, ARequiredRowThatIsMissingOrUnreadableEndsTheReading) 
         {R"(<E Label="a" Columns="many" Lines="4" Note="n"/>)", -1, "a", -1, -1, -1, "-"},
     };
     for (const Case& c : cases) {
-        Entry entry;
+        LabelledEntry entry;
         test::readElement(c.element, [&](const xml::Element& e) {
             try {
                 entry.ReadXML(e);

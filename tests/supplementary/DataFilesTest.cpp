@@ -14,8 +14,8 @@ namespace {
 using test::expectMessageError;
 using test::writeBytes;
 
-int32_t state() { return globalCheck()->StyleState(); }
-void setState(int32_t value) { globalCheck()->setStyleState(value); }
+using test::setStyleState;
+using test::styleState;
 
 // ---- The file entry ----
 
@@ -36,20 +36,20 @@ TEST_F(VORTANFileTest, StartsEnabledWithTheEditText) {
 
 TEST_F(VORTANFileTest, PathAndKeywordMarkTheStyleChangedOnEveryCall) {
     entry->setFilePath("a.txt");
-    EXPECT_EQ(state(), kExportAndSavePending);
-    setState(kUnchanged);
+    EXPECT_EQ(styleState(), kExportAndSavePending);
+    setStyleState(kUnchanged);
     entry->setFilePath("a.txt");
-    EXPECT_EQ(state(), kExportAndSavePending);
-    setState(kUnchanged);
+    EXPECT_EQ(styleState(), kExportAndSavePending);
+    setStyleState(kUnchanged);
     entry->setProperty("FileType", Variant("FONT-FILE"));
     EXPECT_EQ(entry->FileType(), "FONT-FILE");
-    EXPECT_EQ(state(), kExportAndSavePending);
+    EXPECT_EQ(styleState(), kExportAndSavePending);
 }
 
 TEST_F(VORTANFileTest, FileTextAlwaysReadsEditButMarksTheStyleChanged) {
     entry->setProperty("FileText", Variant("Mine"));
     EXPECT_EQ(entry->getProperty("FileText").toString(), "<Edit>");
-    EXPECT_EQ(state(), kExportAndSavePending);
+    EXPECT_EQ(styleState(), kExportAndSavePending);
 }
 
 TEST_F(VORTANFileTest, EnabledAndInitLeaveTheChangeState) {
@@ -58,7 +58,7 @@ TEST_F(VORTANFileTest, EnabledAndInitLeaveTheChangeState) {
     EXPECT_EQ(entry->FilePath(), "p.dat");
     EXPECT_EQ(entry->FileType(), "FONT-FILE");
     EXPECT_FALSE(entry->Enabled());
-    EXPECT_EQ(state(), kUnchanged);
+    EXPECT_EQ(styleState(), kUnchanged);
     EXPECT_FALSE(entry->hasMember("Enabled"));
 }
 
@@ -73,7 +73,7 @@ TEST_F(VORTANFileTest, ElementHoldsKeywordPathAndEnabledInThisOrder) {
     EXPECT_EQ(back->FileType(), "FONT-FILE");
     EXPECT_EQ(back->FilePath(), "$STYLE$\\Fonts.fif");
     EXPECT_FALSE(back->Enabled());
-    EXPECT_EQ(state(), kExportAndSavePending);
+    EXPECT_EQ(styleState(), kExportAndSavePending);
 }
 
 TEST_F(VORTANFileTest, ReadingSkipsWhatIsMissingOrDoesNotConvert) {
@@ -128,7 +128,7 @@ TEST_F(FileListTest, AddGivesTheEntryItsPathAndMarksTheStyleChanged) {
     EXPECT_EQ(entry->ObjectPath(), "Supplementary.DataFiles.VORTANFile");
     EXPECT_EQ(data->Count(), 1);
     EXPECT_EQ(data->Item(Variant(int32_t(1))), entry);
-    EXPECT_EQ(state(), kExportAndSavePending);
+    EXPECT_EQ(styleState(), kExportAndSavePending);
 }
 
 TEST_F(FileListTest, MemberObjectsAreAddedAsTheyAreWithoutChange) {
@@ -138,7 +138,7 @@ TEST_F(FileListTest, MemberObjectsAreAddedAsTheyAreWithoutChange) {
     EXPECT_EQ(data->invoke("AddMemberObject", {Variant(entry)}).toLong(), cmAddOK);
     EXPECT_EQ(data->Count(), 1);
     EXPECT_EQ(entry->ObjectPath(), "");
-    EXPECT_EQ(state(), kUnchanged);
+    EXPECT_EQ(styleState(), kUnchanged);
 }
 
 TEST_F(FileListTest, RemoveTakesOnlyAPositionInRange) {
@@ -150,11 +150,11 @@ TEST_F(FileListTest, RemoveTakesOnlyAPositionInRange) {
     }
     expectMessageError([&] { reports->Remove(Variant("x")); }, 22030, "Kestrium.ReportFiles",
                        "Invalid index in Remove method of collection");
-    setState(kUnchanged);
+    setStyleState(kUnchanged);
     data->invoke("Remove", {Variant(int32_t(1))});
     EXPECT_EQ(data->Count(), 1);
     EXPECT_EQ(data->Item(Variant(int32_t(1)))->FileType(), "B");
-    EXPECT_EQ(state(), kExportAndSavePending);
+    EXPECT_EQ(styleState(), kExportAndSavePending);
 }
 
 TEST_F(FileListTest, ItemGivesNoObjectForAnythingButAPositionInRange) {
@@ -176,10 +176,10 @@ TEST_F(FileListTest, EntryIsFoundByKeywordWithoutRegardToBlanksAndCase) {
 TEST_F(FileListTest, SetFileAddsOrUpdatesTheEntryWhenTheCatalogueNamesOne) {
     EXPECT_FALSE(data->SetFile("Style.Unknown", "x"));
     EXPECT_EQ(data->Count(), 0);
-    EXPECT_EQ(state(), kUnchanged);
+    EXPECT_EQ(styleState(), kUnchanged);
 
     EXPECT_TRUE(data->SetFile("Supplementary.Fonts", "/f/one.fif"));
-    EXPECT_EQ(state(), kExportAndSavePending);
+    EXPECT_EQ(styleState(), kExportAndSavePending);
     EXPECT_TRUE(data->SetFile("Supplementary.Fonts", "/f/two.fif"));
     ASSERT_EQ(data->Count(), 1);
     auto entry = data->Item(Variant(int32_t(1)));
@@ -207,12 +207,12 @@ TEST_F(FileListTest, APathTheEntryRefusesIsRefusedAlsoForANewEntry) {
 TEST_F(FileListTest, EmptyPathRemovesTheEntrySoTheSettingReadsSwitchedOff) {
     data->SetFilePath("/f/a.fif", "Supplementary.Fonts");
     EXPECT_TRUE(data->GetFileEnabled("Supplementary.Fonts"));
-    setState(kUnchanged);
+    setStyleState(kUnchanged);
     data->SetFilePath("", "Supplementary.Fonts");
     EXPECT_FALSE(data->HasFile("Supplementary.Fonts"));
     EXPECT_FALSE(data->GetFileEnabled("Supplementary.Fonts"));
     EXPECT_EQ(data->GetFilePath("Supplementary.Fonts"), "");
-    EXPECT_EQ(state(), kUnchanged);
+    EXPECT_EQ(styleState(), kUnchanged);
     data->SetFilePath("", "Supplementary.Fonts");
     EXPECT_EQ(data->Count(), 0);
 }
@@ -223,10 +223,10 @@ TEST_F(FileListTest, SwitchingOnWithoutEntryAddsOneWithAnEmptyPath) {
     data->SetFileEnabled(true, "Supplementary.Fonts");
     ASSERT_EQ(data->Count(), 1);
     EXPECT_EQ(data->GetFilePath("Supplementary.Fonts"), "");
-    setState(kUnchanged);
+    setStyleState(kUnchanged);
     data->SetFileEnabled(false, "Supplementary.Fonts");
     EXPECT_FALSE(data->GetFileEnabled("Supplementary.Fonts"));
-    EXPECT_EQ(state(), kUnchanged);
+    EXPECT_EQ(styleState(), kUnchanged);
     data->SetFileEnabled(true, "Style.Unknown");
     EXPECT_EQ(data->Count(), 1);
 }

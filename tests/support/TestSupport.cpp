@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include "kestrium/Check.h"
 #include "platform/FileBatch.h"
 #include "platform/Locale.h"
 
@@ -415,5 +416,9 @@ void readElement(std::string_view xml, const std::function<void(const xml::Eleme
     }
     read(document.root());
 }
+
+int32_t styleState() { return globalCheck()->StyleState(); }
+
+void setStyleState(int32_t value) { globalCheck()->setStyleState(value); }
 
 }  // namespace kestrium::test

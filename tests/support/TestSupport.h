@@ -205,6 +205,11 @@ private:
     std::shared_ptr<State> state_;
 };
 
+// The state of the style being edited as the catalogue's check keeps it (a style changed by a
+// setter is marked so), and setting it before a test.
+int32_t styleState();
+void setStyleState(int32_t value);
+
 // A failed step of writing files as failStepsInTurn runs it: the system's reason (errno and the
 // words its message gives for it), the step ("file rename /x/Std.opl") and the path it was on.
 struct FailedStep {

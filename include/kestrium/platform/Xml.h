@@ -41,6 +41,8 @@ struct KESTRIUM_API ParseError {
 
 // True when `name` is a valid XML element or attribute name.
 KESTRIUM_API bool isValidName(std::string_view name);
+// Raises "Invalid procedure call or argument" with the name when it is no valid XML name.
+KESTRIUM_API void requireValidName(std::string_view name);
 
 class Document;
 
