@@ -124,8 +124,7 @@ bool BatchNames::mayAdd(std::string_view name) const {
     if (!fs::isSingleLevelName(name) || name == journal || name == commitFile || isTarget(name)) return false;
     if (std::find(reserved.begin(), reserved.end(), name) != reserved.end()) return false;
     // A name of the batch form, of whatever target, is a batch's own.
-    return !(name.size() > kIdLength + 5 &&
-             BatchJournal::isBatchNameOf(name, name.substr(0, name.size() - kIdLength - 5)));
+    return !BatchJournal::isBatchName(name);
 }
 
 std::string BatchJournal::newId() {
@@ -148,9 +147,10 @@ std::string BatchJournal::oldName(std::string_view target, std::string_view id) 
     return std::string(target) + "." + std::string(id) + ".old";
 }
 
-bool BatchJournal::isBatchNameOf(std::string_view name, std::string_view target) {
-    if (name.size() != target.size() + kIdLength + 5 || !name.starts_with(target)) return false;
-    const std::string_view rest = name.substr(target.size());
+bool BatchJournal::isBatchName(std::string_view name) {
+    // ".<id>.new" or ".<id>.old" after a target of at least one character.
+    if (name.size() <= kIdLength + 5) return false;
+    const std::string_view rest = name.substr(name.size() - kIdLength - 5);
     return rest[0] == '.' && isId(rest.substr(1, kIdLength)) && (rest.ends_with(".new") || rest.ends_with(".old"));
 }
 

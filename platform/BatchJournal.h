@@ -87,8 +87,8 @@ public:
     static bool isId(std::string_view id);
     static std::string newName(std::string_view target, std::string_view id);
     static std::string oldName(std::string_view target, std::string_view id);
-    // Whether `name` is a name a batch makes beside `target` ("<target>.<id>.new" or ".old").
-    static bool isBatchNameOf(std::string_view name, std::string_view target);
+    // Whether `name` is a name a batch makes beside some target ("<target>.<id>.new" or ".old").
+    static bool isBatchName(std::string_view name);
 
     // The journal's text up to its "end" line, and the records appended at the commit.
     static std::string text(const Plan& plan);

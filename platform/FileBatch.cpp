@@ -244,7 +244,7 @@ void cleanUp(const FolderHandle& folder, const Plan& plan, const std::string& jo
 // caller holds, so a name of that form that no journal claims is no running batch's.
 void sweepOrphans(const FolderHandle& folder, const std::vector<std::string>& listing) {
     for (const std::string& name : listing)
-        if (name.size() > 13 && BatchJournal::isBatchNameOf(name, name.substr(0, name.size() - 13))) removeName(folder, name);
+        if (BatchJournal::isBatchName(name)) removeName(folder, name);
 }
 
 [[noreturn]] void raiseUnusable(const FileBatch::Recovery& found) {
@@ -422,21 +422,19 @@ void FileBatch::commitEntries(std::vector<Entry>& entries) {
 
     // An added file that is there already is kept when it holds the same content; another file
     // under the name is never replaced, and the batch is refused before anything is made.
-    {
-        for (size_t i = entries.size(); i-- > 0;) {
-            if (entries[i].action != Action::Add || !plan.targets[i].old) continue;
-            const int fd = ::openat(folder.fd(), plan.targets[i].name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            struct stat there {};
-            const bool same = fd >= 0 && ::fstat(fd, &there) == 0 && S_ISREG(there.st_mode) && entries[i].sameAs(fd);
-            if (fd >= 0) ::close(fd);
-            if (!same)
-                raiseRuntime(RuntimeError::FileAlreadyExists,
-                             entries[i].target + " (another file has the name; it is kept, and nothing was changed)");
-            entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
-            plan.targets.erase(plan.targets.begin() + static_cast<std::ptrdiff_t>(i));
-            for (BatchJournal::Spelling& spelling : plan.spellings)
-                if (spelling.target > i) --spelling.target;
-        }
+    for (size_t i = entries.size(); i-- > 0;) {
+        if (entries[i].action != Action::Add || !plan.targets[i].old) continue;
+        const int fd = ::openat(folder.fd(), plan.targets[i].name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat there {};
+        const bool same = fd >= 0 && ::fstat(fd, &there) == 0 && S_ISREG(there.st_mode) && entries[i].sameAs(fd);
+        if (fd >= 0) ::close(fd);
+        if (!same)
+            raiseRuntime(RuntimeError::FileAlreadyExists,
+                         entries[i].target + " (another file has the name; it is kept, and nothing was changed)");
+        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+        plan.targets.erase(plan.targets.begin() + static_cast<std::ptrdiff_t>(i));
+        for (BatchJournal::Spelling& spelling : plan.spellings)
+            if (spelling.target > i) --spelling.target;
     }
 
     // A change of one file alone is an atomic replacement: a journal would buy nothing.

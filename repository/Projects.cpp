@@ -6,7 +6,6 @@
 #include "kestrium/Style.h"
 #include "kestrium/Styles.h"
 #include "kestrium/catalogue/ClsAbsPath.h"
-#include "platform/FileBatch.h"
 #include "platform/FileLock.h"
 #include "platform/FileWriting.h"
 #include "repository/StyleFolder.h"
@@ -235,8 +234,7 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
         if (style->Path().empty() || !fs::folderExists(style->Path())) continue;
         locks.push_back(std::make_unique<FileLock>(style->styleFilePath()));
         const StyleFolder folder(*style);
-        if (const auto found = folder.settle(); found.state == FileBatch::Recovery::State::Unusable)
-            raiseMessage(22058, kProjectsClass, StyleFolder::unusableText(found));
+        folder.settleOrRaise(22058, kProjectsClass);
         folders.emplace(style->Name(), folder);
     }
     const std::string source = existingProject->Path();

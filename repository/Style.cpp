@@ -261,9 +261,11 @@ void Style::WriteStyle(std::string& strStyleName) {
     if (!lock.madeLockFile() && !check->CanWriteToFolder(fs::parentFolder(path))) cannotWrite();
     const std::string nothingSaved = "nothing was saved.";
     settleFolderForChange(22101, nothingSaved);
-    std::string outcome = nothingSaved;
-    ((outcome += kCrLf) += messageText(22101)) += " since that change: read the style again and repeat the change.";
-    requireUnchangedSinceRead(path, 22101, outcome);
+    requireUnchangedSinceRead(path, 22101,
+                              std::string(nothingSaved)
+                                  .append(kCrLf)
+                                  .append(messageText(22101))
+                                  .append(" since that change: read the style again and repeat the change."));
     readStamp_ = commitStyleFile(*this, path, state);
     check->setStyleState(state);
 }

@@ -194,8 +194,8 @@ void Style::exportStyle(const std::function<void()>& whileLocked) {
         folder.addCopies(files, copiesOnSave_);
         Globals::SetContext("", *this);
         lock.emplace(styleFilePath());
-        const std::string nothingChanged = "no generator file was changed: read the style again and export it.";
-        requireUnchangedSinceRead(styleFilePath(), kExportFailed, nothingChanged);
+        requireUnchangedSinceRead(styleFilePath(), kExportFailed,
+                                  "no generator file was changed: read the style again and export it.");
         files.commit();
     } catch (const std::exception& error) {
         exportBatch_ = nullptr;

@@ -1,6 +1,7 @@
 #include "repository/StyleFolder.h"
 
 #include "kestrium/Style.h"
+#include "kestrium/catalogue/Messages.h"
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
 #include "platform/FileLock.h"
@@ -45,7 +46,6 @@ std::function<bool(int fd)> sameContent(const Style::CopyOnSave& copy) {
     return [copy](int fd) { return openCopySource(copy).sameBytesAs(fd); };
 }
 
-
 }  // namespace
 
 StyleFolder::StyleFolder(const Style& style) : styleFile_(style.styleFilePath()) {
@@ -61,6 +61,11 @@ std::string StyleFolder::journalPath() const { return fs::join(names_.folder, na
 FileBatch::Recovery StyleFolder::settle() const {
     if (names_.folder.empty()) return {};
     return FileBatch::recover(names_);
+}
+
+void StyleFolder::settleOrRaise(int message, std::string_view className) const {
+    if (const FileBatch::Recovery found = settle(); found.state == FileBatch::Recovery::State::Unusable)
+        raiseMessage(message, className, unusableText(found));
 }
 
 std::string StyleFolder::unusableText(const FileBatch::Recovery& found) {
@@ -109,7 +114,7 @@ bool StyleFolder::isWorkingName(std::string_view name) const {
     if (name == names_.journal || std::find(names_.reserved.begin(), names_.reserved.end(), name) != names_.reserved.end())
         return true;
     if (fs::isSaveTemporaryName(name)) return true;
-    return name.size() > 13 && BatchJournal::isBatchNameOf(name, name.substr(0, name.size() - 13));
+    return BatchJournal::isBatchName(name);
 }
 
 }  // namespace kestrium

@@ -33,6 +33,9 @@ public:
     // someone who may write the folder can finish, or a journal that cannot be acted on, with
     // its path and why). Never raises.
     std::string settleForReading() const;
+    // settle() for a change that cannot go on over a journal that cannot be acted on: raises the
+    // message `message` of `className` with what that journal means.
+    void settleOrRaise(int message, std::string_view className) const;
     // What a journal that cannot be acted on means, in a sentence.
     static std::string unusableText(const FileBatch::Recovery& found);
 

@@ -188,8 +188,7 @@ std::shared_ptr<Style> Styles::Copy(const std::shared_ptr<Style>& existingStyle,
     // which are the source's own.
     const FileLock sourceLock(existingStyle->styleFilePath());
     const StyleFolder source(*existingStyle);
-    if (const auto found = source.settle(); found.state == FileBatch::Recovery::State::Unusable)
-        raiseMessage(22076, kStylesClass, StyleFolder::unusableText(found));
+    source.settleOrRaise(22076, kStylesClass);
     // Merging into a folder that is there already could overwrite what another style left in it;
     // only what a copy cut short left there is taken away first.
     const std::string destination = style->Path();
