@@ -637,7 +637,7 @@ clsImport::TemplateCopy clsImport::copyTemplateIntoStyle(const OpenedFile& sourc
     copy.folderInode = legacyFolder_->info().st_ino;
     copy.fileDevice = source.info().st_dev;
     copy.fileInode = source.info().st_ino;
-    copy.fileChanged = static_cast<long long>(source.info().st_ctim.tv_sec) * 1000000000LL + source.info().st_ctim.tv_nsec;
+    copy.fileChanged = source.changeTime();
     copy.mode = source.info().st_mode & *widest & 0666u;
     copy.limit = kMaxTemplateBytes;
     targetStyle_->copyOnSave(std::move(copy));

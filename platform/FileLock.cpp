@@ -89,6 +89,11 @@ FileLock::FileLock(std::string_view guardedFile, std::chrono::milliseconds timeo
         if (folderRefuses && refusesNewFiles(error)) folderRefuses();
         fs::raiseFileError(error, lockPath_);
     }
+    // Anything but a file under the lock file's name is said for what it is, and never locked.
+    const auto refuseWhatStands = [&](unsigned mode) {
+        release();
+        raiseRuntime(RuntimeError::PathFileAccess, lockPath_ + " (is " + fs::kindOf(mode) + ", not a lock file)");
+    };
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     auto pause = std::chrono::microseconds(200);
     for (;;) {
@@ -98,19 +103,16 @@ FileLock::FileLock(std::string_view guardedFile, std::chrono::milliseconds timeo
             // Whatever the open answered (a link in a sticky folder is refused with EACCES), what
             // stands under the name is said for what it is.
             struct stat there {};
-            const bool standing = ::fstatat(folder_, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
+            if (::fstatat(folder_, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(there.st_mode))
+                refuseWhatStands(there.st_mode);
             release();
-            if (standing && !S_ISREG(there.st_mode))
-                raiseRuntime(RuntimeError::PathFileAccess, lockPath_ + " (is " + fs::kindOf(there.st_mode) + ", not a lock file)");
             if (folderRefuses && refusesNewFiles(error)) folderRefuses();
             fs::raiseFileError(error, lockPath_);
         }
         struct stat info {};
         if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            const unsigned mode = info.st_mode;
             ::close(fd);
-            release();
-            raiseRuntime(RuntimeError::PathFileAccess, lockPath_ + " (is " + fs::kindOf(mode) + ", not a lock file)");
+            refuseWhatStands(info.st_mode);
         }
         if (tryLockOpenFile(fd)) {
             // The holder before us may have removed the lock file after we opened it; a lock on a

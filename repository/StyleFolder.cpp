@@ -31,9 +31,8 @@ OpenedFile openCopySource(const Style::CopyOnSave& copy) {
     OpenedFile source = OpenedFile::beneathFolder(folder, copy.relative);
     if (!source.isOpen()) refuse("cannot be opened: " + source.failure());
     const struct stat& info = source.info();
-    const long long changed = static_cast<long long>(info.st_ctim.tv_sec) * 1000000000LL + info.st_ctim.tv_nsec;
     if (!S_ISREG(info.st_mode) || info.st_nlink > 1 || info.st_dev != copy.fileDevice || info.st_ino != copy.fileInode ||
-        changed != copy.fileChanged)
+        source.changeTime() != copy.fileChanged)
         refuse("is no longer the file the import judged");
     return source;
 }
