@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <new>
 #include <fcntl.h>
 #include <poll.h>
-#include <stdio_ext.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace kestrium {
 namespace {
@@ -40,67 +40,47 @@ int processDescriptor(pid_t pid) {
 #endif
 }
 
-// Every descriptor from `first` on is closed, so that the child holds nothing of the host's open:
-// no file, no lock, and no end of another pipe whose reader waits for it to close.
-void closeDescriptorsFrom(int first) {
-    if (::close_range(static_cast<unsigned>(first), ~0U, 0) == 0) return;
-    const long most = ::sysconf(_SC_OPEN_MAX);
-    for (long fd = first; fd < (most > 0 ? most : 1024); ++fd) ::close(static_cast<int>(fd));
-}
-
-// The host's handlers (a crash reporter's, a shutdown flag's) are the host's business: in the child
-// every signal takes its default action, so that a crash there ends the child as a signal.
-void defaultSignals() {
-    for (int signal = 1; signal < NSIG; ++signal) {
-        struct sigaction old {};
-        if (signal == SIGKILL || signal == SIGSTOP || ::sigaction(signal, nullptr, &old) != 0) continue;
-        if (!(old.sa_flags & SA_SIGINFO) && (old.sa_handler == SIG_DFL || old.sa_handler == SIG_IGN)) continue;
-        struct sigaction standard {};
-        standard.sa_handler = SIG_DFL;
-        ::sigaction(signal, &standard, nullptr);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
-}
-
-[[noreturn]] void runChild(const ChildProcess::Work& work, int channel, int printed) {
+// Runs in the child between vfork and exec, on the parent's memory and stack while the parent's
+// thread waits: system calls alone, and it never returns. When the program cannot be started, the
+// errno is left in `failed` for the parent, and the child ends.
+[[noreturn]] void startProgram(int program, char* const* arguments, int channel, int printed, volatile int* failed) {
     // Copies above the three standard descriptors first, so that placing them cannot overwrite one
-    // with the other (a host may have closed its standard output).
+    // with another (a host may have closed its standard output).
+    const int programCopy = ::fcntl(program, F_DUPFD_CLOEXEC, kChannel + 1);
     const int channelCopy = ::fcntl(channel, F_DUPFD, kChannel + 1);
     const int printedCopy = ::fcntl(printed, F_DUPFD, kChannel + 1);
-    if (channelCopy < 0 || printedCopy < 0 || ::dup2(printedCopy, STDOUT_FILENO) < 0 ||
-        ::dup2(printedCopy, STDERR_FILENO) < 0 || ::dup2(channelCopy, kChannel) < 0)
-        ::_exit(1);
+    if (programCopy < 0 || channelCopy < 0 || printedCopy < 0 || ::dup2(printedCopy, STDOUT_FILENO) < 0 ||
+        ::dup2(printedCopy, STDERR_FILENO) < 0 || ::dup2(channelCopy, kChannel) < 0) {
+        *failed = errno;
+        ::_exit(127);
+    }
     // Standard input too may be a descriptor of the host's own (or, where the host had closed it,
-    // one of the channel's ends): the work reads nothing there.
+    // one of the channel's ends): the program reads nothing there.
     const int nothing = ::open("/dev/null", O_RDONLY);
-    if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0) ::close(STDIN_FILENO);
-    closeDescriptorsFrom(kChannel + 1);
-    // The host's streams may hold output it has not written yet: the child must not write it.
-    for (std::FILE* stream : {stdout, stderr}) {
-        ::__fpurge(stream);
-        std::setvbuf(stream, nullptr, _IONBF, 0);
+    if (nothing != STDIN_FILENO && (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0)) ::close(STDIN_FILENO);
+    // Nothing of the host's stays open (no file, no lock, no end of another pipe whose reader
+    // waits for it to close) but the program's own descriptor, which closes as it runs.
+    const unsigned last = ~0U;
+    if (programCopy > kChannel + 1) ::close_range(kChannel + 1, static_cast<unsigned>(programCopy) - 1, 0);
+    if (::close_range(static_cast<unsigned>(programCopy) + 1, last, 0) != 0) {
+        struct rlimit open {};
+        const rlim_t most = ::getrlimit(RLIMIT_NOFILE, &open) == 0 ? open.rlim_cur : 1024;
+        for (rlim_t fd = static_cast<rlim_t>(programCopy) + 1; fd < most && fd < (1u << 20); ++fd)
+            ::close(static_cast<int>(fd));
     }
-    defaultSignals();
-    struct rlimit core {};
-    if (::getrlimit(RLIMIT_CORE, &core) == 0) {
-        core.rlim_cur = 0;
-        ::setrlimit(RLIMIT_CORE, &core);
-    }
-    int status = 1;
-    try {
-        status = work(kChannel);
-    } catch (...) {
-        // Unwinding further would run the host's own code in the copy of it: the work that raised
-        // ends with status 1, which the parent hears as the work's failure.
-    }
-    ::_exit(status);
+    ::syscall(SYS_execveat, programCopy, "", arguments, environ, AT_EMPTY_PATH);
+    *failed = errno;
+    ::_exit(127);
 }
 
 }  // namespace
 
-ChildProcess::ChildProcess(const Work& work, Printed printed) : printed_(std::move(printed)) {
+ChildProcess::ChildProcess(int program, const std::vector<std::string>& arguments, Printed printed)
+    : printed_(std::move(printed)) {
+    // Everything the child uses is made here, before it starts.
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
     int channel[2];
     if (::pipe2(channel, O_CLOEXEC) != 0) {
         error_ = errno;
@@ -113,12 +93,27 @@ ChildProcess::ChildProcess(const Work& work, Printed printed) : printed_(std::mo
         ::close(channel[1]);
         return;
     }
-    const pid_t pid = ::fork();
-    if (pid == 0) runChild(work, channel[1], pipe[1]);
-    if (pid < 0) error_ = errno;
+    // Until the program runs, the child shares this process's memory: no handler of the host's may
+    // run in it. Every signal stays blocked in the child; the program unblocks what it takes.
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &old);
+    volatile int failed = 0;
+    const pid_t pid = ::vfork();
+    if (pid == 0) startProgram(program, argv.data(), channel[1], pipe[1], &failed);
+    const int startError = pid < 0 ? errno : failed;
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
     ::close(channel[1]);
     ::close(pipe[1]);
-    if (pid < 0) {
+    if (pid > 0 && startError != 0) {
+        // The child has ended already, without running the program.
+        pid_t reaped;
+        do reaped = ::waitpid(pid, nullptr, 0);
+        while (reaped < 0 && errno == EINTR);
+    }
+    if (pid < 0 || startError != 0) {
+        error_ = startError;
         ::close(channel[0]);
         ::close(pipe[0]);
         return;

@@ -1,47 +1,43 @@
-// Work done in a forked copy of this process, kept apart from the host: what the work prints
-// comes back to the parent as bytes and never reaches the host's standard output or error, and a
-// crash of the work ends the copy alone. The child sends its results over a channel (a pipe) that
-// only it writes, so the parent is never sent SIGPIPE; the parent bounds how long it waits for the
-// child to send anything.
+// A program run in a process of its own, kept apart from the host: what it prints comes back to
+// the parent as bytes and never reaches the host's standard output or error, and a crash ends that
+// process alone. The child sends its results over a channel (a pipe) that only it writes, so the
+// parent is never sent SIGPIPE; the parent bounds how long it waits for the child to send anything.
 //
-// The copy is a fork without an exec, so it carries only the thread that started it: the work must
-// not need a lock that another thread of the host may have held at the moment of the fork. The C
-// library makes memory allocation and the list of streams safe in the child; a lock that it does
-// not (a stream that another thread was writing at that very moment, a sanitizer's allocator) can
-// stall the child, and the bound on the parent's wait then turns that stall into an answer
-// (Received::Silent) instead of a hang.
+// The program is started afresh (vfork and exec), not as a copy of the host: nothing of the host's
+// memory, threads or locks goes with it, so a lock that another thread of the host held at the
+// moment of the start (the allocator's, a stream's, another library's) cannot stall the child,
+// and the start costs the same whatever the host's size.
 #pragma once
 
 #include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrium {
 
 class ChildProcess {
 public:
-    // Runs in the child with the channel's descriptor, to write to; its result is the child's exit
-    // status.
-    using Work = std::function<int(int channel)>;
     // Receives, in the parent, what the child wrote to its standard output or error.
     using Printed = std::function<void(std::string_view bytes)>;
 
-    // Starts the child; never raises (started(), error()). In the child the channel is descriptor
-    // 3, descriptors 1 and 2 lead to the parent's `printed` (both streams unbuffered, so that what
-    // the work prints arrives in the order it was printed), descriptor 0 reads nothing
-    // (/dev/null) and every other descriptor is closed; the signal handlers that the host
-    // installed are back to the default actions, no signal is blocked, and a crash writes no core
-    // file into the host's folder. The child ends with _exit when `work` returns (or throws, with
-    // status 1): nothing of the host's is flushed, run or freed there.
-    ChildProcess(const Work& work, Printed printed);
+    // Starts the program that the descriptor `program` refers to (which stays the caller's) with
+    // `arguments` (the first its name) and the host's environment; never raises (started(),
+    // error()). In the child the channel is descriptor 3, descriptors 1 and 2 lead to the
+    // parent's `printed`, descriptor 0 reads nothing (/dev/null) and no other descriptor of the
+    // host's is open; signal handlers are back to the default actions (ignored signals stay
+    // ignored) and every signal is blocked, for the program to unblock: no handler of the host's
+    // can run before the program has replaced the host's image.
+    ChildProcess(int program, const std::vector<std::string>& arguments, Printed printed);
     // Ends the child if it still runs, and reaps it.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool started() const { return error_ == 0; }
-    // The errno with which the start failed; 0 when started.
+    // The errno with which the start failed, the exec's among them (a file that cannot be run);
+    // 0 when started.
     int error() const { return error_; }
 
     enum class Received {
@@ -57,11 +53,7 @@ public:
 
     // Everything the child has sent so far; kept after end(), for as long as this object lives.
     //
-    // It is kept in memory mapped afresh for it: after the fork, every page that the host had
-    // before is the child's too until one of them writes to it, and the first write to such a
-    // page while the child lives costs a copy of the page (and, where the host has run on several
-    // processors, a pause of each of them). Memory that the allocator hands out may well be such
-    // a page; a fresh mapping never is.
+    // It is kept in memory mapped for it alone, grown by remapping rather than copying.
     std::string_view received() const { return {received_, receivedSize_}; }
 
     // Ends the child (SIGKILL, which leaves the status of a child that has already ended as it

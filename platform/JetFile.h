@@ -4,15 +4,17 @@
 // keeps them (see CellType). The connection copies them into an in-memory SQLite database.
 //
 // libmdb finds pages, tables, columns and the fields of each row; the values themselves (numbers,
-// dates, long texts and binary data) are decoded here from the row bytes, so that a value never
-// passes through a text form that loses precision or length, and so that every length and offset
-// taken from the file is checked against the page before it is used.
+// dates, long texts and binary data) are decoded from the row bytes by the reading program, and
+// dates take their text form here, so that a value never passes through a text form that loses
+// precision or length, and so that every length and offset taken from the file is checked against
+// the page before it is used.
 //
-// libmdb runs in a child process of its own (see ChildProcess), which opens the file, sends the
-// tables, columns and rows over a pipe and ends; the constructor takes all it sends, which is kept
-// until the JetFile goes (the values, about as large as the file's data). What libmdb prints about
-// a damaged file comes back to this process instead of going to the host's standard error, and a
-// crash of libmdb on such a file ends the child, not the host.
+// libmdb runs in a program of its own (JetReader), kept inside the library and started afresh for
+// each reading (see ChildProcess), which opens the file, sends the tables, columns and rows over a
+// pipe and ends; the constructor takes all it sends, which is kept until the JetFile goes (the
+// values, about as large as the file's data). What libmdb prints about a damaged file comes back
+// to this process instead of going to the host's standard error, and a crash of libmdb on such a
+// file ends the reading process, not the host.
 //
 // Every failure raises db::kEngineError with the source db::kEngineSource and a description that
 // starts with the path and says what is wrong: a header of an unsupported version, a file cut
@@ -85,12 +87,18 @@ public:
     // For tests: the points in the reading process at which a test may make it fail: before
     // libmdb opens the file, before the rows of each table are read, and before each row is sent.
     enum class Step { Open, Table, Row };
-    // Called in the reading process at each step; the hook may end the process there (raise a
-    // signal, abort) or stall it.
-    using FaultHook = std::function<void(Step step)>;
-    // The hook of the calling thread, taken into the readings that it starts; an empty one
-    // removes it.
-    static void setFaultHook(FaultHook hook);
+    // A fault of the reading process: the `nth` time it reaches `step`, it writes `printed` to its
+    // standard error and then ends with SIGSEGV (Crash), aborts, stops answering (Stall), or
+    // writes `printed` again every millisecond and sends nothing more (Repeat).
+    struct Fault {
+        enum class Action { Crash, Abort, Stall, Repeat };
+        Step step;
+        int nth;
+        Action action;
+        std::string printed;
+    };
+    // The fault of the readings that the calling thread starts; nothing removes it.
+    static void setFault(std::optional<Fault> fault);
     // For tests: the silence limit of the readings the calling thread starts; zero restores
     // kSilenceLimit.
     static void setSilenceLimit(std::chrono::milliseconds limit);

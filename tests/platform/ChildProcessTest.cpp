@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <fcntl.h>
+#include <pthread.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +35,21 @@ private:
 
 void hostHandler(int) {}
 
+// A descriptor of the tests' child program (tests/programs/ChildProgram.cpp), closed with the scope.
+class Program {
+public:
+    explicit Program(const char* path = KESTRIUM_CHILD_PROGRAM) : fd_(::open(path, O_RDONLY | O_CLOEXEC)) {
+        EXPECT_GE(fd_, 0) << path;
+    }
+    ~Program() { ::close(fd_); }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
 // Everything the child sends, until it ends.
 std::string receiveAll(ChildProcess& child) {
     while (child.receive(10s) == ChildProcess::Received::Bytes) {
@@ -42,29 +58,18 @@ std::string receiveAll(ChildProcess& child) {
 }
 
 // The child holds its channel, the printed pipe and an empty standard input, and nothing of the
-// host's; what it writes to either standard stream comes back; a handler of the host's is not its.
-TEST(ChildProcessTest, GivesTheWorkItsChannelAndItsStreamsAlone) {
+// host's; what it writes to either standard stream comes back; a handler of the host's is not its,
+// and its signals stay blocked until it takes them.
+TEST(ChildProcessTest, GivesTheProgramItsChannelAndItsStreamsAlone) {
     ScopedSignal handled(SIGUSR1, hostHandler);
-    const int hostFile = ::open("/dev/null", O_RDONLY);  // not close-on-exec: a fork keeps it
+    const int hostFile = ::open("/dev/null", O_RDONLY);  // not close-on-exec
     ASSERT_GE(hostFile, 0);
+    Program program;
     std::string printed;
-    ChildProcess child(
-        [](int channel) {
-            std::string open;
-            for (int fd = 0; fd < 1024; ++fd)
-                if (::fcntl(fd, F_GETFD) >= 0) open += std::to_string(fd) + " ";
-            struct sigaction action {};
-            ::sigaction(SIGUSR1, nullptr, &action);
-            open += action.sa_handler == SIG_DFL ? "default" : "host's";
-            std::fputs("to standard output\n", stdout);
-            std::fflush(stdout);
-            std::fputs("to standard error\n", stderr);
-            return ::write(channel, open.data(), open.size()) == static_cast<ssize_t>(open.size()) ? 0 : 1;
-        },
-        [&](std::string_view bytes) { printed += bytes; });
+    ChildProcess child(program.fd(), {"child", "report"}, [&](std::string_view bytes) { printed += bytes; });
     ::close(hostFile);
     ASSERT_TRUE(child.started());
-    EXPECT_EQ(receiveAll(child), "0 1 2 3 default");
+    EXPECT_EQ(receiveAll(child), "0 1 2 3 default blocked");
     EXPECT_EQ(printed, "to standard output\nto standard error\n");
     const int status = child.end();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
@@ -74,16 +79,8 @@ TEST(ChildProcessTest, GivesTheWorkItsChannelAndItsStreamsAlone) {
 TEST(ChildProcessTest, KeepsAllTheChildSent) {
     std::string sent;
     for (int i = 0; i < 300000; ++i) sent += static_cast<char>('a' + i % 23);
-    ChildProcess child(
-        [&](int channel) {
-            for (size_t at = 0; at < sent.size();) {
-                const ssize_t written = ::write(channel, sent.data() + at, std::min<size_t>(7000, sent.size() - at));
-                if (written <= 0) return 1;
-                at += static_cast<size_t>(written);
-            }
-            return 0;
-        },
-        {});
+    Program program;
+    ChildProcess child(program.fd(), {"child", "send", "300000"}, {});
     EXPECT_EQ(receiveAll(child), sent);
 }
 
@@ -92,17 +89,17 @@ TEST(ChildProcessTest, KeepsAllTheChildSent) {
 TEST(ChildProcessTest, SaysHowTheChildEnded) {
     struct Case {
         const char* name;
-        ChildProcess::Work work;
+        std::vector<std::string> arguments;
         bool signalled;
         int number;  // the exit status or the signal
     };
     const Case cases[] = {
-        {"returned", [](int) { return 3; }, false, 3},
-        {"threw", [](int) -> int { throw std::runtime_error("no"); }, false, 1},
-        {"signalled", [](int) { return std::raise(SIGTERM); }, true, SIGTERM},
+        {"exited", {"child", "exit", "3"}, false, 3},
+        {"signalled", {"child", "signal", std::to_string(SIGTERM)}, true, SIGTERM},
     };
+    Program program;
     for (const auto& c : cases) {
-        ChildProcess child(c.work, {});
+        ChildProcess child(program.fd(), c.arguments, {});
         EXPECT_EQ(receiveAll(child), "") << c.name;
         const int status = child.end();
         EXPECT_EQ(WIFSIGNALED(status), c.signalled) << c.name;
@@ -111,7 +108,7 @@ TEST(ChildProcessTest, SaysHowTheChildEnded) {
     }
 
     ScopedSignal reapedByTheSystem(SIGCHLD, SIG_IGN);
-    ChildProcess child([](int) { return 0; }, {});
+    ChildProcess child(program.fd(), {"child", "exit", "0"}, {});
     EXPECT_EQ(receiveAll(child), "");
     EXPECT_EQ(child.end(), -1);
 }
@@ -120,21 +117,46 @@ TEST(ChildProcessTest, SaysHowTheChildEnded) {
 // signal.
 TEST(ChildProcessTest, BoundsTheWaitForAChildThatSendsNothing) {
     size_t printed = 0;
-    ChildProcess child(
-        [](int) {
-            for (;;) {
-                std::fputs("busy\n", stderr);
-                ::usleep(1000);
-            }
-            return 0;
-        },
-        [&](std::string_view bytes) { printed += bytes.size(); });
+    Program program;
+    ChildProcess child(program.fd(), {"child", "busy"}, [&](std::string_view bytes) { printed += bytes.size(); });
     EXPECT_EQ(child.receive(200ms), ChildProcess::Received::Silent);
     EXPECT_EQ(child.received(), "");
     EXPECT_GT(printed, 0u);
     const int status = child.end();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     EXPECT_EQ(child.receive(200ms), ChildProcess::Received::Ended);
+}
+
+// A descriptor of something that cannot be run is a start that failed, with the system's reason,
+// and leaves no child behind.
+TEST(ChildProcessTest, AProgramThatCannotRunIsAFailedStart) {
+    Program notExecutable("/dev/null");
+    ChildProcess child(notExecutable.fd(), {"child"}, {});
+    EXPECT_FALSE(child.started());
+    EXPECT_EQ(child.error(), EACCES);
+    EXPECT_EQ(child.end(), -1);
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+// The child is the program alone, not a copy of the host: what the host arranged for its own
+// copies (a handler run in each forked child) does not run, so nothing of the host's, and no lock
+// that another of its threads held at that moment, goes with it.
+std::atomic<bool> forkedCopyFails{false};
+TEST(ChildProcessTest, RunsNoCopyOfTheHost) {
+    static const int registered = ::pthread_atfork(nullptr, nullptr, [] {
+        if (forkedCopyFails) ::_exit(99);
+    });
+    ASSERT_EQ(registered, 0);
+    forkedCopyFails = true;
+    Program program;
+    ChildProcess child(program.fd(), {"child", "send", "5"}, {});
+    const std::string received = receiveAll(child);
+    const int status = child.end();
+    forkedCopyFails = false;
+    EXPECT_EQ(received, "abcde");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

@@ -121,16 +121,12 @@ Contents contentsOf(const std::string& path) {
     return contents;
 }
 
-// Makes the reading processes this thread starts run `fault` at their `nth` step `step`, for the
-// scope. The count starts afresh in each reading process.
+// Makes the reading processes this thread starts fail as `fault` says, for the scope. The count
+// starts afresh in each reading process.
 class ScopedReaderFault {
 public:
-    ScopedReaderFault(JetFile::Step step, int nth, std::function<void()> fault) {
-        JetFile::setFaultHook([step, nth, fault = std::move(fault), reached = 0](JetFile::Step at) mutable {
-            if (at == step && ++reached == nth) fault();
-        });
-    }
-    ~ScopedReaderFault() { JetFile::setFaultHook({}); }
+    explicit ScopedReaderFault(JetFile::Fault fault) { JetFile::setFault(std::move(fault)); }
+    ~ScopedReaderFault() { JetFile::setFault(std::nullopt); }
     ScopedReaderFault(const ScopedReaderFault&) = delete;
     ScopedReaderFault& operator=(const ScopedReaderFault&) = delete;
 };
@@ -144,17 +140,7 @@ public:
     ScopedSilenceLimit& operator=(const ScopedSilenceLimit&) = delete;
 };
 
-// What the faults below do in the reading process.
-void segmentationFault() { std::raise(SIGSEGV); }
-void stallForever() {
-    for (;;) ::pause();
-}
-void repeatForever() {
-    for (;;) {
-        std::fputs("still here\n", stderr);
-        ::usleep(1000);
-    }
-}
+using Action = JetFile::Fault::Action;
 
 size_t openDescriptors() {
     return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
@@ -390,41 +376,35 @@ TEST_F(JetFileTest, KeepsEachThreadsLibraryMessagesApart) {
 // and the host goes on; nothing reaches the host's standard error.
 TEST_F(JetFileTest, TurnsAReaderThatCrashesOrStallsIntoTheCatalogueError) {
     const std::string log = dir_ / "stderr.txt";
-    auto printThenCrash = [] {
-        for (const char* line : {"a\n", "b\n", " a \n", "c\n", "\n", "d\n", "e\n", "f\n", "g"}) std::fputs(line, stderr);
-        segmentationFault();
-    };
     struct Case {
         const char* name;
         const char* fixture;
-        JetFile::Step step;
-        int nth;
-        std::function<void()> fault;
+        JetFile::Fault fault;
         std::string reason;
         std::chrono::milliseconds silence{};  // none: the usual limit
     };
     const Case cases[] = {
-        {"signal before libmdb opens the file", kJet3, JetFile::Step::Open, 1, segmentationFault,
+        {"signal before libmdb opens the file", kJet3, {JetFile::Step::Open, 1, Action::Crash, ""},
          "libmdb stopped with signal 11 while reading its list of tables"},
-        {"abort in the middle of a table", kJet3, JetFile::Step::Row, 1000, [] { std::abort(); },
+        {"abort in the middle of a table", kJet3, {JetFile::Step::Row, 1000, Action::Abort, ""},
          "libmdb stopped with signal 6 while reading the table Order Details"},
-        {"signal once the table list is sent", kJet3, JetFile::Step::Table, 1, segmentationFault,
+        {"signal once the table list is sent", kJet3, {JetFile::Step::Table, 1, Action::Crash, ""},
          "libmdb stopped with signal 11 while reading the table Order Details"},
-        {"signal after two tables", kJet3, JetFile::Step::Table, 3, segmentationFault,
+        {"signal after two tables", kJet3, {JetFile::Step::Table, 3, Action::Crash, ""},
          "libmdb stopped with signal 11 while reading the table Products"},
-        {"words, then a signal", kJet3, JetFile::Step::Open, 1, printThenCrash,
+        {"words, then a signal", kJet3, {JetFile::Step::Open, 1, Action::Crash, "a\nb\n a \nc\n\nd\ne\nf\ng"},
          "libmdb stopped with signal 11 while reading its list of tables (libmdb: a; b; c; d; e; and 2 more)"},
-        {"silent in a table", kJet4, JetFile::Step::Row, 1, stallForever,
+        {"silent in a table", kJet4, {JetFile::Step::Row, 1, Action::Stall, ""},
          "libmdb gave no answer for 0.5 seconds while reading the table DateTest, and was stopped",
          std::chrono::milliseconds(500)},
-        {"repeating itself at the start", kJet4, JetFile::Step::Open, 1, repeatForever,
+        {"repeating itself at the start", kJet4, {JetFile::Step::Open, 1, Action::Repeat, "still here\n"},
          "libmdb gave no answer for 0.5 seconds while reading its list of tables, and was stopped (libmdb: still "
          "here)",
          std::chrono::milliseconds(500)},
     };
     for (const auto& c : cases) {
         const std::string path = fixture(c.fixture);
-        ScopedReaderFault fault(c.step, c.nth, c.fault);
+        ScopedReaderFault fault(c.fault);
         ScopedSilenceLimit limit(c.silence);
         std::optional<ComError> error;
         {
@@ -448,18 +428,18 @@ TEST_F(JetFileTest, LeavesNoDescriptorOrProcessBehind) {
     struct Case {
         const char* name;
         const std::string& path;
-        std::optional<std::pair<JetFile::Step, std::function<void()>>> fault;
+        std::optional<Action> fault;
     };
     const Case cases[] = {
         {"healthy", healthy, std::nullopt},
         {"damaged", damaged, std::nullopt},
-        {"crashed", healthy, std::pair{JetFile::Step::Row, std::function<void()>(segmentationFault)}},
-        {"stalled", healthy, std::pair{JetFile::Step::Row, std::function<void()>(stallForever)}},
+        {"crashed", healthy, Action::Crash},
+        {"stalled", healthy, Action::Stall},
     };
     const size_t before = openDescriptors();
     for (const auto& c : cases) {
         std::optional<ScopedReaderFault> fault;
-        if (c.fault) fault.emplace(c.fault->first, 2, c.fault->second);
+        if (c.fault) fault.emplace(JetFile::Fault{JetFile::Step::Row, 2, *c.fault, ""});
         ScopedSilenceLimit limit(std::chrono::milliseconds(c.fault ? 500 : 0));
         try {
             readWhole(c.path);
