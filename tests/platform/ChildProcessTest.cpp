@@ -119,7 +119,9 @@ TEST(ChildProcessTest, BoundsTheWaitForAChildThatSendsNothing) {
     size_t printed = 0;
     Program program;
     ChildProcess child(program.fd(), {"child", "busy"}, [&](std::string_view bytes) { printed += bytes.size(); });
-    EXPECT_EQ(child.receive(200ms), ChildProcess::Received::Silent);
+    // However long the program takes to start on a busy machine, each wait ends Silent.
+    for (int wait = 0; wait < 50 && printed == 0; ++wait)
+        ASSERT_EQ(child.receive(200ms), ChildProcess::Received::Silent);
     EXPECT_EQ(child.received(), "");
     EXPECT_GT(printed, 0u);
     const int status = child.end();

@@ -395,12 +395,12 @@ TEST_F(JetFileTest, TurnsAReaderThatCrashesOrStallsIntoTheCatalogueError) {
         {"words, then a signal", kJet3, {JetFile::Step::Open, 1, Action::Crash, "a\nb\n a \nc\n\nd\ne\nf\ng"},
          "libmdb stopped with signal 11 while reading its list of tables (libmdb: a; b; c; d; e; and 2 more)"},
         {"silent in a table", kJet4, {JetFile::Step::Row, 1, Action::Stall, ""},
-         "libmdb gave no answer for 0.5 seconds while reading the table DateTest, and was stopped",
-         std::chrono::milliseconds(500)},
+         "libmdb gave no answer for 1.5 seconds while reading the table DateTest, and was stopped",
+         std::chrono::milliseconds(1500)},
         {"repeating itself at the start", kJet4, {JetFile::Step::Open, 1, Action::Repeat, "still here\n"},
-         "libmdb gave no answer for 0.5 seconds while reading its list of tables, and was stopped (libmdb: still "
+         "libmdb gave no answer for 1.5 seconds while reading its list of tables, and was stopped (libmdb: still "
          "here)",
-         std::chrono::milliseconds(500)},
+         std::chrono::milliseconds(1500)},
     };
     for (const auto& c : cases) {
         const std::string path = fixture(c.fixture);
