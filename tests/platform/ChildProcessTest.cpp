@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <pthread.h>
 #include <string>
@@ -72,6 +73,34 @@ TEST(ChildProcessTest, GivesTheProgramItsChannelAndItsStreamsAlone) {
     EXPECT_EQ(receiveAll(child), "0 1 2 3 default blocked");
     EXPECT_EQ(printed, "to standard output\nto standard error\n");
     const int status = child.end();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// A host that has closed its standard input and output: the program's descriptor, the channel and
+// the pipes take those numbers, and the child still finds each in its place.
+TEST(ChildProcessTest, PlacesTheDescriptorsWhereTheHostHasClosedItsStandardStreams) {
+    std::fflush(stdout);
+    const int savedInput = ::dup(STDIN_FILENO);
+    const int savedOutput = ::dup(STDOUT_FILENO);
+    ASSERT_GE(savedInput, 0);
+    ASSERT_GE(savedOutput, 0);
+    ::close(STDIN_FILENO);
+    ::close(STDOUT_FILENO);
+    std::string printed;
+    std::string received;
+    int status = -1;
+    {
+        Program program;  // takes descriptor 0
+        ChildProcess child(program.fd(), {"child", "report"}, [&](std::string_view bytes) { printed += bytes; });
+        received = receiveAll(child);
+        status = child.end();
+    }
+    ::dup2(savedInput, STDIN_FILENO);
+    ::dup2(savedOutput, STDOUT_FILENO);
+    ::close(savedInput);
+    ::close(savedOutput);
+    EXPECT_EQ(received, "0 1 2 3 default blocked");
+    EXPECT_EQ(printed, "to standard output\nto standard error\n");
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
