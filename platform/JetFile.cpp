@@ -3,6 +3,7 @@
 #include "kestrium/platform/ComError.h"
 #include "platform/ChildProcess.h"
 #include "platform/Database.h"
+#include "platform/FileWriting.h"
 #include "platform/JetFrame.h"
 
 #include <algorithm>
@@ -158,18 +159,13 @@ int readerProgram() {
     int fd = ::memfd_create("kestrium-jet-reader", MFD_CLOEXEC | MFD_ALLOW_SEALING | kExecutable);
     if (fd < 0 && errno == EINVAL) fd = ::memfd_create("kestrium-jet-reader", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (fd < 0) return -1;
-    std::string_view image(kestrium_jet_reader_start,
-                           static_cast<size_t>(kestrium_jet_reader_end - kestrium_jet_reader_start));
-    while (!image.empty()) {
-        const ssize_t written = ::write(fd, image.data(), image.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            const int error = written < 0 ? errno : EIO;
-            ::close(fd);
-            errno = error;
-            return -1;
-        }
-        image.remove_prefix(static_cast<size_t>(written));
+    const std::string_view image(kestrium_jet_reader_start,
+                                 static_cast<size_t>(kestrium_jet_reader_end - kestrium_jet_reader_start));
+    if (!fs::writeAll(fd, image)) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
     }
     if (::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
         const int error = errno;
@@ -185,16 +181,9 @@ int readerProgram() {
 std::vector<std::string> readerArguments(const std::string& path, size_t pageSize, size_t pages) {
     std::vector<std::string> arguments{"kestrium-jet-reader", path, std::to_string(pageSize), std::to_string(pages)};
     if (!readerFault) return arguments;
-    using Step = JetFile::Step;
-    using Action = JetFile::Fault::Action;
-    const Step step = readerFault->step;
-    const Action action = readerFault->action;
-    arguments.push_back(step == Step::Open ? "open" : step == Step::Table ? "table" : "row");
+    arguments.emplace_back(jetframe::kStepWords.at(static_cast<size_t>(readerFault->step)));
     arguments.push_back(std::to_string(readerFault->nth));
-    arguments.push_back(action == Action::Crash   ? "crash"
-                        : action == Action::Abort ? "abort"
-                        : action == Action::Stall ? "stall"
-                                                  : "repeat");
+    arguments.emplace_back(jetframe::kActionWords.at(static_cast<size_t>(readerFault->action)));
     arguments.push_back(readerFault->printed);
     return arguments;
 }

@@ -97,7 +97,7 @@ public:
         Action action;
         std::string printed;
     };
-    // The fault of the readings that the calling thread starts; nothing removes it.
+    // The fault of the readings that the calling thread starts; std::nullopt removes it.
     static void setFault(std::optional<Fault> fault);
     // For tests: the silence limit of the readings the calling thread starts; zero restores
     // kSilenceLimit.

@@ -5,6 +5,7 @@
 // built from this library's sources, into one image.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -25,5 +26,10 @@ enum class CellKind : char { Null, Integer, Number, Text };
 // Written to the reading process's standard error after each part, so that what libmdb printed is
 // told apart by part: bytes that libmdb does not print.
 constexpr std::string_view kEndOfPart{"\0\x1e" "end of part\x1e\0", 15};
+
+// A test's fault (JetFile::Fault) reaches the reading process as arguments: its step and its action
+// are each the word at the enumerator's place in these lists.
+constexpr std::array<std::string_view, 3> kStepWords{"open", "table", "row"};
+constexpr std::array<std::string_view, 4> kActionWords{"crash", "abort", "stall", "repeat"};
 
 }  // namespace kestrium::db::jetframe

@@ -8,6 +8,7 @@
 #include <mdbtools.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <csignal>
@@ -334,16 +335,9 @@ constexpr size_t kSendPiece = 64 * 1024;
 // Where the library hands the reading process its end of the channel.
 constexpr int kChannel = 3;
 
-// A test's fault, from the program's arguments: at the nth time the process reaches the step, it
-// writes the text to standard error and then does what the action says.
-struct Fault {
-    JetFile::Step step;
-    long nth;
-    JetFile::Fault::Action action;
-    std::string printed;
-};
-std::optional<Fault> fault;
-long stepsReached = 0;
+// A test's fault, from the program's arguments; the count of its step reached so far.
+std::optional<JetFile::Fault> fault;
+int stepsReached = 0;
 
 void atStep(JetFile::Step step) {
     if (!fault || step != fault->step || ++stepsReached != fault->nth) return;
@@ -489,30 +483,30 @@ int serve(int channel, const std::string& path, size_t pageSize, size_t pages) {
     return 0;
 }
 
-// A whole decimal number of at least `least`, or nothing.
-std::optional<long> wholeNumber(std::string_view text, long least) {
-    long value = 0;
+// A whole decimal number from 1 up, or nothing.
+template <class Number>
+std::optional<Number> positiveNumber(std::string_view text) {
+    Number value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < least) return std::nullopt;
+    if (error != std::errc() || end != text.data() + text.size() || value < 1) return std::nullopt;
     return value;
 }
 
-std::optional<Fault> faultOf(char** arguments) {
-    using Step = JetFile::Step;
-    using Action = JetFile::Fault::Action;
-    const std::string_view step = arguments[0];
-    const std::string_view action = arguments[2];
-    const auto nth = wholeNumber(arguments[1], 1);
-    Fault read{Step::Open, nth.value_or(0), Action::Crash, arguments[3]};
-    if (step == "table") read.step = Step::Table;
-    else if (step == "row") read.step = Step::Row;
-    else if (step != "open") return std::nullopt;
-    if (action == "abort") read.action = Action::Abort;
-    else if (action == "stall") read.action = Action::Stall;
-    else if (action == "repeat") read.action = Action::Repeat;
-    else if (action != "crash") return std::nullopt;
-    if (!nth) return std::nullopt;
-    return read;
+// The place of `word` in `words` as the enumerator at that place, or nothing.
+template <class Enum, size_t N>
+std::optional<Enum> enumeratorOf(std::string_view word, const std::array<std::string_view, N>& words) {
+    const auto found = std::find(words.begin(), words.end(), word);
+    if (found == words.end()) return std::nullopt;
+    return static_cast<Enum>(found - words.begin());
+}
+
+// The fault from its four arguments: step, count, action and the text printed first.
+std::optional<JetFile::Fault> faultOf(char** arguments) {
+    const auto step = enumeratorOf<JetFile::Step>(arguments[0], jetframe::kStepWords);
+    const auto nth = positiveNumber<int>(arguments[1]);
+    const auto action = enumeratorOf<JetFile::Fault::Action>(arguments[2], jetframe::kActionWords);
+    if (!step || !nth || !action) return std::nullopt;
+    return JetFile::Fault{*step, *nth, *action, arguments[3]};
 }
 
 }  // namespace
@@ -540,8 +534,8 @@ void JetReader::run(int argc, char** argv) {
                    stderr);
         ::_exit(2);
     }
-    const auto pageSize = wholeNumber(argv[2], 1);
-    const auto pages = wholeNumber(argv[3], 1);
+    const auto pageSize = positiveNumber<size_t>(argv[2]);
+    const auto pages = positiveNumber<size_t>(argv[3]);
     if (argc == 8) fault = faultOf(argv + 4);
     if (!pageSize || !pages || (argc == 8 && !fault)) {
         std::fputs("kestrium-jet-reader: arguments out of form\n", stderr);
@@ -549,7 +543,7 @@ void JetReader::run(int argc, char** argv) {
     }
     int status = 1;
     try {
-        status = serve(kChannel, argv[1], static_cast<size_t>(*pageSize), static_cast<size_t>(*pages));
+        status = serve(kChannel, argv[1], *pageSize, *pages);
     } catch (...) {
         // Nothing could be sent (no memory for a frame): the library hears the process stop.
     }
