@@ -63,6 +63,7 @@ void runImport(Host& host, const ImportArguments& arguments, bool fragment) {
     std::string name;
     importer.SaveStyle(name);
     out() << "Saved style " << name << " to " << style->styleFilePath() << "\n";
+    for (const std::string& warning : style->SaveWarnings()) err() << "Warning: " << warning << "\n";
     if (importer.RefusedLines() == 0) {
         out() << importer.Outcome() << "\n";
         return;

@@ -97,6 +97,7 @@ void save(Style& style) {
     std::string name;
     style.WriteStyle(name);
     out() << "Saved style " << name << " to " << style.styleFilePath() << "\n";
+    for (const std::string& warning : style.SaveWarnings()) err() << "Warning: " << warning << "\n";
 }
 
 void getSetting(Host& host, const std::string& stylePath, const std::string& attributeId) {

@@ -46,6 +46,7 @@ void saveStyle(Style& style) {
     style.WriteStyle(name);
     out() << "Saved style " << name << " to " << style.styleFilePath() << "\n"
               << "State: " << style.StyleState() << "\n";
+    for (const std::string& warning : style.SaveWarnings()) err() << "Warning: " << warning << "\n";
 }
 
 }  // namespace

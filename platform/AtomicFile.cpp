@@ -30,8 +30,8 @@ int injectedFault(AtomicFile::Step step, const std::string& target) {
 void AtomicFile::setFaultHook(FaultHook hook) { faultHook = std::move(hook); }
 
 // One look at the old file serves both the read-only refusal and the permission bits it passes on.
-AtomicFile::AtomicFile(std::string target, fs::Sync sync, Bits bits, unsigned given, std::string temporary)
-    : target_(std::move(target)), temporary_(std::move(temporary)), sync_(sync) {
+AtomicFile::AtomicFile(std::string target, fs::Sync sync, Bits bits, unsigned given)
+    : target_(std::move(target)), sync_(sync) {
     if (bits == Bits::Given || (bits == Bits::Kept && given != 0)) mode_ = given & 07777;
     struct stat old {};
     if (bits != Bits::Fresh && ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
@@ -42,13 +42,16 @@ AtomicFile::AtomicFile(std::string target, fs::Sync sync, Bits bits, unsigned gi
         if (!mode_) mode_ = old.st_mode & 07777;
     }
     if (const int error = injectedFault(Step::Create, target_)) fs::raiseFileError(error, target_);
-    if (temporary_.empty()) {
-        fd_ = fs::createTemporaryBeside(target_, temporary_);
-    } else {
-        // A name its caller owns is no save's temporary: no sweep of abandoned temporaries looks
-        // for it, so it needs no lock to tell it from one.
-        fd_ = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    }
+    fd_ = fs::createTemporaryBeside(target_, temporary_);
+    if (fd_ < 0) fs::raiseFileError(errno, target_);
+}
+
+// A staged name lies in a folder of the batch's own: no sweep of abandoned temporaries looks for
+// it, so it needs no lock to tell it from one.
+AtomicFile::AtomicFile(int folder, std::string name, std::string target, std::optional<unsigned> mode)
+    : target_(std::move(target)), temporary_(std::move(name)), folder_(folder), sync_(fs::Sync::Durable), mode_(mode) {
+    if (const int error = injectedFault(Step::Create, target_)) fs::raiseFileError(error, target_);
+    fd_ = ::openat(folder_, temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd_ < 0) fs::raiseFileError(errno, target_);
 }
 
@@ -57,7 +60,7 @@ AtomicFile::~AtomicFile() { discard(); }
 void AtomicFile::discard() {
     buffer_ = {};
     if (fd_ < 0) return;
-    ::unlink(temporary_.c_str());
+    ::unlinkat(folder_, temporary_.c_str(), 0);
     ::close(fd_);
     fd_ = -1;
 }
@@ -118,23 +121,13 @@ void AtomicFile::rename() {
     fd_ = -1;
 }
 
-bool AtomicFile::renameIfFree() {
+uint64_t AtomicFile::keep() {
     finish();
-    if (const int error = injectedFault(Step::Rename, target_)) fail(error);
-    if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) != 0) {
-        if (errno == EEXIST) return false;
-        // A file system that cannot refuse to replace in one call: a link takes the name only
-        // while it is free.
-        if (errno != EINVAL && errno != ENOSYS) fail(errno);
-        if (::link(temporary_.c_str(), target_.c_str()) != 0) {
-            if (errno == EEXIST) return false;
-            fail(errno);
-        }
-        ::unlink(temporary_.c_str());
-    }
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) fail(errno);
     ::close(fd_);
     fd_ = -1;
-    return true;
+    return static_cast<uint64_t>(info.st_size);
 }
 
 void AtomicFile::commit() {

@@ -1,16 +1,19 @@
 // A file replaced as a whole. Its new content goes to a temporary file beside it
 // ("<name>.radXXXXX.tmp", locked while it is open, so that a later save can tell one that a process
-// left behind when it died, and remove it; or under a name its caller gives, as a batch of files
-// does, whose journal then answers for it after a kill); only commit() gives the temporary file the target's
-// name, by a rename, so every reader, a failure and a kill meet the old file or the new one whole,
-// never a part. The content may be written in pieces, so that a large file never has to be held
-// in memory; pieces of any size, as they are gathered into writes of some tens of kilobytes.
-// An AtomicFile that is destroyed uncommitted removes its temporary file and leaves the
+// left behind when it died, and remove it), or to a staged file that a batch of files (FileBatch)
+// makes in a folder of its own and renames itself; only commit() gives the temporary file the
+// target's name, by a rename, so every reader, a failure and a kill meet the old file or the new
+// one whole, never a part. The content may be written in pieces, so that a large file never has to
+// be held in memory; pieces of any size, as they are gathered into writes of some tens of
+// kilobytes. An AtomicFile that is destroyed uncommitted removes its temporary file and leaves the
 // target as it was. Failures raise the runtime's file errors with the target's path.
 #pragma once
 
 #include "kestrium/platform/FileSystem.h"
 
+#include <fcntl.h>
+
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,11 +32,14 @@ public:
                   // 0666 less the umask
     };
 
-    // Makes the temporary file (76 when the folder is missing, 70 when it cannot be written): under
-    // the name `temporary` when one is given (a name its caller owns and that must not exist yet),
-    // otherwise under a fresh temporary name.
+    // Makes the temporary file beside the target (76 when the folder is missing, 70 when it cannot
+    // be written).
     explicit AtomicFile(std::string target, fs::Sync sync = fs::Sync::Durable, Bits bits = Bits::FromOld,
-                        unsigned given = 0, std::string temporary = {});
+                        unsigned given = 0);
+    // A staged file: made as `name` in the folder open at `folder` (never through a link, never
+    // over a file), durable, with permission bits `mode` (none: 0666 less the umask). `target` is
+    // the file it is to become, for messages. The caller renames it, after keep().
+    AtomicFile(int folder, std::string name, std::string target, std::optional<unsigned> mode);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -52,9 +58,8 @@ public:
     // finish() and the rename alone, for a caller that renames several files and syncs their
     // folders itself (fs::syncFolderOf).
     void rename();
-    // As rename(), but only while nothing has the target's name: false, and the temporary kept
-    // (it goes with this object), when something has.
-    bool renameIfFree();
+    // A staged file finished and closed, left under its name for its caller: its size in bytes.
+    uint64_t keep();
 
     const std::string& target() const { return target_; }
 
@@ -78,6 +83,7 @@ private:
 
     std::string target_;
     std::string temporary_;
+    int folder_ = AT_FDCWD;  // where the temporary's name lies
     fs::Sync sync_;
     std::optional<unsigned> mode_;
     int fd_ = -1;

@@ -15,15 +15,32 @@
 namespace kestrium {
 namespace {
 
-constexpr std::string_view kHeader = "kestrium batch journal 2";
+constexpr std::string_view kHeader = "kestrium batch journal 3";
+constexpr std::string_view kEarlierHeader = "kestrium batch journal 2";
 constexpr std::string_view kDigits = "0123456789abcdefghijklmnopqrstuvwxyz";
 constexpr size_t kIdLength = 8;
+// More than any style writes in one batch; a larger number is no journal of this program's.
+constexpr uint64_t kMostPuts = 1000;
+
+bool isId(std::string_view id) { return id.size() == kIdLength && id.find_first_not_of(kDigits) == std::string_view::npos; }
+
+// FNV-1a: not a secret, only a check that every byte the writer synced is there.
+std::string checksum(std::string_view bytes) {
+    uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ULL;
+    }
+    char text[17];
+    for (int i = 15; i >= 0; --i, hash >>= 4) text[i] = "0123456789abcdef"[hash & 15];
+    return std::string(text, 16);
+}
 
 std::string fileText(const std::optional<FileId>& id) {
     return id ? std::to_string(id->device) + ":" + std::to_string(id->inode) : "-";
 }
 
-// Digits only, as fileText writes them; anything else is no file of this program's writing.
+// Digits only, as the writer writes them.
 std::optional<unsigned long long> number(std::string_view text) {
     unsigned long long value = 0;
     if (text.empty() || text.size() > 20) return std::nullopt;
@@ -50,67 +67,37 @@ std::pair<std::string_view, std::string_view> firstWord(std::string_view line) {
     return {line.substr(0, blank), line.substr(blank + 1)};
 }
 
-const char* kindWord(BatchJournal::Kind kind) {
-    switch (kind) {
-    case BatchJournal::Kind::Export: return "export";
-    case BatchJournal::Kind::Save: return "save";
-    case BatchJournal::Kind::Copy: return "copy";
-    }
-    return "";
-}
-
-const char* actionWord(BatchJournal::Action action) {
-    switch (action) {
-    case BatchJournal::Action::Replace: return "replace";
-    case BatchJournal::Action::Remove: return "remove";
-    case BatchJournal::Action::Commit: return "commit";
-    case BatchJournal::Action::Add: return "add";
-    }
-    return "";
-}
-
-BatchJournal::Reading unusable(std::string why) {
+BatchJournal::Reading withState(BatchJournal::Reading::State state, std::string why = {}) {
     BatchJournal::Reading reading;
-    reading.state = BatchJournal::Reading::State::Unusable;
+    reading.state = state;
     reading.reason = std::move(why);
     return reading;
 }
 
-// Checks the plan read against what the folder allows its kind; the reason it is not, or "".
+BatchJournal::Reading unusable(std::string why) { return withState(BatchJournal::Reading::State::Unusable, std::move(why)); }
+
+// Checks a whole plan against what the folder allows; the reason it is not, or "".
 std::string disallowed(const BatchJournal::Plan& plan, const BatchNames& names) {
-    using Action = BatchJournal::Action;
-    std::vector<std::string> seen;
-    size_t commits = 0;
-    for (const BatchJournal::Target& target : plan.targets) {
-        if (std::find(seen.begin(), seen.end(), target.name) != seen.end())
-            return "it names " + target.name + " twice";
-        seen.push_back(target.name);
-        if (target.action == Action::Commit && plan.kind != BatchJournal::Kind::Save)
-            return "it " + std::string(actionWord(target.action)) + "s " + target.name + " in a batch of another kind";
-        switch (target.action) {
-        case Action::Replace:
-        case Action::Remove:
-            if (!names.isTarget(target.name)) return "it names " + target.name + ", which no export of the style writes";
-            break;
-        case Action::Commit:
-            ++commits;
-            if (target.name != names.commitFile) return "it commits " + target.name + ", which is not the style file";
-            break;
-        case Action::Add:
-            if (!names.mayAdd(target.name)) return "it adds " + target.name + ", a name no batch may make";
-            break;
-        }
+    std::vector<std::string_view> seen;
+    const auto twice = [&](std::string_view name) {
+        if (std::find(seen.begin(), seen.end(), name) != seen.end()) return true;
+        seen.push_back(name);
+        return false;
+    };
+    for (const BatchJournal::Put& put : plan.puts) {
+        if (twice(put.name)) return "it names " + put.name + " twice";
+        // A file of the batch's own goes only where nothing stood: never over a user's file.
+        if (put.name != names.commitFile && !names.isTarget(put.name) && (put.old || !names.mayAdd(put.name)))
+            return "it names " + put.name + ", which no change of the style writes";
     }
-    if (plan.kind == BatchJournal::Kind::Copy) return plan.targets.empty() ? std::string() : "a copy journal names no file";
-    if (plan.targets.empty()) return "it names no file";
-    if (plan.kind == BatchJournal::Kind::Save && (commits != 1 || plan.targets.size() < 2))
-        return "a save batch must commit the style file with another file";
-    for (const BatchJournal::Spelling& spelling : plan.spellings) {
-        const std::string& of = plan.targets[spelling.target].name;
-        if (spelling.name == of || !text::iequals(spelling.name, of) || !names.mayAdd(spelling.name) ||
-            names.isTarget(spelling.name))
-            return "it names " + spelling.name + " as another spelling of " + of;
+    for (const BatchJournal::Remove& remove : plan.removes) {
+        if (twice(remove.name)) return "it names " + remove.name + " twice";
+        const bool spelling = std::any_of(names.targets.begin(), names.targets.end(),
+                                          [&](const std::string& target) { return text::iequals(target, remove.name); });
+        if (!spelling || !(names.isTarget(remove.name) || names.mayAdd(remove.name)))
+            return "it removes " + remove.name + ", which no export of the style removes";
     }
+    if (plan.puts.empty() && plan.removes.empty()) return "it names no file";
     return {};
 }
 
@@ -121,10 +108,9 @@ bool BatchNames::isTarget(std::string_view name) const {
 }
 
 bool BatchNames::mayAdd(std::string_view name) const {
-    if (!fs::isSingleLevelName(name) || name == journal || name == commitFile || isTarget(name)) return false;
-    if (std::find(reserved.begin(), reserved.end(), name) != reserved.end()) return false;
-    // A name of the batch form, of whatever target, is a batch's own.
-    return !BatchJournal::isBatchName(name);
+    if (!fs::isSingleLevelName(name) || name == commitFile || name == BatchJournal::kStagingFolder || isTarget(name))
+        return false;
+    return std::find(reserved.begin(), reserved.end(), name) == reserved.end();
 }
 
 std::string BatchJournal::newId() {
@@ -135,146 +121,98 @@ std::string BatchJournal::newId() {
     return id;
 }
 
-bool BatchJournal::isId(std::string_view id) {
-    return id.size() == kIdLength && id.find_first_not_of(kDigits) == std::string_view::npos;
-}
-
-std::string BatchJournal::newName(std::string_view target, std::string_view id) {
-    return std::string(target) + "." + std::string(id) + ".new";
-}
-
-std::string BatchJournal::oldName(std::string_view target, std::string_view id) {
-    return std::string(target) + "." + std::string(id) + ".old";
-}
-
-bool BatchJournal::isBatchName(std::string_view name) {
-    // ".<id>.new" or ".<id>.old" after a target of at least one character.
-    if (name.size() <= kIdLength + 5) return false;
-    const std::string_view rest = name.substr(name.size() - kIdLength - 5);
-    return rest[0] == '.' && isId(rest.substr(1, kIdLength)) && (rest.ends_with(".new") || rest.ends_with(".old"));
+std::string BatchJournal::stagedName(std::string_view id, size_t number) {
+    return std::string(id) + "." + std::to_string(number);
 }
 
 std::string BatchJournal::text(const Plan& plan) {
-    std::string text = std::string(kHeader) + "\nid " + plan.id + "\nkind " + kindWord(plan.kind) + "\n";
-    for (const Target& target : plan.targets) {
-        text += actionWord(target.action);
-        if (target.action == Action::Replace || target.action == Action::Remove)
-            text.append(" ").append(fileText(target.old));
-        text.append(" ").append(target.name).append("\n");
+    std::string text;
+    text.append(kHeader).append("\nid ").append(plan.id).append("\n");
+    for (size_t i = 0; i < plan.puts.size(); ++i) {
+        const Put& put = plan.puts[i];
+        text.append("put ").append(std::to_string(i)).append(" ").append(std::to_string(put.bytes)).append(" ");
+        text.append(fileText(put.old)).append(" ").append(put.name).append("\n");
     }
-    for (const Spelling& spelling : plan.spellings) {
-        text.append("spelling ").append(fileText(spelling.id)).append(" ").append(std::to_string(spelling.target));
-        text.append(" ").append(spelling.name).append("\n");
-    }
-    return text + "end\n";
+    for (const Remove& remove : plan.removes)
+        text.append("remove ").append(fileText(remove.old)).append(" ").append(remove.name).append("\n");
+    return sealed(std::move(text));
 }
 
-std::string BatchJournal::commitRecord(const Plan& plan) {
-    std::string record;
-    for (size_t i = 0; i < plan.targets.size(); ++i)
-        if (plan.targets[i].made) record += "made " + std::to_string(i) + " " + fileText(plan.targets[i].made) + "\n";
-    return record + "committed\n";
+std::string BatchJournal::sealed(std::string lines) {
+    const std::string sum = checksum(lines);
+    return lines.append("end ").append(sum).append("\n");
 }
 
 BatchJournal::Reading BatchJournal::parse(std::string_view bytes, const BatchNames& names) {
-    if (bytes.empty()) return unusable("it is empty");
+    using State = Reading::State;
     if (bytes.size() > kMaxBytes) return unusable("it is larger than any journal this program writes");
-    if (bytes.back() != '\n') return unusable("it is cut short: its last line is incomplete");
+    if (bytes.starts_with(std::string(kEarlierHeader) + "\n"))
+        return unusable("it was written by an earlier version of this program, whose change only that version can "
+                        "finish");
+    // Whole means ended by its checksum line, which matches every byte before it. Anything less is a
+    // journal whose writing never finished, so its batch never committed.
+    const size_t end = bytes.rfind("end ");
+    if (bytes.empty() || bytes.back() != '\n' || end == std::string_view::npos || (end > 0 && bytes[end - 1] != '\n') ||
+        bytes.substr(end + 4) != checksum(bytes.substr(0, end)) + "\n")
+        return withState(State::Torn);
     std::vector<std::string_view> lines;
-    for (size_t at = 0; at < bytes.size();) {
-        const size_t end = bytes.find('\n', at);
-        lines.push_back(bytes.substr(at, end - at));
-        at = end + 1;
+    for (size_t at = 0; at < end;) {
+        const size_t next = bytes.find('\n', at);
+        lines.push_back(bytes.substr(at, next - at));
+        at = next + 1;
     }
-    // Every line is what this program writes: printable text, no carriage return, no NUL.
+    // A whole journal that is not of this program's form was planted, or written by another
+    // program: it is left as it is.
+    const auto notOurs = [](std::string_view line) {
+        return unusable("its line \"" + std::string(line) + "\" is not of the form this program writes");
+    };
     for (std::string_view line : lines)
         if (text::holdsControlCharacter(line)) return unusable("a line of it holds a control character");
-    if (lines[0] != kHeader) return unusable("it does not begin with the heading of a journal of this program");
+    if (lines.empty() || lines[0] != kHeader) return unusable("it does not begin with the heading of a journal of this program");
     Reading reading;
     Plan& plan = reading.plan;
-    size_t at = 1;
-    auto next = [&](std::string_view word) -> std::optional<std::string_view> {
-        if (at >= lines.size()) return std::nullopt;
-        const auto [first, rest] = firstWord(lines[at]);
-        if (first != word) return std::nullopt;
-        ++at;
-        return rest;
-    };
-    const auto id = next("id");
-    if (!id) return unusable("it is cut short, or holds no batch id");
-    if (!isId(*id)) return unusable("its batch id is not of the form this program writes");
-    plan.id = std::string(*id);
-    const auto kind = next("kind");
-    if (!kind || (*kind != "export" && *kind != "save" && *kind != "copy"))
-        return unusable("it is cut short, or names no kind of batch");
-    plan.kind = *kind == "export" ? Kind::Export : *kind == "save" ? Kind::Save : Kind::Copy;
-    bool ended = false;
-    for (; at < lines.size() && !ended; ++at) {
+    if (lines.size() < 2 || !lines[1].starts_with("id ") || !isId(lines[1].substr(3)))
+        return unusable("its batch id is not of the form this program writes");
+    plan.id = std::string(lines[1].substr(3));
+    for (size_t at = 2; at < lines.size(); ++at) {
         const std::string_view line = lines[at];
-        if (line == "end") {
-            ended = true;
-            continue;
-        }
         const auto [word, rest] = firstWord(line);
-        std::string_view name = rest;
-        Target target;
-        if (word == "replace" || word == "remove") {
-            const auto [file, targetName] = firstWord(rest);
-            const auto old = parseFile(file);
-            if (!old) return unusable("its line \"" + std::string(line) + "\" is not of the form this program writes");
-            target.old = *old;
-            target.action = word == "replace" ? Action::Replace : Action::Remove;
-            name = targetName;
-        } else if (word == "commit" || word == "add") {
-            target.action = word == "commit" ? Action::Commit : Action::Add;
-        } else if (word == "spelling") {
-            const auto [file, more] = firstWord(rest);
-            const auto [numberText, spellingName] = firstWord(more);
-            const auto id = parseFile(file);
+        std::string_view name;
+        if (word == "put") {
+            const auto [numberText, more] = firstWord(rest);
+            const auto [sizeText, more2] = firstWord(more);
+            const auto [fileWord, putName] = firstWord(more2);
             const auto index = number(numberText);
-            if (!id || !*id || !index || *index >= plan.targets.size() || !fs::isSingleLevelName(spellingName))
-                return unusable("its line \"" + std::string(line) + "\" is not of the form this program writes");
-            plan.spellings.push_back({std::string(spellingName), **id, static_cast<size_t>(*index), 0});
-            continue;
+            const auto size = number(sizeText);
+            const auto old = parseFile(fileWord);
+            if (!index || *index != plan.puts.size() || *index >= kMostPuts || !size || !old || !plan.removes.empty())
+                return notOurs(line);
+            plan.puts.push_back({std::string(putName), *size, *old});
+            name = putName;
+        } else if (word == "remove") {
+            const auto [fileWord, removeName] = firstWord(rest);
+            const auto old = parseFile(fileWord);
+            if (!old || !*old) return notOurs(line);
+            plan.removes.push_back({std::string(removeName), **old});
+            name = removeName;
         } else {
-            return unusable("its line \"" + std::string(line) + "\" is not of the form this program writes");
+            return notOurs(line);
         }
         if (!fs::isSingleLevelName(name)) return unusable("it names " + std::string(name) + ", which is not a name in its folder");
-        target.name = std::string(name);
-        plan.targets.push_back(std::move(target));
     }
-    if (!ended) return unusable("it is cut short before its end line");
     if (const std::string why = disallowed(plan, names); !why.empty()) return unusable(why);
-    for (; at < lines.size(); ++at) {
-        const std::string_view line = lines[at];
-        if (line == "committed" && plan.kind == Kind::Export && !plan.committed) {
-            plan.committed = true;
-            continue;
-        }
-        if (line == "rolled back" && plan.committed && !plan.rolledBack) {
-            plan.rolledBack = true;
-            continue;
-        }
-        const auto [word, rest] = firstWord(line);
-        const auto [numberText, file] = firstWord(rest);
-        const auto index = number(numberText);
-        const auto made = parseFile(file);
-        if (word != "made" || plan.committed || !index || *index >= plan.targets.size() || !made || !*made ||
-            plan.targets[*index].action != Action::Replace)
-            return unusable("its line \"" + std::string(line) + "\" is not of the form this program writes");
-        plan.targets[*index].made = *made;
-    }
-    reading.state = Reading::State::Read;
+    reading.state = State::Read;
     return reading;
 }
 
-BatchJournal::Reading BatchJournal::read(const FolderHandle& folder, const BatchNames& names) {
-    const int fd = ::openat(folder.fd(), names.journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+BatchJournal::Reading BatchJournal::read(const FolderHandle& staging, const BatchNames& names) {
+    const std::string name(kName);
+    const int fd = ::openat(staging.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT) return {};
         // What stands there, when it is not a file that can be opened: a link is never followed.
-        if (const auto info = folder.entry(names.journal); info && !S_ISREG(info->st_mode))
+        if (const auto info = staging.entry(name); info && !S_ISREG(info->st_mode))
             return unusable("it is " + fs::kindOf(info->st_mode) + ", not a file");
         return unusable("it cannot be opened: " + std::string(std::strerror(error)));
     }
@@ -294,11 +232,17 @@ BatchJournal::Reading BatchJournal::read(const FolderHandle& folder, const Batch
         bytes.resize(used);
     }
     ::close(fd);
-    if (error != 0) return unusable("it cannot be read: " + std::string(std::strerror(error)));
-    if (!S_ISREG(info.st_mode)) return unusable("it is " + fs::kindOf(info.st_mode) + ", not a file");
-    if (static_cast<uint64_t>(info.st_size) > kMaxBytes || bytes.size() > kMaxBytes)
-        return unusable("it is larger (" + std::to_string(info.st_size) + " bytes) than any journal this program writes");
-    return parse(bytes, names);
+    Reading reading;
+    if (error != 0)
+        reading = unusable("it cannot be read: " + std::string(std::strerror(error)));
+    else if (!S_ISREG(info.st_mode))
+        reading = unusable("it is " + fs::kindOf(info.st_mode) + ", not a file");
+    else if (static_cast<uint64_t>(info.st_size) > kMaxBytes || bytes.size() > kMaxBytes)
+        reading = unusable("it is larger (" + std::to_string(info.st_size) + " bytes) than any journal this program writes");
+    else
+        reading = parse(bytes, names);
+    reading.info = info;
+    return reading;
 }
 
 }  // namespace kestrium

@@ -12,14 +12,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
 #include <utility>
 
 namespace kestrium {
 namespace {
 
 using Step = FileBatch::Step;
-using Action = BatchJournal::Action;
 using Plan = BatchJournal::Plan;
 
 thread_local FileBatch::FaultHook batchFaultHook;
@@ -31,220 +29,105 @@ void raiseOnFault(Step step, const std::string& path) {
     if (const int error = injectedFault(step, path)) fs::raiseFileError(error, path);
 }
 
-// ---- Acting on names of the folder, each step open to a test's hook ----
-
-bool removeName(const FolderHandle& folder, const std::string& name) {
-    raiseOnFault(Step::Remove, folder.pathOf(name));
-    return folder.remove(name);
-}
-
-void renameName(const FolderHandle& folder, const std::string& from, const std::string& to) {
-    raiseOnFault(Step::Rename, folder.pathOf(to));
-    folder.rename(from, to);
-}
-
-bool renameIfFree(const FolderHandle& folder, const std::string& from, const std::string& to) {
-    raiseOnFault(Step::Rename, folder.pathOf(to));
-    return folder.renameNoReplace(from, to);
-}
-
 void syncFolder(const FolderHandle& folder) {
     raiseOnFault(Step::Sync, folder.path());
     folder.sync();
 }
 
-bool exists(const FolderHandle& folder, const std::string& name) { return folder.entry(name).has_value(); }
+const std::string kStaging(BatchJournal::kStagingFolder);
+const std::string kJournal(BatchJournal::kName);
 
-// ---- The journal ----
+std::string belongsTo(const struct stat& info) {
+    return "it belongs to " + FolderHandle::userName(info.st_uid) + ", who may not change the files of this folder himself";
+}
 
-// Written whole and only then given the journal's name, so that a kill never leaves a journal cut
-// short: what has the journal's name is always whole. The file is made without a name where the
-// file system can, so that a kill before it has one leaves nothing; elsewhere it is made under a
-// name of the batch, which the next batch's sweep removes.
-void placeJournal(const FolderHandle& folder, const BatchNames& names, const Plan& plan) {
-    const std::string journal = folder.pathOf(names.journal);
-    const std::string temporary = BatchJournal::newName(names.journal, plan.id);
-    raiseOnFault(Step::Journal, journal);
-    bool unnamed = true;
-    int fd = ::openat(folder.fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOSYS)
-            fs::raiseFileError(errno, journal);
-        unnamed = false;
-        fd = ::openat(folder.fd(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) fs::raiseFileError(errno, folder.pathOf(temporary));
+// ---- What a batch plans, found from the folder as it is ----
+
+// One new content: the target's name, the entry it comes from, its permission bits.
+struct Staged {
+    size_t entry = 0;
+    std::optional<unsigned> mode;
+};
+
+// The staging folder, made when missing with the style folder's permission bits (sticky
+// included) and group, so that whoever may change the style folder may use it as well.
+FolderHandle openStaging(const FolderHandle& folder) {
+    if (auto staging = FolderHandle::inside(folder, kStaging)) return std::move(*staging);
+    const struct stat info = folder.info();
+    if (::mkdirat(folder.fd(), kStaging.c_str(), 0700) != 0 && errno != EEXIST) fs::raiseFileError(errno, folder.pathOf(kStaging));
+    auto staging = FolderHandle::inside(folder, kStaging);
+    if (!staging) fs::raiseFileError(ENOENT, folder.pathOf(kStaging));
+    const struct stat made = staging->info();
+    if (made.st_uid == ::geteuid()) {
+        // The group first: a change of group may clear the set-group bit the mode then sets.
+        if (made.st_gid != info.st_gid) (void)::fchown(staging->fd(), static_cast<uid_t>(-1), info.st_gid);
+        if (::fchmod(staging->fd(), info.st_mode & 07777) != 0) fs::raiseFileError(errno, staging->path());
     }
-    int error = fs::writeAll(fd, BatchJournal::text(plan)) ? 0 : errno;
-    if (error == 0) error = injectedFault(Step::Sync, journal);
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (error == 0 && unnamed) {
-        // The name is given by linking the open file: never over a file that has it.
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        if (::linkat(AT_FDCWD, self.c_str(), folder.fd(), names.journal.c_str(), AT_SYMLINK_FOLLOW) != 0) error = errno;
-    }
-    ::close(fd);
-    if (error == 0 && !unnamed && !folder.renameNoReplace(temporary, names.journal)) error = EEXIST;
-    if (error == 0) return;
-    // A named temporary is the batch's own: the commit's clean-up, or the next one's, removes it.
-    fs::raiseFileError(error, journal);
+    return std::move(*staging);
 }
 
-void appendJournal(const FolderHandle& folder, const BatchNames& names, const std::string& text) {
-    const std::string journal = folder.pathOf(names.journal);
-    raiseOnFault(Step::Journal, journal);
-    const int fd = ::openat(folder.fd(), names.journal.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) fs::raiseFileError(errno, journal);
-    int error = fs::writeAll(fd, text) ? 0 : errno;
-    if (error == 0) error = injectedFault(Step::Sync, journal);
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    ::close(fd);
-    if (error != 0) fs::raiseFileError(error, journal);
-}
-
-// ---- Carrying a plan out ----
-
-// Where the file system makes no hard links, a copy with the same permission bits stands in.
-int copyAs(const FolderHandle& folder, const std::string& from, const std::string& to) {
-    const int source = ::openat(folder.fd(), from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (source < 0) return errno;
-    struct stat info {};
-    int error = ::fstat(source, &info) == 0 && S_ISREG(info.st_mode) ? 0 : EPERM;
-    const int copy = error == 0 ? ::openat(folder.fd(), to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
-    if (error == 0 && copy < 0) error = errno;
-    if (error == 0 && ::fchmod(copy, info.st_mode & 07777) != 0) error = errno;
-    if (error == 0) error = fs::copyContents(source, copy);
-    if (error == 0 && ::fsync(copy) != 0) error = errno;
-    ::close(source);
-    if (copy >= 0) ::close(copy);
-    if (error != 0 && copy >= 0) ::unlinkat(folder.fd(), to.c_str(), 0);
-    return error;
-}
-
-// The old file kept under its second name until the batch is through.
-void keepSecondName(const FolderHandle& folder, const std::string& name, const std::string& id) {
-    const std::string second = BatchJournal::oldName(name, id);
-    raiseOnFault(Step::Link, folder.pathOf(second));
-    if (::linkat(folder.fd(), name.c_str(), folder.fd(), second.c_str(), 0) == 0) return;
-    const int error = errno;
-    if (error == EEXIST || copyAs(folder, name, second) != 0) fs::raiseFileError(error, folder.pathOf(name));
-}
-
-// The files to remove and the other spellings, once every new file is in place: each only while
-// it is still the file it was when the batch began.
-void removeWhatGoes(const FolderHandle& folder, const Plan& plan) {
-    for (const BatchJournal::Target& target : plan.targets)
-        if (target.action == Action::Remove && target.old && folder.idOf(target.name) == target.old)
-            removeName(folder, target.name);
-    for (const BatchJournal::Spelling& spelling : plan.spellings)
-        if (folder.idOf(spelling.name) == spelling.id) removeName(folder, spelling.name);
-}
-
-// Whether every new file of an export is still there to take its name, or has taken it. A failed
-// rename removes its new file, so a batch whose failure was being undone when a kill came may
-// have lost one before its journal said so; such a batch can only go back.
-bool canRollForward(const FolderHandle& folder, const Plan& plan) {
-    for (const BatchJournal::Target& target : plan.targets)
-        if (target.action == Action::Replace && !exists(folder, BatchJournal::newName(target.name, plan.id)) &&
-            !(target.made && folder.idOf(target.name) == target.made))
-            return false;
-    return true;
-}
-
-// A committed export that a kill cut short: each new file takes its name where the target still
-// holds what it held when the batch began, or nothing; a file put there since is left alone.
-void rollForward(const FolderHandle& folder, const Plan& plan) {
-    for (const BatchJournal::Target& target : plan.targets) {
-        const std::string made = BatchJournal::newName(target.name, plan.id);
-        if (target.action == Action::Add && exists(folder, made)) renameIfFree(folder, made, target.name);
-        if (target.action != Action::Replace || !exists(folder, made)) continue;
-        const auto now = folder.idOf(target.name);
-        if (!now)
-            renameIfFree(folder, made, target.name);
-        else if (now == target.old)
-            renameName(folder, made, target.name);
-    }
-    removeWhatGoes(folder, plan);
-    syncFolder(folder);
-}
-
-// Puts the old files back: over a target only while it holds the batch's own new file, and under a
-// name that nothing has. Every old file is tried; the first failure is raised at the end.
-void rollBack(const FolderHandle& folder, const Plan& plan) {
-    std::exception_ptr failed;
-    auto attempt = [&](const auto& step) {
+// Empties the staging folder of what no journal names (the journal is settled by then): staged
+// files a batch that died left. What cannot go is said, for the next batch tries again.
+void sweep(const FolderHandle& staging, std::vector<std::string>& warnings) {
+    for (const std::string& name : staging.names()) {
+        if (name == kJournal) continue;
         try {
-            step();
-        } catch (const ComError&) {
-            // Noted and raised at the end: the other old files are put back all the same.
-            if (!failed) failed = std::current_exception();
+            // A folder is none of this program's making there: left as it is.
+            if (const auto info = staging.entry(name); !info || S_ISDIR(info->st_mode)) continue;
+            raiseOnFault(Step::Remove, staging.pathOf(name));
+            staging.remove(name);
+        } catch (const ComError& error) {
+            warnings.push_back("A working file could not be removed: " + error.description());
         }
+    }
+}
+
+// Puts each staged file still there in its target's place, where the target holds what it held
+// when the batch began (or the new file is in place already), and removes what goes; then syncs
+// the style folder (unless the caller does). What someone else changed meanwhile is kept and said in `left`. The same
+// step finishes a batch in its own process and after a kill.
+void carryForward(const FolderHandle& folder, const FolderHandle& staging, const Plan& plan, std::vector<std::string>& left,
+                  bool sync = true) {
+    const auto changed = [&](const std::string& name) {
+        left.push_back(folder.pathOf(name) + " was changed by someone else while the style's change was under way; it "
+                                             "is kept, and the change's new content for it was not put in its place.");
     };
-    auto putBack = [&](const std::string& name, const std::optional<FileId>& made) {
-        const std::string second = BatchJournal::oldName(name, plan.id);
-        if (!exists(folder, second)) return;
-        const auto now = folder.idOf(name);
-        if (!now)
-            attempt([&] { renameIfFree(folder, second, name); });
-        else if (made && now == made)
-            attempt([&] { renameName(folder, second, name); });
-    };
-    for (auto target = plan.targets.rbegin(); target != plan.targets.rend(); ++target) {
-        if (target->action == Action::Replace && !target->old) {
-            if (target->made && folder.idOf(target->name) == target->made)
-                attempt([&] { removeName(folder, target->name); });
+    for (size_t i = 0; i < plan.puts.size(); ++i) {
+        const BatchJournal::Put& put = plan.puts[i];
+        const std::string staged = BatchJournal::stagedName(plan.id, i);
+        const auto stagedInfo = staging.entry(staged);
+        if (!stagedInfo) continue;  // in place already
+        const auto now = folder.entry(put.name);
+        if (now && FileId::of(*now) == FileId::of(*stagedInfo)) {
+            // In place, its staged name kept by a power cut that lost the rename's other half.
+            staging.remove(staged);
             continue;
         }
-        if (target->action == Action::Replace || target->action == Action::Remove)
-            putBack(target->name, target->action == Action::Replace ? target->made : std::nullopt);
-    }
-    for (const BatchJournal::Spelling& spelling : plan.spellings) putBack(spelling.name, std::nullopt);
-    attempt([&] { syncFolder(folder); });
-    if (failed) std::rethrow_exception(failed);
-}
-
-// A save batch is committed once the style file's new content took the style file's name, which
-// happens after the style file got its second name: the new content gone while the second name is
-// there. The rest of it then takes its place as a committed export's does.
-bool saveCommitted(const FolderHandle& folder, const Plan& plan) {
-    for (const BatchJournal::Target& target : plan.targets)
-        if (target.action == Action::Commit && (exists(folder, BatchJournal::newName(target.name, plan.id)) ||
-                                                !exists(folder, BatchJournal::oldName(target.name, plan.id))))
-            return false;
-    return true;
-}
-
-// Removes every name the batch made beside its targets, then the journal (when there is one and
-// every name went). Every removal is tried; the first failure is raised at the end, the journal
-// then kept, so that the next recovery removes what is left.
-// `done`: the batch went through in this process, so its new contents all took their names and
-// only the second names are left to go.
-void cleanUp(const FolderHandle& folder, const Plan& plan, const std::string& journal, bool done = false) {
-    std::exception_ptr failed;
-    // A name that is not there (never made, or gone already) is no failure.
-    auto remove = [&](const std::string& name) {
-        try {
-            removeName(folder, name);
-        } catch (const ComError&) {
-            // Noted and raised below; the other names still go.
-            if (!failed) failed = std::current_exception();
+        if (!S_ISREG(stagedInfo->st_mode) || static_cast<uint64_t>(stagedInfo->st_size) != put.bytes) {
+            left.push_back(staging.pathOf(staged) + " is not the file the change staged; " + folder.pathOf(put.name) +
+                           " is kept as it is.");
+            continue;
         }
-    };
-    for (const BatchJournal::Target& target : plan.targets) {
-        if (!done) remove(BatchJournal::newName(target.name, plan.id));
-        if (!done || (target.old && target.action != Action::Add)) remove(BatchJournal::oldName(target.name, plan.id));
+        raiseOnFault(Step::Rename, folder.pathOf(put.name));
+        if (!put.old || !now) {
+            if (!staging.renameToIfFree(staged, folder, put.name)) changed(put.name);
+        } else if (FileId::of(*now) == *put.old) {
+            staging.renameTo(staged, folder, put.name);
+        } else {
+            changed(put.name);
+        }
     }
-    for (const BatchJournal::Spelling& spelling : plan.spellings) remove(BatchJournal::oldName(spelling.name, plan.id));
-    if (!journal.empty() && !done) remove(BatchJournal::newName(journal, plan.id));
-    if (failed) std::rethrow_exception(failed);
-    if (!journal.empty()) removeName(folder, journal);
+    for (const BatchJournal::Remove& remove : plan.removes) {
+        if (folder.idOf(remove.name) != remove.old) continue;
+        raiseOnFault(Step::Remove, folder.pathOf(remove.name));
+        folder.remove(remove.name);
+    }
+    if (sync) syncFolder(folder);
 }
 
-// Names of the batch form that no journal claims: what a batch left when a power cut took its
-// journal's name with it. Every batch of the folder runs under the folder owner's lock, which the
-// caller holds, so a name of that form that no journal claims is no running batch's.
-void sweepOrphans(const FolderHandle& folder, const std::vector<std::string>& listing) {
-    for (const std::string& name : listing)
-        if (BatchJournal::isBatchName(name)) removeName(folder, name);
+void removeJournal(const FolderHandle& staging) {
+    raiseOnFault(Step::Remove, staging.pathOf(kJournal));
+    staging.remove(kJournal);
 }
 
 [[noreturn]] void raiseUnusable(const FileBatch::Recovery& found) {
@@ -253,34 +136,34 @@ void sweepOrphans(const FolderHandle& folder, const std::vector<std::string>& li
                      "; nothing was changed. Once the folder's files are checked, remove the journal)");
 }
 
-// Settles a journal read whole: forward or back for an export, placed or dropped for a save.
-void settle(const FolderHandle& folder, const Plan& plan, const BatchNames& names) {
-    if (plan.kind == BatchJournal::Kind::Save) {
-        if (saveCommitted(folder, plan)) rollForward(folder, plan);
-    } else if (plan.committed) {
-        if (!plan.rolledBack && canRollForward(folder, plan))
-            rollForward(folder, plan);
-        else
-            rollBack(folder, plan);
-    }
-    cleanUp(folder, plan, names.journal);
-}
-
-// The bits a new file of the batch takes: a target known only under another spelling passes that
-// file's bits on.
-void bitsFor(const Plan& plan, size_t index, AtomicFile::Bits& bits, unsigned& given) {
-    if (bits != AtomicFile::Bits::Kept || plan.targets[index].old) return;
-    for (const BatchJournal::Spelling& spelling : plan.spellings)
-        if (spelling.target == index) {
-            bits = AtomicFile::Bits::Given;
-            given = spelling.bits;
-            return;
-        }
+// Writes the journal and syncs it: the commit. A failure takes the journal away again, so that
+// the batch is known as never committed.
+void writeJournal(const FolderHandle& staging, const Plan& plan) {
+    const std::string path = staging.pathOf(kJournal);
+    raiseOnFault(Step::Journal, path);
+    const int fd = ::openat(staging.fd(), kJournal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) fs::raiseFileError(errno, path);
+    int error = fs::writeAll(fd, BatchJournal::text(plan)) ? 0 : errno;
+    if (error == 0) error = injectedFault(Step::Sync, path);
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    ::close(fd);
+    if (error == 0) return;
+    ::unlinkat(staging.fd(), kJournal.c_str(), 0);
+    fs::raiseFileError(error, path);
 }
 
 }  // namespace
 
 void FileBatch::setFaultHook(FaultHook hook) { batchFaultHook = std::move(hook); }
+
+void FileBatch::faultPoint(Step step, const std::string& path) { raiseOnFault(step, path); }
+
+FolderHandle FileBatch::stagingFolder(const FolderHandle& folder) {
+    FolderHandle staging = openStaging(folder);
+    if (const struct stat info = staging.info(); !folder.ownerMayChange(info))
+        raiseRuntime(RuntimeError::PathFileAccess, staging.path() + " (" + belongsTo(info) + "; nothing was changed)");
+    return staging;
+}
 
 FileBatch::FileBatch() = default;
 FileBatch::FileBatch(BatchNames names) : names_(std::move(names)) {}
@@ -311,6 +194,7 @@ void FileBatch::remove(const std::string& target) {
 void FileBatch::commitFile(const std::string& target, Writer write) {
     Entry& entry = entryFor(target);
     entry.action = Action::Commit;
+    entry.bits = AtomicFile::Bits::FromOld;
     entry.write = std::move(write);
 }
 
@@ -323,41 +207,59 @@ void FileBatch::add(const std::string& target, Writer write, std::function<bool(
     entry.given = mode;
 }
 
+std::string FileBatch::journalPath(const BatchNames& names) {
+    return fs::join(fs::join(names.folder, kStaging), kJournal);
+}
+
 bool FileBatch::hasJournal(const BatchNames& names) {
     struct stat info {};
-    const std::string journal = fs::join(names.folder, names.journal);
+    const std::string journal = journalPath(names);
     if (::lstat(journal.c_str(), &info) == 0) return true;
     if (errno == ENOENT || errno == ENOTDIR) return false;
     fs::raiseFileError(errno, journal);
 }
 
-void FileBatch::beginCopy(const BatchNames& names) {
-    const FolderHandle folder(names.folder);
-    Plan plan;
-    plan.id = BatchJournal::newId();
-    plan.kind = BatchJournal::Kind::Copy;
-    placeJournal(folder, names, plan);
-    syncFolder(folder);
-}
-
-bool FileBatch::isUnfinishedCopy(const BatchNames& names) {
-    const FolderHandle folder(names.folder);
-    const BatchJournal::Reading reading = BatchJournal::read(folder, names);
-    return reading.state == BatchJournal::Reading::State::Read && reading.plan.kind == BatchJournal::Kind::Copy;
-}
-
 FileBatch::Recovery FileBatch::recover(const BatchNames& names) {
     Recovery found;
-    found.journal = fs::join(names.folder, names.journal);
+    found.journal = journalPath(names);
     const FolderHandle folder(names.folder);
-    const BatchJournal::Reading reading = BatchJournal::read(folder, names);
-    if (reading.state == BatchJournal::Reading::State::None) return found;
+    const auto staging = FolderHandle::inside(folder, kStaging);
+    if (!staging) return found;
+    const BatchJournal::Reading reading = BatchJournal::read(*staging, names);
+    if (reading.state == BatchJournal::Reading::State::None) {
+        // Staged files with no journal are a batch's that never committed.
+        sweep(*staging, found.left);
+        return found;
+    }
+    found.state = Recovery::State::Unusable;
+    // Whoever left the journal or the staging folder must have been able to make the change himself.
+    if (const struct stat info = staging->info(); !folder.ownerMayChange(info)) {
+        found.reason = "its folder " + staging->path() + ": " + belongsTo(info);
+        return found;
+    }
+    if (reading.info.st_nlink > 0 && !folder.ownerMayChange(reading.info)) {
+        found.reason = belongsTo(reading.info);
+        return found;
+    }
     if (reading.state == BatchJournal::Reading::State::Unusable) {
-        found.state = Recovery::State::Unusable;
         found.reason = reading.reason;
         return found;
     }
-    settle(folder, reading.plan, names);
+    if (reading.state == BatchJournal::Reading::State::Read) {
+        const Plan& plan = reading.plan;
+        for (size_t i = 0; i < plan.puts.size(); ++i) {
+            const std::string staged = BatchJournal::stagedName(plan.id, i);
+            if (const auto info = staging->entry(staged); info && !folder.ownerMayChange(*info)) {
+                found.reason = "its file " + staging->pathOf(staged) + ": " + belongsTo(*info);
+                return found;
+            }
+        }
+        carryForward(folder, *staging, plan, found.left);
+    }
+    // A whole journal is carried forward, a torn one never committed: either way it goes, and with
+    // it the staged files it leaves.
+    removeJournal(*staging);
+    sweep(*staging, found.left);
     found.state = Recovery::State::Settled;
     return found;
 }
@@ -366,13 +268,10 @@ void FileBatch::commit() {
     std::vector<Entry> entries = std::move(entries_);
     entries_.clear();
     warnings_.clear();
-    commitEntries(entries);
-}
-
-void FileBatch::commitEntries(std::vector<Entry>& entries) {
     if (names_) {
         const Recovery settled = recover(*names_);
         if (settled.state == Recovery::State::Unusable) raiseUnusable(settled);
+        warnings_ = settled.left;
     }
     if (entries.empty()) return;
 
@@ -385,153 +284,155 @@ void FileBatch::commitEntries(std::vector<Entry>& entries) {
     }
     const FolderHandle folder(folderPath, entries.front().target);
 
-    // What stands under each name now (found once, from one listing of the folder), and the
-    // other spellings that are to go with it. Anything but a file in the way is refused before
-    // anything is made.
-    const std::vector<std::string> listing = folder.names();
-    if (names_) sweepOrphans(folder, listing);
+    // What stands under each name now, and the other spellings that are to go with it, found from
+    // one listing of the folder (taken only where a spelling can matter). Anything but a file in
+    // the way is refused before anything is made.
+    const bool spellingsMatter = std::any_of(entries.begin(), entries.end(), [](const Entry& entry) {
+        return entry.action == Action::Replace || entry.action == Action::Remove;
+    });
+    const std::vector<std::string> listing = spellingsMatter ? folder.names() : std::vector<std::string>();
     Plan plan;
-    plan.id = BatchJournal::newId();
-    plan.kind = std::any_of(entries.begin(), entries.end(), [](const Entry& entry) { return entry.action == Action::Commit; })
-                    ? BatchJournal::Kind::Save
-                    : BatchJournal::Kind::Export;
+    std::vector<Staged> staged;
     for (size_t i = 0; i < entries.size(); ++i) {
-        const std::string name = fs::fileName(entries[i].target);
+        const Entry& entry = entries[i];
+        const std::string name = fs::fileName(entry.target);
         const auto info = folder.entry(name);
-        if (info && !S_ISREG(info->st_mode) && !S_ISLNK(info->st_mode)) fs::raiseNotAFile(entries[i].target, fs::kindOf(info->st_mode));
-        plan.targets.push_back({name, entries[i].action, info ? std::optional(FileId::of(*info)) : std::nullopt, {}});
-        if (entries[i].action != Action::Replace && entries[i].action != Action::Remove) continue;
+        if (info && !S_ISREG(info->st_mode) && !S_ISLNK(info->st_mode)) fs::raiseNotAFile(entry.target, fs::kindOf(info->st_mode));
+        const std::optional<FileId> old = info ? std::optional(FileId::of(*info)) : std::nullopt;
+        const bool oldFile = info && S_ISREG(info->st_mode);
+        if (entry.action == Action::Add && info) {
+            // An added file that is there already is kept when it holds the same content; another
+            // file under the name is never replaced, and the batch is refused before anything is made.
+            const int fd = ::openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            struct stat there {};
+            const bool same = fd >= 0 && ::fstat(fd, &there) == 0 && S_ISREG(there.st_mode) && entry.sameAs(fd);
+            if (fd >= 0) ::close(fd);
+            if (!same)
+                raiseRuntime(RuntimeError::FileAlreadyExists,
+                             entry.target + " (another file has the name; it is kept, and nothing was changed)");
+            continue;
+        }
+        std::optional<unsigned> mode;
+        if (entry.action != Action::Remove) {
+            const unsigned oldMode = oldFile ? static_cast<unsigned>(info->st_mode & 07777) : 0;
+            if (oldFile && (entry.bits == AtomicFile::Bits::FromOld || entry.bits == AtomicFile::Bits::Given) &&
+                (oldMode & S_IWUSR) == 0)
+                raiseRuntime(RuntimeError::PermissionDenied, entry.target);
+            if (entry.bits == AtomicFile::Bits::Given || (entry.bits == AtomicFile::Bits::Kept && entry.given != 0))
+                mode = entry.given & 07777;
+            if (oldFile && (entry.bits == AtomicFile::Bits::Kept || !mode) && entry.bits != AtomicFile::Bits::Fresh)
+                mode = oldMode;
+        }
         for (const std::string& other : listing) {
-            if (other == name || !text::iequals(other, name)) continue;
-            if (std::any_of(entries.begin(), entries.end(),
-                            [&](const Entry& entry) { return fs::fileName(entry.target) == other; }))
+            if (entry.action == Action::Commit || other == name || !text::iequals(other, name)) continue;
+            if (std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return fs::fileName(e.target) == other; }))
                 continue;
             const auto spelling = folder.entry(other);
-            if (!spelling || !S_ISREG(spelling->st_mode) || FileId::of(*spelling) == plan.targets.back().old) continue;
-            plan.spellings.push_back({other, FileId::of(*spelling), i, static_cast<unsigned>(spelling->st_mode & 07777)});
+            if (!spelling || !S_ISREG(spelling->st_mode) || FileId::of(*spelling) == old) continue;
+            plan.removes.push_back({other, FileId::of(*spelling)});
+            // A target known only under another spelling passes that file's bits on.
+            if (!info && entry.bits == AtomicFile::Bits::Kept)
+                mode = static_cast<unsigned>(spelling->st_mode & 07777);
         }
+        if (entry.action == Action::Remove) {
+            if (old) plan.removes.push_back({name, *old});
+            continue;
+        }
+        plan.puts.push_back({name, 0, old});
+        staged.push_back({i, mode});
     }
+    // Another spelling goes after the targets are in place; the targets that go, with them.
+    std::stable_partition(plan.removes.begin(), plan.removes.end(), [&](const BatchJournal::Remove& remove) {
+        return std::none_of(entries.begin(), entries.end(), [&](const Entry& e) { return fs::fileName(e.target) == remove.name; });
+    });
+    if (plan.puts.empty() && plan.removes.empty()) return;
 
-    // A journal names only what the folder's owner allows: a batch that would write another is
-    // refused before anything is made, as its journal could never be acted on.
-    if (names_) {
-        const BatchJournal::Reading planned = BatchJournal::parse(BatchJournal::text(plan), *names_);
-        if (planned.state != BatchJournal::Reading::State::Read)
-            raiseRuntime(RuntimeError::PathFileAccess, fs::join(folderPath, names_->journal) + " (" + planned.reason + ")");
-    }
-
-    // An added file that is there already is kept when it holds the same content; another file
-    // under the name is never replaced, and the batch is refused before anything is made.
-    for (size_t i = entries.size(); i-- > 0;) {
-        if (entries[i].action != Action::Add || !plan.targets[i].old) continue;
-        const int fd = ::openat(folder.fd(), plan.targets[i].name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        struct stat there {};
-        const bool same = fd >= 0 && ::fstat(fd, &there) == 0 && S_ISREG(there.st_mode) && entries[i].sameAs(fd);
-        if (fd >= 0) ::close(fd);
-        if (!same)
-            raiseRuntime(RuntimeError::FileAlreadyExists,
-                         entries[i].target + " (another file has the name; it is kept, and nothing was changed)");
-        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
-        plan.targets.erase(plan.targets.begin() + static_cast<std::ptrdiff_t>(i));
-        for (BatchJournal::Spelling& spelling : plan.spellings)
-            if (spelling.target > i) --spelling.target;
-    }
-
-    // A change of one file alone is an atomic replacement: a journal would buy nothing.
-    const bool single = entries.size() == 1 && plan.spellings.empty() &&
-                        (entries[0].action == Action::Replace || entries[0].action == Action::Commit);
-    std::vector<std::unique_ptr<AtomicFile>> files(entries.size());
-    auto makeFile = [&](size_t i) {
-        const Entry& entry = entries[i];
-        AtomicFile::Bits bits = entry.action == Action::Commit ? AtomicFile::Bits::FromOld : entry.bits;
-        unsigned given = entry.given;
-        bitsFor(plan, i, bits, given);
-        const std::string temporary = folder.pathOf(BatchJournal::newName(plan.targets[i].name, plan.id));
-        files[i] = std::make_unique<AtomicFile>(entry.target, fs::Sync::Durable, bits, given, temporary);
-        if (entry.bytes)
-            files[i]->write(*entry.bytes);
-        else if (entry.write)
-            entry.write(*files[i]);
-        files[i]->finish();
-        plan.targets[i].made = folder.idOf(BatchJournal::newName(plan.targets[i].name, plan.id));
-    };
-    if (single) {
-        makeFile(0);
-        files[0]->rename();
+    if (!names_) {
+        // Outside a style folder each file is replaced on its own.
+        for (const Staged& one : staged) {
+            const Entry& entry = entries[one.entry];
+            AtomicFile file(entry.target, fs::Sync::Durable, one.mode ? AtomicFile::Bits::Kept : AtomicFile::Bits::Fresh,
+                            one.mode.value_or(0));
+            if (entry.bytes) file.write(*entry.bytes);
+            if (entry.write) entry.write(file);
+            file.commit();
+        }
+        for (const BatchJournal::Remove& remove : plan.removes)
+            if (folder.idOf(remove.name) == remove.old) folder.remove(remove.name);
         syncFolder(folder);
         return;
     }
 
-    const std::string journal = names_ ? names_->journal : std::string();
-    const bool save = plan.kind == BatchJournal::Kind::Save;
-    // A save commits by its style file's rename: its new content is made first and goes last, so
-    // that any other new content of the batch without it means the batch was committed.
-    const auto isCommit = [&](size_t i) { return entries[i].action == Action::Commit; };
-    bool committed = false;
+    // A batch never names what the folder's owner does not allow: its journal could never be
+    // acted on.
+    plan.id = BatchJournal::newId();
+    if (const auto planned = BatchJournal::parse(BatchJournal::text(plan), *names_);
+        planned.state != BatchJournal::Reading::State::Read)
+        raiseRuntime(RuntimeError::PathFileAccess, journalPath(*names_) + " (" + planned.reason + ")");
+
+    // The recovery above emptied the staging folder of what earlier batches left.
+    const FolderHandle staging = stagingFolder(folder);
+
+    // 1. Every new content, written and synced in the staging folder.
+    size_t made = 0;
     try {
-        if (names_) placeJournal(folder, *names_, plan);
-        for (size_t i = 0; i < entries.size(); ++i)
-            if (isCommit(i)) makeFile(i);
-        for (size_t i = 0; i < entries.size(); ++i)
-            if (entries[i].action == Action::Replace || entries[i].action == Action::Add) makeFile(i);
-        for (const BatchJournal::Target& target : plan.targets)
-            if (target.old && target.action != Action::Add) keepSecondName(folder, target.name, plan.id);
-        for (const BatchJournal::Spelling& spelling : plan.spellings) keepSecondName(folder, spelling.name, plan.id);
-        // One sync makes the journal's name, the new files' and the second names durable
-        // together, before the rename or the record that commits to them.
-        syncFolder(folder);
-        if (!save && names_) appendJournal(folder, *names_, BatchJournal::commitRecord(plan));
-        for (size_t i = 0; i < entries.size(); ++i)
-            if (isCommit(i)) files[i]->rename();
-        committed = true;
-        for (size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].action == Action::Replace) files[i]->rename();
-            if (entries[i].action == Action::Add && !files[i]->renameIfFree())
-                raiseRuntime(RuntimeError::FileAlreadyExists,
-                             entries[i].target + " (another file took the name meanwhile; it is kept)");
+        for (; made < staged.size(); ++made) {
+            const Entry& entry = entries[staged[made].entry];
+            AtomicFile file(staging.fd(), BatchJournal::stagedName(plan.id, made), entry.target, staged[made].mode);
+            if (entry.bytes) file.write(*entry.bytes);
+            if (entry.write) entry.write(file);
+            plan.puts[made].bytes = file.keep();
         }
-        removeWhatGoes(folder, plan);
-        syncFolder(folder);
     } catch (...) {
-        // What the batch made is taken back, every old file put back where the batch changed it,
-        // the style file of a save last; the journal stays when that cannot be done whole, for the
-        // next recovery, which then finishes the change the way the journal says.
-        try {
-            if (committed && !save && names_) appendJournal(folder, *names_, "rolled back\n");
-            // A new content not yet in place goes before the style file's.
-            for (size_t i = 0; i < entries.size(); ++i)
-                if (!isCommit(i)) files[i].reset();
-            if (committed) {
-                // An added file this batch placed goes again; a recovery never removes one, as
-                // only this process knows it for its own.
-                for (const BatchJournal::Target& target : plan.targets)
-                    if (target.action == Action::Add && target.made && folder.idOf(target.name) == target.made)
-                        removeName(folder, target.name);
-                rollBack(folder, plan);
-                for (const BatchJournal::Target& target : plan.targets) {
-                    if (target.action != Action::Commit) continue;
-                    const std::string second = BatchJournal::oldName(target.name, plan.id);
-                    if (exists(folder, second))
-                        renameName(folder, second, target.name);
-                    else if (!target.old && target.made && folder.idOf(target.name) == target.made)
-                        removeName(folder, target.name);
-                }
-            }
-            files.clear();
-            cleanUp(folder, plan, journal);
-        } catch (const ComError&) {
-            // The failure that ended the batch is what the caller hears of; the journal stays and
-            // the next recovery finishes the change.
-        }
+        for (size_t i = 0; i < made; ++i) ::unlinkat(staging.fd(), BatchJournal::stagedName(plan.id, i).c_str(), 0);
         throw;
     }
-    // Done: what is left is only names the batch made. One that cannot go now goes with the next
-    // recovery, as the journal stays for it; the caller hears of it.
-    files.clear();
+    const auto dropStaged = [&] {
+        for (size_t i = 0; i < staged.size(); ++i) ::unlinkat(staging.fd(), BatchJournal::stagedName(plan.id, i).c_str(), 0);
+    };
+
+    // A change of one file needs no journal: its rename is the whole change. A folder that cannot
+    // be synced after it holds the new file all the same, as every reader sees: that is said.
+    if (plan.puts.size() + plan.removes.size() == 1) {
+        std::vector<std::string> left;
+        try {
+            carryForward(folder, staging, plan, left, false);
+        } catch (...) {
+            dropStaged();
+            throw;
+        }
+        try {
+            syncFolder(folder);
+        } catch (const ComError& error) {
+            warnings_.push_back("The change may not survive a power cut: " + error.description());
+        }
+        if (!left.empty()) {
+            dropStaged();
+            raiseRuntime(RuntimeError::FileAlreadyExists, left.front());
+        }
+        return;
+    }
+
+    // 2. The commit: the staged names made durable, then the journal written and synced.
     try {
-        cleanUp(folder, plan, journal, true);
+        syncFolder(staging);
+        writeJournal(staging, plan);
+    } catch (...) {
+        dropStaged();
+        throw;
+    }
+    // 3. Forward only. A failure here leaves the journal, and the next change or reading of the
+    // style finishes the batch.
+    const size_t warned = warnings_.size();
+    carryForward(folder, staging, plan, warnings_);
+    try {
+        removeJournal(staging);
+        // What could not take its place goes with the journal.
+        if (warnings_.size() != warned) dropStaged();
     } catch (const ComError& error) {
-        warnings_.push_back(error.description());
+        warnings_.push_back("The journal of a finished change could not be removed; the next change of the style "
+                            "removes it: " +
+                            error.description());
     }
 }
 

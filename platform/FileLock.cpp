@@ -2,6 +2,9 @@
 
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
+#include "platform/FolderHandle.h"
+
+#include <cstring>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -40,6 +43,45 @@ bool refusesNewFiles(int error) {
     case ENOTDIR: return true;
     default: return false;
     }
+}
+
+// A lock file is opened for writing by everyone who takes the lock (an exclusive lock needs that on
+// network file systems), so its mode lets in, for writing, whoever may write its folder: a lock
+// file a killed command left then stops none of them.
+void shareWithFolderWriters(int fd, const struct stat& file, int folder) {
+    struct stat info {};
+    if (file.st_uid != ::geteuid() || ::fstat(folder, &info) != 0) return;
+    const mode_t wanted = S_IRUSR | S_IWUSR | ((info.st_mode & S_IWGRP) ? S_IRGRP | S_IWGRP : 0) |
+                          ((info.st_mode & S_IWOTH) ? S_IROTH | S_IWOTH : 0);
+    if ((file.st_mode & 07777) != wanted) (void)::fchmod(fd, wanted);
+}
+
+// Whether someone holds a lock on the lock file, judged on a descriptor open for reading.
+bool isHeld(int folder, const std::string& name) {
+    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = isLockedByAnother(fd);
+    ::close(fd);
+    return held;
+}
+
+// Removes a lock file this user cannot open for writing, while no one holds it, where its owner
+// could have removed it himself. A read lock is held while it goes, so that no one takes the lock
+// on the file in between: whoever tries finds the name gone and starts again on a new file.
+bool removeUnheldLockFile(int folder, const std::string& name) {
+    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat file {};
+    struct stat where {};
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    bool removed = false;
+    if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && ::fstat(folder, &where) == 0 &&
+        FolderHandle::ownerMayChange(where, file) && ::fcntl(fd, F_OFD_SETLK, &lock) == 0 && sameFile(folder, name, file))
+        removed = ::unlinkat(folder, name.c_str(), 0) == 0;
+    ::close(fd);
+    return removed;
 }
 
 }  // namespace
@@ -97,16 +139,30 @@ FileLock::FileLock(std::string_view guardedFile, std::chrono::milliseconds timeo
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     auto pause = std::chrono::microseconds(200);
     for (;;) {
-        int fd = ::openat(folder_, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+        int fd = ::openat(folder_, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
         if (fd < 0) {
             const int error = errno;
             // Whatever the open answered (a link in a sticky folder is refused with EACCES), what
             // stands under the name is said for what it is.
             struct stat there {};
-            if (::fstatat(folder_, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(there.st_mode))
-                refuseWhatStands(there.st_mode);
+            const bool exists = ::fstatat(folder_, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
+            if (exists && !S_ISREG(there.st_mode)) refuseWhatStands(there.st_mode);
+            if (exists && (error == EACCES || error == EPERM)) {
+                // A lock file that another user left and that this user may not open for writing:
+                // taken away where its owner could have done so himself and no one holds it.
+                if (removeUnheldLockFile(folder_, name)) continue;
+                if (std::chrono::steady_clock::now() < deadline && isHeld(folder_, name)) {
+                    std::this_thread::sleep_for(pause);
+                    pause = std::min(pause * 2, std::chrono::microseconds(2000));
+                    continue;
+                }
+                release();
+                raiseRuntime(RuntimeError::PathFileAccess,
+                             lockPath_ + " (the lock file cannot be opened for writing: " + std::strerror(error) +
+                                 "; it belongs to " + FolderHandle::userName(there.st_uid) + ")");
+            }
             release();
-            if (folderRefuses && refusesNewFiles(error)) folderRefuses();
+            if (!exists && folderRefuses && refusesNewFiles(error)) folderRefuses();
             fs::raiseFileError(error, lockPath_);
         }
         struct stat info {};
@@ -118,6 +174,7 @@ FileLock::FileLock(std::string_view guardedFile, std::chrono::milliseconds timeo
             // The holder before us may have removed the lock file after we opened it; a lock on a
             // removed file guards nothing, so we start again on the file now under the name.
             if (sameFile(folder_, name, info)) {
+                shareWithFolderWriters(fd, info, folder_);
                 fd_ = fd;
                 held.emplace(lockPath_, 1);
                 return;

@@ -1,6 +1,10 @@
 #include "platform/FolderHandle.h"
 
+#include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
+
+#include <grp.h>
+#include <pwd.h>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -16,6 +20,24 @@ FolderHandle::FolderHandle(std::string path, const std::string& reportAs) : path
     fd_ = ::open(path_.empty() ? "." : path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) fs::raiseFileError(errno, reportAs.empty() ? path_ : reportAs);
 }
+
+FolderHandle::FolderHandle(FolderHandle&& other) noexcept
+    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {}
+
+std::optional<FolderHandle> FolderHandle::inside(const FolderHandle& parent, const std::string& name) {
+    const int fd = ::openat(parent.fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) return std::nullopt;
+        if (const auto info = parent.entry(name); info && !S_ISDIR(info->st_mode))
+            raiseRuntime(RuntimeError::PathFileAccess,
+                         parent.pathOf(name) + " (is " + fs::kindOf(info->st_mode) + ", not a folder of this program's)");
+        fs::raiseFileError(error, parent.pathOf(name));
+    }
+    return FolderHandle(parent.pathOf(name), fd);
+}
+
+FolderHandle::FolderHandle(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
 
 FolderHandle::~FolderHandle() {
     if (fd_ >= 0) ::close(fd_);
@@ -42,22 +64,64 @@ bool FolderHandle::remove(const std::string& name) const {
     fs::raiseFileError(errno, pathOf(name));
 }
 
-void FolderHandle::rename(const std::string& from, const std::string& to) const {
-    if (::renameat(fd_, from.c_str(), fd_, to.c_str()) != 0) fs::raiseFileError(errno, pathOf(to));
+void FolderHandle::renameTo(const std::string& from, const FolderHandle& into, const std::string& to) const {
+    if (::renameat(fd_, from.c_str(), into.fd_, to.c_str()) != 0) fs::raiseFileError(errno, into.pathOf(to));
 }
 
-bool FolderHandle::renameNoReplace(const std::string& from, const std::string& to) const {
-    if (::renameat2(fd_, from.c_str(), fd_, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+bool FolderHandle::renameToIfFree(const std::string& from, const FolderHandle& into, const std::string& to) const {
+    if (::renameat2(fd_, from.c_str(), into.fd_, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno == EEXIST) return false;
-    if (errno != EINVAL && errno != ENOSYS) fs::raiseFileError(errno, pathOf(to));
-    // A file system that cannot refuse to replace in one call: a link takes the name only while it
-    // is free, and the old name then goes.
-    if (::linkat(fd_, from.c_str(), fd_, to.c_str(), 0) != 0) {
-        if (errno == EEXIST) return false;
-        fs::raiseFileError(errno, pathOf(to));
-    }
-    remove(from);
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) fs::raiseFileError(errno, into.pathOf(to));
+    // Where the rename cannot refuse, the name is looked at first; every change of these folders
+    // runs under the style's lock, so only someone acting by hand could take the name between.
+    if (into.entry(to)) return false;
+    renameTo(from, into, to);
     return true;
+}
+
+struct stat FolderHandle::info() const {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) fs::raiseFileError(errno, path_);
+    return info;
+}
+
+namespace {
+
+// Whether user `uid` belongs to group `gid`, by the user database.
+bool isMember(uid_t uid, gid_t gid) {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return false;
+    if (found->pw_gid == gid) return true;
+    int count = 64;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
+        groups.resize(static_cast<size_t>(count));
+        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) return false;
+    }
+    return std::find(groups.begin(), groups.begin() + count, gid) != groups.begin() + count;
+}
+
+}  // namespace
+
+// The folder's owner may change any entry, a sticky folder's too; anyone else, in a sticky folder,
+// only his own.
+bool FolderHandle::ownerMayChange(const struct stat& folder, const struct stat& file) {
+    if (file.st_uid == ::geteuid() || file.st_uid == 0) return true;
+    if (folder.st_uid == file.st_uid) return (folder.st_mode & S_IWUSR) != 0;
+    if (folder.st_mode & S_ISVTX) return false;
+    if (isMember(file.st_uid, folder.st_gid)) return (folder.st_mode & S_IWGRP) != 0;
+    return (folder.st_mode & S_IWOTH) != 0;
+}
+
+std::string FolderHandle::userName(unsigned uid) {
+    char buffer[4096];
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found) return found->pw_name;
+    return "user " + std::to_string(uid);
 }
 
 std::vector<std::string> FolderHandle::names() const {

@@ -31,6 +31,10 @@ public:
     // runtime's file error with the path (or with `reportAs`, the file the caller meant to reach
     // there) when it cannot.
     explicit FolderHandle(std::string path, const std::string& reportAs = {});
+    // The folder `name` one level inside `parent`, not followed when a link; nothing when nothing
+    // has the name. Anything but a folder under the name raises, named for what it is.
+    static std::optional<FolderHandle> inside(const FolderHandle& parent, const std::string& name);
+    FolderHandle(FolderHandle&& other) noexcept;
     ~FolderHandle();
     FolderHandle(const FolderHandle&) = delete;
     FolderHandle& operator=(const FolderHandle&) = delete;
@@ -47,11 +51,21 @@ public:
     // Removes `name` (never a folder); false when it was not there. Raises the file error of any
     // other failure, with the name's path.
     bool remove(const std::string& name) const;
-    // Renames `from` to `to` in the folder, replacing what `to` names; raises.
-    void rename(const std::string& from, const std::string& to) const;
-    // Renames `from` to `to` only while nothing has the name `to`; false (nothing changed) when
-    // something has. Raises any other failure.
-    bool renameNoReplace(const std::string& from, const std::string& to) const;
+    // Renames `from` in this folder to `to` in `into`, replacing what `to` names; raises.
+    void renameTo(const std::string& from, const FolderHandle& into, const std::string& to) const;
+    // The same only while nothing has the name `to`; false (nothing changed) when something has.
+    // Raises any other failure. A file system that can neither refuse a replacement in the rename
+    // nor make a link is asked first whether the name is free.
+    bool renameToIfFree(const std::string& from, const FolderHandle& into, const std::string& to) const;
+    // The folder itself; raises.
+    struct stat info() const;
+    // Whether the owner of `file`, found in this folder, may himself make a change of its entries
+    // in the folder: he is the caller, or the folder is not sticky and he may write it. What a
+    // file someone else left here asks for is done only then, never merely because the caller may.
+    bool ownerMayChange(const struct stat& file) const { return ownerMayChange(info(), file); }
+    static bool ownerMayChange(const struct stat& folder, const struct stat& file);
+    // A user's name for messages ("user 1234" where the user database knows none).
+    static std::string userName(unsigned uid);
     // Makes the folder's entries durable; raises.
     void sync() const;
     // The names in the folder, read once, sorted (not "." or ".."); raises.
@@ -60,6 +74,8 @@ public:
     static std::vector<std::string> namesOf(DIR* listing);
 
 private:
+    FolderHandle(std::string path, int fd);
+
     std::string path_;
     int fd_ = -1;
 };

@@ -223,7 +223,7 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
     // The folder did not exist before (checked above), so a failure takes it away again: a retry
     // then finds the name free.
     // Every style of the project is copied under its lock, once an interrupted change of its
-    // folder is finished, and without the library's working files (journals, lock files,
+    // folder is finished, and without the library's working files (staging folders, lock files,
     // temporaries); the locks are taken in one order, so two copies never wait for each other.
     auto styles = existingProject->Styles()->NewEnum();
     std::sort(styles.begin(), styles.end(),
@@ -244,7 +244,7 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
             // Beside the project's own files: a save's temporary, or the lock file of a file there.
             const bool lockOfFile = relative.ends_with(".lock") &&
                                     fs::existsAsNamed(fs::join(source, relative.substr(0, relative.size() - 5)));
-            return fs::isSaveTemporaryName(relative) || lockOfFile;
+            return fs::isSaveTemporaryName(relative) || lockOfFile || relative == BatchJournal::kStagingFolder;
         }
         if (relative.find('/', slash + 1) != std::string::npos) return false;
         const auto folder = folders.find(relative.substr(0, slash));

@@ -278,20 +278,26 @@ void Style::settleFolderForChange(int32_t message, const std::string& outcome) c
                       outcome + " Once the style's files are checked, remove the journal.");
 }
 
-// With nothing to copy alongside, the style file is replaced on its own; the copies and the file
-// otherwise go as one batch, in which the file's rename commits the copies.
+// With nothing to copy alongside, the style file is replaced on its own (one staged file and its
+// rename); the copies and the file otherwise go as one batch.
 FileStamp Style::commitStyleFile(const Style& owner, const std::string& path, int32_t styleState) {
     FileStamp written;
+    const StyleFolder folder(owner);
+    // A style made by hand outside any folder has no staging folder to keep.
+    std::optional<FileBatch> own;
+    if (owner.Path().empty())
+        own.emplace();
+    else
+        own.emplace(folder.names());
+    FileBatch& batch = *own;
+    batch.commitFile(path, [&](AtomicFile& file) { written = writeStyleText(file, styleState); });
+    saveWarnings_.clear();
     if (copiesOnSave_.empty()) {
-        AtomicFile file(path);
-        written = writeStyleText(file, styleState);
-        file.commit();
+        batch.commit();
+        saveWarnings_ = batch.warnings();
         if (&owner == this) writeRequestedOptionSwitches();
         return written;
     }
-    const StyleFolder folder(owner);
-    FileBatch batch(folder.names());
-    batch.commitFile(path, [&](AtomicFile& file) { written = writeStyleText(file, styleState); });
     folder.addCopies(batch, copiesOnSave_);
     // The option-switch file the save writes goes in the same batch: one commit, one sync.
     if (&owner == this) {
@@ -300,6 +306,7 @@ FileStamp Style::commitStyleFile(const Style& owner, const std::string& path, in
         exportBatch_ = nullptr;
     }
     batch.commit();
+    saveWarnings_ = batch.warnings();
     copiesOnSave_.clear();
     return written;
 }

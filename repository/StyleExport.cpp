@@ -148,6 +148,7 @@ bool Style::ExportStyleAndRecord(const std::string& behaviour) {
         std::string name;
         try {
             WriteStyle(name);
+            exportWarnings_.insert(exportWarnings_.end(), saveWarnings_.begin(), saveWarnings_.end());
         } catch (const ComError& error) {
             // The files are in place; what failed is only the record, and the style file still
             // says an export is pending, so the next export writes them again.

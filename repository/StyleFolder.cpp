@@ -49,13 +49,12 @@ std::function<bool(int fd)> sameContent(const Style::CopyOnSave& copy) {
 
 StyleFolder::StyleFolder(const Style& style) : styleFile_(style.styleFilePath()) {
     names_.folder = style.Path();
-    names_.journal = style.Name() + ".journal";
     names_.commitFile = style.Name() + ".xml";
     names_.targets = style.GeneratorFileNames();
     names_.reserved = {fs::fileName(FileLock::lockFilePath(names_.commitFile))};
 }
 
-std::string StyleFolder::journalPath() const { return fs::join(names_.folder, names_.journal); }
+std::string StyleFolder::journalPath() const { return FileBatch::journalPath(names_); }
 
 FileBatch::Recovery StyleFolder::settle() const {
     if (names_.folder.empty()) return {};
@@ -93,7 +92,10 @@ std::string StyleFolder::settleForReading() const {
         }
         const FileLock lock(styleFile_, FileLock::kDefaultTimeout, [] { throw FolderRefusesWriting{}; });
         const FileBatch::Recovery found = settle();
-        return found.state == FileBatch::Recovery::State::Unusable ? unusableText(found) : std::string();
+        if (found.state == FileBatch::Recovery::State::Unusable) return unusableText(found);
+        std::string left;
+        for (const std::string& sentence : found.left) left += (left.empty() ? "" : " ") + sentence;
+        return left;
     } catch (const FolderRefusesWriting&) {
         return waits;
     } catch (const ComError& error) {
@@ -110,10 +112,8 @@ void StyleFolder::addCopies(FileBatch& batch, const std::vector<Style::CopyOnSav
 }
 
 bool StyleFolder::isWorkingName(std::string_view name) const {
-    if (name == names_.journal || std::find(names_.reserved.begin(), names_.reserved.end(), name) != names_.reserved.end())
-        return true;
-    if (fs::isSaveTemporaryName(name)) return true;
-    return BatchJournal::isBatchName(name);
+    return name == BatchJournal::kStagingFolder ||
+           std::find(names_.reserved.begin(), names_.reserved.end(), name) != names_.reserved.end();
 }
 
 }  // namespace kestrium

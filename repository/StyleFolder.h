@@ -1,7 +1,7 @@
-// A style's folder as the batches that change several of its files at once see it (FileBatch): its
-// one journal ("<STYLE>.journal"), and the names those batches may act on, which only the style
-// says: its style file, which a save batch commits and nothing else ever touches, and the generator
-// files an export writes. Whatever else stands in the folder is no batch's to change.
+// A style's folder as the batches that change its files see it (FileBatch): its staging folder with
+// the one journal, and the names those batches may act on, which only the style says: its style
+// file, which only a save replaces, and the generator files an export writes. Whatever else stands
+// in the folder is no batch's to change.
 //
 // Every change of the folder (a save, an export, a copy) runs under the style's lock and first
 // settles what an interrupted change left (settle()). A reading need not write anything: it
@@ -43,9 +43,8 @@ public:
     // each copied from its source only while that is still the file the import judged.
     void addCopies(FileBatch& batch, const std::vector<Style::CopyOnSave>& copies) const;
 
-    // Whether `name`, one level inside the style folder, is one of the library's own working files
-    // there (the journal, the lock file, a batch's or a save's temporary), which a copy of the
-    // style never takes along.
+    // Whether `name`, one level inside the style folder, is one of the library's own there (the
+    // staging folder, the lock file), which a copy of the style never takes along.
     bool isWorkingName(std::string_view name) const;
 
 private:

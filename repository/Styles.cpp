@@ -6,11 +6,18 @@
 #include "kestrium/Style.h"
 #include "platform/FileBatch.h"
 #include "platform/FileLock.h"
+#include "platform/FolderCopy.h"
+#include "platform/FolderHandle.h"
 #include "repository/StyleFolder.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "kestrium/platform/Xml.h"
 #include "kestrium/platform/CollectionIndex.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 namespace kestrium {
 namespace {
@@ -176,6 +183,11 @@ void Styles::undoAdd(const std::shared_ptr<Style>& style, bool folderExisted, bo
     if (!fileExisted) tryStep([&] { fs::deleteFile(style->styleFilePath(), true); });
 }
 
+// A copy is made whole in the project folder's staging folder, under a name of the program's own,
+// and only then takes its place, never over anything; the project folder is synced before the list
+// names the style. Copies into one project run one at a time, under the project's list lock, so
+// that of two copies to one name the second finds the first's folder and is refused, and a copy
+// that a kill left half made in the staging folder is no running copy's: the next copy removes it.
 std::shared_ptr<Style> Styles::Copy(const std::shared_ptr<Style>& existingStyle, std::string& newStyleName) {
     writableProject();
     if (!existingStyle) raiseRuntime(RuntimeError::ObjectNotSet);
@@ -183,56 +195,65 @@ std::shared_ptr<Style> Styles::Copy(const std::shared_ptr<Style>& existingStyle,
     ValidateNewStyleName(newStyleName);
     auto style = newStyle(newStyleName);
 
+    const FileLock listLock(listFilePath_);
     // The source is copied under its lock, once an interrupted change of it is finished: never a
-    // half-replaced set of generator files, and never its journal, lock file or temporaries,
-    // which are the source's own.
+    // half-replaced set of generator files, and never its staging folder or lock file.
     const FileLock sourceLock(existingStyle->styleFilePath());
     const StyleFolder source(*existingStyle);
     source.settleOrRaise(22076, kStylesClass);
-    // Merging into a folder that is there already could overwrite what another style left in it;
-    // only what a copy cut short left there is taken away first.
-    const std::string destination = style->Path();
-    if (fs::resolve(destination) && !takeBackUnfinishedCopy(*style)) raiseMessage(22076, kStylesClass);
 
-    // The new folder is marked as a copy in progress before anything is copied into it, and the
-    // mark goes once the list names the style: a copy killed midway leaves a folder that no list
-    // names and that the next copy of that name takes away. A failure takes away the folder, and
-    // a retry is not refused.
-    const StyleFolder copy(*style);
+    // Merging into a folder that is there already, under any spelling, could overwrite what
+    // another style or user left in it.
+    const FolderHandle project(projectFolder());
+    if (fs::resolve(style->Path())) raiseMessage(22076, kStylesClass);
+    const FolderHandle staging = FileBatch::stagingFolder(project);
+    for (const std::string& left : staging.names()) {
+        try {
+            FolderCopy::removeTree(staging, left);
+        } catch (const ComError&) {
+            // What cannot go stays in the program's own folder, where it is in no one's way.
+        }
+    }
+    const std::string working = "copy." + BatchJournal::newId();
+    const FolderHandle from(existingStyle->Path());
+    const std::string sourceFile = fs::fileName(existingStyle->styleFilePath());
+    const std::string copyFile = fs::fileName(style->styleFilePath());
+    bool placed = false;
     try {
-        fs::createFolder(destination);
-        FileBatch::beginCopy(copy.names());
-        const std::string sourceFile = fs::fileName(existingStyle->styleFilePath());
-        fs::copyFolder(existingStyle->Path(), destination, [&](const std::string& relative) {
-            return relative == sourceFile || source.isWorkingName(relative);
-        });
-        fs::copyFile(existingStyle->styleFilePath(), style->styleFilePath(), false);
+        if (::mkdirat(staging.fd(), working.c_str(), 0777) != 0) fs::raiseFileError(errno, staging.pathOf(working));
+        {
+            const auto copy = FolderHandle::inside(staging, working);
+            if (!copy) fs::raiseFileError(ENOENT, staging.pathOf(working));
+            FolderCopy::copyTree(from, *copy, [&](const std::string& relative) {
+                return relative == sourceFile || source.isWorkingName(relative);
+            });
+            if (copy->entry(copyFile)) raiseRuntime(RuntimeError::FileAlreadyExists, style->styleFilePath());
+            FolderCopy::copyTree(from, *copy, [&](const std::string& relative) { return relative != sourceFile; });
+            copy->renameTo(sourceFile, *copy, copyFile);
+            FileBatch::faultPoint(FileBatch::Step::Sync, copy->path());
+            copy->sync();
+        }
+        FileBatch::faultPoint(FileBatch::Step::Rename, project.pathOf(newStyleName));
+        if (!staging.renameToIfFree(working, project, newStyleName)) raiseMessage(22076, kStylesClass);
+        placed = true;
+        FileBatch::faultPoint(FileBatch::Step::Sync, project.path());
+        project.sync();
         members_.add(style, newStyleName);
         style->ClearOutputFolders();
         WriteStyleEntry(newStyleName);
     } catch (const ComError&) {
-        undoAdd(style, false, false);
+        if (placed) {
+            undoAdd(style, false, false);
+        } else {
+            try {
+                FolderCopy::removeTree(staging, working);
+            } catch (const ComError&) {
+                // Left in the program's own folder; the next copy removes it.
+            }
+        }
         throw;
     }
-    try {
-        copy.settle();
-    } catch (const ComError&) {
-        // The style is listed and whole; its copy mark goes with its next reading or change.
-    }
     return style;
-}
-
-// A copy cut short leaves a folder that no list names: empty (it was killed before marking it),
-// or holding its copy mark. Either is taken away; anything else under the name stays.
-bool Styles::takeBackUnfinishedCopy(const Style& style) const {
-    if (fs::deleteEmptyFolder(style.Path())) return true;
-    try {
-        if (!FileBatch::isUnfinishedCopy(StyleFolder(style).names())) return false;
-    } catch (const ComError&) {
-        return false;  // not a folder that can be looked into: no copy of this system's
-    }
-    fs::deleteFolder(style.Path(), true);
-    return true;
 }
 
 std::shared_ptr<Style> Styles::copyByValue(std::shared_ptr<Style> existingStyle, std::string newStyleName) {

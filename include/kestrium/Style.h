@@ -145,6 +145,10 @@ public:
     // were in place (the next change of the style folder does). None before an export, after one
     // that was not wanted, or after one that failed.
     const std::vector<std::string>& ExportWarnings() const { return exportWarnings_; }
+    // What the last save of the style file did not finish as it should although the file was
+    // saved, each a sentence for the user: a working file of its own it could not remove, a folder
+    // it could not sync, a file someone else put in place of one the save brought.
+    const std::vector<std::string>& SaveWarnings() const { return saveWarnings_; }
 
     // Which of the optional generator files the last export wrote; the file list names only those.
     struct WrittenFiles {
@@ -319,6 +323,7 @@ private:
     WrittenFiles written_;
     std::vector<ExportedFile> exported_;
     std::vector<std::string> exportWarnings_;
+    std::vector<std::string> saveWarnings_;
     FileBatch* exportBatch_ = nullptr;  // the files of the running export, replaced together at its end
     FileStamp readStamp_;  // what the style file held when it was read or last saved
     bool readFailed_ = false;  // the last reading failed: the tree is not the file's

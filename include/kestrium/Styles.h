@@ -91,7 +91,6 @@ private:
     size_t chosenPosition(const Variant& varIndex) const;
     std::shared_ptr<Style> copyByValue(std::shared_ptr<Style> existingStyle, std::string newStyleName);
     void undoAdd(const std::shared_ptr<Style>& style, bool folderExisted, bool fileExisted);
-    bool takeBackUnfinishedCopy(const Style& style) const;
 
     KeyedList<std::shared_ptr<Style>> members_;
     std::weak_ptr<Project> parent_;

@@ -574,7 +574,7 @@ TEST_F(ImportCommandTest, AKillAtAnyStepOfTheImportLeavesTheOldStyleOrTheNewOneW
     });
     EXPECT_GT(olds, 0);
     EXPECT_GT(news, 0);
-    for (const char* reached : {"batch journal", "batch sync", "batch remove", "file write", "file rename"})
+    for (const char* reached : {"batch journal", "batch sync", "batch remove", "file write", "batch rename"})
         EXPECT_TRUE(kinds.contains(reached)) << reached;
 }
 
@@ -612,7 +612,10 @@ TEST_F(ImportCommandTest, AnErrorAtAnyFileSystemStepOfAnImportIsToldAndLeavesThe
             EXPECT_TRUE(run.status == 1 || run.status == 3) << failed.step << "\n" << run.err;
             EXPECT_NE(told.find(failed.words), std::string::npos) << failed.step << "\n" << told;
             EXPECT_NE(told.find(failed.path), std::string::npos) << failed.step << "\n" << told;
-            EXPECT_EQ(test::treeSnapshot(folder), oldState) << failed.step;
+            // A failure after the save committed leaves the rest of it to the next command.
+            EXPECT_EQ(test::runCommand({"style", "Plant/Refinery/Standard"}).status, 0);
+            const auto found = test::treeSnapshot(folder);
+            EXPECT_TRUE(found == oldState || found == newState) << failed.step;
         },
         [&](const test::TestInstall::HostRun& run) {
             EXPECT_EQ(run.status, 0) << run.err;

@@ -1,9 +1,9 @@
 // What the host's commands make of what an interrupted change left in a style folder, or of what
-// someone planted there to look like it: the journal, the names of a batch, the lock file. Reading
-// commands read the style and warn; commands that would change it refuse, naming the journal and
-// why; and nothing outside the batch's own names ever changes: not the style file, not another
-// style's folder, not a sentinel outside the isometric directory. The same holds when another user
-// planted it all in a sticky folder that both may write.
+// someone planted there to look like it: the journal, staged files, the lock file. Reading commands
+// read the style and warn; commands that would change it refuse, naming the journal and why; and
+// nothing outside the batch's own names ever changes: not the style file, not another style's
+// folder, not a sentinel outside the isometric directory. What another user left is acted on only
+// where that user could have made the change himself.
 #include "cli/HostRunner.h"
 #include "repository/StyleFixture.h"
 #include "support/TestInstall.h"
@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/BatchJournal.h"
 
 #include <filesystem>
 #include <functional>
@@ -63,7 +65,8 @@ protected:
     std::string outside() const { return install.dir() / "outside"; }
     std::string folder() const { return iso() + "/ref/Standard"; }
     std::string file(const std::string& name) const { return folder() + "/" + name; }
-    std::string journal() const { return file("Standard.journal"); }
+    std::string journal() const { return file(".kestrium/journal"); }
+    std::string staged(int number) const { return file(".kestrium/abcdefgh." + std::to_string(number)); }
     // What no command may change: the isometric directory and the folder beside it.
     std::map<std::string, std::string> tree() const {
         auto both = test::treeSnapshot(iso());
@@ -109,7 +112,7 @@ void runAs(const Expected& expected, std::optional<uid_t> user, const std::strin
 // A journal planted in every form this program does not write, and a lock file planted as a link:
 // each is reported by every command that meets it, and nothing changes anywhere.
 TEST_F(InterruptedChangeTest, PlantedJournalsAndLockLinksAreReportedAndChangeNothing) {
-    const auto v2 = [](const std::string& rest) { return "kestrium batch journal 2\n" + rest; };
+    const auto v3 = [](const std::string& rest) { return BatchJournal::sealed("kestrium batch journal 3\n" + rest); };
     struct Case {
         const char* name;
         std::function<void()> plant;
@@ -117,46 +120,41 @@ TEST_F(InterruptedChangeTest, PlantedJournalsAndLockLinksAreReportedAndChangeNot
         bool journalStands = true;  // a journal stands (else: only the lock file)
     };
     const std::vector<Case> cases = {
-        {"garbage", [&] { writeBytes(journal(), "\x7f\x01 rubbish\n"); }, "control character"},
-        {"a hostile id",
-         [&] {
-             writeBytes(outside() + "/x.new", "outside\r\n");
-             writeBytes(journal(), v2(std::string("id /../../../outside/x") + '\0' +
-                                      "\nkind export\nreplace - Standard.opl\nend\ncommitted\n"));
-         },
+        {"a control character", [&] { writeBytes(journal(), v3("id abcdefgh\nput 0 1 - Standard.opl\x7f\n")); },
          "control character"},
+        {"a hostile id", [&] { writeBytes(journal(), v3("id /../../../outside/x\nput 0 1 - Standard.opl\n")); },
+         "its batch id is not of the form this program writes"},
         {"names outside the folder",
          [&] {
-             writeBytes(outside() + "/sentinel.txt.abcdefgh.new", "planted\r\n");
-             writeBytes(journal(), v2("id abcdefgh\nkind export\nremove " + fileIdText(outside() + "/sentinel.txt") +
-                                      " ../../../outside/sentinel.txt\nend\ncommitted\n"));
+             writeBytes(staged(0), "planted\r\n");
+             writeBytes(journal(), v3("id abcdefgh\nput 0 9 " + fileIdText(outside() + "/sentinel.txt") +
+                                      " ../../../outside/sentinel.txt\n"));
          },
          "not a name in its folder"},
-        {"the style file replaced",
-         [&] {
-             writeBytes(file("Standard.xml.abcdefgh.new"), styleText("0"));
-             writeBytes(journal(), v2("id abcdefgh\nkind export\nreplace " + fileIdText(file("Standard.xml")) +
-                                      " Standard.xml\nend\ncommitted\n"));
-         },
-         "no export of the style writes"},
+        {"the style file removed",
+         [&] { writeBytes(journal(), v3("id abcdefgh\nremove " + fileIdText(file("Standard.xml")) + " Standard.xml\n")); },
+         "which no export of the style removes"},
         {"another style's file",
          [&] {
-             writeBytes(journal(), v2("id abcdefgh\nkind export\nremove " + fileIdText(iso() + "/ref/Other/Other.xml") +
-                                      " ../Other/Other.xml\nend\ncommitted\n"));
+             writeBytes(journal(), v3("id abcdefgh\nremove " + fileIdText(iso() + "/ref/Other/Other.xml") +
+                                      " ../Other/Other.xml\n"));
          },
          "not a name in its folder"},
+        {"a journal of the earlier form",
+         [&] { writeBytes(journal(), "kestrium batch journal 2\nid abcdefgh\nkind export\nremove - Standard.opl\nend\n"); },
+         "whose change only that version can finish"},
         {"a link to a journal elsewhere",
          [&] {
-             writeBytes(outside() + "/journal", v2("id abcdefgh\nkind export\nremove " +
-                                                   fileIdText(file("Standard.xml")) + " Standard.opl\nend\ncommitted\n"));
+             writeBytes(outside() + "/journal", v3("id abcdefgh\nremove " + fileIdText(file("Standard.xml")) + " Standard.opl\n"));
+             stdfs::create_directories(file(".kestrium"));
              stdfs::create_symlink(outside() + "/journal", journal());
          },
          "a symbolic link, not a file"},
-        {"a FIFO", [&] { test::notAFileKinds()[1].make(journal()); }, "a FIFO, not a file"},
+        {"a FIFO", [&] { stdfs::create_directories(file(".kestrium")); test::notAFileKinds()[1].make(journal()); }, "a FIFO, not a file"},
         {"a folder", [&] { test::notAFileKinds()[0].make(journal()); }, "a folder, not a file"},
         {"an 8 GiB sparse file",
          [&] {
-             writeBytes(journal(), "kestrium batch journal 2\n");
+             writeBytes(journal(), "kestrium batch journal 3\n");
              stdfs::resize_file(journal(), uintmax_t{8} << 30);
          },
          "than any journal this program writes"},
@@ -184,19 +182,21 @@ TEST_F(InterruptedChangeTest, PlantedJournalsAndLockLinksAreReportedAndChangeNot
             }
             c.plant();
             if (anotherUser) {
-                for (const auto& entry : stdfs::directory_iterator(folder())) {
+                for (const auto& entry : stdfs::recursive_directory_iterator(folder())) {
                     if (entry.path().filename() == "Standard.xml") continue;
                     ASSERT_EQ(::lchown(entry.path().c_str(), kPlanter, kPlanter), 0) << entry.path();
                 }
             }
             const auto planted = tree();
+            // Another user's plant is refused for whose it is before anything is read of it.
+            const std::string why = anotherUser && c.journalStands ? std::string("belongs to user 65533, who may not change the files of this folder himself") : c.why;
             const std::string journalWords =
                 c.journalStands ? journal() + " of an interrupted change cannot be acted on: " : file("Standard.xml.lock");
             const std::optional<uid_t> user = anotherUser ? std::optional<uid_t>(kVictim) : std::nullopt;
             // Reading commands warn of a journal; a lock file that is a link keeps no reading from
             // reading. Commands that would change the style refuse, with the journal and why.
             const auto warned = [&](const std::string& read) {
-                return c.journalStands ? std::vector<std::string>{"Warning: The journal " + journalWords, c.why}
+                return c.journalStands ? std::vector<std::string>{"Warning: The journal " + journalWords, why}
                                        : std::vector<std::string>{read};
             };
             const std::vector<Expected> commands = {
@@ -204,9 +204,9 @@ TEST_F(InterruptedChangeTest, PlantedJournalsAndLockLinksAreReportedAndChangeNot
                 {{"styles", "Plant/Refinery"}, 0, warned("Other")},
                 {{"set", kStylePath, "ExportBehaviour", "ALWAYS EXPORT"},
                  1,
-                 c.journalStands ? std::vector<std::string>{c.why + "; nothing was saved.", journalWords}
-                                 : std::vector<std::string>{journalWords + " (" + c.why + ")"}},
-                {{"export", kStylePath, "--always"}, 1, {journalWords, c.why}},
+                 c.journalStands ? std::vector<std::string>{why + "; nothing was saved.", journalWords}
+                                 : std::vector<std::string>{journalWords + " (" + why + ")"}},
+                {{"export", kStylePath, "--always"}, 1, {journalWords, why}},
             };
             for (const Expected& command : commands) {
                 runAs(command, user, scratch);
@@ -225,13 +225,10 @@ TEST_F(InterruptedChangeTest, AReaderWhoMayNotWriteTheFolderIsToldTheChangeWaits
     // An export cut short after its commit, in a folder only its owner (root) may write.
     EXPECT_EQ(test::runCommand({"export", kStylePath, "--always"}).status, 0);
     writeBytes(file("Standard.xml"), styleText("2"));
-    const std::string journalText =
-        "kestrium batch journal 2\nid abcdefgh\nkind export\nreplace " + fileIdText(file("Standard.opl")) +
-        " Standard.opl\nend\ncommitted\n";
-    writeBytes(file("Standard.opl.abcdefgh.new"), "new switches\r\n");
-    ASSERT_EQ(::link(file("Standard.opl").c_str(), file("Standard.opl.abcdefgh.old").c_str()), 0);
-    writeBytes(journal(), journalText);
-    for (const std::string& open : {install.dir().path(), iso(), iso() + "/ref", folder()})
+    writeBytes(staged(0), "new switches\r\n");
+    writeBytes(journal(), BatchJournal::sealed("kestrium batch journal 3\nid abcdefgh\nput 0 14 " +
+                                              fileIdText(file("Standard.opl")) + " Standard.opl\n"));
+    for (const std::string& open : {install.dir().path(), iso(), iso() + "/ref", folder(), file(".kestrium")})
         stdfs::permissions(open, stdfs::perms(0755));
     const std::string scratch = install.dir() / "scratch";
     stdfs::create_directories(scratch);
@@ -247,7 +244,7 @@ TEST_F(InterruptedChangeTest, AReaderWhoMayNotWriteTheFolderIsToldTheChangeWaits
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(readBytes(file("Standard.opl")), "new switches\r\n");
     EXPECT_FALSE(stdfs::exists(journal()));
-    EXPECT_FALSE(stdfs::exists(file("Standard.opl.abcdefgh.old")));
+    EXPECT_FALSE(stdfs::exists(staged(0)));
 }
 
 }  // namespace

@@ -502,7 +502,7 @@ TEST_F(LegacyTemplateTest, AKillAtAnyStepOfAnImportLeavesTheOldStyleOrTheNewOneW
         });
         EXPECT_GT(olds, 0);
         EXPECT_GT(news, 0);
-        for (const char* reached : {"batch journal", "batch sync", "batch remove", "file write", "file rename"})
+        for (const char* reached : {"batch journal", "batch sync", "batch remove", "file write", "batch rename"})
             EXPECT_TRUE(kinds.contains(reached)) << reached;
     }
 }

@@ -1,8 +1,9 @@
-// Several files replaced as one: a batch that goes through leaves every target as it was given,
-// permission bits included; one that fails at any step (a file that cannot be made, written,
-// synced or renamed, memory that runs out, a folder where a file should go) leaves the folder
-// exactly as it was, with no temporary file behind, and so does a batch that is never committed.
-// With a journal, a batch killed at any step is recovered to the whole old or the whole new state.
+// Several files of a style folder replaced as one: a batch that goes through leaves every target as
+// it was given, permission bits included; one that fails before its commit (a file that cannot be
+// made, written or synced, memory that runs out, a folder where a file should go) leaves the folder
+// exactly as it was, with nothing of its own behind, and so does a batch that is never committed;
+// one that fails after its commit is finished by the next recovery. A batch killed at any step is
+// recovered to the whole old or the whole new state, whatever the file system lacks.
 #include "platform/FileBatch.h"
 
 #include "support/TestSupport.h"
@@ -14,6 +15,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 
@@ -44,20 +47,26 @@ protected:
         stdfs::permissions(dir / "out/locked.txt", stdfs::perms(0444));
     }
 
-    void fill(FileBatch& batch) const {
-        batch.replace(dir / "out/a.txt", "new a\r\n");
-        batch.replace(dir / "out/new.txt", "new file\r\n");
-        batch.remove(dir / "out/gone.txt");
-        batch.replace(dir / "out/b.txt", "new b\r\n");
-        batch.replace(dir / "out/locked.txt", "new locked\r\n", AtomicFile::Bits::Fresh);
-        batch.remove(dir / "out/never-there.txt");
+    void fill(FileBatch& batch) const { fillIn(batch, dir / "out"); }
+    static void fillIn(FileBatch& batch, const std::string& out) {
+        batch.replace(out + "/a.txt", "new a\r\n");
+        batch.replace(out + "/new.txt", "new file\r\n");
+        batch.remove(out + "/gone.txt");
+        batch.replace(out + "/b.txt", "new b\r\n");
+        batch.replace(out + "/locked.txt", "new locked\r\n", AtomicFile::Bits::Fresh);
+        batch.remove(out + "/never-there.txt");
+    }
+
+    static BatchNames names(const std::string& out) {
+        return {out, "style.xml", {"a.txt", "b.txt", "new.txt", "gone.txt", "locked.txt", "never-there.txt",
+                                   "folder.txt", "missing/x.txt"}, {"style.xml.lock"}};
     }
 
     TempDir dir;
 };
 
 TEST_F(FileBatchTest, CommitReplacesMakesAndRemovesEveryFile) {
-    FileBatch batch;
+    FileBatch batch(names(dir / "out"));
     fill(batch);
     batch.commit();
     EXPECT_EQ(readBytes(dir / "out/a.txt"), "new a\r\n");
@@ -70,43 +79,70 @@ TEST_F(FileBatchTest, CommitReplacesMakesAndRemovesEveryFile) {
     EXPECT_EQ(treeSnapshot(dir / "out").size(), 4u);  // nothing else: no temporary, no second name
 }
 
-TEST_F(FileBatchTest, AFailureAtAnyStepLeavesTheFolderAsItWas) {
+TEST_F(FileBatchTest, AFailureBeforeTheCommitLeavesTheFolderAsItWasAndOneAfterItIsFinishedByTheNextRecovery) {
     struct Case {
         const char* name;
-        Step step;
-        int nth;
+        std::function<std::unique_ptr<ScopedWriteFault>()> fault;  // of a staged file (else of the batch)
+        std::optional<FileBatch::Step> batchStep;
         int error;  // 0: memory runs out
         std::string detail;
+        bool committed;
+    };
+    const auto file = [](Step step, int nth, int error) {
+        return [=] { return std::make_unique<ScopedWriteFault>(step, nth, error); };
     };
     const Case cases[] = {
-        {"the second new file cannot be made", Step::Create, 2, EACCES, "Permission denied: "},
-        {"the disk fills while the third file is written", Step::Write, 3, ENOSPC, "(disk full)"},
-        {"memory runs out while the second file is written", Step::Write, 2, 0, ""},
-        {"the last file cannot be synced", Step::Sync, 4, EIO, "Input/output error"},
-        {"the first rename fails", Step::Rename, 1, EIO, "Input/output error"},
-        {"a rename after a removal fails", Step::Rename, 3, EROFS, "(read-only file system)"},
-        {"the last rename fails", Step::Rename, 4, EXDEV, "Invalid cross-device link"},
+        {"the second new file cannot be made", file(Step::Create, 2, EACCES), {}, EACCES, "Permission denied: ", false},
+        {"the disk fills while the third file is written", file(Step::Write, 3, ENOSPC), {}, ENOSPC, "(disk full)", false},
+        {"memory runs out while the second file is written", file(Step::Write, 2, 0), {}, 0, "", false},
+        {"the last file cannot be synced", file(Step::Sync, 4, EIO), {}, EIO, "Input/output error", false},
+        {"the staging folder cannot be synced", {}, FileBatch::Step::Sync, EIO, "Input/output error", false},
+        {"the journal cannot be written", {}, FileBatch::Step::Journal, ENOSPC, "(disk full)", false},
+        {"the first rename fails", {}, FileBatch::Step::Rename, EIO, "Input/output error", true},
+        {"a removal fails", {}, FileBatch::Step::Remove, EROFS, "(read-only file system)", true},
     };
     const auto before = treeSnapshot(dir / "out");
+    TempDir scratch;
+    stdfs::copy(dir / "out", scratch / "out", stdfs::copy_options::recursive);
+    {
+        FileBatch batch(names(scratch / "out"));
+        fillIn(batch, scratch / "out");
+        batch.commit();
+    }
+    const auto after = treeSnapshot(scratch / "out");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FileBatch batch;
-        fill(batch);
-        ScopedWriteFault fault(c.step, c.nth, c.error);
-        if (c.error == 0) {
-            EXPECT_THROW(batch.commit(), std::bad_alloc);
-        } else {
-            const ComError error = test::expectComError([&] { batch.commit(); });
-            EXPECT_NE(error.description().find(c.detail), std::string::npos) << error.description();
+        TempDir each;
+        stdfs::copy(dir / "out", each / "out", stdfs::copy_options::recursive);
+        FileBatch batch(names(each / "out"));
+        fillIn(batch, each / "out");
+        {
+            std::unique_ptr<ScopedWriteFault> fault;
+            if (c.fault) fault = c.fault();
+            if (c.batchStep) {
+                FileBatch::setFaultHook([&, done = false](FileBatch::Step step, const std::string&) mutable {
+                    if (step != *c.batchStep || done) return 0;
+                    done = true;
+                    if (c.error == 0) throw std::bad_alloc();
+                    return c.error;
+                });
+            }
+            if (c.error == 0) {
+                EXPECT_THROW(batch.commit(), std::bad_alloc);
+            } else {
+                const ComError error = test::expectComError([&] { batch.commit(); });
+                EXPECT_NE(error.description().find(c.detail), std::string::npos) << error.description();
+            }
+            FileBatch::setFaultHook({});
         }
-        EXPECT_GE(fault.reached(), c.nth);
-        EXPECT_EQ(treeSnapshot(dir / "out"), before);
+        if (!c.committed) {
+            EXPECT_EQ(treeSnapshot(each / "out"), before);
+            continue;
+        }
+        EXPECT_TRUE(FileBatch::hasJournal(names(each / "out")));
+        EXPECT_EQ(FileBatch::recover(names(each / "out")).state, FileBatch::Recovery::State::Settled);
+        EXPECT_EQ(treeSnapshot(each / "out"), after);
     }
-    // The same batch goes through once nothing fails.
-    FileBatch batch;
-    fill(batch);
-    batch.commit();
-    EXPECT_EQ(readBytes(dir / "out/a.txt"), "new a\r\n");
 }
 
 // What stands in the way of a file is found before any target changes.
@@ -127,11 +163,11 @@ TEST_F(FileBatchTest, WhatCannotBeReplacedIsRefusedBeforeAnythingChanges) {
         {"a read-only file keeping its bits", [&](FileBatch& batch) { batch.replace(dir / "out/locked.txt", "x\r\n"); },
          RuntimeError::PermissionDenied, dir / "out/locked.txt"},
         {"a missing folder", [&](FileBatch& batch) { batch.replace(dir / "out/missing/x.txt", "x\r\n"); },
-         RuntimeError::PathNotFound, dir / "out/missing/x.txt"},
+         RuntimeError::PathFileAccess, dir / "out/missing/x.txt (not in the folder " + dir / "out)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FileBatch batch;
+        FileBatch batch(names(dir / "out"));
         fill(batch);
         c.add(batch);
         const auto before = treeSnapshot(dir / "out");
@@ -145,12 +181,12 @@ TEST_F(FileBatchTest, WhatCannotBeReplacedIsRefusedBeforeAnythingChanges) {
 TEST_F(FileBatchTest, ABatchNeverCommittedChangesNothingAndTheLastWordForATargetCounts) {
     const auto before = treeSnapshot(dir / "out");
     {
-        FileBatch batch;
+        FileBatch batch(names(dir / "out"));
         fill(batch);
     }
     EXPECT_EQ(treeSnapshot(dir / "out"), before);
 
-    FileBatch batch;
+    FileBatch batch(names(dir / "out"));
     batch.replace(dir / "out/a.txt", "first\r\n");
     batch.remove(dir / "out/a.txt");
     batch.replace(dir / "out/b.txt", "dropped\r\n");
@@ -161,11 +197,12 @@ TEST_F(FileBatchTest, ABatchNeverCommittedChangesNothingAndTheLastWordForATarget
     EXPECT_EQ(bitsOf(dir / "out/b.txt"), 0600u);
 }
 
-// ---- With a journal: whole across a kill ----
+// ---- Whole across a kill ----
 
-// A folder that a journaled batch changes in every way: a file replaced, a read-only one replaced
-// (it stays read-only), one made new, one removed, one known only under another spelling replaced
-// (the new file takes its bits), and another spelling of a removed file; one file the batch leaves.
+// A folder that a batch changes in every way: a file replaced, a read-only one replaced (it stays
+// read-only), one made new, one removed, one known only under another spelling replaced (the new
+// file takes its bits), and another spelling of a removed file; one file the batch leaves, and
+// user files whose names look like a program's working names, which nothing ever touches.
 class FileBatchJournalTest : public ::testing::Test {
 protected:
     FileBatchJournalTest() { writeBytes(notes / "step", ""); }
@@ -177,6 +214,8 @@ protected:
         writeBytes(out + "/SPELL.TXT", "old spell\r\n");
         writeBytes(out + "/GONE2.TXT", "old gone2\r\n");
         writeBytes(out + "/keep.txt", "not in the batch\r\n");
+        writeBytes(out + "/a.txt.abcdefgh.new", "the user's own\r\n");
+        writeBytes(out + "/notes.20240131.old", "the user's own\r\n");
         stdfs::permissions(out + "/locked.txt", stdfs::perms(0444));
         stdfs::permissions(out + "/SPELL.TXT", stdfs::perms(0640));
     }
@@ -188,19 +227,18 @@ protected:
         batch.replace(out + "/spell.txt", "new spell\r\n", AtomicFile::Bits::Kept);
         batch.remove(out + "/gone2.txt");
     }
-    static std::string journalIn(const std::string& out) { return out + "/batch.journal"; }
+    static std::string journalIn(const std::string& out) { return out + "/.kestrium/journal"; }
     // What the folder's batches may act on: the files of the batch below, and the style file that
     // no batch of these touches.
     static BatchNames namesIn(const std::string& out) {
-        return {out, "batch.journal", "style.xml", {"a.txt", "locked.txt", "new.txt", "gone.txt", "spell.txt", "gone2.txt"},
-                {"style.xml.lock"}};
+        return {out, "style.xml", {"a.txt", "locked.txt", "new.txt", "gone.txt", "spell.txt", "gone2.txt"}, {"style.xml.lock"}};
     }
     // A fresh folder in the old state, in which a child commits the batch and is ended at its nth
     // step (see endProcessAtStep); the child's status.
-    int killedAt(int nth, const std::string& out, const AtomicFile::FaultHook& fault = {}) {
+    int killedAt(int nth, const std::string& out) {
         makeOld(out);
         return test::inChildProcess([&] {
-            test::endProcessAtStep(nth, notes / "step", fault);
+            test::endProcessAtStep(nth, notes / "step");
             commitIn(out);
         });
     }
@@ -233,13 +271,37 @@ TEST_F(FileBatchJournalTest, ACommitLeavesEveryNewFileAndNothingElse) {
     commitIn(dir / "out");
     std::map<std::string, std::string> expected = {
         {"a.txt", "new a\r\n"}, {"locked.txt", "new locked\r\n"}, {"new.txt", "new file\r\n"},
-        {"spell.txt", "new spell\r\n"}, {"keep.txt", "not in the batch\r\n"}};
+        {"spell.txt", "new spell\r\n"}, {"keep.txt", "not in the batch\r\n"}, {"a.txt.abcdefgh.new", "the user's own\r\n"},
+        {"notes.20240131.old", "the user's own\r\n"}};
     std::map<std::string, std::string> found;
     for (const auto& entry : stdfs::directory_iterator(dir / "out"))
-        found[entry.path().filename()] = readBytes(entry.path());
+        if (entry.path().filename() != ".kestrium") found[entry.path().filename()] = readBytes(entry.path());
     EXPECT_EQ(found, expected);
+    EXPECT_TRUE(stdfs::is_empty(dir / "out/.kestrium")) << "the staging folder keeps nothing";
     EXPECT_EQ(bitsOf(dir / "out/locked.txt"), 0444u) << "a read-only file stays read-only";
     EXPECT_EQ(bitsOf(dir / "out/spell.txt"), 0640u) << "the bits of the file under the other spelling";
+}
+
+// The staging folder takes the style folder's permission bits, sticky and set-group bits included,
+// and its group.
+TEST_F(FileBatchJournalTest, TheStagingFolderTakesTheStyleFoldersBitsAndGroup) {
+    for (const unsigned bits : {0755u, 02775u, 01777u, 0700u}) {
+        SCOPED_TRACE(bits);
+        TempDir dir;
+        const std::string out = dir / "out";
+        makeOld(out);
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(out.c_str(), static_cast<uid_t>(-1), 65533), 0);
+        }
+        ASSERT_EQ(::chmod(out.c_str(), bits), 0);
+        commitIn(out);
+        struct stat folder {};
+        struct stat staging {};
+        ASSERT_EQ(::stat(out.c_str(), &folder), 0);
+        ASSERT_EQ(::stat((out + "/.kestrium").c_str(), &staging), 0);
+        EXPECT_EQ(staging.st_mode & 07777, bits);
+        EXPECT_EQ(staging.st_gid, folder.st_gid);
+    }
 }
 
 // The batch is killed at each of its steps in turn; whoever finds its journal next recovers it,
@@ -259,7 +321,7 @@ TEST_F(FileBatchJournalTest, AKillAtAnyStepLeavesTheOldStateOrTheNewOnceRecovere
         if (status == 0) break;
         ASSERT_EQ(status, test::kEndedAtStep);
         kinds.insert(step().substr(0, step().find(' ', step().find(' ') + 1)));
-        FileBatch::recover(namesIn(out));
+        EXPECT_NE(FileBatch::recover(namesIn(out)).state, FileBatch::Recovery::State::Unusable);
         const auto recovered = treeSnapshot(out);
         if (recovered == before) {
             ++olds;
@@ -271,8 +333,8 @@ TEST_F(FileBatchJournalTest, AKillAtAnyStepLeavesTheOldStateOrTheNewOnceRecovere
     }
     EXPECT_GT(olds, 0);
     EXPECT_GT(news, 0);
-    EXPECT_EQ(kinds, (std::set<std::string>{"batch journal", "batch link", "batch remove", "batch sync", "file create",
-                                            "file write", "file sync", "file rename"}));
+    EXPECT_EQ(kinds, (std::set<std::string>{"batch journal", "batch rename", "batch remove", "batch sync", "file create",
+                                            "file write", "file sync"}));
 }
 
 // The recovery is itself killed at each of its steps, after a batch killed at each of its own: the
@@ -280,10 +342,9 @@ TEST_F(FileBatchJournalTest, AKillAtAnyStepLeavesTheOldStateOrTheNewOnceRecovere
 TEST_F(FileBatchJournalTest, AKillAtAnyStepOfTheRecoveryLeavesTheNextRecoveryAWholeState) {
     const auto before = oldState();
     const auto after = newState();
-    // The batch's kills that leave each kind of work to its recovery: taking back an uncommitted
-    // batch, rolling a committed one forward before any rename, in the middle of its renames, and
-    // tidying up after them.
-    const std::pair<const char*, int> kills[] = {{"batch link", 1}, {"file rename", 1}, {"file rename", 3}, {"batch remove", 1}};
+    // The batch's kills that leave each kind of work to its recovery: staged files with no
+    // journal, a journal before any rename, one in the middle of the renames, and one after them.
+    const std::pair<const char*, int> kills[] = {{"batch sync", 1}, {"batch rename", 1}, {"batch rename", 3}, {"batch remove", 2}};
     int recoveriesKilled = 0;
     for (const auto& [kind, occurrence] : kills) {
         int batchStep = 0;
@@ -317,62 +378,93 @@ TEST_F(FileBatchJournalTest, AKillAtAnyStepOfTheRecoveryLeavesTheNextRecoveryAWh
     EXPECT_GT(recoveriesKilled, 10);
 }
 
-// A failure after the batch was committed puts every old file back; a kill while it does so
-// leaves a journal that says so, and the recovery finishes putting them back.
-TEST_F(FileBatchJournalTest, AKillWhileAFailureIsUndoneLeavesTheOldState) {
+// A journal cut at any byte, as a kill while it was written or a power cut before its sync leaves
+// it, is known as torn: its batch never committed, its staged files go and no target changes.
+// Whole, it carries the batch forward. Either way the next commit is never refused.
+TEST_F(FileBatchJournalTest, AJournalCutAtAnyByteIsTornAndTakesItsBatchBackWholeItCarriesItForward) {
+    TempDir killed;
+    const std::string source = killed / "out";
+    int atRename = 1;
+    for (; !step().starts_with("batch rename"); ++atRename) {
+        stdfs::remove_all(source);
+        ASSERT_EQ(killedAt(atRename, source), test::kEndedAtStep);
+    }
+    --atRename;
+    const std::string whole = readBytes(journalIn(source));
     const auto before = oldState();
-    for (int nth = 1;; ++nth) {
-        SCOPED_TRACE(nth);
+    const auto after = newState();
+    for (size_t cut = 0; cut <= whole.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        // Killed afresh each time: the journal knows its files by device and inode, which a copy
+        // would not keep. The journal then holds the same lines with this folder's files.
         TempDir dir;
         const std::string out = dir / "out";
-        int renames = 0;
-        const int status = killedAt(nth, out, [&](AtomicFile::Step step, const std::string&) {
-            return step == AtomicFile::Step::Rename && ++renames == 3 ? EIO : 0;
-        });
-        if (status == 1) break;  // the put-back went through and the failure was raised
-        ASSERT_EQ(status, test::kEndedAtStep);
-        FileBatch::recover(namesIn(out));
-        EXPECT_EQ(treeSnapshot(out), before) << "killed at " << step();
-        ASSERT_LT(nth, 200);
+        ASSERT_EQ(killedAt(atRename, out), test::kEndedAtStep);
+        const std::string journal = readBytes(journalIn(out));
+        const size_t kept = std::min(cut, journal.size());
+        writeBytes(journalIn(out), journal.substr(0, kept));
+        const FileBatch::Recovery found = FileBatch::recover(namesIn(out));
+        EXPECT_EQ(found.state, FileBatch::Recovery::State::Settled);
+        EXPECT_EQ(treeSnapshot(out), kept == journal.size() ? after : before);
+        FileBatch batch(namesIn(out));
+        batch.replace(out + "/a.txt", "next\r\n", AtomicFile::Bits::Kept);
+        batch.commit();
+        EXPECT_EQ(readBytes(out + "/a.txt"), "next\r\n");
     }
-    TempDir dir;
-    makeOld(dir / "out");
-    ScopedWriteFault fault(Step::Rename, 3, EIO);
-    test::expectComError([&] { commitIn(dir / "out"); });
-    EXPECT_EQ(treeSnapshot(dir / "out"), before);
 }
 
-// The names a batch gives its new and old files are its own: a save of a target, which removes
-// the target's abandoned temporaries, leaves them however old they are, and the recovery that
-// follows still finds what it needs.
-TEST_F(FileBatchJournalTest, ASaveNeverTakesTheBatchsNamesForAbandonedTemporaries) {
-    // Killed at its first rename: the journal says committed, the new files and the second names
-    // are all there.
+// A power cut keeps or loses each change of a folder not yet synced on its own, so each step must
+// be durable before the step that relies on it: the staged names before the journal that names
+// them, the journal (in the same folder, synced itself) before any target changes, and the
+// targets' renames before the journal goes.
+TEST_F(FileBatchJournalTest, EachStepIsDurableBeforeTheStepThatReliesOnIt) {
+    const auto after = newState();
+    std::vector<std::string> order;
+    TempDir dir;
+    makeOld(dir / "out");
+    FileBatch::setFaultHook([&](FileBatch::Step step, const std::string& path) {
+        static const char* words[] = {"journal", "rename", "remove", "sync"};
+        order.push_back(std::string(words[static_cast<int>(step)]) + " " + path.substr(path.rfind('/') + 1));
+        return 0;
+    });
+    commitIn(dir / "out");
+    FileBatch::setFaultHook({});
+    const auto at = [&](const std::string& what) {
+        return std::find(order.begin(), order.end(), what) - order.begin();
+    };
+    const auto firstRename = std::find_if(order.begin(), order.end(), [](const std::string& s) { return s.starts_with("rename"); });
+    ASSERT_NE(firstRename, order.end());
+    EXPECT_LT(at("sync .kestrium"), at("journal journal")) << "staged names durable before the commit";
+    EXPECT_LT(at("journal journal"), firstRename - order.begin()) << "the commit before any target changes";
+    EXPECT_LT(at("sync out"), at("remove journal")) << "the targets durable before the journal goes";
+    EXPECT_EQ(treeSnapshot(dir / "out"), after);
+}
+
+// Recovery never puts a file over one that was put at a target since the batch began: that target
+// is left and reported, the rest carried forward.
+TEST_F(FileBatchJournalTest, ATargetChangedSinceTheBatchBeganIsLeftAndReported) {
     TempDir dir;
     const std::string out = dir / "out";
-    for (int nth = 1; !step().starts_with("file rename"); ++nth) {
+    for (int nth = 1; !step().starts_with("batch rename"); ++nth) {
         stdfs::remove_all(out);
         ASSERT_EQ(killedAt(nth, out), test::kEndedAtStep);
     }
-    std::set<std::string> made;
-    for (const auto& entry : stdfs::directory_iterator(out)) {
-        const struct timespec old[2] = {{::time(nullptr) - 600, 0}, {::time(nullptr) - 600, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, entry.path().c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
-        made.insert(entry.path().filename());
-    }
-    fs::writeFileAtomic(out + "/a.txt", "saved meanwhile\r\n");
-    for (const std::string& name : made) EXPECT_TRUE(stdfs::exists(out + "/" + name)) << name;
-    FileBatch::recover(namesIn(out));
-    EXPECT_EQ(readBytes(out + "/a.txt"), "saved meanwhile\r\n") << "a file put in place since is never overwritten";
-    EXPECT_EQ(readBytes(out + "/spell.txt"), "new spell\r\n");
-    EXPECT_FALSE(stdfs::exists(journalIn(out)));
+    writeBytes(out + "/user", "the user's own\r\n");
+    stdfs::rename(out + "/user", out + "/a.txt");
+    const FileBatch::Recovery found = FileBatch::recover(namesIn(out));
+    ASSERT_EQ(found.left.size(), 1u);
+    EXPECT_NE(found.left[0].find(out + "/a.txt was changed by someone else"), std::string::npos) << found.left[0];
+    EXPECT_EQ(readBytes(out + "/a.txt"), "the user's own\r\n");
+    auto expected = newState();
+    expected["a.txt"] = treeSnapshot(out)["a.txt"];
+    EXPECT_EQ(treeSnapshot(out), expected);
 }
 
-// A save that brings a file of its own: the style file's rename commits the batch, and the added
-// file takes its name after it. Killed at any step and recovered, the folder holds the old style
-// file without the added one, or the new style file with it; never the new style naming a file
-// that is not there, and never an added file that no style names.
-TEST_F(FileBatchJournalTest, ASaveWithAnAddedFileIsWholeAfterAKillAtAnyStep) {
+// A save that brings a file of its own (a frame template with its style file): killed at any step
+// and recovered, the folder holds the old style file without the added one, or the new style file
+// with it; never the new style naming a file that is not there, and never an added file that no
+// style names. A failure before the commit leaves the folder as it was.
+TEST_F(FileBatchJournalTest, ASaveWithAnAddedFileIsWholeAfterAKillOrAFailureAtAnyStep) {
     const auto makeOldSave = [](const std::string& out) {
         writeBytes(out + "/style.xml", "<STYLE old/>");
         writeBytes(out + "/keep.txt", "not in the batch\r\n");
@@ -418,45 +510,47 @@ TEST_F(FileBatchJournalTest, ASaveWithAnAddedFileIsWholeAfterAKillAtAnyStep) {
     }
     EXPECT_GT(olds, 0);
     EXPECT_GT(news, 0);
-    EXPECT_TRUE(kinds.contains("batch journal") && kinds.contains("batch sync") && kinds.contains("file rename"));
-}
+    EXPECT_TRUE(kinds.contains("batch journal") && kinds.contains("batch sync") && kinds.contains("batch rename"));
 
-// A failure at any step of such a save leaves the folder as it was, also after the style file took
-// its new content: the old one is put back and the added file taken away again.
-TEST_F(FileBatchJournalTest, ASaveWithAnAddedFileThatFailsAtAnyStepLeavesTheFolderAsItWas) {
-    for (const Step step : {Step::Create, Step::Write, Step::Sync, Step::Rename}) {
+    for (const Step step : {Step::Create, Step::Write, Step::Sync}) {
         for (int nth = 1; nth <= 2; ++nth) {
             SCOPED_TRACE(std::to_string(static_cast<int>(step)) + " " + std::to_string(nth));
             TempDir dir;
             const std::string out = dir / "out";
-            writeBytes(out + "/style.xml", "<STYLE old/>");
-            const auto before = treeSnapshot(out);
-            FileBatch batch(namesIn(out));
-            batch.commitFile(out + "/style.xml", [](AtomicFile& file) { file.write("<STYLE new/>"); });
-            batch.add(
-                out + "/Frame.dxf", [](AtomicFile& file) { file.write("frame"); }, [](int) { return false; }, 0644);
+            makeOldSave(out);
             ScopedWriteFault fault(step, nth, EIO);
-            test::expectComError([&] { batch.commit(); });
+            test::expectComError([&] { commitSave(out); });
             EXPECT_EQ(treeSnapshot(out), before);
         }
     }
-    // The added file's name taken by another file meanwhile: the style file is put back.
+}
+
+// The added file's name taken by another file after the commit: that file is kept, the rest of the
+// change goes through, and the caller hears of it.
+TEST_F(FileBatchJournalTest, AnAddedFilesNameTakenMeanwhileIsKeptAndReported) {
     TempDir dir;
     const std::string out = dir / "out";
     writeBytes(out + "/style.xml", "<STYLE old/>");
     FileBatch batch(namesIn(out));
-    batch.commitFile(out + "/style.xml", [&](AtomicFile& file) {
-        file.write("<STYLE new/>");
-        writeBytes(out + "/Frame.dxf", "someone else's");
-    });
+    batch.commitFile(out + "/style.xml", [&](AtomicFile& file) { file.write("<STYLE new/>"); });
     batch.add(
         out + "/Frame.dxf", [](AtomicFile& file) { file.write("frame"); }, [](int) { return false; }, 0644);
-    const ComError error = test::expectComError([&] { batch.commit(); });
-    EXPECT_NE(error.description().find("Frame.dxf"), std::string::npos) << error.description();
-    EXPECT_EQ(readBytes(out + "/style.xml"), "<STYLE old/>");
+    FileBatch::setFaultHook([&](FileBatch::Step step, const std::string& path) {
+        if (step == FileBatch::Step::Rename && path.ends_with("/Frame.dxf") && !stdfs::exists(path))
+            writeBytes(path, "someone else's");
+        return 0;
+    });
+    batch.commit();
+    FileBatch::setFaultHook({});
+    EXPECT_EQ(readBytes(out + "/style.xml"), "<STYLE new/>");
     EXPECT_EQ(readBytes(out + "/Frame.dxf"), "someone else's");
+    ASSERT_EQ(batch.warnings().size(), 1u);
+    EXPECT_NE(batch.warnings()[0].find("Frame.dxf"), std::string::npos) << batch.warnings()[0];
     EXPECT_EQ(treeSnapshot(out).size(), 2u);
 }
+
+// A journal whole as this program writes one, its checksum right, for the plants below.
+std::string wholeJournal(const std::string& lines) { return BatchJournal::sealed("kestrium batch journal 3\n" + lines); }
 
 // The device and inode of a file, as a journal writes them.
 std::string fileIdText(const std::string& path) {
@@ -465,85 +559,57 @@ std::string fileIdText(const std::string& path) {
     return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
 }
 
-// A journal is read as anyone could have planted it. Whatever stands under its name, recovery acts
-// only on the names its own batch could have made: a journal that is not whole and of this
-// program's form (its id, its kind, names one level inside the folder that the folder's owner
-// allows) is reported with why, and the folder, the journal and everything outside stay exactly
+// A whole journal is read as anyone could have planted it: one that is not of this program's form
+// (its id, names one level inside the folder that the folder's owner allows, never a user's file
+// replaced) is reported with why, and the folder, the journal and everything outside stay exactly
 // as they were; so does the next batch, which refuses before it makes anything.
 TEST_F(FileBatchJournalTest, AJournalNotOfThisProgramsFormIsReportedAndNothingChanges) {
     using Plant = std::function<void(const std::string& out, const std::string& journal)>;
     const auto text = [](std::string body) {
         return [body](const std::string&, const std::string& journal) { writeBytes(journal, body); };
     };
-    const auto v2 = [](const std::string& rest) { return "kestrium batch journal 2\n" + rest; };
+    const auto staged = [](const std::string& out, const std::string& bytes) {
+        writeBytes(out + "/.kestrium/abcdefgh.0", bytes);
+    };
     struct Case {
         const char* name;
         Plant plant;
         const char* why;  // a part of the reason given
     };
     const Case cases[] = {
-        {"garbage", text("\x01\x02 no journal at all\n"), "control character"},
-        {"an empty file", text(""), "empty"},
-        {"the journal of another program's version", text("kestrium file batch 1\nid abcdefgh\nremove - a.txt\nend\ncommitted\n"),
-         "heading"},
-        {"a hostile id with a NUL after it",
-         [&](const std::string& out, const std::string& journal) {
-             writeBytes(out + "/../x.new", "outside\r\n");
-             writeBytes(journal, v2(std::string("id /../../x") + '\0' + "\nkind export\nreplace - a.txt\nend\ncommitted\n"));
-         },
-         "control character"},
-        {"a hostile id", text(v2("id /../../x\nkind export\nreplace - a.txt\nend\ncommitted\n")), "batch id"},
+        {"a journal of the earlier form", text("kestrium batch journal 2\nid abcdefgh\nkind export\nremove - a.txt\nend\n"),
+         "earlier version"},
+        {"a control character", text(wholeJournal("id abcdefgh\nput 0 1 - a.txt\x01\n")), "control character"},
+        {"a hostile id", text(wholeJournal("id /../../x\nput 0 1 - a.txt\n")), "batch id"},
         {"a name outside its folder",
          [&](const std::string& out, const std::string& journal) {
-             writeBytes(out + "/../victim.txt.abcdefgh.new", "planted\r\n");
-             writeBytes(journal, v2("id abcdefgh\nkind export\nreplace - ../victim.txt\nend\ncommitted\n"));
+             staged(out, "planted\r\n");
+             writeBytes(journal, wholeJournal("id abcdefgh\nput 0 9 " + fileIdText(out + "/../victim.txt") + " ../victim.txt\n"));
          },
          "not a name in its folder"},
-        {"the style file replaced",
-         [&](const std::string& out, const std::string& journal) {
-             writeBytes(out + "/style.xml.abcdefgh.new", "planted\r\n");
-             writeBytes(journal, v2("id abcdefgh\nkind export\nreplace " + fileIdText(out + "/style.xml") +
-                                    " style.xml\nend\ncommitted\n"));
-         },
-         "no export of the style writes"},
         {"the style file removed",
          [&](const std::string& out, const std::string& journal) {
-             writeBytes(journal, v2("id abcdefgh\nkind export\nremove " + fileIdText(out + "/style.xml") +
-                                    " style.xml\nend\ncommitted\n"));
+             writeBytes(journal, wholeJournal("id abcdefgh\nremove " + fileIdText(out + "/style.xml") + " style.xml\n"));
          },
-         "no export of the style writes"},
-        {"the lock file removed",
+         "which no export of the style removes"},
+        {"the lock file replaced",
          [&](const std::string& out, const std::string& journal) {
              writeBytes(out + "/style.xml.lock", "");
-             writeBytes(journal, v2("id abcdefgh\nkind export\nremove " + fileIdText(out + "/style.xml.lock") +
-                                    " style.xml.lock\nend\ncommitted\n"));
+             staged(out, "x");
+             writeBytes(journal, wholeJournal("id abcdefgh\nput 0 1 " + fileIdText(out + "/style.xml.lock") + " style.xml.lock\n"));
          },
-         "no export of the style writes"},
-        {"a save that would place a file over the style file",
+         "which no change of the style writes"},
+        {"a user's file replaced",
          [&](const std::string& out, const std::string& journal) {
-             writeBytes(out + "/keep.txt.abcdefgh.new", "planted\r\n");
-             writeBytes(journal, v2("id abcdefgh\nkind save\ncommit style.xml\nadd style.xml\nend\n"));
+             staged(out, "planted\r\n");
+             writeBytes(journal, wholeJournal("id abcdefgh\nput 0 9 " + fileIdText(out + "/keep.txt") + " keep.txt\n"));
          },
-         "twice"},
-        {"a save that names a generator file as its own",
-         text(v2("id abcdefgh\nkind save\ncommit style.xml\nadd a.txt\nend\n")), "no batch may make"},
-        {"a save that commits another file", text(v2("id abcdefgh\nkind save\ncommit keep.txt\nadd frame.dxf\nend\n")),
-         "not the style file"},
-        {"the style file as another spelling",
-         [&](const std::string& out, const std::string& journal) {
-             writeBytes(journal, v2("id abcdefgh\nkind export\nreplace - a.txt\nspelling " + fileIdText(out + "/style.xml") +
-                                    " 0 STYLE.XML\nend\ncommitted\n"));
-         },
-         "another spelling"},
-        {"a record that is no record", text(v2("id abcdefgh\nkind export\nreplace - a.txt\nend\ncommitted\nremove all\n")),
-         "not of the form"},
-        {"a journal cut in its last line", text(v2("id abcdefgh\nkind export\nreplace - a.txt\nend\ncommit")),
-         "cut short"},
-        {"a journal cut before its end", text(v2("id abcdefgh\nkind export\nreplace - a.txt\n")), "cut short"},
+         "which no change of the style writes"},
+        {"a name twice", text(wholeJournal("id abcdefgh\nput 0 1 - a.txt\nput 1 1 - a.txt\n")), "twice"},
+        {"a record that is no record", text(wholeJournal("id abcdefgh\nput 0 1 - a.txt\nremove all\n")), "not of the form"},
         {"a link to a journal that removes a file",
          [&](const std::string& out, const std::string& journal) {
-             writeBytes(out + "/../elsewhere",
-                        v2("id abcdefgh\nkind export\nremove " + fileIdText(out + "/a.txt") + " a.txt\nend\ncommitted\n"));
+             writeBytes(out + "/../elsewhere", wholeJournal("id abcdefgh\nremove " + fileIdText(out + "/a.txt") + " a.txt\n"));
              stdfs::create_symlink(out + "/../elsewhere", journal);
          },
          "symbolic link"},
@@ -555,7 +621,7 @@ TEST_F(FileBatchJournalTest, AJournalNotOfThisProgramsFormIsReportedAndNothingCh
          "a socket, not a file"},
         {"an 8 GiB sparse file",
          [](const std::string&, const std::string& journal) {
-             writeBytes(journal, "kestrium batch journal 2\n");
+             writeBytes(journal, "kestrium batch journal 3\n");
              stdfs::resize_file(journal, uint64_t{8} << 30);
          },
          "larger"},
@@ -567,6 +633,7 @@ TEST_F(FileBatchJournalTest, AJournalNotOfThisProgramsFormIsReportedAndNothingCh
         makeOld(out);
         writeBytes(out + "/style.xml", "<STYLE/>");
         writeBytes(dir / "victim.txt", "victim\r\n");
+        stdfs::create_directories(out + "/.kestrium");
         c.plant(out, journalIn(out));
         const auto planted = treeSnapshot(dir.path());
 
@@ -583,61 +650,6 @@ TEST_F(FileBatchJournalTest, AJournalNotOfThisProgramsFormIsReportedAndNothingCh
         EXPECT_NE(refused.description().find(found.reason), std::string::npos) << refused.description();
         EXPECT_EQ(treeSnapshot(dir.path()), planted);
     }
-}
-
-// A real journal cut at any byte, as a damaged disk may leave it: what is not whole is reported
-// and acted on in no way; what happens to be whole up to one of its lines is the journal of a batch
-// killed at that line, and recovery takes that batch back. Either way no target changes: the batch
-// below was killed before it renamed anything.
-TEST_F(FileBatchJournalTest, AJournalCutAtAnyByteIsEitherLeftAloneOrTakesItsBatchBack) {
-    TempDir killed;
-    const std::string source = killed / "out";
-    for (int nth = 1; !step().starts_with("file rename"); ++nth) {
-        stdfs::remove_all(source);
-        ASSERT_EQ(killedAt(nth, source), test::kEndedAtStep);
-    }
-    const std::string whole = readBytes(journalIn(source));
-    const auto before = oldState();
-    int leftAlone = 0;
-    int takenBack = 0;
-    for (size_t cut = 0; cut < whole.size(); ++cut) {
-        SCOPED_TRACE(cut);
-        TempDir dir;
-        const std::string out = dir / "out";
-        stdfs::copy(source, out, stdfs::copy_options::recursive);
-        writeBytes(journalIn(out), whole.substr(0, cut));
-        const auto planted = treeSnapshot(out);
-        const FileBatch::Recovery found = FileBatch::recover(namesIn(out));
-        if (found.state == FileBatch::Recovery::State::Unusable) {
-            ++leftAlone;
-            EXPECT_EQ(treeSnapshot(out), planted);
-        } else {
-            ++takenBack;
-            EXPECT_EQ(treeSnapshot(out), before);
-        }
-    }
-    EXPECT_GT(leftAlone, 0);
-    EXPECT_GT(takenBack, 0);
-}
-
-// An export killed before it committed is taken back by removing the names it made, never by
-// renaming over a target: a file the user put in place of a target since stays.
-TEST_F(FileBatchJournalTest, TakingBackAnUncommittedBatchNeverOverwritesAFilePutThereSince) {
-    TempDir dir;
-    const std::string out = dir / "out";
-    // Killed as it gives the old files their second names: journaled, not committed.
-    for (int nth = 1; !step().starts_with("batch link"); ++nth) {
-        stdfs::remove_all(out);
-        ASSERT_EQ(killedAt(nth, out), test::kEndedAtStep);
-    }
-    ASSERT_EQ(readBytes(journalIn(out)).find("committed"), std::string::npos);
-    writeBytes(out + "/user", "the user's own\r\n");
-    stdfs::rename(out + "/user", out + "/a.txt");
-    FileBatch::recover(namesIn(out));
-    EXPECT_EQ(readBytes(out + "/a.txt"), "the user's own\r\n");
-    auto expected = oldState();
-    expected["a.txt"] = treeSnapshot(out)["a.txt"];
-    EXPECT_EQ(treeSnapshot(out), expected);
 }
 
 // Another spelling of a target goes once the new file is in place, and only while it is still a
@@ -688,22 +700,24 @@ TEST_F(FileBatchJournalTest, OtherSpellingsGoOnlyWhileTheyAreStillAnotherFile) {
         const std::string out = dir / "out";
         stdfs::create_directories(out);
         c.prepare(out);
-        FileBatch batch(BatchNames{out, "batch.journal", "style.xml", {"vortan.fls", "Std.alt", "Std.opl"}, {}});
+        FileBatch batch(BatchNames{out, "style.xml", {"vortan.fls", "Std.alt", "Std.opl"}, {}});
         c.add(batch, out);
         struct HookGoesAfter {
-            ~HookGoesAfter() { AtomicFile::setFaultHook({}); }
+            ~HookGoesAfter() { FileBatch::setFaultHook({}); }
         } hookGoesAfter;
         if (c.duringFirstRename) {
-            AtomicFile::setFaultHook([&, done = false](AtomicFile::Step step, const std::string&) mutable {
-                if (step == AtomicFile::Step::Rename && !done) c.duringFirstRename(out);
-                done = done || step == AtomicFile::Step::Rename;
+            FileBatch::setFaultHook([&, done = false](FileBatch::Step step, const std::string&) mutable {
+                if (step == FileBatch::Step::Rename && !done) c.duringFirstRename(out);
+                done = done || step == FileBatch::Step::Rename;
                 return 0;
             });
         }
         batch.commit();
         std::map<std::string, std::string> left;
-        for (const auto& entry : stdfs::directory_iterator(out))
+        for (const auto& entry : stdfs::directory_iterator(out)) {
+            if (entry.path().filename() == ".kestrium") continue;
             left[entry.path().filename()] = entry.is_directory() ? "folder" : readBytes(entry.path());
+        }
         EXPECT_EQ(left, c.left);
     }
 }

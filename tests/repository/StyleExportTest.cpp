@@ -4,6 +4,7 @@
 #include "kestrium/Style.h"
 
 #include "catalogue/Globals.h"
+#include "platform/FileBatch.h"
 #include "kestrium/DataFiles.h"
 #include "kestrium/Supplementary.h"
 #include "repository/StyleExportFixture.h"
@@ -13,6 +14,8 @@
 #include <map>
 #include <set>
 #include <unistd.h>
+
+#include <utility>
 
 namespace kestrium {
 namespace {
@@ -203,9 +206,6 @@ TEST_F(StyleExportBatchTest, AFailureWhileTheFilesAreReplacedLeavesTheEarlierExp
         {"the third file cannot be written", Step::Write, 3, ENOSPC, stdFile("Std.pos") + " (disk full)"},
         {"memory runs out writing the second file", Step::Write, 2, 0, "Out of memory"},
         {"the file list cannot be made", Step::Create, 5, EDQUOT, stdFile("vortan.fls") + " (disk quota exceeded)"},
-        {"a middle rename fails after a removal", Step::Rename, 4, EIO, stdFile("Std.mld")},
-        {"the copy of the file list cannot take its name", Step::Rename, 6, EROFS,
-         stdFile("v-tan.fls") + " (read-only file system)"},
     };
     auto style = styleWithEarlierExport();
     for (const Case& c : cases) {
@@ -213,6 +213,13 @@ TEST_F(StyleExportBatchTest, AFailureWhileTheFilesAreReplacedLeavesTheEarlierExp
         test::ScopedWriteFault fault(c.step, c.nth, c.error);
         expectNothingChanged(*style, c.cause);
         EXPECT_GE(fault.reached(), c.nth);
+    }
+    // The steps of the commit itself: the staged files made durable, the journal written.
+    for (const FileBatch::Step step : {FileBatch::Step::Sync, FileBatch::Step::Journal}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        FileBatch::setFaultHook([step](FileBatch::Step at, const std::string&) { return at == step ? EIO : 0; });
+        expectNothingChanged(*style, "Input/output error");
+        FileBatch::setFaultHook({});
     }
     style->ExportStyle();
     EXPECT_EQ(readBytes(stdFile("v-tan.fls")), readBytes(stdFile("vortan.fls")));
@@ -564,9 +571,10 @@ public:
     explicit HeldExport(Style& style) {
         if (::pipe(held_) != 0 || ::pipe(release_) != 0) return;
         child_ = test::startChildProcess([&] {
+            ::close(held_[0]);
             bool first = true;
-            AtomicFile::setFaultHook([&](AtomicFile::Step at, const std::string&) {
-                if (at != AtomicFile::Step::Rename || !first) return 0;
+            FileBatch::setFaultHook([&](FileBatch::Step at, const std::string&) {
+                if (at != FileBatch::Step::Rename || !first) return 0;
                 first = false;
                 char answer = 0;
                 if (::write(held_[1], "h", 1) != 1 || ::read(release_[0], &answer, 1) != 1) ::_exit(3);
@@ -574,6 +582,8 @@ public:
             });
             style.ExportStyle();
         });
+        // The child's end closed here, a child that ends without holding is seen at once.
+        ::close(std::exchange(held_[1], -1));
         char signal = 0;
         held = child_ > 0 && ::read(held_[0], &signal, 1) == 1;
     }
@@ -689,7 +699,7 @@ TEST_F(StyleExportJournalTest, ReadOnlyFilesAndOtherSpellingsFollowOneRule) {
         std::map<std::string, unsigned> found;
         for (const auto& entry : std::filesystem::directory_iterator(styleFolder("Std"))) {
             const std::string name = entry.path().filename();
-            if (name == "Std.xml") continue;
+            if (name == "Std.xml" || name == ".kestrium") continue;
             EXPECT_NE(readBytes(entry.path()), "earlier\r\n") << name << " was not replaced";
             bool named = false;
             for (const auto& [leftName, bits] : c.left)

@@ -357,8 +357,13 @@ TEST_F(StyleTest, ALargeStyleIsSavedAsItIsWrittenAndKeepsTheStampOfItsFile) {
     }
     EXPECT_EQ(readBytes(stylePath("Std")), before);
     EXPECT_EQ(state(), kExportAndSavePending);
-    for (const auto& entry : std::filesystem::directory_iterator(styleFolder("Std")))
+    for (const auto& entry : std::filesystem::directory_iterator(styleFolder("Std"))) {
+        if (entry.path().filename() == ".kestrium") {
+            EXPECT_TRUE(std::filesystem::is_empty(entry.path())) << "left behind";
+            continue;
+        }
         EXPECT_EQ(entry.path().filename(), "Std.xml") << "left behind";
+    }
 
     style->WriteStyle(name);
     const std::string saved = readBytes(stylePath("Std"));

@@ -4,6 +4,7 @@
 
 #include "kestrium/Project.h"
 #include "kestrium/Style.h"
+#include "platform/BatchJournal.h"
 #include "repository/StyleFixture.h"
 
 #include <sys/stat.h>
@@ -269,67 +270,72 @@ TEST_F(StylesTest, ProjectCopyRecreatesTheOutputFoldersOfItsStyles) {
 }
 
 // A copy takes the source under its lock, once an interrupted change of its folder is finished,
-// and never takes the source's own working files along: the journal, the lock file, a batch's
-// names, a save's temporaries. So does a copy of the project.
-TEST_F(StylesTest, ACopyFinishesTheSourcesInterruptedChangeFirstAndTakesNoWorkingFile) {
+// and takes every file of the user's along, whatever its name, but never the source's staging
+// folder or lock file. So does a copy of the project.
+TEST_F(StylesTest, ACopyFinishesTheSourcesInterruptedChangeFirstAndTakesEveryUserFile) {
     writePlant(R"(<STYLE Name="Std"/>)");
     writeStyle("Std", styleFile(""));
     const std::string source = styleFolder("Std");
     writeBytes(source + "/Std.opl", "old switches\r\n");
-    // An export killed after its commit: the new switches wait beside the old ones.
+    // An export killed after its commit: the new switches wait in the staging folder.
     struct stat old {};
     ASSERT_EQ(::lstat((source + "/Std.opl").c_str(), &old), 0);
-    writeBytes(source + "/Std.opl.abcdefgh.new", "new switches\r\n");
-    ASSERT_EQ(::link((source + "/Std.opl").c_str(), (source + "/Std.opl.abcdefgh.old").c_str()), 0);
-    writeBytes(source + "/Std.journal", "kestrium batch journal 2\nid abcdefgh\nkind export\nreplace " +
-                                            std::to_string(old.st_dev) + ":" + std::to_string(old.st_ino) +
-                                            " Std.opl\nend\ncommitted\n");
-    // What a killed save and an orphaned batch left.
-    writeBytes(source + "/Std.xml.rad0A1B2.tmp", "half a save");
-    writeBytes(source + "/Std.ddf.zzzzzzzz.new", "an orphan");
-    writeBytes(source + "/notes.txt", "the user's own\r\n");
+    writeBytes(source + "/.kestrium/abcdefgh.0", "new switches\r\n");
+    writeBytes(source + "/.kestrium/journal",
+               BatchJournal::sealed("kestrium batch journal 3\nid abcdefgh\nput 0 14 " + std::to_string(old.st_dev) + ":" +
+                                    std::to_string(old.st_ino) + " Std.opl\n"));
+    // Files of the user's whose names look like working names.
+    const std::set<std::string> userFiles = {"Std.xml.rad0A1B2.tmp", "Std.ddf.zzzzzzzz.new", "notes.20240131.old",
+                                             "Std.xml.20241201.old", "Std.opl.abcdefgh.new", "notes.txt"};
+    for (const std::string& name : userFiles) writeBytes(source + "/" + name, "the user's own\r\n");
     auto projects = start();
     auto styles = projects->Item(Variant("Plant"))->Styles();
     std::string name = "Copy";
     styles->Copy(styles->Item(Variant("Std")), name);
     EXPECT_EQ(readBytes(source + "/Std.opl"), "new switches\r\n") << "the source's export was finished first";
-    EXPECT_FALSE(std::filesystem::exists(source + "/Std.journal"));
+    EXPECT_FALSE(std::filesystem::exists(source + "/.kestrium/journal"));
     std::set<std::string> copied;
     for (const auto& entry : std::filesystem::directory_iterator(styleFolder("Copy")))
         if (!entry.is_directory()) copied.insert(entry.path().filename());
-    EXPECT_EQ(copied, (std::set<std::string>{"Copy.xml", "Std.opl", "notes.txt"}));
+    std::set<std::string> expected = userFiles;
+    expected.insert({"Copy.xml", "Std.opl"});
+    EXPECT_EQ(copied, expected);
     EXPECT_EQ(readBytes(styleFolder("Copy") + "/Std.opl"), "new switches\r\n");
+    EXPECT_FALSE(std::filesystem::exists(styleFolder("Copy") + "/.kestrium"));
 
     std::string folder = "plant2";
     std::string projectName = "Plant2";
     writeBytes(source + "/Std.xml.lock", "");
-    writeBytes(source + "/Std.opl.abcdefgh.old", "a second name");
     projects->Copy(projects->Item(Variant("Plant")), folder, projectName);
     std::set<std::string> inProjectCopy;
     for (const auto& entry : std::filesystem::directory_iterator(projectFolder("plant2") + "/Std"))
         if (!entry.is_directory()) inProjectCopy.insert(entry.path().filename());
-    EXPECT_EQ(inProjectCopy, (std::set<std::string>{"Std.xml", "Std.opl", "notes.txt"}));
+    expected = userFiles;
+    expected.insert({"Std.xml", "Std.opl"});
+    EXPECT_EQ(inProjectCopy, expected);
+    EXPECT_FALSE(std::filesystem::exists(projectFolder("plant2") + "/Std/.kestrium"));
 }
 
 // A copy whose source's journal cannot be acted on copies nothing and says why.
 TEST_F(StylesTest, ACopyOfAStyleWhoseJournalCannotBeActedOnIsRefused) {
     writePlant(R"(<STYLE Name="Std"/>)");
     writeStyle("Std", styleFile(""));
-    writeBytes(styleFolder("Std") + "/Std.journal", "not a journal\n");
+    writeBytes(styleFolder("Std") + "/.kestrium/journal", "kestrium batch journal 2\nid abcdefgh\nkind export\nend\n");
     auto styles = startStyles();
     std::string name = "Copy";
     const ComError error = test::expectComError([&] { styles->Copy(styles->Item(Variant("Std")), name); });
     EXPECT_EQ(error.number(), test::objectError(22076));
-    EXPECT_NE(error.description().find(styleFolder("Std") + "/Std.journal of an interrupted change cannot be acted on: "
-                                       "it does not begin with the heading"),
+    EXPECT_NE(error.description().find(styleFolder("Std") + "/.kestrium/journal of an interrupted change cannot be acted on: "
+                                       "it was written by an earlier version"),
               std::string::npos)
         << error.description();
     EXPECT_FALSE(std::filesystem::exists(styleFolder("Copy")));
     EXPECT_EQ(styles->Count(), 1);
 }
 
-// A copy killed at any step leaves a folder that no list names; the next copy of that name takes it
-// away and makes the whole copy, so that the project ends as before the copy or with all of it.
+// A copy killed at any step leaves nothing of it beside the user's files, or, once its folder took
+// its place, the whole folder that the list does not name yet; the next copy of that name makes
+// the whole copy, or is refused where that folder stands.
 TEST_F(StylesTest, ACopyKilledAtAnyStepIsWholeOnceCopiedAgain) {
     writePlant(R"(<STYLE Name="Std"/>)");
     writeStyle("Std", styleFile(R"(StyleType="SPOOL")"));
@@ -370,7 +376,12 @@ TEST_F(StylesTest, ACopyKilledAtAnyStepIsWholeOnceCopiedAgain) {
         // every style, as a listing of the project does. Either way the project then holds the
         // whole copy.
         auto styles = fresh();
-        if (styles->Count() == 1) {
+        auto expected = whole;
+        if (styles->Count() == 1 && std::filesystem::exists(styleFolder("Copy"))) {
+            std::string name = "Copy";
+            expectStylesError([&] { styles->Copy(styles->Item(Variant("Std")), name); }, 22076, kSetUp);
+            expected["ProjectList.xml"] = before.at("ProjectList.xml");
+        } else if (styles->Count() == 1) {
             std::string name = "Copy";
             styles->Copy(styles->Item(Variant("Std")), name);
         } else {
@@ -380,7 +391,7 @@ TEST_F(StylesTest, ACopyKilledAtAnyStepIsWholeOnceCopiedAgain) {
         // later save of the list to remove once it is surely abandoned; it is no part of the copy.
         auto found = test::treeSnapshot(isoFolder());
         std::erase_if(found, [](const auto& entry) { return entry.first.starts_with("ProjectList.xml.rad"); });
-        EXPECT_EQ(found, whole) << "killed at " << readBytes(notes / "step");
+        EXPECT_EQ(found, expected) << "killed at " << readBytes(notes / "step");
         undo();
         ASSERT_LT(nth, 300);
     }

@@ -136,7 +136,7 @@ int inChildProcess(const std::function<void()>& work) { return waitForChild(star
 
 namespace {
 constexpr const char* kFileSteps[] = {"create", "write", "sync", "rename"};
-constexpr const char* kBatchSteps[] = {"journal", "link", "rename", "remove", "sync"};
+constexpr const char* kBatchSteps[] = {"journal", "rename", "remove", "sync"};
 }  // namespace
 
 ScopedStepFault::ScopedStepFault(int nth, int error) : state_(std::make_shared<State>()) {
@@ -181,8 +181,17 @@ void endProcessAtStep(int nth, const std::string& note, const AtomicFile::FaultH
 
 std::map<std::string, std::string> treeSnapshot(const std::string& folder) {
     std::map<std::string, std::string> tree;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    for (auto entries = std::filesystem::recursive_directory_iterator(folder);
+         entries != std::filesystem::recursive_directory_iterator(); ++entries) {
+        const auto& entry = *entries;
         const auto status = entry.symlink_status();
+        // The program's staging folder is no difference while it holds no journal: what a batch
+        // that never committed left there is the program's own, and goes with the next change.
+        if (entry.path().filename() == ".kestrium" && status.type() == std::filesystem::file_type::directory &&
+            !std::filesystem::exists(std::filesystem::symlink_status(entry.path() / "journal"))) {
+            entries.disable_recursion_pending();
+            continue;
+        }
         char bits[16];
         std::snprintf(bits, sizeof bits, "%04o ", static_cast<unsigned>(status.permissions()));
         std::string& shown = tree[std::filesystem::relative(entry.path(), folder).string()];

@@ -271,7 +271,9 @@ void endProcessAtStep(int nth, const std::string& note, const AtomicFile::FaultH
 // Everything under `folder` as a failure must leave it: each entry's path below the folder with
 // its kind, permission bits and, for a file, its bytes (for a file larger than
 // kLargestSnapshotBytes, its size), for a link where it leads. Two snapshots are equal only when
-// the listing, every file's bytes and every entry's bits are.
+// the listing, every file's bytes and every entry's bits are. A staging folder (".kestrium") that
+// holds no journal is left out: the program keeps it, and what a batch that never committed left
+// in it goes with the next change.
 inline constexpr uintmax_t kLargestSnapshotBytes = uintmax_t{64} << 20;
 std::map<std::string, std::string> treeSnapshot(const std::string& folder);
 
