@@ -34,6 +34,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -52,6 +53,23 @@ constexpr Companion kCompanions[] = {
     {"FABSUPPORTWELDENCLOSURELS", "Drawing.Welds"},    {"ERECTSUPPORTWELDENCLOSURELS", "Drawing.Welds"},
     {"OFFSHORESUPPORTWELDENCLOSURELS", "Drawing.Welds"},
 };
+
+// A drawing definition gives the unit of its bore ranges on the line before them ("N.S. INCH"),
+// which the export writes from the style's units. The keyword map sets it as the definitions'
+// BoreUnits, which no object holds: it is the bores' part of Drawing.Controls.Units.
+constexpr const char* kBoreUnits = "BOREUNITS";
+constexpr const char* kUnitsId = "Drawing.Controls.Units";
+constexpr std::string_view kInchBores = "INCH BORES";
+
+// Whether units give the bores in inches, as the export reads them (Controls::GetBoreUnits).
+bool inchBores(const std::string& units) { return text::upper(text::right(text::trim(units), 10)) == kInchBores; }
+
+// The units' part for lengths: "MM" of "MM INCH BORES" and of "MM".
+std::string lengthsOf(const std::string& units) {
+    std::string trimmed = text::trim(units);
+    if (inchBores(trimmed)) trimmed = text::trim(trimmed.substr(0, trimmed.size() - kInchBores.size()));
+    return text::upper(trimmed);
+}
 
 // The files the library keeps, by extension: style, list and project data files (XML), the
 // generator's files and file list, the catalogue, the font file, lock files and the settings file
@@ -548,6 +566,10 @@ ObjectRef clsImport::GetObjectByPath(const std::string& path, bool& collection) 
 std::string clsImport::SetObjectProperty(const ObjectRef& object, const std::string& name, const Variant& value) {
     try {
         const std::string upper = text::upper(name);
+        if (upper == kBoreUnits && object && object->TypeName() == "Definitions") {
+            SetUnitsFromBores(value.toString());
+            return {};
+        }
         for (const auto& companion : kCompanions) {
             if (upper != companion.name) continue;
             ObjectWalker::objectAt(targetStyle_, companion.owner).object->setProperty(name, Variant(value.toString()));
@@ -559,6 +581,43 @@ std::string clsImport::SetObjectProperty(const ObjectRef& object, const std::str
     } catch (const ComError& error) {
         return ErrorText(error);
     }
+}
+
+// Only the bores' part of the units is told. Units that say the same of the bores are kept; none,
+// or others, give way to the catalogue's value with bores in the unit given and, where it lists
+// one, the style's unit of lengths (MM becomes MM INCH BORES; FT-IN INCH BORES becomes MM, the one
+// value with bores in millimetres). Without a list in the catalogue, millimetre bores give MM and
+// inch bores the style's lengths (else MM) with INCH BORES after them.
+void clsImport::SetUnitsFromBores(const std::string& bores) {
+    const std::string word = text::upper(text::trim(bores));
+    if (word != "MM" && word != "INCH") raiseComError(0, "clsImport", "bores are in MM or INCH, not " + bores);
+    const bool inch = word == "INCH";
+    const ObjectRef controls = ObjectWalker::objectAt(targetStyle_, "Drawing.Controls").object;
+    const std::string current = controls->getProperty("Units").toString();
+    if (!text::trim(current).empty() && inchBores(current) == inch) return;
+    Variant min;
+    Variant max;
+    std::vector<std::string> listed;
+    try {
+        globalCheck()->ValidValues(kUnitsId, min, max, listed);
+    } catch (const ComError& error) {
+        if (catalogueUnreadable(error)) throw;
+    }
+    std::string chosen;
+    for (const std::string& units : listed) {
+        if (inchBores(units) != inch) continue;
+        if (chosen.empty()) chosen = units;
+        if (lengthsOf(units) == lengthsOf(current)) {
+            chosen = units;
+            break;
+        }
+    }
+    if (chosen.empty()) {
+        const std::string lengths = lengthsOf(current).empty() ? "MM" : lengthsOf(current);
+        chosen = inch ? lengths + " " + std::string(kInchBores) : "MM";
+    }
+    controls->setProperty("Units", Variant(chosen));
+    log("\t\t" + std::string(kUnitsId) + " set to " + chosen + " for bores in " + word);
 }
 
 std::string clsImport::ErrorText(const ComError& error) {

@@ -159,8 +159,12 @@ public:
     // whether the last part was "Collection"; nothing (and a log line) when the walk fails.
     ObjectRef GetObjectByPath(const std::string& path, bool& collection);
     // Sets the property by name ("" on success, else the error's text). The nine hidden companion
-    // values of the drawing format and welds are routed to them whatever the object.
+    // values of the drawing format and welds are routed to them whatever the object, and the
+    // definitions' BoreUnits to the drawing controls' Units (SetUnitsFromBores).
     std::string SetObjectProperty(const ObjectRef& object, const std::string& name, const Variant& value);
+    // The drawing definition's unit of bores ("MM" or "INCH", the definitions' BoreUnits in the
+    // keyword map) as the style's Drawing.Controls.Units; raises for another word.
+    void SetUnitsFromBores(const std::string& bores);
     // AddMemberObject by name; False (and a log line) when it raises.
     bool AddMember(const ObjectRef& collection, const ObjectRef& member);
     static std::string GetAttribute(const xml::Element& node, const std::string& name, const std::string& fallback);

@@ -22,16 +22,19 @@ UPDATE Validation SET OptionSwitch = 34, Position = '2', ValueMapping = '0\1\2' 
 UPDATE Validation SET OptionSwitch = 38, Position = '1', ValueMapping = '0\1' WHERE AttributeName = 'MaterialList.BoltDiameterUnits';
 UPDATE Validation SET OptionSwitch = 38, Position = '2', ValueMapping = '0\1' WHERE AttributeName = 'MaterialList.BoltLengthUnits';
 
--- The two layouts share their switches: only the active one adds to them.
+-- The two layouts share their switches: only the active one adds to them. A number takes as many
+-- digits as its range needs (a line spacing of 10, a user text size of 10.0 in tenths), so that
+-- the import reads back the whole of it. The user text size stands in the text size's digits,
+-- which read USER for any digit but 1 to 3.
 UPDATE Validation SET OptionSwitch = 24, Position = '1', ValueMapping = '0\1'
     WHERE AttributeName IN ('MaterialList.FixedLayout.MLType', 'MaterialList.VariableLayout.MLType');
 UPDATE Validation SET OptionSwitch = 24, Position = '2', ValueMapping = '1\0'
     WHERE AttributeName IN ('MaterialList.FixedLayout.RightSide', 'MaterialList.VariableLayout.RightSide');
-UPDATE Validation SET OptionSwitch = 24, Position = '3'
+UPDATE Validation SET OptionSwitch = 24, Position = '34'
     WHERE AttributeName IN ('MaterialList.FixedLayout.LineSpacing', 'MaterialList.VariableLayout.LineSpacing');
 UPDATE Validation SET OptionSwitch = 27, Position = '1', ValueMapping = '1\2\3\0'
     WHERE AttributeName IN ('MaterialList.FixedLayout.TextSize', 'MaterialList.VariableLayout.TextSize');
-UPDATE Validation SET OptionSwitch = 27, Position = '1'
+UPDATE Validation SET OptionSwitch = 27, Position = '123'
     WHERE AttributeName IN ('MaterialList.FixedLayout.UserTextSize', 'MaterialList.VariableLayout.UserTextSize');
 UPDATE Validation SET OptionSwitch = 28, Position = '1'
     WHERE AttributeName IN ('MaterialList.FixedLayout.TextWidth', 'MaterialList.VariableLayout.TextWidth');

@@ -3,10 +3,13 @@
 #include "import/clsImport.h"
 
 #include "kestrium/settings/ObjectWalker.h"
+#include "kestrium/Controls.h"
+#include "kestrium/Drawing.h"
 #include "kestrium/Style.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "repository/StyleFixture.h"
+#include "support/RoundTripStyle.h"
 #include "support/TestSupport.h"
 
 #include <filesystem>
@@ -243,6 +246,66 @@ TEST_F(BrokenMapImportTest, MapThatCannotBeBuiltFailsItsReaderOnly) {
     EXPECT_EQ(log.find("Object = MLOneSection"), std::string::npos) << log;
     EXPECT_NE(log.find("Object = WLUserDefined"), std::string::npos) << log;
     EXPECT_EQ(setting("Drawing.Layers.DefaultColour").toLong(), 7);
+}
+
+// The shipped keyword map reads a drawing definition's bore unit (N.S.) into the style's units: the
+// catalogue lists them with millimetre and inch bores, and the line tells only which of these the
+// bores are in. The line adds no definition; the unit of the bend lengths, which is the project's,
+// sets nothing; a word that is no unit is refused and the line's section goes on.
+class BoreUnitsImportTest : public DefinitionImportTest {
+protected:
+    BoreUnitsImportTest()
+        : DefinitionImportTest(test::insertSql({.AttributeName = "Drawing.Controls.Units",
+                                                .ValidValues = "MM\\MM INCH BORES\\FT-IN INCH BORES"}) +
+                               "INSERT INTO DefinitionList (AppliesTo, DefinitionType) VALUES ('PIPELINE', 'VariableBore');") {
+        test::installShippedKeywordMap(install);
+        writeBytes(legacy + "/Std.fls", "OPTION-SWITCHES-LONG Std.opl\r\nDRAWING-DEFINITION legacy.ddf\r\n");
+    }
+};
+
+TEST_F(BoreUnitsImportTest, BoreUnitSetsTheBoresOfTheUnits) {
+    const auto pipelines = [](const std::string& unit) {
+        return "PIPELINE-ATTRIBUTES\r\nN.S. " + unit + "\r\nN.S.RANGE 0.5 2 THICKNESS 2 0.35\r\n";
+    };
+    struct Case {
+        const char* what;
+        const char* units;   // the style's before the import
+        std::string ddf;
+        const char* expected;
+        const char* logged;  // a line of the log ("" for none)
+        int32_t refused = 0;
+    };
+    const Case cases[] = {
+        {"inch bores for no units", "", pipelines("INCH"), "MM INCH BORES",
+         "\t\tDrawing.Controls.Units set to MM INCH BORES for bores in INCH\r\n"},
+        {"inch bores keep millimetre lengths", "MM", pipelines("INCH"), "MM INCH BORES", ""},
+        {"units that agree are kept", "FT-IN INCH BORES", pipelines("inch"), "FT-IN INCH BORES", ""},
+        {"millimetre bores: the one such value", "FT-IN INCH BORES", pipelines("MM"), "MM", ""},
+        {"the bend lengths' unit is the project's", "MM",
+         "STANDARD-BEND-LENGTHS\r\nN.S. INCH\r\nLENGTHS MM\r\nN.S.RANGE 15 50 TANGENT 50 ADJACENT 100 SINGLE-ADD-ON 25\r\n",
+         "MM", ""},
+        {"no unit", "MM", pipelines("CM"), "MM",
+         "\t\t*** Error setting Definitions.BoreUnits to CM ( bores are in MM or INCH, not CM )\r\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool validation = globalCheck()->ValidationEnabled();
+        globalCheck()->setValidationEnabled(false);
+        style->Drawing()->Controls()->setProperty("Units", Variant(std::string(c.units)));
+        globalCheck()->setValidationEnabled(validation);
+        const auto definitions = [&] { return setting("Drawing.Definitions.Count").toLong(); };
+        const int32_t before = definitions();
+        writeBytes(legacy + "/legacy.ddf", c.ddf);
+        EXPECT_TRUE(import());
+        EXPECT_EQ(setting("Drawing.Controls.Units").toString(), c.expected);
+        const bool ranges = c.ddf.starts_with("PIPELINE");
+        EXPECT_EQ(definitions() - before, ranges ? 1 : 0);
+        const std::string log = definitionLog();
+        if (*c.logged) {
+            EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        }
+        EXPECT_EQ(importer->refusedLines(), c.refused) << log;
+    }
 }
 
 }  // namespace

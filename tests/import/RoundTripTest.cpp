@@ -36,12 +36,19 @@ struct Exception {
 };
 
 constexpr Exception kExceptions[] = {
+    {"Drawing.Controls.Units", "FT-IN INCH BORES", "MM INCH BORES",
+     "where the catalogue places it in no switch (as the sample's does), only the drawing definition's `N.S.` line "
+     "tells it, which gives the bores' unit alone and stands only before definitions by bore: FT-IN INCH BORES comes "
+     "back as MM INCH BORES, and a style without definitions by bore keeps the units it had."},
     {"Drawing.Controls.NoOfDrawings", nullptr, nullptr,
      "written only while the generator does not split drawings itself."},
     {"Drawing.Dimensions.FtInTolerance", nullptr, nullptr, "written only when the dimensions are not given in inches."},
     {"Drawing.Dimensions.SuppFormat", nullptr, "NONE",
      "written only while supports are shown (hidden supports fill its switch themselves); otherwise it comes back "
      "NONE."},
+    {"Drawing.Definitions(*).Category", "All", "",
+     "a definition for every category is written without a category word and comes back with none, which is "
+     "written the same way."},
     {"Drawing.Format.BendRepresentation", "", "ROUND",
      "anything but SQUARE is drawn round, and the drawing definition says so in the generator's word: an empty "
      "representation comes back ROUND."},
@@ -57,6 +64,7 @@ constexpr Exception kExceptions[] = {
      "only the active material list's layout goes into the files; the fixed one is read back when no other is."},
     {"MaterialList.VariableLayout.TextSize", nullptr, nullptr,
      "written only while the variable material list is the active one."},
+    {"*.UserTextSize", nullptr, nullptr, "written only while its text size is USER."},
     {"MaterialList.UserDefined.MLType", nullptr, nullptr,
      "written only while the user-defined material list is the active one."},
     {"MaterialList.CutList.ActiveList", "", "Fixed",
@@ -68,10 +76,16 @@ constexpr Exception kExceptions[] = {
      "a cut-list table without a horizontal direction is written with LEFT."},
     {"WeldList.FixedLayout.ShowOperationsBox", nullptr, nullptr,
      "written only while the fixed weld list is the active one."},
+    {"*File.HeaderLines", nullptr, nullptr,
+     "a report file's headings are written line for line, an empty line as it is, and the import passes empty lines "
+     "over: an empty line inside the headings is lost (the list layouts' headings mark one `'Blank'` and keep it)."},
+    {"Supplementary.SpoolInformation.HeaderLines", nullptr, nullptr, "as a report file's headings."},
     {"Supplementary.TitleTexts(*", nullptr, nullptr,
-     "the title-block file is written, but the import has no reader for it."},
+     "the import has no reader for the title-block file: the imported style holds no title texts, so it writes no "
+     "`.tib` and its file list names none."},
     {"Supplementary.InstrumentSKEYS(*", nullptr, nullptr,
-     "the special-instruments file is written, but the import has no reader for it."},
+     "the import has no reader for the special-instruments file: the imported style holds no instrument SKEYs, so "
+     "it writes no `.sin` and its file list names none."},
     {"Supplementary.ReferencePlanes.*Style*", nullptr, "NONE",
      "written only while the reference-plane file is switched on; otherwise they come back NONE."},
     {"Supplementary.AdditionalData.*", nullptr, nullptr,
@@ -116,8 +130,10 @@ protected:
     // Exports the filled style, imports its file list into the fresh one, and checks that every
     // setting that changed is one the files do not carry. Returns the option-switch comparison of
     // the log (its lines after the heading).
-    // `change`, when given, changes the filled style before its export.
-    std::string roundTrip(FillProfile profile, const std::function<void(const std::shared_ptr<Style>&)>& change = {}) {
+    // `change`, when given, changes the filled style before its export; `altered` names the one
+    // generator file (by extension) that the change keeps from being written again the same.
+    std::string roundTrip(FillProfile profile, const std::function<void(const std::shared_ptr<Style>&)>& change = {},
+                          const char* altered = nullptr) {
         auto styles = startStyles();
         auto source = styles->Item(Variant("Std"));
         source->ReadStyle();
@@ -173,7 +189,10 @@ protected:
             const std::string againFile = styleFolder("Copy") + "/Copy." + extension;
             EXPECT_EQ(std::filesystem::exists(exportedFile), std::filesystem::exists(againFile)) << extension;
             if (std::filesystem::exists(exportedFile) && std::filesystem::exists(againFile)) {
-                EXPECT_EQ(test::readBytes(exportedFile), test::readBytes(againFile)) << extension;
+                if (altered && std::string(altered) == extension)
+                    EXPECT_NE(test::readBytes(exportedFile), test::readBytes(againFile)) << extension;
+                else
+                    EXPECT_EQ(test::readBytes(exportedFile), test::readBytes(againFile)) << extension;
             }
         }
 
@@ -183,6 +202,40 @@ protected:
         if (at == std::string::npos) return log;
         const std::string rest = log.substr(at + heading.size());
         return rest.substr(0, rest.find("\r\n\r\n"));
+    }
+
+    // The round-trip catalogue with a pipeline class for a definition by bore, and the units in
+    // their switch or in none. The catalogue is read once per test.
+    void writeUnitsCatalogue(bool switched) const {
+        install.writeCatalogue(test::roundTripCatalogueRows() +
+                               "INSERT INTO DefinitionList (AppliesTo, DefinitionType) VALUES ('PIPELINE', 'VariableBore');" +
+                               (switched ? "" : "UPDATE Validation SET OptionSwitch = 0, Position = '' "
+                                                "WHERE AttributeName = 'Drawing.Controls.Units';"));
+    }
+
+    struct UnitsCase {
+        const char* units;     // the exported style's
+        const char* boreLine;  // the drawing definition's line before the bore ranges
+        const char* imported;  // the units that come back
+    };
+    // A typical style with those units and a pipeline definition by bore, through a round trip.
+    void unitsRoundTrip(const UnitsCase& c) {
+        SCOPED_TRACE(c.units);
+        writeStyle("Std", test::styleFile(R"(ExportBehaviour="ALWAYS EXPORT")"));
+        writeStyle("Copy", test::styleFile(R"(ExportBehaviour="ALWAYS EXPORT")"));
+        roundTrip(FillProfile::Typical, [&](const std::shared_ptr<Style>& style) {
+            const bool validation = globalCheck()->ValidationEnabled();
+            globalCheck()->setValidationEnabled(false);
+            style->Drawing()->Controls()->setProperty("Units", Variant(std::string(c.units)));
+            globalCheck()->setValidationEnabled(validation);
+            ObjectWalker::objectAt(style, "Drawing.Definitions")
+                .object->invoke("Add", {Variant(100.0f), Variant(int16_t{1}), Variant(0.35f), Variant(2.0f), Variant(2.0f),
+                                        Variant(0.5f), Variant("PIPELINE"), Variant(int16_t{7}), Variant("All")});
+        });
+        EXPECT_EQ(exported_["Drawing.Controls.Units"], c.units);
+        EXPECT_EQ(imported_["Drawing.Controls.Units"], c.imported);
+        const std::string written = test::readBytes(styleFolder("Copy") + "/Copy.ddf");
+        EXPECT_NE(written.find("\r\n" + std::string(c.boreLine) + "\r\nN.S.RANGE 0.5 2 "), std::string::npos) << written;
     }
 
     std::string logPath = install.dir() / "roundtrip.log";
@@ -204,7 +257,8 @@ TEST_F(RoundTripTest, StyleWithEverySectionFilledComesBackThroughItsGeneratorFil
 }
 
 // What the list says of a value is what a round trip does to it: each case changes a typical style
-// as a site would, and the value comes back as the list says, and the list covers it. The catalogue
+// (or one with user-defined lists) as a site would, and the value comes back as the list says, and
+// the list covers it. The catalogue
 // is a site's in two respects: the radii are catalogued, so that the export writes them in the
 // generator's whole units, and the support format shares switch 40 with the supports' rule.
 TEST_F(RoundTripTest, EachListedChangeIsWhatTheRoundTripDoes) {
@@ -223,6 +277,8 @@ TEST_F(RoundTripTest, EachListedChangeIsWhatTheRoundTripDoes) {
         const char* id;
         const char* exported;
         const char* imported;
+        FillProfile profile = FillProfile::Typical;
+        const char* altered = nullptr;  // the generator file that differs after the round trip
     };
     const Case cases[] = {
         {{{"Drawing.Format.BendRepresentation", "ROUND"}, {"Drawing.Format.BendRadius", 123.5f}},
@@ -235,23 +291,54 @@ TEST_F(RoundTripTest, EachListedChangeIsWhatTheRoundTripDoes) {
          "Supplementary.ReferencePlanes.CoordStyleAtLocationPts", "RELATIVE", "NONE"},
         {{{"Drawing.Dimensions.SuppFormat", "DIMENSION"}, {"Drawing.Content.ShowSupports", false}},
          "Drawing.Dimensions.SuppFormat", "DIMENSION", "NONE"},
+        {{{"MaterialList.VariableLayout.TextSize", "SMALL"}, {"MaterialList.VariableLayout.UserTextSize", 2.5f}},
+         "MaterialList.VariableLayout.UserTextSize", "2.5", "0"},
+        {{{"Supplementary.SpoolInformation.Path", "$STYLE$\\Reports\\Spools.txt"},
+          {"Supplementary.SpoolInformation.Enabled", true},
+          {"Supplementary.SpoolInformation.HeaderLines", "SPOOL\r\n\r\nWEIGHT"}},
+         "Supplementary.SpoolInformation.HeaderLines", "SPOOL\r\n\r\nWEIGHT", "SPOOL\r\nWEIGHT", FillProfile::Typical,
+         "ddf"},
+        {{{"MaterialList.CutList.SummaryFile.HeaderLines", "PIECE\r\n\r\nLENGTH"}},
+         "MaterialList.CutList.SummaryFile.HeaderLines", "PIECE\r\n\r\nLENGTH", "PIECE\r\nLENGTH",
+         FillProfile::Userlist, "mld"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         writeStyle("Std", test::styleFile(R"(ExportBehaviour="ALWAYS EXPORT")"));
         writeStyle("Copy", test::styleFile(R"(ExportBehaviour="ALWAYS EXPORT")"));
-        roundTrip(FillProfile::Typical, [&](const std::shared_ptr<Style>& style) {
+        roundTrip(c.profile, [&](const std::shared_ptr<Style>& style) {
             const bool validation = globalCheck()->ValidationEnabled();
             globalCheck()->setValidationEnabled(false);
             for (const auto& [id, value] : c.settings)
                 ObjectWalker::objectAt(style, ObjectWalker::ObjectPathOf(id)).object->setProperty(ObjectWalker::PropertyNameOf(id), value);
             globalCheck()->setValidationEnabled(validation);
-        });
+        }, c.altered);
         EXPECT_EQ(exported_[c.id], c.exported);
         EXPECT_EQ(imported_[c.id], c.imported);
         const std::string exported = c.exported, imported = c.imported;
         EXPECT_TRUE(excepted(c.id, &exported, &imported));
     }
+}
+
+// Where the catalogue places the units in no switch (as the sample's does), the drawing definition
+// tells them by the unit of its bore ranges: an imperial style writes N.S. INCH again, a metric one
+// N.S. MM, and the drawing definitions come back the same. The line gives the bores alone, so units
+// in feet and inches come back with lengths in millimetres.
+TEST_F(RoundTripTest, DrawingDefinitionBringsBackTheUnitOfTheBores) {
+    writeUnitsCatalogue(false);
+    const UnitsCase cases[] = {
+        {"MM INCH BORES", "N.S. INCH", "MM INCH BORES"},
+        {"FT-IN INCH BORES", "N.S. INCH", "MM INCH BORES"},
+        {"MM", "N.S. MM", "MM"},
+    };
+    for (const UnitsCase& c : cases) unitsRoundTrip(c);
+}
+
+// Where a switch holds the units, they come back whole: the drawing definition's bore unit agrees
+// with them and keeps them.
+TEST_F(RoundTripTest, UnitsInASwitchComeBackWholeBesideTheBoreUnit) {
+    writeUnitsCatalogue(true);
+    unitsRoundTrip({"FT-IN INCH BORES", "N.S. INCH", "FT-IN INCH BORES"});
 }
 
 // A file list whose frame template is a DWG while switch 71 asks for another format: a drawing
