@@ -678,23 +678,14 @@ bool mayReplaceFile(const std::string& path) {
     }
 }
 
+// A probe that fails for another reason than a refusal raises: an I/O error is no "no", and a
+// caller that took it for one would go on as if the folder were read-only.
 bool Check::CanWriteToFile(const std::string& strFilePath) const {
-    if (!mayReplaceFile(strFilePath)) return false;
-    try {
-        return fs::canCreateFileIn(fs::parentFolder(strFilePath));
-    } catch (const ComError&) {
-        return false;  // the answer to "can it be written" when the probe itself fails
-    }
+    return mayReplaceFile(strFilePath) && fs::canCreateFileIn(fs::parentFolder(strFilePath));
 }
 
 bool Check::CanWriteToFolder(const std::string& strFolderPath) const {
-    try {
-        // The probe file goes into the folder as named; the separator is inserted even after a
-        // trailing one, and the doubled separator is harmless.
-        return fs::folderExists(strFolderPath) && fs::canCreateFileIn(strFolderPath);
-    } catch (const ComError&) {
-        return false;  // as for a file
-    }
+    return fs::folderExists(strFolderPath) && fs::canCreateFileIn(strFolderPath);
 }
 
 // ---- access by name ----

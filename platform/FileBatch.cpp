@@ -158,6 +158,8 @@ void FileBatch::setFaultHook(FaultHook hook) { batchFaultHook = std::move(hook);
 
 void FileBatch::faultPoint(Step step, const std::string& path) { raiseOnFault(step, path); }
 
+int FileBatch::injectedFault(Step step, const std::string& path) { return kestrium::injectedFault(step, path); }
+
 FolderHandle FileBatch::stagingFolder(const FolderHandle& folder) {
     FolderHandle staging = openStaging(folder);
     if (const struct stat info = staging.info(); !folder.ownerMayChange(info))

@@ -12,6 +12,7 @@
 
 #include "kestrium/platform/ComError.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileBatch.h"
 #include "platform/FileLock.h"
 #include "platform/FileReading.h"
 #include "platform/FileWriting.h"
@@ -630,6 +631,10 @@ bool canCreateFileIn(std::string_view folder) {
     const auto refused = [](int error) {
         return error == EACCES || error == EPERM || error == EROFS || error == ENOENT || error == ENOTDIR;
     };
+    if (const int error = FileBatch::injectedFault(FileBatch::Step::Probe, folderPath)) {
+        if (refused(error)) return false;
+        raiseFileError(error, folderPath);
+    }
     const int unnamed = ::open(folderPath.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (unnamed >= 0) {
         ::close(unnamed);

@@ -2,6 +2,7 @@
 
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
+#include "platform/FileBatch.h"
 
 #include <grp.h>
 #include <pwd.h>
@@ -125,6 +126,7 @@ std::string FolderHandle::userName(unsigned uid) {
 }
 
 std::vector<std::string> FolderHandle::names() const {
+    FileBatch::faultPoint(FileBatch::Step::List, path_);
     const int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) fs::raiseFileError(errno, path_);
     DIR* listing = ::fdopendir(fd);

@@ -32,6 +32,8 @@
 #include "repository/StyleImporter.h"
 
 #include <vector>
+#include <optional>
+#include <utility>
 
 namespace kestrium {
 namespace {
@@ -292,10 +294,15 @@ FileStamp Style::commitStyleFile(const Style& owner, const std::string& path, in
     FileBatch& batch = *own;
     batch.commitFile(path, [&](AtomicFile& file) { written = writeStyleText(file, styleState); });
     saveWarnings_.clear();
+    switchFileWarning_.clear();
+    const auto warnSwitchFile = [&] {
+        if (!switchFileWarning_.empty()) saveWarnings_.push_back(std::exchange(switchFileWarning_, {}));
+    };
     if (copiesOnSave_.empty()) {
         batch.commit();
         saveWarnings_ = batch.warnings();
         if (&owner == this) writeRequestedOptionSwitches();
+        warnSwitchFile();
         return written;
     }
     folder.addCopies(batch, copiesOnSave_);
@@ -307,6 +314,7 @@ FileStamp Style::commitStyleFile(const Style& owner, const std::string& path, in
     }
     batch.commit();
     saveWarnings_ = batch.warnings();
+    warnSwitchFile();
     copiesOnSave_.clear();
     return written;
 }
@@ -333,10 +341,12 @@ void Style::writeRequestedOptionSwitches() {
     try {
         if (!text::iequals(text::trim(exportBehaviour_), "NEVER EXPORT") && CanExport())
             WriteOptionSwitches(OptionSwitches());
-    } catch (const ComError&) {
+    } catch (const ComError& error) {
         // The switch file is replaced whole or not at all. A style whose settings changed was
         // saved as still to be exported, and that export writes the file; one whose settings did
-        // not change has the file its last export wrote.
+        // not change has the file its last export wrote. The user hears why it was not written.
+        switchFileWarning_ = "The option-switch file was not written (" + error.description() +
+                             "); the style's next export writes it.";
     }
 }
 

@@ -88,7 +88,9 @@ public:
     std::string SectionsForFile(const std::string& strFile) const;
     std::string FLSNameFromRecNo(int32_t iRec) const;
     // Whether the file can be written (not read-only, and its folder writable), and whether a file
-    // can be created in the folder (probed with a temporary file). Never raise.
+    // can be created in the folder (probed with a file that has no name). Only a permission answer
+    // (or a folder that is not there) is "no": any other failure of the probe raises the file error
+    // with the folder and the system's reason.
     bool CanWriteToFile(const std::string& strFilePath) const;
     bool CanWriteToFolder(const std::string& strFolderPath) const;
 

@@ -324,6 +324,7 @@ private:
     std::vector<ExportedFile> exported_;
     std::vector<std::string> exportWarnings_;
     std::vector<std::string> saveWarnings_;
+    std::string switchFileWarning_;  // why the save's option-switch file was not written
     FileBatch* exportBatch_ = nullptr;  // the files of the running export, replaced together at its end
     FileStamp readStamp_;  // what the style file held when it was read or last saved
     bool readFailed_ = false;  // the last reading failed: the tree is not the file's

@@ -272,6 +272,24 @@ TEST_F(ExportCommandTest, AnErrorAtAnyFileSystemStepIsReportedAndLeavesTheOldFil
     test::failStepsInTurn(
         20, writeEarlier, [] { return test::runCommand({"export", "Plant/Refinery/Standard"}); },
         [&](const test::TestInstall::HostRun& run, const test::FailedStep& failed) {
+            // A probe answered with a refusal is the folder's "no": the export refuses, or
+            // (the record's probe) leaves the style file saying the export is pending.
+            const bool refusal = failed.step.starts_with("batch probe") && failed.error == EACCES;
+            if (refusal && run.status == 0) {
+                EXPECT_NE(run.out.find("The style file cannot be written, so it still says an export is pending."),
+                          std::string::npos)
+                    << run.out;
+                EXPECT_EQ(files(), after);
+                return;
+            }
+            if (refusal) {
+                EXPECT_EQ(run.status, 1);
+                const bool notRecorded = run.err.find("could not record the export") != std::string::npos;
+                EXPECT_TRUE(notRecorded || run.err.find("Style folder not writable: " + folder()) != std::string::npos)
+                    << run.err;
+                EXPECT_EQ(files(), notRecorded ? after : before);
+                return;
+            }
             if (run.status == 0) {
                 // The files went through; only tidying up after them failed, which is said, and
                 // the next command finishes it.

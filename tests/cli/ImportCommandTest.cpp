@@ -602,20 +602,41 @@ TEST_F(ImportCommandTest, AnErrorAtAnyFileSystemStepOfAnImportIsToldAndLeavesThe
         5, restore, importCommand,
         [&](const test::TestInstall::HostRun& run, const test::FailedStep& failed) {
             const std::string told = run.err + (std::filesystem::exists(log) ? readBytes(log) : std::string());
-            if (run.status == 0) {
-                // The change went through; only tidying up after it failed. The next command
-                // finishes that, and finds the new style with its template.
+            // A probe answered with a refusal is the folder's "no", which the import answers as
+            // it answers a folder that may not be written (the template pointed at where it lies,
+            // or the save refused): whatever it did is whole once the next command has run.
+            if (failed.step.starts_with("batch probe") && failed.error == EACCES) {
+                EXPECT_TRUE(run.status == 0 || run.status == 1 || run.status == 3) << run.err;
                 EXPECT_EQ(test::runCommand({"style", "Plant/Refinery/Standard"}).status, 0);
-                EXPECT_EQ(test::treeSnapshot(folder), newState) << failed.step;
+                EXPECT_FALSE(test::treeSnapshot(folder).contains(".kestrium/journal"));
+                return;
+            }
+            if (run.status == 0) {
+                // The change went through; only tidying up after it failed, or the option-switch
+                // file, which the next export writes: said in a warning. The next command
+                // finishes the tidying, and finds the new style with its template.
+                EXPECT_NE(run.err.find("Warning: "), std::string::npos) << failed.step << "\n" << run.err;
+                EXPECT_NE(run.err.find(failed.words), std::string::npos) << failed.step << "\n" << run.err;
+                EXPECT_EQ(test::runCommand({"style", "Plant/Refinery/Standard"}).status, 0);
+                auto expected = newState;
+                if (run.err.find("Warning: The option-switch file was not written") != std::string::npos)
+                    expected.erase("Standard.opl");
+                EXPECT_EQ(test::treeSnapshot(folder), expected) << failed.step;
                 return;
             }
             EXPECT_TRUE(run.status == 1 || run.status == 3) << failed.step << "\n" << run.err;
             EXPECT_NE(told.find(failed.words), std::string::npos) << failed.step << "\n" << told;
             EXPECT_NE(told.find(failed.path), std::string::npos) << failed.step << "\n" << told;
-            // A failure after the save committed leaves the rest of it to the next command.
+            // A failure after the save committed leaves the rest of it to the next command. A
+            // look that failed where the import keeps a refused line (status 3) is logged, and
+            // the rest of the style saved.
             EXPECT_EQ(test::runCommand({"style", "Plant/Refinery/Standard"}).status, 0);
             const auto found = test::treeSnapshot(folder);
-            EXPECT_TRUE(found == oldState || found == newState) << failed.step;
+            if (run.status == 3) {
+                EXPECT_FALSE(found.contains(".kestrium/journal")) << failed.step;
+            } else {
+                EXPECT_TRUE(found == oldState || found == newState) << failed.step;
+            }
         },
         [&](const test::TestInstall::HostRun& run) {
             EXPECT_EQ(run.status, 0) << run.err;

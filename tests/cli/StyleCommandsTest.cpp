@@ -138,5 +138,45 @@ TEST_F(StyleCommandsTest, FailuresSayWhatIsWrongAndWhereToLook) {
     EXPECT_FALSE(std::filesystem::exists(iso() + "/Out"));
 }
 
+// An error at any step of a copy (a look into a folder, a listing, a file made, written or synced,
+// the copy's folder put in place, the list written) is told with its file and the system's reason,
+// and the project is as before the copy: no listed style, no folder under the new name, nothing
+// of the copy left beside the user's files; or the copy went through whole.
+TEST_F(StyleCommandsTest, AnErrorAtAnyStepOfACopyIsToldAndLeavesTheProjectAsItWasOrTheWholeCopy) {
+    writeBytes(styleFolder("Standard") + "/Standard.opl", "switches\r\n");
+    writeBytes(styleFolder("Standard") + "/Reports/notes.txt", "the user's own\r\n");
+    const std::string saved = install.dir() / "saved";
+    std::filesystem::copy(iso(), saved, std::filesystem::copy_options::recursive);
+    const auto restore = [&] {
+        std::filesystem::remove_all(iso());
+        std::filesystem::copy(saved, iso(), std::filesystem::copy_options::recursive);
+    };
+    const auto copy = [] { return test::runCommand({"styles", "copy", "Plant/Refinery/Standard", "Copy"}); };
+    const auto before = test::treeSnapshot(iso());
+    ASSERT_EQ(copy().status, 0);
+    const auto after = test::treeSnapshot(iso());
+    restore();
+    test::failStepsInTurn(
+        5, restore, copy,
+        [&](const test::TestInstall::HostRun& run, const test::FailedStep& failed) {
+            const auto found = test::treeSnapshot(iso());
+            if (run.status == 0) {
+                EXPECT_EQ(found, after) << failed.step;
+                return;
+            }
+            EXPECT_EQ(run.status, 1) << failed.step;
+            // A probe's refusal is the project's "no", said in the system's own words for it.
+            if (!(failed.step.starts_with("batch probe") && failed.error == EACCES)) {
+                EXPECT_NE(run.err.find(failed.words), std::string::npos) << failed.step << "\n" << run.err;
+                EXPECT_NE(run.err.find(failed.path), std::string::npos) << failed.step << "\n" << run.err;
+            }
+            EXPECT_EQ(found, before) << failed.step;
+        },
+        [&](const test::TestInstall::HostRun& run) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(test::treeSnapshot(iso()), after);
+        });
+}
+
 }  // namespace
 }  // namespace kestrium

@@ -333,8 +333,8 @@ TEST_F(FileBatchJournalTest, AKillAtAnyStepLeavesTheOldStateOrTheNewOnceRecovere
     }
     EXPECT_GT(olds, 0);
     EXPECT_GT(news, 0);
-    EXPECT_EQ(kinds, (std::set<std::string>{"batch journal", "batch rename", "batch remove", "batch sync", "file create",
-                                            "file write", "file sync"}));
+    EXPECT_EQ(kinds, (std::set<std::string>{"batch list", "batch journal", "batch rename", "batch remove", "batch sync",
+                                            "file create", "file write", "file sync"}));
 }
 
 // The recovery is itself killed at each of its steps, after a batch killed at each of its own: the

@@ -136,7 +136,7 @@ int inChildProcess(const std::function<void()>& work) { return waitForChild(star
 
 namespace {
 constexpr const char* kFileSteps[] = {"create", "write", "sync", "rename"};
-constexpr const char* kBatchSteps[] = {"journal", "rename", "remove", "sync"};
+constexpr const char* kBatchSteps[] = {"journal", "rename", "remove", "sync", "probe", "list"};
 }  // namespace
 
 ScopedStepFault::ScopedStepFault(int nth, int error) : state_(std::make_shared<State>()) {
