@@ -518,7 +518,7 @@ protected:
 
 // A child exports and is killed at each step of the export's replacement in turn; the next command
 // (reading the style, or exporting it) then finds the whole earlier export or the whole new one,
-// nothing else in the folder: no second name, no new file beside its target, no journal, no lock.
+// nothing else in the folder: no staged file, no journal, no lock.
 TEST_F(StyleExportJournalTest, AKillAtAnyStepLeavesTheOldFilesOrTheNewOnesForTheNextCommand) {
     auto style = readStd();
     writeEarlierExport();
