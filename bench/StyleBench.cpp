@@ -20,6 +20,8 @@
 #include "kestrium/Styles.h"
 #include "kestrium/Supplementary.h"
 #include "kestrium/WeldList.h"
+#include "kestrium/platform/FileStamp.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/XmlWriter.h"
 
 #include <benchmark/benchmark.h>
@@ -48,6 +50,11 @@ constexpr double kReadGoal = 12;
 constexpr double kSaveGoal = 12;
 constexpr double kDurableSaveGoal = 3;
 constexpr double kTextGoal = 2;
+// The check that a style file is unchanged since it was read (before each save), against reading
+// the file whole: the check reads the sample style into a buffer fit for the file and digests it
+// as it comes, for about 1.4x the read; a buffer of a mebibyte filled for every file, whatever its
+// size, takes it to 2.5x.
+constexpr double kStampGoal = 2;
 
 constexpr int kGrownLayers = 54;
 constexpr int kGrownDefinitions = 206;
@@ -224,6 +231,14 @@ void WriteStyle(benchmark::State& state, const char* name) {
     const double durableShare = state.counters["vs_durable_save"];
     state.counters["durable_save_vs_pugixml"] = durableShare > 0 ? state.counters["vs_pugixml"] / durableShare : 0;
 }
+void StampStyleFile(benchmark::State& state, const char* name) {
+    const auto style = installation().style(name);
+    const std::string file = style->styleFilePath();
+    measureAgainst(state, [&] { benchmark::DoNotOptimize(kestrium::FileStamp::ofFile(file)); },
+                   {{"vs_read", kStampGoal, [&] { benchmark::DoNotOptimize(kestrium::fs::readFile(file)); }}});
+}
+BENCHMARK_CAPTURE(StampStyleFile, Standard, "Standard")->Unit(benchmark::kMicrosecond);
+
 BENCHMARK_CAPTURE(WriteStyle, Standard, "Standard")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(WriteStyle, Userlist, "Userlist")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(WriteStyle, Grown, "Grown")->Unit(benchmark::kMicrosecond);

@@ -281,8 +281,18 @@ void addCheckCommand(CLI::App& app, Host& host) {
 
     auto* optionSwitch = app.add_subcommand("switch", "List the settings placed in one option switch, with their "
                                                       "digit positions");
+    // A word that is no number is said to be one, before the range is looked at.
+    const CLI::Validator wholeNumber(
+        [](std::string& word) -> std::string {
+            const size_t digits = word.find_first_not_of("0123456789", word.rfind('-', 0) == 0 ? 1 : 0);
+            if (!word.empty() && word != "-" && digits == std::string::npos) return {};
+            return "\"" + word + "\" is not a number; the switch number is a whole number from 1 to " +
+                   std::to_string(kLastSwitch);
+        },
+        "");
     optionSwitch->add_option("N", arguments->switchNumber, "The switch number (1 to 140)")
         ->required()
+        ->check(wholeNumber)
         ->check(CLI::Range(1, kLastSwitch));
     optionSwitch->callback(guarded([&host, arguments] { listSwitch(host, arguments->switchNumber); }));
 }

@@ -7,6 +7,7 @@
 #include "kestrium/Kestrium.h"
 #include "kestrium/ProvisionalDirectoryList.h"
 #include "kestrium/platform/ComError.h"
+#include "kestrium/platform/FolderUse.h"
 #include "kestrium/platform/Text.h"
 
 #include <CLI/CLI.hpp>
@@ -17,7 +18,6 @@
 #include <iterator>
 #include <new>
 #include <optional>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kestrium::cli {
@@ -55,11 +55,6 @@ std::string forTerminal(const std::string& text) {
     for (char c : text)
         if (c != '\r') out += c;
     return out;
-}
-
-void createLevels(const std::string& folder) {
-    for (size_t i = 1; i <= folder.size(); ++i)
-        if (i == folder.size() || folder[i] == '/') (void)::mkdir(folder.substr(0, i).c_str(), 0755);
 }
 
 // The base folder of the application data: the one named by --appdata, else $ALLUSERSPROFILE as it
@@ -200,12 +195,17 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     // empty one, which is taken away again afterwards, so that a first command given without the
     // right --appdata leaves nothing behind in the user's folder.
     std::optional<ProvisionalDirectoryList> provisionalList;
+    // The base is in use over the whole run, so that no other host that ends meanwhile takes the
+    // list away from under this one; the use ends before this host's own provisional list does.
+    std::optional<FolderUse> baseInUse;
     app.parse_complete_callback([&] {
         const ApplicationDataBase base = applicationDataBase(appdata);
         if (!base.folder.empty() && !startsDirectoryList(app)) provisionalList.emplace(base.folder);
         if (base.settle) {
-            createLevels(base.folder);
+            baseInUse.emplace(base.folder, FolderUse::Missing::Make);
             setenv("ALLUSERSPROFILE", base.folder.c_str(), 1);
+        } else if (!base.folder.empty()) {
+            baseInUse.emplace(base.folder, FolderUse::Missing::Leave);
         }
         if (!registry.empty()) setenv("KESTRIUM_REGISTRY", registry.c_str(), 1);
     });

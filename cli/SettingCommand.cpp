@@ -134,6 +134,20 @@ void setSetting(Host& host, const std::string& stylePath, const std::string& att
           << (after == target.value ? " (unchanged)" : " (was " + shown(target.value) + ")") << "\n";
 }
 
+// "Drawing.Layers.Add takes 2 or 3 arguments (Integer, String, [Integer]); 0 given": a call with
+// too few or too many arguments is a command line that cannot be understood.
+std::string wrongArgumentCount(const std::string& id, const Member& member, size_t given) {
+    const size_t least = member.parameters.required;
+    const size_t most = member.parameters.types.size();
+    std::string takes = std::to_string(least);
+    if (most == least + 1)
+        takes += " or " + std::to_string(most);
+    else if (most > least)
+        takes += " to " + std::to_string(most);
+    return id + " takes " + takes + (most == 1 ? " argument " : " arguments ") + member.argumentList() + "; " +
+           std::to_string(given) + " given";
+}
+
 void callMember(Host& host, const std::string& stylePath, const std::string& attributeId,
                 const std::vector<std::string>& texts) {
     auto style = styleAt(host, stylePath);
@@ -145,13 +159,14 @@ void callMember(Host& host, const std::string& stylePath, const std::string& att
     if (!member || !member->isMethod())
         raiseNoSuchMember((owner.path.empty() ? std::string("The style") : owner.path) + " has no call named \"" + name +
                           "\"; " + listHint(stylePath, owner.path));
+    const std::string id = (owner.path.empty() ? "" : owner.path + ".") + member->name;
+    if (!member->takesArguments(texts.size())) throw CLI::ArgumentMismatch(wrongArgumentCount(id, *member, texts.size()));
     std::vector<Variant> arguments;
     for (const auto& text : texts) arguments.push_back(ObjectWalker::argument(text));
 
     host.root()->setValidateDBOnRead(true);
     const Variant result = owner.object->invoke(member->name, arguments);
     if (style->SavePending()) save(*style);
-    const std::string id = (owner.path.empty() ? "" : owner.path + ".") + member->name;
     if (!result.isEmpty()) print(result, id);
 }
 

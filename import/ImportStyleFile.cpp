@@ -259,7 +259,8 @@ bool clsImport::ReadStyleFile() {
                             (conversionFailure_.empty() ? runtimeErrorText(RuntimeError::FileNotFound) : conversionFailure_));
     try {
         if (keywordAttribute.empty())
-            raiseRuntime(RuntimeError::InvalidArgument, "not a legacy style file (.opt, .idf, .fls, .def or .dat)");
+            raiseComError(static_cast<int32_t>(RuntimeError::InvalidArgument), kRuntimeSource,
+                          "not a legacy style file (.opt, .idf, .fls, .def or .dat)");
         xml::Element files = work_.root().appendChild("FILES");
         forEachFileLine(linesOf(currentStyleFile_), keywordAttribute,
                         [&](const xml::Element& found, const std::string& value) {

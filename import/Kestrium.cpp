@@ -97,7 +97,7 @@ bool Kestrium::ValidateDBOnRead() const { return apartment().validateDBOnRead();
 std::string Kestrium::GetRegString(const Registry& key, const std::string& valueName) {
     auto value = key.queryValue(valueName);
     if (!value) return "";
-    return *value + fs::kSeparator;
+    return Globals::AddBackslash(*value);
 }
 
 std::string Kestrium::applicationDataFolder(const std::string& base) {
@@ -123,8 +123,9 @@ void Kestrium::Initialise() {
     reportAsStartupError([&] {
         state.setAppDataPath(applicationDataFolder(applicationDataBase(componentFolder)));
         const std::string applicationData = fs::parentFolder(state.appDataPath());
-        if (!fs::folderExists(applicationData)) fs::createFolder(applicationData);
-        if (!fs::folderExists(state.appDataPath())) fs::createFolder(state.appDataPath());
+        // Another host starting at the same moment may make them first.
+        if (!fs::folderExists(applicationData)) fs::ensureFolder(applicationData);
+        if (!fs::folderExists(state.appDataPath())) fs::ensureFolder(state.appDataPath());
 
         // The importer lies above the repository, which hands it down to every style.
         isometricDirs_ = std::make_shared<kestrium::IsometricDirs>(std::make_shared<ImportService>());
@@ -138,9 +139,7 @@ void Kestrium::Initialise() {
 }
 
 void Kestrium::OpenSysConfig(const std::string& folder) {
-    // The folder from the registry already ends with a separator; the doubled separator that
-    // follows is harmless, as it was on the original platform.
-    const std::string path = folder + fs::kSeparator + kCatalogueFileName;
+    const std::string path = fs::join(folder, kCatalogueFileName);
     if (!fs::fileExists(path)) raiseMessage(22146, "Kestrium", "DB = " + path);
 
     try {

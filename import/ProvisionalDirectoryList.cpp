@@ -4,14 +4,17 @@
 #include "kestrium/Kestrium.h"
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
+#include "kestrium/platform/FolderUse.h"
 #include "kestrium/platform/Xml.h"
+#include "platform/FileLock.h"
 
 namespace kestrium {
 
 // Levels are looked for under their exact names: these are the folders the run may make, and a
 // folder of another letter case is someone else's.
 ProvisionalDirectoryList::ProvisionalDirectoryList(const std::string& applicationDataBase)
-    : listFile_(IsometricDirs::listFileIn(Kestrium::applicationDataFolder(applicationDataBase))) {
+    : base_(applicationDataBase),
+      listFile_(IsometricDirs::listFileIn(Kestrium::applicationDataFolder(applicationDataBase))) {
     existedBefore_ = fs::existsAsNamed(listFile_);
     if (existedBefore_) return;
     for (std::string level = fs::parentFolder(listFile_); !level.empty() && !fs::existsAsNamed(level);) {
@@ -37,11 +40,18 @@ bool ProvisionalDirectoryList::HoldsEntry(const std::string& listFile) {
     return !list.root().children("ISODIR").empty();
 }
 
+// Another host that uses the same base (FolderUse) may still read the list, or be about to make
+// its folders again: only the base taken alone lets anything go, so that the last host to end
+// takes the list away.
 void ProvisionalDirectoryList::takeAwayIfUnused() const {
     if (existedBefore_) return;
+    const std::optional<FolderUse> alone = FolderUse::alone(base_);
+    if (!alone) return;
     if (fs::existsAsNamed(listFile_)) {
         // Something other than a list file under the list's name was not made by the start-up.
-        if (fs::notAFile(listFile_) || HoldsEntry(listFile_)) return;
+        if (fs::notAFile(listFile_)) return;
+        const FileLock lock(listFile_);
+        if (HoldsEntry(listFile_)) return;
         if (!tryStep([&] { fs::deleteFile(listFile_, true); })) return;
     }
     // Only an empty folder goes, so one that something else filled in the meantime stays.

@@ -14,8 +14,10 @@ void ClassInfo::add(Member member) {
     members_.push_back(std::move(member));
 }
 
-std::string Member::signature() const {
-    std::string text = name + "(";
+std::string Member::signature() const { return name + argumentList(); }
+
+std::string Member::argumentList() const {
+    std::string text = "(";
     for (size_t i = 0; i < parameters.types.size(); ++i) {
         if (i > 0) text += ", ";
         text += i < parameters.required ? parameters.types[i] : "[" + parameters.types[i] + "]";

@@ -19,6 +19,7 @@
 #include "platform/FolderListingCache.h"
 #include "kestrium/platform/Text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -272,15 +274,23 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// The buffer fits the file, up to a piece's most: a style of some kilobytes is read whole in a
+// buffer of its own size, which nothing fills with zeros first, so that a check of the file
+// costs no more memory than the file takes. A file that grows meanwhile takes more pieces.
 int readPieces(int from, const std::function<int(std::string_view piece)>& each) {
-    constexpr size_t kPiece = 1 << 20;
-    std::vector<char> piece(kPiece);
+    constexpr size_t kMostPiece = size_t{1} << 20;
+    constexpr size_t kLeastPiece = size_t{4} << 10;
+    struct stat info {};
+    size_t size = kMostPiece;
+    if (::fstat(from, &info) == 0 && S_ISREG(info.st_mode))
+        size = std::clamp(static_cast<size_t>(std::max<off_t>(info.st_size, 0)), kLeastPiece, kMostPiece);
+    const std::unique_ptr<char[]> piece(new char[size]);
     for (off_t at = 0;;) {
-        const ssize_t got = ::pread(from, piece.data(), piece.size(), at);
+        const ssize_t got = ::pread(from, piece.get(), size, at);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return errno;
         if (got == 0) return 0;
-        if (const int error = each(std::string_view(piece.data(), static_cast<size_t>(got)))) return error;
+        if (const int error = each(std::string_view(piece.get(), static_cast<size_t>(got)))) return error;
         at += got;
     }
 }
@@ -333,8 +343,12 @@ void raiseFileError(int error, std::string_view path) {
     throw FileError(kind, detail, error);
 }
 
+// A folder given with separators at its end ("/srv/cfg/", as a person may write it in a setting)
+// still gives one separator before the name; the root stays the root.
 std::string join(std::string_view folder, std::string_view name) {
     if (folder.empty()) return std::string(name);
+    while (folder.size() > 1 && folder.back() == kSeparator && folder[folder.size() - 2] == kSeparator)
+        folder.remove_suffix(1);
     std::string path(folder);
     if (path.back() != kSeparator) path += kSeparator;
     path += name;
@@ -504,6 +518,24 @@ void createFolder(std::string_view path) {
     if (::mkdir(target.c_str(), 0777) != 0) raiseFileError(errno, path);
 }
 
+namespace {
+
+// Makes the folder unless one stands there already; `reported` is the path an error names.
+void makeFolderUnlessThere(const std::string& folder, std::string_view reported) {
+    if (::mkdir(folder.c_str(), 0777) == 0) return;
+    const int error = errno;
+    if (error == EEXIST && isFolder(folder)) return;
+    raiseFileError(error, reported);
+}
+
+}  // namespace
+
+void ensureFolder(std::string_view path) {
+    const std::string target(path);
+    if (isFolder(target)) return;
+    makeFolderUnlessThere(target, path);
+}
+
 void createFolders(std::string_view path) {
     std::string target(path);
     if (target.empty()) raiseRuntime(RuntimeError::PathNotFound);
@@ -512,7 +544,7 @@ void createFolders(std::string_view path) {
         end = target.find(kSeparator, end + 1);
         std::string level = target.substr(0, end);
         if (isFolder(level)) continue;
-        if (::mkdir(level.c_str(), 0777) != 0 && !(errno == EEXIST && isFolder(level))) raiseFileError(errno, path);
+        makeFolderUnlessThere(level, path);
     } while (end != std::string::npos);
 }
 
@@ -720,6 +752,16 @@ std::string readFile(std::string_view path) {
 
 void writeFileAtomic(std::string_view path, std::string_view bytes, Sync sync) {
     replaceAtomically(std::string(path), bytes, std::nullopt, sync);
+}
+
+bool writeNewFile(std::string_view path, std::string_view bytes) {
+    const std::string target(path);
+    if (existsAsNamed(target)) return false;
+    AtomicFile file(target, Sync::Durable, AtomicFile::Bits::Fresh);
+    file.write(bytes);
+    if (!file.renameIfFree()) return false;
+    syncFolderOf(target);
+    return true;
 }
 
 void appendFile(std::string_view path, std::string_view bytes) {

@@ -12,6 +12,8 @@
 #include "kestrium/platform/Xml.h"
 #include "kestrium/platform/CollectionIndex.h"
 
+#include <optional>
+
 namespace kestrium {
 namespace {
 
@@ -30,6 +32,17 @@ xml::Document loadList(const std::string& path) {
     xml::ParseError parseError;
     if (!list.load(path, &parseError)) raiseMessage(22049, kIsometricDirsClass, parseError.reason + kCrLf + parseError.sourceText);
     return list;
+}
+
+// The list as loadList reads it, or nothing where there is no list file: none yet, or one that
+// went while it was being read.
+std::optional<xml::Document> loadIfThere(const std::string& path) {
+    if (!fs::fileExists(path)) return std::nullopt;
+    xml::Document list;
+    xml::ParseError parseError;
+    if (list.load(path, &parseError)) return list;
+    if (!fs::fileExists(path)) return std::nullopt;
+    raiseMessage(22049, kIsometricDirsClass, parseError.reason + kCrLf + parseError.sourceText);
 }
 
 }  // namespace
@@ -60,15 +73,26 @@ bool IsometricDirs::ChangeIsoDirList() const { return globalCheck()->CanWriteToF
 // ---- Reading the list ----
 
 // The first list file is plain text, so that it can be read and edited before any directory
-// exists; every later change goes through the document.
-void IsometricDirs::createListFile() const {
+// exists; every later change goes through the document. Hosts that start at once may all find no
+// list: the first to take the list's lock makes it, whole and only where there is still none, and
+// the others, waiting for the lock, then read the list it made. The list is read under the lock
+// too, so that nothing can take it away between its making and its reading.
+xml::Document IsometricDirs::createListFile() const {
     const std::string path = listFilePath();
+    std::optional<FileLock> lock;
     try {
-        TextFileWriter::writeAllLines(path, {std::string("<") + kRootElement + ">",
-                                             std::string("</") + kRootElement + ">"});
+        lock.emplace(path);
     } catch (const ComError& error) {
         raiseWriteError(path, error);
     }
+    if (auto made = loadIfThere(path)) return std::move(*made);
+    try {
+        fs::writeNewFile(path, TextFileWriter::encodeLines(path, {std::string("<") + kRootElement + ">",
+                                                                 std::string("</") + kRootElement + ">"}));
+    } catch (const ComError& error) {
+        raiseWriteError(path, error);
+    }
+    return loadList(path);
 }
 
 // Entries that cannot be used are skipped and stay in the file: nothing is written while reading.
@@ -78,9 +102,8 @@ void IsometricDirs::ReadIsoDirList() {
     // list in its place would start without the directories, or replace what stands there.
     if (auto other = fs::notAFile(path))
         raiseMessage(22049, kIsometricDirsClass, "[" + path + "]" + kCrLf + "The list file is " + *other + ", not a file");
-    if (!fs::fileExists(path)) createListFile();
-
-    const xml::Document list = loadList(path);
+    std::optional<xml::Document> read = loadIfThere(path);
+    const xml::Document list = read ? std::move(*read) : createListFile();
     for (const xml::Element& entry : list.root().children("ISODIR")) {
         const std::string dirPath = entry.child("PATH").text();
         const std::string name = entry.child("NAME").text();

@@ -1,5 +1,6 @@
 #include "kestrium/Projects.h"
 
+#include "catalogue/Globals.h"
 #include "kestrium/catalogue/Messages.h"
 #include "kestrium/IsometricDir.h"
 #include "kestrium/Project.h"
@@ -74,7 +75,7 @@ std::vector<std::shared_ptr<Project>> Projects::NewEnum() const { return members
 std::shared_ptr<Project> Projects::newProject(const std::string& folderName, const std::string& name,
                                               const xml::Element* listEntry) {
     auto project = std::make_shared<Project>();
-    project->Initialise(directoryPath() + fs::kSeparator, folderName, name,
+    project->Initialise(Globals::AddBackslash(directoryPath()), folderName, name,
                         std::static_pointer_cast<Projects>(shared_from_this()), importer_, listEntry);
     return project;
 }
@@ -137,7 +138,7 @@ std::shared_ptr<Project> Projects::Add(const std::string& strDirName, const std:
 // other's; a folder already listed is therefore refused before anything is read or written in it.
 bool Projects::folderInUse(const std::string& folderName) const {
     ClsAbsPath folder;
-    if (!folder.SetPath(directoryPath() + fs::kSeparator + folderName)) return false;
+    if (!folder.SetPath(fs::join(directoryPath(), folderName))) return false;
     for (const auto& entry : members_)
         if (entry.value->AbsPath().IsSame(folder)) return true;
     return false;

@@ -420,7 +420,7 @@ bool Style::Initialise(const std::string& name, const std::string& projectFolder
 }
 
 bool Style::CreateStyleFile(const std::string& sourceFolder, const std::string& sourceName) {
-    const std::string source = sourceFolder + fs::kSeparator + (sourceName.empty() ? name_ : sourceName) + ".xml";
+    const std::string source = fs::join(sourceFolder, (sourceName.empty() ? name_ : sourceName) + ".xml");
     bool done = false;
     try {
         done = folder_.CreateFolders();

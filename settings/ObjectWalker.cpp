@@ -1,9 +1,12 @@
 #include "kestrium/settings/ObjectWalker.h"
 
+#include "kestrium/catalogue/Messages.h"
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/Text.h"
 
 #include <cctype>
+#include <optional>
+#include <string>
 
 namespace kestrium {
 namespace {
@@ -36,8 +39,22 @@ const Member& propertyOf(const ObjectRef& object, const std::string& name, const
     return *member;
 }
 
-// Follows one part from `object`: the property's value, then the item step when there is one.
-Variant follow(const ObjectRef& object, const Part& part, std::string& path) {
+// What a position that no member of the collection at `path` has is told after the word "index"
+// ("9 is out of range: Drawing.Layers has 3 members"); nothing where the index is a key, or within
+// the collection (its refusal then has another reason).
+std::optional<std::string> outOfRange(Dispatch& collection, const std::string& path, const Variant& index) {
+    const Member* count = collection.classInfo().find("Count");
+    if (!index.isNumeric() || !count || !count->get) return std::nullopt;
+    const int32_t members = count->get(collection).toLong();
+    const int32_t position = index.toLong();
+    if (position >= 1 && position <= members) return std::nullopt;
+    return std::to_string(position) + " is out of range: " + path + " has " + std::to_string(members) +
+           (members == 1 ? " member" : " members");
+}
+
+// Follows one part from `object`: the property's value, then the item step when there is one. An
+// item step that gives nothing for a position out of range tells that in `nothingFound`.
+Variant follow(const ObjectRef& object, const Part& part, std::string& path, std::string* nothingFound = nullptr) {
     const Member& member = propertyOf(object, part.name, path);
     Variant value = member.get(*object);
     path = joined(path, member.name);
@@ -50,8 +67,19 @@ Variant follow(const ObjectRef& object, const Part& part, std::string& path) {
     if (!item || !item->isMethod())
         throw ObjectWalker::Stopped(StopReason::NotACollection, path,
                                     collection.classInfo().name() + "." + (item ? item->name : std::string("Item")));
-    value = collection.invoke("Item", {ObjectWalker::argument(part.index)});
+    const Variant index = ObjectWalker::argument(part.index);
+    try {
+        value = collection.invoke("Item", {index});
+    } catch (const ComError& error) {
+        if (auto note = outOfRange(collection, path, index))
+            raiseComError(error.number(), error.source(), error.description() + kCrLf + "Index " + *note + ".");
+        throw;
+    }
+    const std::string collectionPath = path;
     path += "(" + part.index + ")";
+    if (nothingFound && value.isObject() && !value.toObject()) {
+        if (auto note = outOfRange(collection, collectionPath, index)) *nothingFound = "; index " + *note;
+    }
     return value;
 }
 
@@ -81,10 +109,11 @@ ObjectWalker::Found ObjectWalker::objectAt(const ObjectRef& start, std::string_v
             found.collection = true;
             continue;
         }
-        const Variant value = follow(found.object, parsePart(text), found.path);
+        std::string nothingFound;
+        const Variant value = follow(found.object, parsePart(text), found.path, &nothingFound);
         if (!value.isObject() || !value.toObject())
             stop(StopReason::NotAnObject, found.path, " is " + std::string(value.isObject() ? "nothing" : "a setting") +
-                                 ", not a part of the style with settings of its own");
+                                 ", not a part of the style with settings of its own" + nothingFound);
         found.object = value.toObject();
         found.collection = false;
     }

@@ -15,6 +15,9 @@
 
 namespace kestrium {
 
+namespace xml {
+class Document;
+}
 class IsometricDir;
 class StyleImporter;
 
@@ -57,7 +60,8 @@ public:
 private:
     std::shared_ptr<IsometricDir> addFor(const std::string& strPath, const std::string& strName);
     void removeMember(const std::shared_ptr<IsometricDir>& dir);
-    void createListFile() const;
+    // Makes the list where there is none yet and reads it (or the list another host made meanwhile).
+    xml::Document createListFile() const;
 
     KeyedList<std::shared_ptr<IsometricDir>> members_;
     std::shared_ptr<const StyleImporter> importer_;

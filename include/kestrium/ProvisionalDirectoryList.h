@@ -5,7 +5,8 @@
 // whether the list under the base exists and which folders on its path do not; when it ends, a
 // list that was not there before and still holds no directory is taken away again, with those
 // folders, deepest first. A list that was there before is never touched, and a folder that
-// something else filled in the meantime stays.
+// something else filled in the meantime stays. Nothing is taken away while another process uses
+// the base (FolderUse, as the command-line host does over its run): the last to end decides.
 #pragma once
 
 #include "kestrium/Export.h"
@@ -36,6 +37,7 @@ public:
 private:
     void takeAwayIfUnused() const;
 
+    std::string base_;
     std::string listFile_;
     bool existedBefore_ = false;
     std::vector<std::string> missingFolders_;  // deepest first

@@ -100,8 +100,16 @@ TEST_F(CheckCommand, SwitchListsItsSettingsLowestDigitsFirst) {
     run = host({"switch", "12"});
     EXPECT_EQ(run.out, "No setting is placed in option switch 12.\n");
     run = host({"switch", "141"});
-    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("141 not in range 1 to 140"), std::string::npos) << run.err;
+    // A word that is no number is not said to be out of a range.
+    for (const std::string word : {"abc", "7x", "1.5"}) {
+        run = host({"switch", word});
+        EXPECT_EQ(run.status, 2) << word;
+        EXPECT_EQ(run.err.rfind("N: \"" + word + "\" is not a number; the switch number is a whole number from 1 to 140\n", 0), 0u)
+            << run.err;
+        EXPECT_EQ(run.err.find("range"), std::string::npos) << run.err;
+    }
 }
 
 }  // namespace

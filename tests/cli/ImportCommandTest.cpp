@@ -452,6 +452,9 @@ TEST_F(LegacyStyleCommandTest, WhatIsNoLegacyStyleIsRefusedAndWhatTheFilesHoldCo
          "OPTION-SWITCHES-LONG Std.opl\r\nDRAWING-DEFINITION /defs/Std.ddf\r\n",
          {{"defs/Std.ddf", "LAYER-NAMES-COLOURS\r\n1 'Defs' COLOUR 3\r\n"}}, 0, "", "",
          {{"Drawing.Layers(2).Name", "\"Defs\""}}},
+        {"a file of another kind", "import", "Notes.txt", "OPTION-SWITCHES\r\n1      0\r\n", {}, 1,
+         "Error processing FILE: not a legacy style file (.opt, .idf, .fls, .def or .dat); nothing was saved. The log: LOG",
+         "", {}},
         {"a note given the extension of a definition-file style", "import", "Note.def", "Dear colleague,\r\nhello\r\n", {},
          1,
          "Error processing FILE: not a legacy style file: no line of it is the VORTAN_OPTIONS_BLOCK heading; nothing was "

@@ -45,5 +45,21 @@ TEST_F(InfoCommandTest, FontFileThatCannotBeReadIsShownWithWhy) {
     }
 }
 
+// A catalogue folder written with a separator at its end is named with one separator before the
+// file, where it is found and where it is missing.
+TEST_F(InfoCommandTest, TheCatalogueIsNamedWithOneSeparatorBeforeItsFile) {
+    const std::string folder = install.dir() / "cat";
+    install.writeRegistry("SysConfigPath=" + folder + "/\n");
+    auto run = test::runCommand({"info"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("DB = " + folder + "/SysConfig.mdb\n"), std::string::npos) << run.err;
+
+    test::createCatalogue(folder + "/SysConfig.mdb");
+    run = test::runCommand({"info"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(folder + "/SysConfig.mdb"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("//"), std::string::npos) << run.out;
+}
+
 }  // namespace
 }  // namespace kestrium

@@ -173,7 +173,8 @@ TEST_F(SettingCommandTest, ADataFileIsAddedByCallAndReachedByPosition) {
     run = test::runCommand({"get", style, "Supplementary.DataFiles(1).FilePath"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Error 0x000001B6 (Kestrium.Host)\nObject doesn't support this property or method\n"
-                       "Supplementary.DataFiles(1) is nothing, not a part of the style with settings of its own.\n");
+                       "Supplementary.DataFiles(1) is nothing, not a part of the style with settings of its own; "
+                       "index 1 is out of range: Supplementary.DataFiles has 0 members.\n");
 }
 
 // A report file's columns and its file entry, reached through the host by the names the
@@ -255,6 +256,68 @@ TEST_F(SettingCommandTest, EachCallIsListedWithItsArguments) {
         ASSERT_NE(calls, std::string::npos) << run.out;
         EXPECT_EQ(run.out.substr(calls), c.calls);
     }
+}
+
+// A call with too few or too many arguments for its member is a command line that cannot be
+// understood: it names what the member takes and how many were given, shows the usage, and calls
+// nothing.
+TEST_F(SettingCommandTest, ACallWithTheWrongNumberOfArgumentsSaysWhatTheMemberTakes) {
+    const std::string style = "Plant/Refinery/Standard";
+    const struct {
+        std::vector<std::string> call;
+        const char* says;
+    } cases[] = {
+        {{"Supplementary.DataFiles.Add"}, "Supplementary.DataFiles.Add takes 2 arguments (String, String); 0 given"},
+        {{"Supplementary.DataFiles.Add", "FONT-FILE", "/srv/fonts.fif", "extra"},
+         "Supplementary.DataFiles.Add takes 2 arguments (String, String); 3 given"},
+        {{"Supplementary.DataFiles.Remove"}, "Supplementary.DataFiles.Remove takes 1 argument (Variant); 0 given"},
+        {{"drawing.layers.add", "5"}, "Drawing.Layers.Add takes 2 or 3 arguments (Integer, String, [Integer]); 1 given"},
+        {{"Supplementary.TableAttributes.Add", "SPOOL-WEIGHT"},
+         "Supplementary.TableAttributes.Add takes 10 to 17 arguments (String, Single, Single, Single, Single, Single, "
+         "Single, Integer, Integer, String, [String], [Integer], [Integer], [Integer], [String], [Integer], "
+         "[Integer]); 1 given"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words{"call", style};
+        words.insert(words.end(), c.call.begin(), c.call.end());
+        const auto run = test::runCommand(words);
+        EXPECT_EQ(run.status, 2) << c.says;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind(std::string(c.says) + "\n", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find("Usage: kestrium call"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(readBytes(styleFile()), kSettingsStyle);
+}
+
+// A position that no member has says how many members there are; a key that names none, and a
+// position within the collection, are refused as the collection refuses them.
+TEST_F(SettingCommandTest, AnIndexOutOfRangeSaysHowManyMembersThereAre) {
+    const std::string style = "Plant/Refinery/Standard";
+    ASSERT_EQ(test::runCommand({"call", style, "Supplementary.DataFiles.Add", "PIPELINE-ATTS", "/srv/atts.txt"}).status, 0);
+    const std::string noMember = "Error 0x000001B6 (Kestrium.Host)\nObject doesn't support this property or method\n";
+    const struct {
+        const char* id;
+        std::string err;
+    } cases[] = {
+        {"Drawing.Layers(9).LayerColour",
+         "Error 0x8004560F (Kestrium.Layers)\nInvalid index in Item method of collection\n"
+         "Index 9 is out of range: Drawing.Layers has 0 members.\n"},
+        // A collection that answers a position out of range with nothing.
+        {"Supplementary.DataFiles(2).FilePath",
+         noMember + "Supplementary.DataFiles(2) is nothing, not a part of the style with settings of its own; index 2 is "
+                    "out of range: Supplementary.DataFiles has 1 member.\n"},
+        {"Supplementary.DataFiles(0).FilePath",
+         noMember + "Supplementary.DataFiles(0) is nothing, not a part of the style with settings of its own; index 0 is "
+                    "out of range: Supplementary.DataFiles has 1 member.\n"},
+    };
+    for (const auto& c : cases) {
+        const auto run = test::runCommand({"get", style, c.id});
+        EXPECT_EQ(run.status, 1) << c.id;
+        EXPECT_EQ(run.err, c.err) << c.id;
+    }
+    const auto byKey = test::runCommand({"get", style, "Supplementary.DataFiles(\"NOPE\").FilePath"});
+    EXPECT_EQ(byKey.status, 1);
+    EXPECT_EQ(byKey.err.find("out of range"), std::string::npos) << byKey.err;
 }
 
 }  // namespace

@@ -125,13 +125,18 @@ TEST_F(KestriumStartup, TheRootSetsTheValidationSwitchThatEveryCheckShares) {
     EXPECT_FALSE(root->ValidateDBOnRead());
 }
 
-TEST_F(KestriumStartup, RegistryValuesAreHonouredWithASeparatorAppended) {
+// The folders are taken with one separator at their end, whether the setting gives one or not, so
+// that the catalogue's path has one separator before its name.
+TEST_F(KestriumStartup, RegistryValuesAreHonouredWithOneSeparatorBeforeTheFile) {
     auto other = install.dir() / "cfg";
     test::createCatalogue(other + "/SysConfig.mdb");
-    install.writeRegistry("SysConfigPath=" + other + "\nFontPath=/fonts\n");
-    std::make_shared<Kestrium>()->IsometricDirs();
-    EXPECT_EQ(apartment().catalogueFile(), other + "//SysConfig.mdb");
-    EXPECT_EQ(apartment().fontPath(), "/fonts/");
+    for (const std::string end : {"", "/"}) {
+        test::resetApartment();
+        install.writeRegistry("SysConfigPath=" + other + end + "\nFontPath=/fonts" + end + "\n");
+        std::make_shared<Kestrium>()->IsometricDirs();
+        EXPECT_EQ(apartment().catalogueFile(), other + "/SysConfig.mdb");
+        EXPECT_EQ(apartment().fontPath(), "/fonts/");
+    }
 }
 
 TEST_F(KestriumStartup, WithoutRegistryTheComponentDataFolderIsUsed) {
@@ -157,7 +162,7 @@ TEST_F(KestriumStartup, EmptyRegistryValueIsNotReplacedByTheDefault) {
     install.writeRegistry("SysConfigPath=\n");
     auto error = expectComError([] { std::make_shared<Kestrium>()->IsometricDirs(); });
     EXPECT_EQ(error.description(),
-              "Error creating Kestrium\r\nInstallation problem : sysconfig.mdb not found\r\nDB = //SysConfig.mdb");
+              "Error creating Kestrium\r\nInstallation problem : sysconfig.mdb not found\r\nDB = /SysConfig.mdb");
 }
 
 TEST_F(KestriumStartup, ApplicationDataFolderIsCreatedUnderTheBase) {

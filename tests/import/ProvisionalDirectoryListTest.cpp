@@ -5,11 +5,13 @@
 
 #include "kestrium/IsometricDirs.h"
 #include "kestrium/Kestrium.h"
+#include "kestrium/platform/FolderUse.h"
 #include "support/TestInstall.h"
 
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace kestrium {
 namespace {
@@ -57,6 +59,27 @@ TEST_F(ProvisionalDirectoryListTest, ARunThatListsNothingLeavesTheBaseAsItFoundI
         std::filesystem::create_directories(fresh + "/Application Data/Morvane");
         writeBytes(provisional.listFile(), "<TALVORIN-ISODIRLIST>\r\n</TALVORIN-ISODIRLIST>\r\n");
     }
+    EXPECT_FALSE(std::filesystem::exists(install.dir() / "fresh"));
+}
+
+// Two hosts that start on a base that is not there: the one that ends first, while the other still
+// uses the base, takes nothing away from under it; the last to end takes it all away.
+TEST_F(ProvisionalDirectoryListTest, NothingIsTakenAwayWhileAnotherUsesTheBase) {
+    const std::string fresh = install.dir() / "fresh/base";
+    const test::ScopedEnv allUsers("ALLUSERSPROFILE", fresh);
+    std::optional<ProvisionalDirectoryList> first(std::in_place, fresh);
+    std::optional<ProvisionalDirectoryList> second(std::in_place, fresh);
+    std::optional<FolderUse> secondUse(std::in_place, fresh);
+    {
+        const FolderUse firstUse(fresh);
+        std::make_shared<Kestrium>()->IsometricDirs();
+        test::resetApartment();
+    }
+    const std::string list = first->listFile();
+    first.reset();
+    EXPECT_EQ(readBytes(list), "<TALVORIN-ISODIRLIST>\r\n</TALVORIN-ISODIRLIST>\r\n");
+    secondUse.reset();
+    second.reset();
     EXPECT_FALSE(std::filesystem::exists(install.dir() / "fresh"));
 }
 

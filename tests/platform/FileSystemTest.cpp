@@ -1,12 +1,15 @@
 #include "kestrium/platform/FileSystem.h"
 
+#include "kestrium/platform/ComError.h"
 #include "platform/FileLock.h"
+#include "platform/FileReading.h"
 
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
@@ -102,6 +105,8 @@ TEST(FileSystemPathText, TakesPathsApartAtEitherSeparator) {
 TEST(FileSystemPathText, JoinsWithOneSlash) {
     EXPECT_EQ(fs::join("a", "b.txt"), "a/b.txt");
     EXPECT_EQ(fs::join("a/", "b.txt"), "a/b.txt");
+    EXPECT_EQ(fs::join("/srv/cfg//", "b.txt"), "/srv/cfg/b.txt");
+    EXPECT_EQ(fs::join("//", "b.txt"), "/b.txt");
     EXPECT_EQ(fs::join("/", "b.txt"), "/b.txt");
     EXPECT_EQ(fs::join("", "b.txt"), "b.txt");
     EXPECT_EQ(fs::join("a", ""), "a/");
@@ -283,6 +288,46 @@ TEST(FileSystemFolders, CreatesOneLevel) {
                        dir / "missing/new");
     writeBytes(dir / "file", "f");
     expectRuntimeError([&] { fs::createFolder(dir / "file"); }, RuntimeError::FileAlreadyExists, dir / "file");
+}
+
+// A folder that is to be there: one already there is fine, whoever made it and however it is
+// reached; anything else under its name is refused, and no level above is made.
+TEST(FileSystemFolders, EnsureFolderTakesAFolderAlreadyThere) {
+    TempDir dir;
+    fs::ensureFolder(dir / "new");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "new"));
+    fs::ensureFolder(dir / "new");
+    std::filesystem::create_directory_symlink(dir / "new", dir / "linked");
+    fs::ensureFolder(dir / "linked");
+    writeBytes(dir / "file", "f");
+    expectRuntimeError([&] { fs::ensureFolder(dir / "file"); }, RuntimeError::FileAlreadyExists, dir / "file");
+    std::filesystem::create_symlink(dir / "nowhere", dir / "dangling");
+    expectRuntimeError([&] { fs::ensureFolder(dir / "dangling"); }, RuntimeError::FileAlreadyExists, dir / "dangling");
+    expectRuntimeError([&] { fs::ensureFolder(dir / "missing/new"); }, RuntimeError::PathNotFound, dir / "missing/new");
+    EXPECT_EQ(readBytes(dir / "file"), "f");
+}
+
+// Threads that make the same folders at the same moment all succeed, whichever of them made each.
+TEST(FileSystemFolders, FoldersMadeAtOnceByManyAreMadeForAll) {
+    TempDir dir;
+    constexpr int kThreads = 8;
+    constexpr int kFolders = 100;
+    std::atomic<int> ready{0};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            ++ready;
+            while (ready < kThreads) std::this_thread::yield();
+            for (int i = 0; i < kFolders; ++i) {
+                const std::string level = dir / ("f" + std::to_string(i));
+                if (!tryStep([&] { fs::ensureFolder(level); })) ++failures;
+                if (!tryStep([&] { fs::createFolders(level + "/a/b"); })) ++failures;
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_TRUE(std::filesystem::is_directory(dir / ("f" + std::to_string(kFolders - 1) + "/a/b")));
 }
 
 TEST(FileSystemFolders, CreatesEveryMissingLevel) {
@@ -583,6 +628,36 @@ TEST(FileSystemFiles, AppendsCreatingTheFile) {
     EXPECT_EQ(readBytes(dir / "log.txt"), "one two");
 }
 
+// A file is handed over in order, every byte once, in pieces that fit it: a small one in one
+// piece, a large one in pieces of at most a mebibyte; an error that the receiver answers stops it.
+TEST(FileSystemFiles, ReadInPiecesThatFitTheFile) {
+    TempDir dir;
+    constexpr size_t kMostPiece = size_t{1} << 20;
+    for (const size_t size : {size_t{0}, size_t{1}, size_t{20000}, kMostPiece, 2 * kMostPiece + 7}) {
+        SCOPED_TRACE(size);
+        std::string bytes(size, 'x');
+        for (size_t i = 0; i < size; i += 4093) bytes[i] = static_cast<char>('a' + i % 26);
+        writeBytes(dir / "file", bytes);
+        const int fd = ::open((dir / "file").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        std::string read;
+        size_t pieces = 0;
+        EXPECT_EQ(fs::readPieces(fd, [&](std::string_view piece) {
+                      EXPECT_LE(piece.size(), kMostPiece);
+                      read.append(piece);
+                      ++pieces;
+                      return 0;
+                  }),
+                  0);
+        EXPECT_EQ(read, bytes);
+        EXPECT_EQ(pieces, (size + kMostPiece - 1) / kMostPiece);
+        if (size > 0) {
+            EXPECT_EQ(fs::readPieces(fd, [](std::string_view) { return ENOSPC; }), ENOSPC);
+        }
+        ::close(fd);
+    }
+}
+
 // ---- Atomic save ----
 
 TEST(FileSystemAtomicSave, ReplacesContentAndKeepsPermissionBits) {
@@ -615,6 +690,51 @@ TEST(FileSystemAtomicSave, ScratchSaveReplacesAsAtomicallyAsADurableOne) {
         EXPECT_EQ(readBytes(dir / "log.txt"), "new");
         EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"fresh.txt", "log.txt"}));
     }
+}
+
+// A new file takes its name whole, or not at all where something has the name already; nothing of
+// the attempt is left beside it.
+TEST(FileSystemNewFile, IsMadeWholeOnlyWhereNothingHasTheName) {
+    TempDir dir;
+    {
+        ScopedUmask mask(022);
+        EXPECT_TRUE(fs::writeNewFile(dir / "list.xml", "<LIST/>"));
+    }
+    EXPECT_EQ(readBytes(dir / "list.xml"), "<LIST/>");
+    EXPECT_EQ(modeOf(dir / "list.xml"), 0644u);
+    EXPECT_FALSE(fs::writeNewFile(dir / "list.xml", "<OTHER/>"));
+    EXPECT_EQ(readBytes(dir / "list.xml"), "<LIST/>");
+    std::filesystem::create_directory(dir / "folder");
+    EXPECT_FALSE(fs::writeNewFile(dir / "folder", "x"));
+    std::filesystem::create_symlink(dir / "nowhere", dir / "dangling");
+    EXPECT_FALSE(fs::writeNewFile(dir / "dangling", "x"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"dangling", "folder", "list.xml"}));
+    expectRuntimeError([&] { fs::writeNewFile(dir / "missing/list.xml", "x"); }, RuntimeError::PathNotFound,
+                       dir / "missing/list.xml");
+}
+
+// Of threads that make the same new file at once, one makes it, and it holds that one's bytes whole.
+TEST(FileSystemNewFile, OfManyMakingItAtOnceOneMakesIt) {
+    TempDir dir;
+    constexpr int kThreads = 8;
+    for (int round = 0; round < 20; ++round) {
+        const std::string target = dir / ("list" + std::to_string(round) + ".xml");
+        std::atomic<int> ready{0};
+        std::vector<int> made(kThreads, 0);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                ++ready;
+                while (ready < kThreads) std::this_thread::yield();
+                made[t] = fs::writeNewFile(target, std::string(5000, static_cast<char>('a' + t))) ? 1 : 0;
+            });
+        for (auto& thread : threads) thread.join();
+        ASSERT_EQ(std::count(made.begin(), made.end(), 1), 1) << round;
+        const int maker = static_cast<int>(std::find(made.begin(), made.end(), 1) - made.begin());
+        EXPECT_EQ(readBytes(target), std::string(5000, static_cast<char>('a' + maker)));
+    }
+    EXPECT_EQ(namesIn(dir.path()).size(), 20u);
 }
 
 TEST(FileSystemAtomicSave, NewFileFollowsTheUmask) {

@@ -6,12 +6,16 @@
 #include "kestrium/Projects.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Xml.h"
+#include "platform/FileLock.h"
 #include "repository/RepositoryFixture.h"
 #include "support/TestInstall.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kestrium {
@@ -72,6 +76,27 @@ TEST_F(IsometricDirsTest, MissingListIsCreatedAsTwoTextLines) {
     auto dirs = start();
     EXPECT_EQ(dirs->Count(), 0);
     EXPECT_EQ(readBytes(listFile()), kEmptyList);
+}
+
+// A start-up that finds no list while another holds the list's lock (a host making it at the same
+// moment) waits for the lock and reads the list that was made, instead of making one of its own.
+TEST_F(IsometricDirsTest, AStartUpThatFindsNoListReadsTheOneAnotherIsMaking) {
+    const std::string plant = folder("plant");
+    const std::string made = listOf(isoDir("Plant", plant));
+    std::filesystem::create_directories(install.appDataFolder());
+    std::promise<void> locked;
+    std::thread maker([&] {
+        const FileLock lock(listFile());
+        locked.set_value();
+        // Time for the start-up to find no list and reach the lock.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        writeBytes(listFile(), made);
+    });
+    locked.get_future().wait();
+    auto dirs = start();
+    maker.join();
+    EXPECT_EQ(names(*dirs), std::vector<std::string>{"Plant"});
+    EXPECT_EQ(readBytes(listFile()), made);
 }
 
 TEST_F(IsometricDirsTest, ReadSkipsUnusableEntriesAndLeavesThemInTheFile) {

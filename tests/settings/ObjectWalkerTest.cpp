@@ -80,7 +80,9 @@ TEST_F(ObjectWalkerTest, AWalkThatCannotGoOnSaysWhere) {
         {"Drawing.Nothing", noMember + "Drawing has no setting or part named \"Nothing\""},
         {"Drawings", noMember + "The style has no setting or part named \"Drawings\""},
         {"Drawing.Visible.Colour", noMember + "Drawing.Visible is a setting, not a part of the style with settings of its own"},
-        {"Supplementary.DataFiles(3)", noMember + "Supplementary.DataFiles(3) is nothing, not a part of the style with settings of its own"},
+        {"Supplementary.DataFiles(3)",
+         noMember + "Supplementary.DataFiles(3) is nothing, not a part of the style with settings of its own; index 3 is "
+                    "out of range: Supplementary.DataFiles has 0 members"},
     };
     for (const auto& c : cases) {
         auto error = test::expectComError([&] { ObjectWalker::objectAt(tree, c.path); });
@@ -88,6 +90,26 @@ TEST_F(ObjectWalkerTest, AWalkThatCannotGoOnSaysWhere) {
         EXPECT_EQ(error.description(), c.text) << c.path;
     }
     test::expectRuntimeError([] { ObjectWalker::objectAt(nullptr, "Drawing"); }, RuntimeError::ObjectNotSet);
+}
+
+// A position that the collection refuses keeps the collection's own error, with how many members
+// there are; a key it refuses is left to the collection's words.
+TEST_F(ObjectWalkerTest, APositionOutOfRangeSaysHowManyMembersThereAre) {
+    const int32_t layers = ObjectWalker::valueAt(tree, "Drawing.Layers.Count").value.toLong();
+    for (const int32_t position : {0, layers + 1}) {
+        const std::string id = "Drawing.Layers(" + std::to_string(position) + ").LayerColour";
+        const ComError error = test::expectComError([&] { ObjectWalker::valueAt(tree, id); });
+        const ComError refused = test::expectComError([&] {
+            ObjectWalker::valueAt(tree, "Drawing.Layers").value.toObject()->invoke("Item", {Variant(position)});
+        });
+        EXPECT_EQ(error.number(), refused.number());
+        EXPECT_EQ(error.source(), refused.source());
+        EXPECT_EQ(error.description(), refused.description() + "\r\nIndex " + std::to_string(position) +
+                                           " is out of range: Drawing.Layers has " + std::to_string(layers) +
+                                           (layers == 1 ? " member." : " members."));
+    }
+    const ComError byKey = test::expectComError([&] { ObjectWalker::valueAt(tree, "Drawing.Layers(\"x\").LayerColour"); });
+    EXPECT_EQ(byKey.description().find("out of range"), std::string::npos) << byKey.description();
 }
 
 // A host points at the place a walk stopped from the error's parts, never from its text.
@@ -106,7 +128,8 @@ TEST_F(ObjectWalkerTest, AStopSaysWhyAndWhereApartFromItsText) {
         {"Drawing.Visible.Colour", Reason::NotAnObject, "Drawing.Visible",
          "Drawing.Visible is a setting, not a part of the style with settings of its own"},
         {"Supplementary.DataFiles(3).FilePath", Reason::NotAnObject, "Supplementary.DataFiles(3)",
-         "Supplementary.DataFiles(3) is nothing, not a part of the style with settings of its own"},
+         "Supplementary.DataFiles(3) is nothing, not a part of the style with settings of its own; index 3 is out of "
+         "range: Supplementary.DataFiles has 0 members"},
         {"Drawing.Visible(1)", Reason::NotACollection, "Drawing.Visible",
          "Drawing.Visible is a setting, not a collection"},
         // An object without members by position or key says so as its own Item call would.

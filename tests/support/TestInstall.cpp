@@ -54,9 +54,11 @@ std::string binFolder() {
 
 }  // namespace
 
+std::string TestInstall::hostProgram() { return binFolder() + "/kestrium"; }
+
 TestInstall::HostRun TestInstall::runHost(const std::vector<std::string>& arguments) const {
     const std::string errFile = dir_ / "host-stderr.txt";
-    std::string command = shellWord(binFolder() + "/kestrium");
+    std::string command = shellWord(hostProgram());
     for (const auto& argument : arguments) command.append(" ").append(shellWord(argument));
     command += " 2>" + shellWord(errFile);
     HostRun run;

@@ -50,6 +50,8 @@ public:
     // Runs the built `kestrium` (in KESTRIUM_TEST_BIN, else this program's folder) with the
     // arguments, each passed as one word, against this installation.
     HostRun runHost(const std::vector<std::string>& arguments) const;
+    // The built `kestrium` program that runHost runs.
+    static std::string hostProgram();
 
 private:
     TempDir dir_;

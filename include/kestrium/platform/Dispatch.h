@@ -123,6 +123,12 @@ struct KESTRIUM_API Member {
     bool isMethod() const { return static_cast<bool>(call); }
     // A method as it is called: "Add(String, Integer, [String])", optional arguments in brackets.
     std::string signature() const;
+    // Its arguments as signature() shows them: "(String, Integer, [String])".
+    std::string argumentList() const;
+    // Whether a call with `count` arguments gives as many as the method needs and no more than it takes.
+    bool takesArguments(size_t count) const {
+        return count >= parameters.required && count <= parameters.types.size();
+    }
 };
 
 class KESTRIUM_API ClassInfo {

@@ -29,8 +29,8 @@ inline constexpr char kSeparator = '/';
 // FileError that keeps the errno.
 [[noreturn]] KESTRIUM_API void raiseFileError(int error, std::string_view path);
 
-// Folder and name joined by one separator (none added when the folder already ends with one,
-// and the name alone when the folder is empty).
+// Folder and name joined by one separator (none added when the folder already ends with one or
+// more, which count as one; the name alone when the folder is empty).
 KESTRIUM_API std::string join(std::string_view folder, std::string_view name);
 // The text before the last separator ("\" or "/"), "" when there is none; a separator at the very
 // start is the root ("/x" gives "/", as "C:\x" gives "C:\" on Windows).
@@ -81,7 +81,11 @@ KESTRIUM_API std::optional<uint64_t> fileSize(std::string_view path);
 
 // One level; the parent must exist (76) and the folder must not (58).
 KESTRIUM_API void createFolder(std::string_view path);
-// Every missing level; existing levels are fine.
+// One level that is to be there: made when missing, and a folder already there is fine, also one
+// that another process made at the same moment; anything else under the name is 58, and a missing
+// parent 76.
+KESTRIUM_API void ensureFolder(std::string_view path);
+// Every missing level; existing levels are fine (as ensureFolder finds them).
 KESTRIUM_API void createFolders(std::string_view path);
 KESTRIUM_API void copyFile(std::string_view source, std::string_view destination, bool overwrite = true);
 // The path with every link, "." and ".." resolved, as the system finds it; nullopt when a level
@@ -138,6 +142,11 @@ enum class Sync { Durable, Scratch };
 // written or the old file is read-only. Temporary files that an earlier save of the same file left
 // behind when it died are removed first.
 KESTRIUM_API void writeFileAtomic(std::string_view path, std::string_view bytes, Sync sync = Sync::Durable);
+// Makes a new file that holds `bytes`, whole from the first moment anyone sees it (written to a
+// temporary beside it and given the name only once complete and on the disk), and only while
+// nothing has the name: false, and nothing written, when something stands there already, also
+// something that another process put there while this one wrote. Raises as writeFileAtomic.
+KESTRIUM_API bool writeNewFile(std::string_view path, std::string_view bytes);
 // Appends bytes, creating the file when missing.
 KESTRIUM_API void appendFile(std::string_view path, std::string_view bytes);
 

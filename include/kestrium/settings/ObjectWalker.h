@@ -56,7 +56,8 @@ public:
     // The object an object path leads to ("" is the start itself). A part that names no property,
     // or one whose value is no object, raises Stopped (the runtime's error 438) with a text that
     // says where the walk stopped ("Drawing.Controls has no setting or part named ...", "The style
-    // has no ..."); an item step's own error (a bad index) is raised as it stands.
+    // has no ..."); an item step's own error (a bad index) is raised with its number, source and
+    // text, and for a position out of range a line that says how many members there are.
     static Found objectAt(const ObjectRef& start, std::string_view path);
 
     struct Value {
