@@ -46,8 +46,8 @@ InstalledProgram::LibraryFile findLibraryFile() {
     return {resolved(map->l_name), false};
 }
 
-// Who besides the owner may write a file: its group or everyone. A folder with the sticky bit
-// still lets anyone add a file where none is, so it does not count as closed.
+// Who besides the owner may write a file or folder: its group or everyone. (A folder with the
+// sticky bit still lets anyone put a file where the program is missing: it is not closed either.)
 constexpr mode_t kWritableByOthers = S_IWGRP | S_IWOTH;
 
 // Why a file or folder with this status cannot be trusted to hold a program that this process

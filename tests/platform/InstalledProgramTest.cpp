@@ -27,26 +27,27 @@ TEST(InstalledProgramTest, LooksBesideTheLibraryAndInTheBuildTreeOnlyFromIt) {
     const stdfs::path insideBuild = build / "install-test/prefix";
     struct Case {
         const char* name;
-        InstalledProgram::LibraryFile library;
+        stdfs::path library;
+        bool isProgram;
         std::vector<std::string> candidates;
     };
-    const Case cases[] = {
-        {"the build folder's library", {(build / "libkestrium.so").string(), false}, {built}},
-        {"a program of the build folder that linked the archive", {(build / "test-platform").string(), true}, {built}},
-        {"a library installed elsewhere", {(elsewhere / KESTRIUM_TEST_LIBDIR / "libkestrium.so.0").string(), false},
+    const std::vector<Case> cases = {
+        {"the build folder's library", build / "libkestrium.so", false, {built}},
+        {"a program of the build folder that linked the archive", build / "test-platform", true, {built}},
+        {"a library installed elsewhere", elsewhere / KESTRIUM_TEST_LIBDIR / "libkestrium.so.0", false,
          {inPrefix(elsewhere), installed}},
-        {"a program installed elsewhere that linked the archive",
-         {(elsewhere / KESTRIUM_TEST_BINDIR / "host").string(), true},
+        {"a program installed elsewhere that linked the archive", elsewhere / KESTRIUM_TEST_BINDIR / "host", true,
          {inPrefix(elsewhere), installed}},
-        {"a copy installed inside the build tree",
-         {(insideBuild / KESTRIUM_TEST_LIBDIR / "libkestrium.so").string(), false},
+        {"a copy installed inside the build tree", insideBuild / KESTRIUM_TEST_LIBDIR / "libkestrium.so", false,
          {inPrefix(insideBuild), installed}},
         {"the library in the prefix it was built for",
-         {(stdfs::path(KESTRIUM_TEST_INSTALLED_LIBDIR) / "libkestrium.so").string(), false},
-         {installed}},
-        {"a library whose file is not known", {"", false}, {installed}},
+         stdfs::path(KESTRIUM_TEST_INSTALLED_LIBDIR) / "libkestrium.so", false, {installed}},
+        {"a library whose file is not known", "", false, {installed}},
     };
-    for (const auto& c : cases) EXPECT_EQ(InstalledProgram::candidates(name, c.library), c.candidates) << c.name;
+    for (const auto& c : cases) {
+        const InstalledProgram::LibraryFile library{c.library.string(), c.isProgram};
+        EXPECT_EQ(InstalledProgram::candidates(name, library), c.candidates) << c.name;
+    }
 }
 
 // This program linked the static archive: the library's file is the program's own, found from the
