@@ -43,13 +43,13 @@ int processDescriptor(pid_t pid) {
 // Runs in the child between vfork and exec, on the parent's memory and stack while the parent's
 // thread waits: system calls alone, and it never returns. When the program cannot be started, the
 // errno is left in `failed` for the parent, and the child ends.
-[[noreturn]] void startProgram(int program, char* const* arguments, int channel, int printed, volatile int* failed) {
+[[noreturn]] void startProgram(const char* program, char* const* arguments, int channel, int printed,
+                               volatile int* failed) {
     // Copies above the three standard descriptors first, so that placing them cannot overwrite one
     // with another (a host may have closed its standard output).
-    const int programCopy = ::fcntl(program, F_DUPFD_CLOEXEC, kChannel + 1);
     const int channelCopy = ::fcntl(channel, F_DUPFD, kChannel + 1);
     const int printedCopy = ::fcntl(printed, F_DUPFD, kChannel + 1);
-    if (programCopy < 0 || channelCopy < 0 || printedCopy < 0 || ::dup2(printedCopy, STDOUT_FILENO) < 0 ||
+    if (channelCopy < 0 || printedCopy < 0 || ::dup2(printedCopy, STDOUT_FILENO) < 0 ||
         ::dup2(printedCopy, STDERR_FILENO) < 0 || ::dup2(channelCopy, kChannel) < 0) {
         *failed = errno;
         ::_exit(127);
@@ -58,24 +58,21 @@ int processDescriptor(pid_t pid) {
     // one of the channel's ends): the program reads nothing there.
     const int nothing = ::open("/dev/null", O_RDONLY);
     if (nothing != STDIN_FILENO && (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0)) ::close(STDIN_FILENO);
-    // Nothing of the host's stays open (no file, no lock, no end of another pipe whose reader
-    // waits for it to close) but the program's own descriptor, which closes as it runs.
-    const unsigned last = ~0U;
-    if (programCopy > kChannel + 1) ::close_range(kChannel + 1, static_cast<unsigned>(programCopy) - 1, 0);
-    if (::close_range(static_cast<unsigned>(programCopy) + 1, last, 0) != 0) {
+    // Nothing of the host's stays open: no file, no lock, no end of another pipe whose reader
+    // waits for it to close.
+    if (::close_range(kChannel + 1, ~0U, 0) != 0) {
         struct rlimit open {};
         const rlim_t most = ::getrlimit(RLIMIT_NOFILE, &open) == 0 ? open.rlim_cur : 1024;
-        for (rlim_t fd = static_cast<rlim_t>(programCopy) + 1; fd < most && fd < (1u << 20); ++fd)
-            ::close(static_cast<int>(fd));
+        for (rlim_t fd = kChannel + 1; fd < most && fd < (1u << 20); ++fd) ::close(static_cast<int>(fd));
     }
-    ::syscall(SYS_execveat, programCopy, "", arguments, environ, AT_EMPTY_PATH);
+    ::execve(program, arguments, environ);
     *failed = errno;
     ::_exit(127);
 }
 
 }  // namespace
 
-ChildProcess::ChildProcess(int program, const std::vector<std::string>& arguments, Printed printed)
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments, Printed printed)
     : printed_(std::move(printed)) {
     // Everything the child uses is made here, before it starts.
     std::vector<char*> argv;
@@ -101,7 +98,7 @@ ChildProcess::ChildProcess(int program, const std::vector<std::string>& argument
     ::pthread_sigmask(SIG_SETMASK, &all, &old);
     volatile int failed = 0;
     const pid_t pid = ::vfork();
-    if (pid == 0) startProgram(program, argv.data(), channel[1], pipe[1], &failed);
+    if (pid == 0) startProgram(program.c_str(), argv.data(), channel[1], pipe[1], &failed);
     const int startError = pid < 0 ? errno : failed;
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
     ::close(channel[1]);

@@ -22,14 +22,14 @@ public:
     // Receives, in the parent, what the child wrote to its standard output or error.
     using Printed = std::function<void(std::string_view bytes)>;
 
-    // Starts the program that the descriptor `program` refers to (which stays the caller's) with
+    // Starts the program file `program` (its path as it is: PATH is never searched) with
     // `arguments` (the first its name) and the host's environment; never raises (started(),
     // error()). In the child the channel is descriptor 3, descriptors 1 and 2 lead to the
     // parent's `printed`, descriptor 0 reads nothing (/dev/null) and no other descriptor of the
     // host's is open; signal handlers are back to the default actions (ignored signals stay
     // ignored) and every signal is blocked, for the program to unblock: no handler of the host's
     // can run before the program has replaced the host's image.
-    ChildProcess(int program, const std::vector<std::string>& arguments, Printed printed);
+    ChildProcess(const std::string& program, const std::vector<std::string>& arguments, Printed printed);
     // Ends the child if it still runs, and reaps it.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;

@@ -3,7 +3,7 @@
 #include "kestrium/platform/ComError.h"
 #include "platform/ChildProcess.h"
 #include "platform/Database.h"
-#include "platform/FileWriting.h"
+#include "platform/InstalledProgram.h"
 #include "platform/JetFrame.h"
 
 #include <algorithm>
@@ -16,11 +16,8 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace kestrium::db {
 namespace {
@@ -139,47 +136,16 @@ constexpr size_t kFrameHeader = jetframe::kHeader;
 thread_local std::optional<JetFile::Fault> readerFault;
 thread_local std::chrono::milliseconds silenceLimit = JetFile::kSilenceLimit;
 
-}  // namespace
-}  // namespace kestrium::db
+// The reading program (see JetReader), installed beside the library.
+constexpr std::string_view kReaderName = "kestrium-jet-reader";
 
-// The reading program (see JetReader), built with the library and kept inside it.
-extern "C" const char kestrium_jet_reader_start[];
-extern "C" const char kestrium_jet_reader_end[];
-
-namespace kestrium::db {
-namespace {
-
-// A descriptor of the reading program, in memory of its own that is sealed against any change: no
-// file on disk is trusted to be the program (another user could put another in its place), and
-// none is searched for. -1, with errno set, when it cannot be made.
-int readerProgram() {
-    // Asks for an executable file, as a kernel that may refuse to run one asks to be told; an
-    // older kernel does not know the flag.
-    constexpr unsigned kExecutable = 0x0010U;  // MFD_EXEC
-    int fd = ::memfd_create("kestrium-jet-reader", MFD_CLOEXEC | MFD_ALLOW_SEALING | kExecutable);
-    if (fd < 0 && errno == EINVAL) fd = ::memfd_create("kestrium-jet-reader", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (fd < 0) return -1;
-    const std::string_view image(kestrium_jet_reader_start,
-                                 static_cast<size_t>(kestrium_jet_reader_end - kestrium_jet_reader_start));
-    if (!fs::writeAll(fd, image)) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    if (::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
-}
+// For tests: the reading program of the calling thread's readings, in place of the installed one.
+thread_local std::optional<std::string> readerOverride;
 
 // The reading program's arguments for a file: its path, page size and page count, and the test's
 // fault, if any.
 std::vector<std::string> readerArguments(const std::string& path, size_t pageSize, size_t pages) {
-    std::vector<std::string> arguments{"kestrium-jet-reader", path, std::to_string(pageSize), std::to_string(pages)};
+    std::vector<std::string> arguments{std::string(kReaderName), path, std::to_string(pageSize), std::to_string(pages)};
     if (!readerFault) return arguments;
     arguments.emplace_back(jetframe::kStepWords.at(static_cast<size_t>(readerFault->step)));
     arguments.push_back(std::to_string(readerFault->nth));
@@ -243,14 +209,13 @@ std::string howItStopped(int status) {
 // side only gathers bytes.
 class JetFile::Contents {
 public:
-    // Runs the reading program (`program`, a descriptor of it) with `arguments` and takes all it
-    // sends.
-    Contents(const std::string& path, int program, const std::vector<std::string>& arguments)
+    // Runs the reading program (the file `program`) with `arguments` and takes all it sends.
+    Contents(const std::string& path, const std::string& program, const std::vector<std::string>& arguments)
         : path_(path), child_(program, arguments, [this](std::string_view bytes) { takePrinted(bytes); }) {
         const std::chrono::milliseconds limit = silenceLimit;
         if (!child_.started()) {
             raiseComError(kEngineError, kEngineSource,
-                          path_ + " cannot be read: no process can be started to read it (" +
+                          path_ + " cannot be read: its reading program " + program + " cannot be started (" +
                               std::strerror(child_.error()) + ")");
         }
         ChildProcess::Received got;
@@ -421,18 +386,10 @@ JetFile::JetFile(const std::string& path) {
         fail(cutShort + "are fewer than the " + std::to_string(kMinimumPages) + " pages of " + pageSize +
              " bytes that every database has");
     }
-    const int program = readerProgram();
-    if (program < 0) {
-        fail("cannot be read: the program that reads it cannot be made ready (" + std::string(std::strerror(errno)) +
-             ")");
-    }
-    try {
-        contents_ = std::make_unique<Contents>(path, program, readerArguments(path, version->pageSize, pages));
-    } catch (...) {
-        ::close(program);
-        throw;
-    }
-    ::close(program);
+    const InstalledProgram::Found program = InstalledProgram::locate(
+        readerOverride ? std::vector<std::string>{*readerOverride} : InstalledProgram::candidates(kReaderName));
+    if (program.path.empty()) fail("cannot be read: its reading program " + program.problem);
+    contents_ = std::make_unique<Contents>(path, program.path, readerArguments(path, version->pageSize, pages));
     auto what = [this](size_t part) { return partName(part); };
     contents_->read(0, what, [&](Frame kind, std::string_view payload) {
         Cursor cursor(payload);
@@ -485,6 +442,8 @@ void JetFile::readRows(size_t table, const RowSink& sink) const {
 }
 
 void JetFile::setFault(std::optional<Fault> fault) { readerFault = std::move(fault); }
+
+void JetFile::setReaderProgram(std::optional<std::string> program) { readerOverride = std::move(program); }
 
 void JetFile::setSilenceLimit(std::chrono::milliseconds limit) {
     silenceLimit = limit.count() > 0 ? limit : kSilenceLimit;

@@ -9,8 +9,8 @@
 // precision or length, and so that every length and offset taken from the file is checked against
 // the page before it is used.
 //
-// libmdb runs in a program of its own (JetReader), kept inside the library and started afresh for
-// each reading (see ChildProcess), which opens the file, sends the tables, columns and rows over a
+// libmdb runs in a program of its own (JetReader), installed beside the library (see
+// InstalledProgram) and started afresh for each reading (see ChildProcess), which opens the file, sends the tables, columns and rows over a
 // pipe and ends; the constructor takes all it sends, which is kept until the JetFile goes (the
 // values, about as large as the file's data). What libmdb prints about a damaged file comes back
 // to this process instead of going to the host's standard error, and a crash of libmdb on such a
@@ -18,8 +18,8 @@
 //
 // Every failure raises db::kEngineError with the source db::kEngineSource and a description that
 // starts with the path and says what is wrong: a header of an unsupported version, a file cut
-// short, an encrypted file, a table or row that cannot be read, a reading process that crashed or
-// stalled. What libmdb printed while the failing part was read follows the reason, as
+// short, an encrypted file, a table or row that cannot be read, a reading program that is missing
+// or cannot be run (with its path and the reason), a reading process that crashed or stalled. What libmdb printed while the failing part was read follows the reason, as
 // " (libmdb: its first distinct lines; and N more)".
 #pragma once
 
@@ -99,6 +99,9 @@ public:
     };
     // The fault of the readings that the calling thread starts; std::nullopt removes it.
     static void setFault(std::optional<Fault> fault);
+    // For tests: the file run as the reading program by the readings that the calling thread
+    // starts, checked as the installed one is; std::nullopt restores the installed one.
+    static void setReaderProgram(std::optional<std::string> program);
     // For tests: the silence limit of the readings the calling thread starts; zero restores
     // kSilenceLimit.
     static void setSilenceLimit(std::chrono::milliseconds limit);

@@ -2,7 +2,7 @@
 // channel. It sends the whole file in parts, unasked: first the table list, then the rows of each
 // table in turn, and then ends. Each part is a run of frames: a kind byte, the length of what
 // follows as 4 bytes, and that. Numbers travel in this machine's own byte order: both ends are
-// built from this library's sources, into one image.
+// built from this library's sources, together, and installed together.
 #pragma once
 
 #include <array>

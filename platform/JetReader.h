@@ -1,5 +1,5 @@
-// The reading process of a Jet file: the program kestrium-jet-reader, which the library keeps
-// inside itself and starts for each reading (see JetFile). It opens the file with libmdb, sends its
+// The reading process of a Jet file: the program kestrium-jet-reader, installed beside the library,
+// which starts it for each reading (see JetFile). It opens the file with libmdb, sends its
 // table list and the rows of every table over descriptor 3 in the frames of JetFrame.h, and ends;
 // what libmdb prints goes to its standard error, which the library reads. libmdb finds pages,
 // tables, columns and the fields of each row; the values themselves are decoded here from the row

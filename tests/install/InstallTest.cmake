@@ -1,30 +1,13 @@
-# Installs the build into WORK/prefix, builds the tiny host and the README's host (its CMakeLists.txt
-# and source as the README gives them) against it with find_package(Kestrium), and runs them and
-# the installed program, each in an environment of its own under WORK. The README's host runs on a
-# catalogue, settings file and isometric directory that this script writes, and without arguments
-# on the application-data folder the installed program would take.
+# Installs the build into WORK/prefix, builds the tiny host and the README's host (its
+# CMakeLists.txt and source as the README gives them) against it with find_package(Kestrium), and
+# runs them and the installed program, each in an environment of its own under WORK. The README's
+# host runs on a catalogue, settings file and isometric directory that this script writes, and
+# without arguments on the application-data folder the installed program would take; the tiny host
+# and the installed program also on a Jet file (JET_FIXTURE), as a site's catalogue.
 #
 #     cmake -DBUILD_DIR=... -DHOST_SOURCE=... -DWORK=... -DCXX=... [-DCXX_FLAGS=...] -DREADME=...
-#           -DBUILD_CATALOGUE=... -DSCHEMA_SQL=... -P InstallTest.cmake
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${ARGN}\nfailed (${result}):\n${output}")
-  endif()
-  set(output "${output}" PARENT_SCOPE)
-endfunction()
-
-function(expect pattern)
-  if(NOT output MATCHES "${pattern}")
-    message(FATAL_ERROR "Expected the output to match \"${pattern}\":\n${output}")
-  endif()
-endfunction()
-
-function(expect_not pattern)
-  if(output MATCHES "${pattern}")
-    message(FATAL_ERROR "Expected the output not to match \"${pattern}\":\n${output}")
-  endif()
-endfunction()
+#           -DBUILD_CATALOGUE=... -DSCHEMA_SQL=... [-DJET_FIXTURE=...] -P InstallTest.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/InstallSupport.cmake)
 
 # The README's one block of the given language (```cpp, ```cmake), as it stands, into `destination`.
 function(extract_readme_block language destination)
@@ -61,9 +44,11 @@ expect("target_link_libraries\\(my-host PRIVATE Kestrium::kestrium\\)")
 expect_not("CXX_STANDARD|cxx_std_|-std=")
 set(prefix ${WORK}/prefix)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+set(reader ${prefix}/libexec/kestrium/kestrium-jet-reader)
 foreach(file lib/libkestrium.so include/kestrium/Kestrium.h include/kestrium/Export.h
              include/kestrium/settings/SettingsObject.h bin/kestrium share/kestrium/Data/SysConfig.mdb
-             lib/cmake/Kestrium/KestriumConfig.cmake lib/cmake/Kestrium/KestriumConfigVersion.cmake)
+             lib/cmake/Kestrium/KestriumConfig.cmake lib/cmake/Kestrium/KestriumConfigVersion.cmake
+             libexec/kestrium/kestrium-jet-reader)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "The install holds no ${file}")
   endif()
@@ -98,6 +83,36 @@ expect("Unknown setting refused: -?[1-9]")
 
 run(${environment} ${prefix}/bin/kestrium info)
 expect("Catalogue: +${prefix}/share/kestrium/Data/SysConfig.mdb")
+
+# A site's catalogue in the older format (a Jet file that holds other tables than a catalogue's),
+# read by the installed reading program from a working folder of its own: the start-up reads the
+# file whole and then names the table it lacks.
+if(JET_FIXTURE)
+  set(site ${WORK}/jet-site)
+  file(MAKE_DIRECTORY ${site} ${WORK}/elsewhere)
+  file(COPY_FILE ${JET_FIXTURE} ${site}/SysConfig.mdb)
+  file(WRITE ${WORK}/env/jet-site.ini "[HKEY_LOCAL_MACHINE\\Software\\Morvane\\Kestrium]\nSysConfigPath=${site}\n")
+  set(jet_environment ${CMAKE_COMMAND} -E env --unset=KESTRIUM_COMPONENT_DIR ALLUSERSPROFILE=${WORK}/env/allusers
+      USERPROFILE= TEMP=${WORK}/env/temp KESTRIUM_REGISTRY=${WORK}/env/jet-site.ini)
+  foreach(case "tiny-host;2;${tiny_host}" "kestrium;1;${prefix}/bin/kestrium;info")
+    list(POP_FRONT case name status)
+    execute_process(COMMAND ${jet_environment} ${case} WORKING_DIRECTORY ${WORK}/elsewhere
+                    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT result EQUAL status)
+      message(FATAL_ERROR "${name} on a Jet file ended with ${result}, not ${status}:\n${output}")
+    endif()
+    expect("no such table: Validation")
+    # Without its reading program the installed copy says which file it looked for.
+    file(RENAME ${reader} ${reader}.away)
+    execute_process(COMMAND ${jet_environment} ${case} WORKING_DIRECTORY ${WORK}/elsewhere
+                    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    file(RENAME ${reader}.away ${reader})
+    if(NOT result EQUAL status)
+      message(FATAL_ERROR "${name} without its reading program ended with ${result}, not ${status}:\n${output}")
+    endif()
+    expect("${site}/+SysConfig.mdb cannot be read: its reading program kestrium-jet-reader is not installed: there is no file at ${reader}")
+  endforeach()
+endif()
 
 # The README's example: an isometric directory "Sample" with the project "Refinery" and its style
 # "Standard", registered in an application-data folder of its own; a settings file that places the

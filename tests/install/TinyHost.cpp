@@ -1,6 +1,7 @@
 // Starts the installed library on its installed Data folder, says what the start-up read, and
 // asks the catalogue about one setting it holds and one it does not (whose error must reach the
-// host as the library's own exception type).
+// host as the library's own exception type). A start-up that fails (a site's catalogue that is not
+// one) ends it with the error and status 2.
 #include "kestrium/Check.h"
 #include "kestrium/Kestrium.h"
 #include "kestrium/platform/ComError.h"
@@ -11,7 +12,13 @@
 
 int main() {
     auto root = std::make_shared<kestrium::Kestrium>();
-    const kestrium::StartupSummary summary = root->Startup();
+    kestrium::StartupSummary summary;
+    try {
+        summary = root->Startup();
+    } catch (const kestrium::ComError& error) {
+        std::cout << "Start-up failed: " << error.description() << "\n";
+        return 2;
+    }
     std::cout << "Catalogue " << summary.catalogueFile << " (" << summary.catalogueFormat << ")\n";
     for (const auto& [name, rows] : summary.tableRows) std::cout << name << ": " << rows << " rows\n";
 

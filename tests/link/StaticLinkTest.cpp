@@ -1,4 +1,6 @@
-// This program links the static library as any host would, without taking its whole archive, and
+// This program links the static library as any host would, without taking its whole archive. It
+// reads a Jet catalogue with the reading program built beside it, which the library finds from this
+// program's file (the archive's code is the program's), whatever its working folder. It
 // refers to nothing of the importer itself: a style's Import and ImportStyleFragment and its
 // drawing frame's template merge reach the importer only through the root object that built the
 // style. Were the importer reached through something installed as the library is loaded, the
@@ -6,8 +8,11 @@
 #include "kestrium/Controls.h"
 #include "kestrium/Drawing.h"
 #include "kestrium/DrawingFrame.h"
+#include "kestrium/Kestrium.h"
 #include "kestrium/Style.h"
+#include "kestrium/platform/ComError.h"
 #include "repository/StyleFixture.h"
+#include "support/TestInstall.h"
 
 #include <filesystem>
 #include <string>
@@ -86,6 +91,21 @@ TEST_F(StaticLinkTest, DrawingFrameMergesTheFragmentBesideItsTemplate) {
     style->DrawingFrame()->set<std::string>("TemplateFile", "$STYLE$\\T.dxf");
     EXPECT_EQ(style->DrawingFrame()->TemplateFile(), "$STYLE$\\T.dxf");
     EXPECT_EQ(leftMargin(), 7);
+}
+
+// A Jet file of another application as the catalogue, read from a working folder that holds
+// nothing of the library's: the start-up reads it whole and names the table it lacks.
+TEST(StaticLinkJetTest, ReadsAJetCatalogueFromAnyWorkingFolder) {
+    test::TestInstall install;
+    test::copyJetFixture("nwind.mdb", install.catalogueFile());
+    const std::filesystem::path before = std::filesystem::current_path();
+    const std::string elsewhere = install.dir() / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::current_path(elsewhere);
+    const ComError error = test::expectComError([] { std::make_shared<Kestrium>()->IsometricDirs(); });
+    std::filesystem::current_path(before);
+    EXPECT_EQ(error.description(), "Error creating Kestrium\r\nError initialising Kestrium from sysconfig.mdb\r\n"
+                                   "no such table: Validation (Select * from Validation)");
 }
 
 }  // namespace

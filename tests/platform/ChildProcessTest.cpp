@@ -36,20 +36,8 @@ private:
 
 void hostHandler(int) {}
 
-// A descriptor of the tests' child program (tests/programs/ChildProgram.cpp), closed with the scope.
-class Program {
-public:
-    explicit Program(const char* path = KESTRIUM_CHILD_PROGRAM) : fd_(::open(path, O_RDONLY | O_CLOEXEC)) {
-        EXPECT_GE(fd_, 0) << path;
-    }
-    ~Program() { ::close(fd_); }
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
+// The tests' child program (tests/programs/ChildProgram.cpp).
+const std::string kProgram = KESTRIUM_CHILD_PROGRAM;
 
 // Everything the child sends, until it ends.
 std::string receiveAll(ChildProcess& child) {
@@ -65,9 +53,8 @@ TEST(ChildProcessTest, GivesTheProgramItsChannelAndItsStreamsAlone) {
     ScopedSignal handled(SIGUSR1, hostHandler);
     const int hostFile = ::open("/dev/null", O_RDONLY);  // not close-on-exec
     ASSERT_GE(hostFile, 0);
-    Program program;
     std::string printed;
-    ChildProcess child(program.fd(), {"child", "report"}, [&](std::string_view bytes) { printed += bytes; });
+    ChildProcess child(kProgram, {"child", "report"}, [&](std::string_view bytes) { printed += bytes; });
     ::close(hostFile);
     ASSERT_TRUE(child.started());
     EXPECT_EQ(receiveAll(child), "0 1 2 3 default blocked");
@@ -76,8 +63,8 @@ TEST(ChildProcessTest, GivesTheProgramItsChannelAndItsStreamsAlone) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
-// A host that has closed its standard input and output: the program's descriptor, the channel and
-// the pipes take those numbers, and the child still finds each in its place.
+// A host that has closed its standard input and output: the channel and the pipes take those
+// numbers, and the child still finds each in its place.
 TEST(ChildProcessTest, PlacesTheDescriptorsWhereTheHostHasClosedItsStandardStreams) {
     std::fflush(stdout);
     const int savedInput = ::dup(STDIN_FILENO);
@@ -90,8 +77,7 @@ TEST(ChildProcessTest, PlacesTheDescriptorsWhereTheHostHasClosedItsStandardStrea
     std::string received;
     int status = -1;
     {
-        Program program;  // takes descriptor 0
-        ChildProcess child(program.fd(), {"child", "report"}, [&](std::string_view bytes) { printed += bytes; });
+        ChildProcess child(kProgram, {"child", "report"}, [&](std::string_view bytes) { printed += bytes; });
         received = receiveAll(child);
         status = child.end();
     }
@@ -108,8 +94,7 @@ TEST(ChildProcessTest, PlacesTheDescriptorsWhereTheHostHasClosedItsStandardStrea
 TEST(ChildProcessTest, KeepsAllTheChildSent) {
     std::string sent;
     for (int i = 0; i < 300000; ++i) sent += static_cast<char>('a' + i % 23);
-    Program program;
-    ChildProcess child(program.fd(), {"child", "send", "300000"}, {});
+    ChildProcess child(kProgram, {"child", "send", "300000"}, {});
     EXPECT_EQ(receiveAll(child), sent);
 }
 
@@ -126,9 +111,8 @@ TEST(ChildProcessTest, SaysHowTheChildEnded) {
         {"exited", {"child", "exit", "3"}, false, 3},
         {"signalled", {"child", "signal", std::to_string(SIGTERM)}, true, SIGTERM},
     };
-    Program program;
     for (const auto& c : cases) {
-        ChildProcess child(program.fd(), c.arguments, {});
+        ChildProcess child(kProgram, c.arguments, {});
         EXPECT_EQ(receiveAll(child), "") << c.name;
         const int status = child.end();
         EXPECT_EQ(WIFSIGNALED(status), c.signalled) << c.name;
@@ -137,7 +121,7 @@ TEST(ChildProcessTest, SaysHowTheChildEnded) {
     }
 
     ScopedSignal reapedByTheSystem(SIGCHLD, SIG_IGN);
-    ChildProcess child(program.fd(), {"child", "exit", "0"}, {});
+    ChildProcess child(kProgram, {"child", "exit", "0"}, {});
     EXPECT_EQ(receiveAll(child), "");
     EXPECT_EQ(child.end(), -1);
 }
@@ -146,8 +130,7 @@ TEST(ChildProcessTest, SaysHowTheChildEnded) {
 // signal.
 TEST(ChildProcessTest, BoundsTheWaitForAChildThatSendsNothing) {
     size_t printed = 0;
-    Program program;
-    ChildProcess child(program.fd(), {"child", "busy"}, [&](std::string_view bytes) { printed += bytes.size(); });
+    ChildProcess child(kProgram, {"child", "busy"}, [&](std::string_view bytes) { printed += bytes.size(); });
     // However long the program takes to start on a busy machine, each wait ends Silent.
     for (int wait = 0; wait < 50 && printed == 0; ++wait)
         ASSERT_EQ(child.receive(200ms), ChildProcess::Received::Silent);
@@ -158,11 +141,10 @@ TEST(ChildProcessTest, BoundsTheWaitForAChildThatSendsNothing) {
     EXPECT_EQ(child.receive(200ms), ChildProcess::Received::Ended);
 }
 
-// A descriptor of something that cannot be run is a start that failed, with the system's reason,
-// and leaves no child behind.
+// Something that cannot be run is a start that failed, with the system's reason, and leaves no
+// child behind.
 TEST(ChildProcessTest, AProgramThatCannotRunIsAFailedStart) {
-    Program notExecutable("/dev/null");
-    ChildProcess child(notExecutable.fd(), {"child"}, {});
+    ChildProcess child("/dev/null", {"child"}, {});
     EXPECT_FALSE(child.started());
     EXPECT_EQ(child.error(), EACCES);
     EXPECT_EQ(child.end(), -1);
@@ -181,8 +163,7 @@ TEST(ChildProcessTest, RunsNoCopyOfTheHost) {
     });
     ASSERT_EQ(registered, 0);
     forkedCopyFails = true;
-    Program program;
-    ChildProcess child(program.fd(), {"child", "send", "5"}, {});
+    ChildProcess child(kProgram, {"child", "send", "5"}, {});
     const std::string received = receiveAll(child);
     const int status = child.end();
     forkedCopyFails = false;

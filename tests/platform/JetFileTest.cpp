@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,9 +15,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <limits>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 
@@ -138,6 +142,15 @@ public:
     ~ScopedSilenceLimit() { JetFile::setSilenceLimit({}); }
     ScopedSilenceLimit(const ScopedSilenceLimit&) = delete;
     ScopedSilenceLimit& operator=(const ScopedSilenceLimit&) = delete;
+};
+
+// The reading program that the readings this thread starts run, for the scope.
+class ScopedReaderProgram {
+public:
+    explicit ScopedReaderProgram(std::string program) { JetFile::setReaderProgram(std::move(program)); }
+    ~ScopedReaderProgram() { JetFile::setReaderProgram(std::nullopt); }
+    ScopedReaderProgram(const ScopedReaderProgram&) = delete;
+    ScopedReaderProgram& operator=(const ScopedReaderProgram&) = delete;
 };
 
 using Action = JetFile::Fault::Action;
@@ -489,6 +502,174 @@ TEST_F(JetFileTest, RefusesGarbageBehindAJetHeader) {
     EXPECT_EQ(error.description(), path + " is damaged: its list of tables cannot be read (libmdb: mdb_read_table: "
                                           "Page 2 [size=4096] is not a valid table definition page (First byte = "
                                           "0x91, expected 0x02))");
+}
+
+// A reading program that is missing, that someone else may change, or that cannot be started
+// fails the reading with the program's path and the reason, and leaves no process behind.
+TEST_F(JetFileTest, NamesAReadingProgramThatIsMissingOrCannotRun) {
+    namespace stdfs = std::filesystem;
+    const std::string path = fixture(kJet4);
+    const stdfs::path programs = stdfs::canonical(dir_.path()) / "programs";
+    // A program file in a folder of its own with the given permissions.
+    auto place = [&](const std::string& folder, const std::string& name, std::string_view bytes, stdfs::perms file,
+                     stdfs::perms within = stdfs::perms::owner_all | stdfs::perms::group_read |
+                                           stdfs::perms::group_exec | stdfs::perms::others_read |
+                                           stdfs::perms::others_exec) {
+        const stdfs::path placed = programs / folder / name;
+        stdfs::create_directories(placed.parent_path());
+        test::writeBytes(placed, bytes);
+        stdfs::permissions(placed, file);
+        stdfs::permissions(placed.parent_path(), within);
+        return placed.string();
+    };
+    const std::string reader = test::readBytes(KESTRIUM_JET_READER);
+    const auto runnable = stdfs::perms::owner_all | stdfs::perms::group_read | stdfs::perms::group_exec |
+                          stdfs::perms::others_read | stdfs::perms::others_exec;
+    const std::string copy = place("copy", "kestrium-jet-reader", reader, runnable);
+    {
+        ScopedReaderProgram program(copy);
+        EXPECT_EQ(rowCount(JetFile(path), 0), 6u) << "a copy of the reading program that may run reads";
+    }
+
+    struct Case {
+        const char* name;
+        std::string program;
+        std::string reason;
+    };
+    const std::string missing = (programs / "none/kestrium-jet-reader").string();
+    const std::string folder = (programs / "folder").string();
+    stdfs::create_directories(folder);
+    const std::string notExecutable = place("plain", "kestrium-jet-reader", reader, stdfs::perms::owner_read);
+    const std::string notAProgram = place("text", "kestrium-jet-reader", "a few words\n", runnable);
+    const std::string groupWritable =
+        place("group", "kestrium-jet-reader", reader, runnable | stdfs::perms::group_write);
+    const std::string inOpenFolder = place("open", "kestrium-jet-reader", reader, runnable, stdfs::perms::all);
+    std::vector<Case> cases = {
+        {"missing", missing, "kestrium-jet-reader is not installed: there is no file at " + missing},
+        {"a folder", folder, folder + " is a folder, not a program"},
+        {"not executable", notExecutable, notExecutable + " cannot be started (Permission denied)"},
+        {"not a program", notAProgram, notAProgram + " cannot be started (Exec format error)"},
+        {"writable by its group", groupWritable,
+         groupWritable + " is writable by others than its owner, and is not run"},
+        {"in a folder anyone may write", inOpenFolder,
+         inOpenFolder + " is not run: its folder is writable by others than its owner"},
+    };
+    // Only root may give a file to another user.
+    if (::geteuid() == 0) {
+        const std::string others = place("others", "kestrium-jet-reader", reader, runnable);
+        EXPECT_EQ(::chown(others.c_str(), 4321, 4321), 0);
+        cases.push_back({"another user's", others,
+                         others + " belongs to user 4321, neither this process's user (0) nor root, and is not run"});
+    }
+    for (const auto& c : cases) {
+        ScopedReaderProgram program(c.program);
+        const ComError error = expectComError([&] { JetFile file(path); });
+        EXPECT_EQ(error.number(), kEngineError) << c.name;
+        EXPECT_EQ(error.description(), path + " cannot be read: its reading program " + c.reason) << c.name;
+        EXPECT_FALSE(hasChildProcess()) << c.name;
+    }
+}
+
+// The pids of this process's children.
+std::vector<pid_t> childProcesses() {
+    std::vector<pid_t> children;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::istringstream listed(test::readBytes(task.path() / "children"));
+        for (pid_t pid; listed >> pid;) children.push_back(pid);
+    }
+    return children;
+}
+
+// The reading process runs the program built beside the library from its file (no copy of it in
+// memory, which a system may refuse to run): the process's executable is that file.
+TEST_F(JetFileTest, RunsTheReadingProgramFromItsFile) {
+    const std::string path = fixture(kJet4);
+    const std::string reader = std::filesystem::canonical(KESTRIUM_JET_READER);
+    std::optional<ComError> error;
+    std::thread reading([&] {
+        ScopedReaderFault stall({JetFile::Step::Open, 1, Action::Stall, ""});
+        error = expectComError([&] { JetFile file(path); });
+    });
+    // However long the program takes to start on a busy machine.
+    pid_t running = 0;
+    for (int wait = 0; wait < 2000 && running == 0; ++wait) {
+        for (const pid_t child : childProcesses()) {
+            std::error_code unreadable;
+            const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe", unreadable);
+            if (exe == reader) running = child;
+        }
+        if (running == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_NE(running, 0) << "no process runs " << reader;
+    if (running != 0) ::kill(running, SIGKILL);
+    reading.join();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->description(),
+              path + " cannot be read: libmdb stopped with signal 9 while reading its list of tables");
+}
+
+// A system may refuse to run a program from memory (vm.memfd_noexec=2, which since Linux 6.3 each
+// pid namespace holds for itself; a security policy against executable memory does the same): the
+// catalogue is read all the same. The test makes such a system where it may, as root: a pid
+// namespace of its own with the setting at 2, in which it reads the file.
+TEST_F(JetFileTest, ReadsWhereTheSystemRefusesToRunMemory) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may make a pid namespace that refuses to run memory";
+    const std::string path = fixture(kJet3);
+    size_t rowsHere = 0;
+    {
+        JetFile file(path);
+        for (size_t table = 0; table < file.tables().size(); ++table) rowsHere += rowCount(file, table);
+    }
+    int report[2];
+    ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+    // What the reading in the namespace says, as the last thing it does.
+    auto tell = [&](const std::string& said, int status) {
+        ssize_t ignored = ::write(report[1], said.data(), said.size());
+        (void)ignored;
+        ::_exit(status);
+    };
+    std::fflush(nullptr);
+    const pid_t outer = ::fork();
+    ASSERT_GE(outer, 0);
+    if (outer == 0) {
+        // The next child of this process is the first of a pid namespace of its own.
+        if (::unshare(CLONE_NEWPID) != 0) tell("skip: no pid namespace (" + std::string(std::strerror(errno)) + ")", 0);
+        const pid_t inner = ::fork();
+        if (inner == 0) {
+            const int setting = ::open("/proc/sys/vm/memfd_noexec", O_WRONLY | O_CLOEXEC);
+            if (setting < 0 || ::write(setting, "2", 1) != 1)
+                tell("skip: vm.memfd_noexec cannot be set (" + std::string(std::strerror(errno)) + ")", 0);
+            ::close(setting);
+            // The refusal holds: memory may no longer be made executable to run a program from.
+            constexpr unsigned kExecutable = 0x0010U;  // MFD_EXEC
+            const int probe = ::memfd_create("probe", MFD_CLOEXEC | kExecutable);
+            if (probe >= 0 || errno != EACCES) tell("skip: the setting did not refuse executable memory", 0);
+            try {
+                JetFile file(path);
+                size_t rows = 0;
+                for (size_t table = 0; table < file.tables().size(); ++table) rows += rowCount(file, table);
+                tell("read " + std::to_string(file.tables().size()) + " tables, " + std::to_string(rows) + " rows", 0);
+            } catch (const ComError& error) {
+                tell("failed: " + error.description(), 0);
+            }
+        }
+        int status = 0;
+        while (inner > 0 && ::waitpid(inner, &status, 0) < 0 && errno == EINTR) {
+        }
+        ::_exit(inner > 0 && WIFEXITED(status) ? 0 : 1);
+    }
+    ::close(report[1]);
+    std::string said;
+    char bytes[512];
+    for (ssize_t got; (got = ::read(report[0], bytes, sizeof bytes)) != 0;)
+        if (got > 0) said.append(bytes, static_cast<size_t>(got));
+        else if (errno != EINTR) break;
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(outer, &status, 0), outer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << " " << said;
+    if (said.starts_with("skip: ")) GTEST_SKIP() << said.substr(6);
+    EXPECT_EQ(said, "read 9 tables, " + std::to_string(rowsHere) + " rows");
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+# What the install tests share: running a command and matching its output.
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${ARGN}\nfailed (${result}):\n${output}")
+  endif()
+  set(output "${output}" PARENT_SCOPE)
+endfunction()
+
+function(expect pattern)
+  if(NOT output MATCHES "${pattern}")
+    message(FATAL_ERROR "Expected the output to match \"${pattern}\":\n${output}")
+  endif()
+endfunction()
+
+function(expect_not pattern)
+  if(output MATCHES "${pattern}")
+    message(FATAL_ERROR "Expected the output not to match \"${pattern}\":\n${output}")
+  endif()
+endfunction()
