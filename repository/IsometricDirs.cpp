@@ -38,11 +38,12 @@ xml::Document loadList(const std::string& path) {
 // went while it was being read.
 std::optional<xml::Document> loadIfThere(const std::string& path) {
     if (!fs::fileExists(path)) return std::nullopt;
-    xml::Document list;
-    xml::ParseError parseError;
-    if (list.load(path, &parseError)) return list;
-    if (!fs::fileExists(path)) return std::nullopt;
-    raiseMessage(22049, kIsometricDirsClass, parseError.reason + kCrLf + parseError.sourceText);
+    try {
+        return loadList(path);
+    } catch (const ComError&) {
+        if (!fs::fileExists(path)) return std::nullopt;
+        throw;
+    }
 }
 
 }  // namespace
