@@ -121,6 +121,24 @@ void AtomicFile::rename() {
     fd_ = -1;
 }
 
+bool AtomicFile::renameIfFree() {
+    finish();
+    if (const int error = injectedFault(Step::Rename, target_)) fail(error);
+    if (::renameat2(folder_, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST) return false;
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) fail(errno);
+        // A file system that cannot refuse a replacement in the rename, nor make links, is asked
+        // first whether the name is free.
+        struct stat there {};
+        if (::lstat(target_.c_str(), &there) == 0) return false;
+        if (errno != ENOENT) fail(errno);
+        if (::renameat(folder_, temporary_.c_str(), AT_FDCWD, target_.c_str()) != 0) fail(errno);
+    }
+    ::close(fd_);
+    fd_ = -1;
+    return true;
+}
+
 uint64_t AtomicFile::keep() {
     finish();
     struct stat info {};

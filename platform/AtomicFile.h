@@ -58,6 +58,9 @@ public:
     // finish() and the rename alone, for a caller that renames several files and syncs their
     // folders itself (fs::syncFolderOf).
     void rename();
+    // As rename(), but only while nothing has the target's name: false, and the temporary kept
+    // (it goes with this object), when something has.
+    bool renameIfFree();
     // A staged file finished and closed, left under its name for its caller: its size in bytes.
     uint64_t keep();
 
