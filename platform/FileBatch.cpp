@@ -239,8 +239,13 @@ FileBatch::Recovery FileBatch::recover(const BatchNames& names) {
         found.reason = "its folder " + staging->path() + ": " + belongsTo(info);
         return found;
     }
-    if (reading.info.st_nlink > 0 && !folder.ownerMayChange(reading.info)) {
-        found.reason = belongsTo(reading.info);
+    // Judged on the file that was read or, where none could be opened (a journal its writer alone
+    // may read), on what stands under its name: whose it is comes before why it cannot be read.
+    struct stat journal = reading.info;
+    if (journal.st_nlink == 0)
+        if (const auto there = staging->entry(kJournal)) journal = *there;
+    if (journal.st_nlink > 0 && !folder.ownerMayChange(journal)) {
+        found.reason = belongsTo(journal);
         return found;
     }
     if (reading.state == BatchJournal::Reading::State::Unusable) {

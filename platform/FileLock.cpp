@@ -139,7 +139,15 @@ FileLock::FileLock(std::string_view guardedFile, std::chrono::milliseconds timeo
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     auto pause = std::chrono::microseconds(200);
     for (;;) {
-        int fd = ::openat(folder_, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+        // A lock file that is there is opened without O_CREAT: a system that protects files in
+        // sticky folders (fs.protected_regular) refuses O_CREAT on another user's file there, even
+        // one whose bits let everyone write it, as the lock file of a killed command does.
+        int fd = ::openat(folder_, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::openat(folder_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                          0600);
+            if (fd < 0 && errno == EEXIST) continue;  // made meanwhile: opened as it is
+        }
         if (fd < 0) {
             const int error = errno;
             // Whatever the open answered (a link in a sticky folder is refused with EACCES), what

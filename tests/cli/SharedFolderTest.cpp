@@ -1,0 +1,375 @@
+// What another user left in a style folder that he shares, or once shared, with the style's owner,
+// and what the owner's commands make of it. What the other could have done himself in that folder
+// is done for him: his journal is carried forward, his lock file that no one holds is taken. Where
+// he could not, what he left is reported with its path and his name, and nothing of the owner's
+// changes: reading commands read and warn, changing commands refuse. A copy never deletes what
+// stands under its new name, whatever a file there says.
+#include "cli/HostRunner.h"
+#include "platform/BatchJournal.h"
+#include "repository/StyleFixture.h"
+#include "support/TestInstall.h"
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kestrium {
+namespace sharedfolder {
+namespace {
+
+namespace stdfs = std::filesystem;
+using test::readBytes;
+using test::writeBytes;
+
+// The user who left the files is one the user database knows (nobody, of the group nogroup), so
+// that whether he belongs to a folder's group can be looked up; the style is the victim's.
+constexpr uid_t kPlanter = 65534;
+constexpr gid_t kPlanterGroup = 65534;
+constexpr uid_t kVictim = 65533;
+constexpr gid_t kVictimGroup = 65533;
+
+constexpr const char* kStyle = "Plant/Refinery/Standard";
+constexpr const char* kCopyName = "Copied";
+const std::string kPlantedBytes = "PLANTED BY NOBODY\r\n";
+const std::string kBelongsToPlanter = "it belongs to nobody, who may not change the files of this folder himself";
+
+// The project folder and the style folder (and the victim's staging folder in it) are all of one
+// kind, owned by the victim.
+struct FolderKind {
+    const char* name;
+    mode_t mode;
+    gid_t group;
+    std::vector<gid_t> victimGroups;  // the victim's supplementary groups
+};
+// Anyone may make files, and remove only his own.
+const FolderKind kSticky{"a sticky folder", 01777, kVictimGroup, {}};
+// Both users are members of the folder's group, which may change any of its entries.
+const FolderKind kGroup{"a group folder", 02775, kPlanterGroup, {kPlanterGroup}};
+// Only the victim may write it; what the planter left there he left while he still could.
+const FolderKind kClosed{"a folder only its owner writes", 0755, kVictimGroup, {}};
+
+enum class Plant {
+    Journal,             // a whole journal and its staged file, in the victim's staging folder
+    JournalAndStaging,   // the same with a staging folder of the planter's
+    UnreadableJournal,   // a journal only the planter may read (as a umask of 077 leaves it)
+    Staged,              // a staged file alone, in the victim's staging folder
+    StagedAndStaging,    // a staged file alone, in a staging folder of the planter's
+    LockFile,            // the lock file of a command of his that was killed, mode 0644
+    CopyMark,            // the mark of an unfinished copy, as an earlier version wrote it
+};
+
+enum class Outcome {
+    ActedOn,         // the journal is carried forward; every command goes through
+    Reported,        // the journal is named with why; nothing changes; changing commands refuse
+    Inert,           // what was planted changes nothing the victim has; every command goes through
+    StagingRefused,  // changing commands refuse, naming the staging folder and its owner
+    LockTaken,       // the lock file is removed and made anew; every command goes through
+    LockRefused,     // changing commands refuse, naming the lock file and its owner
+    CopyRefused,     // the copy is refused, and nothing under the new name goes
+};
+
+struct Case {
+    Plant plant;
+    const FolderKind& kind;
+    Outcome outcome;
+    std::string reason = {};  // for Reported: why the journal cannot be acted on
+};
+
+std::string fileIdText(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return "-";
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+}
+
+void own(const std::string& path, uid_t user, gid_t group, mode_t mode) {
+    ASSERT_EQ(::lchown(path.c_str(), user, group), 0) << path;
+    // After the owner: a change of owner may clear the set-group bit.
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+// A file of the victim's as it must stay: its owner, which file it is, and its bytes.
+struct Kept {
+    uid_t owner = 0;
+    ino_t inode = 0;
+    std::string bytes;
+    bool operator==(const Kept&) const = default;
+};
+
+class SharedFolderTest : public ::testing::Test {
+protected:
+    SharedFolderTest() {
+        install.writeCatalogue("INSERT INTO SupplementaryFiles (KSObject, FLSName, AppendFile) VALUES "
+                               "('Style.OptionSwitchesLong', 'OPTION-SWITCHES-LONG', 0), "
+                               "('Style.PositionedText', 'POSITIONED-TEXT', 0);");
+        layOut(kClosed);
+        EXPECT_EQ(test::runCommand({"dirs", "add", "Plant", iso()}).status, 0);
+        stdfs::permissions(install.dir().path(), stdfs::perms(0755));
+        stdfs::create_directories(scratch());
+        stdfs::permissions(scratch(), stdfs::perms(01777));
+        if (stdfs::exists(install.tempFolder())) stdfs::permissions(install.tempFolder(), stdfs::perms(01777));
+    }
+
+    std::string iso() const { return install.dir() / "iso"; }
+    std::string project() const { return iso() + "/ref"; }
+    std::string folder() const { return project() + "/Standard"; }
+    std::string file(const std::string& name) const { return folder() + "/" + name; }
+    std::string staging() const { return file(".kestrium"); }
+    std::string journal() const { return staging() + "/journal"; }
+    std::string staged() const { return staging() + "/abcdefgh.0"; }
+    std::string lockFile() const { return file("Standard.xml.lock"); }
+    std::string copyFolder() const { return project() + "/" + kCopyName; }
+    std::string scratch() const { return install.dir() / "scratch"; }
+
+    // The victim's style as he left it: the style file, two generator files of an export, a file
+    // of his own, and his staging folder, in folders of the kind.
+    void layOut(const FolderKind& kind) {
+        stdfs::remove_all(iso());
+        writeBytes(iso() + "/ProjectList.xml", R"(<TALVORIN-PROJECTLIST><PROJECT Name="Refinery" Directory="ref">)"
+                                               R"(<STYLE Name="Standard"/></PROJECT></TALVORIN-PROJECTLIST>)");
+        writeBytes(project() + "/Refinery_Data.xml",
+                   "<PROJECT-DATA><ProjectAppList/><WeldGaps/><ElbowConversion/><ProjectAccess/></PROJECT-DATA>");
+        writeBytes(file("Standard.xml"), test::styleFile(R"(StyleState="2" StyleType="SPOOL" ExportBehaviour="EXPORT WHEN CHANGED")"));
+        writeBytes(file("Standard.opl"), "the victim's switches\r\n");
+        writeBytes(file("Standard.ddf"), "the victim's definitions\r\n");
+        writeBytes(file("notes.txt"), "the victim's notes\r\n");
+        stdfs::create_directories(staging());
+        own(iso(), kVictim, kVictimGroup, 0755);
+        own(iso() + "/ProjectList.xml", kVictim, kVictimGroup, 0644);
+        for (const std::string& shared : {project(), folder(), staging()}) own(shared, kVictim, kind.group, kind.mode);
+        own(project() + "/Refinery_Data.xml", kVictim, kind.group, 0644);
+        for (const char* name : {"Standard.xml", "Standard.opl", "Standard.ddf", "notes.txt"})
+            own(file(name), kVictim, kind.group, 0644);
+    }
+
+    // What the planter leaves, each file his (made as root, then given to him).
+    void plant(Plant what, const FolderKind& kind) {
+        const auto his = [](const std::string& path, mode_t mode) { own(path, kPlanter, kPlanterGroup, mode); };
+        if (what == Plant::JournalAndStaging || what == Plant::StagedAndStaging) {
+            // As a command of his makes it: with the style folder's bits and group.
+            stdfs::remove_all(staging());
+            stdfs::create_directories(staging());
+            own(staging(), kPlanter, kind.group, kind.mode);
+        }
+        switch (what) {
+        case Plant::Journal:
+        case Plant::JournalAndStaging:
+        case Plant::UnreadableJournal:
+            writeBytes(journal(), BatchJournal::sealed("kestrium batch journal 3\nid abcdefgh\nput 0 " +
+                                                       std::to_string(kPlantedBytes.size()) + " " +
+                                                       fileIdText(file("Standard.opl")) + " Standard.opl\nremove " +
+                                                       fileIdText(file("Standard.ddf")) + " Standard.ddf\n"));
+            his(journal(), what == Plant::UnreadableJournal ? 0600 : 0644);
+            [[fallthrough]];
+        case Plant::Staged:
+        case Plant::StagedAndStaging:
+            writeBytes(staged(), kPlantedBytes);
+            his(staged(), 0644);
+            break;
+        case Plant::LockFile:
+            writeBytes(lockFile(), "");
+            his(lockFile(), 0644);
+            break;
+        case Plant::CopyMark:
+            // A folder of the victim's under the copy's name, with a file of his, and the mark.
+            stdfs::create_directories(copyFolder());
+            own(copyFolder(), kVictim, kind.group, kind.mode);
+            writeBytes(copyFolder() + "/keep.txt", "the victim's work\r\n");
+            own(copyFolder() + "/keep.txt", kVictim, kind.group, 0644);
+            writeBytes(copyFolder() + "/" + kCopyName + ".journal",
+                       "kestrium batch journal 2\nid abcdefgh\nkind copy\nend\n");
+            his(copyFolder() + "/" + kCopyName + ".journal", 0644);
+            break;
+        }
+    }
+
+    // Everything in the isometric directory, by path: bits and bytes (TestSupport's treeSnapshot).
+    std::map<std::string, std::string> tree() const { return test::treeSnapshot(iso()); }
+    // The victim's files, each as it is now (absent ones left out).
+    std::map<std::string, Kept> kept() const {
+        std::map<std::string, Kept> files;
+        for (const std::string& path : {file("Standard.xml"), file("Standard.opl"), file("Standard.ddf"), file("notes.txt"),
+                                        project() + "/Refinery_Data.xml", iso() + "/ProjectList.xml",
+                                        copyFolder() + "/keep.txt"}) {
+            struct stat info {};
+            if (::lstat(path.c_str(), &info) == 0) files[path] = {info.st_uid, info.st_ino, readBytes(path)};
+        }
+        return files;
+    }
+    bool plantedBytesReachedNoFile() const {
+        for (const auto& [path, shown] : tree())
+            if (shown.find(kPlantedBytes) != std::string::npos) return false;
+        return true;
+    }
+
+    // Runs the command in a child that has become the victim, its status and texts handed back
+    // through files.
+    test::TestInstall::HostRun runAsVictim(const std::vector<std::string>& arguments, const FolderKind& kind) const {
+        for (const char* name : {"status", "out", "err"}) stdfs::remove(scratch() + "/" + name);
+        const int status = test::inChildProcess([&] {
+            if (::setgroups(kind.victimGroups.size(), kind.victimGroups.data()) != 0 || ::setgid(kVictimGroup) != 0 ||
+                ::setuid(kVictim) != 0)
+                throw std::runtime_error("cannot become the victim");
+            const auto inChild = test::runCommand(arguments);
+            writeBytes(scratch() + "/out", inChild.out);
+            writeBytes(scratch() + "/err", inChild.err);
+            writeBytes(scratch() + "/status", std::to_string(inChild.status));
+        });
+        test::TestInstall::HostRun run;
+        EXPECT_EQ(status, 0);
+        if (status != 0) return run;
+        run.status = std::stoi(readBytes(scratch() + "/status"));
+        run.out = readBytes(scratch() + "/out");
+        run.err = readBytes(scratch() + "/err");
+        return run;
+    }
+
+    test::TestInstall install;
+};
+
+enum class Command { Get, Set, Export, Copy };
+
+std::vector<std::string> argumentsOf(Command command) {
+    switch (command) {
+    case Command::Get: return {"get", kStyle, "ExportBehaviour"};
+    case Command::Set: return {"set", kStyle, "ExportBehaviour", "ALWAYS EXPORT"};
+    case Command::Export: return {"export", kStyle, "--always"};
+    case Command::Copy: return {"styles", "copy", kStyle, kCopyName};
+    }
+    return {};
+}
+
+TEST_F(SharedFolderTest, WhatAnotherUserLeftIsActedOnOnlyWhereHeCouldHaveDoneItHimself) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting files as one user and running commands as another takes root";
+    const std::string cannotBeOpened = "it cannot be opened: Permission denied";
+    const std::vector<Case> cases = {
+        {Plant::Journal, kSticky, Outcome::Reported, kBelongsToPlanter},
+        {Plant::Journal, kGroup, Outcome::ActedOn},
+        {Plant::Journal, kClosed, Outcome::Reported, kBelongsToPlanter},
+        {Plant::JournalAndStaging, kSticky, Outcome::Reported, kBelongsToPlanter},
+        {Plant::JournalAndStaging, kGroup, Outcome::ActedOn},
+        {Plant::JournalAndStaging, kClosed, Outcome::Reported, kBelongsToPlanter},
+        // Whose the journal is, is said even where it cannot be read; in the group folder, where
+        // he could have acted on it, it is what stops the victim.
+        {Plant::UnreadableJournal, kSticky, Outcome::Reported, kBelongsToPlanter},
+        {Plant::UnreadableJournal, kGroup, Outcome::Reported, cannotBeOpened},
+        {Plant::UnreadableJournal, kClosed, Outcome::Reported, kBelongsToPlanter},
+        {Plant::Staged, kSticky, Outcome::Inert},
+        {Plant::Staged, kGroup, Outcome::Inert},
+        {Plant::Staged, kClosed, Outcome::Inert},
+        {Plant::StagedAndStaging, kSticky, Outcome::StagingRefused},
+        {Plant::StagedAndStaging, kGroup, Outcome::Inert},
+        {Plant::StagedAndStaging, kClosed, Outcome::StagingRefused},
+        {Plant::LockFile, kSticky, Outcome::LockRefused},
+        {Plant::LockFile, kGroup, Outcome::LockTaken},
+        {Plant::LockFile, kClosed, Outcome::LockRefused},
+        {Plant::CopyMark, kSticky, Outcome::CopyRefused},
+        {Plant::CopyMark, kGroup, Outcome::CopyRefused},
+        {Plant::CopyMark, kClosed, Outcome::CopyRefused},
+    };
+    const std::map<Plant, const char*> plantNames = {
+        {Plant::Journal, "a journal"},
+        {Plant::JournalAndStaging, "a journal in a staging folder of his"},
+        {Plant::UnreadableJournal, "a journal only he may read"},
+        {Plant::Staged, "a staged file"},
+        {Plant::StagedAndStaging, "a staged file in a staging folder of his"},
+        {Plant::LockFile, "a lock file"},
+        {Plant::CopyMark, "a copy mark"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Command> commands =
+            c.plant == Plant::CopyMark ? std::vector<Command>{Command::Copy}
+                                       : std::vector<Command>{Command::Get, Command::Set, Command::Export};
+        for (const Command command : commands) {
+            const std::vector<std::string> arguments = argumentsOf(command);
+            SCOPED_TRACE(std::string(plantNames.at(c.plant)) + " in " + c.kind.name + ", then " + arguments.front());
+            layOut(c.kind);
+            plant(c.plant, c.kind);
+            const auto treeBefore = tree();
+            const auto keptBefore = kept();
+            const auto run = runAsVictim(arguments, c.kind);
+            const std::string said = run.out + run.err;
+            const auto says = [&](const std::string& words) {
+                EXPECT_NE(said.find(words), std::string::npos) << "missing: " << words << "\n" << said;
+            };
+            const auto unchanged = [&] {
+                EXPECT_EQ(tree(), treeBefore);
+                EXPECT_EQ(kept(), keptBefore);
+            };
+            // Every folder here is one the victim may write: his refusals are never that one.
+            EXPECT_EQ(said.find("No write access"), std::string::npos) << said;
+            const bool changes = command != Command::Get;
+            switch (c.outcome) {
+            case Outcome::ActedOn:
+                EXPECT_EQ(run.status, 0) << said;
+                EXPECT_EQ(run.err.find("Warning"), std::string::npos) << said;
+                EXPECT_FALSE(stdfs::exists(journal()));
+                EXPECT_FALSE(stdfs::exists(staged()));
+                EXPECT_EQ(readBytes(file("notes.txt")), keptBefore.at(file("notes.txt")).bytes);
+                if (command == Command::Get) {
+                    EXPECT_EQ(readBytes(file("Standard.opl")), kPlantedBytes);
+                    EXPECT_EQ(kept().at(file("Standard.xml")), keptBefore.at(file("Standard.xml")));
+                }
+                if (command == Command::Export) {
+                    EXPECT_TRUE(plantedBytesReachedNoFile()) << "the export wrote its own files";
+                } else {
+                    EXPECT_FALSE(stdfs::exists(file("Standard.ddf")));
+                }
+                break;
+            case Outcome::Reported:
+                EXPECT_EQ(run.status, changes ? 1 : 0) << said;
+                says((changes ? "The journal " : "Warning: The journal ") + journal() +
+                     " of an interrupted change cannot be acted on: ");
+                says(c.reason);
+                if (command == Command::Set) says("nothing was saved.");
+                unchanged();
+                break;
+            case Outcome::Inert:
+                EXPECT_EQ(run.status, 0) << said;
+                EXPECT_EQ(run.err.find("Warning"), std::string::npos) << said;
+                if (command == Command::Get) {
+                    unchanged();
+                }
+                EXPECT_TRUE(plantedBytesReachedNoFile());
+                EXPECT_EQ(kept().at(file("notes.txt")), keptBefore.at(file("notes.txt")));
+                break;
+            case Outcome::StagingRefused:
+                EXPECT_EQ(run.status, changes ? 1 : 0) << said;
+                if (changes) {
+                    says(staging() + " (" + kBelongsToPlanter);
+                }
+                unchanged();
+                break;
+            case Outcome::LockTaken:
+                EXPECT_EQ(run.status, 0) << said;
+                EXPECT_FALSE(stdfs::exists(lockFile()));
+                break;
+            case Outcome::LockRefused:
+                EXPECT_EQ(run.status, changes ? 1 : 0) << said;
+                if (changes) {
+                    says(lockFile() + " (the lock file cannot be opened for writing: Permission denied; it belongs to nobody)");
+                }
+                unchanged();
+                break;
+            case Outcome::CopyRefused:
+                EXPECT_EQ(run.status, 1) << said;
+                says("Error 0x8004563C (Kestrium.Styles)\nError Setting up Style");
+                unchanged();
+                EXPECT_EQ(readBytes(copyFolder() + "/keep.txt"), "the victim's work\r\n");
+                break;
+            }
+            if (command == Command::Set && run.status == 0) {
+                EXPECT_NE(readBytes(file("Standard.xml")).find("ALWAYS EXPORT"), std::string::npos);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace sharedfolder
+}  // namespace kestrium
