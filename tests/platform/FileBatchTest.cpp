@@ -423,7 +423,7 @@ TEST_F(FileBatchJournalTest, EachStepIsDurableBeforeTheStepThatReliesOnIt) {
     TempDir dir;
     makeOld(dir / "out");
     FileBatch::setFaultHook([&](FileBatch::Step step, const std::string& path) {
-        static const char* words[] = {"journal", "rename", "remove", "sync"};
+        static const char* words[] = {"journal", "rename", "remove", "sync", "probe", "list"};
         order.push_back(std::string(words[static_cast<int>(step)]) + " " + path.substr(path.rfind('/') + 1));
         return 0;
     });
