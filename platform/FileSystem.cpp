@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -271,15 +272,17 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// The piece is not filled before it is read into: only the pages a read reaches are ever touched,
+// so a small file costs a small copy, not the clearing of the whole piece.
 int readPieces(int from, const std::function<int(std::string_view piece)>& each) {
     constexpr size_t kPiece = 1 << 20;
-    std::vector<char> piece(kPiece);
+    const auto piece = std::make_unique_for_overwrite<char[]>(kPiece);
     for (off_t at = 0;;) {
-        const ssize_t got = ::pread(from, piece.data(), piece.size(), at);
+        const ssize_t got = ::pread(from, piece.get(), kPiece, at);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return errno;
         if (got == 0) return 0;
-        if (const int error = each(std::string_view(piece.data(), static_cast<size_t>(got)))) return error;
+        if (const int error = each(std::string_view(piece.get(), static_cast<size_t>(got)))) return error;
         at += got;
     }
 }
