@@ -284,7 +284,7 @@ int readPieces(int from, const std::function<int(std::string_view piece)>& each)
     size_t size = kMostPiece;
     if (::fstat(from, &info) == 0 && S_ISREG(info.st_mode))
         size = std::clamp(static_cast<size_t>(std::max<off_t>(info.st_size, 0)), kLeastPiece, kMostPiece);
-    const std::unique_ptr<char[]> piece(new char[size]);
+    const auto piece = std::make_unique_for_overwrite<char[]>(size);
     for (off_t at = 0;;) {
         const ssize_t got = ::pread(from, piece.get(), size, at);
         if (got < 0 && errno == EINTR) continue;

@@ -6,7 +6,9 @@
 # calls install_missing_packages.
 # lld links the build's programs faster than the default linker; the build uses it when it is there.
 main_packages=(g++ make cmake pkg-config lld libsqlite3-dev libpugixml-dev libcli11-dev mdbtools-dev)
-test_packages=(libgtest-dev libgmock-dev)
+# exFAT through FUSE: a file system without hard links, unnamed files or renames that refuse to
+# replace, on which the tests run the commands that change a style folder (as root, on a loop device).
+test_packages=(libgtest-dev libgmock-dev exfatprogs exfat-fuse fuse3)
 bench_packages=(libbenchmark-dev)
 packages=("${main_packages[@]}")
 
