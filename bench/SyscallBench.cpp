@@ -3,16 +3,17 @@
 // change of those files needs:
 // - the export of the sample style (ten generator files): a durable commit of ten files journaled
 //   so that a kill at any instant leaves the old set or the new one needs one sync of each new
-//   file, one of the journal, one of the commit record and two of the folder (the new names before
-//   the commit, the renames after it): 14; and one listing of the style folder, for the files'
-//   other spellings;
+//   file in the staging folder, one of the staging folder (the staged names, before the commit),
+//   one of the journal (the commit) and one of the style folder (the renames after it): 13; and
+//   two listings, one of the style folder for the files' other spellings and one of the staging
+//   folder for what a batch that died there left;
 // - the import of the exported sample into a fresh style, saved as the host saves it, which brings
-//   the style's frame template along: the journal, the style file, the template and the
-//   option-switch file, each synced, and the folder before and after the commit: 6.
+//   the style's frame template along: the style file, the template and the option-switch file,
+//   each synced in the staging folder, then the staging folder, the journal and the style folder: 6.
 // The total of an export's calls is shown against the calls of the same ten files written
 // durably one by one (open, write, sync, close, rename, and the folder opened, synced and closed):
-// the journal's own work (its file, the second names, the commit record) and the export's looks at
-// what stands under each name keep it within two and a half times that.
+// the batch's own work (the staging folder and its journal, the looks at what stands under each
+// name) keeps it within two and a half times that.
 #include "BenchSupport.h"
 
 #include "kestrium/IsometricDir.h"
@@ -45,8 +46,8 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-constexpr double kExportSyncsGoal = 14;
-constexpr double kExportListingsGoal = 1;
+constexpr double kExportSyncsGoal = 13;
+constexpr double kExportListingsGoal = 2;
 constexpr double kImportSyncsGoal = 6;
 constexpr double kExportCallsGoal = 2.5;
 constexpr int kGeneratorFiles = 10;

@@ -54,8 +54,8 @@ public:
     // Renames `from` in this folder to `to` in `into`, replacing what `to` names; raises.
     void renameTo(const std::string& from, const FolderHandle& into, const std::string& to) const;
     // The same only while nothing has the name `to`; false (nothing changed) when something has.
-    // Raises any other failure. A file system that can neither refuse a replacement in the rename
-    // nor make a link is asked first whether the name is free.
+    // Raises any other failure. Where the file system cannot refuse a replacement in the rename
+    // (FAT, exFAT, many network shares), the name is looked at first.
     bool renameToIfFree(const std::string& from, const FolderHandle& into, const std::string& to) const;
     // The folder itself; raises.
     struct stat info() const;
