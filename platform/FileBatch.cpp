@@ -125,6 +125,16 @@ void carryForward(const FolderHandle& folder, const FolderHandle& staging, const
     if (sync) syncFolder(folder);
 }
 
+// Whether each staged file of a whole journal is there, or has taken its target's place (the
+// target no longer holds what it held when the batch began).
+bool everyStagedFileStands(const FolderHandle& folder, const FolderHandle& staging, const Plan& plan) {
+    for (size_t i = 0; i < plan.puts.size(); ++i) {
+        if (staging.entry(BatchJournal::stagedName(plan.id, i))) continue;
+        if (folder.idOf(plan.puts[i].name) == plan.puts[i].old) return false;
+    }
+    return true;
+}
+
 void removeJournal(const FolderHandle& staging) {
     raiseOnFault(Step::Remove, staging.pathOf(kJournal));
     staging.remove(kJournal);
@@ -252,7 +262,10 @@ FileBatch::Recovery FileBatch::recover(const BatchNames& names) {
         found.reason = reading.reason;
         return found;
     }
-    if (reading.state == BatchJournal::Reading::State::Read) {
+    if (reading.state == BatchJournal::Reading::State::Read && !everyStagedFileStands(folder, *staging, reading.plan)) {
+        // A power cut before the staging folder's sync kept the journal's name but lost a staged
+        // name: the batch never committed, and no target was touched.
+    } else if (reading.state == BatchJournal::Reading::State::Read) {
         const Plan& plan = reading.plan;
         for (size_t i = 0; i < plan.puts.size(); ++i) {
             const std::string staged = BatchJournal::stagedName(plan.id, i);
@@ -420,11 +433,13 @@ void FileBatch::commit() {
         return;
     }
 
-    // 2. The commit: the staged names made durable, then the journal written and synced.
+    // 2. The commit: the journal written and synced, then the staging folder synced, which makes
+    // the journal's name and every staged name durable together.
     try {
-        syncFolder(staging);
         writeJournal(staging, plan);
+        syncFolder(staging);
     } catch (...) {
+        ::unlinkat(staging.fd(), kJournal.c_str(), 0);
         dropStaged();
         throw;
     }

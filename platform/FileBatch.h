@@ -8,8 +8,8 @@
 // a folder of the program's own that takes the style folder's permission bits and group; the user's
 // names in the style folder are only ever the batch's targets. A batch goes forward only:
 // 1. each new content is written and synced in the staging folder under a staged name;
-// 2. for a change of more than one file, the staging folder is synced and the journal written
-//    there and synced: that sync is the commit;
+// 2. for a change of more than one file, the journal is written there and synced, then the staging
+//    folder: that sync, which makes the journal's and the staged files' names durable, is the commit;
 // 3. each staged file is renamed to its target, the files that go are removed, the style folder
 //    is synced, and the journal goes.
 // A change of one file is its staged file and one rename. Recovery (recover(), which every change

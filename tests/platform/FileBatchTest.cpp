@@ -199,6 +199,8 @@ TEST_F(FileBatchTest, ABatchNeverCommittedChangesNothingAndTheLastWordForATarget
 
 // ---- Whole across a kill ----
 
+std::string fileIdText(const std::string& path);
+
 // A folder that a batch changes in every way: a file replaced, a read-only one replaced (it stays
 // read-only), one made new, one removed, one known only under another spelling replaced (the new
 // file takes its bits), and another spelling of a removed file; one file the batch leaves, and
@@ -384,23 +386,28 @@ TEST_F(FileBatchJournalTest, AKillAtAnyStepOfTheRecoveryLeavesTheNextRecoveryAWh
 TEST_F(FileBatchJournalTest, AJournalCutAtAnyByteIsTornAndTakesItsBatchBackWholeItCarriesItForward) {
     TempDir killed;
     const std::string source = killed / "out";
-    int atRename = 1;
-    for (; !step().starts_with("batch rename"); ++atRename) {
+    for (int nth = 1; !step().starts_with("batch rename"); ++nth) {
         stdfs::remove_all(source);
-        ASSERT_EQ(killedAt(atRename, source), test::kEndedAtStep);
+        ASSERT_EQ(killedAt(nth, source), test::kEndedAtStep);
     }
-    --atRename;
     const std::string whole = readBytes(journalIn(source));
     const auto before = oldState();
     const auto after = newState();
     for (size_t cut = 0; cut <= whole.size(); ++cut) {
         SCOPED_TRACE(cut);
-        // Killed afresh each time: the journal knows its files by device and inode, which a copy
-        // would not keep. The journal then holds the same lines with this folder's files.
+        // A copy of the killed folder, whose journal then names the copy's files by their device
+        // and inode, as the journal named the killed folder's.
         TempDir dir;
         const std::string out = dir / "out";
-        ASSERT_EQ(killedAt(atRename, out), test::kEndedAtStep);
-        const std::string journal = readBytes(journalIn(out));
+        stdfs::copy(source, out, stdfs::copy_options::recursive);
+        std::string journal = whole;
+        for (const auto& entry : stdfs::directory_iterator(source)) {
+            const std::string name = entry.path().filename();
+            const std::string was = fileIdText(source + "/" + name);
+            for (size_t at = journal.find(" " + was + " "); at != std::string::npos; at = journal.find(" " + was + " ", at + 1))
+                journal.replace(at + 1, was.size(), fileIdText(out + "/" + name));
+        }
+        journal = BatchJournal::sealed(journal.substr(0, journal.rfind("end ")));
         const size_t kept = std::min(cut, journal.size());
         writeBytes(journalIn(out), journal.substr(0, kept));
         const FileBatch::Recovery found = FileBatch::recover(namesIn(out));
@@ -411,6 +418,24 @@ TEST_F(FileBatchJournalTest, AJournalCutAtAnyByteIsTornAndTakesItsBatchBackWhole
         batch.commit();
         EXPECT_EQ(readBytes(out + "/a.txt"), "next\r\n");
     }
+}
+
+// A power cut before the staging folder's sync may keep the journal's name and lose a staged
+// file's: the batch never committed, and the recovery leaves every target as it was.
+TEST_F(FileBatchJournalTest, AWholeJournalWithoutAStagedFileWhoseTargetNeverChangedNeverCommitted) {
+    TempDir dir;
+    const std::string out = dir / "out";
+    for (int nth = 1; !step().starts_with("batch rename"); ++nth) {
+        stdfs::remove_all(out);
+        ASSERT_EQ(killedAt(nth, out), test::kEndedAtStep);
+    }
+    std::vector<stdfs::path> staged;
+    for (const auto& entry : stdfs::directory_iterator(out + "/.kestrium"))
+        if (entry.path().filename() != "journal") staged.push_back(entry.path());
+    ASSERT_GT(staged.size(), 1u);
+    stdfs::remove(*std::max_element(staged.begin(), staged.end()));
+    EXPECT_EQ(FileBatch::recover(namesIn(out)).state, FileBatch::Recovery::State::Settled);
+    EXPECT_EQ(treeSnapshot(out), oldState());
 }
 
 // A power cut keeps or loses each change of a folder not yet synced on its own, so each step must
@@ -434,8 +459,8 @@ TEST_F(FileBatchJournalTest, EachStepIsDurableBeforeTheStepThatReliesOnIt) {
     };
     const auto firstRename = std::find_if(order.begin(), order.end(), [](const std::string& s) { return s.starts_with("rename"); });
     ASSERT_NE(firstRename, order.end());
-    EXPECT_LT(at("sync .kestrium"), at("journal journal")) << "staged names durable before the commit";
-    EXPECT_LT(at("journal journal"), firstRename - order.begin()) << "the commit before any target changes";
+    EXPECT_LT(at("journal journal"), at("sync .kestrium")) << "the journal's name durable with the staged names";
+    EXPECT_LT(at("sync .kestrium"), firstRename - order.begin()) << "the commit before any target changes";
     EXPECT_LT(at("sync out"), at("remove journal")) << "the targets durable before the journal goes";
     EXPECT_EQ(treeSnapshot(dir / "out"), after);
 }
