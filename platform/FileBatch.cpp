@@ -43,7 +43,7 @@ std::string belongsTo(const struct stat& info) {
 
 // ---- What a batch plans, found from the folder as it is ----
 
-// One new content: the target's name, the entry it comes from, its permission bits.
+// One new content: the entry it comes from, and its permission bits.
 struct Staged {
     size_t entry = 0;
     std::optional<unsigned> mode;

@@ -36,23 +36,28 @@ void FolderCopy::copyLevel(const FolderHandle& from, const FolderHandle& to, con
             target[static_cast<size_t>(length)] = '\0';
             if (::symlinkat(target.data(), to.fd(), name.c_str()) != 0) fs::raiseFileError(errno, to.pathOf(name));
         } else if (S_ISREG(info->st_mode)) {
-            const int source = ::openat(from.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-            if (source < 0) fs::raiseFileError(errno, from.pathOf(name));
-            struct stat opened {};
-            try {
-                if (::fstat(source, &opened) != 0) fs::raiseFileError(errno, from.pathOf(name));
-                if (S_ISREG(opened.st_mode)) {
-                    AtomicFile file(to.fd(), name, to.pathOf(name), static_cast<unsigned>(opened.st_mode & 07777));
-                    file.writeFrom(source, UINT64_MAX);
-                    file.keep();
-                }
-            } catch (...) {
-                ::close(source);
-                throw;
-            }
-            ::close(source);
+            copyFile(from, name, to, name);
         }
     }
+}
+
+void FolderCopy::copyFile(const FolderHandle& from, const std::string& name, const FolderHandle& to, const std::string& as) {
+    const int source = ::openat(from.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (source < 0) fs::raiseFileError(errno, from.pathOf(name));
+    struct stat opened {};
+    try {
+        if (::fstat(source, &opened) != 0) fs::raiseFileError(errno, from.pathOf(name));
+        // What was opened is judged, not what the listing saw: anything but a file has nothing to copy.
+        if (S_ISREG(opened.st_mode)) {
+            AtomicFile file(to.fd(), as, to.pathOf(as), static_cast<unsigned>(opened.st_mode & 07777));
+            file.writeFrom(source, UINT64_MAX);
+            file.keep();
+        }
+    } catch (...) {
+        ::close(source);
+        throw;
+    }
+    ::close(source);
 }
 
 void FolderCopy::removeTree(const FolderHandle& parent, const std::string& name) {

@@ -20,6 +20,8 @@ public:
     // Copies what `from` holds into `to`, an empty folder; raises the file error of the first step
     // that fails, with its path.
     static void copyTree(const FolderHandle& from, const FolderHandle& to, const Skip& skip);
+    // Copies the file `name` of `from` into `to` as `as` (never over a file), with its bits; raises.
+    static void copyFile(const FolderHandle& from, const std::string& name, const FolderHandle& to, const std::string& as);
     // Removes `name` in `parent` with everything in it, never through a link; raises.
     static void removeTree(const FolderHandle& parent, const std::string& name);
 

@@ -228,8 +228,7 @@ std::shared_ptr<Style> Styles::Copy(const std::shared_ptr<Style>& existingStyle,
                 return relative == sourceFile || source.isWorkingName(relative);
             });
             if (copy->entry(copyFile)) raiseRuntime(RuntimeError::FileAlreadyExists, style->styleFilePath());
-            FolderCopy::copyTree(from, *copy, [&](const std::string& relative) { return relative != sourceFile; });
-            copy->renameTo(sourceFile, *copy, copyFile);
+            FolderCopy::copyFile(from, sourceFile, *copy, copyFile);
             FileBatch::faultPoint(FileBatch::Step::Sync, copy->path());
             copy->sync();
         }
