@@ -316,6 +316,25 @@ int createTemporaryBeside(const std::string& target, std::string& temporary) {
     return -1;
 }
 
+// Linux tells the umask in /proc/self/status; reading it through umask() would set it for a moment,
+// and a file another thread makes then would take the wrong bits.
+unsigned currentUmask() {
+    if (const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC); fd >= 0) {
+        char buffer[4096];
+        const ssize_t got = ::read(fd, buffer, sizeof buffer - 1);
+        ::close(fd);
+        if (got > 0) {
+            buffer[got] = '\0';
+            if (const char* line = std::strstr(buffer, "\nUmask:")) return static_cast<unsigned>(std::strtoul(line + 8, nullptr, 8)) & 0777;
+        }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return static_cast<unsigned>(mask) & 0777;
+}
+
+unsigned ownBits(unsigned mode) { return mode & 0777 & ~currentUmask(); }
+
 // A failure here leaves a complete file either way.
 void syncFolderOf(const std::string& target) {
     std::string folder = parentFolder(target);

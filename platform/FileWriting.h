@@ -29,4 +29,11 @@ bool isSaveTemporaryName(std::string_view name);
 // Makes a rename or link in the target's folder durable; a failure here is not reported.
 void syncFolderOf(const std::string& target);
 
+// The process's umask, read without changing it (another thread may be making a file meanwhile).
+unsigned currentUmask();
+// The permission bits a file made for this user takes from `mode`, another file's: only its read,
+// write and execute bits, less the umask; never a set-id or sticky bit, which would hand whoever
+// made that file what only this user may do.
+unsigned ownBits(unsigned mode);
+
 }  // namespace kestrium::fs

@@ -108,9 +108,10 @@ bool isMember(uid_t uid, gid_t gid) {
 }  // namespace
 
 // The folder's owner may change any entry, a sticky folder's too; anyone else, in a sticky folder,
-// only his own.
+// only his own. Root is judged as anyone: a file of his that another user can link or leave in the
+// folder (a hard link where links are not protected) says nothing of what root meant.
 bool FolderHandle::ownerMayChange(const struct stat& folder, const struct stat& file) {
-    if (file.st_uid == ::geteuid() || file.st_uid == 0) return true;
+    if (file.st_uid == ::geteuid()) return true;
     if (folder.st_uid == file.st_uid) return (folder.st_mode & S_IWUSR) != 0;
     if (folder.st_mode & S_ISVTX) return false;
     if (isMember(file.st_uid, folder.st_gid)) return (folder.st_mode & S_IWGRP) != 0;
@@ -135,14 +136,27 @@ std::vector<std::string> FolderHandle::names() const {
         ::close(fd);
         fs::raiseFileError(error, path_);
     }
-    std::vector<std::string> found = namesOf(listing);
-    ::closedir(listing);
-    return found;
+    try {
+        std::vector<std::string> found = namesOf(listing, path_);
+        ::closedir(listing);
+        return found;
+    } catch (...) {
+        ::closedir(listing);
+        throw;
+    }
 }
 
-std::vector<std::string> FolderHandle::namesOf(DIR* listing) {
+// readdir answers NULL both at the end and on a failure (EIO from a bad disk, a share that
+// dropped): only errno tells them apart, and a listing cut short must never pass for the folder.
+std::vector<std::string> FolderHandle::namesOf(DIR* listing, const std::string& path) {
     std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(listing)) {
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(listing);
+        if (!entry) {
+            if (errno != 0) fs::raiseFileError(errno, path);
+            break;
+        }
         const std::string_view name = entry->d_name;
         if (name != "." && name != "..") names.emplace_back(name);
     }

@@ -70,8 +70,9 @@ public:
     void sync() const;
     // The names in the folder, read once, sorted (not "." or ".."); raises.
     std::vector<std::string> names() const;
-    // The names an open listing gives, sorted; the listing is read to its end, not closed.
-    static std::vector<std::string> namesOf(DIR* listing);
+    // The names an open listing gives, sorted; the listing is read to its end, not closed. A
+    // listing that fails raises the file error with `path`.
+    static std::vector<std::string> namesOf(DIR* listing, const std::string& path);
 
 private:
     FolderHandle(std::string path, int fd);

@@ -37,9 +37,14 @@ bool settledBefore(const struct stat& info, const timespec& listedAt) {
 std::optional<std::vector<std::string>> FolderListingCache::list(const std::string& folder) {
     DIR* entries = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!entries) return std::nullopt;
-    std::vector<std::string> names = FolderHandle::namesOf(entries);
-    ::closedir(entries);
-    return names;
+    try {
+        std::vector<std::string> names = FolderHandle::namesOf(entries, folder);
+        ::closedir(entries);
+        return names;
+    } catch (...) {
+        ::closedir(entries);
+        throw;
+    }
 }
 
 FolderListingCache& FolderListingCache::shared() {

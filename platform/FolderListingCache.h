@@ -33,7 +33,7 @@ public:
                                                 std::string_view name);
 
     // The names in `folder` (not "." or ".."), in byte order, read now; nothing when it cannot be
-    // listed.
+    // opened. A listing that fails once open raises the file error with the folder.
     static std::optional<std::vector<std::string>> list(const std::string& folder);
 
     // The cache that every lookup of the process shares.
