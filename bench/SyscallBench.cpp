@@ -1,19 +1,23 @@
-// The system calls of the two commands that change several files of a style folder at once, counted
-// by tracing a child process that runs exactly what the host runs, against the least a durable
-// change of those files needs:
-// - the export of the sample style (ten generator files): a durable commit of ten files journaled
-//   so that a kill at any instant leaves the old set or the new one needs one sync of each new
-//   file in the staging folder, one of the staging folder (the staged names, before the commit),
-//   one of the journal (the commit) and one of the style folder (the renames after it): 13; and
-//   two listings, one of the style folder for the files' other spellings and one of the staging
-//   folder for what a batch that died there left;
+// The system calls of the commands that change a style folder's files, counted by tracing a child
+// process that runs exactly what the host runs, against the least a durable change of those files
+// needs where a file system may keep a folder's unsynced changes in any order:
+// - the export of the sample style (ten generator files): one sync of each new file in the staging
+//   folder, one of the staging folder (the staged names, before the journal names them), one of the
+//   journal and one of the staging folder again (the commit), and after the renames one of the style
+//   folder and one of the staging folder (each rename durable at both its ends): 15; and two
+//   listings, one of the staging folder for what a batch that died there left and one of the style
+//   folder for the files' other spellings;
 // - the import of the exported sample into a fresh style, saved as the host saves it, which brings
-//   the style's frame template along: the style file, the template and the option-switch file,
-//   each synced in the staging folder, then the staging folder, the journal and the style folder: 6.
+//   the style's frame template along: the style file, the template and the option-switch file, each
+//   synced in the staging folder, then the same five folder and journal syncs: 8;
+// - the save of the sample style with one setting changed, in the process that holds it: the new
+//   style file synced and its folder synced after the rename: 2 syncs, and 45 calls in all, memory
+//   and lock calls included (the lock file, the settling of what an interrupted change left, the
+//   check that the file is still the one read, the staged file and its rename).
 // The total of an export's calls is shown against the calls of the same ten files written
 // durably one by one (open, write, sync, close, rename, and the folder opened, synced and closed):
 // the batch's own work (the staging folder and its journal, the looks at what stands under each
-// name) keeps it within two and a half times that.
+// name and what it holds) keeps it within three times that.
 #include "BenchSupport.h"
 
 #include "kestrium/IsometricDir.h"
@@ -46,10 +50,12 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-constexpr double kExportSyncsGoal = 13;
+constexpr double kExportSyncsGoal = 15;
 constexpr double kExportListingsGoal = 2;
-constexpr double kImportSyncsGoal = 6;
-constexpr double kExportCallsGoal = 2.5;
+constexpr double kImportSyncsGoal = 8;
+constexpr double kExportCallsGoal = 3;
+constexpr double kSaveCallsGoal = 45;
+constexpr double kSaveSyncsGoal = 2;
 constexpr int kGeneratorFiles = 10;
 // The calls of one file written durably alone: open, write, fsync, close, rename, and the folder
 // opened, synced and closed.
@@ -184,6 +190,29 @@ void SampleImportCalls(benchmark::State& state) {
     kestrium::bench::reportAgainstGoal(state, "import_fsyncs", static_cast<double>(syncs(calls)), kImportSyncsGoal);
 }
 BENCHMARK(SampleImportCalls)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void SaveCalls(benchmark::State& state) {
+    kestrium::bench::BenchInstall install;
+    kestrium::bench::writeSampleImportInstall(install, "", {"Standard"});
+    auto root = std::make_shared<kestrium::Kestrium>();
+    auto style = styles(root)->Item(kestrium::Variant("Standard"));
+    style->ReadStyle();
+    std::string name;
+    style->WriteStyle(name);  // the staging folder is there, as after any earlier change
+    style->setExportBehaviour("ALWAYS EXPORT");
+    std::map<long, long> calls;
+    for (auto _ : state) calls = callsOf([&] {
+            std::string same;
+            style->WriteStyle(same);
+        });
+    if (calls.empty()) {
+        state.SkipWithError("system calls cannot be traced here");
+        return;
+    }
+    kestrium::bench::reportAgainstGoal(state, "save_calls", static_cast<double>(total(calls)), kSaveCallsGoal);
+    kestrium::bench::reportAgainstGoal(state, "save_fsyncs", static_cast<double>(syncs(calls)), kSaveSyncsGoal);
+}
+BENCHMARK(SaveCalls)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

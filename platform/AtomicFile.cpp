@@ -2,6 +2,7 @@
 
 #include "kestrium/platform/ComError.h"
 #include "platform/FileLock.h"
+#include "platform/FileReading.h"
 #include "platform/FileWriting.h"
 
 #include <cerrno>
@@ -86,13 +87,22 @@ void AtomicFile::flush() {
 void AtomicFile::writeOut(std::string_view bytes) {
     if (const int error = injectedFault(Step::Write, target_)) fail(error);
     if (!fs::writeAll(fd_, bytes)) fail(errno);
+    written_.add(bytes);
 }
 
 void AtomicFile::writeFrom(int fd, uint64_t limit) {
     if (fd_ < 0 || finished_) raiseRuntime(RuntimeError::PathFileAccess, target_);
     flush();
     if (const int error = injectedFault(Step::Write, target_)) fail(error);
-    if (const int error = fs::copyContents(fd, fd_, limit)) fail(error);
+    uint64_t copied = 0;
+    if (const int error = fs::readPieces(fd, [&](std::string_view piece) {
+            copied += piece.size();
+            if (copied > limit) return EFBIG;
+            if (!fs::writeAll(fd_, piece)) return errno;
+            written_.add(piece);
+            return 0;
+        }))
+        fail(error);
 }
 
 // The file takes fsync, not fdatasync: the permission bits set here are metadata that fdatasync
@@ -139,13 +149,13 @@ bool AtomicFile::renameIfFree() {
     return true;
 }
 
-uint64_t AtomicFile::keep() {
+AtomicFile::Kept AtomicFile::keep() {
     finish();
     struct stat info {};
     if (::fstat(fd_, &info) != 0) fail(errno);
     ::close(fd_);
     fd_ = -1;
-    return static_cast<uint64_t>(info.st_size);
+    return {written_, static_cast<unsigned>(info.st_mode & 07777)};
 }
 
 void AtomicFile::commit() {

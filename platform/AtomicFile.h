@@ -10,6 +10,7 @@
 #pragma once
 
 #include "kestrium/platform/FileSystem.h"
+#include "platform/ContentSum.h"
 
 #include <fcntl.h>
 
@@ -61,8 +62,13 @@ public:
     // As rename(), but only while nothing has the target's name: false, and the temporary kept
     // (it goes with this object), when something has.
     bool renameIfFree();
-    // A staged file finished and closed, left under its name for its caller: its size in bytes.
-    uint64_t keep();
+    // A staged file finished and closed, left under its name for its caller: what it holds and its
+    // permission bits.
+    struct Kept {
+        ContentSum content;
+        unsigned mode = 0;
+    };
+    Kept keep();
 
     const std::string& target() const { return target_; }
 
@@ -93,6 +99,8 @@ private:
     bool finished_ = false;
     // Content written but not yet on its way to the file.
     std::string buffer_;
+    // What has gone to the file so far.
+    ContentSum written_;
 };
 
 }  // namespace kestrium

@@ -9,14 +9,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
 namespace kestrium {
 namespace {
 
-constexpr std::string_view kHeader = "kestrium batch journal 3";
-constexpr std::string_view kEarlierHeader = "kestrium batch journal 2";
+constexpr std::string_view kHeader = "kestrium batch journal 4";
+// Earlier versions knew files by device and inode numbers; their journals are told, never acted on.
+constexpr std::string_view kEarlierHeaders[] = {"kestrium batch journal 2", "kestrium batch journal 3"};
 constexpr std::string_view kDigits = "0123456789abcdefghijklmnopqrstuvwxyz";
 constexpr size_t kIdLength = 8;
 // More than any style writes in one batch; a larger number is no journal of this program's.
@@ -24,21 +26,13 @@ constexpr uint64_t kMostPuts = 1000;
 
 bool isId(std::string_view id) { return id.size() == kIdLength && id.find_first_not_of(kDigits) == std::string_view::npos; }
 
-// FNV-1a: not a secret, only a check that every byte the writer synced is there.
+// Not a secret, only a check that every byte the writer synced is there.
 std::string checksum(std::string_view bytes) {
-    uint64_t hash = 0xcbf29ce484222325ULL;
-    for (const char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3ULL;
-    }
-    char text[17];
-    for (int i = 15; i >= 0; --i, hash >>= 4) text[i] = "0123456789abcdef"[hash & 15];
-    return std::string(text, 16);
+    const std::string text = ContentSum::of(bytes).text();
+    return text.substr(text.find(':') + 1);
 }
 
-std::string fileText(const std::optional<FileId>& id) {
-    return id ? std::to_string(id->device) + ":" + std::to_string(id->inode) : "-";
-}
+std::string contentText(const std::optional<ContentSum>& sum) { return sum ? sum->text() : "-"; }
 
 // Digits only, as the writer writes them.
 std::optional<unsigned long long> number(std::string_view text) {
@@ -50,14 +44,26 @@ std::optional<unsigned long long> number(std::string_view text) {
 }
 
 // "-" is no file (nothing stood there); nullopt inside is a malformed text.
-std::optional<std::optional<FileId>> parseFile(std::string_view text) {
-    if (text == "-") return std::optional<FileId>();
-    const size_t colon = text.find(':');
-    if (colon == std::string_view::npos) return std::nullopt;
-    const auto device = number(text.substr(0, colon));
-    const auto inode = number(text.substr(colon + 1));
-    if (!device || !inode) return std::nullopt;
-    return std::optional<FileId>(FileId{*device, *inode});
+std::optional<std::optional<ContentSum>> parseContent(std::string_view text) {
+    if (text == "-") return std::optional<ContentSum>();
+    const auto sum = ContentSum::parse(text);
+    if (!sum) return std::nullopt;
+    return std::optional<ContentSum>(*sum);
+}
+
+// Permission bits as the writer writes them: four octal digits.
+std::optional<unsigned> parseMode(std::string_view text) {
+    unsigned value = 0;
+    if (text.size() != 4) return std::nullopt;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 8);
+    if (error != std::errc() || end != text.data() + text.size() || value > 07777) return std::nullopt;
+    return value;
+}
+
+std::string modeText(unsigned mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", mode & 07777);
+    return text;
 }
 
 // The first word of a line and the rest; a line's name is always its rest, so it may hold blanks.
@@ -113,11 +119,13 @@ bool BatchNames::mayAdd(std::string_view name) const {
     return std::find(reserved.begin(), reserved.end(), name) == reserved.end();
 }
 
+// Drawn afresh for each id, never from a generator's state: a process that forks (a host that runs
+// a command in a child) would otherwise hand its child the very ids it hands out itself next.
 std::string BatchJournal::newId() {
-    thread_local std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<size_t> digit(0, kDigits.size() - 1);
+    std::random_device device;
+    uint64_t bits = (static_cast<uint64_t>(device()) << 32) | device();
     std::string id;
-    for (size_t i = 0; i < kIdLength; ++i) id += kDigits[digit(generator)];
+    for (size_t i = 0; i < kIdLength; ++i, bits /= kDigits.size()) id += kDigits[bits % kDigits.size()];
     return id;
 }
 
@@ -125,16 +133,23 @@ std::string BatchJournal::stagedName(std::string_view id, size_t number) {
     return std::string(id) + "." + std::to_string(number);
 }
 
+std::optional<std::string_view> BatchJournal::stagedId(std::string_view name) {
+    if (name.size() < kIdLength + 2 || name[kIdLength] != '.' || !isId(name.substr(0, kIdLength))) return std::nullopt;
+    const auto index = number(name.substr(kIdLength + 1));
+    if (!index || *index >= kMostPuts || std::to_string(*index) != name.substr(kIdLength + 1)) return std::nullopt;
+    return name.substr(0, kIdLength);
+}
+
 std::string BatchJournal::text(const Plan& plan) {
     std::string text;
     text.append(kHeader).append("\nid ").append(plan.id).append("\n");
     for (size_t i = 0; i < plan.puts.size(); ++i) {
         const Put& put = plan.puts[i];
-        text.append("put ").append(std::to_string(i)).append(" ").append(std::to_string(put.bytes)).append(" ");
-        text.append(fileText(put.old)).append(" ").append(put.name).append("\n");
+        text.append("put ").append(std::to_string(i)).append(" ").append(modeText(put.mode)).append(" ");
+        text.append(put.staged.text()).append(" ").append(contentText(put.old)).append(" ").append(put.name).append("\n");
     }
     for (const Remove& remove : plan.removes)
-        text.append("remove ").append(fileText(remove.old)).append(" ").append(remove.name).append("\n");
+        text.append("remove ").append(remove.old.text()).append(" ").append(remove.name).append("\n");
     return sealed(std::move(text));
 }
 
@@ -146,15 +161,23 @@ std::string BatchJournal::sealed(std::string lines) {
 BatchJournal::Reading BatchJournal::parse(std::string_view bytes, const BatchNames& names) {
     using State = Reading::State;
     if (bytes.size() > kMaxBytes) return unusable("it is larger than any journal this program writes");
-    if (bytes.starts_with(std::string(kEarlierHeader) + "\n"))
-        return unusable("it was written by an earlier version of this program, whose change only that version can "
-                        "finish");
+    for (const std::string_view earlier : kEarlierHeaders)
+        if (bytes.starts_with(std::string(earlier) + "\n"))
+            return unusable("it was written by an earlier version of this program, whose change only that version can "
+                            "finish");
     // Whole means ended by its checksum line, which matches every byte before it. Anything less is a
-    // journal whose writing never finished, so its batch never committed.
+    // journal whose writing never finished, or one cut short since: its id, where whole, tells the
+    // caller which staged files are its.
     const size_t end = bytes.rfind("end ");
     if (bytes.empty() || bytes.back() != '\n' || end == std::string_view::npos || (end > 0 && bytes[end - 1] != '\n') ||
-        bytes.substr(end + 4) != checksum(bytes.substr(0, end)) + "\n")
-        return withState(State::Torn);
+        bytes.substr(end + 4) != checksum(bytes.substr(0, end)) + "\n") {
+        Reading torn = withState(State::Torn);
+        const std::string heading = std::string(kHeader) + "\nid ";
+        if (bytes.starts_with(heading) && bytes.size() > heading.size() + kIdLength &&
+            bytes[heading.size() + kIdLength] == '\n' && isId(bytes.substr(heading.size(), kIdLength)))
+            torn.id = std::string(bytes.substr(heading.size(), kIdLength));
+        return torn;
+    }
     std::vector<std::string_view> lines;
     for (size_t at = 0; at < end;) {
         const size_t next = bytes.find('\n', at);
@@ -180,18 +203,21 @@ BatchJournal::Reading BatchJournal::parse(std::string_view bytes, const BatchNam
         std::string_view name;
         if (word == "put") {
             const auto [numberText, more] = firstWord(rest);
-            const auto [sizeText, more2] = firstWord(more);
-            const auto [fileWord, putName] = firstWord(more2);
+            const auto [modeWord, more2] = firstWord(more);
+            const auto [stagedWord, more3] = firstWord(more2);
+            const auto [oldWord, putName] = firstWord(more3);
             const auto index = number(numberText);
-            const auto size = number(sizeText);
-            const auto old = parseFile(fileWord);
-            if (!index || *index != plan.puts.size() || *index >= kMostPuts || !size || !old || !plan.removes.empty())
+            const auto mode = parseMode(modeWord);
+            const auto staged = ContentSum::parse(stagedWord);
+            const auto old = parseContent(oldWord);
+            if (!index || *index != plan.puts.size() || *index >= kMostPuts || !mode || !staged || !old ||
+                !plan.removes.empty())
                 return notOurs(line);
-            plan.puts.push_back({std::string(putName), *size, *old});
+            plan.puts.push_back({std::string(putName), *staged, *mode, *old});
             name = putName;
         } else if (word == "remove") {
-            const auto [fileWord, removeName] = firstWord(rest);
-            const auto old = parseFile(fileWord);
+            const auto [oldWord, removeName] = firstWord(rest);
+            const auto old = parseContent(oldWord);
             if (!old || !*old) return notOurs(line);
             plan.removes.push_back({std::string(removeName), **old});
             name = removeName;

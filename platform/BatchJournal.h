@@ -12,15 +12,20 @@
 // and a line's number, never read from it.
 //
 // The lines, each ending with a line feed, a name always last on its line:
-//   kestrium batch journal 3
+//   kestrium batch journal 4
 //   id <id>
-//   put <number> <bytes> <old file or -> <name>   the target takes the staged file "<id>.<number>";
-//                                                 "-": the name was free, and is never taken over
-//   remove <old file> <name>                      the target goes while it is still that file
-//   end <checksum>                                of every byte before "end"
-// A file is "<device>:<inode>".
+//   put <number> <mode> <staged> <old or -> <name>   the target takes the staged file "<id>.<number>",
+//                                                    whose content is <staged> and whose permission
+//                                                    bits are <mode> (octal); "-": the name was free,
+//                                                    and is never taken over
+//   remove <old> <name>                              the target goes while it still holds <old>
+//   end <checksum>                                   of every byte before "end"
+// A content is "<size>:<checksum>" (ContentSum): a file is known by what it holds, never by the
+// device and inode numbers that a mount hands out and a remount, a copy of the folder or a file
+// system without numbers of its own changes.
 #pragma once
 
+#include "platform/ContentSum.h"
 #include "platform/FolderHandle.h"
 
 #include <cstddef>
@@ -38,6 +43,7 @@ struct BatchNames {
     std::string commitFile;             // the style file: only ever replaced, never removed
     std::vector<std::string> targets;   // what an export may replace or remove (other spellings too)
     std::vector<std::string> reserved;  // names no batch may name at all (the lock file)
+    std::string earlierJournal;         // where an earlier version kept its journal, beside the files
 
     bool isTarget(std::string_view name) const;
     // Whether a batch may make `name` as a file of its own where nothing has the name: one level,
@@ -49,12 +55,13 @@ class BatchJournal {
 public:
     struct Put {
         std::string name;
-        uint64_t bytes = 0;
-        std::optional<FileId> old;  // what stood under the name when the batch began
+        ContentSum staged;              // what the staged file holds
+        unsigned mode = 0;              // its permission bits
+        std::optional<ContentSum> old;  // what the name held when the batch began; nothing: free
     };
     struct Remove {
         std::string name;
-        FileId old;
+        ContentSum old;
     };
     struct Plan {
         std::string id;
@@ -71,6 +78,9 @@ public:
     // A fresh batch id: eight lower-case letters and digits.
     static std::string newId();
     static std::string stagedName(std::string_view id, size_t number);
+    // Whether `name` is of the form of a staged name ("<id>.<number>"), whatever its batch; its
+    // id, when it is.
+    static std::optional<std::string_view> stagedId(std::string_view name);
 
     static std::string text(const Plan& plan);
     // A journal's lines (from its heading to its last put or remove) made whole: its end line added.
@@ -85,6 +95,7 @@ public:
             Unusable,  // anything else: not acted on
         } state = State::None;
         Plan plan;
+        std::string id;      // a torn journal's batch id, where its id line is whole
         std::string reason;  // why an unusable journal cannot be acted on, in words for a message
         struct stat info {};  // the journal file, when one was opened
     };

@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <map>
+#include <set>
 #include <utility>
 
 namespace kestrium {
@@ -29,50 +32,182 @@ void raiseOnFault(Step step, const std::string& path) {
     if (const int error = injectedFault(step, path)) fs::raiseFileError(error, path);
 }
 
-void syncFolder(const FolderHandle& folder) {
-    raiseOnFault(Step::Sync, folder.path());
-    folder.sync();
-}
-
 const std::string kStaging(BatchJournal::kStagingFolder);
 const std::string kJournal(BatchJournal::kName);
+
+// What a folder's fsync answers where the file system has no such thing to do (some FUSE and
+// network file systems): the change is made, and only its surviving a power cut is in doubt.
+bool syncNotOffered(int error) { return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS; }
+
+// One warning of a kind for a change, however many of its steps it concerns.
+void warnOnce(std::vector<std::string>& warnings, std::string warning) {
+    const std::string_view kind = std::string_view(warning).substr(0, warning.find(':'));
+    if (std::none_of(warnings.begin(), warnings.end(), [&](const std::string& said) { return said.starts_with(kind); }))
+        warnings.push_back(std::move(warning));
+}
+
+std::string mayNotSurvive(int error, const std::string& path) {
+    try {
+        fs::raiseFileError(error, path);
+    } catch (const ComError& described) {
+        return "The change may not survive a power cut: " + described.description();
+    }
+    return {};
+}
+
+// Makes a folder's entries durable. A file system that offers no such sync counts as synced, with
+// the warning; any other failure raises.
+void syncFolder(const FolderHandle& folder, std::vector<std::string>& warnings) {
+    int error = injectedFault(Step::Sync, folder.path());
+    if (error == 0 && ::fsync(folder.fd()) != 0) error = errno;
+    if (error == 0) return;
+    if (!syncNotOffered(error)) fs::raiseFileError(error, folder.path());
+    warnOnce(warnings, mayNotSurvive(error, folder.path()));
+}
 
 std::string belongsTo(const struct stat& info) {
     return "it belongs to " + FolderHandle::userName(info.st_uid) + ", who may not change the files of this folder himself";
 }
 
-// ---- What a batch plans, found from the folder as it is ----
+// ---- What stands under a name, known by what it holds ----
 
-// One new content: the entry it comes from, and its permission bits.
-struct Staged {
-    size_t entry = 0;
-    std::optional<unsigned> mode;
+class Held {
+public:
+    Held() = default;
+    Held(Held&& other) noexcept : info(other.info), fd_(std::exchange(other.fd_, -1)), sum_(std::move(other.sum_)) {}
+    Held& operator=(Held&& other) noexcept {
+        if (this != &other) {
+            close();
+            info = other.info;
+            fd_ = std::exchange(other.fd_, -1);
+            sum_ = std::move(other.sum_);
+        }
+        return *this;
+    }
+    ~Held() { close(); }
+
+    // What stands under `name` in `folder`, never followed when a link: nothing when nothing does.
+    // A file is held open, so that what it held can be read whatever happens to its name.
+    static std::optional<Held> at(const FolderHandle& folder, const std::string& name) {
+        Held held;
+        held.fd_ = ::openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (held.fd_ >= 0) {
+            if (::fstat(held.fd_, &held.info) != 0) fs::raiseFileError(errno, folder.pathOf(name));
+            if (S_ISREG(held.info.st_mode)) return held;
+            held.close();
+        } else if (errno == ENOENT) {
+            return std::nullopt;
+        }
+        // A link, or what cannot be opened for reading: judged by what stands there.
+        const auto info = folder.entry(name);
+        if (!info) return std::nullopt;
+        held.info = *info;
+        if (S_ISLNK(info->st_mode)) {
+            std::string target(static_cast<size_t>(info->st_size) + 1, '\0');
+            const ssize_t length = ::readlinkat(folder.fd(), name.c_str(), target.data(), target.size());
+            if (length < 0) fs::raiseFileError(errno, folder.pathOf(name));
+            target.resize(static_cast<size_t>(length));
+            held.sum_ = ContentSum::of("link " + target);
+        } else if (S_ISREG(info->st_mode)) {
+            fs::raiseFileError(EACCES, folder.pathOf(name));
+        }
+        return held;
+    }
+
+    bool isFile() const { return S_ISREG(info.st_mode); }
+    int fd() const { return fd_; }
+    // What it holds: a file's bytes, a link's target.
+    const ContentSum& sum(const std::string& path) {
+        if (!sum_) {
+            const auto read = fd_ >= 0 ? ContentSum::ofFile(fd_) : std::optional<ContentSum>(ContentSum());
+            if (!read) fs::raiseFileError(errno, path);
+            sum_ = *read;
+        }
+        return *sum_;
+    }
+    // Whether `name` in `folder` still holds this: the same file, as the name and the open
+    // descriptor tell at this instant, or, where a file system hands out new numbers, the same
+    // bytes.
+    bool standsAt(const FolderHandle& folder, const std::string& name) {
+        const auto now = folder.entry(name);
+        if (!now || (now->st_mode & S_IFMT) != (info.st_mode & S_IFMT)) return false;
+        if (fd_ >= 0 && now->st_dev == info.st_dev && now->st_ino == info.st_ino) return true;
+        auto again = at(folder, name);
+        return again && again->sum(folder.pathOf(name)) == sum(folder.pathOf(name));
+    }
+
+    struct stat info {};
+
+private:
+    void close() {
+        if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    }
+    int fd_ = -1;
+    std::optional<ContentSum> sum_;
 };
 
-// The staging folder, made when missing with the style folder's permission bits (sticky
-// included) and group, so that whoever may change the style folder may use it as well.
-FolderHandle openStaging(const FolderHandle& folder) {
-    if (auto staging = FolderHandle::inside(folder, kStaging)) return std::move(*staging);
-    const struct stat info = folder.info();
-    if (::mkdirat(folder.fd(), kStaging.c_str(), 0700) != 0 && errno != EEXIST) fs::raiseFileError(errno, folder.pathOf(kStaging));
-    auto staging = FolderHandle::inside(folder, kStaging);
-    if (!staging) fs::raiseFileError(ENOENT, folder.pathOf(kStaging));
-    const struct stat made = staging->info();
-    if (made.st_uid == ::geteuid()) {
-        // The group first: a change of group may clear the set-group bit the mode then sets.
-        if (made.st_gid != info.st_gid) (void)::fchown(staging->fd(), static_cast<uid_t>(-1), info.st_gid);
-        if (::fchmod(staging->fd(), info.st_mode & 07777) != 0) fs::raiseFileError(errno, staging->path());
-    }
-    return std::move(*staging);
+// ---- The staging folder ----
+
+// Whether a folder another user left can go: only when empty, and only where this user may remove
+// it from its folder (rmdir says both).
+bool removeIfEmpty(const FolderHandle& folder, const std::string& name) {
+    return ::unlinkat(folder.fd(), name.c_str(), AT_REMOVEDIR) == 0;
 }
 
-// Empties the staging folder of what no journal names (the journal is settled by then): staged
-// files a batch that died left. What cannot go is said, for the next batch tries again.
-void sweep(const FolderHandle& staging, std::vector<std::string>& warnings) {
-    for (const std::string& name : staging.names()) {
-        if (name == kJournal) continue;
+// The staging folder as another user left it, who could not have changed the style folder himself:
+// what stands there; nothing where it is the user's to use, or missing. Judged by what stands under
+// the name, so that one this user may not even open is named with its owner.
+std::optional<struct stat> foreignStaging(const FolderHandle& folder, const struct stat& folderInfo) {
+    const auto info = folder.entry(kStaging);
+    if (!info || !S_ISDIR(info->st_mode) || FolderHandle::ownerMayChange(folderInfo, *info)) return std::nullopt;
+    return info;
+}
+
+// The staging folder, made when missing with the style folder's permission bits (sticky included)
+// and group, and the folder's owner (where root makes it), so that whoever may change the style
+// folder may use it as well. `made` tells whether it was made now: its name is durable in the
+// style folder only once that folder is synced. One that another user left, who could not have
+// changed the folder himself, is replaced where it is empty and may go; otherwise refused, named
+// with its owner and the way on.
+FolderHandle openStaging(const FolderHandle& folder, const struct stat& folderInfo, bool& made) {
+    made = false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (const auto info = foreignStaging(folder, folderInfo)) {
+            if (attempt == 0 && removeIfEmpty(folder, kStaging)) continue;
+            raiseRuntime(RuntimeError::PathFileAccess,
+                         folder.pathOf(kStaging) + " (" + belongsTo(*info) +
+                             "; nothing was changed. It is the folder in which this program prepares its changes: once "
+                             "nothing of " + FolderHandle::userName(info->st_uid) +
+                             "'s is left in it, remove it, and the next change makes it anew)");
+        }
+        if (auto staging = FolderHandle::inside(folder, kStaging)) return std::move(*staging);
+        if (::mkdirat(folder.fd(), kStaging.c_str(), 0700) != 0 && errno != EEXIST)
+            fs::raiseFileError(errno, folder.pathOf(kStaging));
+        auto staging = FolderHandle::inside(folder, kStaging);
+        if (!staging) fs::raiseFileError(ENOENT, folder.pathOf(kStaging));
+        const struct stat info = staging->info();
+        if (info.st_uid == ::geteuid()) {
+            made = true;
+            // Root works for the folder's owner: the folder is his, not root's.
+            if (::geteuid() == 0 && info.st_uid != folderInfo.st_uid)
+                (void)::fchown(staging->fd(), folderInfo.st_uid, folderInfo.st_gid);
+            // The group first: a change of group may clear the set-group bit the mode then sets.
+            else if (info.st_gid != folderInfo.st_gid)
+                (void)::fchown(staging->fd(), static_cast<uid_t>(-1), folderInfo.st_gid);
+            if (::fchmod(staging->fd(), folderInfo.st_mode & 07777) != 0) fs::raiseFileError(errno, staging->path());
+        }
+        return std::move(*staging);
+    }
+    fs::raiseFileError(EEXIST, folder.pathOf(kStaging));
+}
+
+// Removes from the staging folder what a batch that died left: names of the staged form only, and
+// only files. Whatever else stands there is no batch's, and stays. What cannot go is said; the next
+// batch tries again.
+void sweep(const FolderHandle& staging, const std::vector<std::string>& listing, std::vector<std::string>& warnings) {
+    for (const std::string& name : listing) {
+        if (!BatchJournal::stagedId(name)) continue;
         try {
-            // A folder is none of this program's making there: left as it is.
             if (const auto info = staging.entry(name); !info || S_ISDIR(info->st_mode)) continue;
             raiseOnFault(Step::Remove, staging.pathOf(name));
             staging.remove(name);
@@ -82,57 +217,45 @@ void sweep(const FolderHandle& staging, std::vector<std::string>& warnings) {
     }
 }
 
-// Puts each staged file still there in its target's place, where the target holds what it held
-// when the batch began (or the new file is in place already), and removes what goes; then syncs
-// the style folder (unless the caller does). What someone else changed meanwhile is kept and said in `left`. The same
-// step finishes a batch in its own process and after a kill.
-void carryForward(const FolderHandle& folder, const FolderHandle& staging, const Plan& plan, std::vector<std::string>& left,
-                  bool sync = true) {
-    const auto changed = [&](const std::string& name) {
-        left.push_back(folder.pathOf(name) + " was changed by someone else while the style's change was under way; it "
-                                             "is kept, and the change's new content for it was not put in its place.");
-    };
-    for (size_t i = 0; i < plan.puts.size(); ++i) {
-        const BatchJournal::Put& put = plan.puts[i];
-        const std::string staged = BatchJournal::stagedName(plan.id, i);
-        const auto stagedInfo = staging.entry(staged);
-        if (!stagedInfo) continue;  // in place already
-        const auto now = folder.entry(put.name);
-        if (now && FileId::of(*now) == FileId::of(*stagedInfo)) {
-            // In place, its staged name kept by a power cut that lost the rename's other half.
-            staging.remove(staged);
-            continue;
-        }
-        if (!S_ISREG(stagedInfo->st_mode) || static_cast<uint64_t>(stagedInfo->st_size) != put.bytes) {
-            left.push_back(staging.pathOf(staged) + " is not the file the change staged; " + folder.pathOf(put.name) +
-                           " is kept as it is.");
-            continue;
-        }
-        raiseOnFault(Step::Rename, folder.pathOf(put.name));
-        if (!put.old || !now) {
-            if (!staging.renameToIfFree(staged, folder, put.name)) changed(put.name);
-        } else if (FileId::of(*now) == *put.old) {
-            staging.renameTo(staged, folder, put.name);
-        } else {
-            changed(put.name);
-        }
+// Whether the staged files of a torn journal show that its renames began: they go in order, so a
+// batch whose first staged file is gone while a later one stands had begun to put files in place.
+// What remains is named in `remaining`.
+bool renamesBegan(const std::vector<std::string>& listing, const std::string& id, std::string& remaining) {
+    std::map<std::string, std::set<size_t>> numbers;
+    for (const std::string& name : listing)
+        if (const auto found = BatchJournal::stagedId(name); found && (id.empty() || *found == id))
+            numbers[std::string(*found)].insert(std::stoul(name.substr(found->size() + 1)));
+    for (const auto& [batch, present] : numbers) {
+        if (present.count(0) != 0) continue;
+        for (const size_t number : present) remaining += (remaining.empty() ? "" : ", ") + BatchJournal::stagedName(batch, number);
+        return true;
     }
-    for (const BatchJournal::Remove& remove : plan.removes) {
-        if (folder.idOf(remove.name) != remove.old) continue;
-        raiseOnFault(Step::Remove, folder.pathOf(remove.name));
-        folder.remove(remove.name);
-    }
-    if (sync) syncFolder(folder);
+    return false;
 }
 
-// Whether each staged file of a whole journal is there, or has taken its target's place (the
-// target no longer holds what it held when the batch began).
-bool everyStagedFileStands(const FolderHandle& folder, const FolderHandle& staging, const Plan& plan) {
-    for (size_t i = 0; i < plan.puts.size(); ++i) {
-        if (staging.entry(BatchJournal::stagedName(plan.id, i))) continue;
-        if (folder.idOf(plan.puts[i].name) == plan.puts[i].old) return false;
-    }
-    return true;
+// What a batch plans for one new content: the entry it comes from, its permission bits, and what
+// stood under its name.
+struct Staged {
+    size_t entry = 0;
+    std::optional<unsigned> mode;
+    std::optional<Held> old;
+};
+// A file to go, and what it was when planned.
+struct Planned {
+    std::string name;
+    Held held;
+};
+
+// The folders a batch acts in, opened once for the whole command.
+struct Folders {
+    const FolderHandle& folder;
+    const FolderHandle& staging;
+    const struct stat& folderInfo;
+};
+
+std::string changedMeanwhile(const std::string& target) {
+    return target + " was changed by someone else while the style's change was under way; it is kept, and the "
+                    "change's new content for it was not put in its place.";
 }
 
 void removeJournal(const FolderHandle& staging) {
@@ -140,14 +263,147 @@ void removeJournal(const FolderHandle& staging) {
     staging.remove(kJournal);
 }
 
-[[noreturn]] void raiseUnusable(const FileBatch::Recovery& found) {
-    raiseRuntime(RuntimeError::PathFileAccess,
-                 found.journal + " (the journal of an interrupted change cannot be acted on: " + found.reason +
-                     "; nothing was changed. Once the folder's files are checked, remove the journal)");
+// A journal of the version that kept it beside the style's files, as "<style>.journal".
+bool earlierJournalWaits(const FolderHandle& folder, const std::string& name, FileBatch::Recovery& found) {
+    const auto held = Held::at(folder, name);
+    if (!held || !held->isFile()) return false;
+    char heading[32] = {};
+    const std::string_view expected = "kestrium batch journal 2\n";
+    if (::pread(held->fd(), heading, expected.size(), 0) != static_cast<ssize_t>(expected.size()) ||
+        std::string_view(heading, expected.size()) != expected)
+        return false;
+    found.state = FileBatch::Recovery::State::Unusable;
+    found.journal = folder.pathOf(name);
+    found.reason = "it was written by an earlier version of this program, whose change only that version can finish";
+    return true;
 }
 
-// Writes the journal and syncs it: the commit. A failure takes the journal away again, so that
-// the batch is known as never committed.
+// Puts the checked staged file, open as `checked`, in the place of `name`: by its own name while
+// that still leads to the file checked, else by a copy of what was checked, made now under a name
+// of this batch's own, so that a file put under the staged name after the check is never placed.
+bool place(const Folders& at, Held& checked, const std::string& staged, unsigned mode, const std::string& name,
+           bool replace) {
+    std::string from = staged;
+    std::optional<AtomicFile> copy;
+    if (const auto there = at.staging.entry(staged);
+        !there || there->st_dev != checked.info.st_dev || there->st_ino != checked.info.st_ino) {
+        from = BatchJournal::stagedName(BatchJournal::newId(), 0);
+        copy.emplace(at.staging.fd(), from, at.folder.pathOf(name), mode);
+        copy->writeFrom(checked.fd(), UINT64_MAX);
+        copy->keep();
+    }
+    if (replace) {
+        at.staging.renameTo(from, at.folder, name);
+        return true;
+    }
+    const bool placed = at.staging.renameToIfFree(from, at.folder, name);
+    if (!placed && copy) at.staging.remove(from);
+    return placed;
+}
+
+// Carries a whole journal, written by user `writer`, forward after a kill: each staged file, opened
+// once and judged (a regular file, of a user who could have made the change himself, holding what
+// the journal says), takes its target's place where the target still holds what it held when the
+// batch began; a target that holds anything else is kept and named. The files that go, go while
+// they hold what they held. Unusable, with the reason in `found`, for a staged file of a user who
+// could not have made the change.
+enum class Carried { Forward, NeverCommitted, Unusable };
+Carried carryForward(const Folders& at, const Plan& plan, uid_t writer, FileBatch::Recovery& found) {
+    const auto holdsStaged = [&](Held& file, const BatchJournal::Put& put, const std::string& path) {
+        return file.isFile() && file.info.st_uid == writer && (file.info.st_mode & 07777) == put.mode &&
+               file.sum(path) == put.staged;
+    };
+    std::vector<std::optional<Held>> stagedFiles;
+    for (size_t i = 0; i < plan.puts.size(); ++i) {
+        const std::string staged = BatchJournal::stagedName(plan.id, i);
+        auto held = Held::at(at.staging, staged);
+        if (held && !FolderHandle::ownerMayChange(at.folderInfo, held->info)) {
+            found.reason = "its file " + at.staging.pathOf(staged) + ": " + belongsTo(held->info);
+            return Carried::Unusable;
+        }
+        stagedFiles.push_back(std::move(held));
+    }
+    // A staged name lost while the journal's was kept, its target as it was (a power cut where the
+    // file system syncs no folder), is a batch that never committed, so long as no target has taken
+    // its new content yet.
+    bool lost = false;
+    bool begun = false;
+    for (size_t i = 0; i < plan.puts.size(); ++i) {
+        if (stagedFiles[i]) continue;
+        const BatchJournal::Put& put = plan.puts[i];
+        const std::string target = at.folder.pathOf(put.name);
+        auto now = Held::at(at.folder, put.name);
+        if (now && holdsStaged(*now, put, target))
+            begun = true;
+        else if (put.old ? now && now->sum(target) == *put.old : !now)
+            lost = true;
+    }
+    if (lost && !begun) return Carried::NeverCommitted;
+    for (size_t i = 0; i < plan.puts.size(); ++i) {
+        const BatchJournal::Put& put = plan.puts[i];
+        const std::string staged = BatchJournal::stagedName(plan.id, i);
+        const std::string target = at.folder.pathOf(put.name);
+        auto now = Held::at(at.folder, put.name);
+        auto& stagedFile = stagedFiles[i];
+        if (!stagedFile) {
+            // Renamed already, or gone: in place only where the target holds the staged content
+            // in a file of the writer's own with the staged bits.
+            if (!now || !holdsStaged(*now, put, target))
+                found.left.push_back(target + " does not hold the new content of the interrupted change, whose working " +
+                                     "file " + at.staging.pathOf(staged) + " is gone; it is kept as it is.");
+            continue;
+        }
+        if (!stagedFile->isFile() || stagedFile->sum(at.staging.pathOf(staged)) != put.staged) {
+            found.left.push_back(at.staging.pathOf(staged) + " is not the file the change staged; " + target +
+                                 " is kept as it is.");
+            continue;
+        }
+        if (now && !(put.old && now->sum(target) == *put.old)) {
+            // In place already (its staged name goes with the sweep), or changed by someone else.
+            if (!holdsStaged(*now, put, target)) found.left.push_back(changedMeanwhile(target));
+            continue;
+        }
+        raiseOnFault(Step::Rename, target);
+        if (!place(at, *stagedFile, staged, put.mode, put.name, now.has_value()))
+            found.left.push_back(changedMeanwhile(target));
+    }
+    for (const BatchJournal::Remove& remove : plan.removes) {
+        auto now = Held::at(at.folder, remove.name);
+        if (!now || now->sum(at.folder.pathOf(remove.name)) != remove.old) continue;
+        raiseOnFault(Step::Remove, at.folder.pathOf(remove.name));
+        at.folder.remove(remove.name);
+    }
+    syncFolder(at.folder, found.left);
+    syncFolder(at.staging, found.left);
+    return Carried::Forward;
+}
+
+// In the committing process: each staged file takes its target's place where the target still
+// holds what it held when the batch was planned (a new file only where nothing has the name), and
+// what goes, goes while it is what was planned to go. What someone changed meanwhile is said.
+void putInPlace(const Folders& at, const Plan& plan, std::vector<Staged>& staged, std::vector<Planned>& removes,
+                std::vector<std::string>& left) {
+    for (size_t i = 0; i < plan.puts.size(); ++i) {
+        const std::string& name = plan.puts[i].name;
+        const std::string stagedName = BatchJournal::stagedName(plan.id, i);
+        raiseOnFault(Step::Rename, at.folder.pathOf(name));
+        auto& old = staged[i].old;
+        bool placed = false;
+        if (!old || !at.folder.entry(name))
+            placed = at.staging.renameToIfFree(stagedName, at.folder, name);
+        else if ((placed = old->standsAt(at.folder, name)))
+            at.staging.renameTo(stagedName, at.folder, name);
+        if (!placed) left.push_back(changedMeanwhile(at.folder.pathOf(name)));
+    }
+    for (Planned& remove : removes) {
+        if (!remove.held.standsAt(at.folder, remove.name)) continue;
+        raiseOnFault(Step::Remove, at.folder.pathOf(remove.name));
+        at.folder.remove(remove.name);
+    }
+}
+
+// Writes the journal and syncs it. A failure takes the journal away again, so that the batch is
+// known as never committed.
 void writeJournal(const FolderHandle& staging, const Plan& plan) {
     const std::string path = staging.pathOf(kJournal);
     raiseOnFault(Step::Journal, path);
@@ -162,7 +418,15 @@ void writeJournal(const FolderHandle& staging, const Plan& plan) {
     fs::raiseFileError(error, path);
 }
 
+[[noreturn]] void raiseUnusable(const FileBatch::Recovery& found) {
+    raiseRuntime(RuntimeError::PathFileAccess,
+                 found.journal + " (the journal of an interrupted change cannot be acted on: " + found.reason +
+                     "; nothing was changed. Once the folder's files are checked, remove the journal)");
+}
+
 }  // namespace
+
+// ---- The batch ----
 
 void FileBatch::setFaultHook(FaultHook hook) { batchFaultHook = std::move(hook); }
 
@@ -171,9 +435,10 @@ void FileBatch::faultPoint(Step step, const std::string& path) { raiseOnFault(st
 int FileBatch::injectedFault(Step step, const std::string& path) { return kestrium::injectedFault(step, path); }
 
 FolderHandle FileBatch::stagingFolder(const FolderHandle& folder) {
-    FolderHandle staging = openStaging(folder);
-    if (const struct stat info = staging.info(); !folder.ownerMayChange(info))
-        raiseRuntime(RuntimeError::PathFileAccess, staging.path() + " (" + belongsTo(info) + "; nothing was changed)");
+    bool made = false;
+    FolderHandle staging = openStaging(folder, folder.info(), made);
+    std::vector<std::string> warnings;
+    if (made) syncFolder(folder, warnings);
     return staging;
 }
 
@@ -231,30 +496,48 @@ bool FileBatch::hasJournal(const BatchNames& names) {
     fs::raiseFileError(errno, journal);
 }
 
-FileBatch::Recovery FileBatch::recover(const BatchNames& names) {
+FileBatch::Recovery FileBatch::recover(const BatchNames& names) { return FileBatch(names).settle(); }
+
+const struct stat& FileBatch::folderInfo() {
+    if (!folderInfo_) folderInfo_ = folder_->info();
+    return *folderInfo_;
+}
+
+FileBatch::Recovery FileBatch::settle() {
     Recovery found;
-    found.journal = journalPath(names);
-    const FolderHandle folder(names.folder);
-    const auto staging = FolderHandle::inside(folder, kStaging);
-    if (!staging) return found;
-    const BatchJournal::Reading reading = BatchJournal::read(*staging, names);
+    if (!names_) return found;
+    found.journal = journalPath(*names_);
+    folder_.emplace(names_->folder);
+    settled_ = true;
+    if (!names_->earlierJournal.empty() && earlierJournalWaits(*folder_, names_->earlierJournal, found)) return found;
+    staging_.reset();
+    folderInfo_.reset();
+    // Whoever left the journal or the staging folder must have been able to make the change himself;
+    // nothing in a staging folder of anyone else's is touched (a change replaces it only where it is
+    // empty).
+    if (const auto foreign = foreignStaging(*folder_, folderInfo())) {
+        struct stat journal {};
+        if (::fstatat(folder_->fd(), (kStaging + "/" + kJournal).c_str(), &journal, AT_SYMLINK_NOFOLLOW) != 0) return found;
+        found.state = Recovery::State::Unusable;
+        found.reason = "its folder " + folder_->pathOf(kStaging) + ": " + belongsTo(*foreign);
+        return found;
+    }
+    if (auto staging = FolderHandle::inside(*folder_, kStaging)) staging_.emplace(std::move(*staging));
+    if (!staging_) return found;
+    const BatchJournal::Reading reading = BatchJournal::read(*staging_, *names_);
+    const std::vector<std::string> listing = staging_->names();
     if (reading.state == BatchJournal::Reading::State::None) {
         // Staged files with no journal are a batch's that never committed.
-        sweep(*staging, found.left);
+        sweep(*staging_, listing, found.left);
         return found;
     }
     found.state = Recovery::State::Unusable;
-    // Whoever left the journal or the staging folder must have been able to make the change himself.
-    if (const struct stat info = staging->info(); !folder.ownerMayChange(info)) {
-        found.reason = "its folder " + staging->path() + ": " + belongsTo(info);
-        return found;
-    }
     // Judged on the file that was read or, where none could be opened (a journal its writer alone
     // may read), on what stands under its name: whose it is comes before why it cannot be read.
     struct stat journal = reading.info;
     if (journal.st_nlink == 0)
-        if (const auto there = staging->entry(kJournal)) journal = *there;
-    if (journal.st_nlink > 0 && !folder.ownerMayChange(journal)) {
+        if (const auto there = staging_->entry(kJournal)) journal = *there;
+    if (journal.st_nlink > 0 && !FolderHandle::ownerMayChange(folderInfo(), journal)) {
         found.reason = belongsTo(journal);
         return found;
     }
@@ -262,24 +545,20 @@ FileBatch::Recovery FileBatch::recover(const BatchNames& names) {
         found.reason = reading.reason;
         return found;
     }
-    if (reading.state == BatchJournal::Reading::State::Read && !everyStagedFileStands(folder, *staging, reading.plan)) {
-        // A power cut before the staging folder's sync kept the journal's name but lost a staged
-        // name: the batch never committed, and no target was touched.
-    } else if (reading.state == BatchJournal::Reading::State::Read) {
-        const Plan& plan = reading.plan;
-        for (size_t i = 0; i < plan.puts.size(); ++i) {
-            const std::string staged = BatchJournal::stagedName(plan.id, i);
-            if (const auto info = staging->entry(staged); info && !folder.ownerMayChange(*info)) {
-                found.reason = "its file " + staging->pathOf(staged) + ": " + belongsTo(*info);
-                return found;
-            }
+    if (reading.state == BatchJournal::Reading::State::Torn) {
+        // A journal torn while it was written never committed, and its staged files all stand. One
+        // cut short after its renames began is no such thing: the folder holds a mix that only the
+        // user can judge.
+        if (std::string remaining; renamesBegan(listing, reading.id, remaining)) {
+            found.reason = "it is cut short, though its change had begun to put files in place (its working files " +
+                           remaining + " remain, and those before them are gone)";
+            return found;
         }
-        carryForward(folder, *staging, plan, found.left);
+    } else if (carryForward({*folder_, *staging_, folderInfo()}, reading.plan, journal.st_uid, found) == Carried::Unusable) {
+        return found;
     }
-    // A whole journal is carried forward, a torn one never committed: either way it goes, and with
-    // it the staged files it leaves.
-    removeJournal(*staging);
-    sweep(*staging, found.left);
+    removeJournal(*staging_);
+    sweep(*staging_, staging_->names(), found.left);
     found.state = Recovery::State::Settled;
     return found;
 }
@@ -289,9 +568,10 @@ void FileBatch::commit() {
     entries_.clear();
     warnings_.clear();
     if (names_) {
-        const Recovery settled = recover(*names_);
+        const Recovery settled = settled_ ? Recovery() : settle();
         if (settled.state == Recovery::State::Unusable) raiseUnusable(settled);
         warnings_ = settled.left;
+        settled_ = false;
     }
     if (entries.empty()) return;
 
@@ -302,7 +582,8 @@ void FileBatch::commit() {
         if (!names_ && !fs::folderExists(fs::parentFolder(entry.target))) fs::raiseFileError(ENOENT, entry.target);
         raiseRuntime(RuntimeError::PathFileAccess, entry.target + " (not in the folder " + folderPath + ")");
     }
-    const FolderHandle folder(folderPath, entries.front().target);
+    if (!folder_) folder_.emplace(folderPath, entries.front().target);
+    const FolderHandle& folder = *folder_;
 
     // What stands under each name now, and the other spellings that are to go with it, found from
     // one listing of the folder (taken only where a spelling can matter). Anything but a file in
@@ -311,61 +592,66 @@ void FileBatch::commit() {
         return entry.action == Action::Replace || entry.action == Action::Remove;
     });
     const std::vector<std::string> listing = spellingsMatter ? folder.names() : std::vector<std::string>();
+    const auto listed = [&](const std::string& name) { return std::binary_search(listing.begin(), listing.end(), name); };
+    const auto named = [&](const std::string& name) {
+        return std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return fs::fileName(e.target) == name; });
+    };
+    const uid_t me = ::geteuid();
     Plan plan;
     std::vector<Staged> staged;
+    std::vector<Planned> removes;
     for (size_t i = 0; i < entries.size(); ++i) {
         const Entry& entry = entries[i];
         const std::string name = fs::fileName(entry.target);
-        const auto info = folder.entry(name);
-        if (info && !S_ISREG(info->st_mode) && !S_ISLNK(info->st_mode)) fs::raiseNotAFile(entry.target, fs::kindOf(info->st_mode));
-        const std::optional<FileId> old = info ? std::optional(FileId::of(*info)) : std::nullopt;
-        const bool oldFile = info && S_ISREG(info->st_mode);
-        if (entry.action == Action::Add && info) {
+        auto old = Held::at(folder, name);
+        if (old && !old->isFile() && !S_ISLNK(old->info.st_mode)) fs::raiseNotAFile(entry.target, fs::kindOf(old->info.st_mode));
+        const bool oldFile = old && old->isFile();
+        if (entry.action == Action::Add && old) {
             // An added file that is there already is kept when it holds the same content; another
             // file under the name is never replaced, and the batch is refused before anything is made.
-            const int fd = ::openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            struct stat there {};
-            const bool same = fd >= 0 && ::fstat(fd, &there) == 0 && S_ISREG(there.st_mode) && entry.sameAs(fd);
-            if (fd >= 0) ::close(fd);
-            if (!same)
+            if (!(oldFile && entry.sameAs(old->fd())))
                 raiseRuntime(RuntimeError::FileAlreadyExists,
                              entry.target + " (another file has the name; it is kept, and nothing was changed)");
             continue;
         }
         std::optional<unsigned> mode;
         if (entry.action != Action::Remove) {
-            const unsigned oldMode = oldFile ? static_cast<unsigned>(info->st_mode & 07777) : 0;
+            const unsigned oldMode = oldFile ? static_cast<unsigned>(old->info.st_mode & 07777) : 0;
             if (oldFile && (entry.bits == AtomicFile::Bits::FromOld || entry.bits == AtomicFile::Bits::Given) &&
                 (oldMode & S_IWUSR) == 0)
                 raiseRuntime(RuntimeError::PermissionDenied, entry.target);
             if (entry.bits == AtomicFile::Bits::Given || (entry.bits == AtomicFile::Bits::Kept && entry.given != 0))
                 mode = entry.given & 07777;
+            // The bits of a file of the user's own go on; another user's file passes on only what
+            // the user's own rules allow.
             if (oldFile && (entry.bits == AtomicFile::Bits::Kept || !mode) && entry.bits != AtomicFile::Bits::Fresh)
-                mode = oldMode;
+                mode = old->info.st_uid == me ? oldMode : fs::ownBits(oldMode);
         }
+        // Other spellings of an export's names go with them, where the folder tells names apart by
+        // letter case: in one that does not, a name found though no entry is listed under it is
+        // that very spelling, and there is none other to remove.
+        const bool caseBlind = old && !listed(name);
         for (const std::string& other : listing) {
-            if (entry.action == Action::Commit || other == name || !text::iequals(other, name)) continue;
-            if (std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return fs::fileName(e.target) == other; }))
+            if (caseBlind || entry.action == Action::Commit || entry.action == Action::Add || other == name ||
+                !text::iequals(other, name) || named(other))
                 continue;
-            const auto spelling = folder.entry(other);
-            if (!spelling || !S_ISREG(spelling->st_mode) || FileId::of(*spelling) == old) continue;
-            plan.removes.push_back({other, FileId::of(*spelling)});
-            // A target known only under another spelling passes that file's bits on.
-            if (!info && entry.bits == AtomicFile::Bits::Kept)
-                mode = static_cast<unsigned>(spelling->st_mode & 07777);
+            auto spelling = Held::at(folder, other);
+            if (!spelling || !spelling->isFile()) continue;
+            // Another name of the very file (a hard link), as the two names tell at this instant.
+            if (old && spelling->info.st_dev == old->info.st_dev && spelling->info.st_ino == old->info.st_ino) continue;
+            if (!old && entry.bits == AtomicFile::Bits::Kept) mode = fs::ownBits(spelling->info.st_mode);
+            removes.push_back({other, std::move(*spelling)});
         }
         if (entry.action == Action::Remove) {
-            if (old) plan.removes.push_back({name, *old});
+            if (old) removes.push_back({name, std::move(*old)});
             continue;
         }
-        plan.puts.push_back({name, 0, old});
-        staged.push_back({i, mode});
+        plan.puts.push_back({name, {}, 0, std::nullopt});
+        staged.push_back({i, mode, std::move(old)});
     }
     // Another spelling goes after the targets are in place; the targets that go, with them.
-    std::stable_partition(plan.removes.begin(), plan.removes.end(), [&](const BatchJournal::Remove& remove) {
-        return std::none_of(entries.begin(), entries.end(), [&](const Entry& e) { return fs::fileName(e.target) == remove.name; });
-    });
-    if (plan.puts.empty() && plan.removes.empty()) return;
+    std::stable_partition(removes.begin(), removes.end(), [&](const Planned& remove) { return !named(remove.name); });
+    if (plan.puts.empty() && removes.empty()) return;
 
     if (!names_) {
         // Outside a style folder each file is replaced on its own.
@@ -377,12 +663,21 @@ void FileBatch::commit() {
             if (entry.write) entry.write(file);
             file.commit();
         }
-        for (const BatchJournal::Remove& remove : plan.removes)
-            if (folder.idOf(remove.name) == remove.old) folder.remove(remove.name);
-        syncFolder(folder);
+        for (Planned& remove : removes)
+            if (remove.held.standsAt(folder, remove.name)) folder.remove(remove.name);
+        syncFolder(folder, warnings_);
         return;
     }
 
+    // What the journal says of each old file: read now, before anything is made.
+    const bool journaled = plan.puts.size() + removes.size() > 1;
+    if (journaled) {
+        for (size_t i = 0; i < staged.size(); ++i)
+            if (staged[i].old) plan.puts[i].old = staged[i].old->sum(folder.pathOf(plan.puts[i].name));
+        for (Planned& remove : removes) plan.removes.push_back({remove.name, remove.held.sum(folder.pathOf(remove.name))});
+    } else {
+        for (Planned& remove : removes) plan.removes.push_back({remove.name, {}});
+    }
     // A batch never names what the folder's owner does not allow: its journal could never be
     // acted on.
     plan.id = BatchJournal::newId();
@@ -390,41 +685,46 @@ void FileBatch::commit() {
         planned.state != BatchJournal::Reading::State::Read)
         raiseRuntime(RuntimeError::PathFileAccess, journalPath(*names_) + " (" + planned.reason + ")");
 
-    // The recovery above emptied the staging folder of what earlier batches left.
-    const FolderHandle staging = stagingFolder(folder);
+    // The settling above emptied the staging folder of what earlier batches left.
+    bool madeStaging = false;
+    if (!staging_) staging_.emplace(openStaging(folder, folderInfo(), madeStaging));
+    const FolderHandle& staging = *staging_;
 
     // 1. Every new content, written and synced in the staging folder.
     size_t made = 0;
+    const auto dropStaged = [&] {
+        for (size_t i = 0; i < made; ++i) ::unlinkat(staging.fd(), BatchJournal::stagedName(plan.id, i).c_str(), 0);
+    };
     try {
         for (; made < staged.size(); ++made) {
             const Entry& entry = entries[staged[made].entry];
             AtomicFile file(staging.fd(), BatchJournal::stagedName(plan.id, made), entry.target, staged[made].mode);
             if (entry.bytes) file.write(*entry.bytes);
             if (entry.write) entry.write(file);
-            plan.puts[made].bytes = file.keep();
+            const AtomicFile::Kept kept = file.keep();
+            plan.puts[made].staged = kept.content;
+            plan.puts[made].mode = kept.mode;
         }
     } catch (...) {
-        for (size_t i = 0; i < made; ++i) ::unlinkat(staging.fd(), BatchJournal::stagedName(plan.id, i).c_str(), 0);
+        dropStaged();
         throw;
     }
-    const auto dropStaged = [&] {
-        for (size_t i = 0; i < staged.size(); ++i) ::unlinkat(staging.fd(), BatchJournal::stagedName(plan.id, i).c_str(), 0);
-    };
 
     // A change of one file needs no journal: its rename is the whole change. A folder that cannot
     // be synced after it holds the new file all the same, as every reader sees: that is said.
-    if (plan.puts.size() + plan.removes.size() == 1) {
+    if (!journaled) {
         std::vector<std::string> left;
         try {
-            carryForward(folder, staging, plan, left, false);
+            putInPlace({folder, staging, folderInfo()}, plan, staged, removes, left);
         } catch (...) {
             dropStaged();
             throw;
         }
         try {
-            syncFolder(folder);
+            raiseOnFault(Step::Sync, folder.path());
+            folder.sync();
         } catch (const ComError& error) {
-            warnings_.push_back("The change may not survive a power cut: " + error.description());
+            warnOnce(warnings_, "The change may not survive a power cut: " + error.description());
         }
         if (!left.empty()) {
             dropStaged();
@@ -433,20 +733,26 @@ void FileBatch::commit() {
         return;
     }
 
-    // 2. The commit: the journal written and synced, then the staging folder synced, which makes
-    // the journal's name and every staged name durable together.
+    // 2. The staged names made durable, and a new staging folder's name in the style folder, so
+    // that a whole journal always finds every staged file; 3. the journal written and synced, then
+    // the staging folder synced: the commit.
     try {
+        if (madeStaging) syncFolder(folder, warnings_);
+        syncFolder(staging, warnings_);
         writeJournal(staging, plan);
-        syncFolder(staging);
+        syncFolder(staging, warnings_);
     } catch (...) {
         ::unlinkat(staging.fd(), kJournal.c_str(), 0);
         dropStaged();
         throw;
     }
-    // 3. Forward only. A failure here leaves the journal, and the next change or reading of the
-    // style finishes the batch.
+    // 4. Forward only: the renames, the removals, then both folders synced, which makes each rename
+    // durable at both its ends. A failure here leaves the journal, and the next change or reading of
+    // the style finishes the batch. 5. The journal goes last.
     const size_t warned = warnings_.size();
-    carryForward(folder, staging, plan, warnings_);
+    putInPlace({folder, staging, folderInfo()}, plan, staged, removes, warnings_);
+    syncFolder(folder, warnings_);
+    syncFolder(staging, warnings_);
     try {
         removeJournal(staging);
         // What could not take its place goes with the journal.

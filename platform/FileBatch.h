@@ -6,21 +6,32 @@
 //
 // Everything the batch makes lies in the style folder's staging folder (BatchJournal::kStagingFolder),
 // a folder of the program's own that takes the style folder's permission bits and group; the user's
-// names in the style folder are only ever the batch's targets. A batch goes forward only:
+// names in the style folder are only ever the batch's targets. A batch goes forward only, and each
+// step is durable before the next relies on it, even where a file system keeps a folder's changes
+// that are not yet synced in any order (each rename kept whole or not at all, and durable once both
+// its folders are synced):
 // 1. each new content is written and synced in the staging folder under a staged name;
-// 2. for a change of more than one file, the journal is written there and synced, then the staging
-//    folder: that sync, which makes the journal's and the staged files' names durable, is the commit;
-// 3. each staged file is renamed to its target, the files that go are removed, the style folder
-//    is synced, and the journal goes.
-// A change of one file is its staged file and one rename. Recovery (recover(), which every change
-// and reading of the style runs first) carries a whole journal forward by the same step 3; a torn
-// journal means the batch never committed, and its staged files go. A target is only ever replaced
-// while it holds what it held when the batch began (a new file only where nothing has its name);
-// one that changed since is left and reported.
+// 2. for a change of more than one file, the staging folder is synced (and a staging folder made
+//    now, in the style folder), so that a whole journal always finds every staged file; the journal
+//    is written and synced, then the staging folder again: that sync is the commit;
+// 3. each staged file is renamed to its target, the files that go are removed, the style folder and
+//    the staging folder (the renames' other end) are synced, and only then does the journal go.
+// A change of one file is its staged file and one rename. Recovery (settle(), which every change
+// and reading of the style runs first) carries a whole journal forward by the same step 3; a journal
+// torn while it was written means the batch never committed, and its staged files go. A journal cut
+// short after its renames began is told, and the folder left as it is.
+//
+// A file is known by what it holds (ContentSum), never by device and inode numbers, which a
+// remount, a copy of the folder or a file system without numbers of its own changes: a target is
+// only ever replaced while it holds what it held when the batch began (a new file only where
+// nothing has the name); one that holds anything else is kept and reported.
 //
 // A journal, staging folder or staged file that another user left is acted on only where that
 // user could have made the change himself (FolderHandle::ownerMayChange); otherwise it is reported
 // with its path and owner, and left as it is.
+//
+// A folder whose file system offers no sync (EINVAL, ENOTSUP, ENOSYS) counts as synced, and the
+// change says that it may not survive a power cut.
 //
 // A batch without names (a file outside any style folder) replaces each file on its own.
 // A batch destroyed without commit() changes nothing.
@@ -63,7 +74,15 @@ public:
     // it, in which case it stays as it is. `mode`: the new file's permission bits.
     void add(const std::string& target, Writer write, std::function<bool(int fd)> sameAs, unsigned mode);
 
-    // Carries the batch out, durably, after settling what a batch that died left behind; raises
+    // Settles what a batch that died left behind in the folder, under the style's lock, which the
+    // caller holds: brings the folder to a whole state from its journal, if there is one. The
+    // folder and its staging folder are opened here once, and commit() acts in them. Raises the
+    // file error (with its path and the system's reason) of a step that fails; the journal then
+    // stays for the next attempt.
+    struct Recovery;
+    Recovery settle();
+    // Carries the batch out, durably, after settling what a batch that died left behind (unless
+    // settle() did, on this batch, since the last commit); raises
     // the runtime's file error of the first step that failed, or, for a journal that cannot be
     // acted on, the journal's path and why. A failure before the commit leaves every file as it
     // was; one after it leaves the journal, from which the next change or reading finishes the
@@ -84,16 +103,15 @@ public:
         std::string reason;             // why it cannot be acted on
         std::vector<std::string> left;  // what was not carried forward, and why, in sentences
     };
-    // Brings the folder to a whole state from its journal, if there is one, under the style's
-    // lock, which the caller holds. Raises the file error (with its path and the system's reason)
-    // of a step that fails; the journal then stays for the next attempt.
+    // settle() on a batch of its own.
     static Recovery recover(const BatchNames& names);
     // Whether the folder holds a journal (not followed when a link); raises only when the folder
     // cannot be looked into.
     static bool hasJournal(const BatchNames& names);
     static std::string journalPath(const BatchNames& names);
-    // The staging folder of `folder`, made when missing with the folder's permission bits and
-    // group; raises, naming it and its owner, where that owner could not change the folder himself.
+    // The staging folder of `folder`, made when missing (and made durable in it) with the folder's
+    // permission bits and group. One that another user left who could not change the folder himself
+    // is replaced where it is empty; otherwise raises, naming it, its owner and the way on.
     static FolderHandle stagingFolder(const FolderHandle& folder);
 
     // For tests: the steps of a batch beyond writing its staged files (AtomicFile's hook covers
@@ -122,10 +140,16 @@ private:
         std::function<bool(int fd)> sameAs;
     };
     Entry& entryFor(const std::string& target);
+    const struct stat& folderInfo();
 
     std::optional<BatchNames> names_;
     std::vector<Entry> entries_;
     std::vector<std::string> warnings_;
+    // The folder and its staging folder, opened once for the command.
+    std::optional<FolderHandle> folder_;
+    std::optional<FolderHandle> staging_;
+    std::optional<struct stat> folderInfo_;
+    bool settled_ = false;
 };
 
 }  // namespace kestrium

@@ -262,18 +262,24 @@ void Style::WriteStyle(std::string& strStyleName) {
     const FileLock lock(path, FileLock::kDefaultTimeout, cannotWrite);
     if (!lock.madeLockFile() && !check->CanWriteToFolder(fs::parentFolder(path))) cannotWrite();
     const std::string nothingSaved = "nothing was saved.";
-    settleFolderForChange(22101, nothingSaved);
+    // One batch settles the folder and commits the file: the folder is opened once.
+    std::optional<FileBatch> batch;
+    if (Path().empty())
+        batch.emplace();
+    else
+        batch.emplace(StyleFolder(*this).names());
+    settleFolderForChange(*batch, 22101, nothingSaved);
     requireUnchangedSinceRead(path, 22101,
                               std::string(nothingSaved)
                                   .append(kCrLf)
                                   .append(messageText(22101))
                                   .append(" since that change: read the style again and repeat the change."));
-    readStamp_ = commitStyleFile(*this, path, state);
+    readStamp_ = commitStyleFile(*this, path, state, &*batch);
     check->setStyleState(state);
 }
 
-void Style::settleFolderForChange(int32_t message, const std::string& outcome) const {
-    const FileBatch::Recovery found = StyleFolder(*this).settle();
+void Style::settleFolderForChange(FileBatch& batch, int32_t message, const std::string& outcome) const {
+    const FileBatch::Recovery found = batch.settle();
     if (found.state != FileBatch::Recovery::State::Unusable) return;
     raiseComError(messageErrorNumber(message), messageSource(kStyleClass),
                   "The journal " + found.journal + " of an interrupted change cannot be acted on: " + found.reason + "; " +
@@ -282,16 +288,16 @@ void Style::settleFolderForChange(int32_t message, const std::string& outcome) c
 
 // With nothing to copy alongside, the style file is replaced on its own (one staged file and its
 // rename); the copies and the file otherwise go as one batch.
-FileStamp Style::commitStyleFile(const Style& owner, const std::string& path, int32_t styleState) {
+FileStamp Style::commitStyleFile(const Style& owner, const std::string& path, int32_t styleState, FileBatch* settled) {
     FileStamp written;
     const StyleFolder folder(owner);
     // A style made by hand outside any folder has no staging folder to keep.
     std::optional<FileBatch> own;
-    if (owner.Path().empty())
+    if (!settled && owner.Path().empty())
         own.emplace();
-    else
+    else if (!settled)
         own.emplace(folder.names());
-    FileBatch& batch = *own;
+    FileBatch& batch = settled ? *settled : *own;
     batch.commitFile(path, [&](AtomicFile& file) { written = writeStyleText(file, styleState); });
     saveWarnings_.clear();
     switchFileWarning_.clear();

@@ -52,6 +52,7 @@ StyleFolder::StyleFolder(const Style& style) : styleFile_(style.styleFilePath())
     names_.commitFile = style.Name() + ".xml";
     names_.targets = style.GeneratorFileNames();
     names_.reserved = {fs::fileName(FileLock::lockFilePath(names_.commitFile))};
+    names_.earlierJournal = style.Name() + ".journal";
 }
 
 std::string StyleFolder::journalPath() const { return FileBatch::journalPath(names_); }

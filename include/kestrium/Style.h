@@ -301,12 +301,15 @@ private:
     // The export; `whileLocked` runs once the files are in place and the change state says so,
     // under the same holding of the style's lock.
     void exportStyle(const std::function<void()>& whileLocked);
-    // Under the style's lock: settles an interrupted change of the style folder, or refuses the
-    // change with message `message`, the journal's path and why, and `outcome`.
-    void settleFolderForChange(int32_t message, const std::string& outcome) const;
+    // Under the style's lock: settles an interrupted change of the style folder through `batch`,
+    // which the save then commits, or refuses the change with message `message`, the journal's
+    // path and why, and `outcome`.
+    void settleFolderForChange(FileBatch& batch, int32_t message, const std::string& outcome) const;
     // Writes the style file with the given change state: a plain atomic replacement, or, with
-    // copies on save, one batch that commits the copies with the file. The stamp of what it wrote.
-    FileStamp commitStyleFile(const Style& owner, const std::string& path, int32_t styleState);
+    // copies on save, one batch that commits the copies with the file; through `settled` where the
+    // caller settled the folder with it. The stamp of what it wrote.
+    FileStamp commitStyleFile(const Style& owner, const std::string& path, int32_t styleState,
+                              FileBatch* settled = nullptr);
     // Notes a file of the running export by its path; ExportStyle adds the sizes once every step is done.
     void noteExported(const std::string& path);
     void readOverrideFile(const std::string& path, SwitchArray& switches) const;

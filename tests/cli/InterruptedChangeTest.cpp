@@ -34,11 +34,8 @@ std::string styleText(const std::string& state) {
            kMinimalSupplementary + "</STYLE>";
 }
 
-std::string fileIdText(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return "-";
-    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
-}
+using test::journalContent;
+using test::journalPut;
 
 // The user who plants, and the user whose commands meet what was planted, where the tests run as
 // root and can be both.
@@ -112,7 +109,8 @@ void runAs(const Expected& expected, std::optional<uid_t> user, const std::strin
 // A journal planted in every form this program does not write, and a lock file planted as a link:
 // each is reported by every command that meets it, and nothing changes anywhere.
 TEST_F(InterruptedChangeTest, PlantedJournalsAndLockLinksAreReportedAndChangeNothing) {
-    const auto v3 = [](const std::string& rest) { return BatchJournal::sealed("kestrium batch journal 3\n" + rest); };
+    const auto v3 = test::wholeJournal;
+    const std::string somePut = journalPut(0, "x", 0644, "", "Standard.opl");
     struct Case {
         const char* name;
         std::function<void()> plant;
@@ -120,23 +118,23 @@ TEST_F(InterruptedChangeTest, PlantedJournalsAndLockLinksAreReportedAndChangeNot
         bool journalStands = true;  // a journal stands (else: only the lock file)
     };
     const std::vector<Case> cases = {
-        {"a control character", [&] { writeBytes(journal(), v3("id abcdefgh\nput 0 1 - Standard.opl\x7f\n")); },
+        {"a control character", [&] { writeBytes(journal(), v3("id abcdefgh\n" + somePut.substr(0, somePut.size() - 1) + "\x7f\n")); },
          "control character"},
-        {"a hostile id", [&] { writeBytes(journal(), v3("id /../../../outside/x\nput 0 1 - Standard.opl\n")); },
+        {"a hostile id", [&] { writeBytes(journal(), v3("id /../../../outside/x\n" + somePut)); },
          "its batch id is not of the form this program writes"},
         {"names outside the folder",
          [&] {
              writeBytes(staged(0), "planted\r\n");
-             writeBytes(journal(), v3("id abcdefgh\nput 0 9 " + fileIdText(outside() + "/sentinel.txt") +
-                                      " ../../../outside/sentinel.txt\n"));
+             writeBytes(journal(), v3("id abcdefgh\n" + journalPut(0, "planted\r\n", 0644, outside() + "/sentinel.txt",
+                                                                  "../../../outside/sentinel.txt")));
          },
          "not a name in its folder"},
         {"the style file removed",
-         [&] { writeBytes(journal(), v3("id abcdefgh\nremove " + fileIdText(file("Standard.xml")) + " Standard.xml\n")); },
+         [&] { writeBytes(journal(), v3("id abcdefgh\nremove " + journalContent(file("Standard.xml")) + " Standard.xml\n")); },
          "which no export of the style removes"},
         {"another style's file",
          [&] {
-             writeBytes(journal(), v3("id abcdefgh\nremove " + fileIdText(iso() + "/ref/Other/Other.xml") +
+             writeBytes(journal(), v3("id abcdefgh\nremove " + journalContent(iso() + "/ref/Other/Other.xml") +
                                       " ../Other/Other.xml\n"));
          },
          "not a name in its folder"},
@@ -145,7 +143,7 @@ TEST_F(InterruptedChangeTest, PlantedJournalsAndLockLinksAreReportedAndChangeNot
          "whose change only that version can finish"},
         {"a link to a journal elsewhere",
          [&] {
-             writeBytes(outside() + "/journal", v3("id abcdefgh\nremove " + fileIdText(file("Standard.xml")) + " Standard.opl\n"));
+             writeBytes(outside() + "/journal", v3("id abcdefgh\nremove " + journalContent(file("Standard.xml")) + " Standard.opl\n"));
              stdfs::create_directories(file(".kestrium"));
              stdfs::create_symlink(outside() + "/journal", journal());
          },
@@ -226,8 +224,8 @@ TEST_F(InterruptedChangeTest, AReaderWhoMayNotWriteTheFolderIsToldTheChangeWaits
     EXPECT_EQ(test::runCommand({"export", kStylePath, "--always"}).status, 0);
     writeBytes(file("Standard.xml"), styleText("2"));
     writeBytes(staged(0), "new switches\r\n");
-    writeBytes(journal(), BatchJournal::sealed("kestrium batch journal 3\nid abcdefgh\nput 0 14 " +
-                                              fileIdText(file("Standard.opl")) + " Standard.opl\n"));
+    writeBytes(journal(), test::wholeJournal("id abcdefgh\n" + journalPut(0, "new switches\r\n", 0644, file("Standard.opl"),
+                                                                         "Standard.opl")));
     for (const std::string& open : {install.dir().path(), iso(), iso() + "/ref", folder(), file(".kestrium")})
         stdfs::permissions(open, stdfs::perms(0755));
     const std::string scratch = install.dir() / "scratch";

@@ -81,11 +81,6 @@ struct Case {
     std::string reason = {};  // for Reported: why the journal cannot be acted on
 };
 
-std::string fileIdText(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return "-";
-    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
-}
 
 void own(const std::string& path, uid_t user, gid_t group, mode_t mode) {
     ASSERT_EQ(::lchown(path.c_str(), user, group), 0) << path;
@@ -160,10 +155,9 @@ protected:
         case Plant::Journal:
         case Plant::JournalAndStaging:
         case Plant::UnreadableJournal:
-            writeBytes(journal(), BatchJournal::sealed("kestrium batch journal 3\nid abcdefgh\nput 0 " +
-                                                       std::to_string(kPlantedBytes.size()) + " " +
-                                                       fileIdText(file("Standard.opl")) + " Standard.opl\nremove " +
-                                                       fileIdText(file("Standard.ddf")) + " Standard.ddf\n"));
+            writeBytes(journal(), test::wholeJournal("id abcdefgh\n" +
+                                                     test::journalPut(0, kPlantedBytes, 0644, file("Standard.opl"), "Standard.opl") +
+                                                     "remove " + test::journalContent(file("Standard.ddf")) + " Standard.ddf\n"));
             his(journal(), what == Plant::UnreadableJournal ? 0600 : 0644);
             [[fallthrough]];
         case Plant::Staged:

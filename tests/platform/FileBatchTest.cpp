@@ -4,6 +4,7 @@
 // exactly as it was, with nothing of its own behind, and so does a batch that is never committed;
 // one that fails after its commit is finished by the next recovery. A batch killed at any step is
 // recovered to the whole old or the whole new state, whatever the file system lacks.
+#include "platform/ContentSum.h"
 #include "platform/FileBatch.h"
 
 #include "support/TestSupport.h"
@@ -59,7 +60,7 @@ protected:
 
     static BatchNames names(const std::string& out) {
         return {out, "style.xml", {"a.txt", "b.txt", "new.txt", "gone.txt", "locked.txt", "never-there.txt",
-                                   "folder.txt", "missing/x.txt"}, {"style.xml.lock"}};
+                                   "folder.txt", "missing/x.txt"}, {"style.xml.lock"}, {}};
     }
 
     TempDir dir;
@@ -233,7 +234,7 @@ protected:
     // What the folder's batches may act on: the files of the batch below, and the style file that
     // no batch of these touches.
     static BatchNames namesIn(const std::string& out) {
-        return {out, "style.xml", {"a.txt", "locked.txt", "new.txt", "gone.txt", "spell.txt", "gone2.txt"}, {"style.xml.lock"}};
+        return {out, "style.xml", {"a.txt", "locked.txt", "new.txt", "gone.txt", "spell.txt", "gone2.txt"}, {"style.xml.lock"}, {}};
     }
     // A fresh folder in the old state, in which a child commits the batch and is ended at its nth
     // step (see endProcessAtStep); the child's status.
@@ -245,6 +246,17 @@ protected:
         });
     }
     std::string step() const { return readBytes(notes / "step"); }
+    // A fresh folder in which a child committed the batch and was ended at its first rename, so
+    // that its journal waits; the number of that step.
+    int killedAtFirstRename(const std::string& out) {
+        writeBytes(notes / "step", "");
+        int nth = 1;
+        for (; !step().starts_with("batch rename"); ++nth) {
+            stdfs::remove_all(out);
+            EXPECT_EQ(killedAt(nth, out), test::kEndedAtStep);
+        }
+        return nth - 1;
+    }
     static void commitIn(const std::string& out) {
         FileBatch batch(namesIn(out));
         fill(batch, out);
@@ -395,19 +407,12 @@ TEST_F(FileBatchJournalTest, AJournalCutAtAnyByteIsTornAndTakesItsBatchBackWhole
     const auto after = newState();
     for (size_t cut = 0; cut <= whole.size(); ++cut) {
         SCOPED_TRACE(cut);
-        // A copy of the killed folder, whose journal then names the copy's files by their device
-        // and inode, as the journal named the killed folder's.
+        // A copy of the killed folder: the journal knows each file by what it holds, so it serves
+        // the copy as it served the folder it was written in.
         TempDir dir;
         const std::string out = dir / "out";
         stdfs::copy(source, out, stdfs::copy_options::recursive);
-        std::string journal = whole;
-        for (const auto& entry : stdfs::directory_iterator(source)) {
-            const std::string name = entry.path().filename();
-            const std::string was = fileIdText(source + "/" + name);
-            for (size_t at = journal.find(" " + was + " "); at != std::string::npos; at = journal.find(" " + was + " ", at + 1))
-                journal.replace(at + 1, was.size(), fileIdText(out + "/" + name));
-        }
-        journal = BatchJournal::sealed(journal.substr(0, journal.rfind("end ")));
+        const std::string& journal = whole;
         const size_t kept = std::min(cut, journal.size());
         writeBytes(journalIn(out), journal.substr(0, kept));
         const FileBatch::Recovery found = FileBatch::recover(namesIn(out));
@@ -459,9 +464,18 @@ TEST_F(FileBatchJournalTest, EachStepIsDurableBeforeTheStepThatReliesOnIt) {
     };
     const auto firstRename = std::find_if(order.begin(), order.end(), [](const std::string& s) { return s.starts_with("rename"); });
     ASSERT_NE(firstRename, order.end());
-    EXPECT_LT(at("journal journal"), at("sync .kestrium")) << "the journal's name durable with the staged names";
-    EXPECT_LT(at("sync .kestrium"), firstRename - order.begin()) << "the commit before any target changes";
-    EXPECT_LT(at("sync out"), at("remove journal")) << "the targets durable before the journal goes";
+    const auto last = [&](const std::string& what) {
+        return order.rend() - std::find(order.rbegin(), order.rend(), what) - 1;
+    };
+    const auto renamed = firstRename - order.begin();
+    EXPECT_LT(at("sync .kestrium"), at("journal journal")) << "the staged names durable before the journal names them";
+    EXPECT_EQ(std::count(order.begin(), order.begin() + renamed, "sync .kestrium"), 2)
+        << "the journal's name durable (the commit) before any target changes";
+    EXPECT_LT(at("journal journal"), renamed);
+    EXPECT_LT(renamed, last("sync out"));
+    EXPECT_LT(last("sync out"), at("remove journal")) << "the targets durable before the journal goes";
+    EXPECT_LT(renamed, last("sync .kestrium"));
+    EXPECT_LT(last("sync .kestrium"), at("remove journal")) << "the renames' other end durable before the journal goes";
     EXPECT_EQ(treeSnapshot(dir / "out"), after);
 }
 
@@ -575,14 +589,15 @@ TEST_F(FileBatchJournalTest, AnAddedFilesNameTakenMeanwhileIsKeptAndReported) {
 }
 
 // A journal whole as this program writes one, its checksum right, for the plants below.
-std::string wholeJournal(const std::string& lines) { return BatchJournal::sealed("kestrium batch journal 3\n" + lines); }
+std::string wholeJournal(const std::string& lines) { return BatchJournal::sealed("kestrium batch journal 4\n" + lines); }
 
-// The device and inode of a file, as a journal writes them.
+// What a file holds, as a journal writes it ("-" where there is none).
 std::string fileIdText(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return "-";
-    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+    if (!stdfs::exists(stdfs::symlink_status(path))) return "-";
+    return ContentSum::of(readBytes(path)).text();
 }
+// A put line's mode and staged content, for staged bytes `bytes`.
+std::string staging(const std::string& bytes) { return "0644 " + ContentSum::of(bytes).text(); }
 
 // A whole journal is read as anyone could have planted it: one that is not of this program's form
 // (its id, names one level inside the folder that the folder's owner allows, never a user's file
@@ -604,12 +619,15 @@ TEST_F(FileBatchJournalTest, AJournalNotOfThisProgramsFormIsReportedAndNothingCh
     const Case cases[] = {
         {"a journal of the earlier form", text("kestrium batch journal 2\nid abcdefgh\nkind export\nremove - a.txt\nend\n"),
          "earlier version"},
-        {"a control character", text(wholeJournal("id abcdefgh\nput 0 1 - a.txt\x01\n")), "control character"},
-        {"a hostile id", text(wholeJournal("id /../../x\nput 0 1 - a.txt\n")), "batch id"},
+        {"a journal that knew files by their numbers",
+         text(BatchJournal::sealed("kestrium batch journal 3\nid abcdefgh\nput 0 1 - a.txt\n")), "earlier version"},
+        {"a control character", text(wholeJournal("id abcdefgh\nput 0 " + staging("x") + " - a.txt\x01\n")), "control character"},
+        {"a hostile id", text(wholeJournal("id /../../x\nput 0 " + staging("x") + " - a.txt\n")), "batch id"},
         {"a name outside its folder",
          [&](const std::string& out, const std::string& journal) {
              staged(out, "planted\r\n");
-             writeBytes(journal, wholeJournal("id abcdefgh\nput 0 9 " + fileIdText(out + "/../victim.txt") + " ../victim.txt\n"));
+             writeBytes(journal, wholeJournal("id abcdefgh\nput 0 " + staging("planted\r\n") + " " +
+                                              fileIdText(out + "/../victim.txt") + " ../victim.txt\n"));
          },
          "not a name in its folder"},
         {"the style file removed",
@@ -621,17 +639,21 @@ TEST_F(FileBatchJournalTest, AJournalNotOfThisProgramsFormIsReportedAndNothingCh
          [&](const std::string& out, const std::string& journal) {
              writeBytes(out + "/style.xml.lock", "");
              staged(out, "x");
-             writeBytes(journal, wholeJournal("id abcdefgh\nput 0 1 " + fileIdText(out + "/style.xml.lock") + " style.xml.lock\n"));
+             writeBytes(journal, wholeJournal("id abcdefgh\nput 0 " + staging("x") + " " + fileIdText(out + "/style.xml.lock") +
+                                              " style.xml.lock\n"));
          },
          "which no change of the style writes"},
         {"a user's file replaced",
          [&](const std::string& out, const std::string& journal) {
              staged(out, "planted\r\n");
-             writeBytes(journal, wholeJournal("id abcdefgh\nput 0 9 " + fileIdText(out + "/keep.txt") + " keep.txt\n"));
+             writeBytes(journal, wholeJournal("id abcdefgh\nput 0 " + staging("planted\r\n") + " " + fileIdText(out + "/keep.txt") +
+                                              " keep.txt\n"));
          },
          "which no change of the style writes"},
-        {"a name twice", text(wholeJournal("id abcdefgh\nput 0 1 - a.txt\nput 1 1 - a.txt\n")), "twice"},
-        {"a record that is no record", text(wholeJournal("id abcdefgh\nput 0 1 - a.txt\nremove all\n")), "not of the form"},
+        {"a name twice", text(wholeJournal("id abcdefgh\nput 0 " + staging("x") + " - a.txt\nput 1 " + staging("x") + " - a.txt\n")),
+         "twice"},
+        {"a record that is no record", text(wholeJournal("id abcdefgh\nput 0 " + staging("x") + " - a.txt\nremove all\n")),
+         "not of the form"},
         {"a link to a journal that removes a file",
          [&](const std::string& out, const std::string& journal) {
              writeBytes(out + "/../elsewhere", wholeJournal("id abcdefgh\nremove " + fileIdText(out + "/a.txt") + " a.txt\n"));
@@ -646,7 +668,7 @@ TEST_F(FileBatchJournalTest, AJournalNotOfThisProgramsFormIsReportedAndNothingCh
          "a socket, not a file"},
         {"an 8 GiB sparse file",
          [](const std::string&, const std::string& journal) {
-             writeBytes(journal, "kestrium batch journal 3\n");
+             writeBytes(journal, "kestrium batch journal 4\n");
              stdfs::resize_file(journal, uint64_t{8} << 30);
          },
          "larger"},
@@ -725,7 +747,7 @@ TEST_F(FileBatchJournalTest, OtherSpellingsGoOnlyWhileTheyAreStillAnotherFile) {
         const std::string out = dir / "out";
         stdfs::create_directories(out);
         c.prepare(out);
-        FileBatch batch(BatchNames{out, "style.xml", {"vortan.fls", "Std.alt", "Std.opl"}, {}});
+        FileBatch batch(BatchNames{out, "style.xml", {"vortan.fls", "Std.alt", "Std.opl"}, {}, {}});
         c.add(batch, out);
         struct HookGoesAfter {
             ~HookGoesAfter() { FileBatch::setFaultHook({}); }
@@ -744,6 +766,186 @@ TEST_F(FileBatchJournalTest, OtherSpellingsGoOnlyWhileTheyAreStillAnotherFile) {
             left[entry.path().filename()] = entry.is_directory() ? "folder" : readBytes(entry.path());
         }
         EXPECT_EQ(left, c.left);
+    }
+}
+
+// A folder whose file system offers no sync for a folder (EINVAL, ENOTSUP, ENOSYS, as some FUSE and
+// network file systems answer) takes every change, with the warning that it may not survive a power
+// cut; a journal carried there is finished all the same.
+TEST_F(FileBatchJournalTest, AFolderSyncTheFileSystemDoesNotOfferCountsAsDoneWithAWarning) {
+    for (const int refusal : {EINVAL, ENOTSUP, ENOSYS}) {
+        SCOPED_TRACE(refusal);
+        struct HookGoesAfter {
+            ~HookGoesAfter() { FileBatch::setFaultHook({}); }
+        } hookGoesAfter;
+        const auto refuseFolders = [refusal](FileBatch::Step step, const std::string& path) {
+            return step == FileBatch::Step::Sync && !path.ends_with("journal") ? refusal : 0;
+        };
+        TempDir dir;
+        const std::string out = dir / "out";
+        makeOld(out);
+        FileBatch::setFaultHook(refuseFolders);
+        FileBatch batch(namesIn(out));
+        fill(batch, out);
+        batch.commit();
+        EXPECT_EQ(treeSnapshot(out), newState());
+        ASSERT_EQ(batch.warnings().size(), 1u);
+        EXPECT_NE(batch.warnings()[0].find("may not survive a power cut"), std::string::npos) << batch.warnings()[0];
+
+        // A journal a kill left, carried where folders cannot be synced.
+        TempDir killed;
+        FileBatch::setFaultHook({});
+        killedAtFirstRename(killed / "out");
+        FileBatch::setFaultHook(refuseFolders);
+        const FileBatch::Recovery found = FileBatch::recover(namesIn(killed / "out"));
+        EXPECT_EQ(found.state, FileBatch::Recovery::State::Settled);
+        EXPECT_FALSE(stdfs::exists(journalIn(killed / "out")));
+        EXPECT_EQ(treeSnapshot(killed / "out"), newState());
+    }
+}
+
+// A journal cut short after its renames began, at any byte, is never taken for one that never
+// committed: the recovery names it and why, and leaves every file as it is.
+TEST_F(FileBatchJournalTest, AJournalCutShortAfterItsRenamesBeganIsToldAndTheFolderLeft) {
+    TempDir killed;
+    const std::string source = killed / "out";
+    const int firstRename = killedAtFirstRename(source);
+    // One step further: the first rename is done.
+    stdfs::remove_all(source);
+    ASSERT_EQ(killedAt(firstRename + 1, source), test::kEndedAtStep);
+    const std::string whole = readBytes(journalIn(source));
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        TempDir dir;
+        const std::string out = dir / "out";
+        stdfs::copy(source, out, stdfs::copy_options::recursive);
+        writeBytes(journalIn(out), whole.substr(0, cut));
+        const auto before = treeSnapshot(out);
+        const FileBatch::Recovery found = FileBatch::recover(namesIn(out));
+        EXPECT_EQ(found.state, FileBatch::Recovery::State::Unusable);
+        EXPECT_NE(found.reason.find("cut short"), std::string::npos) << found.reason;
+        EXPECT_EQ(treeSnapshot(out), before);
+    }
+}
+
+// After a kill, a file put over a target keeps its inode number where it is copied onto the old
+// file: it is known by what it holds, kept and named; the rest of the change is carried forward.
+TEST_F(FileBatchJournalTest, AUsersFileCopiedOverATargetAfterAKillIsKeptAndNamed) {
+    TempDir dir;
+    const std::string out = dir / "out";
+    killedAtFirstRename(out);
+    struct stat before {};
+    ASSERT_EQ(::stat((out + "/a.txt").c_str(), &before), 0);
+    writeBytes(out + "/a.txt", "the user's a\r\n");  // the same file, other bytes
+    struct stat after {};
+    ASSERT_EQ(::stat((out + "/a.txt").c_str(), &after), 0);
+    ASSERT_EQ(before.st_ino, after.st_ino);
+    const FileBatch::Recovery found = FileBatch::recover(namesIn(out));
+    EXPECT_EQ(found.state, FileBatch::Recovery::State::Settled);
+    EXPECT_EQ(readBytes(out + "/a.txt"), "the user's a\r\n");
+    ASSERT_EQ(found.left.size(), 1u);
+    EXPECT_NE(found.left[0].find(out + "/a.txt was changed by someone else"), std::string::npos) << found.left[0];
+    EXPECT_EQ(readBytes(out + "/new.txt"), "new file\r\n");
+}
+
+// Recovery puts in place the staged file it opened and checked: a file put under the staged name
+// after the check, by someone who may write the staging folder, is never what the target takes.
+TEST_F(FileBatchJournalTest, RecoveryPlacesTheStagedFileItCheckedNotOneSwappedInAfter) {
+    TempDir dir;
+    const std::string out = dir / "out";
+    killedAtFirstRename(out);
+    struct HookGoesAfter {
+        ~HookGoesAfter() { FileBatch::setFaultHook({}); }
+    } hookGoesAfter;
+    FileBatch::setFaultHook([&](FileBatch::Step step, const std::string&) {
+        if (step != FileBatch::Step::Rename) return 0;
+        for (const auto& entry : stdfs::directory_iterator(out + "/.kestrium"))
+            if (entry.path().filename() != "journal") {
+                const std::string size(stdfs::file_size(entry.path()), 'X');
+                stdfs::remove(entry.path());
+                writeBytes(entry.path(), size);
+            }
+        return 0;
+    });
+    EXPECT_EQ(FileBatch::recover(namesIn(out)).state, FileBatch::Recovery::State::Settled);
+    FileBatch::setFaultHook({});
+    EXPECT_EQ(treeSnapshot(out), newState());
+}
+
+// Where the folder tells names apart by letter case, a file a batch adds beside a user's file whose
+// name differs only in case is added, and the user's file stays: it is no other spelling of an
+// export's file.
+TEST_F(FileBatchJournalTest, AFileAddedBesideAUsersFileOfAnotherCaseKeepsTheUsersFile) {
+    TempDir dir;
+    const std::string out = dir / "out";
+    stdfs::create_directories(out);
+    writeBytes(out + "/style.xml", "<STYLE/>");
+    writeBytes(out + "/FRAME.DXF", "the user's frame");
+    FileBatch batch(BatchNames{out, "style.xml", {"vortan.fls"}, {}, {}});
+    batch.commitFile(out + "/style.xml", [](AtomicFile& file) { file.write("<STYLE new/>"); });
+    batch.add(
+        out + "/Frame.dxf", [](AtomicFile& file) { file.write("template"); }, [](int) { return false; }, 0644);
+    batch.commit();
+    EXPECT_EQ(readBytes(out + "/FRAME.DXF"), "the user's frame");
+    EXPECT_EQ(readBytes(out + "/Frame.dxf"), "template");
+    EXPECT_EQ(readBytes(out + "/style.xml"), "<STYLE new/>");
+}
+
+// Bits come from the user's own rules: a target of another user's, or another spelling of it,
+// passes on only its read, write and execute bits less the umask, never a set-id bit; the user's
+// own file keeps its bits.
+TEST_F(FileBatchJournalTest, ATargetOfAnotherUsersPassesOnNoSetIdBits) {
+    if (::geteuid() != 0) GTEST_SKIP() << "files of another user take root to make";
+    const mode_t mask = ::umask(022);
+    struct UmaskGoesBack {
+        mode_t mask;
+        ~UmaskGoesBack() { ::umask(mask); }
+    } umaskGoesBack{mask};
+    TempDir dir;
+    const std::string out = dir / "out";
+    stdfs::create_directories(out);
+    writeBytes(out + "/STD.OPL", "his\r\n");
+    writeBytes(out + "/std.alt", "his\r\n");
+    writeBytes(out + "/vortan.fls", "mine\r\n");
+    for (const char* his : {"/STD.OPL", "/std.alt"}) {
+        ASSERT_EQ(::chown((out + his).c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod((out + his).c_str(), 06777), 0);
+    }
+    ASSERT_EQ(::chmod((out + "/vortan.fls").c_str(), 0640), 0);
+    FileBatch batch(BatchNames{out, "style.xml", {"std.opl", "std.alt", "vortan.fls"}, {}, {}});
+    batch.replace(out + "/std.opl", "new\r\n", AtomicFile::Bits::Kept);
+    batch.replace(out + "/std.alt", "new\r\n", AtomicFile::Bits::Kept);
+    batch.replace(out + "/vortan.fls", "new\r\n", AtomicFile::Bits::Kept);
+    batch.commit();
+    EXPECT_EQ(bitsOf(out + "/std.opl"), 0755u);
+    EXPECT_EQ(bitsOf(out + "/std.alt"), 0755u);
+    EXPECT_EQ(bitsOf(out + "/vortan.fls"), 0640u);
+    EXPECT_FALSE(stdfs::exists(out + "/STD.OPL"));
+}
+
+// The journal an earlier version kept beside the style's files ("STYLE.journal") is told, and no
+// change goes on over it; a user's file of that name that is no journal is only a file.
+TEST_F(FileBatchJournalTest, AJournalOfTheVersionThatKeptItBesideTheFilesIsTold) {
+    for (const bool journal : {true, false}) {
+        SCOPED_TRACE(journal);
+        TempDir dir;
+        const std::string out = dir / "out";
+        makeOld(out);
+        writeBytes(out + "/style.journal", journal ? "kestrium batch journal 2\nid abcdefgh\n" : "the user's notes\r\n");
+        BatchNames names = namesIn(out);
+        names.earlierJournal = "style.journal";
+        const auto before = treeSnapshot(out);
+        FileBatch batch(names);
+        fill(batch, out);
+        if (!journal) {
+            batch.commit();
+            EXPECT_EQ(readBytes(out + "/style.journal"), "the user's notes\r\n");
+            continue;
+        }
+        const ComError refused = test::expectComError([&] { batch.commit(); });
+        EXPECT_NE(refused.description().find(out + "/style.journal"), std::string::npos) << refused.description();
+        EXPECT_NE(refused.description().find("earlier version"), std::string::npos) << refused.description();
+        EXPECT_EQ(treeSnapshot(out), before);
     }
 }
 

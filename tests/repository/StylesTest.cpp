@@ -278,12 +278,9 @@ TEST_F(StylesTest, ACopyFinishesTheSourcesInterruptedChangeFirstAndTakesEveryUse
     const std::string source = styleFolder("Std");
     writeBytes(source + "/Std.opl", "old switches\r\n");
     // An export killed after its commit: the new switches wait in the staging folder.
-    struct stat old {};
-    ASSERT_EQ(::lstat((source + "/Std.opl").c_str(), &old), 0);
     writeBytes(source + "/.kestrium/abcdefgh.0", "new switches\r\n");
     writeBytes(source + "/.kestrium/journal",
-               BatchJournal::sealed("kestrium batch journal 3\nid abcdefgh\nput 0 14 " + std::to_string(old.st_dev) + ":" +
-                                    std::to_string(old.st_ino) + " Std.opl\n"));
+               test::wholeJournal("id abcdefgh\n" + test::journalPut(0, "new switches\r\n", 0644, source + "/Std.opl", "Std.opl")));
     // Files of the user's whose names look like working names.
     const std::set<std::string> userFiles = {"Std.xml.rad0A1B2.tmp", "Std.ddf.zzzzzzzz.new", "notes.20240131.old",
                                              "Std.xml.20241201.old", "Std.opl.abcdefgh.new", "notes.txt"};

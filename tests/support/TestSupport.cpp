@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "kestrium/Check.h"
+#include "platform/ContentSum.h"
 #include "platform/FileBatch.h"
 #include "platform/Locale.h"
 
@@ -429,5 +430,20 @@ void readElement(std::string_view xml, const std::function<void(const xml::Eleme
 int32_t styleState() { return globalCheck()->StyleState(); }
 
 void setStyleState(int32_t value) { globalCheck()->setStyleState(value); }
+
+std::string wholeJournal(const std::string& lines) { return BatchJournal::sealed("kestrium batch journal 4\n" + lines); }
+
+std::string journalContent(const std::string& path) {
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path))) return "-";
+    return ContentSum::of(readBytes(path)).text();
+}
+
+std::string journalPut(size_t number, const std::string& staged, unsigned mode, const std::string& targetPath,
+                       const std::string& name) {
+    char bits[8];
+    std::snprintf(bits, sizeof bits, "%04o", mode);
+    return "put " + std::to_string(number) + " " + bits + " " + ContentSum::of(staged).text() + " " +
+           journalContent(targetPath) + " " + name + "\n";
+}
 
 }  // namespace kestrium::test

@@ -299,4 +299,13 @@ private:
     std::string oldGroup_;
 };
 
+// A batch journal whole as this program writes one: its heading, `lines`, and its end line.
+std::string wholeJournal(const std::string& lines);
+// What the file at `path` holds, as a batch journal writes it ("-" where nothing stands there).
+std::string journalContent(const std::string& path);
+// A journal's put line: the staged file `number` holding `staged` with bits `mode`, over what the
+// file at `targetPath` holds now, for the target `name`.
+std::string journalPut(size_t number, const std::string& staged, unsigned mode, const std::string& targetPath,
+                       const std::string& name);
+
 }  // namespace kestrium::test
