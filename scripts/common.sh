@@ -7,8 +7,10 @@
 # lld links the build's programs faster than the default linker; the build uses it when it is there.
 main_packages=(g++ make cmake pkg-config lld libsqlite3-dev libpugixml-dev libcli11-dev mdbtools-dev)
 # exFAT through FUSE: a file system without hard links, unnamed files or renames that refuse to
-# replace, on which the tests run the commands that change a style folder (as root, on a loop device).
-test_packages=(libgtest-dev libgmock-dev exfatprogs exfat-fuse fuse3)
+# replace, on which the tests run the commands that change a style folder (as root, on a loop device);
+# ext4 images (e2fsprogs) mounted again from another loop device; and libfuse3 for the tests' own
+# FUSE file system, whose inode numbers change at every lookup.
+test_packages=(libgtest-dev libgmock-dev exfatprogs exfat-fuse fuse3 libfuse3-dev e2fsprogs)
 bench_packages=(libbenchmark-dev)
 packages=("${main_packages[@]}")
 

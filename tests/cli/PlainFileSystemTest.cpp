@@ -6,6 +6,7 @@
 // child process and, where this machine can mount one, is a real exFAT image through FUSE.
 #include "cli/ChangingCommandsFixture.h"
 #include "cli/HostRunner.h"
+#include "cli/MountedImage.h"
 #include "kestrium/platform/Text.h"
 #include "support/TestInstall.h"
 
@@ -15,9 +16,7 @@
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -167,148 +166,11 @@ std::string probedWithoutLinks() {
     return said;
 }
 
-// ---- An exFAT image through FUSE ----
-
-// Runs a program with its arguments (no shell) and waits for it: its exit status, -1 when a signal
-// ended it, 127 when it could not be started; what it printed goes to `output`.
-int runProgram(const std::vector<std::string>& arguments, const std::string& output) {
-    const pid_t child = ::fork();
-    if (child < 0) return -1;
-    if (child == 0) {
-        const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-        }
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
-
-// A fresh exFAT file system in an image file in `folder`, on a loop device, mounted through FUSE
-// (exfat-fuse) at folder/mnt while the object lives. Where that cannot be done here, unavailable()
-// says why and nothing stays mounted.
-class ExfatImage {
-public:
-    explicit ExfatImage(const std::string& folder)
-        : image_(folder + "/exfat.img"), mountPoint_(folder + "/mnt"), output_(folder + "/exfat-tools.txt") {
-        if (::geteuid() != 0) {
-            why_ = "mounting an image takes root";
-            return;
-        }
-        if (::access("/dev/fuse", R_OK | W_OK) != 0) {
-            why_ = std::string("/dev/fuse cannot be used: ") + std::strerror(errno);
-            return;
-        }
-        std::filesystem::create_directories(mountPoint_);
-        {
-            const int fd = ::open(image_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-            const bool sized = fd >= 0 && ::ftruncate(fd, off_t{32} << 20) == 0;
-            if (fd >= 0) ::close(fd);
-            if (!sized) {
-                why_ = "the image file cannot be made";
-                return;
-            }
-        }
-        if (!step({"mkfs.exfat", image_}, "mkfs.exfat (package exfatprogs)")) return;
-        if (!step({"losetup", "--find", "--show", image_}, "losetup")) return;
-        loop_ = readBytes(output_);
-        loop_.erase(loop_.find_last_not_of(" \r\n") + 1);
-        if (!step({"mount.exfat-fuse", loop_, mountPoint_}, "mount.exfat-fuse (package exfat-fuse)")) return;
-        mounted_ = true;
-        struct statfs info {};
-        constexpr long kFuseMagic = 0x65735546;
-        if (::statfs(mountPoint_.c_str(), &info) != 0 || info.f_type != kFuseMagic) why_ = "the mount is not a FUSE file system";
-    }
-    ~ExfatImage() {
-        if (mounted_ && runProgram({"fusermount3", "-u", mountPoint_}, output_) != 0)
-            runProgram({"umount", mountPoint_}, output_);
-        if (!loop_.empty()) runProgram({"losetup", "--detach", loop_}, output_);
-    }
-    ExfatImage(const ExfatImage&) = delete;
-    ExfatImage& operator=(const ExfatImage&) = delete;
-
-    const std::string& unavailable() const { return why_; }
-    const std::string& mountPoint() const { return mountPoint_; }
-
-private:
-    bool step(const std::vector<std::string>& arguments, const std::string& what) {
-        const int status = runProgram(arguments, output_);
-        if (status == 0) return true;
-        why_ = what + (status == 127 ? " cannot be run" : " failed (status " + std::to_string(status) + ")") + ": " +
-               text::trim(readBytes(output_));
-        return false;
-    }
-
-    std::string image_;
-    std::string mountPoint_;
-    std::string output_;
-    std::string loop_;
-    std::string why_;
-    bool mounted_ = false;
-};
-
 // ---- The commands ----
 
 // Two isometric directories of the same make, one on the file system under test, the other on the
 // test's own, so that what the commands leave in each can be compared.
-class PlainFileSystemTest : public test::ChangingCommandsTest {
-protected:
-    // Runs the export, the import, the set and the copy of the style in the directory `name`, in
-    // that order; what went wrong, "" when every one exited 0.
-    std::string runCommands(const std::string& name) const {
-        const std::string style = name + "/Refinery/Standard";
-        const std::vector<std::vector<std::string>> commands = {
-            {"export", style},
-            {"import", style, legacyStyle(), "--log", install.dir() / (name + "-import.log")},
-            {"set", style, "Drawing.Controls.IsoScale", "50"},
-            {"styles", "copy", style, "Copy"},
-        };
-        std::string failures;
-        for (const auto& command : commands) {
-            const auto run = test::runCommand(command);
-            if (run.status != 0)
-                failures += command.front() + " exited " + std::to_string(run.status) + ": " + run.out + run.err + "\n";
-        }
-        return failures;
-    }
-
-    // The files the commands leave in a style folder: the new template and the generator files,
-    // in the style and in its copy.
-    static void expectTheNewFiles(const std::string& folder) {
-        for (const std::string style : {"Standard", "Copy"}) {
-            SCOPED_TRACE(style);
-            const std::string styleFolder = folder + "/ref/" + style;
-            EXPECT_EQ(readBytes(styleFolder + "/Legacy.dxf"), "legacy frame");
-            const std::string styleFile = readBytes(styleFolder + "/" + style + ".xml");
-            EXPECT_NE(styleFile.find(R"(TemplateFile="$STYLE$\Legacy.dxf")"), std::string::npos) << styleFile;
-            EXPECT_NE(styleFile.find(R"(IsoScale="50")"), std::string::npos) << styleFile;
-            EXPECT_TRUE(std::filesystem::is_regular_file(styleFolder + "/Standard.opl"));
-            EXPECT_TRUE(std::filesystem::is_regular_file(styleFolder + "/vortan.fls"));
-        }
-        EXPECT_FALSE(std::filesystem::exists(folder + "/ref/Copy/Standard.xml"));
-        EXPECT_NE(readBytes(folder + "/ProjectList.xml").find(R"(<STYLE Name="Copy"/>)"), std::string::npos);
-    }
-
-    // A tree as treeSnapshot gives it, with every mention of the folder `from` in what the files
-    // hold made `to`, and, with `bits` false, without permission bits (which exFAT does not keep).
-    static std::map<std::string, std::string> treeAs(const std::string& folder, const std::string& from, const std::string& to,
-                                                     bool bits = true) {
-        auto tree = test::treeSnapshot(folder);
-        for (auto& [path, shown] : tree) {
-            shown = text::replaceAll(shown, from, to);
-            if (!bits) shown = shown.substr(shown.find(' ') + 1);
-        }
-        return tree;
-    }
-
-};
+using PlainFileSystemTest = test::ChangingCommandsTest;
 
 // Behind the filter a child process runs the four commands on one directory; this process runs
 // them on a twin directory. Both end with the same files, byte for byte and bit for bit.
@@ -335,7 +197,7 @@ TEST_F(PlainFileSystemTest, CommandsBehindAFilterWithoutLinksLeaveTheFilesTheyLe
 // The same commands on a real exFAT file system through FUSE, which refuses the three calls itself,
 // against a twin directory on the test's own file system: the same files, byte for byte.
 TEST_F(PlainFileSystemTest, CommandsOnExfatThroughFuseLeaveTheFilesTheyLeaveElsewhere) {
-    const ExfatImage image(install.dir().path());
+    const test::MountedImage image(install.dir().path(), test::MountedImage::Kind::ExfatThroughFuse);
     if (!image.unavailable().empty()) GTEST_SKIP() << "no exFAT file system through FUSE here: " << image.unavailable();
     EXPECT_EQ(probeTheThreeCalls(image.mountPoint()), probedWithoutLinks())
         << "this exFAT does not refuse what FAT-like file systems refuse";

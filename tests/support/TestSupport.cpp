@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -135,6 +136,27 @@ int waitForChild(int child) {
 
 int inChildProcess(const std::function<void()>& work) { return waitForChild(startChildProcess(work)); }
 
+int runProgram(const std::vector<std::string>& arguments, const std::string& output) {
+    return waitForChild(startProgram(arguments, output));
+}
+
+int startProgram(const std::vector<std::string>& arguments, const std::string& output) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+        }
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return child;
+}
+
 namespace {
 constexpr const char* kFileSteps[] = {"create", "write", "sync", "rename"};
 constexpr const char* kBatchSteps[] = {"journal", "rename", "remove", "sync", "probe", "list"};
@@ -178,6 +200,34 @@ void endProcessAtStep(int nth, const std::string& note, const AtomicFile::FaultH
     FileBatch::setFaultHook([step](FileBatch::Step at, const std::string& path) {
         return step(std::string("batch ") + kBatchSteps[static_cast<int>(at)], path);
     });
+}
+
+std::vector<std::string> stepsOf(const std::function<void()>& work) {
+    TempDir notes;
+    const std::string note = notes / "steps";
+    const int status = inChildProcess([&] {
+        auto steps = std::make_shared<std::string>();
+        const auto record = [steps](const std::string& name, const std::string& path) {
+            *steps += name + " " + path + "\n";
+            return 0;
+        };
+        AtomicFile::setFaultHook([record](AtomicFile::Step at, const std::string& path) {
+            return record(std::string("file ") + kFileSteps[static_cast<int>(at)], path);
+        });
+        FileBatch::setFaultHook([record](FileBatch::Step at, const std::string& path) {
+            return record(std::string("batch ") + kBatchSteps[static_cast<int>(at)], path);
+        });
+        work();
+        writeBytes(note, *steps);
+    });
+    if (status != 0) {
+        ADD_FAILURE() << "the work failed in its child (status " << status << ")";
+        return {};
+    }
+    std::vector<std::string> steps;
+    std::istringstream lines(readBytes(note));
+    for (std::string line; std::getline(lines, line);) steps.push_back(line);
+    return steps;
 }
 
 std::map<std::string, std::string> treeSnapshot(const std::string& folder) {

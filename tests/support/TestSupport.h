@@ -184,6 +184,13 @@ int inChildProcess(const std::function<void()>& work);
 int startChildProcess(const std::function<void()>& work);
 int waitForChild(int child);
 
+// Runs a program with its arguments (no shell) and waits for it: its exit status, -1 when a signal
+// ended it, 127 when it could not be started. What it prints goes to the file `output`.
+int runProgram(const std::vector<std::string>& arguments, const std::string& output);
+// The same without the wait: the program's process id (-1 when none could be made), for
+// waitForChild or a signal.
+int startProgram(const std::vector<std::string>& arguments, const std::string& output);
+
 // Makes the `nth` step of writing files on this thread (each step of AtomicFile and of FileBatch,
 // counted together) fail with the errno `error` for the scope. reached() says how many steps came,
 // and failedStep() names the one that failed ("file rename /x/Std.opl"), "" while none has.
@@ -267,6 +274,11 @@ void failStepsInTurn(int leastFailures, const std::function<void()>& prepare, Ru
 // count starts at the first step it fails: the steps of undoing that failure are counted.
 inline constexpr int kEndedAtStep = 77;
 void endProcessAtStep(int nth, const std::string& note, const AtomicFile::FaultHook& fault = {});
+
+// The steps of writing files that `work` takes, in a forked child, each named as endProcessAtStep
+// names it ("batch journal PATH"): the step numbered n there is the (n-1)th here. A child that
+// fails fails the test.
+std::vector<std::string> stepsOf(const std::function<void()>& work);
 
 // Everything under `folder` as a failure must leave it: each entry's path below the folder with
 // its kind, permission bits and, for a file, its bytes (for a file larger than
