@@ -4,6 +4,7 @@
 #include "kestrium/platform/Text.h"
 
 #include <fcntl.h>
+#include <climits>
 #include <unistd.h>
 
 #include <algorithm>
@@ -225,6 +226,9 @@ BatchJournal::Reading BatchJournal::parse(std::string_view bytes, const BatchNam
             return notOurs(line);
         }
         if (!fs::isSingleLevelName(name)) return unusable("it names " + std::string(name) + ", which is not a name in its folder");
+        if (name.size() > NAME_MAX)
+            return unusable("it names a file whose name is longer than any name a folder holds (" +
+                            std::to_string(name.size()) + " bytes)");
     }
     if (const std::string why = disallowed(plan, names); !why.empty()) return unusable(why);
     reading.state = State::Read;

@@ -35,10 +35,6 @@ void raiseOnFault(Step step, const std::string& path) {
 const std::string kStaging(BatchJournal::kStagingFolder);
 const std::string kJournal(BatchJournal::kName);
 
-// What a folder's fsync answers where the file system has no such thing to do (some FUSE and
-// network file systems): the change is made, and only its surviving a power cut is in doubt.
-bool syncNotOffered(int error) { return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS; }
-
 // One warning of a kind for a change, however many of its steps it concerns.
 void warnOnce(std::vector<std::string>& warnings, std::string warning) {
     const std::string_view kind = std::string_view(warning).substr(0, warning.find(':'));
@@ -59,9 +55,9 @@ std::string mayNotSurvive(int error, const std::string& path) {
 // the warning; any other failure raises.
 void syncFolder(const FolderHandle& folder, std::vector<std::string>& warnings) {
     int error = injectedFault(Step::Sync, folder.path());
-    if (error == 0 && ::fsync(folder.fd()) != 0) error = errno;
+    if (error == 0 && !folder.sync()) error = errno;
     if (error == 0) return;
-    if (!syncNotOffered(error)) fs::raiseFileError(error, folder.path());
+    if (!FolderHandle::syncNotOffered(error)) fs::raiseFileError(error, folder.path());
     warnOnce(warnings, mayNotSurvive(error, folder.path()));
 }
 
@@ -493,6 +489,8 @@ bool FileBatch::hasJournal(const BatchNames& names) {
     const std::string journal = journalPath(names);
     if (::lstat(journal.c_str(), &info) == 0) return true;
     if (errno == ENOENT || errno == ENOTDIR) return false;
+    // A staging folder this user may not look into may hold one: the settling tells.
+    if (errno == EACCES) return true;
     fs::raiseFileError(errno, journal);
 }
 
@@ -516,8 +514,12 @@ FileBatch::Recovery FileBatch::settle() {
     // nothing in a staging folder of anyone else's is touched (a change replaces it only where it is
     // empty).
     if (const auto foreign = foreignStaging(*folder_, folderInfo())) {
+        // Where no journal is there, the change replaces the folder if it is empty; one that this
+        // user cannot even look into goes now if it is empty, and is named otherwise.
         struct stat journal {};
-        if (::fstatat(folder_->fd(), (kStaging + "/" + kJournal).c_str(), &journal, AT_SYMLINK_NOFOLLOW) != 0) return found;
+        if (::fstatat(folder_->fd(), (kStaging + "/" + kJournal).c_str(), &journal, AT_SYMLINK_NOFOLLOW) != 0 &&
+            (errno == ENOENT || removeIfEmpty(*folder_, kStaging)))
+            return found;
         found.state = Recovery::State::Unusable;
         found.reason = "its folder " + folder_->pathOf(kStaging) + ": " + belongsTo(*foreign);
         return found;
@@ -722,7 +724,7 @@ void FileBatch::commit() {
         }
         try {
             raiseOnFault(Step::Sync, folder.path());
-            folder.sync();
+            if (!folder.sync()) warnOnce(warnings_, mayNotSurvive(errno, folder.path()));
         } catch (const ComError& error) {
             warnOnce(warnings_, "The change may not survive a power cut: " + error.description());
         }

@@ -105,8 +105,8 @@ public:
     };
     // settle() on a batch of its own.
     static Recovery recover(const BatchNames& names);
-    // Whether the folder holds a journal (not followed when a link); raises only when the folder
-    // cannot be looked into.
+    // Whether the folder holds a journal (not followed when a link), or may hold one in a staging
+    // folder this user may not look into; raises only when the style folder cannot be looked into.
     static bool hasJournal(const BatchNames& names);
     static std::string journalPath(const BatchNames& names);
     // The staging folder of `folder`, made when missing (and made durable in it) with the folder's

@@ -164,8 +164,16 @@ std::vector<std::string> FolderHandle::namesOf(DIR* listing, const std::string& 
     return names;
 }
 
-void FolderHandle::sync() const {
-    if (::fsync(fd_) != 0) fs::raiseFileError(errno, path_);
+bool FolderHandle::syncNotOffered(int error) {
+    return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+bool FolderHandle::sync() const {
+    if (::fsync(fd_) == 0) return true;
+    const int error = errno;
+    if (!syncNotOffered(error)) fs::raiseFileError(error, path_);
+    errno = error;
+    return false;
 }
 
 }  // namespace kestrium

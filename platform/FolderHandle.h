@@ -66,8 +66,11 @@ public:
     static bool ownerMayChange(const struct stat& folder, const struct stat& file);
     // A user's name for messages ("user 1234" where the user database knows none).
     static std::string userName(unsigned uid);
-    // Makes the folder's entries durable; raises.
-    void sync() const;
+    // Makes the folder's entries durable. False (errno set) where the file system offers no such
+    // sync (EINVAL, ENOTSUP, ENOSYS, as some FUSE and network file systems answer): the entries are
+    // there all the same, only their surviving a power cut is in doubt. Raises any other failure.
+    bool sync() const;
+    static bool syncNotOffered(int error);
     // The names in the folder, read once, sorted (not "." or ".."); raises.
     std::vector<std::string> names() const;
     // The names an open listing gives, sorted; the listing is read to its end, not closed. A

@@ -35,6 +35,9 @@ struct Place {
     std::string name;
     std::string iso;
     std::string project = "Refinery";
+    // The directory whose paths the interrupted change wrote into the file lists: a copy of the
+    // folder holds the paths of the folder it was copied from.
+    std::string writtenFor = {};
 
     std::string styleFolder() const { return iso + "/ref/Standard"; }
     std::string style() const { return name + "/" + project + "/Standard"; }
@@ -143,7 +146,7 @@ protected:
             EXPECT_EQ((run.out + run.err).find("changed by someone else"), std::string::npos) << run.out << run.err;
         }
         EXPECT_FALSE(stdfs::exists(at.journal()));
-        EXPECT_EQ(treeAs(at.styleFolder(), at.iso, "ISO", bits), expected);
+        EXPECT_EQ(treeAs(at.styleFolder(), at.writtenFor.empty() ? at.iso : at.writtenFor, "ISO", bits), expected);
     }
 
     const Place twin{"Twin", install.dir() / "twin"};
@@ -177,7 +180,9 @@ TEST_F(RemountTest, AChangeKilledAfterItsCommitIsFinishedInACopyOfTheFolderMadeW
             return Place{};
         }
         EXPECT_TRUE(stdfs::exists(copy.journal())) << "the copy holds no journal";
-        return copy;
+        Place copied = copy;
+        copied.writtenFor = at.iso;
+        return copied;
     });
 }
 

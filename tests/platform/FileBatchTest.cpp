@@ -650,6 +650,9 @@ TEST_F(FileBatchJournalTest, AJournalNotOfThisProgramsFormIsReportedAndNothingCh
                                               " keep.txt\n"));
          },
          "which no change of the style writes"},
+        {"a name longer than a folder holds",
+         text(wholeJournal("id abcdefgh\nput 0 " + staging("x") + " - " + std::string(300, 'n') + "\n")),
+         "longer than any name a folder holds"},
         {"a name twice", text(wholeJournal("id abcdefgh\nput 0 " + staging("x") + " - a.txt\nput 1 " + staging("x") + " - a.txt\n")),
          "twice"},
         {"a record that is no record", text(wholeJournal("id abcdefgh\nput 0 " + staging("x") + " - a.txt\nremove all\n")),
@@ -946,6 +949,46 @@ TEST_F(FileBatchJournalTest, AJournalOfTheVersionThatKeptItBesideTheFilesIsTold)
         EXPECT_NE(refused.description().find(out + "/style.journal"), std::string::npos) << refused.description();
         EXPECT_NE(refused.description().find("earlier version"), std::string::npos) << refused.description();
         EXPECT_EQ(treeSnapshot(out), before);
+    }
+}
+
+// A staging folder another user left, who could not have changed the style folder himself, is
+// replaced where it is empty, even one this user may not look into; otherwise the change is refused,
+// naming it, its owner and the way on, and nothing in it is touched.
+TEST_F(FileBatchJournalTest, AnotherUsersStagingFolderIsReplacedWhereEmptyAndNamedOtherwise) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a folder of another user takes root to make";
+    for (const bool empty : {true, false}) {
+        for (const unsigned bits : {0700u, 0755u}) {
+            SCOPED_TRACE(std::string(empty ? "empty " : "with a file ") + std::to_string(bits));
+            TempDir dir;
+            const std::string out = dir / "out";
+            makeOld(out);
+            ASSERT_EQ(::chmod(out.c_str(), 01777), 0);
+            stdfs::create_directories(out + "/.kestrium");
+            if (!empty) writeBytes(out + "/.kestrium/his.txt", "his\r\n");
+            for (const std::string& his : {out + "/.kestrium", out + "/.kestrium/his.txt"}) {
+                if (stdfs::exists(his)) {
+                    ASSERT_EQ(::chown(his.c_str(), 65534, 65534), 0);
+                }
+            }
+            ASSERT_EQ(::chmod((out + "/.kestrium").c_str(), bits), 0);
+            const auto before = treeSnapshot(dir.path());
+            FileBatch batch(namesIn(out));
+            fill(batch, out);
+            if (empty) {
+                batch.commit();
+                EXPECT_EQ(readBytes(out + "/a.txt"), "new a\r\n");
+                struct stat made {};
+                ASSERT_EQ(::stat((out + "/.kestrium").c_str(), &made), 0);
+                EXPECT_EQ(made.st_uid, 0u) << "the staging folder is made anew";
+                continue;
+            }
+            const ComError refused = test::expectComError([&] { batch.commit(); });
+            EXPECT_NE(refused.description().find(out + "/.kestrium"), std::string::npos) << refused.description();
+            EXPECT_NE(refused.description().find("belongs to nobody"), std::string::npos) << refused.description();
+            EXPECT_NE(refused.description().find("remove"), std::string::npos) << refused.description();
+            EXPECT_EQ(treeSnapshot(dir.path()), before);
+        }
     }
 }
 
