@@ -88,11 +88,13 @@ void AtomicFile::writeOut(std::string_view bytes) {
     if (!fs::writeAll(fd_, bytes)) fail(errno);
 }
 
-void AtomicFile::writeFrom(int fd, uint64_t limit) {
+ContentSum AtomicFile::writeFrom(int fd, uint64_t limit) {
     if (fd_ < 0 || finished_) raiseRuntime(RuntimeError::PathFileAccess, target_);
     flush();
     if (const int error = injectedFault(Step::Write, target_)) fail(error);
-    if (const int error = fs::copyContents(fd, fd_, limit)) fail(error);
+    ContentSum copied;
+    if (const int error = fs::copyContents(fd, fd_, limit, &copied)) fail(error);
+    return copied;
 }
 
 // The file takes fsync, not fdatasync: the permission bits set here are metadata that fdatasync

@@ -12,6 +12,7 @@
 
 #include "kestrium/platform/ComError.h"
 #include "platform/AtomicFile.h"
+#include "platform/ContentSum.h"
 #include "platform/FileBatch.h"
 #include "platform/FileLock.h"
 #include "platform/FileReading.h"
@@ -295,11 +296,12 @@ int readPieces(int from, const std::function<int(std::string_view piece)>& each)
     }
 }
 
-int copyContents(int from, int to, uint64_t limit) {
-    uint64_t copied = 0;
+int copyContents(int from, int to, uint64_t limit, ContentSum* copied) {
+    uint64_t size = 0;
     return readPieces(from, [&](std::string_view piece) {
-        copied += piece.size();
-        if (copied > limit) return EFBIG;
+        size += piece.size();
+        if (size > limit) return EFBIG;
+        if (copied) copied->add(piece);
         return writeAll(to, piece) ? 0 : errno;
     });
 }
