@@ -18,6 +18,7 @@
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
+#include "platform/ContentSum.h"
 #include "platform/OpenedFile.h"
 #include "import/ImportLog.h"
 #include "kestrium/DrawingFrame.h"
@@ -32,6 +33,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <tuple>
 #include <utility>
 
@@ -587,12 +589,18 @@ std::string clsImport::takeLegacyTemplate(const std::string& path) {
     // Another name of the file may lie anywhere: a link made inside the legacy folder to a
     // private file elsewhere would copy that file into the style.
     if (source.info().st_nlink > 1) return notTaken("it has more than one hard link");
-    if (static_cast<uint64_t>(source.info().st_size) > kMaxTemplateBytes)
+    const auto tooLarge = [&] {
         return notTaken("it is larger than the limit of " + text::formatInteger(kMaxTemplateBytes >> 20) +
                         " MiB for a template");
+    };
+    if (static_cast<uint64_t>(source.info().st_size) > kMaxTemplateBytes) return tooLarge();
+    // What the file holds is what the save copies, and only while the file still holds it.
+    const std::optional<ContentSum> content = ContentSum::ofFile(source.descriptor());
+    if (!content) return notTaken(std::string("it cannot be read: ") + std::strerror(errno));
+    if (content->size() > kMaxTemplateBytes) return tooLarge();
     TemplateCopy copied = TemplateCopy::Occupied;
     try {
-        copied = copyTemplateIntoStyle(source, relative, fileName);
+        copied = copyTemplateIntoStyle(source, *content, relative, fileName);
     } catch (const ComError& error) {
         return notTaken("what the Style folder holds under its name cannot be looked at: " + error.description());
     }
@@ -615,13 +623,14 @@ std::string clsImport::takeLegacyTemplate(const std::string& path) {
 // in the save's one batch: nothing is made in the style folder before that save, so an import that
 // is dropped, fails or is killed leaves the folder as it was. What stands under the name now
 // decides: the same content is taken up, another file (or anything but a file) is never replaced.
-clsImport::TemplateCopy clsImport::copyTemplateIntoStyle(const OpenedFile& source, const std::string& relative,
-                                                         const std::string& fileName) {
+clsImport::TemplateCopy clsImport::copyTemplateIntoStyle(const OpenedFile& source, const ContentSum& content,
+                                                         const std::string& relative, const std::string& fileName) {
     const std::string target = fs::join(targetStyle_->Path(), fileName);
     const OpenedFile there = OpenedFile::exactly(target);
     if (there.isOpen())
-        return S_ISREG(there.info().st_mode) && source.sameBytesAs(there) ? TemplateCopy::AlreadyThere
-                                                                          : TemplateCopy::Occupied;
+        return S_ISREG(there.info().st_mode) && ContentSum::ofFile(there.descriptor()) == content
+                   ? TemplateCopy::AlreadyThere
+                   : TemplateCopy::Occupied;
     // Something that cannot be opened stands there (a link, say), or the look itself failed: only
     // a name that is free takes the copy, and a failure is never taken for a free name.
     if (there.error() == ELOOP) return TemplateCopy::Occupied;
@@ -634,11 +643,7 @@ clsImport::TemplateCopy clsImport::copyTemplateIntoStyle(const OpenedFile& sourc
     copy.name = fileName;
     copy.sourceFolder = legacyTree_;
     copy.relative = relative;
-    copy.folderDevice = legacyFolder_->info().st_dev;
-    copy.folderInode = legacyFolder_->info().st_ino;
-    copy.fileDevice = source.info().st_dev;
-    copy.fileInode = source.info().st_ino;
-    copy.fileChanged = source.changeTime();
+    copy.content = content.text();
     copy.mode = source.info().st_mode & *widest & 0666u;
     copy.limit = kMaxTemplateBytes;
     targetStyle_->copyOnSave(std::move(copy));

@@ -59,6 +59,7 @@
 namespace kestrium {
 
 class DefinitionRecords;
+class ContentSum;
 class ImportLog;
 class OpenedFile;
 class Style;
@@ -346,13 +347,15 @@ private:
     std::string belowLegacyFolder(const std::string& path) const;
     bool setFileReference(const std::string& objectPath, const std::string& propertyName, const xml::Element& file);
     bool mayReplaceInStyleFolder(const std::string& fileName) const;
-    // Notes the opened template (`relative` below the legacy style's folder) on the style, which
-    // copies it into its folder as `fileName` with its next save, never over a file there, with
-    // no wider permissions than the style file's: Occupied when another file (or anything but a
-    // file) has that name, AlreadyThere when a file with the same bytes does. Raises the file
-    // error of a look into the style folder that fails.
+    // Notes the opened template (`relative` below the legacy style's folder), which holds
+    // `content`, on the style, which copies it into its folder as `fileName` with its next save
+    // while it still holds that content, never over a file there, with no wider permissions than
+    // the style file's: Occupied when another file (or anything but a file) has that name,
+    // AlreadyThere when a file with the same bytes does. Raises the file error of a look into the
+    // style folder that fails.
     enum class TemplateCopy { Copied, AlreadyThere, Occupied };
-    TemplateCopy copyTemplateIntoStyle(const OpenedFile& source, const std::string& relative, const std::string& fileName);
+    TemplateCopy copyTemplateIntoStyle(const OpenedFile& source, const ContentSum& content, const std::string& relative,
+                                       const std::string& fileName);
     // The import or merge ran through (`words`: "Import completed"): its copies take their names
     // and the log ends now, or after the host's save.
     void complete(const std::string& words);

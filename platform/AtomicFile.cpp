@@ -90,19 +90,20 @@ void AtomicFile::writeOut(std::string_view bytes) {
     written_.add(bytes);
 }
 
-void AtomicFile::writeFrom(int fd, uint64_t limit) {
+ContentSum AtomicFile::writeFrom(int fd, uint64_t limit) {
     if (fd_ < 0 || finished_) raiseRuntime(RuntimeError::PathFileAccess, target_);
     flush();
     if (const int error = injectedFault(Step::Write, target_)) fail(error);
-    uint64_t copied = 0;
+    ContentSum copied;
     if (const int error = fs::readPieces(fd, [&](std::string_view piece) {
-            copied += piece.size();
-            if (copied > limit) return EFBIG;
+            if (copied.size() + piece.size() > limit) return EFBIG;
             if (!fs::writeAll(fd_, piece)) return errno;
+            copied.add(piece);
             written_.add(piece);
             return 0;
         }))
         fail(error);
+    return copied;
 }
 
 // The file takes fsync, not fdatasync: the permission bits set here are metadata that fdatasync

@@ -49,8 +49,9 @@ public:
     // finish().
     void write(std::string_view bytes);
     // Adds what the file open at `fd` holds, from its start, a piece at a time; more than `limit`
-    // bytes raise "file too large" for the target.
-    void writeFrom(int fd, uint64_t limit);
+    // bytes raise "file too large" for the target. Gives the sum of the bytes it added: what the
+    // new file holds, however the source changed meanwhile.
+    ContentSum writeFrom(int fd, uint64_t limit);
     // The content complete: the permission bits set and, for a durable file, the content on the
     // disk, so that only the rename is left. A second call does nothing.
     void finish();

@@ -295,15 +295,6 @@ int readPieces(int from, const std::function<int(std::string_view piece)>& each)
     }
 }
 
-int copyContents(int from, int to, uint64_t limit) {
-    uint64_t copied = 0;
-    return readPieces(from, [&](std::string_view piece) {
-        copied += piece.size();
-        if (copied > limit) return EFBIG;
-        return writeAll(to, piece) ? 0 : errno;
-    });
-}
-
 // With 0666 so that the process umask applies, exactly as for a file created under its own name.
 int createTemporaryBeside(const std::string& target, std::string& temporary) {
     removeAbandonedTemporaries(target);

@@ -11,10 +11,6 @@ namespace kestrium::fs {
 
 // Writes all of `bytes`, going on after an interrupted call; false (errno set) on a failure.
 bool writeAll(int fd, std::string_view bytes);
-// Copies what `from` holds, from its start, to the end of `to`, a fixed-size piece at a time so
-// that memory stays the same whatever the size, and stops with EFBIG once more than `limit` bytes
-// came. 0, or the errno of the failure.
-int copyContents(int from, int to, uint64_t limit = UINT64_MAX);
 // Creates a fresh temporary file beside `target` ("<target>.radXXXXX.tmp"), open for reading and
 // writing with 0666 less the umask, and locks it for as long as it is open, so that no save of
 // the same target takes it for abandoned. Temporaries of the target that a dead process left

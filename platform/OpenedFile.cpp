@@ -184,34 +184,4 @@ std::string OpenedFile::failure() const {
     }
 }
 
-bool OpenedFile::sameBytesAs(const OpenedFile& other) const {
-    if (!other.isOpen() || info_.st_size != other.info_.st_size) return false;
-    return sameBytesAs(other.fd_);
-}
-
-bool OpenedFile::sameBytesAs(int otherFd) const {
-    if (!isOpen() || otherFd < 0) return false;
-    constexpr size_t kPiece = 65536;
-    std::vector<char> mine(kPiece);
-    std::vector<char> theirs(kPiece);
-    for (off_t at = 0;;) {
-        const ssize_t got = ::pread(fd_, mine.data(), kPiece, at);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return false;
-        ssize_t matched = 0;
-        while (matched < got) {
-            const ssize_t read = ::pread(otherFd, theirs.data() + matched, static_cast<size_t>(got - matched), at + matched);
-            if (read < 0 && errno == EINTR) continue;
-            if (read <= 0) return false;
-            matched += read;
-        }
-        if (got == 0) {
-            char extra = 0;
-            return ::pread(otherFd, &extra, 1, at) == 0;
-        }
-        if (std::memcmp(mine.data(), theirs.data(), static_cast<size_t>(got)) != 0) return false;
-        at += got;
-    }
-}
-
 }  // namespace kestrium

@@ -48,17 +48,7 @@ public:
     std::string failure() const;
     // The file as the open descriptor finds it.
     const struct stat& info() const { return info_; }
-    // Its change time (st_ctim) in nanoseconds: what was opened is still the file judged only
-    // while this stays the same.
-    long long changeTime() const {
-        return static_cast<long long>(info_.st_ctim.tv_sec) * 1000000000LL + info_.st_ctim.tv_nsec;
-    }
     int descriptor() const { return fd_; }
-    // Whether both files hold the same bytes, read from their starts in fixed-size pieces; false
-    // when either cannot be read.
-    bool sameBytesAs(const OpenedFile& other) const;
-    // The same against a file open at `fd`, for reading.
-    bool sameBytesAs(int fd) const;
 
 private:
     OpenedFile(int fd, int error);

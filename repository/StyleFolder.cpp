@@ -4,12 +4,14 @@
 #include "kestrium/catalogue/Messages.h"
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
+#include "platform/ContentSum.h"
 #include "platform/FileLock.h"
 #include "platform/FileWriting.h"
 #include "platform/OpenedFile.h"
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 namespace kestrium {
 namespace {
@@ -17,32 +19,46 @@ namespace {
 // Raised from a lock that its folder refuses: the reader may not write the folder.
 struct FolderRefusesWriting {};
 
-// The file a copy on save is taken from, opened again beneath its folder with no link followed,
-// and only while the folder and the file are what the import judged: a regular file with one link.
-OpenedFile openCopySource(const Style::CopyOnSave& copy) {
-    const std::string path = fs::join(copy.sourceFolder, copy.relative);
-    const auto refuse = [&](const std::string& why) {
-        raiseRuntime(RuntimeError::PathFileAccess, path + " (the file the import took to copy into the style folder " + why + ")");
-    };
+// Refuses a copy on save, naming the file it is taken from and why.
+[[noreturn]] void refuseCopy(const Style::CopyOnSave& copy, const std::string& why) {
+    raiseRuntime(RuntimeError::PathFileAccess, fs::join(copy.sourceFolder, copy.relative) +
+                                                   " (the file the import took to copy into the style folder " + why + ")");
+}
+
+// What the import judged the file to hold.
+ContentSum judgedContent(const Style::CopyOnSave& copy) {
+    const std::optional<ContentSum> judged = ContentSum::parse(copy.content);
+    if (!judged) refuseCopy(copy, "was never judged by its content");
+    return *judged;
+}
+
+// The file a copy on save is taken from, opened again beneath its folder with no link followed:
+// a regular file with one link, of the size the import judged. Whatever folder now has the
+// folder's path, only the bytes judged are ever copied from it (copyWriter).
+OpenedFile openCopySource(const Style::CopyOnSave& copy, const ContentSum& judged) {
     const OpenedFile folder = OpenedFile::folder(copy.sourceFolder);
-    if (!folder.isOpen()) refuse("cannot be reached: its folder cannot be opened: " + folder.failure());
-    if (folder.info().st_dev != copy.folderDevice || folder.info().st_ino != copy.folderInode)
-        refuse("lies in a folder that is no longer the one the import read");
+    if (!folder.isOpen()) refuseCopy(copy, "cannot be reached: its folder cannot be opened: " + folder.failure());
     OpenedFile source = OpenedFile::beneathFolder(folder, copy.relative);
-    if (!source.isOpen()) refuse("cannot be opened: " + source.failure());
+    if (!source.isOpen()) refuseCopy(copy, "cannot be opened: " + source.failure());
     const struct stat& info = source.info();
-    if (!S_ISREG(info.st_mode) || info.st_nlink > 1 || info.st_dev != copy.fileDevice || info.st_ino != copy.fileInode ||
-        source.changeTime() != copy.fileChanged)
-        refuse("is no longer the file the import judged");
+    if (!S_ISREG(info.st_mode) || info.st_nlink > 1 || static_cast<uint64_t>(info.st_size) != judged.size())
+        refuseCopy(copy, "is no longer the file the import judged");
     return source;
 }
 
+// The sum is taken of the very bytes copied, not in a look before or after the copy: a file
+// rewritten while it is copied is refused too.
 FileBatch::Writer copyWriter(const Style::CopyOnSave& copy) {
-    return [copy](AtomicFile& file) { file.writeFrom(openCopySource(copy).descriptor(), copy.limit); };
+    return [copy](AtomicFile& file) {
+        const ContentSum judged = judgedContent(copy);
+        if (file.writeFrom(openCopySource(copy, judged).descriptor(), copy.limit) != judged)
+            refuseCopy(copy, "is no longer the file the import judged");
+    };
 }
 
+// A file found under the copy's name already holds the copy when it holds the bytes judged.
 std::function<bool(int fd)> sameContent(const Style::CopyOnSave& copy) {
-    return [copy](int fd) { return openCopySource(copy).sameBytesAs(fd); };
+    return [copy](int fd) { return ContentSum::ofFile(fd) == judgedContent(copy); };
 }
 
 }  // namespace

@@ -165,18 +165,16 @@ public:
     // A file that the style's next save copies into the style folder together with the style file,
     // committed as one (the frame template an import took from a legacy style's folder): the style
     // names it already, and it lands as that save commits. No descriptor is held meanwhile: the
-    // save opens the folder and the file again, and copies the file only while both are still what
-    // the import judged (device, inode and the file's change time), a regular file with one link.
+    // save opens the folder and the file again (beneath the folder, no link followed, a regular
+    // file with one link) and copies the file only while it holds the bytes the import judged.
+    // The file is known by what it holds: the device and inode numbers a mount hands out change
+    // with a remount, a copy of the folder or a FUSE node's life, and say nothing of its bytes.
     struct CopyOnSave {
         std::string name;          // its name in the style folder
         std::string sourceFolder;  // the real path of the folder it is copied from
         std::string relative;      // its path below that folder
-        unsigned long long folderDevice = 0;
-        unsigned long long folderInode = 0;
-        unsigned long long fileDevice = 0;
-        unsigned long long fileInode = 0;
-        long long fileChanged = 0;  // its change time (st_ctim) in nanoseconds: a file made anew under
-                                    // a reused inode number, or changed since, is not the one judged
+        std::string content;       // what it held when the import judged it: its size and a
+                                   // checksum of its bytes, "<size>:<checksum>"
         unsigned mode = 0;   // the copy's permission bits
         uint64_t limit = 0;  // the most bytes it may hold
     };

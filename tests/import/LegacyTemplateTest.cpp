@@ -17,6 +17,7 @@
 #include "kestrium/StyleImport.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/Supplementary.h"
+#include "platform/AtomicFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -676,35 +677,55 @@ TEST_F(LegacyTemplateTest, AHostsSecondImportBeforeItsSaveNotesTheCopyOnce) {
 }
 
 // The save, and an export that brings the copy in, copy the template only while the legacy file
-// and its folder are what the import judged, and never over a file: a legacy file swapped for
-// another (another inode) or removed since, a legacy folder exchanged for another, or a file put
-// under the template's name in the style folder fails the save or the export with the file named
-// and why, and nothing in the style folder changes.
-TEST_F(LegacyTemplateTest, ATemplateSwappedRemovedOrOvertakenBeforeTheSaveFailsItAndChangesNothing) {
+// holds the bytes the import judged, and never over a file. The file is known by what it holds,
+// never by the numbers a mount hands out: the same bytes in a new file (another inode, another
+// change time) or in a copy of the whole folder put in its path are copied. Other bytes, however
+// they came (rewritten in place with the same size, a new file renamed over it, a rewrite just as
+// the copy reads it), a file removed, or a file put under the template's name in the style folder
+// fail the save or the export with the file named and why, and nothing in the style folder changes.
+TEST_F(LegacyTemplateTest, ATemplateCopiedOnlyWhileItHoldsTheBytesTheImportJudged) {
     const std::string opt = writeLegacyStyleWithFrame();
     const std::string frame = stdfs::canonical(legacy).string() + "/Frame.dxf";
     const std::string folder = styleFolder("Std");
     const std::string judged = " (the file the import took to copy into the style folder ";
+    const std::string otherBytes = frame + judged + "is no longer the file the import judged";
+    // A new file under the template's name, made as an editor saves: written beside it, renamed over it.
+    const auto replaceWith = [&](const std::string& bytes) {
+        writeBytes(frame + ".new", bytes);
+        stdfs::rename(frame + ".new", frame);
+    };
     struct Change {
         const char* what;
         std::function<void()> change;
-        std::string said;  // in the failure's description
+        std::string said;  // in the failure's description; "" where the template is copied
     };
     const Change changes[] = {
-        {"the file swapped for another",
-         [&] {
-             // The old file stays, so that the new one cannot take its inode number.
-             stdfs::rename(frame, frame + ".old");
-             writeBytes(frame, "another frame");
-         },
-         frame + judged + "is no longer the file the import judged"},
-        {"the file removed", [&] { stdfs::remove(frame); }, frame + judged + "cannot be opened: "},
-        {"the folder exchanged for another",
+        {"the same bytes in a new file renamed over it", [&] { replaceWith("legacy frame"); }, ""},
+        {"the folder copied and the copy put in its path",
          [&] {
              stdfs::rename(legacy, legacy + ".old");
              stdfs::copy(legacy + ".old", legacy, stdfs::copy_options::recursive);
          },
-         frame + judged + "lies in a folder that is no longer the one the import read"},
+         ""},
+        {"its times and bits changed, its bytes not",
+         [&] {
+             const struct timespec times[2] = {{1, 0}, {1, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, frame.c_str(), times, 0), 0);
+             stdfs::permissions(frame, stdfs::perms::owner_read | stdfs::perms::owner_write);
+         },
+         ""},
+        {"other bytes of the same size written in place", [&] { writeBytes(frame, "LEGACY FRAME"); }, otherBytes},
+        {"other bytes in a new file renamed over it", [&] { replaceWith("another frame"); }, otherBytes},
+        {"the same bytes and more", [&] { replaceWith("legacy frame and more"); }, otherBytes},
+        {"other bytes written just as the copy reads the file",
+         [&] {
+             AtomicFile::setFaultHook([&](AtomicFile::Step step, const std::string& target) {
+                 if (step == AtomicFile::Step::Write && target.ends_with("/Frame.dxf")) writeBytes(frame, "LEGACY FRAME");
+                 return 0;
+             });
+         },
+         otherBytes},
+        {"the file removed", [&] { stdfs::remove(frame); }, frame + judged + "cannot be opened: "},
         {"another file put under its name in the style folder",
          [&] { writeBytes(folder + "/Frame.dxf", "the user's frame"); },
          folder + "/Frame.dxf (another file has the name; it is kept, and nothing was changed)"},
@@ -725,15 +746,21 @@ TEST_F(LegacyTemplateTest, ATemplateSwappedRemovedOrOvertakenBeforeTheSaveFailsI
         for (const Way& way : ways) {
             SCOPED_TRACE(std::string(c.what) + ", " + way.what);
             stdfs::remove_all(legacy + ".old");
-            stdfs::remove(frame + ".old");
             writeLegacyStyleWithFrame();
             style->ReadStyle();
             ASSERT_TRUE(style->Import(opt, logPath)) << readBytes(logPath);
             c.change();
             const auto before = test::treeSnapshot(folder);
-            const ComError error = test::expectComError(way.write);
-            EXPECT_NE(error.description().find(c.said), std::string::npos) << error.description();
-            EXPECT_EQ(test::treeSnapshot(folder), before);
+            if (c.said.empty()) {
+                EXPECT_NO_THROW(way.write());
+                EXPECT_EQ(readBytes(folder + "/Frame.dxf"), "legacy frame");
+                EXPECT_TRUE(savedStyleNames("$STYLE$\\Frame.dxf"));
+            } else {
+                const ComError error = test::expectComError(way.write);
+                EXPECT_NE(error.description().find(c.said), std::string::npos) << error.description();
+                EXPECT_EQ(test::treeSnapshot(folder), before);
+            }
+            AtomicFile::setFaultHook({});
             stdfs::remove(folder + "/Frame.dxf");
         }
     }

@@ -26,13 +26,18 @@ namespace {
 using test::FillProfile;
 
 // What a style's generator files do not bring back, and why. An entry that names the exported
-// or the imported value passes only for that value; one without them for any value. The README's
+// or the imported value passes only for that value; one without them for any value. One with a
+// condition passes only while the exported style's setting is not the value named. The README's
 // Limits list the same entries, word for word (checked below).
 struct Exception {
     const char* pattern;   // attribute IDs, "*" for any run of characters
     const char* exported;  // nullptr: any value
     const char* imported;  // nullptr: any value
     const char* reason;
+    struct Unless {
+        const char* id = nullptr;  // nullptr: the entry passes whatever the style holds
+        const char* value = nullptr;
+    } unless = {};
 };
 
 constexpr Exception kExceptions[] = {
@@ -62,8 +67,13 @@ constexpr Exception kExceptions[] = {
     {"Drawing.Format.PartNoEnclSize", nullptr, nullptr, "written only for a round part-number enclosure."},
     {"MaterialList.FixedLayout.*", nullptr, nullptr,
      "only the active material list's layout goes into the files; the fixed one is read back when no other is."},
-    {"MaterialList.VariableLayout.TextSize", nullptr, nullptr,
-     "written only while the variable material list is the active one."},
+    {"MaterialList.VariableLayout*", nullptr, nullptr,
+     "while another material list is the active one, nothing of the variable layout goes into the files: its "
+     "`MLType`, `RightSide`, `LineSpacing`, `TextSize`, `UserTextSize`, `TextWidth`, `TextWeight`, "
+     "`InsertBlankLines`, `Layout` and `ShowDividingLines` come back as the digits the active list leaves in their "
+     "switch positions say (where the catalogue places them with the fixed layout's, as the sample's does, as the "
+     "fixed layout's values), and its headings, columns and `DefaultDescriptionWidth` as the imported style had them.",
+     {"MaterialList.ActiveList", "Variable"}},
     {"*.UserTextSize", nullptr, nullptr, "written only while its text size is USER."},
     {"MaterialList.UserDefined.MLType", nullptr, nullptr,
      "written only while the user-defined material list is the active one."},
@@ -92,10 +102,18 @@ constexpr Exception kExceptions[] = {
      "its lines go into the drawing definition as they are, where nothing tells them from the section before them."},
 };
 
-bool excepted(const std::string& id, const std::string* exported = nullptr, const std::string* imported = nullptr) {
+// Whether an entry lets the setting `id` of the exported style `style` come back changed.
+bool excepted(const std::map<std::string, std::string>& style, const std::string& id,
+              const std::string* exported = nullptr, const std::string* imported = nullptr) {
     const auto matches = [](const char* wanted, const std::string* value) { return !wanted || (value && *value == wanted); };
+    const auto holds = [&](const Exception::Unless& unless) {
+        if (!unless.id) return true;
+        const auto found = style.find(unless.id);
+        return found == style.end() || found->second != unless.value;
+    };
     return std::any_of(std::begin(kExceptions), std::end(kExceptions), [&](const Exception& e) {
-        return test::matchesPattern(e.pattern, id) && matches(e.exported, exported) && matches(e.imported, imported);
+        return test::matchesPattern(e.pattern, id) && matches(e.exported, exported) && matches(e.imported, imported) &&
+               holds(e.unless);
     });
 }
 
@@ -167,7 +185,7 @@ protected:
         };
         for (const auto& id : test::differingSettings(exported, after)) {
             const std::string before = valueOf(exported, id), now = valueOf(after, id);
-            if (!excepted(id, &before, &now))
+            if (!excepted(exported, id, &before, &now))
                 ADD_FAILURE() << id << ": exported " << quoted(exported, id) << ", imported " << quoted(after, id);
         }
 
@@ -175,7 +193,7 @@ protected:
         // or its coming back proves nothing.
         if (profile == FillProfile::Every) {
             for (const auto& [id, place] : test::switchPlaces()) {
-                if (excepted(id)) continue;
+                if (excepted(exported, id)) continue;
                 EXPECT_NE(quoted(exported, id), quoted(fresh, id)) << id << " was not filled";
             }
         }
@@ -316,7 +334,35 @@ TEST_F(RoundTripTest, EachListedChangeIsWhatTheRoundTripDoes) {
         EXPECT_EQ(exported_[c.id], c.exported);
         EXPECT_EQ(imported_[c.id], c.imported);
         const std::string exported = c.exported, imported = c.imported;
-        EXPECT_TRUE(excepted(c.id, &exported, &imported));
+        EXPECT_TRUE(excepted(exported_, c.id, &exported, &imported));
+    }
+}
+
+// The variable layout's settings come back only while it is the active material list: with the
+// user-defined list active, each of its switched settings, changed from what a fresh style holds,
+// comes back changed, as the list says. (Active, the round trips above bring each back.)
+TEST_F(RoundTripTest, AnInactiveVariableLayoutLosesEachOfItsSettings) {
+    const std::pair<const char*, Variant> changed[] = {
+        {"MLType", Variant("COMPACT")},        {"RightSide", Variant(true)},
+        {"LineSpacing", Variant(int16_t{3})},  {"TextSize", Variant("LARGE")},
+        {"UserTextSize", Variant(2.5f)},       {"TextWidth", Variant(2.0f)},
+        {"TextWeight", Variant(int16_t{4})},   {"InsertBlankLines", Variant(true)},
+        {"Layout", Variant("Divided")},        {"ShowDividingLines", Variant(true)},
+    };
+    roundTrip(FillProfile::Userlist, [&](const std::shared_ptr<Style>& style) {
+        const bool validation = globalCheck()->ValidationEnabled();
+        globalCheck()->setValidationEnabled(false);
+        const ObjectRef layout = ObjectWalker::objectAt(style, "MaterialList.VariableLayout").object;
+        for (const auto& [name, value] : changed) layout->setProperty(name, value);
+        globalCheck()->setValidationEnabled(validation);
+    });
+    EXPECT_EQ(exported_["MaterialList.ActiveList"], "UserDefined");
+    for (const auto& [name, value] : changed) {
+        const std::string id = std::string("MaterialList.VariableLayout.") + name;
+        SCOPED_TRACE(id);
+        EXPECT_EQ(exported_[id], value.toString());
+        EXPECT_NE(imported_[id], exported_[id]);
+        EXPECT_TRUE(excepted(exported_, id, &exported_[id], &imported_[id]));
     }
 }
 

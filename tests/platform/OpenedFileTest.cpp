@@ -83,23 +83,6 @@ TEST_F(OpenedFileTest, AFifoOpensWithoutBlockingAndIsToldApartByItsType) {
     EXPECT_EQ(OpenedFile::exactly(top() + "/Link.dxf").error(), ELOOP);
 }
 
-TEST_F(OpenedFileTest, SameBytesComparesTheWholeContent) {
-    const std::string big(200000, 'x');
-    struct Case {
-        std::string other;
-        bool same;
-    };
-    const Case cases[] = {
-        {big, true}, {big.substr(1), false}, {big + "x", false}, {big.substr(0, 150000) + "y" + big.substr(150001), false},
-    };
-    writeBytes(top() + "/a", big);
-    for (const Case& c : cases) {
-        writeBytes(top() + "/b", c.other);
-        EXPECT_EQ(OpenedFile::exactly(top() + "/a").sameBytesAs(OpenedFile::exactly(top() + "/b")), c.same);
-    }
-    EXPECT_FALSE(OpenedFile::exactly(top() + "/a").sameBytesAs(OpenedFile::exactly(top() + "/missing")));
-}
-
 }  // namespace
 }  // namespace kestrium
 
