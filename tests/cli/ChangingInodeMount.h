@@ -1,6 +1,6 @@
 // The tests' own FUSE file system (tests/programs/ChangingInodeFs.cpp) over folder/backing, mounted
-// at folder/mnt while the object lives: a file not held open gets a new inode number at every
-// lookup, and, as asked, a folder's fsync answers EINVAL. Where it cannot be mounted here (no root,
+// at folder/mnt while the object lives: a file that no descriptor holds gets a new inode number
+// at every lookup, and, as asked, a folder's fsync answers EINVAL. Where it cannot be mounted here (no root,
 // no /dev/fuse, a build without libfuse3), unavailable() says why; whatever happens, the mount and
 // its process are gone once the object is.
 #pragma once

@@ -1,6 +1,6 @@
 // The changes of a style folder on file systems whose inode numbers change while a command runs,
 // or that refuse a folder's fsync. The tests' own FUSE file system hands out a new number at every
-// lookup of a file no one holds open, and can answer EINVAL to a folder's fsync; exfat-fuse hands
+// lookup of a file no one holds (by any descriptor), and can answer EINVAL to a folder's fsync; exfat-fuse hands
 // out new numbers once the kernel drops its cache. An export, an import with a template and a save
 // that copies a template leave there every file new, as on the test's own file system; where a
 // folder's fsync is refused, every command goes through and warns that the change may not survive
@@ -77,8 +77,8 @@ protected:
     }
 };
 
-// Every lookup of a file that no one holds open gives it another inode number: a command that
-// compares what it planned with what it finds by those numbers finds every file changed.
+// Every lookup of a file that no one holds gives it another inode number: a command that compares
+// what it planned with what it finds by those numbers finds every file changed.
 TEST_F(ChangingInodeTest, EveryChangeLeavesEveryFileNewWhereEachLookupGivesANewInodeNumber) {
     const test::ChangingInodeMount mount(install.dir() / "fuse", {});
     if (!mount.unavailable().empty()) GTEST_SKIP() << "no FUSE file system of the tests' own here: " << mount.unavailable();

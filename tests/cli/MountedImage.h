@@ -63,8 +63,6 @@ public:
 
     const std::string& unavailable() const { return why_; }
     const std::string& mountPoint() const { return mountPoint_; }
-    // The loop device the file system is mounted from now.
-    const std::string& loopDevice() const { return loops_.back(); }
 
     // Unmounts the file system and mounts it again (see above); "" when it is mounted again, else
     // why not.

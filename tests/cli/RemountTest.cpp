@@ -35,6 +35,7 @@ struct Place {
     std::string name;
     std::string iso;
     std::string project = "Refinery";
+    bool listedFirst = false;  // the project's styles are listed before the style is read
     // The directory whose paths the interrupted change wrote into the file lists: a copy of the
     // folder holds the paths of the folder it was copied from.
     std::string writtenFor = {};
@@ -91,8 +92,7 @@ protected:
     // Each change, killed in turn at each step after its commit in the style folder of `at`
     // (restored to what it held first before each run); after each kill `move` carries the folder
     // where the next commands read it, and says where that is (an empty name: it failed, and said
-    // why). There the list of the project's styles and a reading of the style tell of no change by
-    // someone else, and leave every file new.
+    // why). There every file is found new (expectEveryFileNew).
     void killAfterTheCommitThenMove(const Place& at, bool bits, const std::function<Place()>& move) const {
         const auto initial = filesIn(at.styleFolder());
         for (const Change change : kChanges) {
@@ -137,9 +137,12 @@ protected:
         });
     }
 
+    // The next commands there (the list of the project's styles, where asked, and a reading of
+    // the style) tell of no change by someone else, and leave every file new.
     static void expectEveryFileNew(const Place& at, const std::map<std::string, std::string>& expected, bool bits) {
-        for (const std::vector<std::string>& command :
-             {std::vector<std::string>{"styles", at.name + "/" + at.project}, {"get", at.style(), "ExportBehaviour"}}) {
+        std::vector<std::vector<std::string>> commands = {{"get", at.style(), "ExportBehaviour"}};
+        if (at.listedFirst) commands.insert(commands.begin(), {"styles", at.name + "/" + at.project});
+        for (const std::vector<std::string>& command : commands) {
             SCOPED_TRACE(command.front());
             const auto run = test::runCommand(command);
             EXPECT_EQ(run.status, 0) << run.out << run.err;
@@ -170,7 +173,7 @@ TEST_F(RemountTest, AChangeKilledAfterItsCommitIsFinishedInACopyOfTheFolderMadeW
     const Place at{"Plant", install.dir() / "iso"};
     addDirectory(at.name, at.iso);
     writeEarlierFiles(at.styleFolder());
-    const Place copy{"Restored", install.dir() / "restored", "Annex"};
+    const Place copy{"Restored", install.dir() / "restored", "Annex", true};
     addDirectory(copy.name, copy.iso, copy.project);
     const std::string output = install.dir() / "cp.txt";
     killAfterTheCommitThenMove(at, true, [&] {

@@ -1,11 +1,11 @@
 // A FUSE file system of the tests' own: a pass-through to a backing folder that hands out a new
 // inode number at every lookup of a file the kernel does not hold, as a FUSE file system without
-// numbers of its own does after a cache drop. Every entry it gives times out at once, so the kernel
-// keeps no name cached: a file that no one holds (open, or by any descriptor, or as a folder on the
-// way to one) is forgotten as soon as a call on it ends, and the next lookup of its name gives it
-// another number. A file someone holds keeps its number, as it does on any FUSE file system, so
-// that a descriptor compared with its name looked up just then is still the same file; anything
-// that compares numbers taken at two moments finds another file.
+// numbers of its own does after a cache drop. Right after each lookup it tells the kernel to forget
+// the name, so a file that no one holds (open, or by any descriptor, or as a folder on the way to
+// one) leaves the kernel's cache at once, and the next lookup of its name gives it another number.
+// A file someone holds stays in the kernel's cache and keeps its number, as on any FUSE file
+// system, so that a descriptor compared with its name looked up just then is still the same file;
+// anything that compares numbers taken at two moments finds another file.
 //
 //   test-changing-inode-fs [--refuse-folder-sync] [--keep-inodes] BACKING-FOLDER MOUNT-POINT
 //
@@ -16,8 +16,8 @@
 //
 // It runs in the foreground until the mount point is unmounted, one request at a time. Each node
 // holds an O_PATH descriptor of its backing file, and every call acts through it, so a rename or
-// removal never leaves a node pointing at another name. Locks are left to
-// the kernel, which keeps them itself for a file system that does not.
+// removal never leaves a node pointing at another name. Locks are left to the kernel, which keeps
+// them itself for a file system that does not.
 #define FUSE_USE_VERSION 34
 #include <fuse_lowlevel.h>
 

@@ -187,7 +187,7 @@ int waitForChild(int child);
 // Runs a program with its arguments (no shell) and waits for it: its exit status, -1 when a signal
 // ended it, 127 when it could not be started. What it prints goes to the file `output`.
 int runProgram(const std::vector<std::string>& arguments, const std::string& output);
-// The same without the wait: the program's process id (-1 when none could be made), for
+// The same without the wait: the program's process id (-1 when it could not be started), for
 // waitForChild or a signal.
 int startProgram(const std::vector<std::string>& arguments, const std::string& output);
 
