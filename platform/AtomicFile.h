@@ -50,8 +50,9 @@ public:
     // Adds what the file open at `fd` holds, from its start, a piece at a time; more than `limit`
     // bytes raise "file too large" for the target.
     void writeFrom(int fd, uint64_t limit);
-    // The content complete: the permission bits set and, for a durable file, the content on the
-    // disk, so that only the rename is left. A second call does nothing.
+    // The content complete: the permission bits set (until then the file is its owner's alone) and,
+    // for a durable file, the content on the disk, so that only the rename is left. A second call
+    // does nothing.
     void finish();
     // finish(), then the rename; a durable file's folder is synced so that the rename holds too.
     void commit();
