@@ -120,7 +120,7 @@ std::unique_ptr<ImportLog> ImportLog::open(const std::string& path, const Judge&
         refused = "its folder was replaced while the log was opened";
         return nullptr;
     }
-    if (bits) ::fchmod(log->fd_, *bits);
+    log->bits_ = bits;
     log->writer_ = std::make_unique<TextFileWriter>(log->fd_, path);
     return log;
 }
@@ -142,8 +142,10 @@ void ImportLog::writeLine(std::string_view line) {
     writer_->writeLine(line);
 }
 
-// The rename comes before the close, while the temporary is still locked, so that no sweep takes
-// it for abandoned.
+// The temporary was made for its owner alone, so that no one reads the log as it is written who
+// may not read it once it has its name: its bits come only now, the earlier log's, or those of a
+// file made under its own name. The rename comes before the close, while the temporary is still
+// locked, so that no sweep takes it for abandoned.
 void ImportLog::finish() {
     if (!writer_) raiseRuntime(RuntimeError::PathFileAccess, path_);
     try {
@@ -153,6 +155,7 @@ void ImportLog::finish() {
         throw;
     }
     writer_.reset();
+    (void)::fchmod(fd_, bits_.value_or(static_cast<mode_t>(fs::ownBits(0666))));
     if (::renameat(folder_, fs::fileName(temporary_).c_str(), folder_, name_.c_str()) != 0) {
         const int error = errno;
         discard();

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,7 @@ private:
     std::string temporary_;
     int folder_ = -1;
     int fd_ = -1;
+    std::optional<mode_t> bits_;  // the earlier log's; none: those of a new file
     std::unique_ptr<TextFileWriter> writer_;
 };
 

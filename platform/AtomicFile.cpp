@@ -48,11 +48,12 @@ AtomicFile::AtomicFile(std::string target, fs::Sync sync, Bits bits, unsigned gi
 }
 
 // A staged name lies in a folder of the batch's own: no sweep of abandoned temporaries looks for
-// it, so it needs no lock to tell it from one.
+// it, so it needs no lock to tell it from one. Like a temporary, it is made for its owner alone
+// (finish() gives it its bits).
 AtomicFile::AtomicFile(int folder, std::string name, std::string target, std::optional<unsigned> mode)
     : target_(std::move(target)), temporary_(std::move(name)), folder_(folder), sync_(fs::Sync::Durable), mode_(mode) {
     if (const int error = injectedFault(Step::Create, target_)) fs::raiseFileError(error, target_);
-    fd_ = ::openat(folder_, temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd_ = ::openat(folder_, temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ < 0) fs::raiseFileError(errno, target_);
 }
 
@@ -106,15 +107,23 @@ ContentSum AtomicFile::writeFrom(int fd, uint64_t limit) {
     return copied;
 }
 
-// The file takes fsync, not fdatasync: the permission bits set here are metadata that fdatasync
-// need not write, and a file kept private must not come back readable after a power cut. Without
-// the sync a power cut could leave the new name on an empty file.
+// The file was made for its owner alone, so that no one who may not read the target reads a part
+// of its content while it is written: only now that the content is whole does it get its bits.
+// Without a mode they are those a file made under its own name would have had, 0666 less the
+// umask; a file system that keeps bits of its own (FAT, exFAT) may refuse that change, and the
+// file then has the bits it would have had anyway. The file takes fsync, not fdatasync: the
+// permission bits are metadata that fdatasync need not write, and a file kept private must not
+// come back readable after a power cut. Without the sync a power cut could leave the new name on
+// an empty file.
 void AtomicFile::finish() {
     if (finished_) return;
     if (fd_ < 0) raiseRuntime(RuntimeError::PathFileAccess, target_);
     flush();
     buffer_ = {};
-    if (mode_ && ::fchmod(fd_, static_cast<mode_t>(*mode_)) != 0) fail(errno);
+    if (!mode_)
+        (void)::fchmod(fd_, static_cast<mode_t>(fs::ownBits(0666)));
+    else if (::fchmod(fd_, static_cast<mode_t>(*mode_)) != 0)
+        fail(errno);
     if (sync_ == fs::Sync::Durable) {
         if (const int error = injectedFault(Step::Sync, target_)) fail(error);
         if (::fsync(fd_) != 0) fail(errno);

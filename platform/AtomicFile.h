@@ -52,8 +52,9 @@ public:
     // bytes raise "file too large" for the target. Gives the sum of the bytes it added: what the
     // new file holds, however the source changed meanwhile.
     ContentSum writeFrom(int fd, uint64_t limit);
-    // The content complete: the permission bits set and, for a durable file, the content on the
-    // disk, so that only the rename is left. A second call does nothing.
+    // The content complete: the permission bits set (until then the file is its owner's alone) and,
+    // for a durable file, the content on the disk, so that only the rename is left. A second call
+    // does nothing.
     void finish();
     // finish(), then the rename; a durable file's folder is synced so that the rename holds too.
     void commit();

@@ -11,6 +11,13 @@
 // when the lock is released, so folders keep no trace of it; a waiter that then finds it held a
 // lock on a removed file tries again on the new one.
 //
+// Everyone who may write the folder must be able to open the lock file, or he could not wait on
+// it: its maker gives it the folder's group and the folder's write bits (as read and write) at
+// once, before he takes the lock on it. Made 0600 and given its bits a moment later, a lock file
+// may be found in between by someone who cannot open it yet: he waits for it as for a held lock.
+// One that still lacks its bits when his wait ends, left so by a maker killed in that moment, is
+// removed where its owner could have removed it himself, and made anew.
+//
 // Locks nest: a thread that already holds the lock of a file takes it again without waiting (the
 // outermost holder releases it). A wait that does not end within the timeout raises 75 with the
 // path and "locked by another process".
@@ -43,6 +50,17 @@ public:
 
     // The lock file that guards `guardedFile`.
     static std::string lockFilePath(std::string_view guardedFile);
+
+    // For tests: the steps of taking a lock and of releasing it, at each of which a test may make
+    // it fail or end the process. Create: the lock file is made; Bits: the file just made gets the
+    // folder's group and its bits; Lock: the lock is taken on the lock file; Remove: the lock file
+    // goes as the lock is released.
+    enum class Step { Create, Bits, Lock, Remove };
+    // Called before each step with the lock file's path; a nonzero result is the errno with which
+    // the step then fails, as its system call would have failed. The hook may end the process.
+    using FaultHook = std::function<int(Step step, const std::string& lockFile)>;
+    // The hook of the calling thread; an empty one removes it.
+    static void setFaultHook(FaultHook hook);
 
 private:
     void release();

@@ -295,12 +295,13 @@ int readPieces(int from, const std::function<int(std::string_view piece)>& each)
     }
 }
 
-// With 0666 so that the process umask applies, exactly as for a file created under its own name.
+// For its owner alone: whoever may read the folder could otherwise open it while its content is
+// written, whatever bits the finished file gets.
 int createTemporaryBeside(const std::string& target, std::string& temporary) {
     removeAbandonedTemporaries(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = target + "." + temporaryName();
-        int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) tryLockOpenFile(fd);
         if (fd >= 0 || errno != EEXIST) return fd;
     }

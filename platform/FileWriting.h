@@ -12,9 +12,10 @@ namespace kestrium::fs {
 // Writes all of `bytes`, going on after an interrupted call; false (errno set) on a failure.
 bool writeAll(int fd, std::string_view bytes);
 // Creates a fresh temporary file beside `target` ("<target>.radXXXXX.tmp"), open for reading and
-// writing with 0666 less the umask, and locks it for as long as it is open, so that no save of
-// the same target takes it for abandoned. Temporaries of the target that a dead process left
-// behind are removed first. -1 (errno set) when none can be made.
+// writing with 0600 (its caller gives it its bits once its content is whole), and locks it for as
+// long as it is open, so that no save of the same target takes it for abandoned. Temporaries of
+// the target that a dead process left behind are removed first. -1 (errno set) when none can be
+// made.
 int createTemporaryBeside(const std::string& target, std::string& temporary);
 // Removes the temporaries of `target` ("<target>.radXXXXX.tmp") that no one holds locked and
 // that were last written at least `olderThan` ago: what a process that died while writing one

@@ -9,13 +9,17 @@
 #include "repository/StyleFixture.h"
 #include "support/TestInstall.h"
 
+#include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -362,6 +366,102 @@ TEST_F(SharedFolderTest, WhatAnotherUserLeftIsActedOnOnlyWhereHeCouldHaveDoneItH
             }
         }
     }
+}
+
+// Watches a folder as the planter, opening every file in it as it appears and as it is written,
+// until told to stop (`stop` readable); then reads all that the files it could open hold. What it
+// saw goes to `report`: how many files appeared, a line, and the bytes read.
+int startWatcher(const std::string& folder, int ready, int stop, const std::string& report) {
+    return test::startChildProcess([=] {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kPlanterGroup, kPlanterGroup, kPlanterGroup) != 0 ||
+            ::setresuid(kPlanter, kPlanter, kPlanter) != 0)
+            throw std::runtime_error("cannot become the planter");
+        const int events = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        const int watched = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (events < 0 || watched < 0 || ::inotify_add_watch(events, folder.c_str(), IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE) < 0)
+            throw std::runtime_error("cannot watch the folder");
+        if (::write(ready, "r", 1) != 1) throw std::runtime_error("cannot say so");
+        int appeared = 0;
+        std::set<std::string> openedNames;
+        std::vector<int> opened;
+        alignas(struct inotify_event) char buffer[1 << 16];
+        for (bool stopping = false;;) {
+            struct pollfd waits[2] = {{events, POLLIN, 0}, {stop, POLLIN, 0}};
+            if (!stopping && ::poll(waits, 2, -1) < 0) continue;
+            stopping = stopping || waits[1].revents != 0;
+            const ssize_t got = ::read(events, buffer, sizeof buffer);
+            if (got <= 0) {
+                if (stopping) break;
+                continue;
+            }
+            for (const char* at = buffer; at < buffer + got;) {
+                const auto* event = reinterpret_cast<const struct inotify_event*>(at);
+                at += sizeof(struct inotify_event) + event->len;
+                if (event->len == 0) continue;
+                appeared += (event->mask & IN_CREATE) != 0;
+                if (openedNames.count(event->name) != 0) continue;
+                const int fd = ::openat(watched, event->name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+                if (fd < 0) continue;
+                openedNames.insert(event->name);
+                opened.push_back(fd);
+            }
+        }
+        std::string read;
+        for (const int fd : opened) {
+            char piece[4096];
+            for (off_t offset = 0;;) {
+                const ssize_t got = ::pread(fd, piece, sizeof piece, offset);
+                if (got <= 0) break;
+                read.append(piece, static_cast<size_t>(got));
+                offset += got;
+            }
+        }
+        writeBytes(report, std::to_string(appeared) + "\n" + read);
+    });
+}
+
+// A style file only its owner may read is saved again and again (umask 022), while the planter,
+// who may read the style folder and its staging folder, opens every file there as it appears: no
+// staged file lets him in before it has the style file's bits, so he never reads a byte of it.
+TEST_F(SharedFolderTest, AReaderOfTheStagingFolderNeverReadsAPrivateStyleFileAsItIsSaved) {
+    if (::geteuid() != 0) GTEST_SKIP() << "watching the folder as one user while another saves takes root";
+    ASSERT_EQ(::chmod(file("Standard.xml").c_str(), 0600), 0);
+    int ready[2] = {-1, -1};
+    int stop[2] = {-1, -1};
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(stop), 0);
+    const std::string report = scratch() + "/watched";
+    const int watcher = startWatcher(staging(), ready[1], stop[0], report);
+    ::close(ready[1]);
+    char signal = 0;
+    ASSERT_EQ(::read(ready[0], &signal, 1), 1) << "the watcher watches";
+    constexpr int kSaves = 20;
+    const int saved = test::inChildProcess([&] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kVictimGroup) != 0 || ::setuid(kVictim) != 0)
+            throw std::runtime_error("cannot become the victim");
+        ::umask(022);
+        for (int i = 0; i < kSaves; ++i) {
+            const auto run = test::runCommand(
+                {"set", kStyle, "ExportBehaviour", i % 2 == 0 ? "ALWAYS EXPORT" : "EXPORT WHEN CHANGED"});
+            if (run.status != 0) throw std::runtime_error(run.err);
+        }
+    });
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(::write(stop[1], "s", 1), 1);
+    EXPECT_EQ(test::waitForChild(watcher), 0);
+    for (int fd : {ready[0], stop[0], stop[1]}) ::close(fd);
+    const std::string watched = readBytes(report);
+    const size_t lineEnd = watched.find('\n');
+    ASSERT_NE(lineEnd, std::string::npos);
+    EXPECT_GE(std::stoi(watched.substr(0, lineEnd)), kSaves) << "every save's staged file appeared to him";
+    const std::string read = watched.substr(lineEnd + 1);
+    for (const char* content : {"ExportBehaviour", "StyleType"})
+        EXPECT_EQ(read.find(content), std::string::npos) << "he read the style file: " << read.substr(0, 200);
+    struct stat style {};
+    ASSERT_EQ(::stat(file("Standard.xml").c_str(), &style), 0);
+    EXPECT_EQ(style.st_mode & 07777, 0600);
+    EXPECT_EQ(style.st_uid, kVictim);
+    EXPECT_NE(readBytes(file("Standard.xml")).find("EXPORT WHEN CHANGED"), std::string::npos);
 }
 
 }  // namespace

@@ -6,8 +6,12 @@
 #include "import/ImportTestBase.h"
 #include "kestrium/StyleImport.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <set>
 
 namespace kestrium {
 namespace {
@@ -120,6 +124,50 @@ TEST_F(ImportLogTest, ARefusedLogPathIsTheOutcomeAndNothingRuns) {
         // The object model's call says the same through the style.
         EXPECT_FALSE(fragment ? style->ImportStyleFragment(legacy + "/Std.opt", notes) : style->Import(legacy + "/Std.opt", notes));
         EXPECT_EQ(readBytes(notes), "my notes");
+    }
+}
+
+// The log is read by no one as it is written who may not read it once it has its name: its
+// temporary is its owner's alone until the import ends, and the log then has the earlier log's
+// bits, or for a new log 0666 less the umask.
+TEST_F(ImportLogTest, TheLogIsItsOwnersAloneUntilItHasItsNameAndItsBits) {
+    struct Case {
+        const char* name;
+        std::optional<mode_t> earlier;
+        mode_t umask;
+        mode_t finished;
+    };
+    const Case cases[] = {
+        {"a new log", {}, 022, 0644},
+        {"a new log, another umask", {}, 027, 0640},
+        {"an earlier log's bits", 0664, 077, 0664},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stdfs::remove(logPath);
+        if (c.earlier) {
+            writeBytes(logPath, "[Import started at 01/02/2026 10:00:00 ]\r\n\r\n[Import completed]\r\n");
+            stdfs::permissions(logPath, stdfs::perms(*c.earlier));
+        }
+        const mode_t umask = ::umask(c.umask);
+        StyleImport import(style, legacy + "/Std.opt", logPath);
+        std::set<mode_t> whileWritten;
+        import.setProgress([&](const std::string&) {
+            for (const auto& entry : stdfs::directory_iterator(stdfs::path(logPath).parent_path())) {
+                struct stat info {};
+                const std::string name = entry.path().filename().string();
+                if (name.starts_with(stdfs::path(logPath).filename().string() + ".") && ::lstat(entry.path().c_str(), &info) == 0)
+                    whileWritten.insert(info.st_mode & 07777);
+            }
+        });
+        EXPECT_TRUE(import.Import());
+        std::string name;
+        import.SaveStyle(name);
+        ::umask(umask);
+        EXPECT_EQ(whileWritten, std::set<mode_t>{0600});
+        struct stat finished {};
+        ASSERT_EQ(::lstat(logPath.c_str(), &finished), 0);
+        EXPECT_EQ(finished.st_mode & 07777, c.finished);
     }
 }
 

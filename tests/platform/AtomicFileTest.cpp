@@ -10,8 +10,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace kestrium {
@@ -112,6 +116,70 @@ TEST(AtomicFile, AFileDroppedUncommittedLeavesNothing) {
         file.finish();
     }
     EXPECT_EQ(treeSnapshot(dir.path()), before);
+}
+
+// No one who may not read the finished file reads a part of its content: the temporary beside the
+// target and a staged file are their owner's alone while the content is written, and take their
+// bits, the same as ever, once it is whole.
+TEST(AtomicFile, TheFileIsItsOwnersAloneWhileItIsWrittenAndThenTakesItsBits) {
+    using Bits = AtomicFile::Bits;
+    struct Case {
+        const char* name;
+        bool staged;
+        mode_t umask;
+        std::optional<mode_t> old;  // the target's bits, when there is one
+        Bits bits;                  // beside the target
+        unsigned mode;              // given (staged: 0 for none)
+        mode_t finished;
+    };
+    const Case cases[] = {
+        {"a new file", false, 022, {}, Bits::FromOld, 0, 0644},
+        {"a new file, fresh, with another umask", false, 027, {}, Bits::Fresh, 0, 0640},
+        {"an old file's bits", false, 022, 0604, Bits::FromOld, 0, 0604},
+        {"an old file's bits, kept", false, 077, 0664, Bits::Kept, 0, 0664},
+        {"the bits given", false, 077, {}, Bits::Given, 0664, 0664},
+        {"a staged file without bits", true, 002, {}, Bits::Fresh, 0, 0664},
+        {"a staged file with bits", true, 022, {}, Bits::Fresh, 0755, 0755},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string target = dir / "out.xml";
+        if (c.old) {
+            writeBytes(target, "old\r\n");
+            std::filesystem::permissions(target, std::filesystem::perms(*c.old));
+        }
+        const mode_t umask = ::umask(c.umask);
+        // The file being written is the one in the folder that is not the target.
+        std::vector<mode_t> whileWritten;
+        AtomicFile::setFaultHook([&](Step step, const std::string&) {
+            for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+                struct stat info {};
+                if (step == Step::Write && entry.path() != target && ::lstat(entry.path().c_str(), &info) == 0)
+                    whileWritten.push_back(info.st_mode & 07777);
+            }
+            return 0;
+        });
+        if (c.staged) {
+            const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            {
+                AtomicFile file(folder, "staged.0", target, c.mode != 0 ? std::optional<unsigned>(c.mode) : std::nullopt);
+                file.write("new\r\n");
+                file.keep();
+            }
+            ::close(folder);
+        } else {
+            AtomicFile file(target, fs::Sync::Durable, c.bits, c.mode);
+            file.write("new\r\n");
+            file.commit();
+        }
+        AtomicFile::setFaultHook({});
+        ::umask(umask);
+        EXPECT_EQ(whileWritten, std::vector<mode_t>{0600});
+        struct stat finished {};
+        ASSERT_EQ(::lstat(c.staged ? (dir / "staged.0").c_str() : target.c_str(), &finished), 0);
+        EXPECT_EQ(finished.st_mode & 07777, c.finished);
+    }
 }
 
 }  // namespace

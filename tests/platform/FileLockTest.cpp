@@ -183,14 +183,20 @@ constexpr uid_t kLockLeaver = 65534;
 constexpr gid_t kSharedGroup = 65534;
 constexpr uid_t kLockTaker = 65533;
 
-// Runs `work` in a child that has become `user` (its own group `user`, its supplementary groups
-// `groups`); what it raised, if anything, is handed back.
-std::optional<std::string> asLockUser(uid_t user, const std::vector<gid_t>& groups, const std::string& scratch,
-                                      const std::function<void()>& work) {
-    const std::string said = scratch + "/said";
+// A user as a child process becomes him: his user, his own group and his supplementary groups.
+struct LockUser {
+    uid_t uid;
+    gid_t gid;
+    std::vector<gid_t> groups;
+};
+
+// Starts `work` in a child that has become `user`; the description of what it raised, if
+// anything, goes to the file `said`.
+int startAsMember(const LockUser& user, const std::string& said, const std::function<void()>& work) {
     std::filesystem::remove(said);
-    const int status = test::inChildProcess([&] {
-        if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
+    return test::startChildProcess([&] {
+        if (::setgroups(user.groups.size(), user.groups.data()) != 0 || ::setresgid(user.gid, user.gid, user.gid) != 0 ||
+            ::setresuid(user.uid, user.uid, user.uid) != 0)
             throw std::runtime_error("cannot become the user");
         try {
             work();
@@ -198,30 +204,57 @@ std::optional<std::string> asLockUser(uid_t user, const std::vector<gid_t>& grou
             test::writeBytes(said, error.description());
         }
     });
-    EXPECT_EQ(status, 0);
+}
+
+std::optional<std::string> saidIn(const std::string& said) {
     if (!std::filesystem::exists(said)) return std::nullopt;
     return test::readBytes(said);
+}
+
+// Runs `work` in a child that has become `user` (its own group `user`, its supplementary groups
+// `groups`); what it raised, if anything, is handed back.
+std::optional<std::string> asLockUser(uid_t user, const std::vector<gid_t>& groups, const std::string& scratch,
+                                      const std::function<void()>& work) {
+    const std::string said = scratch + "/said";
+    EXPECT_EQ(test::waitForChild(startAsMember({user, user, groups}, said, work)), 0);
+    return saidIn(said);
 }
 
 }  // namespace
 
 // A lock file is opened for writing by everyone who takes the lock, so it lets in whoever may
-// write its folder: the owner alone, the group too, or everyone.
+// write its folder: the owner alone, the group too, or everyone. It has those bits, and the
+// folder's group where the group may write the folder, before its maker takes the lock on it.
 TEST(FileLock, TheLockFilesBitsFollowTheFoldersWriteBits) {
     struct Case {
         mode_t folder;
         mode_t lock;
     };
+    // Root may give a file any group: the folder's is then another than his own.
+    const gid_t folderGroup = ::geteuid() == 0 ? kSharedGroup : ::getegid();
     for (const Case c : {Case{0755, 0600}, Case{0775, 0660}, Case{01777, 0666}, Case{0700, 0600}, Case{0757, 0606}}) {
         SCOPED_TRACE(std::to_string(c.folder));
         TempDir dir;
         const std::string folder = dir / "in";
         std::filesystem::create_directories(folder);
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(folder.c_str(), 0, folderGroup), 0);
+        }
         std::filesystem::permissions(folder, std::filesystem::perms(c.folder));
+        struct stat atLock {};
+        FileLock::setFaultHook([&](FileLock::Step step, const std::string& lockFile) {
+            if (step == FileLock::Step::Lock) {
+                EXPECT_EQ(::lstat(lockFile.c_str(), &atLock), 0);
+            }
+            return 0;
+        });
         {
             FileLock lock(folder + "/Std.xml");
             EXPECT_EQ(lockFileBits(folder + "/Std.xml"), c.lock);
         }
+        FileLock::setFaultHook({});
+        EXPECT_EQ(atLock.st_mode & 07777, c.lock) << "its bits come before the lock";
+        EXPECT_EQ(atLock.st_gid, (c.folder & S_IWGRP) ? folderGroup : ::getegid());
         std::filesystem::permissions(folder, std::filesystem::perms(0700));
     }
 }
@@ -291,6 +324,152 @@ TEST(FileLock, AnotherUsersLockFileThatNoOneHoldsStopsOnlyWhereHeCouldNotRemoveI
             struct stat still {};
             ASSERT_EQ(::lstat(lockFile.c_str(), &still), 0) << "his lock file stays";
             EXPECT_EQ(still.st_ino, left.st_ino);
+        }
+    }
+}
+
+// Two members of a team folder (0775, its group one both belong to) whose own groups differ, so
+// that a lock file left with its maker's group would shut the other out. The first is nobody,
+// whom the user database knows as a member of the folder's group (it is his own group there), so
+// that a lock file of his counts as one he could have removed himself; the second is a user the
+// database does not know.
+const LockUser kFirstMember{65534, 65532, {kSharedGroup}};
+const LockUser kSecondMember{65533, 65533, {kSharedGroup}};
+
+class TeamFolder {
+public:
+    explicit TeamFolder(mode_t mode) {
+        std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
+        std::filesystem::create_directories(scratch());
+        std::filesystem::permissions(scratch(), std::filesystem::perms(01777));
+        std::filesystem::create_directories(folder());
+        EXPECT_EQ(::chown(folder().c_str(), 0, kSharedGroup), 0);
+        std::filesystem::permissions(folder(), std::filesystem::perms(mode));
+    }
+    std::string folder() const { return dir / "team"; }
+    std::string guarded() const { return folder() + "/Std.xml"; }
+    std::string lockFile() const { return FileLock::lockFilePath(guarded()); }
+    std::string scratch() const { return dir / "scratch"; }
+
+    TempDir dir;
+};
+
+// The first member is held where he has made the lock file and not yet given it its bits (so that
+// the second cannot open it yet), or where he holds the lock; the second, started then, waits for
+// him and takes the lock once he lets it go, never both at once.
+TEST(FileLock, AMemberWaitsForAnotherMembersLockWhateverGroupsTheyHave) {
+    if (::geteuid() != 0) GTEST_SKIP() << "two members of a team folder take root to become";
+    struct Case {
+        const char* name;
+        std::optional<FileLock::Step> heldAt;  // none: while he holds the lock
+    };
+    for (const Case& c : {Case{"before his lock file has its bits", FileLock::Step::Bits}, Case{"while he holds the lock", {}}}) {
+        SCOPED_TRACE(c.name);
+        TeamFolder team(0775);
+        const std::string firstIn = team.scratch() + "/first in";
+        const std::string secondIn = team.scratch() + "/second in";
+        // Each notes that he holds the lock, and that the other does not.
+        const auto hold = [](const std::string& mine, const std::string& theirs) {
+            if (std::filesystem::exists(theirs)) throw std::runtime_error("both hold the lock");
+            test::writeBytes(mine, "");
+        };
+        int reached[2] = {-1, -1};
+        int go[2] = {-1, -1};
+        ASSERT_EQ(::pipe(reached), 0);
+        ASSERT_EQ(::pipe(go), 0);
+        const int first = startAsMember(kFirstMember, team.scratch() + "/first said", [&] {
+            ::close(reached[0]);
+            const auto pause = [&] {
+                char signal = 0;
+                if (::write(reached[1], "r", 1) != 1 || ::read(go[0], &signal, 1) != 1) ::_exit(3);
+            };
+            FileLock::setFaultHook([&](FileLock::Step step, const std::string&) {
+                if (c.heldAt && step == *c.heldAt) pause();
+                return 0;
+            });
+            FileLock lock(team.guarded());
+            hold(firstIn, secondIn);
+            if (!c.heldAt) pause();
+            std::filesystem::remove(firstIn);
+        });
+        ::close(reached[1]);
+        char signal = 0;
+        ASSERT_EQ(::read(reached[0], &signal, 1), 1) << "the first member got as far as he is held";
+        const int second = startAsMember(kSecondMember, team.scratch() + "/second said", [&] {
+            FileLock lock(team.guarded(), std::chrono::seconds(30));
+            hold(secondIn, firstIn);
+            std::filesystem::remove(secondIn);
+        });
+        // Time for him to give up, which he must not.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        int status = 0;
+        EXPECT_EQ(::waitpid(second, &status, WNOHANG), 0) << "the second waits";
+        EXPECT_EQ(::write(go[1], "g", 1), 1);
+        EXPECT_EQ(test::waitForChild(first), 0);
+        EXPECT_EQ(test::waitForChild(second), 0);
+        EXPECT_EQ(saidIn(team.scratch() + "/first said"), std::nullopt);
+        EXPECT_EQ(saidIn(team.scratch() + "/second said"), std::nullopt);
+        EXPECT_FALSE(std::filesystem::exists(team.lockFile()));
+        for (int fd : {reached[0], go[0], go[1]}) ::close(fd);
+    }
+}
+
+// The first member is killed at each step of taking the lock and of letting it go; the second
+// then takes the lock within his own short wait. A lock file killed before it had its bits, which
+// he cannot open, is taken over once his wait ends (a wait of none drawn out to a moment), where
+// its maker could have removed it himself; in a sticky folder he could not, and it is refused with
+// why and whose it is.
+TEST(FileLock, AMemberKilledAtAnyStepOfTakingTheLockHoldsUpTheOthersOnlyForTheirWait) {
+    if (::geteuid() != 0) GTEST_SKIP() << "two members of a team folder take root to become";
+    using Step = FileLock::Step;
+    struct Case {
+        Step killedAt;
+        mode_t folder;
+        std::chrono::milliseconds wait;
+        bool taken;
+    };
+    constexpr std::chrono::seconds kShortWait{1};
+    const Case cases[] = {
+        {Step::Create, 0775, kShortWait, true},
+        {Step::Bits, 0775, kShortWait, true},
+        {Step::Bits, 0775, std::chrono::seconds(0), true},
+        {Step::Bits, 02775, kShortWait, true},
+        {Step::Lock, 0775, kShortWait, true},
+        {Step::Remove, 0775, kShortWait, true},
+        {Step::Bits, 01777, kShortWait, false},
+        {Step::Lock, 01777, kShortWait, true},
+    };
+    constexpr const char* kSteps[] = {"create", "bits", "lock", "remove"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("killed at ") + kSteps[static_cast<int>(c.killedAt)] + " in a folder " +
+                     std::to_string(c.folder) + ", a wait of " + std::to_string(c.wait.count()) + " ms");
+        TeamFolder team(c.folder);
+        const int first = startAsMember(kFirstMember, team.scratch() + "/first said", [&] {
+            FileLock::setFaultHook([&](Step step, const std::string&) {
+                if (step == c.killedAt) ::_exit(test::kEndedAtStep);
+                return 0;
+            });
+            FileLock lock(team.guarded());
+        });
+        ASSERT_EQ(test::waitForChild(first), test::kEndedAtStep);
+        const std::string held = team.scratch() + "/held";
+        const int second = startAsMember(kSecondMember, team.scratch() + "/second said", [&] {
+            FileLock lock(team.guarded(), c.wait);
+            test::writeBytes(held, "");
+        });
+        EXPECT_EQ(test::waitForChild(second), 0);
+        const auto said = saidIn(team.scratch() + "/second said");
+        if (c.taken) {
+            EXPECT_EQ(said, std::nullopt);
+            EXPECT_TRUE(std::filesystem::exists(held));
+        } else {
+            EXPECT_EQ(said, "Path/File access error: " + team.lockFile() +
+                                " (the lock file cannot be opened for writing: Permission denied; it belongs to nobody)");
+            EXPECT_TRUE(std::filesystem::exists(team.lockFile())) << "his lock file stays";
+        }
+        // Where the folder's group may remove it, the lock file goes with the second's lock.
+        if (c.taken && (c.folder & S_ISVTX) == 0) {
+            EXPECT_FALSE(std::filesystem::exists(team.lockFile()));
         }
     }
 }
