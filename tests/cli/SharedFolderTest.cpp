@@ -464,6 +464,23 @@ TEST_F(SharedFolderTest, AReaderOfTheStagingFolderNeverReadsAPrivateStyleFileAsI
     EXPECT_NE(readBytes(file("Standard.xml")).find("EXPORT WHEN CHANGED"), std::string::npos);
 }
 
+// Root, running one command in the owner's style folder, makes the staging folder for the folder's
+// owner, not for himself: the owner's next changes go through, as they did before.
+TEST_F(SharedFolderTest, AnExportRunAsRootLeavesTheOwnerHisChanges) {
+    if (::geteuid() != 0) GTEST_SKIP() << "becoming another user takes root";
+    stdfs::remove_all(staging());
+    const auto asRoot = test::runCommand(argumentsOf(Command::Export));
+    ASSERT_EQ(asRoot.status, 0) << asRoot.out << asRoot.err;
+    struct stat made {};
+    ASSERT_EQ(::stat(staging().c_str(), &made), 0);
+    EXPECT_EQ(made.st_uid, kVictim) << "the staging folder is the folder owner's";
+    for (const Command command : {Command::Set, Command::Export}) {
+        const auto run = runAsVictim(argumentsOf(command), kClosed);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+    }
+    EXPECT_NE(readBytes(file("Standard.xml")).find("ALWAYS EXPORT"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace sharedfolder
 }  // namespace kestrium
