@@ -628,7 +628,8 @@ clsImport::TemplateCopy clsImport::copyTemplateIntoStyle(const OpenedFile& sourc
     const std::string target = fs::join(targetStyle_->Path(), fileName);
     const OpenedFile there = OpenedFile::exactly(target);
     if (there.isOpen())
-        return S_ISREG(there.info().st_mode) && ContentSum::ofFile(there.descriptor()) == content
+        return S_ISREG(there.info().st_mode) && static_cast<uint64_t>(there.info().st_size) == content.size() &&
+                       ContentSum::ofFile(there.descriptor()) == content
                    ? TemplateCopy::AlreadyThere
                    : TemplateCopy::Occupied;
     // Something that cannot be opened stands there (a link, say), or the look itself failed: only

@@ -46,14 +46,13 @@ bool sameFile(int folder, const std::string& name, const struct stat& open) {
     return ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(open, named);
 }
 
-// The errors of a folder where no file can be made at all, whatever its name.
+// The errors of a folder that refuses this user any new file, whatever its name. A full disk, a
+// quota or no free inode is no refusal: it is told as what it is.
 bool refusesNewFiles(int error) {
     switch (error) {
     case EACCES:
     case EPERM:
     case EROFS:
-    case ENOSPC:
-    case EDQUOT:
     case ENOENT:
     case ENOTDIR: return true;
     default: return false;

@@ -214,11 +214,10 @@ void moveAcrossFileSystems(const std::string& from, const std::string& to, bool 
 }
 
 // The cause in words, for the errors whose runtime text does not already say it: "Path/File
-// access error" alone cannot tell a full disk from a name that is too long.
+// access error" alone cannot tell a full disk from a name that is too long. Any other is told in
+// the system's words: "No space left on device" covers a full disk and no free inode alike.
 std::string causeOf(int error, RuntimeError kind) {
     switch (error) {
-    case ENOSPC: return "disk full";
-    case EDQUOT: return "disk quota exceeded";
     case EFBIG: return "file too large";
     case ENAMETOOLONG: return "name too long";
     case EACCES:

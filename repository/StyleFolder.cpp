@@ -9,6 +9,8 @@
 #include "platform/FileWriting.h"
 #include "platform/OpenedFile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <optional>
@@ -56,9 +58,15 @@ FileBatch::Writer copyWriter(const Style::CopyOnSave& copy) {
     };
 }
 
-// A file found under the copy's name already holds the copy when it holds the bytes judged.
+// A file found under the copy's name already holds the copy when it holds the bytes judged; one
+// of another size is not read.
 std::function<bool(int fd)> sameContent(const Style::CopyOnSave& copy) {
-    return [copy](int fd) { return ContentSum::ofFile(fd) == judgedContent(copy); };
+    return [copy](int fd) {
+        const ContentSum judged = judgedContent(copy);
+        struct stat info {};
+        return ::fstat(fd, &info) == 0 && static_cast<uint64_t>(info.st_size) == judged.size() &&
+               ContentSum::ofFile(fd) == judged;
+    };
 }
 
 }  // namespace

@@ -681,14 +681,16 @@ TEST_F(LegacyTemplateTest, AHostsSecondImportBeforeItsSaveNotesTheCopyOnce) {
 // never by the numbers a mount hands out: the same bytes in a new file (another inode, another
 // change time) or in a copy of the whole folder put in its path are copied. Other bytes, however
 // they came (rewritten in place with the same size, a new file renamed over it, a rewrite just as
-// the copy reads it), a file removed, or a file put under the template's name in the style folder
-// fail the save or the export with the file named and why, and nothing in the style folder changes.
+// the copy reads it), a file removed, or another file put under the template's name in the style
+// folder fail the save or the export with the file named and why, and nothing in the style folder
+// changes; the same bytes put there are taken as the copy.
 TEST_F(LegacyTemplateTest, ATemplateCopiedOnlyWhileItHoldsTheBytesTheImportJudged) {
     const std::string opt = writeLegacyStyleWithFrame();
     const std::string frame = stdfs::canonical(legacy).string() + "/Frame.dxf";
     const std::string folder = styleFolder("Std");
     const std::string judged = " (the file the import took to copy into the style folder ";
     const std::string otherBytes = frame + judged + "is no longer the file the import judged";
+    const std::string kept = folder + "/Frame.dxf (another file has the name; it is kept, and nothing was changed)";
     // A new file under the template's name, made as an editor saves: written beside it, renamed over it.
     const auto replaceWith = [&](const std::string& bytes) {
         writeBytes(frame + ".new", bytes);
@@ -726,9 +728,12 @@ TEST_F(LegacyTemplateTest, ATemplateCopiedOnlyWhileItHoldsTheBytesTheImportJudge
          },
          otherBytes},
         {"the file removed", [&] { stdfs::remove(frame); }, frame + judged + "cannot be opened: "},
+        {"the same bytes put under its name in the style folder",
+         [&] { writeBytes(folder + "/Frame.dxf", "legacy frame"); }, ""},
         {"another file put under its name in the style folder",
-         [&] { writeBytes(folder + "/Frame.dxf", "the user's frame"); },
-         folder + "/Frame.dxf (another file has the name; it is kept, and nothing was changed)"},
+         [&] { writeBytes(folder + "/Frame.dxf", "the user's frame"); }, kept},
+        {"other bytes of its size put under its name in the style folder",
+         [&] { writeBytes(folder + "/Frame.dxf", "LEGACY FRAME"); }, kept},
     };
     struct Way {
         const char* what;

@@ -94,11 +94,11 @@ TEST_F(FileBatchTest, AFailureBeforeTheCommitLeavesTheFolderAsItWasAndOneAfterIt
     };
     const Case cases[] = {
         {"the second new file cannot be made", file(Step::Create, 2, EACCES), {}, EACCES, "Permission denied: ", false},
-        {"the disk fills while the third file is written", file(Step::Write, 3, ENOSPC), {}, ENOSPC, "(disk full)", false},
+        {"the disk fills while the third file is written", file(Step::Write, 3, ENOSPC), {}, ENOSPC, "(No space left on device)", false},
         {"memory runs out while the second file is written", file(Step::Write, 2, 0), {}, 0, "", false},
         {"the last file cannot be synced", file(Step::Sync, 4, EIO), {}, EIO, "Input/output error", false},
         {"the staging folder cannot be synced", {}, FileBatch::Step::Sync, EIO, "Input/output error", false},
-        {"the journal cannot be written", {}, FileBatch::Step::Journal, ENOSPC, "(disk full)", false},
+        {"the journal cannot be written", {}, FileBatch::Step::Journal, ENOSPC, "(No space left on device)", false},
         {"the first rename fails", {}, FileBatch::Step::Rename, EIO, "Input/output error", true},
         {"a removal fails", {}, FileBatch::Step::Remove, EROFS, "(read-only file system)", true},
     };

@@ -203,9 +203,9 @@ TEST_F(StyleExportBatchTest, AFailureWhileTheFilesAreReplacedLeavesTheEarlierExp
     // The six new files are written and renamed in the order opl, ddf, pos, mld, vortan.fls,
     // v-tan.fls; the four removals come between them.
     const Case cases[] = {
-        {"the third file cannot be written", Step::Write, 3, ENOSPC, stdFile("Std.pos") + " (disk full)"},
+        {"the third file cannot be written", Step::Write, 3, ENOSPC, stdFile("Std.pos") + " (No space left on device)"},
         {"memory runs out writing the second file", Step::Write, 2, 0, "Out of memory"},
-        {"the file list cannot be made", Step::Create, 5, EDQUOT, stdFile("vortan.fls") + " (disk quota exceeded)"},
+        {"the file list cannot be made", Step::Create, 5, EDQUOT, stdFile("vortan.fls") + " (Disk quota exceeded)"},
     };
     auto style = styleWithEarlierExport();
     for (const Case& c : cases) {

@@ -14,9 +14,12 @@
 #include "repository/StyleFixture.h"
 #include "support/TestSupport.h"
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 
@@ -418,6 +421,60 @@ TEST_F(StyleTest, SavingIntoAFileOrFolderThatCannotBeWrittenIsRefusedUntouched) 
         EXPECT_EQ(readBytes(stylePath("Std")), before);
         for (const auto& entry : std::filesystem::directory_iterator(styleFolder("Std")))
             EXPECT_EQ(entry.path().filename(), "Std.xml") << "left behind";
+    }
+}
+
+// A volume that is full is told as full, never as a style file that may not be written: a save on
+// a volume with no free inode (the lock file cannot be made) or no free block (the new style file
+// cannot be written) names the file and the system's reason, and one on a read-only volume is
+// still told as no write access. Each volume is a small tmpfs put over the style folder in a
+// child process with a mount namespace of its own, so that nothing outside the child sees it.
+TEST_F(StyleTest, SavingOnAFullVolumeSaysItIsFullAndKeepsTheStyleFile) {
+    auto style = startWithStyle("Std", styleFile(""));
+    style->ReadStyle();
+    setState(kExportAndSavePending);
+    const std::string folder = styleFolder("Std");
+    const std::string bytes = readBytes(stylePath("Std"));
+    const std::string told = install.dir() / "told";  // what the child was told, outside its volume
+    const size_t pages = (bytes.size() + 4095) / 4096;
+    struct Case {
+        const char* what;
+        std::string options;  // the tmpfs's; it holds nothing but the style file
+        bool readOnly;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"no free inode", "nr_inodes=2", false, folder + "/Std.xml.lock (No space left on device)"},
+        {"no free block", "size=" + std::to_string(pages * 4096), false, folder + "/Std.xml (No space left on device)"},
+        {"read-only", "", true, "No write access to style xml file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(told);
+        const int status = test::inChildProcess([&] {
+            const auto tell = [&](const std::string& what) { test::writeBytes(told, what); };
+            const auto cannot = [&](const std::string& what) { tell("skip: " + what + ": " + std::strerror(errno)); };
+            if (::unshare(CLONE_NEWNS) != 0) return cannot("no mount namespace of its own");
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return cannot("no private mounts");
+            if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, c.options.c_str()) != 0) return cannot("no tmpfs");
+            test::writeBytes(stylePath("Std"), bytes);
+            if (c.readOnly && ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+                return cannot("no read-only remount");
+            std::string said = "saved";
+            try {
+                std::string name;
+                style->WriteStyle(name);
+            } catch (const ComError& error) {
+                said = error.description();
+            }
+            tell(said + (readBytes(stylePath("Std")) == bytes ? "\nkept" : "\nchanged"));
+        });
+        ASSERT_EQ(status, 0);
+        const std::string result = readBytes(told);
+        if (result.starts_with("skip: ")) GTEST_SKIP() << result.substr(6);
+        EXPECT_NE(result.find(c.said), std::string::npos) << result;
+        EXPECT_EQ(result.find("No write access") != std::string::npos, c.readOnly) << result;
+        EXPECT_TRUE(result.ends_with("\nkept")) << result;
     }
 }
 

@@ -239,7 +239,7 @@ void failStepsInTurn(int leastFailures, const std::function<void()>& prepare, Ru
         const char* words;
     };
     for (const Reason reason : {Reason{EIO, "Input/output error"}, Reason{EACCES, "Permission denied"},
-                                Reason{ENOSPC, "disk full"}}) {
+                                Reason{ENOSPC, "No space left on device"}}) {
         int failed = 0;
         for (int nth = 1;; ++nth) {
             SCOPED_TRACE(std::string(reason.words) + " at step " + std::to_string(nth));

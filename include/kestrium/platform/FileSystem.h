@@ -9,8 +9,8 @@
 //
 // Failures raise the runtime's file errors (53 file not found, 58 file already exists,
 // 70 permission denied, 75 path/file access error, 76 path not found) with the path as detail,
-// followed by the cause in brackets where the error's own text does not say it ("disk full",
-// "file too large", "name too long", ...).
+// followed by the cause in brackets where the error's own text does not say it ("No space left on
+// device" for a full disk or no free inode, "file too large", "name too long", ...).
 #pragma once
 
 #include "kestrium/Export.h"
