@@ -169,6 +169,14 @@ void SampleImportCalls(benchmark::State& state) {
                                "</STYLE>");
     for (const auto& entry : stdfs::directory_iterator(copyFolder))
         if (entry.path().filename() != "Copy.xml" && !entry.is_directory()) stdfs::remove(entry.path());
+    {
+        // Saved once, as any style that was ever changed: its staging folder is there.
+        auto root = std::make_shared<kestrium::Kestrium>();
+        auto target = styles(root)->Item(kestrium::Variant("Copy"));
+        target->ReadStyle();
+        std::string name;
+        target->WriteStyle(name);
+    }
     const std::string log = install.root() + "/import.log";
     std::map<long, long> calls;
     for (auto _ : state) {

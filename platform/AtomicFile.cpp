@@ -120,10 +120,11 @@ void AtomicFile::finish() {
     if (fd_ < 0) raiseRuntime(RuntimeError::PathFileAccess, target_);
     flush();
     buffer_ = {};
-    if (!mode_)
-        (void)::fchmod(fd_, static_cast<mode_t>(fs::ownBits(0666)));
-    else if (::fchmod(fd_, static_cast<mode_t>(*mode_)) != 0)
+    if (!mode_) {
+        if (const unsigned bits = fs::ownBits(0666); ::fchmod(fd_, static_cast<mode_t>(bits)) == 0) mode_ = bits;
+    } else if (::fchmod(fd_, static_cast<mode_t>(*mode_)) != 0) {
         fail(errno);
+    }
     if (sync_ == fs::Sync::Durable) {
         if (const int error = injectedFault(Step::Sync, target_)) fail(error);
         if (::fsync(fd_) != 0) fail(errno);
@@ -159,13 +160,14 @@ bool AtomicFile::renameIfFree() {
     return true;
 }
 
+// The bits are those finish() gave, where it could; only a file system that kept its own is asked.
 AtomicFile::Kept AtomicFile::keep() {
     finish();
     struct stat info {};
-    if (::fstat(fd_, &info) != 0) fail(errno);
+    if (!mode_ && ::fstat(fd_, &info) != 0) fail(errno);
     ::close(fd_);
     fd_ = -1;
-    return {written_, static_cast<unsigned>(info.st_mode & 07777)};
+    return {written_, mode_ ? *mode_ & 07777 : static_cast<unsigned>(info.st_mode & 07777)};
 }
 
 void AtomicFile::commit() {

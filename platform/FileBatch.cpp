@@ -126,8 +126,12 @@ public:
     // bytes.
     bool standsAt(const FolderHandle& folder, const std::string& name) {
         const auto now = folder.entry(name);
-        if (!now || (now->st_mode & S_IFMT) != (info.st_mode & S_IFMT)) return false;
-        if (fd_ >= 0 && now->st_dev == info.st_dev && now->st_ino == info.st_ino) return true;
+        return now && standsAt(folder, name, *now);
+    }
+    // The same, with what stands under the name now.
+    bool standsAt(const FolderHandle& folder, const std::string& name, const struct stat& now) {
+        if ((now.st_mode & S_IFMT) != (info.st_mode & S_IFMT)) return false;
+        if (fd_ >= 0 && now.st_dev == info.st_dev && now.st_ino == info.st_ino) return true;
         auto again = at(folder, name);
         return again && again->sum(folder.pathOf(name)) == sum(folder.pathOf(name));
     }
@@ -153,9 +157,11 @@ bool removeIfEmpty(const FolderHandle& folder, const std::string& name) {
 // The staging folder as another user left it, who could not have changed the style folder himself:
 // what stands there; nothing where it is the user's to use, or missing. Judged by what stands under
 // the name, so that one this user may not even open is named with its owner.
-std::optional<struct stat> foreignStaging(const FolderHandle& folder, const struct stat& folderInfo) {
+std::optional<struct stat> foreignStaging(const FolderHandle& folder, const std::function<const struct stat&()>& folderInfo) {
     const auto info = folder.entry(kStaging);
-    if (!info || !S_ISDIR(info->st_mode) || FolderHandle::ownerMayChange(folderInfo, *info)) return std::nullopt;
+    if (!info || !S_ISDIR(info->st_mode) || info->st_uid == ::geteuid() ||
+        FolderHandle::ownerMayChange(folderInfo(), *info))
+        return std::nullopt;
     return info;
 }
 
@@ -168,7 +174,7 @@ std::optional<struct stat> foreignStaging(const FolderHandle& folder, const stru
 FolderHandle openStaging(const FolderHandle& folder, const struct stat& folderInfo, bool& made) {
     made = false;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (const auto info = foreignStaging(folder, folderInfo)) {
+        if (const auto info = foreignStaging(folder, [&]() -> const struct stat& { return folderInfo; })) {
             if (attempt == 0 && removeIfEmpty(folder, kStaging)) continue;
             raiseRuntime(RuntimeError::PathFileAccess,
                          folder.pathOf(kStaging) + " (" + belongsTo(*info) +
@@ -384,10 +390,11 @@ void putInPlace(const Folders& at, const Plan& plan, std::vector<Staged>& staged
         const std::string stagedName = BatchJournal::stagedName(plan.id, i);
         raiseOnFault(Step::Rename, at.folder.pathOf(name));
         auto& old = staged[i].old;
+        const auto now = old ? at.folder.entry(name) : std::nullopt;
         bool placed = false;
-        if (!old || !at.folder.entry(name))
+        if (!now)
             placed = at.staging.renameToIfFree(stagedName, at.folder, name);
-        else if ((placed = old->standsAt(at.folder, name)))
+        else if ((placed = old->standsAt(at.folder, name, *now)))
             at.staging.renameTo(stagedName, at.folder, name);
         if (!placed) left.push_back(changedMeanwhile(at.folder.pathOf(name)));
     }
@@ -513,7 +520,7 @@ FileBatch::Recovery FileBatch::settle() {
     // Whoever left the journal or the staging folder must have been able to make the change himself;
     // nothing in a staging folder of anyone else's is touched (a change replaces it only where it is
     // empty).
-    if (const auto foreign = foreignStaging(*folder_, folderInfo())) {
+    if (const auto foreign = foreignStaging(*folder_, [this]() -> const struct stat& { return folderInfo(); })) {
         // Where no journal is there, the change replaces the folder if it is empty; one that this
         // user cannot even look into goes now if it is empty, and is named otherwise.
         struct stat journal {};

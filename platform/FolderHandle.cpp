@@ -23,7 +23,7 @@ FolderHandle::FolderHandle(std::string path, const std::string& reportAs) : path
 }
 
 FolderHandle::FolderHandle(FolderHandle&& other) noexcept
-    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {}
+    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), listed_(other.listed_) {}
 
 std::optional<FolderHandle> FolderHandle::inside(const FolderHandle& parent, const std::string& name) {
     const int fd = ::openat(parent.fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -126,24 +126,30 @@ std::string FolderHandle::userName(unsigned uid) {
     return "user " + std::to_string(uid);
 }
 
+// Read from the handle's own descriptor, which serves every look into the folder as well: no
+// second descriptor and no stream of the C library, whose opening costs more calls than the
+// listing itself. A listing after the first starts again from the folder's beginning.
 std::vector<std::string> FolderHandle::names() const {
     FileBatch::faultPoint(FileBatch::Step::List, path_);
-    const int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) fs::raiseFileError(errno, path_);
-    DIR* listing = ::fdopendir(fd);
-    if (!listing) {
-        const int error = errno;
-        ::close(fd);
-        fs::raiseFileError(error, path_);
+    if (listed_ && ::lseek(fd_, 0, SEEK_SET) != 0) fs::raiseFileError(errno, path_);
+    listed_ = true;
+    std::vector<std::string> names;
+    alignas(8) char buffer[32768];
+    for (;;) {
+        const ssize_t got = ::getdents64(fd_, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        // A failure (EIO from a bad disk, a share that dropped) is never taken for the end.
+        if (got < 0) fs::raiseFileError(errno, path_);
+        if (got == 0) break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..") names.emplace_back(name);
+            at += entry->d_reclen;
+        }
     }
-    try {
-        std::vector<std::string> found = namesOf(listing, path_);
-        ::closedir(listing);
-        return found;
-    } catch (...) {
-        ::closedir(listing);
-        throw;
-    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // readdir answers NULL both at the end and on a failure (EIO from a bad disk, a share that

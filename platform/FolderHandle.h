@@ -82,6 +82,7 @@ private:
 
     std::string path_;
     int fd_ = -1;
+    mutable bool listed_ = false;  // the descriptor's position is past the folder's start
 };
 
 }  // namespace kestrium

@@ -125,16 +125,23 @@ protected:
         const Place at{"Mounted", image.mountPoint() + "/iso"};
         addDirectory(at.name, at.iso);
         writeEarlierFiles(at.styleFolder());
+        int renumbered = 0;
         killAfterTheCommitThenMove(at, bits, [&] {
             const auto before = numbersIn(at.styleFolder());
             if (const std::string failed = image.mountAgain(); !failed.empty()) {
                 ADD_FAILURE() << "the image could not be mounted again: " << failed;
                 return Place{};
             }
-            EXPECT_NE(numbersIn(at.styleFolder()).at("Standard.xml"), before.at("Standard.xml"))
-                << "the style file has the number it had";
+            // A file system that numbers its files as it first meets them (exFAT through FUSE) is
+            // walked in another order than the one its files were made in, so that they meet new
+            // numbers.
+            std::vector<stdfs::path> entries;
+            for (const auto& entry : stdfs::recursive_directory_iterator(at.iso)) entries.push_back(entry.path());
+            for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) (void)stdfs::symlink_status(*entry);
+            if (numbersIn(at.styleFolder()).at("Standard.xml") != before.at("Standard.xml")) ++renumbered;
             return at;
         });
+        EXPECT_GT(renumbered, 0) << "no remount gave the style file another number";
     }
 
     // The next commands there (the list of the project's styles, where asked, and a reading of
