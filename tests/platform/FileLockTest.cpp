@@ -265,6 +265,39 @@ TEST(FileLock, TheLockFilesBitsFollowTheFoldersWriteBits) {
     }
 }
 
+// A step of taking the lock that fails is told with the lock file's path and the reason: a lock
+// file that could not get its bits goes, so that no one else finds it without them; one that
+// could not be removed as the lock was let go is taken by the next lock.
+TEST(FileLock, AStepThatFailsIsToldWithTheLockFile) {
+    using Step = FileLock::Step;
+    for (const Step failing : {Step::Create, Step::Bits, Step::Lock, Step::Remove}) {
+        SCOPED_TRACE(static_cast<int>(failing));
+        TempDir dir;
+        const std::string folder = dir / "team";
+        std::filesystem::create_directories(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms(0775));
+        const std::string guarded = folder + "/Std.xml";
+        FileLock::setFaultHook([&](Step step, const std::string&) { return step == failing ? EIO : 0; });
+        std::string said;
+        try {
+            FileLock lock(guarded);
+        } catch (const ComError& error) {
+            said = error.description();
+        }
+        FileLock::setFaultHook({});
+        if (failing == Step::Remove) {
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(lockFileBits(guarded), 0660u) << "left as the lock was let go";
+            FileLock next(guarded, std::chrono::milliseconds(10));
+        } else {
+            EXPECT_EQ(said, "Path/File access error: " + FileLock::lockFilePath(guarded) + " (Input/output error)");
+        }
+        if (failing == Step::Create || failing == Step::Bits) {
+            EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded)));
+        }
+    }
+}
+
 // What another user's lock file that no one holds means for whoever else may write the folder:
 // a lock file this program made, and a command of his left when it was killed, stops no one; one
 // he made only for himself (0644) is taken where he could have removed it himself, and otherwise
