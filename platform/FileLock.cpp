@@ -159,6 +159,21 @@ private:
     Clock::time_point since_;
 };
 
+// What follows the finding of a lock file that this user may not open for writing: its maker may
+// not have given it its bits yet, someone may hold it, or another user left it.
+enum class Next { TryAgain, Wait, Refuse };
+
+Next afterUnopenable(int folder, const std::string& name, const struct stat& where, Watched& watched,
+                     Clock::time_point deadline) {
+    const Unopenable judged = judgeUnopenable(folder, name, where);
+    if (judged == Unopenable::Gone) return Next::TryAgain;
+    if (judged == Unopenable::Held) return Clock::now() < deadline ? Next::Wait : Next::Refuse;
+    if (judged == Unopenable::Left) return Next::Refuse;
+    if (!watched.look(folder, name)) return Next::TryAgain;
+    if (Clock::now() < std::max(deadline, watched.since() + kLeastWatch)) return Next::Wait;
+    return watched.removeIfLeft(folder, name, where) ? Next::TryAgain : Next::Refuse;
+}
+
 }  // namespace
 
 // Open-file-description locks belong to the open file, not to the process, so two threads of one
@@ -211,16 +226,7 @@ FileLock::FileLock(std::string_view guardedFile, std::chrono::milliseconds timeo
         fs::raiseFileError(error, lockPath_);
     }
     // Anything but a file under the lock file's name is said for what it is, and never locked.
-    const auto refuseWhatStands = [&](unsigned mode) {
-        release();
-        raiseRuntime(RuntimeError::PathFileAccess, lockPath_ + " (is " + fs::kindOf(mode) + ", not a lock file)");
-    };
-    const auto refuseUnopenable = [&](int error, const struct stat& file) {
-        release();
-        raiseRuntime(RuntimeError::PathFileAccess, lockPath_ + " (the lock file cannot be opened for writing: " +
-                                                       std::strerror(error) + "; it belongs to " +
-                                                       FolderHandle::userName(file.st_uid) + ")");
-    };
+    const auto refuseWhatStands = [&](unsigned mode) { refuse("is " + fs::kindOf(mode) + ", not a lock file"); };
     const auto deadline = Clock::now() + timeout;
     auto pause = std::chrono::microseconds(200);
     const auto waitAWhile = [&] {
@@ -254,23 +260,11 @@ FileLock::FileLock(std::string_view guardedFile, std::chrono::milliseconds timeo
             const bool gone = !exists && errno == ENOENT;
             if (exists && !S_ISREG(there.st_mode)) refuseWhatStands(there.st_mode);
             if (exists && (error == EACCES || error == EPERM)) {
-                // A lock file this user may not open for writing: its maker may not have given it
-                // its bits yet, someone may hold it, or another user left it.
-                const Unopenable judged = judgeUnopenable(folder_, name, where);
-                if (judged == Unopenable::Gone) continue;
-                if (judged == Unopenable::Held && Clock::now() < deadline) {
-                    waitAWhile();
-                    continue;
-                }
-                if (judged == Unopenable::Unreadable) {
-                    if (!watched.look(folder_, name)) continue;
-                    if (Clock::now() < std::max(deadline, watched.since() + kLeastWatch)) {
-                        waitAWhile();
-                        continue;
-                    }
-                    if (watched.removeIfLeft(folder_, name, where)) continue;
-                }
-                refuseUnopenable(error, there);
+                const Next next = afterUnopenable(folder_, name, where, watched, deadline);
+                if (next == Next::Wait) waitAWhile();
+                if (next != Next::Refuse) continue;
+                refuse(std::string("the lock file cannot be opened for writing: ") + std::strerror(error) +
+                       "; it belongs to " + FolderHandle::userName(there.st_uid));
             }
             // Found, and gone before it could be looked at: tried again.
             if (gone && !making) continue;
@@ -315,16 +309,18 @@ FileLock::FileLock(std::string_view guardedFile, std::chrono::milliseconds timeo
             release();
             fs::raiseFileError(error, lockPath_);
         }
-        if (Clock::now() >= deadline) {
-            release();
-            raiseRuntime(RuntimeError::PathFileAccess, lockPath_ + " (locked by another process)");
-        }
+        if (Clock::now() >= deadline) refuse("locked by another process");
         waitAWhile();
     }
 }
 
 void FileLock::release() {
     if (folder_ >= 0) ::close(std::exchange(folder_, -1));
+}
+
+void FileLock::refuse(const std::string& why) {
+    release();
+    raiseRuntime(RuntimeError::PathFileAccess, lockPath_ + " (" + why + ")");
 }
 
 // The file is removed while still locked, so that no one can take a lock on it after us and then

@@ -64,6 +64,8 @@ public:
 
 private:
     void release();
+    // Releases the folder and raises 75 with the lock file's path and why.
+    [[noreturn]] void refuse(const std::string& why);
 
     std::string lockPath_;
     int fd_ = -1;      // -1 when an outer lock of this thread holds the file

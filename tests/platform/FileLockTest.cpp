@@ -5,10 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/AtomicFile.h"
+
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <grp.h>
 #include <optional>
+#include <random>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
@@ -259,6 +265,39 @@ TEST(FileLock, TheLockFilesBitsFollowTheFoldersWriteBits) {
     }
 }
 
+// A step of taking the lock that fails is told with the lock file's path and the reason: a lock
+// file that could not get its bits goes, so that no one else finds it without them; one that
+// could not be removed as the lock was let go is taken by the next lock.
+TEST(FileLock, AStepThatFailsIsToldWithTheLockFile) {
+    using Step = FileLock::Step;
+    for (const Step failing : {Step::Create, Step::Bits, Step::Lock, Step::Remove}) {
+        SCOPED_TRACE(static_cast<int>(failing));
+        TempDir dir;
+        const std::string folder = dir / "team";
+        std::filesystem::create_directories(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms(0775));
+        const std::string guarded = folder + "/Std.xml";
+        FileLock::setFaultHook([&](Step step, const std::string&) { return step == failing ? EIO : 0; });
+        std::string said;
+        try {
+            FileLock lock(guarded);
+        } catch (const ComError& error) {
+            said = error.description();
+        }
+        FileLock::setFaultHook({});
+        if (failing == Step::Remove) {
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(lockFileBits(guarded), 0660u) << "left as the lock was let go";
+            FileLock next(guarded, std::chrono::milliseconds(10));
+        } else {
+            EXPECT_EQ(said, "Path/File access error: " + FileLock::lockFilePath(guarded) + " (Input/output error)");
+        }
+        if (failing == Step::Create || failing == Step::Bits) {
+            EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded)));
+        }
+    }
+}
+
 // What another user's lock file that no one holds means for whoever else may write the folder:
 // a lock file this program made, and a command of his left when it was killed, stops no one; one
 // he made only for himself (0644) is taken where he could have removed it himself, and otherwise
@@ -472,6 +511,95 @@ TEST(FileLock, AMemberKilledAtAnyStepOfTakingTheLockHoldsUpTheOthersOnlyForTheir
             EXPECT_FALSE(std::filesystem::exists(team.lockFile()));
         }
     }
+}
+
+// Three users, two processes each, add their marks to one list under its lock; each life of a
+// process is ended at a random step of taking the lock, of writing the list or of letting the lock
+// go, and another started. Whatever a kill leaves (a lock file without its bits among them), every
+// mark a process saw saved, once it had let the lock go, is in the list: no change is lost to
+// another made at the same time.
+TEST(FileLock, UsersKilledAtRandomStepsLoseNoChange) {
+    if (::geteuid() != 0) GTEST_SKIP() << "three users take root to become";
+    // A folder everyone may write, not sticky, so that each may take over what another left.
+    TeamFolder team(0777);
+    const std::string list = team.folder() + "/list.txt";
+    test::writeBytes(list, "");
+    ::chmod(list.c_str(), 0666);
+    const LockUser users[] = {{65534, 65532, {}}, {65533, 65533, {}}, {65531, 65531, {}}};
+    constexpr int kProcessesEach = 2;
+    constexpr int kLivesEach = 3;        // lives that end of themselves, per process
+    constexpr int kMarksEachLife = 6;
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    struct Process {
+        LockUser user;
+        int slot = 0;
+        int lives = 0;     // begun
+        int finished = 0;  // ended of themselves
+        int running = -1;
+    };
+    std::vector<Process> processes;
+    for (const LockUser& user : users)
+        for (int i = 0; i < kProcessesEach; ++i) processes.push_back({user, static_cast<int>(processes.size())});
+    const auto seen = [&](const Process& p) { return team.scratch() + "/seen" + std::to_string(p.slot); };
+    const auto start = [&](Process& p) {
+        const int life = p.lives++;
+        p.running = startAsMember(p.user, team.scratch() + "/said" + std::to_string(p.slot), [&, life] {
+            // The step at which this life ends: one of the lock's four or the list's four, while one
+            // of its marks is added; a third of the lives reach no such mark and end of themselves.
+            std::mt19937 random(seed + static_cast<unsigned>(p.slot * 1000 + life));
+            const int endAtMark = std::uniform_int_distribution<int>(0, kMarksEachLife * 3 / 2 - 1)(random);
+            const int endAtStep = std::uniform_int_distribution<int>(0, 7)(random);
+            int mark = 0;
+            const auto maybeEnd = [&](int step) {
+                if (mark == endAtMark && step == endAtStep) ::_exit(test::kEndedAtStep);
+                return 0;
+            };
+            FileLock::setFaultHook([&](FileLock::Step step, const std::string&) { return maybeEnd(static_cast<int>(step)); });
+            AtomicFile::setFaultHook([&](AtomicFile::Step step, const std::string&) { return maybeEnd(4 + static_cast<int>(step)); });
+            for (; mark < kMarksEachLife; ++mark) {
+                const std::string text = std::to_string(p.slot) + "." + std::to_string(life) + "." + std::to_string(mark);
+                for (bool saved = false; !saved;) {
+                    try {
+                        FileLock lock(list, std::chrono::milliseconds(300));
+                        fs::writeFileAtomic(list, fs::readFile(list) + text + "\n");
+                        saved = true;
+                    } catch (const ComError&) {
+                        // Waited long enough, or something left in the way: tried again.
+                    }
+                }
+                fs::appendFile(seen(p), text + "\n");
+            }
+        });
+    };
+    for (Process& p : processes) start(p);
+    int ended = 0;
+    for (int running = static_cast<int>(processes.size()); running > 0;) {
+        int status = -1;
+        const pid_t child = ::waitpid(-1, &status, 0);
+        ASSERT_GT(child, 0);
+        Process& p = *std::find_if(processes.begin(), processes.end(), [&](const Process& one) { return one.running == child; });
+        p.running = -1;
+        --running;
+        ASSERT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == test::kEndedAtStep))
+            << "status " << status;
+        ended += WEXITSTATUS(status) == test::kEndedAtStep;
+        p.finished += WEXITSTATUS(status) == 0;
+        if (p.finished < kLivesEach) {
+            start(p);
+            ++running;
+        }
+    }
+    EXPECT_GT(ended, 0);
+    std::set<std::string> inList;
+    std::istringstream lines(test::readBytes(list));
+    for (std::string line; std::getline(lines, line);) inList.insert(line);
+    size_t marks = 0;
+    for (const Process& p : processes) {
+        std::istringstream saved(test::readBytes(seen(p)));
+        for (std::string mark; std::getline(saved, mark); ++marks) EXPECT_EQ(inList.count(mark), 1u) << "lost: " << mark;
+    }
+    EXPECT_GE(marks, processes.size() * kLivesEach * kMarksEachLife);
 }
 
 }  // namespace kestrium
