@@ -95,6 +95,7 @@ void addProjectsCommand(CLI::App& app, Host& host) {
         std::string name;
         auto project = projects->Copy(existing, folder, name);
         out() << "Project " << project->Name() << ": " << project->Path() << "\n";
+        for (const std::string& warning : projects->CopyWarnings()) err() << "Warning: " << warning << "\n";
     }));
 
     auto* remove = command->add_subcommand("remove", "Remove a project from the directory's list AND DELETE ITS "

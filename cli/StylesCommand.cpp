@@ -96,7 +96,9 @@ auto withHint(const char* hint, Action&& action) {
     try {
         return action();
     } catch (const ComError& error) {
-        if (error.number() != messageErrorNumber(22076) || error.source() != messageSource("Styles")) throw;
+        if (error.number() != messageErrorNumber(22076) || error.source() != messageSource("Styles") ||
+            !error.description().starts_with(messageText(22076)))
+            throw;
         raiseComError(error.number(), error.source(), error.description() + kCrLf + hint);
     }
 }
@@ -124,6 +126,7 @@ void copyStyle(Host& host, const StylesArguments& arguments) {
     auto styles = stylesAt(host, target);
     auto style = withHint(kCopyHint, [&] { return styles->Copy(existing, name); });
     out() << "Style " << style->Name() << ": " << style->Path() << "\n";
+    for (const std::string& warning : styles->CopyWarnings()) err() << "Warning: " << warning << "\n";
 }
 
 // By position, so that a style whose file has gone can still be removed.

@@ -25,7 +25,6 @@ constexpr size_t kIdLength = 8;
 // More than any style writes in one batch; a larger number is no journal of this program's.
 constexpr uint64_t kMostPuts = 1000;
 
-bool isId(std::string_view id) { return id.size() == kIdLength && id.find_first_not_of(kDigits) == std::string_view::npos; }
 
 // Not a secret, only a check that every byte the writer synced is there.
 std::string checksum(std::string_view bytes) {
@@ -122,6 +121,10 @@ bool BatchNames::mayAdd(std::string_view name) const {
 
 // Drawn afresh for each id, never from a generator's state: a process that forks (a host that runs
 // a command in a child) would otherwise hand its child the very ids it hands out itself next.
+bool BatchJournal::isId(std::string_view id) {
+    return id.size() == kIdLength && id.find_first_not_of(kDigits) == std::string_view::npos;
+}
+
 std::string BatchJournal::newId() {
     std::random_device device;
     uint64_t bits = (static_cast<uint64_t>(device()) << 32) | device();

@@ -77,6 +77,8 @@ public:
 
     // A fresh batch id: eight lower-case letters and digits.
     static std::string newId();
+    // Whether `id` is of the form newId() gives.
+    static bool isId(std::string_view id);
     static std::string stagedName(std::string_view id, size_t number);
     // Whether `name` is of the form of a staged name ("<id>.<number>"), whatever its batch; its
     // id, when it is.

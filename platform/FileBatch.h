@@ -115,9 +115,10 @@ public:
     static FolderHandle stagingFolder(const FolderHandle& folder);
 
     // For tests: the steps of a batch beyond writing its staged files (AtomicFile's hook covers
-    // those), and the looks into a folder before a change (a probe of whether it may be written, a
-    // listing), each of which a test may make fail or end the process at.
-    enum class Step { Journal, Rename, Remove, Sync, Probe, List };
+    // those), the looks into a folder before a change (a probe of whether it may be written, a
+    // listing), and a copy's steps (a folder made, a file copied), each of which a test may make
+    // fail or end the process at.
+    enum class Step { Journal, Rename, Remove, Sync, Probe, List, Folder, Copy };
     // Called before each step with the path it acts on; a nonzero result is the errno with which
     // the step then fails. The hook may throw or end the process instead.
     using FaultHook = std::function<int(Step step, const std::string& path)>;

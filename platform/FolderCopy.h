@@ -1,14 +1,28 @@
-// A folder's tree copied into a folder the program made, through descriptors only: each level is
-// opened from the one above without following a link, so nothing a link leads to is ever read, and
-// a link is copied as the link it is. Special files (FIFOs, sockets, devices) have nothing to copy.
-// The copy is durable once copyTree returns: every file is synced as it is written and every
-// folder once, after its entries are made; the caller syncs the folder that holds the copy.
+// A copy of a folder's tree, made whole under a working name of the program's own in a staging
+// folder, and only then given its name, never over anything: a copy that fails or is killed never
+// leaves a half copy under the name it was to have.
+//
+// Everything is read through descriptors, each level opened from the one above without following a
+// link, so nothing a link leads to is ever read: a link is copied as the link it is. Special files
+// (FIFOs, sockets, devices) have nothing to copy; they are left out and said (warnings()).
+//
+// What is made is the user's own, with bits from his own rules, never from whoever made the source:
+// a file takes the source's read, write and execute bits less the umask, never a set-id or sticky
+// bit; a folder the same, its set-group-id bit kept (a team folder keeps its group). A file is its
+// owner's alone until its content is whole, and a folder until its entries are; a file is read and
+// written a piece at a time, its holes kept where the file system keeps them.
+//
+// The working folder ("copy.<id>") holds a mark of the user's own while the copy is made. A later
+// copy removes only working folders of that form that are its user's and hold his mark: a folder
+// that anyone moved there under such a name is left as it is.
 #pragma once
 
 #include "platform/FolderHandle.h"
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrium {
 
@@ -17,16 +31,54 @@ public:
     // Whether the entry at `relative` (levels separated by "/") is left out.
     using Skip = std::function<bool(const std::string& relative)>;
 
-    // Copies what `from` holds into `to`, an empty folder; raises the file error of the first step
-    // that fails, with its path.
-    static void copyTree(const FolderHandle& from, const FolderHandle& to, const Skip& skip);
-    // Copies the file `name` of `from` into `to` as `as` (never over a file), with its bits; raises.
-    static void copyFile(const FolderHandle& from, const std::string& name, const FolderHandle& to, const std::string& as);
+    // Removes what copies that did not end left in `staging`, then makes the working folder there
+    // (with the bits of the folder `like`, once its copy is whole). Messages name what is in the
+    // copy by the path `shownAs` that it is to have. Raises.
+    FolderCopy(const FolderHandle& staging, const struct stat& like, const std::string& shownAs);
+    // A copy that was not placed is removed; what cannot go stays in the staging folder, where
+    // the next copy removes it.
+    ~FolderCopy();
+    FolderCopy(const FolderCopy&) = delete;
+    FolderCopy& operator=(const FolderCopy&) = delete;
+
+    // Copies what `from` holds into the copy; raises the file error of the first step that fails,
+    // with its path.
+    void copyTree(const FolderHandle& from, const Skip& skip);
+    // Copies the file `name` of `from` into the copy's top as `as` (never over a file); raises.
+    void copyFile(const FolderHandle& from, const std::string& name, const std::string& as);
+    // Makes the empty folder `relative` in the copy, where nothing has that name; raises.
+    void makeFolder(const std::string& relative);
+    // Whether the copy's top holds `name`.
+    bool holds(const std::string& name) const;
+
+    // Makes the copy durable and gives it the name `name` in `into`: false, and nothing changed,
+    // when something has that name. `into` is synced once the name is there. Raises.
+    bool place(const FolderHandle& into, const std::string& name);
+    // Whether the copy has its name: what follows place() and fails must then take it away.
+    bool placed() const { return placed_; }
+
+    // What was left out, and folder syncs that the file system does not offer, one sentence each.
+    const std::vector<std::string>& warnings() const { return warnings_; }
+
     // Removes `name` in `parent` with everything in it, never through a link; raises.
     static void removeTree(const FolderHandle& parent, const std::string& name);
 
 private:
-    static void copyLevel(const FolderHandle& from, const FolderHandle& to, const Skip& skip, const std::string& below);
+    void copyLevel(const FolderHandle& from, const FolderHandle& to, const Skip& skip, const std::string& below);
+    void copyFileInto(const FolderHandle& from, const std::string& name, const FolderHandle& to, const std::string& as);
+    // The bits a copy of a folder takes, and a folder made empty.
+    static unsigned folderBits(const struct stat& source);
+    void sync(const FolderHandle& folder);
+    static void sweep(const FolderHandle& staging);
+    static bool isMarked(const FolderHandle& staging, const std::string& name);
+
+    const FolderHandle& staging_;
+    std::string name_;
+    unsigned bits_ = 0;
+    std::optional<FolderHandle> folder_;
+    bool placed_ = false;
+    bool syncWarned_ = false;
+    std::vector<std::string> warnings_;
 };
 
 }  // namespace kestrium

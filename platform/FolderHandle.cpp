@@ -25,7 +25,8 @@ FolderHandle::FolderHandle(std::string path, const std::string& reportAs) : path
 FolderHandle::FolderHandle(FolderHandle&& other) noexcept
     : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), listed_(other.listed_) {}
 
-std::optional<FolderHandle> FolderHandle::inside(const FolderHandle& parent, const std::string& name) {
+std::optional<FolderHandle> FolderHandle::inside(const FolderHandle& parent, const std::string& name,
+                                                 const std::string& shownAs) {
     const int fd = ::openat(parent.fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
@@ -35,7 +36,7 @@ std::optional<FolderHandle> FolderHandle::inside(const FolderHandle& parent, con
                          parent.pathOf(name) + " (is " + fs::kindOf(info->st_mode) + ", not a folder of this program's)");
         fs::raiseFileError(error, parent.pathOf(name));
     }
-    return FolderHandle(parent.pathOf(name), fd);
+    return FolderHandle(shownAs.empty() ? parent.pathOf(name) : shownAs, fd);
 }
 
 FolderHandle::FolderHandle(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}

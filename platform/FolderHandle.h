@@ -32,8 +32,10 @@ public:
     // there) when it cannot.
     explicit FolderHandle(std::string path, const std::string& reportAs = {});
     // The folder `name` one level inside `parent`, not followed when a link; nothing when nothing
-    // has the name. Anything but a folder under the name raises, named for what it is.
-    static std::optional<FolderHandle> inside(const FolderHandle& parent, const std::string& name);
+    // has the name. Anything but a folder under the name raises, named for what it is. Messages
+    // name it `shownAs` where given (a folder made under a working name, for the path it is to have).
+    static std::optional<FolderHandle> inside(const FolderHandle& parent, const std::string& name,
+                                              const std::string& shownAs = {});
     FolderHandle(FolderHandle&& other) noexcept;
     ~FolderHandle();
     FolderHandle(const FolderHandle&) = delete;

@@ -7,7 +7,10 @@
 #include "kestrium/Style.h"
 #include "kestrium/Styles.h"
 #include "kestrium/catalogue/ClsAbsPath.h"
+#include "platform/FileBatch.h"
 #include "platform/FileLock.h"
+#include "platform/FolderCopy.h"
+#include "platform/FolderHandle.h"
 #include "platform/FileWriting.h"
 #include "repository/StyleFolder.h"
 #include "kestrium/platform/FileSystem.h"
@@ -18,6 +21,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -45,6 +49,9 @@ xml::Document loadProjectList(const std::string& listFile) {
 }
 
 bool holdsSeparator(std::string_view name) { return name.find_first_of("/\\") != std::string_view::npos; }
+
+// The directory folder's staging folder, where this program makes copies of projects and sweeps.
+bool isStagingName(std::string_view name) { return text::iequals(name, BatchJournal::kStagingFolder); }
 
 }  // namespace
 
@@ -121,7 +128,8 @@ std::shared_ptr<Project> Projects::Add(const std::string& strDirName, const std:
     if (ProjectNameExists(name)) return nullptr;
     // The folder is one level below the directory folder: a path would place it elsewhere, and
     // removing the project deletes its folder.
-    if (holdsSeparator(strDirName)) raiseMessage(22056, kProjectsClass);
+    if (holdsSeparator(strDirName) || isStagingName(strDirName) || isStagingName(name))
+        raiseMessage(22056, kProjectsClass);
     if (folderInUse(strDirName)) raiseMessage(22054, kProjectsClass);
     auto project = newProject(strDirName, name);
     const bool created = !project->DirExists();
@@ -202,7 +210,9 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
                                                const std::string& newProjectFolder,
                                                const std::string& newProjectName) {
     if (!existingProject) raiseRuntime(RuntimeError::ObjectNotSet);
-    if (!fs::isSingleLevelName(newProjectFolder) || !fs::isSingleLevelName(newProjectName))
+    copyWarnings_.clear();
+    if (!fs::isSingleLevelName(newProjectFolder) || !fs::isSingleLevelName(newProjectName) ||
+        isStagingName(newProjectFolder) || isStagingName(newProjectName))
         raiseMessage(22056, kProjectsClass);
     if (ProjectNameExists(newProjectName)) raiseMessage(22058, kProjectsClass);
     const std::string destination = fs::join(directoryPath(), newProjectFolder);
@@ -221,11 +231,14 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
     entry.setAttribute("Name", newProjectName);
     entry.setAttribute("Directory", newProjectFolder);
 
-    // The folder did not exist before (checked above), so a failure takes it away again: a retry
-    // then finds the name free.
+    // Copies into one directory run one at a time, under its list lock, so that a copy that a kill
+    // left half made in the staging folder is no running copy's: the next copy removes it.
+    const std::string listFile = listFilePath();
+    const FileLock listLock(listFile);
     // Every style of the project is copied under its lock, once an interrupted change of its
     // folder is finished, and without the library's working files (staging folders, lock files,
-    // temporaries); the locks are taken in one order, so two copies never wait for each other.
+    // temporaries) or its generator output; the locks are taken in one order, so two copies never
+    // wait for each other.
     auto styles = existingProject->Styles()->NewEnum();
     std::sort(styles.begin(), styles.end(),
               [](const auto& a, const auto& b) { return a->styleFilePath() < b->styleFilePath(); });
@@ -239,7 +252,7 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
         folders.emplace(style->Name(), folder);
     }
     const std::string source = existingProject->Path();
-    const auto working = [&](const std::string& relative) {
+    const auto leftOut = [&](const std::string& relative) {
         const size_t slash = relative.find('/');
         if (slash == std::string::npos) {
             // Beside the project's own files: a save's temporary, or the lock file of a file there.
@@ -249,27 +262,39 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
         }
         if (relative.find('/', slash + 1) != std::string::npos) return false;
         const auto folder = folders.find(relative.substr(0, slash));
-        return folder != folders.end() && folder->second.isWorkingName(relative.substr(slash + 1));
+        const std::string inner = relative.substr(slash + 1);
+        return folder != folders.end() && (folder->second.isWorkingName(inner) || StyleFolder::isOutputFolder(inner));
     };
 
-    const std::string listFile = listFilePath();
+    // The copy is made whole in the directory folder's staging folder and takes its name only
+    // then, never over anything; the directory folder is synced before the list names it.
+    std::optional<FolderHandle> staging;
+    std::optional<FolderCopy> copy;
     try {
-        fs::copyFolder(source, destination, working);
-        const FileLock lock(listFile);
+        const FolderHandle directory(directoryPath());
+        staging.emplace(FileBatch::stagingFolder(directory));
+        const FolderHandle from(source);
+        copy.emplace(*staging, from.info(), destination);
+        copy->copyTree(from, leftOut);
+        // The copied styles start without the generator output of the original.
+        for (const auto& [name, folder] : folders)
+            for (const std::string& output : StyleFolder::outputFolders()) copy->makeFolder(name + "/" + output);
+        if (!copy->place(directory, newProjectFolder)) raiseRuntime(RuntimeError::FileAlreadyExists, destination);
+        copyWarnings_ = copy->warnings();
         xml::Document list = loadProjectList(listFile);
         list.root().appendCopy(entry);
         list.save(listFile);
     } catch (const ComError& error) {
-        // The names were taken; what failed is the copy itself, whose reason the message carries.
-        ClsAbsPath::DeleteFolder(destination);
+        // What failed is the copy itself, whose reason the message carries (the file and why); a
+        // copy that was placed goes again, so that a retry finds the name free.
+        if (copy && copy->placed()) ClsAbsPath::DeleteFolder(destination);
+        copy.reset();
         raiseMessage(22058, kProjectsClass, error.description());
     }
 
     auto project = newProject(newProjectFolder, newProjectName);
     members_.add(project, newProjectName);
     project->writePendingData();
-    // The copied styles start without the generator output of the original.
-    for (const auto& style : project->Styles()->NewEnum()) style->ClearOutputFolders();
     return project;
 }
 

@@ -47,7 +47,6 @@ constexpr std::string_view kBeforeSections = " ";
 constexpr const char* kFontsObject = "Supplementary.Fonts";
 constexpr const char* kStyleFontFileName = "Fontstd.fif";
 
-constexpr const char* kOutputFolders[] = {"Messages", "Reports", "Drawings"};
 
 // The change state once the style file holds the settings: the save part cleared.
 int32_t savedState(int32_t state) {
@@ -442,7 +441,7 @@ bool Style::DeleteDir() const { return folder_.Delete(); }
 
 bool Style::ClearOutputFolders() const {
     if (Path().empty()) return false;
-    for (const char* name : kOutputFolders) {
+    for (const std::string& name : StyleFolder::outputFolders()) {
         const std::string folder = fs::join(Path(), name);
         try {
             fs::deleteFolder(folder);

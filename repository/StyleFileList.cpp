@@ -17,10 +17,14 @@
 #include "kestrium/Supplementary.h"
 #include "kestrium/VORTANFile.h"
 #include "kestrium/platform/FileSystem.h"
+#include "platform/FileWriting.h"
 #include "kestrium/platform/Text.h"
 #include "platform/FileBatch.h"
 #include "platform/TextFile.h"
 #include "repository/StyleData.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -88,10 +92,16 @@ void Style::ExportFLS() {
     const std::string listFile = fs::join(Path(), kFileList);
     std::string bytes = TextFileWriter::encodeLines(listFile, lines);
     // Each list keeps its own permission bits, as every generator file does; a copy made new takes
-    // the list's, as a copied file would.
+    // the list's, as a copied file would: all of them from a list of the user's own under this very
+    // name, and from another user's list or another spelling only its read, write and execute bits
+    // less the umask, never a set-id bit.
     const std::string copy = fs::join(Path(), kFileListCopy);
     const auto existingList = fs::resolve(listFile);
-    const unsigned listBits = existingList ? fs::permissionBits(*existingList).value_or(0) : 0;
+    unsigned listBits = 0;
+    struct stat listInfo {};
+    if (existingList && ::lstat(existingList->c_str(), &listInfo) == 0 && S_ISREG(listInfo.st_mode))
+        listBits = listInfo.st_uid == ::geteuid() && *existingList == listFile ? listInfo.st_mode & 07777
+                                                                               : fs::ownBits(listInfo.st_mode);
     stageGeneratorFiles([&](FileBatch& files) {
         files.replace(listFile, bytes, AtomicFile::Bits::Kept);
         files.replace(copy, std::move(bytes), AtomicFile::Bits::Kept, listBits);

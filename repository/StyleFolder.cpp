@@ -88,7 +88,9 @@ FileBatch::Recovery StyleFolder::settle() const {
 
 void StyleFolder::settleOrRaise(int message, std::string_view className) const {
     if (const FileBatch::Recovery found = settle(); found.state == FileBatch::Recovery::State::Unusable)
-        raiseMessage(message, className, unusableText(found));
+        // Told as what it is: the message's own text (a folder that exists, a copy that failed)
+        // would send the user looking for what is not there.
+        raiseComError(messageErrorNumber(message), messageSource(className), unusableText(found));
 }
 
 std::string StyleFolder::unusableText(const FileBatch::Recovery& found) {
@@ -134,6 +136,15 @@ std::string StyleFolder::settleForReading() const {
 void StyleFolder::addCopies(FileBatch& batch, const std::vector<Style::CopyOnSave>& copies) const {
     for (const Style::CopyOnSave& copy : copies)
         batch.add(fs::join(names_.folder, copy.name), copyWriter(copy), sameContent(copy), copy.mode);
+}
+
+const std::vector<std::string>& StyleFolder::outputFolders() {
+    static const std::vector<std::string> folders = {"Messages", "Reports", "Drawings"};
+    return folders;
+}
+
+bool StyleFolder::isOutputFolder(std::string_view name) {
+    return std::find(outputFolders().begin(), outputFolders().end(), name) != outputFolders().end();
 }
 
 bool StyleFolder::isWorkingName(std::string_view name) const {

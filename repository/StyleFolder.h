@@ -46,6 +46,10 @@ public:
     // Whether `name`, one level inside the style folder, is one of the library's own there (the
     // staging folder, the lock file), which a copy of the style never takes along.
     bool isWorkingName(std::string_view name) const;
+    // The folders one level inside the style folder that hold the generator's output, which a
+    // copy of the style starts without.
+    static const std::vector<std::string>& outputFolders();
+    static bool isOutputFolder(std::string_view name);
 
 private:
     BatchNames names_;

@@ -139,6 +139,8 @@ void Styles::ValidateNewStyleName(const std::string& name) const {
     const std::string upper = text::upper(name);
     for (const char* reserved : kReservedNames)
         if (upper == reserved) raiseMessage(22074, kStylesClass);
+    // The project folder's staging folder, where this program makes copies and sweeps.
+    if (text::iequals(name, BatchJournal::kStagingFolder)) raiseMessage(22074, kStylesClass);
     for (const auto& entry : members_)
         if (text::iequals(entry.value->Name(), name)) raiseMessage(22070, kStylesClass);
     if (!fs::isSingleLevelName(name)) raiseMessage(22076, kStylesClass);
@@ -183,17 +185,19 @@ void Styles::undoAdd(const std::shared_ptr<Style>& style, bool folderExisted, bo
     if (!fileExisted) tryStep([&] { fs::deleteFile(style->styleFilePath(), true); });
 }
 
-// A copy is made whole in the project folder's staging folder, under a name of the program's own,
-// and only then takes its place, never over anything; the project folder is synced before the list
-// names the style. Copies into one project run one at a time, under the project's list lock, so
-// that of two copies to one name the second finds the first's folder and is refused, and a copy
-// that a kill left half made in the staging folder is no running copy's: the next copy removes it.
+// A copy is made whole in the project folder's staging folder (FolderCopy), its output folders
+// made empty there, and only then takes its place, never over anything; the project folder is
+// synced before the list names the style. Copies into one project run one at a time, under the
+// project's list lock, so that of two copies to one name the second finds the first's folder and
+// is refused, and a copy that a kill left half made in the staging folder is no running copy's:
+// the next copy removes it.
 std::shared_ptr<Style> Styles::Copy(const std::shared_ptr<Style>& existingStyle, std::string& newStyleName) {
     writableProject();
     if (!existingStyle) raiseRuntime(RuntimeError::ObjectNotSet);
     if (newStyleName.empty()) newStyleName = existingStyle->Name();
     ValidateNewStyleName(newStyleName);
     auto style = newStyle(newStyleName);
+    copyWarnings_.clear();
 
     const FileLock listLock(listFilePath_);
     // The source is copied under its lock, once an interrupted change of it is finished: never a
@@ -207,51 +211,26 @@ std::shared_ptr<Style> Styles::Copy(const std::shared_ptr<Style>& existingStyle,
     const FolderHandle project(projectFolder());
     if (fs::resolve(style->Path())) raiseMessage(22076, kStylesClass);
     const FolderHandle staging = FileBatch::stagingFolder(project);
-    for (const std::string& left : staging.names()) {
-        try {
-            FolderCopy::removeTree(staging, left);
-        } catch (const ComError&) {
-            // What cannot go stays in the program's own folder, where it is in no one's way.
-        }
-    }
-    const std::string working = "copy." + BatchJournal::newId();
     const FolderHandle from(existingStyle->Path());
     const std::string sourceFile = fs::fileName(existingStyle->styleFilePath());
     const std::string copyFile = fs::fileName(style->styleFilePath());
-    bool placed = false;
+    FolderCopy copy(staging, from.info(), style->Path());
     try {
-        if (::mkdirat(staging.fd(), working.c_str(), 0777) != 0) fs::raiseFileError(errno, staging.pathOf(working));
-        {
-            const auto copy = FolderHandle::inside(staging, working);
-            if (!copy) fs::raiseFileError(ENOENT, staging.pathOf(working));
-            FolderCopy::copyTree(from, *copy, [&](const std::string& relative) {
-                return relative == sourceFile || source.isWorkingName(relative);
-            });
-            if (copy->entry(copyFile)) raiseRuntime(RuntimeError::FileAlreadyExists, style->styleFilePath());
-            FolderCopy::copyFile(from, sourceFile, *copy, copyFile);
-            FileBatch::faultPoint(FileBatch::Step::Sync, copy->path());
-            copy->sync();
-        }
-        FileBatch::faultPoint(FileBatch::Step::Rename, project.pathOf(newStyleName));
-        if (!staging.renameToIfFree(working, project, newStyleName)) raiseMessage(22076, kStylesClass);
-        placed = true;
-        FileBatch::faultPoint(FileBatch::Step::Sync, project.path());
-        project.sync();
+        copy.copyTree(from, [&](const std::string& relative) {
+            return relative == sourceFile || source.isWorkingName(relative) || StyleFolder::isOutputFolder(relative);
+        });
+        if (copy.holds(copyFile)) raiseRuntime(RuntimeError::FileAlreadyExists, style->styleFilePath());
+        copy.copyFile(from, sourceFile, copyFile);
+        // The copy starts without the generator output of the original.
+        for (const std::string& output : StyleFolder::outputFolders()) copy.makeFolder(output);
+        if (!copy.place(project, newStyleName)) raiseMessage(22076, kStylesClass);
         members_.add(style, newStyleName);
-        style->ClearOutputFolders();
         WriteStyleEntry(newStyleName);
     } catch (const ComError&) {
-        if (placed) {
-            undoAdd(style, false, false);
-        } else {
-            try {
-                FolderCopy::removeTree(staging, working);
-            } catch (const ComError&) {
-                // Left in the program's own folder; the next copy removes it.
-            }
-        }
+        if (copy.placed()) undoAdd(style, false, false);
         throw;
     }
+    copyWarnings_ = copy.warnings();
     return style;
 }
 

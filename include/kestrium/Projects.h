@@ -40,9 +40,13 @@ public:
     // Copies a project (of this or another directory) with its folder, its styles and its list
     // entry into the new folder `newProjectFolder`, named `newProjectName` (the folder name when
     // that is "", which the caller's variable then receives). Every failure raises 22058; one of
-    // the copying itself, once the names are taken, says why after the message.
+    // the copying itself, once the names are taken, says which file and why after the message.
+    // Links are copied as links; special files are left out, and said in CopyWarnings().
     std::shared_ptr<Project> Copy(const std::shared_ptr<Project>& existingProject, std::string& newProjectFolder,
                                   std::string& newProjectName);
+    // What the last Copy left out, and whether it may not survive a power cut (a file system
+    // that offers no folder sync), one sentence each.
+    const std::vector<std::string>& CopyWarnings() const { return copyWarnings_; }
     // Removes the project by 1-based position or by name, with its folder and its list entry. A
     // list that cannot be read or written raises its error (by name, before the folder is
     // touched). A folder that cannot be deleted stays without a word: the caller finds it there.
@@ -85,6 +89,7 @@ private:
     KeyedList<std::shared_ptr<Project>> members_;
     std::weak_ptr<IsometricDir> parent_;
     std::shared_ptr<const StyleImporter> importer_;
+    std::vector<std::string> copyWarnings_;
 };
 
 }  // namespace kestrium

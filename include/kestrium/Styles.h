@@ -47,9 +47,12 @@ public:
     // recreates the copy's output folders. The source is copied under its lock, once an interrupted
     // change of its folder is finished (22076 with the journal's path and why when its journal
     // cannot be acted on), without its journal, lock file or temporaries. Errors as Add; a folder
-    // of the new name that exists already is refused with 22076 rather than merged into, unless it
-    // is what a copy cut short left (empty, or marked as a copy in progress), which is taken away.
+    // of the new name that exists already is refused with 22076 rather than merged into. Links are
+    // copied as links; special files are left out, and said in CopyWarnings().
     std::shared_ptr<Style> Copy(const std::shared_ptr<Style>& existingStyle, std::string& newStyleName);
+    // What the last Copy left out, and whether it may not survive a power cut (a file system
+    // that offers no folder sync), one sentence each.
+    const std::vector<std::string>& CopyWarnings() const { return copyWarnings_; }
     // Removes the style by 1-based position or exact name, with its list entry and its folder.
     // 22059 as Add; 22030 when nothing is chosen; 22075 with the reason (after the member is
     // removed, the folder kept) when the list cannot be read or its entry removed. A folder that
@@ -97,6 +100,7 @@ private:
     std::string listFilePath_;
     std::shared_ptr<kestrium::AttributeMap> attributeMap_;
     std::shared_ptr<const StyleImporter> importer_;
+    std::vector<std::string> copyWarnings_;
 };
 
 }  // namespace kestrium

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -207,12 +208,14 @@ protected:
 
     // Runs the command in a child that has become the victim, its status and texts handed back
     // through files.
-    test::TestInstall::HostRun runAsVictim(const std::vector<std::string>& arguments, const FolderKind& kind) const {
+    test::TestInstall::HostRun runAsVictim(const std::vector<std::string>& arguments, const FolderKind& kind,
+                                           std::optional<mode_t> mask = std::nullopt) const {
         for (const char* name : {"status", "out", "err"}) stdfs::remove(scratch() + "/" + name);
         const int status = test::inChildProcess([&] {
             if (::setgroups(kind.victimGroups.size(), kind.victimGroups.data()) != 0 || ::setgid(kVictimGroup) != 0 ||
                 ::setuid(kVictim) != 0)
                 throw std::runtime_error("cannot become the victim");
+            if (mask) ::umask(*mask);
             const auto inChild = test::runCommand(arguments);
             writeBytes(scratch() + "/out", inChild.out);
             writeBytes(scratch() + "/err", inChild.err);
@@ -479,6 +482,119 @@ TEST_F(SharedFolderTest, AnExportRunAsRootLeavesTheOwnerHisChanges) {
         EXPECT_EQ(run.status, 0) << run.out << run.err;
     }
     EXPECT_NE(readBytes(file("Standard.xml")).find("ALWAYS EXPORT"), std::string::npos);
+}
+
+// What another user planted in a shared style folder never makes the owner's new files his: after a
+// copy of the style, a copy of the project, an export and a save, run as the owner with umask 022
+// and 077 in each kind of folder, no file of the owner's has a set-id bit or an others' write bit
+// (neither umask gives one), no folder he made is sticky or open to others' writes, and no file
+// holds the owner's private note, which a planted link leads to: the copies hold the link itself.
+TEST_F(SharedFolderTest, NothingAnotherUserPlantedGivesTheOwnersNewFilesItsBitsOrTheOwnersPrivateBytes) {
+    if (::geteuid() != 0) GTEST_SKIP() << "becoming another user takes root";
+    const std::string home = install.dir() / "home";
+    const std::string note = home + "/note.txt";
+    const std::string secret = "THE OWNER'S PRIVATE NOTE\n";
+    const std::string projectCopy = iso() + "/RefCopy";
+    for (const FolderKind* kind : {&kSticky, &kGroup, &kClosed}) {
+        for (const mode_t mask : {mode_t{022}, mode_t{077}}) {
+            SCOPED_TRACE(std::string(kind->name) + (mask == 022 ? ", umask 022" : ", umask 077"));
+            layOut(*kind);
+            stdfs::remove_all(home);
+            stdfs::create_directories(home);
+            writeBytes(note, secret);
+            own(home, kVictim, kVictimGroup, 0700);
+            own(note, kVictim, kVictimGroup, 0600);
+            const std::pair<const char*, mode_t> planted[] = {
+                {"tool", 04755}, {"group-tool", 02755}, {"anyones.txt", 0666}, {"VORTAN.FLS", 06777}};
+            for (const auto& [name, mode] : planted) {
+                writeBytes(file(name), kPlantedBytes);
+                own(file(name), kPlanter, kPlanterGroup, mode);
+            }
+            stdfs::create_symlink(note, file("note-link"));
+            ASSERT_EQ(::lchown(file("note-link").c_str(), kPlanter, kPlanterGroup), 0);
+            std::set<std::string> before;
+            for (const auto& entry : stdfs::recursive_directory_iterator(iso())) before.insert(entry.path());
+
+            for (const std::vector<std::string>& command :
+                 {argumentsOf(Command::Copy), {"projects", "copy", "Plant", "Refinery", "RefCopy"},
+                  argumentsOf(Command::Export), argumentsOf(Command::Set)}) {
+                const auto run = runAsVictim(command, *kind, mask);
+                EXPECT_EQ(run.status, 0) << command[0] << " " << command[1] << ": " << run.out << run.err;
+            }
+            for (const std::string& copied : {copyFolder(), projectCopy + "/Standard"}) {
+                EXPECT_TRUE(stdfs::is_symlink(copied + "/note-link")) << copied;
+                EXPECT_TRUE(stdfs::exists(copied + "/tool")) << copied;
+            }
+            for (const auto& entry : stdfs::recursive_directory_iterator(iso())) {
+                const std::string path = entry.path();
+                struct stat info {};
+                ASSERT_EQ(::lstat(path.c_str(), &info), 0) << path;
+                if (S_ISREG(info.st_mode)) {
+                    EXPECT_NE(readBytes(path), secret) << path;
+                }
+                // The program's own staging folders take the shared folder's bits, so that each
+                // user's commands may work in them.
+                if (info.st_uid != kVictim || entry.path().filename() == ".kestrium") continue;
+                if (S_ISREG(info.st_mode)) {
+                    EXPECT_EQ(info.st_mode & 07002, 0u) << path << " " << std::oct << (info.st_mode & 07777);
+                } else if (S_ISDIR(info.st_mode) && !before.contains(path)) {
+                    EXPECT_EQ(info.st_mode & 05002, 0u) << path << " " << std::oct << (info.st_mode & 07777);
+                }
+            }
+        }
+    }
+}
+
+// A folder of the owner's that a group member renamed to a staging folder's name, or moved into one
+// under a copy's working name, is no leftover of the program's: after every command, each of its
+// files is still there. A style or a project named as a staging folder is refused.
+TEST_F(SharedFolderTest, AFolderPutWhereTheProgramWorksKeepsEveryFileAndNoStyleOrProjectTakesItsName) {
+    if (::geteuid() != 0) GTEST_SKIP() << "becoming another user takes root";
+    struct Case {
+        const char* what;
+        std::string where;  // where the member put the owner's folder
+    };
+    const Case cases[] = {
+        {"sketches renamed to the style folder's staging folder", staging()},
+        {"a folder renamed to the project folder's staging folder", project() + "/.kestrium"},
+        {"a folder moved into the project folder's staging folder as a copy", project() + "/.kestrium/copy.abcdefgh"},
+        {"a folder renamed to the directory folder's staging folder", iso() + "/.kestrium"},
+        {"a folder moved into the directory folder's staging folder as a copy", iso() + "/.kestrium/copy.abcdefgh"},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.what);
+        layOut(kGroup);
+        stdfs::remove_all(entry.where);
+        stdfs::create_directories(entry.where + "/inner");
+        writeBytes(entry.where + "/a.dxf", "the owner's sketch\r\n");
+        writeBytes(entry.where + "/inner/b.dxf", "the owner's other sketch\r\n");
+        writeBytes(entry.where + "/copy.abcdefgh", "kestrium copy.abcdefgh\n");
+        for (const auto& made : stdfs::recursive_directory_iterator(entry.where))
+            own(made.path(), kVictim, kPlanterGroup, made.is_directory() ? 0755 : 0644);
+        own(entry.where, kVictim, kPlanterGroup, 0755);
+        const auto files = [&] {
+            std::map<std::string, std::string> found;
+            for (const auto& made : stdfs::recursive_directory_iterator(entry.where))
+                if (made.is_regular_file()) found[made.path()] = readBytes(made.path());
+            return found;
+        };
+        const auto before = files();
+        ASSERT_EQ(before.size(), 3u);
+        for (const std::vector<std::string>& command :
+             {argumentsOf(Command::Get), argumentsOf(Command::Set), argumentsOf(Command::Export), argumentsOf(Command::Copy),
+              {"projects", "copy", "Plant", "Refinery", "RefCopy"}}) {
+            runAsVictim(command, kGroup);
+            EXPECT_EQ(files(), before) << "after " << command[0] << " " << command[1];
+        }
+    }
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"styles", "copy", kStyle, ".kestrium"}, {"styles", "copy", kStyle, ".KESTRIUM"},
+          {"projects", "copy", "Plant", "Refinery", ".kestrium"}}) {
+        const auto run = runAsVictim(command, kGroup);
+        EXPECT_NE(run.status, 0) << command[3 + (command[0] == "projects")] << ": " << run.out << run.err;
+    }
+    EXPECT_FALSE(stdfs::exists(project() + "/.KESTRIUM"));
+    EXPECT_NE(runAsVictim({"styles", "copy", kStyle, ".kestrium"}, kGroup).err.find("Style name reserved"), std::string::npos);
 }
 
 }  // namespace

@@ -14,7 +14,11 @@
 #include "kestrium/platform/FileSystem.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/wait.h>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -990,6 +994,108 @@ TEST_F(FileBatchJournalTest, AnotherUsersStagingFolderIsReplacedWhereEmptyAndNam
             EXPECT_EQ(treeSnapshot(dir.path()), before);
         }
     }
+}
+
+// A staged file of root's is no one's to act on for another user: root did not write this batch,
+// and a file of his (a hard link to one, where links are not protected) says nothing of what the
+// batch staged. The recovery names it, and every file stays.
+TEST_F(FileBatchJournalTest, AStagedFileOfRootsIsNotAnyonesForAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "becoming another user takes root";
+    TempDir dir;
+    const std::string out = dir / "out";
+    killedAtFirstRename(out);
+    std::string staged;
+    for (const auto& entry : stdfs::recursive_directory_iterator(dir.path())) {
+        ASSERT_EQ(::lchown(entry.path().c_str(), 65533, 65533), 0);
+        if (entry.path().parent_path().filename() == ".kestrium" && entry.path().filename() != "journal")
+            staged = entry.path();
+    }
+    ASSERT_EQ(::chown(dir.path().c_str(), 65533, 65533), 0);
+    ASSERT_FALSE(staged.empty());
+    // Root's, and readable by all: what it holds is no reason to refuse it, only whose it is.
+    ASSERT_EQ(::chown(staged.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(staged.c_str(), 0644), 0);
+    const auto before = treeSnapshot(out);
+    const int status = test::inChildProcess([&] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65533) != 0 || ::setuid(65533) != 0)
+            throw std::runtime_error("cannot become the user");
+        std::string said;
+        try {
+            const FileBatch::Recovery found = FileBatch::recover(namesIn(out));
+            said = found.state == FileBatch::Recovery::State::Unusable ? found.reason : "acted on";
+        } catch (const ComError& error) {
+            said = error.description();
+        }
+        writeBytes(dir / "said", said);
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(readBytes(dir / "said").find("it belongs to root"), std::string::npos) << readBytes(dir / "said");
+    EXPECT_EQ(treeSnapshot(out), before);
+}
+
+// After a power cut lost a staged name, another user who may add to the staging folder (a sticky
+// one) makes and removes a file under that name as fast as he can, with the very bytes the name
+// held, while the owner's recovery runs: in no round does his file take a target's place.
+TEST_F(FileBatchJournalTest, AStagedNameFlippedByAnotherUserDuringRecoveryNeverPutsHisFileOverTheOwners) {
+    if (::geteuid() != 0) GTEST_SKIP() << "two users take root";
+    constexpr uid_t kOwner = 65533;
+    constexpr uid_t kOther = 65534;
+    constexpr int kRounds = 300;
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string saved = dir / "saved";
+    killedAtFirstRename(saved);
+    std::string lost;
+    for (const auto& entry : stdfs::directory_iterator(saved + "/.kestrium"))
+        if (BatchJournal::stagedId(entry.path().filename().string()) && entry.path().extension() == ".0")
+            lost = entry.path().filename();
+    ASSERT_FALSE(lost.empty());
+    const std::string lostBytes = readBytes(saved + "/.kestrium/" + lost);
+    stdfs::remove(saved + "/.kestrium/" + lost);
+    for (const auto& entry : stdfs::recursive_directory_iterator(saved))
+        ASSERT_EQ(::lchown(entry.path().c_str(), kOwner, kOwner), 0);
+    ASSERT_EQ(::chown(saved.c_str(), kOwner, kOwner), 0);
+    ASSERT_EQ(::chmod((saved + "/.kestrium").c_str(), 01777), 0);
+
+    const std::string out = dir / "out";
+    const std::string flipped = out + "/.kestrium/" + lost;
+    const pid_t flipper = ::fork();
+    ASSERT_GE(flipper, 0);
+    if (flipper == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kOther) != 0 || ::setuid(kOther) != 0) ::_exit(1);
+        for (;;) {
+            const int fd = ::open(flipped.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                if (::write(fd, lostBytes.data(), lostBytes.size()) < 0) ::_exit(1);
+                ::close(fd);
+            }
+            ::unlink(flipped.c_str());
+        }
+    }
+    int placed = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        // Made afresh as the owner left it; the flipper's file may meet the removal, which is tried again.
+        while (std::system(("rm -rf '" + out + "' 2>/dev/null && cp -a '" + saved + "' '" + out + "'").c_str()) != 0) {
+        }
+        const int status = test::inChildProcess([&] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kOwner) != 0 || ::setuid(kOwner) != 0)
+                throw std::runtime_error("cannot become the owner");
+            try {
+                FileBatch::recover(namesIn(out));
+            } catch (const ComError&) {
+                // Refused with a reason: nothing placed.
+            }
+        });
+        EXPECT_EQ(status, 0);
+        for (const auto& entry : stdfs::directory_iterator(out)) {
+            struct stat info {};
+            if (entry.path().filename() != ".kestrium" && ::lstat(entry.path().c_str(), &info) == 0 && info.st_uid == kOther)
+                ++placed;
+        }
+    }
+    ::kill(flipper, SIGKILL);
+    ::waitpid(flipper, nullptr, 0);
+    EXPECT_EQ(placed, 0) << "of " << kRounds << " rounds";
 }
 
 }  // namespace

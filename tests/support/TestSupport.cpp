@@ -159,7 +159,7 @@ int startProgram(const std::vector<std::string>& arguments, const std::string& o
 
 namespace {
 constexpr const char* kFileSteps[] = {"create", "write", "sync", "rename"};
-constexpr const char* kBatchSteps[] = {"journal", "rename", "remove", "sync", "probe", "list"};
+constexpr const char* kBatchSteps[] = {"journal", "rename", "remove", "sync", "probe", "list", "folder", "copy"};
 }  // namespace
 
 ScopedStepFault::ScopedStepFault(int nth, int error) : state_(std::make_shared<State>()) {

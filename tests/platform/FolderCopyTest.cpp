@@ -1,0 +1,249 @@
+#include "platform/FolderCopy.h"
+
+#include "kestrium/platform/ComError.h"
+#include "platform/FileBatch.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kestrium {
+namespace foldercopy {
+namespace {
+
+namespace stdfs = std::filesystem;
+using test::TempDir;
+
+unsigned modeOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+void setMode(const std::string& path, unsigned mode) { ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path; }
+
+class ScopedUmask {
+public:
+    explicit ScopedUmask(unsigned mask) : old_(::umask(static_cast<mode_t>(mask))) {}
+    ~ScopedUmask() { ::umask(old_); }
+
+private:
+    mode_t old_;
+};
+
+// A source folder "from" and a staging folder ".kestrium" beside it; the copy is placed as "to".
+struct Place {
+    TempDir dir;
+    std::string from = dir / "from";
+    std::string staging = dir / ".kestrium";
+    std::string to = dir / "to";
+    Place() {
+        stdfs::create_directory(from);
+        stdfs::create_directory(staging);
+    }
+    // Copies "from" whole and places it as "to"; gives the copy's warnings.
+    std::vector<std::string> copy(const FolderCopy::Skip& skip = {}) const {
+        const FolderHandle source(from);
+        const FolderHandle stagingFolder(staging);
+        const FolderHandle into(dir.path());
+        FolderCopy copy(stagingFolder, source.info(), to);
+        copy.copyTree(source, skip);
+        EXPECT_TRUE(copy.place(into, "to"));
+        return copy.warnings();
+    }
+    std::vector<std::string> stagingNames() const {
+        std::vector<std::string> names;
+        for (const auto& entry : stdfs::directory_iterator(staging)) names.push_back(entry.path().filename());
+        return names;
+    }
+};
+
+// A file's copy takes the source's read, write and execute bits less the umask, never a set-id or
+// sticky bit; a folder's copy the same, with its set-group-id bit kept; a private folder stays so.
+TEST(FolderCopyTest, ACopyTakesItsBitsFromTheUsersOwnRules) {
+    struct Case {
+        const char* name;
+        bool folder;
+        unsigned source;
+        unsigned withUmask022;
+        unsigned withUmask077;
+    };
+    const Case cases[] = {
+        {"set-user-id", false, 04755, 0755, 0700},
+        {"set-group-id", false, 02755, 0755, 0700},
+        {"every bit", false, 06777, 0755, 0700},
+        {"anyone's to write", false, 0666, 0644, 0600},
+        {"private", false, 0600, 0600, 0600},
+        {"sticky folder", true, 01777, 0755, 0700},
+        {"team folder", true, 02775, 02755, 02700},
+        {"private folder", true, 0700, 0700, 0700},
+    };
+    for (const unsigned mask : {022u, 077u}) {
+        const ScopedUmask umask(mask);
+        Place place;
+        for (const Case& entry : cases) {
+            const std::string path = place.from + "/" + entry.name;
+            if (entry.folder)
+                stdfs::create_directory(path);
+            else
+                test::writeBytes(path, "content");
+            setMode(path, entry.source);
+        }
+        place.copy();
+        for (const Case& entry : cases) {
+            SCOPED_TRACE(std::string(entry.name) + (mask == 022 ? ", umask 022" : ", umask 077"));
+            EXPECT_EQ(modeOf(place.to + "/" + entry.name), mask == 022 ? entry.withUmask022 : entry.withUmask077);
+        }
+    }
+}
+
+// A link is copied as the link it is, never followed, whatever it leads to; a FIFO is left out and
+// said, never opened (which would wait for a writer); a file's holes are kept where the file
+// system keeps them, and its bytes come out the same.
+TEST(FolderCopyTest, LinksStayLinksSpecialFilesAreLeftOutAndSaidAndHolesAreKept) {
+    Place place;
+    test::writeBytes(place.dir / "secret", "not to be read");
+    stdfs::create_directory(place.from + "/inner");
+    stdfs::create_symlink(place.dir / "secret", place.from + "/link");
+    stdfs::create_symlink(place.dir.path(), place.from + "/inner/up");
+    ASSERT_EQ(::mkfifo((place.from + "/pipe").c_str(), 0644), 0);
+    constexpr off_t kSize = 64 * 1024 * 1024;
+    {
+        const int fd = ::open((place.from + "/sparse").c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "start", 5, 0), 5);
+        ASSERT_EQ(::pwrite(fd, "middle", 6, kSize / 2), 6);
+        ASSERT_EQ(::ftruncate(fd, kSize), 0);
+        ::close(fd);
+    }
+    const auto warnings = place.copy();
+
+    EXPECT_EQ(stdfs::read_symlink(place.to + "/link"), place.dir / "secret");
+    EXPECT_EQ(stdfs::read_symlink(place.to + "/inner/up"), place.dir.path());
+    EXPECT_FALSE(stdfs::exists(stdfs::symlink_status(place.to + "/pipe")));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("Left out of the copy"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find(place.from + "/pipe"), std::string::npos) << warnings[0];
+
+    const std::string copied = test::readBytes(place.to + "/sparse");
+    ASSERT_EQ(copied.size(), static_cast<size_t>(kSize));
+    EXPECT_EQ(copied.substr(0, 5), "start");
+    EXPECT_EQ(copied.substr(kSize / 2, 6), "middle");
+    struct stat source {}, copy {};
+    ASSERT_EQ(::stat((place.from + "/sparse").c_str(), &source), 0);
+    ASSERT_EQ(::stat((place.to + "/sparse").c_str(), &copy), 0);
+    if (source.st_blocks * 512 < kSize / 2) {
+        EXPECT_LT(copy.st_blocks * 512, kSize / 2) << "the holes were filled";
+    }
+    EXPECT_TRUE(place.stagingNames().empty());
+}
+
+// While the copy is made, its folder is its owner's alone: no one who may not read the source
+// reads any of it before it is whole and has its bits. Each step up to then (the copy's own sync
+// and rename, under the name it is to have, come after) is looked at from the hook.
+TEST(FolderCopyTest, NothingOfTheCopyIsOpenToOthersBeforeItIsPlaced) {
+    const ScopedUmask umask(022);
+    Place place;
+    stdfs::create_directory(place.from + "/Sketches");
+    test::writeBytes(place.from + "/Sketches/a.dxf", "sketch");
+    test::writeBytes(place.from + "/open.txt", "anyone may read");
+    setMode(place.from + "/open.txt", 0644);
+    std::vector<std::string> seen;
+    FileBatch::setFaultHook([&](FileBatch::Step, const std::string& path) {
+        if (path == place.to) return 0;
+        for (const auto& entry : stdfs::directory_iterator(place.staging))
+            if (entry.is_directory() && (modeOf(entry.path()) & 077) != 0) seen.push_back(path + ": " + entry.path().string());
+        return 0;
+    });
+    place.copy();
+    FileBatch::setFaultHook({});
+    EXPECT_TRUE(seen.empty()) << seen.front();
+    EXPECT_EQ(modeOf(place.to), 0755u);
+    EXPECT_EQ(modeOf(place.to + "/open.txt"), 0644u);
+}
+
+// A step that fails is told with its file and the system's reason, and takes the half copy away.
+TEST(FolderCopyTest, AFailedStepIsToldWithItsFileAndLeavesNoHalfCopy) {
+    Place place;
+    test::writeBytes(place.from + "/a.txt", "a");
+    test::writeBytes(place.from + "/b.txt", "b");
+    int copied = 0;
+    FileBatch::setFaultHook([&](FileBatch::Step step, const std::string&) {
+        return step == FileBatch::Step::Copy && ++copied == 2 ? ENOSPC : 0;
+    });
+    try {
+        place.copy();
+        ADD_FAILURE() << "the copy went through";
+    } catch (const ComError& error) {
+        EXPECT_NE(error.description().find("No space left on device"), std::string::npos) << error.description();
+        EXPECT_NE(error.description().find("b.txt"), std::string::npos) << error.description();
+    }
+    FileBatch::setFaultHook({});
+    EXPECT_TRUE(place.stagingNames().empty());
+    EXPECT_FALSE(stdfs::exists(place.to));
+}
+
+// A copy removes what earlier copies left in the staging folder, and only that: a working folder
+// of this user's that holds his mark as made. A folder put there under a working name, unmarked
+// or with a mark that is not one, stays with everything in it.
+TEST(FolderCopyTest, OnlyWorkingFoldersThatHoldTheirMarkAreSwept) {
+    Place place;
+    // A copy cut short: its working folder, marked, as a kill leaves it.
+    ASSERT_EQ(test::inChildProcess([&] {
+                  const FolderHandle staging(place.staging);
+                  const FolderHandle source(place.from);
+                  const FolderCopy left(staging, source.info(), place.to);
+                  ::_exit(0);
+              }),
+              0);
+    const std::vector<std::string> leftovers = place.stagingNames();
+    ASSERT_EQ(leftovers.size(), 1u);
+    const std::string marked = leftovers.front();
+    // Someone's folders under working names: one without a mark, one whose mark has a second link.
+    const std::string unmarked = place.staging + "/copy.aaaaaaaa";
+    stdfs::create_directory(unmarked);
+    test::writeBytes(unmarked + "/sketch.dxf", "the user's own");
+    const std::string linked = place.staging + "/copy.bbbbbbbb";
+    stdfs::create_directory(linked);
+    test::writeBytes(linked + "/copy.bbbbbbbb", "kestrium copy.bbbbbbbb\n");
+    stdfs::create_hard_link(linked + "/copy.bbbbbbbb", place.dir / "elsewhere");
+    test::writeBytes(linked + "/notes.txt", "the user's own");
+    const std::string other = place.staging + "/Sketches";
+    stdfs::create_directory(other);
+    test::writeBytes(other + "/a.dxf", "the user's own");
+
+    place.copy();
+    EXPECT_FALSE(stdfs::exists(place.staging + "/" + marked));
+    EXPECT_EQ(test::readBytes(unmarked + "/sketch.dxf"), "the user's own");
+    EXPECT_EQ(test::readBytes(linked + "/notes.txt"), "the user's own");
+    EXPECT_EQ(test::readBytes(other + "/a.dxf"), "the user's own");
+}
+
+// A copy is never placed over anything: with the name taken, nothing changes and the copy goes.
+TEST(FolderCopyTest, ACopyIsNeverPlacedOverAName) {
+    Place place;
+    test::writeBytes(place.from + "/a.txt", "new");
+    stdfs::create_directory(place.to);
+    test::writeBytes(place.to + "/a.txt", "the user's own");
+    {
+        const FolderHandle source(place.from);
+        const FolderHandle staging(place.staging);
+        const FolderHandle into(place.dir.path());
+        FolderCopy copy(staging, source.info(), place.to);
+        copy.copyTree(source, {});
+        EXPECT_FALSE(copy.place(into, "to"));
+    }
+    EXPECT_EQ(test::readBytes(place.to + "/a.txt"), "the user's own");
+    EXPECT_TRUE(place.stagingNames().empty());
+}
+
+}  // namespace
+}  // namespace foldercopy
+}  // namespace kestrium
