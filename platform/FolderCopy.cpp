@@ -1,5 +1,6 @@
 #include "platform/FolderCopy.h"
 
+#include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
 #include "platform/BatchJournal.h"
 #include "platform/FileBatch.h"

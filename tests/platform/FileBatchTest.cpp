@@ -15,7 +15,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/wait.h>
@@ -1043,6 +1042,7 @@ TEST_F(FileBatchJournalTest, AStagedNameFlippedByAnotherUserDuringRecoveryNeverP
     constexpr int kRounds = 300;
     TempDir dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chown(dir.path().c_str(), kOwner, kOwner), 0);
     const std::string saved = dir / "saved";
     killedAtFirstRename(saved);
     std::string lost;
@@ -1072,30 +1072,36 @@ TEST_F(FileBatchJournalTest, AStagedNameFlippedByAnotherUserDuringRecoveryNeverP
             ::unlink(flipped.c_str());
         }
     }
-    int placed = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        // Made afresh as the owner left it; the flipper's file may meet the removal, which is tried again.
-        while (std::system(("rm -rf '" + out + "' 2>/dev/null && cp -a '" + saved + "' '" + out + "'").c_str()) != 0) {
-        }
-        const int status = test::inChildProcess([&] {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(kOwner) != 0 || ::setuid(kOwner) != 0)
-                throw std::runtime_error("cannot become the owner");
+    // The owner, round after round: the folder as he left it, then his recovery.
+    const std::string counted = dir / "placed";
+    const int status = test::inChildProcess([&] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kOwner) != 0 || ::setuid(kOwner) != 0)
+            throw std::runtime_error("cannot become the owner");
+        int placed = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            // The flipper's file may meet the removal, which is then tried again.
+            for (std::error_code failed; stdfs::remove_all(out, failed), failed;) {
+            }
+            stdfs::copy(saved, out, stdfs::copy_options::recursive);
+            stdfs::permissions(out + "/.kestrium", stdfs::perms(01777));
             try {
                 FileBatch::recover(namesIn(out));
             } catch (const ComError&) {
                 // Refused with a reason: nothing placed.
             }
-        });
-        EXPECT_EQ(status, 0);
-        for (const auto& entry : stdfs::directory_iterator(out)) {
-            struct stat info {};
-            if (entry.path().filename() != ".kestrium" && ::lstat(entry.path().c_str(), &info) == 0 && info.st_uid == kOther)
-                ++placed;
+            for (const auto& entry : stdfs::directory_iterator(out)) {
+                struct stat info {};
+                if (entry.path().filename() != ".kestrium" && ::lstat(entry.path().c_str(), &info) == 0 &&
+                    info.st_uid == kOther)
+                    ++placed;
+            }
         }
-    }
+        writeBytes(counted, std::to_string(placed));
+    });
     ::kill(flipper, SIGKILL);
     ::waitpid(flipper, nullptr, 0);
-    EXPECT_EQ(placed, 0) << "of " << kRounds << " rounds";
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(readBytes(counted), "0") << "rounds of " << kRounds << " in which his file took a target's place";
 }
 
 }  // namespace
