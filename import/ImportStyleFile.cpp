@@ -628,10 +628,8 @@ clsImport::TemplateCopy clsImport::copyTemplateIntoStyle(const OpenedFile& sourc
     const std::string target = fs::join(targetStyle_->Path(), fileName);
     const OpenedFile there = OpenedFile::exactly(target);
     if (there.isOpen())
-        return S_ISREG(there.info().st_mode) && static_cast<uint64_t>(there.info().st_size) == content.size() &&
-                       ContentSum::ofFile(there.descriptor()) == content
-                   ? TemplateCopy::AlreadyThere
-                   : TemplateCopy::Occupied;
+        return S_ISREG(there.info().st_mode) && content.isHeldBy(there.descriptor()) ? TemplateCopy::AlreadyThere
+                                                                                      : TemplateCopy::Occupied;
     // Something that cannot be opened stands there (a link, say), or the look itself failed: only
     // a name that is free takes the copy, and a failure is never taken for a free name.
     if (there.error() == ELOOP) return TemplateCopy::Occupied;

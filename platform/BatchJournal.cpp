@@ -4,12 +4,12 @@
 #include "kestrium/platform/Text.h"
 
 #include <fcntl.h>
-#include <climits>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -24,7 +24,6 @@ constexpr std::string_view kDigits = "0123456789abcdefghijklmnopqrstuvwxyz";
 constexpr size_t kIdLength = 8;
 // More than any style writes in one batch; a larger number is no journal of this program's.
 constexpr uint64_t kMostPuts = 1000;
-
 
 // Not a secret, only a check that every byte the writer synced is there.
 std::string checksum(std::string_view bytes) {
@@ -119,12 +118,18 @@ bool BatchNames::mayAdd(std::string_view name) const {
     return std::find(reserved.begin(), reserved.end(), name) == reserved.end();
 }
 
-// Drawn afresh for each id, never from a generator's state: a process that forks (a host that runs
-// a command in a child) would otherwise hand its child the very ids it hands out itself next.
+bool BatchJournal::isEarlierVersions(std::string_view bytes) {
+    return std::any_of(std::begin(kEarlierHeaders), std::end(kEarlierHeaders), [&](std::string_view heading) {
+        return bytes.size() > heading.size() && bytes.starts_with(heading) && bytes[heading.size()] == '\n';
+    });
+}
+
 bool BatchJournal::isId(std::string_view id) {
     return id.size() == kIdLength && id.find_first_not_of(kDigits) == std::string_view::npos;
 }
 
+// Drawn afresh for each id, never from a generator's state: a process that forks (a host that runs
+// a command in a child) would otherwise hand its child the very ids it hands out itself next.
 std::string BatchJournal::newId() {
     std::random_device device;
     uint64_t bits = (static_cast<uint64_t>(device()) << 32) | device();
@@ -165,10 +170,7 @@ std::string BatchJournal::sealed(std::string lines) {
 BatchJournal::Reading BatchJournal::parse(std::string_view bytes, const BatchNames& names) {
     using State = Reading::State;
     if (bytes.size() > kMaxBytes) return unusable("it is larger than any journal this program writes");
-    for (const std::string_view earlier : kEarlierHeaders)
-        if (bytes.starts_with(std::string(earlier) + "\n"))
-            return unusable("it was written by an earlier version of this program, whose change only that version can "
-                            "finish");
+    if (isEarlierVersions(bytes)) return unusable(std::string(kEarlierVersionsReason));
     // Whole means ended by its checksum line, which matches every byte before it. Anything less is a
     // journal whose writing never finished, or one cut short since: its id, where whole, tells the
     // caller which staged files are its.

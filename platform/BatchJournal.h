@@ -79,6 +79,13 @@ public:
     static std::string newId();
     // Whether `id` is of the form newId() gives.
     static bool isId(std::string_view id);
+    // Whether `bytes` begin as the journal of an earlier version of this program does, which knew
+    // files by numbers a mount hands out: such a journal is told, never acted on, for this reason.
+    static bool isEarlierVersions(std::string_view bytes);
+    static constexpr std::string_view kEarlierVersionsReason =
+        "it was written by an earlier version of this program, whose change only that version can finish";
+    // The most bytes isEarlierVersions() needs to tell.
+    static constexpr size_t kHeadingBytes = 32;
     static std::string stagedName(std::string_view id, size_t number);
     // Whether `name` is of the form of a staged name ("<id>.<number>"), whatever its batch; its
     // id, when it is.

@@ -2,6 +2,8 @@
 
 #include "platform/FileReading.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <charconv>
 
@@ -40,6 +42,11 @@ std::optional<ContentSum> ContentSum::ofFile(int fd) {
         return std::nullopt;
     }
     return sum;
+}
+
+bool ContentSum::isHeldBy(int fd) const {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && static_cast<uint64_t>(info.st_size) == size_ && ofFile(fd) == *this;
 }
 
 std::optional<ContentSum> ContentSum::parse(std::string_view text) {

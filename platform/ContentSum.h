@@ -24,6 +24,8 @@ public:
     // What the file open at `fd` holds, read from its start in pieces; nothing when it cannot be
     // read (errno set).
     static std::optional<ContentSum> ofFile(int fd);
+    // Whether the file open at `fd` holds this content; one of another size is not read.
+    bool isHeldBy(int fd) const;
     // The inverse of text(); nothing for any other text.
     static std::optional<ContentSum> parse(std::string_view text);
 

@@ -131,7 +131,7 @@ public:
     // The same, with what stands under the name now.
     bool standsAt(const FolderHandle& folder, const std::string& name, const struct stat& now) {
         if ((now.st_mode & S_IFMT) != (info.st_mode & S_IFMT)) return false;
-        if (fd_ >= 0 && now.st_dev == info.st_dev && now.st_ino == info.st_ino) return true;
+        if (fd_ >= 0 && FolderHandle::isSameFile(now, info)) return true;
         auto again = at(folder, name);
         return again && again->sum(folder.pathOf(name)) == sum(folder.pathOf(name));
     }
@@ -269,14 +269,12 @@ void removeJournal(const FolderHandle& staging) {
 bool earlierJournalWaits(const FolderHandle& folder, const std::string& name, FileBatch::Recovery& found) {
     const auto held = Held::at(folder, name);
     if (!held || !held->isFile()) return false;
-    char heading[32] = {};
-    const std::string_view expected = "kestrium batch journal 2\n";
-    if (::pread(held->fd(), heading, expected.size(), 0) != static_cast<ssize_t>(expected.size()) ||
-        std::string_view(heading, expected.size()) != expected)
-        return false;
+    char heading[BatchJournal::kHeadingBytes];
+    const ssize_t got = ::pread(held->fd(), heading, sizeof heading, 0);
+    if (got <= 0 || !BatchJournal::isEarlierVersions(std::string_view(heading, static_cast<size_t>(got)))) return false;
     found.state = FileBatch::Recovery::State::Unusable;
     found.journal = folder.pathOf(name);
-    found.reason = "it was written by an earlier version of this program, whose change only that version can finish";
+    found.reason = BatchJournal::kEarlierVersionsReason;
     return true;
 }
 
@@ -287,8 +285,7 @@ bool place(const Folders& at, Held& checked, const std::string& staged, unsigned
            bool replace) {
     std::string from = staged;
     std::optional<AtomicFile> copy;
-    if (const auto there = at.staging.entry(staged);
-        !there || there->st_dev != checked.info.st_dev || there->st_ino != checked.info.st_ino) {
+    if (const auto there = at.staging.entry(staged); !there || !FolderHandle::isSameFile(*there, checked.info)) {
         from = BatchJournal::stagedName(BatchJournal::newId(), 0);
         copy.emplace(at.staging.fd(), from, at.folder.pathOf(name), mode);
         copy->writeFrom(checked.fd(), UINT64_MAX);
@@ -445,8 +442,11 @@ FolderHandle FileBatch::stagingFolder(const FolderHandle& folder) {
     return staging;
 }
 
-FileBatch::FileBatch() = default;
-FileBatch::FileBatch(BatchNames names) : names_(std::move(names)) {}
+void FileBatch::syncFolder(const FolderHandle& folder, std::vector<std::string>& warnings) {
+    kestrium::syncFolder(folder, warnings);
+}
+
+FileBatch::FileBatch(std::optional<BatchNames> names) : names_(std::move(names)) {}
 FileBatch::~FileBatch() = default;
 
 FileBatch::Entry& FileBatch::entryFor(const std::string& target) {
@@ -634,7 +634,7 @@ void FileBatch::commit() {
             // The bits of a file of the user's own go on; another user's file passes on only what
             // the user's own rules allow.
             if (oldFile && (entry.bits == AtomicFile::Bits::Kept || !mode) && entry.bits != AtomicFile::Bits::Fresh)
-                mode = old->info.st_uid == me ? oldMode : fs::ownBits(oldMode);
+                mode = fs::bitsPassedOn(old->info, true, me);
         }
         // Other spellings of an export's names go with them, where the folder tells names apart by
         // letter case: in one that does not, a name found though no entry is listed under it is
@@ -647,8 +647,8 @@ void FileBatch::commit() {
             auto spelling = Held::at(folder, other);
             if (!spelling || !spelling->isFile()) continue;
             // Another name of the very file (a hard link), as the two names tell at this instant.
-            if (old && spelling->info.st_dev == old->info.st_dev && spelling->info.st_ino == old->info.st_ino) continue;
-            if (!old && entry.bits == AtomicFile::Bits::Kept) mode = fs::ownBits(spelling->info.st_mode);
+            if (old && FolderHandle::isSameFile(spelling->info, old->info)) continue;
+            if (!old && entry.bits == AtomicFile::Bits::Kept) mode = fs::bitsPassedOn(spelling->info, false, me);
             removes.push_back({other, std::move(*spelling)});
         }
         if (entry.action == Action::Remove) {
@@ -730,8 +730,7 @@ void FileBatch::commit() {
             throw;
         }
         try {
-            raiseOnFault(Step::Sync, folder.path());
-            if (!folder.sync()) warnOnce(warnings_, mayNotSurvive(errno, folder.path()));
+            syncFolder(folder, warnings_);
         } catch (const ComError& error) {
             warnOnce(warnings_, "The change may not survive a power cut: " + error.description());
         }

@@ -50,10 +50,9 @@ namespace kestrium {
 
 class FileBatch {
 public:
-    // A batch outside any style folder: each file replaced whole, across failures but not as one.
-    FileBatch();
-    // A batch of the style folder `names.folder`, whose targets all lie there.
-    explicit FileBatch(BatchNames names);
+    // A batch of the style folder `names.folder`, whose targets all lie there; without names, a
+    // batch outside any style folder: each file replaced whole, across failures but not as one.
+    explicit FileBatch(std::optional<BatchNames> names = std::nullopt);
     ~FileBatch();
     FileBatch(const FileBatch&) = delete;
     FileBatch& operator=(const FileBatch&) = delete;
@@ -113,6 +112,10 @@ public:
     // permission bits and group. One that another user left who could not change the folder himself
     // is replaced where it is empty; otherwise raises, naming it, its owner and the way on.
     static FolderHandle stagingFolder(const FolderHandle& folder);
+    // Makes a folder's entries durable, for a change made beside a batch (a copy). A file system
+    // that offers no such sync counts as synced, with the one warning "may not survive a power
+    // cut" added to `warnings`; any other failure raises.
+    static void syncFolder(const FolderHandle& folder, std::vector<std::string>& warnings);
 
     // For tests: the steps of a batch beyond writing its staged files (AtomicFile's hook covers
     // those), the looks into a folder before a change (a probe of whether it may be written, a

@@ -36,14 +36,10 @@ std::map<std::string, int>& heldLocks() {
     return held;
 }
 
-bool sameFile(const struct stat& one, const struct stat& other) {
-    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
-}
-
 // Whether the name in the folder still holds the file that was opened (`open`, its fstat).
 bool sameFile(int folder, const std::string& name, const struct stat& open) {
     struct stat named {};
-    return ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(open, named);
+    return ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && FolderHandle::isSameFile(open, named);
 }
 
 // The errors of a folder that refuses this user any new file, whatever its name. A full disk, a
@@ -131,7 +127,7 @@ public:
         struct stat named {};
         if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return false;
         struct stat open {};
-        if (fd_ >= 0 && ::fstat(fd_, &open) == 0 && sameFile(open, named)) return true;
+        if (fd_ >= 0 && ::fstat(fd_, &open) == 0 && FolderHandle::isSameFile(open, named)) return true;
         if (fd_ >= 0) ::close(fd_);
         fd_ = ::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         since_ = Clock::now();
@@ -148,7 +144,7 @@ public:
         if (fd_ < 0 || ::fstat(fd_, &file) != 0 || !lacksItsBits(file, shared) || !FolderHandle::ownerMayChange(where, file))
             return false;
         struct stat named {};
-        if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(file, named) ||
+        if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !FolderHandle::isSameFile(file, named) ||
             !lacksItsBits(named, shared))
             return false;
         return ::unlinkat(folder, name.c_str(), 0) == 0;

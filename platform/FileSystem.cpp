@@ -324,7 +324,13 @@ unsigned currentUmask() {
     return static_cast<unsigned>(mask) & 0777;
 }
 
-unsigned ownBits(unsigned mode) { return mode & 0777 & ~currentUmask(); }
+unsigned ownBits(unsigned mode) { return ownBits(mode, currentUmask()); }
+
+unsigned ownBits(unsigned mode, unsigned umask) { return mode & 0777 & ~umask; }
+
+unsigned bitsPassedOn(const struct stat& file, bool sameName, uid_t user) {
+    return sameName && file.st_uid == user ? static_cast<unsigned>(file.st_mode & 07777) : ownBits(file.st_mode);
+}
 
 // A failure here leaves a complete file either way.
 void syncFolderOf(const std::string& target) {

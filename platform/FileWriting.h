@@ -2,6 +2,9 @@
 // (FileSystem.cpp) and a staged copy (StagedFile) share.
 #pragma once
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -32,5 +35,12 @@ unsigned currentUmask();
 // write and execute bits, less the umask; never a set-id or sticky bit, which would hand whoever
 // made that file what only this user may do.
 unsigned ownBits(unsigned mode);
+// The same with the umask given, for a caller that makes many files.
+unsigned ownBits(unsigned mode, unsigned umask);
+// The permission bits a new file takes from `file`, the one whose place it takes or whose bits it
+// follows: all of them from a file of this user's own (`user`, the effective user, which a caller
+// of many files asks once) under the new file's very name (`sameName`); from any other (another
+// user's, another spelling) only what ownBits passes on.
+unsigned bitsPassedOn(const struct stat& file, bool sameName, uid_t user = ::geteuid());
 
 }  // namespace kestrium::fs

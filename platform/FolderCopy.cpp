@@ -92,7 +92,10 @@ std::pair<int, bool> copyBytes(int source, int target, off_t size) {
 }  // namespace
 
 FolderCopy::FolderCopy(const FolderHandle& staging, const struct stat& like, const std::string& shownAs)
-    : staging_(staging), name_(std::string(kWorkingPrefix) + BatchJournal::newId()), bits_(folderBits(like)) {
+    : staging_(staging),
+      name_(std::string(kWorkingPrefix) + BatchJournal::newId()),
+      umask_(fs::currentUmask()),
+      bits_(folderBits(like)) {
     sweep(staging_);
     if (::mkdirat(staging_.fd(), name_.c_str(), 0700) != 0) fs::raiseFileError(errno, staging_.pathOf(name_));
     auto made = FolderHandle::inside(staging_, name_, shownAs);
@@ -104,38 +107,33 @@ FolderCopy::FolderCopy(const FolderHandle& staging, const struct stat& like, con
     if (mark >= 0) ::close(mark);
     if (written) return;
     // Not yet marked, so no later copy would take it away: it goes now.
-    folder_.reset();
-    try {
-        removeTree(staging_, name_);
-    } catch (const ComError&) {
-    }
+    discard();
     fs::raiseFileError(error, staging_.pathOf(name_) + "/" + name_);
 }
 
 FolderCopy::~FolderCopy() {
-    if (placed_ || !folder_) return;
+    if (!placed_) discard();
+}
+
+void FolderCopy::discard() {
+    if (!folder_) return;
     folder_.reset();
     try {
         removeTree(staging_, name_);
     } catch (const ComError&) {
-        // Left in the program's own folder, marked; the next copy there removes it.
+        // Left in the program's own folder, marked where it got so far; the next copy there
+        // removes it.
     }
 }
 
-unsigned FolderCopy::folderBits(const struct stat& source) {
-    return fs::ownBits(source.st_mode) | (source.st_mode & S_ISGID);
+unsigned FolderCopy::folderBits(const struct stat& source) const {
+    return fs::ownBits(source.st_mode, umask_) | (source.st_mode & S_ISGID);
 }
 
-// A folder sync the file system does not offer counts as done, told once for the copy.
-void FolderCopy::sync(const FolderHandle& folder) {
-    FileBatch::faultPoint(FileBatch::Step::Sync, folder.path());
-    if (folder.sync() || syncWarned_) return;
-    syncWarned_ = true;
-    try {
-        fs::raiseFileError(errno, folder.path());
-    } catch (const ComError& error) {
-        warnings_.push_back("The copy may not survive a power cut: " + error.description());
-    }
+void FolderCopy::sync(const FolderHandle& folder) { FileBatch::syncFolder(folder, warnings_); }
+
+void FolderCopy::leaveOut(const std::string& path, unsigned mode) {
+    warnings_.push_back("Left out of the copy, as " + fs::kindOf(mode) + " holds nothing to copy: " + path);
 }
 
 void FolderCopy::copyTree(const FolderHandle& from, const Skip& skip) { copyLevel(from, *folder_, skip, {}); }
@@ -164,7 +162,6 @@ void FolderCopy::makeFolder(const std::string& relative) {
 }
 
 void FolderCopy::copyLevel(const FolderHandle& from, const FolderHandle& to, const Skip& skip, const std::string& below) {
-    FileBatch::faultPoint(FileBatch::Step::List, from.path());
     for (const std::string& name : from.names()) {
         const std::string relative = below.empty() ? name : below + "/" + name;
         if (skip && skip(relative)) continue;
@@ -175,7 +172,7 @@ void FolderCopy::copyLevel(const FolderHandle& from, const FolderHandle& to, con
             if (!source) continue;
             FileBatch::faultPoint(FileBatch::Step::Folder, to.pathOf(name));
             if (::mkdirat(to.fd(), name.c_str(), 0700) != 0) fs::raiseFileError(errno, to.pathOf(name));
-            const auto copy = FolderHandle::inside(to, name, to.pathOf(name));
+            const auto copy = FolderHandle::inside(to, name);
             if (!copy) fs::raiseFileError(ENOENT, to.pathOf(name));
             copyLevel(*source, *copy, skip, relative);
             if (::fchmod(copy->fd(), static_cast<mode_t>(folderBits(source->info()))) != 0)
@@ -190,8 +187,7 @@ void FolderCopy::copyLevel(const FolderHandle& from, const FolderHandle& to, con
         } else if (S_ISREG(info->st_mode)) {
             copyFileInto(from, name, to, name);
         } else {
-            warnings_.push_back("Left out of the copy, as " + fs::kindOf(info->st_mode) +
-                                " holds nothing to copy: " + from.pathOf(name));
+            leaveOut(from.pathOf(name), info->st_mode);
         }
     }
 }
@@ -206,17 +202,16 @@ void FolderCopy::copyFileInto(const FolderHandle& from, const std::string& name,
     if (::fstat(source.get(), &opened) != 0) fs::raiseFileError(errno, from.pathOf(name));
     // What was opened is judged, not what the listing saw.
     if (!S_ISREG(opened.st_mode)) {
-        warnings_.push_back("Left out of the copy, as " + fs::kindOf(opened.st_mode) + " holds nothing to copy: " +
-                            from.pathOf(name));
+        leaveOut(from.pathOf(name), opened.st_mode);
         return;
     }
     const std::string path = to.pathOf(as);
-    if (const int error = FileBatch::injectedFault(FileBatch::Step::Copy, path)) fs::raiseFileError(error, path);
+    FileBatch::faultPoint(FileBatch::Step::Copy, path);
     const Descriptor target(::openat(to.fd(), as.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (target.get() < 0) fs::raiseFileError(errno, path);
     if (const auto [error, reading] = copyBytes(source.get(), target.get(), opened.st_size); error != 0)
         fs::raiseFileError(error, reading ? from.pathOf(name) : path);
-    if (::fchmod(target.get(), static_cast<mode_t>(fs::ownBits(opened.st_mode))) != 0) fs::raiseFileError(errno, path);
+    if (::fchmod(target.get(), static_cast<mode_t>(fs::ownBits(opened.st_mode, umask_))) != 0) fs::raiseFileError(errno, path);
     if (::fsync(target.get()) != 0) fs::raiseFileError(errno, path);
 }
 

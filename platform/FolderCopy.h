@@ -66,18 +66,23 @@ public:
 private:
     void copyLevel(const FolderHandle& from, const FolderHandle& to, const Skip& skip, const std::string& below);
     void copyFileInto(const FolderHandle& from, const std::string& name, const FolderHandle& to, const std::string& as);
-    // The bits a copy of a folder takes, and a folder made empty.
-    static unsigned folderBits(const struct stat& source);
+    // The bits a copy of a folder takes.
+    unsigned folderBits(const struct stat& source) const;
+    // A folder sync that the file system does not offer counts as done, with one warning.
     void sync(const FolderHandle& folder);
+    // Takes the working folder away, where it goes.
+    void discard();
+    // Says that what stands at `path` (a special file, by its `mode`) has nothing to copy.
+    void leaveOut(const std::string& path, unsigned mode);
     static void sweep(const FolderHandle& staging);
     static bool isMarked(const FolderHandle& staging, const std::string& name);
 
     const FolderHandle& staging_;
     std::string name_;
+    unsigned umask_ = 0;  // read once for the whole copy
     unsigned bits_ = 0;
     std::optional<FolderHandle> folder_;
     bool placed_ = false;
-    bool syncWarned_ = false;
     std::vector<std::string> warnings_;
 };
 

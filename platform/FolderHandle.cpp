@@ -54,12 +54,6 @@ std::optional<struct stat> FolderHandle::entry(const std::string& name) const {
     fs::raiseFileError(errno, pathOf(name));
 }
 
-std::optional<FileId> FolderHandle::idOf(const std::string& name) const {
-    const auto info = entry(name);
-    if (!info) return std::nullopt;
-    return FileId::of(*info);
-}
-
 bool FolderHandle::remove(const std::string& name) const {
     if (::unlinkat(fd_, name.c_str(), 0) == 0) return true;
     if (errno == ENOENT) return false;

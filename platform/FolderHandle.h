@@ -15,16 +15,6 @@
 
 namespace kestrium {
 
-// What stands under a name: device and inode, which tell one file from another whatever its name.
-struct FileId {
-    unsigned long long device = 0;
-    unsigned long long inode = 0;
-    bool operator==(const FileId&) const = default;
-    static FileId of(const struct stat& info) {
-        return {static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
-    }
-};
-
 class FolderHandle {
 public:
     // Opens the folder by its path (the path as configured, links in it included); raises the
@@ -49,7 +39,6 @@ public:
     // What stands under `name`, not followed when a link; nothing when nothing does. Raises the
     // file error of any other failure.
     std::optional<struct stat> entry(const std::string& name) const;
-    std::optional<FileId> idOf(const std::string& name) const;
     // Removes `name` (never a folder); false when it was not there. Raises the file error of any
     // other failure, with the name's path.
     bool remove(const std::string& name) const;
@@ -66,6 +55,11 @@ public:
     // file someone else left here asks for is done only then, never merely because the caller may.
     bool ownerMayChange(const struct stat& file) const { return ownerMayChange(info(), file); }
     static bool ownerMayChange(const struct stat& folder, const struct stat& file);
+    // Whether two looks found the same file (device and inode), as they tell at one instant: a
+    // descriptor held open against what its name holds now. Never across a mount or a copy.
+    static bool isSameFile(const struct stat& one, const struct stat& other) {
+        return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+    }
     // A user's name for messages ("user 1234" where the user database knows none).
     static std::string userName(unsigned uid);
     // Makes the folder's entries durable. False (errno set) where the file system offers no such

@@ -47,7 +47,6 @@ constexpr std::string_view kBeforeSections = " ";
 constexpr const char* kFontsObject = "Supplementary.Fonts";
 constexpr const char* kStyleFontFileName = "Fontstd.fif";
 
-
 // The change state once the style file holds the settings: the save part cleared.
 int32_t savedState(int32_t state) {
     if (state == kSavePending) return kUnchanged;
@@ -262,18 +261,14 @@ void Style::WriteStyle(std::string& strStyleName) {
     if (!lock.madeLockFile() && !check->CanWriteToFolder(fs::parentFolder(path))) cannotWrite();
     const std::string nothingSaved = "nothing was saved.";
     // One batch settles the folder and commits the file: the folder is opened once.
-    std::optional<FileBatch> batch;
-    if (Path().empty())
-        batch.emplace();
-    else
-        batch.emplace(StyleFolder(*this).names());
-    settleFolderForChange(*batch, 22101, nothingSaved);
+    FileBatch batch(StyleFolder::batchNamesOf(*this));
+    settleFolderForChange(batch, 22101, nothingSaved);
     requireUnchangedSinceRead(path, 22101,
                               std::string(nothingSaved)
                                   .append(kCrLf)
                                   .append(messageText(22101))
                                   .append(" since that change: read the style again and repeat the change."));
-    readStamp_ = commitStyleFile(*this, path, state, &*batch);
+    readStamp_ = commitStyleFile(*this, path, state, batch);
     check->setStyleState(state);
 }
 
@@ -287,16 +282,8 @@ void Style::settleFolderForChange(FileBatch& batch, int32_t message, const std::
 
 // With nothing to copy alongside, the style file is replaced on its own (one staged file and its
 // rename); the copies and the file otherwise go as one batch.
-FileStamp Style::commitStyleFile(const Style& owner, const std::string& path, int32_t styleState, FileBatch* settled) {
+FileStamp Style::commitStyleFile(const Style& owner, const std::string& path, int32_t styleState, FileBatch& batch) {
     FileStamp written;
-    const StyleFolder folder(owner);
-    // A style made by hand outside any folder has no staging folder to keep.
-    std::optional<FileBatch> own;
-    if (!settled && owner.Path().empty())
-        own.emplace();
-    else if (!settled)
-        own.emplace(folder.names());
-    FileBatch& batch = settled ? *settled : *own;
     batch.commitFile(path, [&](AtomicFile& file) { written = writeStyleText(file, styleState); });
     saveWarnings_.clear();
     switchFileWarning_.clear();
@@ -310,7 +297,7 @@ FileStamp Style::commitStyleFile(const Style& owner, const std::string& path, in
         warnSwitchFile();
         return written;
     }
-    folder.addCopies(batch, copiesOnSave_);
+    StyleFolder(owner).addCopies(batch, copiesOnSave_);
     // The option-switch file the save writes goes in the same batch: one commit, one sync.
     if (&owner == this) {
         exportBatch_ = &batch;
@@ -391,7 +378,8 @@ void Style::saveAsNewStyle(const std::string& newName) {
     {
         const FileLock lock(added->styleFilePath());
         const auto copies = copiesOnSave_;
-        commitStyleFile(*added, added->styleFilePath(), kExportPending);
+        FileBatch batch(StyleFolder::batchNamesOf(*added));
+        commitStyleFile(*added, added->styleFilePath(), kExportPending, batch);
         // This style's own file names its copies still: its own next save brings them.
         copiesOnSave_ = copies;
     }

@@ -221,16 +221,11 @@ void Style::stageGeneratorFiles(const std::function<void(FileBatch&)>& stage) {
         return;
     }
     // A style made by hand, outside any folder, has no lock and no journal to keep.
-    const bool inFolder = !Path().empty();
-    std::optional<FileBatch> own;
-    if (inFolder)
-        own.emplace(StyleFolder(*this).names());
-    else
-        own.emplace();
-    stage(*own);
+    FileBatch own(StyleFolder::batchNamesOf(*this));
+    stage(own);
     std::optional<FileLock> lock;
-    if (inFolder) lock.emplace(styleFilePath());
-    own->commit();
+    if (!Path().empty()) lock.emplace(styleFilePath());
+    own.commit();
 }
 
 void Style::runExportSteps() {

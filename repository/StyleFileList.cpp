@@ -24,7 +24,6 @@
 #include "repository/StyleData.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <vector>
 
@@ -100,8 +99,7 @@ void Style::ExportFLS() {
     unsigned listBits = 0;
     struct stat listInfo {};
     if (existingList && ::lstat(existingList->c_str(), &listInfo) == 0 && S_ISREG(listInfo.st_mode))
-        listBits = listInfo.st_uid == ::geteuid() && *existingList == listFile ? listInfo.st_mode & 07777
-                                                                               : fs::ownBits(listInfo.st_mode);
+        listBits = fs::bitsPassedOn(listInfo, *existingList == listFile);
     stageGeneratorFiles([&](FileBatch& files) {
         files.replace(listFile, bytes, AtomicFile::Bits::Kept);
         files.replace(copy, std::move(bytes), AtomicFile::Bits::Kept, listBits);

@@ -61,12 +61,7 @@ FileBatch::Writer copyWriter(const Style::CopyOnSave& copy) {
 // A file found under the copy's name already holds the copy when it holds the bytes judged; one
 // of another size is not read.
 std::function<bool(int fd)> sameContent(const Style::CopyOnSave& copy) {
-    return [copy](int fd) {
-        const ContentSum judged = judgedContent(copy);
-        struct stat info {};
-        return ::fstat(fd, &info) == 0 && static_cast<uint64_t>(info.st_size) == judged.size() &&
-               ContentSum::ofFile(fd) == judged;
-    };
+    return [copy](int fd) { return judgedContent(copy).isHeldBy(fd); };
 }
 
 }  // namespace
@@ -77,6 +72,11 @@ StyleFolder::StyleFolder(const Style& style) : styleFile_(style.styleFilePath())
     names_.targets = style.GeneratorFileNames();
     names_.reserved = {fs::fileName(FileLock::lockFilePath(names_.commitFile))};
     names_.earlierJournal = style.Name() + ".journal";
+}
+
+std::optional<BatchNames> StyleFolder::batchNamesOf(const Style& style) {
+    if (style.Path().empty()) return std::nullopt;
+    return StyleFolder(style).names();
 }
 
 std::string StyleFolder::journalPath() const { return FileBatch::journalPath(names_); }

@@ -23,6 +23,9 @@ public:
     explicit StyleFolder(const Style& style);
 
     const BatchNames& names() const { return names_; }
+    // The names a batch that changes the style's files acts on; none for a style made by hand
+    // outside any folder, which has no staging folder to keep.
+    static std::optional<BatchNames> batchNamesOf(const Style& style);
     std::string journalPath() const;
 
     // Under the style's lock, held by the caller: brings the folder to a whole state. Raises the

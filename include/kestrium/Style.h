@@ -303,11 +303,11 @@ private:
     // which the save then commits, or refuses the change with message `message`, the journal's
     // path and why, and `outcome`.
     void settleFolderForChange(FileBatch& batch, int32_t message, const std::string& outcome) const;
-    // Writes the style file with the given change state: a plain atomic replacement, or, with
-    // copies on save, one batch that commits the copies with the file; through `settled` where the
-    // caller settled the folder with it. The stamp of what it wrote.
-    FileStamp commitStyleFile(const Style& owner, const std::string& path, int32_t styleState,
-                              FileBatch* settled = nullptr);
+    // Writes the style file with the given change state through `batch` (StyleFolder::batchNamesOf
+    // the owner), which settles the folder first unless the caller settled it with it: a plain
+    // atomic replacement, or, with copies on save, one batch that commits the copies with the
+    // file. The stamp of what it wrote.
+    FileStamp commitStyleFile(const Style& owner, const std::string& path, int32_t styleState, FileBatch& batch);
     // Notes a file of the running export by its path; ExportStyle adds the sizes once every step is done.
     void noteExported(const std::string& path);
     void readOverrideFile(const std::string& path, SwitchArray& switches) const;
