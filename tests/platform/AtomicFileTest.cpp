@@ -149,7 +149,7 @@ TEST(AtomicFile, TheFileIsItsOwnersAloneWhileItIsWrittenAndThenTakesItsBits) {
             writeBytes(target, "old\r\n");
             std::filesystem::permissions(target, std::filesystem::perms(*c.old));
         }
-        const mode_t umask = ::umask(c.umask);
+        std::optional<test::ScopedUmask> umask(std::in_place, c.umask);
         // The file being written is the one in the folder that is not the target.
         std::vector<mode_t> whileWritten;
         AtomicFile::setFaultHook([&](Step step, const std::string&) {
@@ -174,7 +174,7 @@ TEST(AtomicFile, TheFileIsItsOwnersAloneWhileItIsWrittenAndThenTakesItsBits) {
             file.commit();
         }
         AtomicFile::setFaultHook({});
-        ::umask(umask);
+        umask.reset();
         EXPECT_EQ(whileWritten, std::vector<mode_t>{0600});
         struct stat finished {};
         ASSERT_EQ(::lstat(c.staged ? (dir / "staged.0").c_str() : target.c_str(), &finished), 0);

@@ -902,11 +902,7 @@ TEST_F(FileBatchJournalTest, AFileAddedBesideAUsersFileOfAnotherCaseKeepsTheUser
 // own file keeps its bits.
 TEST_F(FileBatchJournalTest, ATargetOfAnotherUsersPassesOnNoSetIdBits) {
     if (::geteuid() != 0) GTEST_SKIP() << "files of another user take root to make";
-    const mode_t mask = ::umask(022);
-    struct UmaskGoesBack {
-        mode_t mask;
-        ~UmaskGoesBack() { ::umask(mask); }
-    } umaskGoesBack{mask};
+    const test::ScopedUmask umask(022);
     TempDir dir;
     const std::string out = dir / "out";
     stdfs::create_directories(out);

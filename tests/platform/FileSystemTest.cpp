@@ -44,14 +44,7 @@ mode_t modeOf(const std::string& path) {
     return info.st_mode & 07777;
 }
 
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(old_); }
-
-private:
-    mode_t old_;
-};
+using test::ScopedUmask;
 
 class ScopedCurrentFolder {
 public:

@@ -29,14 +29,7 @@ unsigned modeOf(const std::string& path) {
 
 void setMode(const std::string& path, unsigned mode) { ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path; }
 
-class ScopedUmask {
-public:
-    explicit ScopedUmask(unsigned mask) : old_(::umask(static_cast<mode_t>(mask))) {}
-    ~ScopedUmask() { ::umask(old_); }
-
-private:
-    mode_t old_;
-};
+using test::ScopedUmask;
 
 // A source folder "from" and a staging folder ".kestrium" beside it; the copy is placed as "to".
 struct Place {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <functional>
 #include <map>
@@ -48,6 +50,18 @@ public:
 private:
     std::string name_;
     std::optional<std::string> old_;
+};
+
+// Sets the process's umask for the scope and restores it after.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(old_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t old_;
 };
 
 // Raw bytes of a file, and writing raw bytes (creating missing folders).
