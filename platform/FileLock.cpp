@@ -1,14 +1,21 @@
 #include "platform/FileLock.h"
 
 #include "kestrium/platform/ComError.h"
+#include "kestrium/platform/Environment.h"
 #include "kestrium/platform/FileSystem.h"
 #include "platform/FolderHandle.h"
+#include "platform/LockHolder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -24,11 +31,108 @@ thread_local FileLock::FaultHook faultHook;
 // The errno that a test's hook makes the step fail with, 0 for none.
 int injectedFault(FileLock::Step step, const std::string& lockFile) { return faultHook ? faultHook(step, lockFile) : 0; }
 
-// The least time for which a lock file that this user cannot open is watched before it counts as
-// left by a maker killed between making it and giving it its bits. That moment lasts two system
-// calls, so a file that has lacked its bits for this long has no maker any more; a wait shorter
-// than this (a reading's, which does not wait at all) is drawn out to it for such a file alone.
-constexpr auto kLeastWatch = std::chrono::seconds(1);
+// How long a lock file whose holder cannot be read (empty, unfinished, or one this user cannot
+// open without its bits) is held to be in its maker's hands, by the waiter's own clock. Its maker
+// is then between two system calls, so a file that stays so for this long has no maker any more;
+// a wait shorter than this (a reading's, which does not wait at all) is drawn out to it for such
+// a file alone.
+constexpr auto kGrace = std::chrono::seconds(1);
+
+// The most of a lock file's text that is read: a holder's text is far shorter, and a planted file
+// is never read whole.
+constexpr size_t kLongestText = 4096;
+
+constexpr const char* kBreakSuffix = ".break";
+
+// The numbers of the locks this process holds (or is taking), for the judgement of a lock file
+// that names this very process: one of its threads holds it, or it is a leftover.
+std::mutex heldNumbersMutex;
+std::set<uint64_t>& heldNumbers() {
+    static std::set<uint64_t> numbers;
+    return numbers;
+}
+
+uint64_t holdNumber() {
+    static std::atomic<uint64_t> last{0};
+    const uint64_t number = ++last;
+    const std::lock_guard<std::mutex> guard(heldNumbersMutex);
+    heldNumbers().insert(number);
+    return number;
+}
+
+void letGoOfNumber(uint64_t number) {
+    const std::lock_guard<std::mutex> guard(heldNumbersMutex);
+    heldNumbers().erase(number);
+}
+
+bool isHeldHere(uint64_t number) {
+    const std::lock_guard<std::mutex> guard(heldNumbersMutex);
+    return heldNumbers().count(number) != 0;
+}
+
+// The timeout a caller asks for; where he asks for the default, KESTRIUM_LOCK_TIMEOUT_MS (in
+// milliseconds) overrides it, so that a test may shorten the waits of every way in.
+std::chrono::milliseconds effectiveTimeout(std::chrono::milliseconds asked) {
+    if (asked != FileLock::kDefaultTimeout) return asked;
+    const std::string set = env::get("KESTRIUM_LOCK_TIMEOUT_MS");
+    long long milliseconds = 0;
+    const auto [end, error] = std::from_chars(set.data(), set.data() + set.size(), milliseconds);
+    if (set.empty() || error != std::errc() || end != set.data() + set.size() || milliseconds < 0) return asked;
+    return std::chrono::milliseconds(milliseconds);
+}
+
+// What an open lock file holds from its start, at most kLongestText bytes; none where it holds
+// more or cannot be read.
+std::optional<std::string> readCapped(int fd) {
+    std::string text(kLongestText + 1, '\0');
+    size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t read = ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
+        if (read < 0 && errno == EINTR) continue;
+        if (read < 0) return std::nullopt;
+        if (read == 0) break;
+        got += static_cast<size_t>(read);
+    }
+    if (got > kLongestText) return std::nullopt;
+    text.resize(got);
+    return text;
+}
+
+bool writeWhole(int fd, const std::string& text) {
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t wrote = ::pwrite(fd, text.data() + written, text.size() - written, static_cast<off_t>(written));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return false;
+        written += static_cast<size_t>(wrote);
+    }
+    return true;
+}
+
+// What the name in the folder holds now, read as planted: a regular file alone, no link followed.
+std::optional<std::string> readNamed(int folder, const std::string& name, const struct stat* expected = nullptr) {
+    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    std::optional<std::string> text;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (!expected || FolderHandle::isSameFile(info, *expected)))
+        text = readCapped(fd);
+    ::close(fd);
+    return text;
+}
+
+// Removes a file that a share refuses to remove while it is open (EBUSY: an SMB server, whose
+// other clients or whose own indexer may hold it a moment), trying again for about a second, and
+// only while the name still holds `text`. 0, or the errno of the last try.
+int removeHolding(int folder, const std::string& name, const std::string& text) {
+    const auto until = Clock::now() + std::chrono::seconds(1);
+    for (;;) {
+        if (readNamed(folder, name) != text) return 0;
+        if (::unlinkat(folder, name.c_str(), 0) == 0) return 0;
+        if (errno != EBUSY || Clock::now() >= until) return errno;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
 
 // The locks this thread holds, by lock file, with their nesting depth.
 std::map<std::string, int>& heldLocks() {
@@ -80,36 +184,6 @@ int giveBits(int fd, const struct stat& file, const struct stat& folder, int inj
     return ::fchmod(fd, shared) == 0 ? 0 : errno;
 }
 
-// What a lock file that this user may not open for writing is to him.
-enum class Unopenable {
-    Gone,        // removed, or no longer there: the lock is tried again at once
-    Held,        // someone holds the lock on it: waited for
-    Left,        // no one holds it, and it stays: refused
-    Unreadable,  // he cannot even read it, so cannot tell whether anyone holds it: watched
-};
-
-// Judged on a descriptor open for reading. One that no one holds goes where its owner could have
-// removed it himself. A read lock is held while it goes, so that no one takes the lock on the file
-// in between: whoever tries finds the name gone and starts again on a new file.
-Unopenable judgeUnopenable(int folder, const std::string& name, const struct stat& where) {
-    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno == EACCES || errno == EPERM ? Unopenable::Unreadable : Unopenable::Gone;
-    struct stat file {};
-    struct flock lock {};
-    lock.l_type = F_RDLCK;
-    lock.l_whence = SEEK_SET;
-    Unopenable judged = Unopenable::Left;
-    if (::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode))
-        judged = Unopenable::Gone;
-    else if (::fcntl(fd, F_OFD_SETLK, &lock) != 0)
-        judged = isLockedByAnother(fd) ? Unopenable::Held : Unopenable::Left;
-    else if (FolderHandle::ownerMayChange(where, file))
-        judged = !sameFile(folder, name, file) || ::unlinkat(folder, name.c_str(), 0) == 0 ? Unopenable::Gone
-                                                                                          : Unopenable::Left;
-    ::close(fd);
-    return judged;
-}
-
 // A lock file that this user can open neither for writing nor for reading, watched while he waits
 // for it: a descriptor that asks for no right on the file (O_PATH) tells whether the name still
 // holds the same file, and since when.
@@ -155,20 +229,37 @@ private:
     Clock::time_point since_;
 };
 
-// What follows the finding of a lock file that this user may not open for writing: its maker may
-// not have given it its bits yet, someone may hold it, or another user left it.
-enum class Next { TryAgain, Wait, Refuse };
+// What a look at a lock file found there.
+struct Found {
+    enum class Kind { Gone, Unreadable, Read } kind = Kind::Gone;
+    int error = 0;                    // Unreadable: why it cannot be opened
+    struct stat info {};              // the file looked at
+    std::optional<std::string> text;  // Read: what it holds; none where it holds too much
+    bool lockedByAnother = false;     // Read: someone holds a POSIX lock on it
+};
 
-Next afterUnopenable(int folder, const std::string& name, const struct stat& where, Watched& watched,
-                     Clock::time_point deadline) {
-    const Unopenable judged = judgeUnopenable(folder, name, where);
-    if (judged == Unopenable::Gone) return Next::TryAgain;
-    if (judged == Unopenable::Held) return Clock::now() < deadline ? Next::Wait : Next::Refuse;
-    if (judged == Unopenable::Left) return Next::Refuse;
-    if (!watched.look(folder, name)) return Next::TryAgain;
-    if (Clock::now() < std::max(deadline, watched.since() + kLeastWatch)) return Next::Wait;
-    return watched.removeIfLeft(folder, name, where) ? Next::TryAgain : Next::Refuse;
-}
+// A lock file that cannot show its holder, watched by the waiter's own clock while it stays as it
+// is: the same file, holding the same text.
+class Unfinished {
+public:
+    // Whether the file found has stayed as it is for the grace.
+    bool stale(const Found& found) {
+        if (!watching_ || text_ != found.text || !FolderHandle::isSameFile(info_, found.info)) {
+            watching_ = true;
+            text_ = found.text;
+            info_ = found.info;
+            since_ = Clock::now();
+        }
+        return Clock::now() >= until();
+    }
+    Clock::time_point until() const { return since_ + kGrace; }
+
+private:
+    bool watching_ = false;
+    std::optional<std::string> text_;
+    struct stat info_ {};
+    Clock::time_point since_;
+};
 
 }  // namespace
 
@@ -201,6 +292,285 @@ std::string FileLock::lockFilePath(std::string_view guardedFile) { return std::s
 
 void FileLock::setFaultHook(FaultHook hook) { faultHook = std::move(hook); }
 
+
+namespace {
+
+// The taking of one lock: its lock file and its break lock, and what the last wait was for.
+class Taking {
+public:
+    using Step = FileLock::Step;
+
+    // The lock file at `lockPath`, in the folder open at `folder` (`where`, its fstat), for the lock
+    // of this process numbered `number`.
+    Taking(int folder, const std::string& lockPath, uint64_t number, const struct stat& where,
+           const FileLock::FolderRefuses& folderRefuses, Clock::time_point deadline)
+        : folder_(folder), number_(number), where_(where), folderRefuses_(folderRefuses), deadline_(deadline),
+          main_(fs::fileName(lockPath), lockPath), break_(main_.name + kBreakSuffix, main_.path + kBreakSuffix) {}
+
+    // Tries until this lock holds its lock file, or raises why it cannot: the lock file, open with
+    // its POSIX lock.
+    int run();
+
+private:
+    enum class Outcome { Held, Exists, TryAgain, Wait };
+    struct Name {
+        Name(std::string inFolder, std::string fullPath) : name(std::move(inFolder)), path(std::move(fullPath)) {}
+        std::string name;
+        std::string path;
+        Watched unreadable;
+        Unfinished unfinished;
+    };
+
+    Outcome attempt(Name& file, Name* breakLock);
+    Outcome make(Name& file, bool isMain);
+    [[noreturn]] void failMade(const Name& file, int fd, const struct stat& info, int error);
+    Found look(const Name& file);
+    Outcome unreadable(Name& file, const Found& found);
+    bool isLeft(Name& file, const Found& found);
+    Outcome takeOver(const Name& file, const Found& found, bool isMain);
+    Outcome removeLeft(const Name& file, const Found& found, int error);
+    void waitFor(const Name& file, std::string why, Clock::time_point notBefore = {});
+    std::string holderText() const { return LockHolder::current(number_).text(); }
+    [[noreturn]] static void refuse(const std::string& path, const std::string& why) {
+        raiseRuntime(RuntimeError::PathFileAccess, path + " (" + why + ")");
+    }
+
+    const int folder_;
+    const uint64_t number_;
+    int held_ = -1;  // the lock file, once held
+    const struct stat where_;
+    const FileLock::FolderRefuses& folderRefuses_;
+    const Clock::time_point deadline_;
+    Name main_;
+    Name break_;
+    std::string waitedPath_;  // the file the last wait was for, and why
+    std::string waitedFor_;
+    Clock::time_point notBefore_;  // no refusal before this
+};
+
+int Taking::run() {
+    auto pause = std::chrono::microseconds(200);
+    for (;;) {
+        notBefore_ = {};
+        // Refused by the moment the attempt began, so that the last attempt judged all it found
+        // when the wait ended (a lock file without its bits removed once watched long enough).
+        const auto began = Clock::now();
+        const Outcome outcome = attempt(main_, &break_);
+        if (outcome == Outcome::Held) return held_;
+        if (outcome == Outcome::Wait) {
+            if (began >= std::max(deadline_, notBefore_)) refuse(waitedPath_, waitedFor_);
+            pause = std::min(pause * 2, std::chrono::microseconds(2000));
+        }
+        std::this_thread::sleep_for(outcome == Outcome::Wait ? pause : std::chrono::microseconds(100));
+    }
+}
+
+// One try at a lock file: made afresh, or found and judged. A lock file whose holder is gone is
+// taken over by the holder of its break lock alone (`breakLock`); the break lock itself, which is
+// held only for a moment, is taken over by whoever finds its holder gone.
+Taking::Outcome Taking::attempt(Name& file, Name* breakLock) {
+    const Outcome made = make(file, breakLock != nullptr);
+    if (made != Outcome::Exists) return made;
+    const Found found = look(file);
+    if (found.kind == Found::Kind::Gone) return Outcome::TryAgain;
+    if (found.kind == Found::Kind::Unreadable) return unreadable(file, found);
+    if (!isLeft(file, found)) return Outcome::Wait;
+    if (!breakLock) return takeOver(file, found, false);
+    const Outcome broken = attempt(*breakLock, nullptr);
+    if (broken != Outcome::Held) return broken;
+    Outcome taken = Outcome::TryAgain;
+    try {
+        taken = takeOver(file, found, true);
+    } catch (...) {
+        (void)removeHolding(folder_, breakLock->name, holderText());
+        throw;
+    }
+    (void)removeHolding(folder_, breakLock->name, holderText());
+    return taken;
+}
+
+// Makes the lock file afresh, exclusively: Held where this lock made it (the lock file kept open
+// with its POSIX lock, the break lock closed once written), Exists where it is there already.
+// Whoever else may write the folder must be able to open it, so it gets its group and bits before
+// anything else; then its holder, then the POSIX lock that the earlier version waits on.
+Taking::Outcome Taking::make(Name& file, bool isMain) {
+    int fd = -1;
+    if (const int error = injectedFault(isMain ? Step::Create : Step::Break, file.path)) {
+        errno = error;
+    } else {
+        fd = ::openat(folder_, file.name.c_str(),
+                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    }
+    if (fd < 0) {
+        const int error = errno;
+        if (error == EEXIST) return Outcome::Exists;
+        if (folderRefuses_ && refusesNewFiles(error)) folderRefuses_();
+        fs::raiseFileError(error, file.path);
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) failMade(file, fd, info, errno);
+    const int bits = giveBits(fd, info, where_, isMain ? injectedFault(Step::Bits, file.path) : 0);
+    if (bits != 0 && lacksItsBits(info, sharedBits(where_))) failMade(file, fd, info, bits);
+    if (const int error = isMain ? injectedFault(Step::Write, file.path) : 0) failMade(file, fd, info, error);
+    if (!writeWhole(fd, holderText())) failMade(file, fd, info, errno != 0 ? errno : EIO);
+    if (isMain) {
+        const int fault = injectedFault(Step::Lock, file.path);
+        if (fault == 0 && !tryLockOpenFile(fd)) {
+            const int error = errno;
+            if (error != EAGAIN && error != EACCES && error != EINTR) failMade(file, fd, info, error);
+            // The earlier version took it between its making and this lock: his, until he lets go.
+            ::close(fd);
+            waitFor(file, "locked by another process");
+            return Outcome::Wait;
+        }
+        if (fault != 0) failMade(file, fd, info, fault);
+    }
+    // Removed meanwhile, by a waiter who judged it left without its bits: made again.
+    if (!sameFile(folder_, file.name, info)) {
+        ::close(fd);
+        return Outcome::TryAgain;
+    }
+    if (isMain)
+        held_ = fd;
+    else
+        ::close(fd);
+    return Outcome::Held;
+}
+
+// A lock file this lock made and could not finish goes, so that no one finds it unfinished.
+void Taking::failMade(const Name& file, int fd, const struct stat& info, int error) {
+    if (info.st_ino != 0 && sameFile(folder_, file.name, info)) ::unlinkat(folder_, file.name.c_str(), 0);
+    ::close(fd);
+    fs::raiseFileError(error, file.path);
+}
+
+// Looks at the lock file found under the name, read as planted: opened from the folder without
+// following a link and without waiting (a FIFO), anything but a regular file refused with what it
+// is, an open or fstat that fails told with its errno.
+Found Taking::look(const Name& file) {
+    Found found;
+    const int fd = ::openat(folder_, file.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat there {};
+        const bool exists = ::fstatat(folder_, file.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
+        if (exists && !S_ISREG(there.st_mode)) refuse(file.path, "is " + fs::kindOf(there.st_mode) + ", not a lock file");
+        if (!exists || error == ENOENT) return found;
+        if (error != EACCES && error != EPERM) fs::raiseFileError(error, file.path);
+        found.kind = Found::Kind::Unreadable;
+        found.error = error;
+        found.info = there;
+        return found;
+    }
+    const int injected = injectedFault(Step::Look, file.path);
+    if (injected != 0 || ::fstat(fd, &found.info) != 0) {
+        const int error = injected != 0 ? injected : errno;
+        ::close(fd);
+        fs::raiseFileError(error, file.path);
+    }
+    if (!S_ISREG(found.info.st_mode)) {
+        ::close(fd);
+        refuse(file.path, "is " + fs::kindOf(found.info.st_mode) + ", not a lock file");
+    }
+    found.kind = Found::Kind::Read;
+    found.text = readCapped(fd);
+    found.lockedByAnother = isLockedByAnother(fd);
+    ::close(fd);
+    return found;
+}
+
+// A lock file this user cannot even read: watched for the grace, then removed where it still lacks
+// the bits its maker gives it at once and its owner could have removed it himself.
+Taking::Outcome Taking::unreadable(Name& file, const Found& found) {
+    if (!file.unreadable.look(folder_, file.name)) return Outcome::TryAgain;
+    const auto until = file.unreadable.since() + kGrace;
+    if (Clock::now() >= until && file.unreadable.removeIfLeft(folder_, file.name, where_)) return Outcome::TryAgain;
+    waitFor(file,
+            std::string("the lock file cannot be opened for writing: ") + std::strerror(found.error) + "; it belongs to " +
+                FolderHandle::userName(found.info.st_uid),
+            until);
+    return Outcome::Wait;
+}
+
+// Whether a lock file that was read is left by its holder: his process proven gone, his own word
+// that he let it go, or no holder written for the grace. Else what it is waited for is noted.
+bool Taking::isLeft(Name& file, const Found& found) {
+    const std::string remove = "; if no program runs there, remove " + file.path;
+    if (found.lockedByAnother) {
+        waitFor(file, "locked by another process");
+        return false;
+    }
+    if (!found.text) {
+        waitFor(file, "holds more than a lock's holder" + remove);
+        return false;
+    }
+    if (LockHolder::mayBeUnfinished(*found.text)) {
+        if (file.unfinished.stale(found)) return true;
+        waitFor(file, "holds no holder yet", file.unfinished.until());
+        return false;
+    }
+    const auto holder = LockHolder::parse(*found.text);
+    if (!holder) {
+        waitFor(file, "holds no holder this program wrote: \"" + LockHolder::shown(*found.text) + "\"" + remove);
+        return false;
+    }
+    const uint64_t mine = number_;
+    const auto verdict = holder->verdict([mine](uint64_t number) { return number != mine && isHeldHere(number); });
+    if (verdict == LockHolder::Verdict::Gone) return true;
+    waitFor(file, holder->isThisProcess() ? "locked by another process" : "locked by " + holder->describe() + remove);
+    return false;
+}
+
+void Taking::waitFor(const Name& file, std::string why, Clock::time_point notBefore) {
+    waitedPath_ = file.path;
+    waitedFor_ = std::move(why);
+    notBefore_ = std::max(notBefore_, notBefore);
+}
+
+// Takes over a lock file judged left: written anew in place where this user may write it (also in
+// a sticky folder, where another user's file may not be removed), else removed where its owner
+// could have removed it himself, to be made anew. Only while it is still the file judged, holding
+// what it held then, with no POSIX lock on it.
+Taking::Outcome Taking::takeOver(const Name& file, const Found& found, bool isMain) {
+    const int fd = ::openat(folder_, file.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == EACCES || error == EPERM) return removeLeft(file, found, error);
+        if (error == ENOENT || error == ELOOP) return Outcome::TryAgain;
+        fs::raiseFileError(error, file.path);
+    }
+    struct stat info {};
+    const bool same = ::fstat(fd, &info) == 0 && FolderHandle::isSameFile(info, found.info) && readCapped(fd) == found.text;
+    if (!same || !tryLockOpenFile(fd)) {
+        ::close(fd);
+        return Outcome::TryAgain;
+    }
+    if (info.st_uid == ::geteuid()) (void)giveBits(fd, info, where_, 0);
+    if (::ftruncate(fd, 0) != 0 || !writeWhole(fd, holderText())) {
+        const int error = errno != 0 ? errno : EIO;
+        ::close(fd);
+        fs::raiseFileError(error, file.path);
+    }
+    if (!isMain || !sameFile(folder_, file.name, info)) {
+        ::close(fd);
+        return isMain ? Outcome::TryAgain : Outcome::Held;
+    }
+    held_ = fd;
+    return Outcome::Held;
+}
+
+// A left lock file this user may not write: removed where its owner could have removed it
+// himself, else refused with whose it is.
+Taking::Outcome Taking::removeLeft(const Name& file, const Found& found, int error) {
+    if (FolderHandle::ownerMayChange(where_, found.info) &&
+        (readNamed(folder_, file.name, &found.info) != found.text || ::unlinkat(folder_, file.name.c_str(), 0) == 0))
+        return Outcome::TryAgain;
+    refuse(file.path, std::string("the lock file cannot be opened for writing: ") + std::strerror(error) +
+                          "; it belongs to " + FolderHandle::userName(found.info.st_uid));
+}
+
+}  // namespace
+
 FileLock::FileLock(std::string_view guardedFile, std::chrono::milliseconds timeout,
                    const FolderRefuses& folderRefuses)
     : lockPath_(fs::absolutePath(lockFilePath(guardedFile))) {
@@ -209,11 +579,10 @@ FileLock::FileLock(std::string_view guardedFile, std::chrono::milliseconds timeo
         ++found->second;
         return;
     }
+    const auto deadline = Clock::now() + effectiveTimeout(timeout);
     // The lock file is one level inside the guarded file's folder, made and opened from the
     // folder's descriptor: a link under its name is never followed, nor anything made through one.
-    const std::string folderPath = fs::parentFolder(lockPath_);
-    const std::string name = fs::fileName(lockPath_);
-    folder_ = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    folder_ = ::open(fs::parentFolder(lockPath_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat where {};
     if (folder_ < 0 || ::fstat(folder_, &where) != 0) {
         const int error = errno;
@@ -221,107 +590,22 @@ FileLock::FileLock(std::string_view guardedFile, std::chrono::milliseconds timeo
         if (folderRefuses && refusesNewFiles(error)) folderRefuses();
         fs::raiseFileError(error, lockPath_);
     }
-    // Anything but a file under the lock file's name is said for what it is, and never locked.
-    const auto refuseWhatStands = [&](unsigned mode) { refuse("is " + fs::kindOf(mode) + ", not a lock file"); };
-    const auto deadline = Clock::now() + timeout;
-    auto pause = std::chrono::microseconds(200);
-    const auto waitAWhile = [&] {
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::microseconds(2000));
-    };
-    Watched watched;
-    for (;;) {
-        // A lock file that is there is opened without O_CREAT: a system that protects files in
-        // sticky folders (fs.protected_regular) refuses O_CREAT on another user's file there, even
-        // one whose bits let everyone write it, as the lock file of a killed command does.
-        int fd = ::openat(folder_, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        bool making = false;
-        if (fd < 0 && errno == ENOENT) {
-            making = true;
-            if (const int error = injectedFault(Step::Create, lockPath_)) {
-                errno = error;
-            } else {
-                // Its maker's alone until he has given it its bits, just below.
-                fd = ::openat(folder_, name.c_str(),
-                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-            }
-            if (fd < 0 && errno == EEXIST) continue;  // made meanwhile: opened as it is
-        }
-        if (fd < 0) {
-            const int error = errno;
-            // Whatever the open answered (a link in a sticky folder is refused with EACCES), what
-            // stands under the name is said for what it is.
-            struct stat there {};
-            const bool exists = ::fstatat(folder_, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
-            const bool gone = !exists && errno == ENOENT;
-            if (exists && !S_ISREG(there.st_mode)) refuseWhatStands(there.st_mode);
-            if (exists && (error == EACCES || error == EPERM)) {
-                const Next next = afterUnopenable(folder_, name, where, watched, deadline);
-                if (next == Next::Wait) waitAWhile();
-                if (next != Next::Refuse) continue;
-                refuse(std::string("the lock file cannot be opened for writing: ") + std::strerror(error) +
-                       "; it belongs to " + FolderHandle::userName(there.st_uid));
-            }
-            // Found, and gone before it could be looked at: tried again.
-            if (gone && !making) continue;
-            release();
-            if (!exists && folderRefuses && refusesNewFiles(error)) folderRefuses();
-            fs::raiseFileError(error, lockPath_);
-        }
-        struct stat info {};
-        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            ::close(fd);
-            refuseWhatStands(info.st_mode);
-        }
-        if (making) {
-            // A file that others of the folder's writers could not open while its maker holds it
-            // would be taken from him: one that cannot be given its bits is not held.
-            const int error = giveBits(fd, info, where, injectedFault(Step::Bits, lockPath_));
-            if (error != 0 && lacksItsBits(info, sharedBits(where))) {
-                if (sameFile(folder_, name, info)) ::unlinkat(folder_, name.c_str(), 0);
-                ::close(fd);
-                release();
-                fs::raiseFileError(error, lockPath_);
-            }
-        } else if (info.st_uid == ::geteuid()) {
-            // One of this user's that a command of his left before it had its bits.
-            (void)giveBits(fd, info, where, 0);
-        }
-        const int lockFault = injectedFault(Step::Lock, lockPath_);
-        if (lockFault == 0 && tryLockOpenFile(fd)) {
-            // The holder before us may have removed the lock file after we opened it; a lock on a
-            // removed file guards nothing, so we start again on the file now under the name.
-            if (sameFile(folder_, name, info)) {
-                fd_ = fd;
-                held.emplace(lockPath_, 1);
-                return;
-            }
-            ::close(fd);
-            continue;
-        }
-        const int error = lockFault != 0 ? lockFault : errno;
-        ::close(fd);
-        if (error != EAGAIN && error != EACCES && error != EINTR) {
-            release();
-            fs::raiseFileError(error, lockPath_);
-        }
-        if (Clock::now() >= deadline) refuse("locked by another process");
-        waitAWhile();
+    number_ = holdNumber();
+    try {
+        fd_ = Taking(folder_, lockPath_, number_, where, folderRefuses, deadline).run();
+    } catch (...) {
+        letGoOfNumber(number_);
+        release();
+        throw;
     }
+    released_ = LockHolder::current(number_).text(true);
+    held.emplace(lockPath_, 1);
 }
 
 void FileLock::release() {
     if (folder_ >= 0) ::close(std::exchange(folder_, -1));
 }
 
-void FileLock::refuse(const std::string& why) {
-    release();
-    raiseRuntime(RuntimeError::PathFileAccess, lockPath_ + " (" + why + ")");
-}
-
-// The file is removed while still locked, so that no one can take a lock on it after us and then
-// believe the name is theirs. Removed by its name in the folder it was made in: never a file that
-// a link under that name leads to.
 FileLock::~FileLock() {
     auto& held = heldLocks();
     auto found = held.find(lockPath_);
@@ -329,8 +613,29 @@ FileLock::~FileLock() {
     if (--found->second > 0) return;
     held.erase(found);
     if (fd_ < 0) return;
-    if (injectedFault(Step::Remove, lockPath_) == 0) ::unlinkat(folder_, fs::fileName(lockPath_).c_str(), 0);
-    ::close(fd_);
+    letGo();
+}
+
+// The lock file is removed while still open and locked, so that no one (the earlier version
+// among them, which opens it and waits on its POSIX lock) can take it after us and then believe
+// the name is his. Removed by its name in the folder it was made in, while it is still ours.
+//
+// Where it cannot be removed (an SMB server refuses to remove an open file: EBUSY; a sticky folder
+// another user's file), its text first says that it was let go, so that whoever comes next takes
+// it at once; then it is closed, and on EBUSY removed once closed. Closing before the removal
+// opens a gap in which the earlier version may take its POSIX lock on it: on a share that refuses
+// to remove an open file his open file then refuses our removal too, and elsewhere the removal
+// goes only while the name still holds our "let go" text, which anyone who took it has replaced.
+void FileLock::letGo() {
+    const std::string name = fs::fileName(lockPath_);
+    struct stat info {};
+    const bool ours = ::fstat(fd_, &info) == 0 && sameFile(folder_, name, info);
+    int error = injectedFault(Step::Remove, lockPath_);
+    if (error == 0 && ours) error = ::unlinkat(folder_, name.c_str(), 0) == 0 ? 0 : errno;
+    if (ours && error != 0) (void)(::ftruncate(fd_, 0) == 0 && writeWhole(fd_, released_));
+    ::close(std::exchange(fd_, -1));
+    if (ours && error == EBUSY) (void)removeHolding(folder_, name, released_);
+    letGoOfNumber(number_);
     release();
 }
 

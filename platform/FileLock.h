@@ -1,29 +1,52 @@
 // An exclusive advisory lock that serialises the load-change-save of one file between processes
-// (and between threads of one process, each with its own apartment). The lock is held on a lock
-// file beside the guarded file ("ProjectList.xml.lock"), never on the file itself, because a save
-// replaces the guarded file by a rename and a lock on the old file would then guard nothing.
+// (and between threads of one process, each with its own apartment), on a local disk and on a
+// share that other machines reach too. The lock file lies beside the guarded file
+// ("ProjectList.xml.lock"), never on the file itself, because a save replaces the guarded file by a
+// rename and a lock on the old file would then guard nothing.
 //
-// The lock file is made and opened from its folder's descriptor, never through a link: a link, a
-// FIFO or a folder planted under its name is refused with what it is, never followed or waited on.
+// Why O_EXCL: POSIX locks do not reach from one client of a share to another on many of them
+// (sshfs, NFS with nolock or local_lock, CIFS with nobrl, two views of one folder), but an
+// exclusive create is carried to the server by SFTP, SMB and NFS. Whoever makes the lock file
+// holds the lock; whoever finds it there waits.
 //
-// The lock is a POSIX record lock on an open file description, so it works across processes,
-// across threads, and on network file systems that support POSIX locks. The lock file is removed
-// when the lock is released, so folders keep no trace of it; a waiter that then finds it held a
-// lock on a removed file tries again on the new one.
+// Identity: the maker writes into it who he is (LockHolder: boot id, pid namespace, process id,
+// the process's start time, a lock number of his process, and the host name for messages). A
+// waiter judges the holder gone only where that proves it (same boot and namespace, and the
+// process gone, a zombie, or another process under a reused id); never by a file's age or times.
+// An empty or unfinished lock file, whose maker may be between making and writing it, is judged by
+// the waiter's own steady clock: held while it stays so for less than a moment, then broken.
 //
-// Everyone who may write the folder must be able to open the lock file, or he could not wait on
-// it: its maker gives it the folder's group and the folder's write bits (as read and write) at
-// once, before he takes the lock on it. Made 0600 and given its bits a moment later, a lock file
-// may be found in between by someone who cannot open it yet: he waits for it as for a held lock.
-// One that still lacks its bits when his wait ends, left so by a maker killed in that moment, is
-// removed where its owner could have removed it himself, and made anew.
+// The break lock: a gone holder's lock file is taken over only by whoever holds the break lock
+// "<lock file>.break", made the same way (and itself judged the same way when it stays), so that
+// two waiters never both take it. It is taken over in place (its text written anew) wherever the
+// waiter may write it, which also serves a sticky team folder where another user's file may not be
+// removed; one he may not write is removed where its owner could have removed it himself.
+//
+// Every other lock file is waited on up to the timeout (KESTRIUM_LOCK_TIMEOUT_MS, in milliseconds,
+// stands in for the default one), then refused with 75 naming its holder and the file to remove
+// if no program runs there. Its text is read as planted: from the folder's descriptor, no link
+// followed, a regular file alone, its size capped, shown without control characters; a link, a
+// FIFO or a folder under the name is refused with what it is.
+//
+// The earlier version of this lock (a POSIX lock on the lock file, which it removes as it lets go)
+// may share a folder: the holder also keeps that POSIX lock on his open lock file while he holds
+// the lock, and a lock file whose POSIX lock someone holds counts as held (never the other way: a
+// free POSIX lock proves nothing across a share).
+//
+// Everyone who may write the folder must be able to take over a lock file left by a killed
+// command: its maker gives it the folder's group and the folder's write bits (as read and write)
+// at once. One that lacks its bits for a moment, left so by a maker killed in between, is removed
+// where its owner could have removed it himself, and made anew.
 //
 // Locks nest: a thread that already holds the lock of a file takes it again without waiting (the
-// outermost holder releases it). A wait that does not end within the timeout raises 75 with the
-// path and "locked by another process".
+// outermost holder releases it). Letting go removes the lock file; where the share refuses to
+// remove a file that is open (SMB: EBUSY), the text first says that the lock was let go, and the
+// file is removed once closed.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -33,6 +56,8 @@ namespace kestrium {
 class FileLock {
 public:
     static constexpr std::chrono::seconds kDefaultTimeout{60};
+    // The names a lock makes beside its guarded file: the lock file and its break lock.
+    static constexpr size_t kLongestSuffix = 11;  // ".lock.break": the longest name a lock makes beside its file is the guarded name plus this
 
     // Called (to raise an error of the caller's own) instead of raising the file error where the
     // lock file cannot be made because the folder refuses a new file: a caller that must know
@@ -53,9 +78,11 @@ public:
 
     // For tests: the steps of taking a lock and of releasing it, at each of which a test may make
     // it fail or end the process. Create: the lock file is made; Bits: the file just made gets the
-    // folder's group and its bits; Lock: the lock is taken on the lock file; Remove: the lock file
-    // goes as the lock is released.
-    enum class Step { Create, Bits, Lock, Remove };
+    // folder's group and its bits; Lock: the POSIX lock is taken on the lock file; Remove: the
+    // lock file goes as the lock is released; Write: the holder is written into the lock file just
+    // made (before Lock); Look: a lock file found there is looked at (its fstat); Break: the break
+    // lock is made.
+    enum class Step { Create, Bits, Lock, Remove, Write, Look, Break };
     // Called before each step with the lock file's path; a nonzero result is the errno with which
     // the step then fails, as its system call would have failed. The hook may end the process.
     using FaultHook = std::function<int(Step step, const std::string& lockFile)>;
@@ -64,12 +91,13 @@ public:
 
 private:
     void release();
-    // Releases the folder and raises 75 with the lock file's path and why.
-    [[noreturn]] void refuse(const std::string& why);
+    void letGo();
 
     std::string lockPath_;
     int fd_ = -1;      // -1 when an outer lock of this thread holds the file
     int folder_ = -1;  // the lock file's folder, while this lock holds it
+    uint64_t number_ = 0;    // this process's number of the lock, written into the lock file
+    std::string released_;   // the text that says it was let go
 };
 
 // Takes a write lock on the whole of an open file without waiting; false when another open file

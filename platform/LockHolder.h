@@ -1,0 +1,58 @@
+// Who holds a lock file: the text a lock's holder writes into its lock file, and the judgement of
+// whether he still runs. A process is known by what no other process shares with it at one time
+// and what a later one cannot take over: the machine's boot (its boot id), the pid namespace it
+// runs in, its process id and the moment it started (a reused process id starts at another time).
+// A lock number tells apart the locks of one process, so that its threads exclude each other. The
+// host name is there for messages only: two machines may carry one name.
+//
+// A holder counts as gone only where this process can prove it: the same boot and pid namespace,
+// and his process gone, a zombie, or one that started at another time. Another machine's or
+// namespace's holder, or one whose process this user may not look at (hidepid, kill answering
+// EPERM), is never judged gone.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrium {
+
+class LockHolder {
+public:
+    enum class Verdict { Alive, Gone, Unknown };
+
+    // The calling process, as the holder of its lock number `lock`.
+    static LockHolder current(uint64_t lock);
+    // The holder a whole lock file's text names; none for a text this program did not write whole.
+    static std::optional<LockHolder> parse(std::string_view text);
+    // Whether the text may be a holder's text that its writer has not finished yet (an empty one
+    // among them): judged by how long it stays so, never by what it says.
+    static bool mayBeUnfinished(std::string_view text);
+    // A text of someone else's, fit for a message: control characters as "?", its length capped.
+    static std::string shown(std::string_view text);
+
+    // The text that says this holder holds his lock; released, that he has let it go, where his
+    // lock file could not be removed.
+    std::string text(bool released = false) const;
+    bool released() const { return released_; }
+    // Whether he still holds it. `heldHere` says whether a lock number of this very process is
+    // held now, for a holder that is this process.
+    Verdict verdict(const std::function<bool(uint64_t)>& heldHere) const;
+    // Whether he is this very process.
+    bool isThisProcess() const;
+    // "process 1234 on host": for messages.
+    std::string describe() const;
+
+private:
+    std::string host_;
+    std::string boot_;
+    std::string pidNamespace_;
+    long pid_ = 0;
+    std::string start_;
+    uint64_t lock_ = 0;
+    bool released_ = false;
+};
+
+}  // namespace kestrium
