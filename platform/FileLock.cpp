@@ -82,13 +82,15 @@ std::chrono::milliseconds effectiveTimeout(std::chrono::milliseconds asked) {
 }
 
 // What an open lock file holds from its start, at most kLongestText bytes; none where it holds
-// more or cannot be read.
-std::optional<std::string> readCapped(int fd) {
+// more or cannot be read (`error`, where given, then says why: 0 for too much).
+std::optional<std::string> readCapped(int fd, int* error = nullptr) {
     std::string text(kLongestText + 1, '\0');
     size_t got = 0;
+    if (error) *error = 0;
     while (got < text.size()) {
         const ssize_t read = ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
         if (read < 0 && errno == EINTR) continue;
+        if (read < 0 && error) *error = errno;
         if (read < 0) return std::nullopt;
         if (read == 0) break;
         got += static_cast<size_t>(read);
@@ -472,10 +474,12 @@ Found Taking::look(const Name& file) {
         ::close(fd);
         refuse(file.path, "is " + fs::kindOf(found.info.st_mode) + ", not a lock file");
     }
+    int error = 0;
     found.kind = Found::Kind::Read;
-    found.text = readCapped(fd);
+    found.text = readCapped(fd, &error);
     found.lockedByAnother = isLockedByAnother(fd);
     ::close(fd);
+    if (error != 0) fs::raiseFileError(error, file.path);
     return found;
 }
 

@@ -6,13 +6,19 @@
 #include <gtest/gtest.h>
 
 #include "platform/AtomicFile.h"
+#include "platform/LockHolder.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <grp.h>
 #include <optional>
 #include <random>
+#include <sched.h>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -600,6 +606,389 @@ TEST(FileLock, UsersKilledAtRandomStepsLoseNoChange) {
         for (std::string mark; std::getline(saved, mark); ++marks) EXPECT_EQ(inList.count(mark), 1u) << "lost: " << mark;
     }
     EXPECT_GE(marks, processes.size() * kLivesEach * kMarksEachLife);
+}
+
+}  // namespace kestrium
+
+namespace kestrium {
+namespace {
+
+// The lock's waits in these tests: long enough to tell a wait from none, short enough for a table.
+constexpr auto kTestTimeout = std::chrono::milliseconds(300);
+
+// A child process that does `first` and then sleeps until it is ended: a live process of this
+// machine, for a lock file to name.
+class LiveChild {
+public:
+    explicit LiveChild(const std::function<void()>& first) {
+        int ready[2] = {-1, -1};
+        if (::pipe(ready) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            try {
+                first();
+            } catch (...) {
+                ::_exit(1);
+            }
+            if (::write(ready[1], "r", 1) != 1) ::_exit(1);
+            for (;;) ::pause();
+        }
+        ::close(ready[1]);
+        char signal = 0;
+        if (pid_ > 0 && ::read(ready[0], &signal, 1) != 1) end();
+        ::close(ready[0]);
+    }
+    ~LiveChild() { end(); }
+    LiveChild(const LiveChild&) = delete;
+    LiveChild& operator=(const LiveChild&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    // Kills it and reaps it: its process id then names no process.
+    void end() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// The holder's text with the value of one of its lines (`key`) replaced.
+std::string withLine(const std::string& text, const std::string& key, const std::string& value) {
+    const size_t at = text.find("\n" + key + " ") + 1;
+    const size_t end = text.find('\n', at);
+    return text.substr(0, at) + key + " " + value + text.substr(end);
+}
+
+// "locked by ..." as a refusal names a holder that this machine cannot prove gone.
+std::string lockedBy(const std::string& holderText, const std::string& lockFile) {
+    return "Path/File access error: " + lockFile + " (locked by " + LockHolder::parse(holderText)->describe() +
+           "; if no program runs there, remove " + lockFile + ")";
+}
+
+// Takes the lock of `guarded` in a child and ends the child without letting it go, as a kill
+// would; the child is reaped unless `reap` is false (a zombie until the caller reaps it).
+pid_t leaveLockOfAChild(const std::string& guarded, bool reap) {
+    const pid_t child = test::startChildProcess([&] {
+        static std::optional<FileLock> left;
+        left.emplace(guarded);
+    });
+    if (reap) {
+        test::waitForChild(child);
+    } else {
+        siginfo_t info{};
+        ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT);
+    }
+    return child;
+}
+
+// The text of a process of this machine that has ended.
+std::string aGoneHoldersText(const std::string& scratch) {
+    EXPECT_EQ(test::inChildProcess([&] { test::writeBytes(scratch, LockHolder::current(5).text()); }), 0);
+    return test::readBytes(scratch);
+}
+
+enum class Judged {
+    Taken,            // within a second
+    TakenAfterGrace,  // not while it may be being written
+    Refused,          // after the timeout
+    RefusedAtOnce,    // what it is tells enough
+};
+
+// The case of a lock file found under the lock file's name, planted or left by a holder, and how
+// it is judged; `plant` gives the refusal expected where it is refused.
+struct HolderCase {
+    const char* name;
+    std::function<std::string(const std::string& guarded, const std::string& scratch, std::optional<LiveChild>& live)>
+        plant;
+    Judged judged;
+};
+
+const std::vector<HolderCase>& holderCases() {
+    static const std::vector<HolderCase> cases = {
+        // Two clients of a share whose POSIX locks do not meet: the other's lock file names a
+        // live process and holds no POSIX lock here.
+        {"a live holder whose POSIX lock does not reach here",
+         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>& live) {
+             live.emplace([&] { test::writeBytes(scratch, LockHolder::current(3).text()); });
+             const std::string text = test::readBytes(scratch);
+             test::writeBytes(FileLock::lockFilePath(guarded), text);
+             return lockedBy(text, FileLock::lockFilePath(guarded));
+         },
+         Judged::Refused},
+        {"a holder killed on this machine",
+         [](const std::string& guarded, const std::string&, std::optional<LiveChild>&) {
+             leaveLockOfAChild(guarded, true);
+             return std::string();
+         },
+         Judged::Taken},
+        {"a zombie holder",
+         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>&) {
+             test::writeBytes(scratch + ".zombie", std::to_string(leaveLockOfAChild(guarded, false)));
+             return std::string();
+         },
+         Judged::Taken},
+        {"a reused process id: a live process that started at another time",
+         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>& live) {
+             live.emplace([&] { test::writeBytes(scratch, LockHolder::current(3).text()); });
+             test::writeBytes(FileLock::lockFilePath(guarded), withLine(test::readBytes(scratch), "start", "1"));
+             return std::string();
+         },
+         Judged::Taken},
+        {"a holder of another boot",
+         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>&) {
+             const std::string text = withLine(aGoneHoldersText(scratch), "boot", "1c0ffee0-0000-4000-8000-000000000000");
+             test::writeBytes(FileLock::lockFilePath(guarded), text);
+             return lockedBy(text, FileLock::lockFilePath(guarded));
+         },
+         Judged::Refused},
+        {"an empty lock file",
+         [](const std::string& guarded, const std::string&, std::optional<LiveChild>&) {
+             test::writeBytes(FileLock::lockFilePath(guarded), "");
+             return std::string();
+         },
+         Judged::TakenAfterGrace},
+        {"a holder's text cut short",
+         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>&) {
+             const std::string text = aGoneHoldersText(scratch);
+             test::writeBytes(FileLock::lockFilePath(guarded), text.substr(0, text.find("\npid ")));
+             return std::string();
+         },
+         Judged::TakenAfterGrace},
+        {"a text of someone else's, with control characters",
+         [](const std::string& guarded, const std::string&, std::optional<LiveChild>&) {
+             test::writeBytes(FileLock::lockFilePath(guarded), "held by\x1b[2J me\n");
+             return "Path/File access error: " + FileLock::lockFilePath(guarded) +
+                    " (holds no holder this program wrote: \"held by?[2J me?\"; if no program runs there, remove " +
+                    FileLock::lockFilePath(guarded) + ")";
+         },
+         Judged::Refused},
+        {"a text longer than any holder's, read no further",
+         [](const std::string& guarded, const std::string&, std::optional<LiveChild>&) {
+             test::writeBytes(FileLock::lockFilePath(guarded), std::string(1 << 20, 'x'));
+             return "Path/File access error: " + FileLock::lockFilePath(guarded) +
+                    " (holds more than a lock's holder; if no program runs there, remove " + FileLock::lockFilePath(guarded) + ")";
+         },
+         Judged::Refused},
+        {"a live holder's word that he let it go",
+         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>& live) {
+             live.emplace([&] { test::writeBytes(scratch, LockHolder::current(3).text(true)); });
+             test::writeBytes(FileLock::lockFilePath(guarded), test::readBytes(scratch));
+             return std::string();
+         },
+         Judged::Taken},
+        // The earlier version holds its lock by a POSIX lock on an empty lock file.
+        {"the earlier version's holder",
+         [](const std::string& guarded, const std::string&, std::optional<LiveChild>& live) {
+             live.emplace([&] {
+                 const int fd = ::open(FileLock::lockFilePath(guarded).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+                 if (fd < 0 || !tryLockOpenFile(fd)) throw std::runtime_error("no lock");
+             });
+             return "Path/File access error: " + FileLock::lockFilePath(guarded) + " (locked by another process)";
+         },
+         Judged::Refused},
+        {"a left lock file and a break lock left by a killed breaker",
+         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>&) {
+             const std::string text = aGoneHoldersText(scratch);
+             test::writeBytes(FileLock::lockFilePath(guarded), text);
+             test::writeBytes(FileLock::lockFilePath(guarded) + ".break", text);
+             return std::string();
+         },
+         Judged::Taken},
+        {"a left lock file and a live breaker",
+         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>& live) {
+             test::writeBytes(FileLock::lockFilePath(guarded), aGoneHoldersText(scratch));
+             live.emplace([&] { test::writeBytes(scratch, LockHolder::current(3).text()); });
+             const std::string breaker = test::readBytes(scratch);
+             test::writeBytes(FileLock::lockFilePath(guarded) + ".break", breaker);
+             return lockedBy(breaker, FileLock::lockFilePath(guarded) + ".break");
+         },
+         Judged::Refused},
+        {"a left lock file and a link planted as its break lock",
+         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>&) {
+             test::writeBytes(FileLock::lockFilePath(guarded), aGoneHoldersText(scratch));
+             std::filesystem::create_symlink(scratch, FileLock::lockFilePath(guarded) + ".break");
+             return "Path/File access error: " + FileLock::lockFilePath(guarded) + ".break (is a symbolic link, not a lock file)";
+         },
+         Judged::RefusedAtOnce},
+        {"a left lock file and a FIFO planted as its break lock",
+         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>&) {
+             test::writeBytes(FileLock::lockFilePath(guarded), aGoneHoldersText(scratch));
+             test::notAFileKinds()[1].make(FileLock::lockFilePath(guarded) + ".break");
+             return "Path/File access error: " + FileLock::lockFilePath(guarded) + ".break (is a FIFO, not a lock file)";
+         },
+         Judged::RefusedAtOnce},
+    };
+    return cases;
+}
+
+// Takes the lock of `guarded` with the default timeout, as every way in does, shortened by the
+// environment: the description of the refusal ("" where taken) and how long it took.
+std::pair<std::string, std::chrono::milliseconds> takeWithTheDefault(const std::string& guarded) {
+    const test::ScopedEnv timeout("KESTRIUM_LOCK_TIMEOUT_MS", std::to_string(kTestTimeout.count()));
+    const auto start = std::chrono::steady_clock::now();
+    std::string said;
+    try {
+        const FileLock lock(guarded);
+        EXPECT_TRUE(std::filesystem::exists(FileLock::lockFilePath(guarded)));
+    } catch (const ComError& error) {
+        said = error.description();
+    }
+    return {said, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)};
+}
+
+}  // namespace
+
+// A lock file found there is judged by the holder it names: taken where that proves him gone (a
+// kill on this machine within a second), after the waiter's own grace where it names none yet,
+// and otherwise waited on up to the timeout, then refused naming the holder and the file to
+// remove. The timeout comes from the environment, as the default one.
+TEST(FileLock, ALockFileIsTakenOnlyWhereItsHolderIsProvenGone) {
+    for (const HolderCase& c : holderCases()) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string guarded = dir / "Std.xml";
+        std::optional<LiveChild> live;
+        const std::string refusal = c.plant(guarded, dir / "scratch", live);
+        const auto [said, took] = takeWithTheDefault(guarded);
+        switch (c.judged) {
+        case Judged::Taken:
+            EXPECT_EQ(said, "");
+            EXPECT_LT(took, std::chrono::seconds(1));
+            break;
+        case Judged::TakenAfterGrace:
+            EXPECT_EQ(said, "");
+            EXPECT_GE(took, std::chrono::milliseconds(900)) << "not taken while it may be being written";
+            break;
+        case Judged::Refused:
+            EXPECT_EQ(said, refusal);
+            EXPECT_GE(took, kTestTimeout);
+            EXPECT_LT(took, std::chrono::seconds(5)) << "the timeout comes from the environment";
+            break;
+        case Judged::RefusedAtOnce:
+            EXPECT_EQ(said, refusal);
+            EXPECT_LT(took, kTestTimeout);
+            break;
+        }
+        if (c.judged == Judged::Taken || c.judged == Judged::TakenAfterGrace) {
+            EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded)));
+            EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded) + ".break"));
+        }
+        if (std::filesystem::exists(dir / "scratch.zombie")) test::waitForChild(std::stoi(test::readBytes(dir / "scratch.zombie")));
+    }
+}
+
+// A holder in another pid namespace of this machine cannot be looked up from here: his lock file is
+// waited on and refused, never taken for his process id's sake.
+TEST(FileLock, AHolderInAnotherPidNamespaceIsNeverJudgedGone) {
+    TempDir dir;
+    const std::string guarded = dir / "Std.xml";
+    const int status = test::inChildProcess([&] {
+        if (::unshare(CLONE_NEWPID) != 0) ::_exit(3);
+        // The first process in the new namespace takes the lock and ends without letting it go.
+        if (test::inChildProcess([&] {
+                static std::optional<FileLock> left;
+                left.emplace(guarded);
+            }) != 0)
+            ::_exit(4);
+    });
+    if (status == 3) GTEST_SKIP() << "this system refuses a new pid namespace (unshare -p) to the tests";
+    ASSERT_EQ(status, 0);
+    const std::string text = test::readBytes(FileLock::lockFilePath(guarded));
+    ASSERT_NE(LockHolder::parse(text), std::nullopt);
+    const auto [said, took] = takeWithTheDefault(guarded);
+    EXPECT_EQ(said, lockedBy(text, FileLock::lockFilePath(guarded)));
+    EXPECT_EQ(test::readBytes(FileLock::lockFilePath(guarded)), text) << "his lock file stays as it is";
+}
+
+// In a sticky team folder a member may not remove another's file: a lock file that a killed
+// command of the first member left is taken over in place by the second, and is his while he
+// holds it.
+TEST(FileLock, AKilledMembersLockFileInAStickyTeamFolderIsTakenOverInPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "two members of a team folder take root to become";
+    TeamFolder team(03775);
+    EXPECT_EQ(asLockUser(kFirstMember.uid, kFirstMember.groups, team.scratch(),
+                         [&] {
+                             static std::optional<FileLock> left;
+                             left.emplace(team.guarded());
+                         }),
+              std::nullopt);
+    struct stat left {};
+    ASSERT_EQ(::lstat(team.lockFile().c_str(), &left), 0);
+    const std::string heldBy = team.scratch() + "/held by";
+    const auto said = asLockUser(kSecondMember.uid, kSecondMember.groups, team.scratch(), [&] {
+        const FileLock lock(team.guarded(), kTestTimeout);
+        const auto holder = LockHolder::parse(test::readBytes(team.lockFile()));
+        test::writeBytes(heldBy, holder && holder->isThisProcess() ? "him" : "someone else");
+    });
+    EXPECT_EQ(said, std::nullopt);
+    EXPECT_EQ(test::readBytes(heldBy), "him");
+    struct stat after {};
+    ASSERT_EQ(::lstat(team.lockFile().c_str(), &after), 0) << "the first member's file, which he may not remove";
+    EXPECT_EQ(after.st_ino, left.st_ino);
+    EXPECT_EQ(LockHolder::parse(test::readBytes(team.lockFile()))->released(), true) << "says it was let go";
+    EXPECT_FALSE(std::filesystem::exists(team.lockFile() + ".break"));
+}
+
+// A lock file that cannot be looked at is told with the errno of the failure, never as a kind of
+// file it is not.
+TEST(FileLock, ALockFileThatCannotBeLookedAtIsToldWithItsErrno) {
+    for (const int error : {EIO, ESTALE}) {
+        SCOPED_TRACE(error);
+        TempDir dir;
+        const std::string guarded = dir / "Std.xml";
+        test::writeBytes(FileLock::lockFilePath(guarded), "");
+        FileLock::setFaultHook([&](FileLock::Step step, const std::string&) { return step == FileLock::Step::Look ? error : 0; });
+        const ComError failure = test::expectComError([&] { FileLock lock(guarded, kTestTimeout); });
+        FileLock::setFaultHook({});
+        EXPECT_EQ(failure.description(), "Path/File access error: " + FileLock::lockFilePath(guarded) + " (" +
+                                             std::strerror(error) + ")");
+    }
+}
+
+// Letting go removes the lock file, also where the share refuses to remove it while it is open
+// (EBUSY); where it cannot be removed at all, it says that it was let go, and another process
+// takes it at once although its holder still runs.
+TEST(FileLock, LettingGoLeavesNothingThatHoldsAnyoneUp) {
+    for (const int error : {EBUSY, EIO}) {
+        SCOPED_TRACE(error);
+        TempDir dir;
+        const std::string guarded = dir / "Std.xml";
+        FileLock::setFaultHook([&](FileLock::Step step, const std::string&) { return step == FileLock::Step::Remove ? error : 0; });
+        { const FileLock lock(guarded); }
+        FileLock::setFaultHook({});
+        if (error == EBUSY) {
+            EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded))) << "removed once closed";
+            continue;
+        }
+        ASSERT_TRUE(std::filesystem::exists(FileLock::lockFilePath(guarded)));
+        EXPECT_EQ(test::inChildProcess([&] { const FileLock lock(guarded, std::chrono::milliseconds(0)); }), 0);
+        EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded)));
+    }
+}
+
+// Every name a lock makes beside its guarded file is the guarded name and at most kLongestSuffix
+// bytes more: a guarded name that leaves that room in the folder's limit is locked, broken and
+// let go like any other.
+TEST(FileLock, TheNamesALockMakesFitBesideTheLongestNameItLeavesRoomFor) {
+    TempDir dir;
+    const std::string name(fs::maxNameLength(dir.path()) - FileLock::kLongestSuffix, 'n');
+    const std::string guarded = dir / name;
+    test::writeBytes(FileLock::lockFilePath(guarded), aGoneHoldersText(dir / "scratch"));
+    std::set<std::string> made;
+    FileLock::setFaultHook([&](FileLock::Step step, const std::string& path) {
+        if (step == FileLock::Step::Break || step == FileLock::Step::Create) made.insert(fs::fileName(path));
+        return 0;
+    });
+    const auto [said, took] = takeWithTheDefault(guarded);
+    FileLock::setFaultHook({});
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(made, (std::set<std::string>{name + ".lock", name + ".lock.break"}));
+    for (const std::string& one : made) EXPECT_LE(one.size(), name.size() + FileLock::kLongestSuffix);
+    EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded)));
 }
 
 }  // namespace kestrium
