@@ -294,7 +294,6 @@ std::string FileLock::lockFilePath(std::string_view guardedFile) { return std::s
 
 void FileLock::setFaultHook(FaultHook hook) { faultHook = std::move(hook); }
 
-
 namespace {
 
 // The taking of one lock: its lock file and its break lock, and what the last wait was for.
@@ -362,6 +361,11 @@ int Taking::run() {
         if (outcome == Outcome::Wait) {
             if (began >= std::max(deadline_, notBefore_)) refuse(waitedPath_, waitedFor_);
             pause = std::min(pause * 2, std::chrono::microseconds(2000));
+        } else if (began >= deadline_ + kGrace) {
+            // A lock file that changes under every try for all that time (taken and let go each
+            // moment by others, or rewritten by someone) is held all the same.
+            if (waitedFor_.empty()) refuse(main_.path, "locked by another process");
+            refuse(waitedPath_, waitedFor_);
         }
         std::this_thread::sleep_for(outcome == Outcome::Wait ? pause : std::chrono::microseconds(100));
     }
