@@ -351,6 +351,7 @@ private:
 
 int Taking::run() {
     auto pause = std::chrono::microseconds(200);
+    std::optional<Clock::time_point> triedAgainSince;
     for (;;) {
         notBefore_ = {};
         // Refused by the moment the attempt began, so that the last attempt judged all it found
@@ -361,9 +362,12 @@ int Taking::run() {
         if (outcome == Outcome::Wait) {
             if (began >= std::max(deadline_, notBefore_)) refuse(waitedPath_, waitedFor_);
             pause = std::min(pause * 2, std::chrono::microseconds(2000));
-        } else if (began >= deadline_ + kGrace) {
-            // A lock file that changes under every try for all that time (taken and let go each
-            // moment by others, or rewritten by someone) is held all the same.
+            triedAgainSince.reset();
+        } else if (!triedAgainSince) {
+            triedAgainSince = began;
+        } else if (began >= std::max(deadline_, *triedAgainSince + kGrace)) {
+            // A lock file that changes under every try for that long (taken and let go each moment
+            // by others, or rewritten by someone) is held all the same.
             if (waitedFor_.empty()) refuse(main_.path, "locked by another process");
             refuse(waitedPath_, waitedFor_);
         }
