@@ -933,6 +933,41 @@ TEST(FileLock, AKilledMembersLockFileInAStickyTeamFolderIsTakenOverInPlace) {
     EXPECT_FALSE(std::filesystem::exists(team.lockFile() + ".break"));
 }
 
+// Waiters that all find a lock file left by a gone holder at once take it over one at a time: one
+// through the break lock, the others after him.
+TEST(FileLock, WaitersThatFindALeftLockFileTakeItOneAtATime) {
+    constexpr int kWaiters = 4;
+    constexpr int kRounds = 4;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        TempDir dir;
+        const std::string guarded = dir / "Std.xml";
+        test::writeBytes(FileLock::lockFilePath(guarded), aGoneHoldersText(dir / "scratch"));
+        const std::string inside = dir / "inside";
+        int go[2] = {-1, -1};
+        ASSERT_EQ(::pipe(go), 0);
+        std::vector<int> waiters;
+        for (int i = 0; i < kWaiters; ++i) {
+            waiters.push_back(test::startChildProcess([&] {
+                char signal = 0;
+                ::close(go[1]);
+                if (::read(go[0], &signal, 1) != 0) ::_exit(3);
+                const FileLock lock(guarded, std::chrono::seconds(10));
+                const int mark = ::open(inside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                if (mark < 0) ::_exit(4);  // someone else holds it too
+                ::close(mark);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                std::filesystem::remove(inside);
+            }));
+        }
+        ::close(go[0]);
+        ::close(go[1]);  // all start at once
+        for (const int waiter : waiters) EXPECT_EQ(test::waitForChild(waiter), 0);
+        EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded)));
+        EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded) + ".break"));
+    }
+}
+
 // A lock file that cannot be looked at is told with the errno of the failure, never as a kind of
 // file it is not.
 TEST(FileLock, ALockFileThatCannotBeLookedAtIsToldWithItsErrno) {
