@@ -929,7 +929,9 @@ TEST(FileLock, AKilledMembersLockFileInAStickyTeamFolderIsTakenOverInPlace) {
     struct stat after {};
     ASSERT_EQ(::lstat(team.lockFile().c_str(), &after), 0) << "the first member's file, which he may not remove";
     EXPECT_EQ(after.st_ino, left.st_ino);
-    EXPECT_EQ(LockHolder::parse(test::readBytes(team.lockFile()))->released(), true) << "says it was let go";
+    const auto letGo = LockHolder::parse(test::readBytes(team.lockFile()));
+    ASSERT_NE(letGo, std::nullopt);
+    EXPECT_TRUE(letGo->released()) << "says it was let go";
     EXPECT_FALSE(std::filesystem::exists(team.lockFile() + ".break"));
 }
 
