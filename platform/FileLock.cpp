@@ -332,6 +332,7 @@ private:
     Outcome removeLeft(const Name& file, const Found& found, int error);
     void waitFor(const Name& file, std::string why, Clock::time_point notBefore = {});
     std::string holderText() const { return LockHolder::current(number_).text(); }
+    int writeHolder(int fd) const;
     [[noreturn]] static void refuse(const std::string& path, const std::string& why) {
         raiseRuntime(RuntimeError::PathFileAccess, path + " (" + why + ")");
     }
@@ -422,7 +423,7 @@ Taking::Outcome Taking::make(Name& file, bool isMain) {
     const int bits = giveBits(fd, info, where_, isMain ? injectedFault(Step::Bits, file.path) : 0);
     if (bits != 0 && lacksItsBits(info, sharedBits(where_))) failMade(file, fd, info, bits);
     if (const int error = isMain ? injectedFault(Step::Write, file.path) : 0) failMade(file, fd, info, error);
-    if (!writeWhole(fd, holderText())) failMade(file, fd, info, errno != 0 ? errno : EIO);
+    if (const int error = writeHolder(fd)) failMade(file, fd, info, error);
     if (isMain) {
         const int fault = injectedFault(Step::Lock, file.path);
         if (fault == 0 && !tryLockOpenFile(fd)) {
@@ -445,6 +446,17 @@ Taking::Outcome Taking::make(Name& file, bool isMain) {
     else
         ::close(fd);
     return Outcome::Held;
+}
+
+// Writes this lock's holder into its lock file: 0, or the errno. A volume too full for the text
+// (ENOSPC, EDQUOT: the lock file is the first file a change writes) leaves it empty and held by
+// its POSIX lock alone, as the earlier version held it: a waiter of this machine sees that lock
+// and waits, and the change itself then tells the full volume on the file it could not write.
+int Taking::writeHolder(int fd) const {
+    if (writeWhole(fd, holderText())) return 0;
+    const int error = errno != 0 ? errno : EIO;
+    if (error != ENOSPC && error != EDQUOT) return error;
+    return ::ftruncate(fd, 0) == 0 ? 0 : errno;
 }
 
 // A lock file this lock made and could not finish goes, so that no one finds it unfinished.
@@ -558,8 +570,7 @@ Taking::Outcome Taking::takeOver(const Name& file, const Found& found, bool isMa
         return Outcome::TryAgain;
     }
     if (info.st_uid == ::geteuid()) (void)giveBits(fd, info, where_, 0);
-    if (::ftruncate(fd, 0) != 0 || !writeWhole(fd, holderText())) {
-        const int error = errno != 0 ? errno : EIO;
+    if (const int error = ::ftruncate(fd, 0) == 0 ? writeHolder(fd) : errno) {
         ::close(fd);
         fs::raiseFileError(error, file.path);
     }
