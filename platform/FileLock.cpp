@@ -324,7 +324,7 @@ private:
 
     Outcome attempt(Name& file, Name* breakLock);
     Outcome make(Name& file, bool isMain);
-    [[noreturn]] void failMade(const Name& file, int fd, const struct stat& info, int error);
+    Outcome failMade(const Name& file, int fd, const struct stat& info, int error);
     Found look(const Name& file);
     Outcome unreadable(Name& file, const Found& found);
     bool isLeft(Name& file, const Found& found);
@@ -419,22 +419,22 @@ Taking::Outcome Taking::make(Name& file, bool isMain) {
         fs::raiseFileError(error, file.path);
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0) failMade(file, fd, info, errno);
+    if (::fstat(fd, &info) != 0) return failMade(file, fd, info, errno);
     const int bits = giveBits(fd, info, where_, isMain ? injectedFault(Step::Bits, file.path) : 0);
-    if (bits != 0 && lacksItsBits(info, sharedBits(where_))) failMade(file, fd, info, bits);
-    if (const int error = isMain ? injectedFault(Step::Write, file.path) : 0) failMade(file, fd, info, error);
-    if (const int error = writeHolder(fd)) failMade(file, fd, info, error);
+    if (bits != 0 && lacksItsBits(info, sharedBits(where_))) return failMade(file, fd, info, bits);
+    if (const int error = isMain ? injectedFault(Step::Write, file.path) : 0) return failMade(file, fd, info, error);
+    if (const int error = writeHolder(fd)) return failMade(file, fd, info, error);
     if (isMain) {
         const int fault = injectedFault(Step::Lock, file.path);
         if (fault == 0 && !tryLockOpenFile(fd)) {
             const int error = errno;
-            if (error != EAGAIN && error != EACCES && error != EINTR) failMade(file, fd, info, error);
+            if (error != EAGAIN && error != EACCES && error != EINTR) return failMade(file, fd, info, error);
             // The earlier version took it between its making and this lock: his, until he lets go.
             ::close(fd);
             waitFor(file, "locked by another process");
             return Outcome::Wait;
         }
-        if (fault != 0) failMade(file, fd, info, fault);
+        if (fault != 0) return failMade(file, fd, info, fault);
     }
     // Removed meanwhile, by a waiter who judged it left without its bits: made again.
     if (!sameFile(folder_, file.name, info)) {
@@ -459,8 +459,14 @@ int Taking::writeHolder(int fd) const {
     return ::ftruncate(fd, 0) == 0 ? 0 : errno;
 }
 
-// A lock file this lock made and could not finish goes, so that no one finds it unfinished.
-void Taking::failMade(const Name& file, int fd, const struct stat& info, int error) {
+// A lock file this lock made and could not finish goes, so that no one finds it unfinished. One
+// whose name went meanwhile is made again: a share whose path layer looks an open file up by its
+// name answers ENOENT once another client has removed it.
+Taking::Outcome Taking::failMade(const Name& file, int fd, const struct stat& info, int error) {
+    if (error == ENOENT) {
+        ::close(fd);
+        return Outcome::TryAgain;
+    }
     if (info.st_ino != 0 && sameFile(folder_, file.name, info)) ::unlinkat(folder_, file.name.c_str(), 0);
     ::close(fd);
     fs::raiseFileError(error, file.path);
@@ -488,6 +494,8 @@ Found Taking::look(const Name& file) {
     if (injected != 0 || ::fstat(fd, &found.info) != 0) {
         const int error = injected != 0 ? injected : errno;
         ::close(fd);
+        // Removed by another client since it was opened (a path layer looks it up by name).
+        if (error == ENOENT) return Found();
         fs::raiseFileError(error, file.path);
     }
     if (!S_ISREG(found.info.st_mode)) {
@@ -499,6 +507,7 @@ Found Taking::look(const Name& file) {
     found.text = readCapped(fd, &error);
     found.lockedByAnother = isLockedByAnother(fd);
     ::close(fd);
+    if (error == ENOENT) return Found();
     if (error != 0) fs::raiseFileError(error, file.path);
     return found;
 }
