@@ -106,7 +106,9 @@ public:
     static Recovery recover(const BatchNames& names);
     // Whether the folder holds a journal (not followed when a link), or may hold one in a staging
     // folder this user may not look into; raises only when the style folder cannot be looked into.
-    static bool hasJournal(const BatchNames& names);
+    // Where that staging folder is another user's, `closed` (when given) gets what it is in a
+    // sentence: the folder, its owner and the way on, as settle() raises it where it stays.
+    static bool hasJournal(const BatchNames& names, std::string* closed = nullptr);
     static std::string journalPath(const BatchNames& names);
     // The staging folder of `folder`, made when missing (and made durable in it) with the folder's
     // permission bits and group. One that another user left who could not change the folder himself
