@@ -77,7 +77,9 @@ public:
     // caller holds: brings the folder to a whole state from its journal, if there is one. The
     // folder and its staging folder are opened here once, and commit() acts in them. Raises the
     // file error (with its path and the system's reason) of a step that fails; the journal then
-    // stays for the next attempt.
+    // stays for the next attempt. Another user's staging folder that this user may not look into
+    // is raised, named with its owner and the way on, unless it goes (empty, and left by someone
+    // who could not have changed the folder himself).
     struct Recovery;
     Recovery settle();
     // Carries the batch out, durably, after settling what a batch that died left behind (unless

@@ -103,8 +103,9 @@ std::string StyleFolder::unusableText(const FileBatch::Recovery& found) {
 
 bool StyleFolder::mayWrite(const std::string& folder) {
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return true;
-    // Only a refusal says no; whatever else fails is left to the change itself to meet and tell.
-    return errno != EACCES && errno != EPERM && errno != EROFS;
+    // Only a refusal says no (EPERM is none: a sandbox answers it for a call it does not know);
+    // whatever else fails is left to the change itself to meet and tell.
+    return errno != EACCES && errno != EROFS;
 }
 
 std::string StyleFolder::settleForReading() const {
