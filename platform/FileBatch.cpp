@@ -87,6 +87,7 @@ public:
     static std::optional<Held> at(const FolderHandle& folder, const std::string& name) {
         Held held;
         held.fd_ = ::openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        const int openError = held.fd_ >= 0 ? 0 : errno;
         if (held.fd_ >= 0) {
             if (::fstat(held.fd_, &held.info) != 0) fs::raiseFileError(errno, folder.pathOf(name));
             if (S_ISREG(held.info.st_mode)) return held;
@@ -105,7 +106,9 @@ public:
             target.resize(static_cast<size_t>(length));
             held.sum_ = ContentSum::of("link " + target);
         } else if (S_ISREG(info->st_mode)) {
-            fs::raiseFileError(EACCES, folder.pathOf(name));
+            // A file that could not be opened is told by why (refused, an I/O error, no descriptor
+            // left); one put under the name since the open found something else, as refused.
+            fs::raiseFileError(openError != 0 ? openError : EACCES, folder.pathOf(name));
         }
         return held;
     }
@@ -154,15 +157,40 @@ bool removeIfEmpty(const FolderHandle& folder, const std::string& name) {
     return ::unlinkat(folder.fd(), name.c_str(), AT_REMOVEDIR) == 0;
 }
 
+// The staging folder where it is another user's: what stands there.
+std::optional<struct stat> othersStaging(const FolderHandle& folder) {
+    const auto info = folder.entry(kStaging);
+    if (!info || !S_ISDIR(info->st_mode) || info->st_uid == ::geteuid()) return std::nullopt;
+    return info;
+}
+
 // The staging folder as another user left it, who could not have changed the style folder himself:
 // what stands there; nothing where it is the user's to use, or missing. Judged by what stands under
 // the name, so that one this user may not even open is named with its owner.
 std::optional<struct stat> foreignStaging(const FolderHandle& folder, const std::function<const struct stat&()>& folderInfo) {
-    const auto info = folder.entry(kStaging);
-    if (!info || !S_ISDIR(info->st_mode) || info->st_uid == ::geteuid() ||
-        FolderHandle::ownerMayChange(folderInfo(), *info))
-        return std::nullopt;
+    const auto info = othersStaging(folder);
+    if (!info || FolderHandle::ownerMayChange(folderInfo(), *info)) return std::nullopt;
     return info;
+}
+
+// Whether this user may not look into the folder `name` in `folder` (a descriptor, or AT_FDCWD
+// with a path).
+bool closedToThisUser(int folder, const std::string& name) {
+    return ::faccessat(folder, name.c_str(), X_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
+// Another user's staging folder that a change cannot use (`why` says why), named with its owner and
+// the way on.
+std::string namedStaging(const std::string& path, const struct stat& info, const std::string& why) {
+    return path + " (" + why + "; nothing was changed. It is the folder in which this program prepares its changes: once nothing of " +
+           FolderHandle::userName(info.st_uid) + "'s is left in it, remove it, and the next change makes it anew)";
+}
+
+// The same for one this user may not look into, so that whether a change of its owner's waits in it
+// cannot be told: `foreign` where its owner could not have changed the style folder himself.
+std::string closedStaging(const std::string& path, const struct stat& info, bool foreign) {
+    const std::string whose = foreign ? belongsTo(info) : "it belongs to " + FolderHandle::userName(info.st_uid);
+    return namedStaging(path, info, whose + ", and it is closed to others, so whether a change of his waits in it cannot be told");
 }
 
 // The staging folder, made when missing with the style folder's permission bits (sticky included)
@@ -176,11 +204,7 @@ FolderHandle openStaging(const FolderHandle& folder, const struct stat& folderIn
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (const auto info = foreignStaging(folder, [&]() -> const struct stat& { return folderInfo; })) {
             if (attempt == 0 && removeIfEmpty(folder, kStaging)) continue;
-            raiseRuntime(RuntimeError::PathFileAccess,
-                         folder.pathOf(kStaging) + " (" + belongsTo(*info) +
-                             "; nothing was changed. It is the folder in which this program prepares its changes: once "
-                             "nothing of " + FolderHandle::userName(info->st_uid) +
-                             "'s is left in it, remove it, and the next change makes it anew)");
+            raiseRuntime(RuntimeError::PathFileAccess, namedStaging(folder.pathOf(kStaging), *info, belongsTo(*info)));
         }
         if (auto staging = FolderHandle::inside(folder, kStaging)) return std::move(*staging);
         if (::mkdirat(folder.fd(), kStaging.c_str(), 0700) != 0 && errno != EEXIST)
@@ -491,14 +515,20 @@ std::string FileBatch::journalPath(const BatchNames& names) {
     return fs::join(fs::join(names.folder, kStaging), kJournal);
 }
 
-bool FileBatch::hasJournal(const BatchNames& names) {
+bool FileBatch::hasJournal(const BatchNames& names, std::string* closed) {
     struct stat info {};
     const std::string journal = journalPath(names);
     if (::lstat(journal.c_str(), &info) == 0) return true;
     if (errno == ENOENT || errno == ENOTDIR) return false;
-    // A staging folder this user may not look into may hold one: the settling tells.
-    if (errno == EACCES) return true;
-    fs::raiseFileError(errno, journal);
+    if (errno != EACCES) fs::raiseFileError(errno, journal);
+    // A staging folder this user may not look into may hold one: the settling tells. One of another
+    // user's is named for what it is, whether or not a journal waits in it.
+    const std::string staging = fs::join(names.folder, kStaging);
+    struct stat folder {};
+    if (closed && ::lstat(staging.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid != ::geteuid() &&
+        closedToThisUser(AT_FDCWD, staging) && ::stat(names.folder.c_str(), &folder) == 0)
+        *closed = closedStaging(staging, info, !FolderHandle::ownerMayChange(folder, info));
+    return true;
 }
 
 FileBatch::Recovery FileBatch::recover(const BatchNames& names) { return FileBatch(names).settle(); }
@@ -520,16 +550,25 @@ FileBatch::Recovery FileBatch::settle() {
     // Whoever left the journal or the staging folder must have been able to make the change himself;
     // nothing in a staging folder of anyone else's is touched (a change replaces it only where it is
     // empty).
-    if (const auto foreign = foreignStaging(*folder_, [this]() -> const struct stat& { return folderInfo(); })) {
-        // Where no journal is there, the change replaces the folder if it is empty; one that this
-        // user cannot even look into goes now if it is empty, and is named otherwise.
-        struct stat journal {};
-        if (::fstatat(folder_->fd(), (kStaging + "/" + kJournal).c_str(), &journal, AT_SYMLINK_NOFOLLOW) != 0 &&
-            (errno == ENOENT || removeIfEmpty(*folder_, kStaging)))
+    if (const auto others = othersStaging(*folder_)) {
+        const std::string path = folder_->pathOf(kStaging);
+        if (FolderHandle::ownerMayChange(folderInfo(), *others)) {
+            // His, who may change the folder himself: used where this user may look into it, and
+            // otherwise never touched, and named.
+            if (closedToThisUser(folder_->fd(), kStaging))
+                raiseRuntime(RuntimeError::PathFileAccess, closedStaging(path, *others, false));
+        } else {
+            // Where no journal is there, the change replaces the folder if it is empty; one that
+            // this user cannot even look into goes now if it is empty, and is named otherwise.
+            struct stat journal {};
+            const bool seen = ::fstatat(folder_->fd(), (kStaging + "/" + kJournal).c_str(), &journal, AT_SYMLINK_NOFOLLOW) == 0;
+            const int error = seen ? 0 : errno;
+            if (error == ENOENT || (!seen && removeIfEmpty(*folder_, kStaging))) return found;
+            if (error == EACCES) raiseRuntime(RuntimeError::PathFileAccess, closedStaging(path, *others, true));
+            found.state = Recovery::State::Unusable;
+            found.reason = "its folder " + path + ": " + belongsTo(*others);
             return found;
-        found.state = Recovery::State::Unusable;
-        found.reason = "its folder " + folder_->pathOf(kStaging) + ": " + belongsTo(*foreign);
-        return found;
+        }
     }
     if (auto staging = FolderHandle::inside(*folder_, kStaging)) staging_.emplace(std::move(*staging));
     if (!staging_) return found;

@@ -77,7 +77,9 @@ public:
     // caller holds: brings the folder to a whole state from its journal, if there is one. The
     // folder and its staging folder are opened here once, and commit() acts in them. Raises the
     // file error (with its path and the system's reason) of a step that fails; the journal then
-    // stays for the next attempt.
+    // stays for the next attempt. Another user's staging folder that this user may not look into
+    // is raised, named with its owner and the way on, unless it goes (empty, and left by someone
+    // who could not have changed the folder himself).
     struct Recovery;
     Recovery settle();
     // Carries the batch out, durably, after settling what a batch that died left behind (unless
@@ -106,7 +108,9 @@ public:
     static Recovery recover(const BatchNames& names);
     // Whether the folder holds a journal (not followed when a link), or may hold one in a staging
     // folder this user may not look into; raises only when the style folder cannot be looked into.
-    static bool hasJournal(const BatchNames& names);
+    // Where that staging folder is another user's, `closed` (when given) gets what it is in a
+    // sentence: the folder, its owner and the way on, as settle() raises it where it stays.
+    static bool hasJournal(const BatchNames& names, std::string* closed = nullptr);
     static std::string journalPath(const BatchNames& names);
     // The staging folder of `folder`, made when missing (and made durable in it) with the folder's
     // permission bits and group. One that another user left who could not change the folder himself

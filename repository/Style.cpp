@@ -252,11 +252,13 @@ void Style::WriteStyle(std::string& strStyleName) {
     const std::string path = styleFilePath();
     // The lock file is made in the style folder, so making it answers whether the folder can be
     // written, as CanWrite's probe file would; that refusal comes before anything else, the name
-    // given back included.
+    // given back included. A user the system refuses the folder to is refused before the lock:
+    // he could never take one whose file a killed change of someone else's left.
     auto cannotWrite = [&] {
         strStyleName = given;
         raiseMessage(22144, kStyleClass);
     };
+    if (!StyleFolder::mayWrite(fs::parentFolder(path))) cannotWrite();
     const FileLock lock(path, FileLock::kDefaultTimeout, cannotWrite);
     if (!lock.madeLockFile() && !check->CanWriteToFolder(fs::parentFolder(path))) cannotWrite();
     const std::string nothingSaved = "nothing was saved.";

@@ -9,7 +9,9 @@
 #include "platform/FileWriting.h"
 #include "platform/OpenedFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -99,16 +101,27 @@ std::string StyleFolder::unusableText(const FileBatch::Recovery& found) {
            "folder is checked, remove the journal, and an export with --always writes them all again.";
 }
 
+bool StyleFolder::mayWrite(const std::string& folder) {
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return true;
+    // Only a refusal says no (EPERM is none: a sandbox answers it for a call it does not know);
+    // whatever else fails is left to the change itself to meet and tell.
+    return errno != EACCES && errno != EROFS;
+}
+
 std::string StyleFolder::settleForReading() const {
     if (names_.folder.empty()) return {};
     const std::string waits = "An interrupted change waits for someone who may write the style folder: its journal " +
                               journalPath() +
                               " is there, and until it is finished the style's generator files may be a mix of old and new.";
+    // A reader who may not write the folder could neither take the lock (its file is made by
+    // whoever may write it, for them) nor finish the change: he is told at once, never after a wait.
+    const bool writer = mayWrite(names_.folder);
+    std::string closed;
     try {
-        if (!FileBatch::hasJournal(names_)) {
+        if (!FileBatch::hasJournal(names_, &closed)) {
             // A lock file without a journal is one that a killed save left: it goes when no one
             // holds it, and a reading never waits for it.
-            if (fs::existsAsNamed(FileLock::lockFilePath(styleFile_))) {
+            if (writer && fs::existsAsNamed(FileLock::lockFilePath(styleFile_))) {
                 try {
                     const FileLock stale(styleFile_, std::chrono::milliseconds(0));
                 } catch (const ComError&) {
@@ -117,6 +130,7 @@ std::string StyleFolder::settleForReading() const {
             }
             return {};
         }
+        if (!writer) return closed.empty() ? waits : closed;
         const FileLock lock(styleFile_, FileLock::kDefaultTimeout, [] { throw FolderRefusesWriting{}; });
         const FileBatch::Recovery found = settle();
         if (found.state == FileBatch::Recovery::State::Unusable) return unusableText(found);
@@ -124,8 +138,11 @@ std::string StyleFolder::settleForReading() const {
         for (const std::string& sentence : found.left) left += (left.empty() ? "" : " ") + sentence;
         return left;
     } catch (const FolderRefusesWriting&) {
-        return waits;
+        return closed.empty() ? waits : closed;
     } catch (const ComError& error) {
+        // Another user's staging folder that this reader may not look into is named for what it
+        // is, where the settling could not remove it.
+        if (!closed.empty()) return closed;
         // A reader who may not change the folder's entries cannot finish the change either.
         if (error.number() == static_cast<int32_t>(RuntimeError::PermissionDenied)) return waits;
         return "The interrupted change of the journal " + journalPath() + " could not be finished: " +

@@ -29,13 +29,19 @@ public:
     std::string journalPath() const;
 
     // Under the style's lock, held by the caller: brings the folder to a whole state. Raises the
-    // file error of a step that fails; a journal that cannot be acted on is returned as Unusable.
+    // file error of a step that fails, or another user's staging folder that this user may not look
+    // into, named; a journal that cannot be acted on is returned as Unusable.
     FileBatch::Recovery settle() const;
-    // The same for a reading, which takes the lock only while a journal is there: "" when nothing
-    // waits, otherwise what does, in a sentence for the user (an interrupted change that only
-    // someone who may write the folder can finish, or a journal that cannot be acted on, with
-    // its path and why). Never raises.
+    // The same for a reading, which takes the lock only while a journal is there, and only where
+    // the reader may write the folder (one who may not could never take it, nor finish the change,
+    // and is answered at once): "" when nothing waits, otherwise what does, in a sentence for the
+    // user (an interrupted change that only someone who may write the folder can finish, a journal
+    // that cannot be acted on, with its path and why, or another user's staging folder that the
+    // reader may not look into, with its owner and the way on). Never raises.
     std::string settleForReading() const;
+    // Whether this user may write the style folder `folder`, judged once by the system's access
+    // check: false only where it refuses.
+    static bool mayWrite(const std::string& folder);
     // settle() for a change that cannot go on over a journal that cannot be acted on: raises the
     // message `message` of `className` with what that journal means.
     void settleOrRaise(int message, std::string_view className) const;

@@ -7,8 +7,13 @@
 #include "kestrium/platform/Text.h"
 #include "support/TestInstall.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 namespace kestrium {
@@ -316,6 +321,49 @@ TEST_F(ExportCommandTest, AnErrorAtAnyFileSystemStepIsReportedAndLeavesTheOldFil
             EXPECT_EQ(run.status, 0) << run.err;
             EXPECT_EQ(files(), after);
         });
+}
+
+// An old generator file that the export cannot open to judge what it holds is told with the
+// system's reason, never as a refusal: here the process has one descriptor left as the export
+// looks at its old files, so the first takes it and the next finds none. Nothing is changed.
+TEST_F(ExportCommandTest, AnOldGeneratorFileThatCannotBeOpenedIsToldWithTheSystemsReason) {
+    writeStyle("2", "EXPORT WHEN CHANGED");
+    for (const char* name : {"Standard.opl", "Standard.ddf", "Standard.pos", "Standard.mld", "vortan.fls", "v-tan.fls"})
+        writeBytes(file(name), std::string("earlier ") + name + "\r\n");
+    const auto before = test::treeSnapshot(folder());
+    const test::TempDir scratch;
+    const int status = test::inChildProcess([&] {
+        // The error is made while no descriptor is left, when a sanitizer that checks its type
+        // could not look at memory: that check is made once here, beforehand.
+        try {
+            fs::raiseFileError(EMFILE, folder());
+        } catch (const ComError& error) {
+            (void)describeError(error);
+        }
+        auto limited = std::make_shared<bool>(false);
+        // The batch lists the style folder just before it opens the old files.
+        FileBatch::setFaultHook([this, limited](FileBatch::Step step, const std::string& path) {
+            if (step != FileBatch::Step::List || path != folder() || *limited) return 0;
+            *limited = true;
+            const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            ::close(lowestFree);
+            struct rlimit descriptors {};
+            ::getrlimit(RLIMIT_NOFILE, &descriptors);
+            descriptors.rlim_cur = static_cast<rlim_t>(lowestFree) + 1;
+            if (::setrlimit(RLIMIT_NOFILE, &descriptors) != 0) throw std::runtime_error("cannot limit the descriptors");
+            return 0;
+        });
+        const auto run = test::runCommand({"export", "Plant/Refinery/Standard"});
+        FileBatch::setFaultHook({});
+        writeBytes(scratch / "said", std::to_string(run.status) + "\n" + run.out + run.err);
+        if (!*limited) throw std::runtime_error("the export never listed its folder");
+    });
+    ASSERT_EQ(status, 0);
+    const std::string said = readBytes(scratch / "said");
+    EXPECT_TRUE(said.starts_with("1\n")) << said;
+    EXPECT_NE(said.find(folder() + "/Standard.ddf (Too many open files)"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Permission denied"), std::string::npos) << said;
+    EXPECT_EQ(test::treeSnapshot(folder()), before);
 }
 
 // A font file that cannot be read leaves every font number 0, as the generator has it without one:

@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include "platform/BatchJournal.h"
+#include "platform/FileBatch.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -243,6 +245,53 @@ TEST_F(InterruptedChangeTest, AReaderWhoMayNotWriteTheFolderIsToldTheChangeWaits
     EXPECT_EQ(readBytes(file("Standard.opl")), "new switches\r\n");
     EXPECT_FALSE(stdfs::exists(journal()));
     EXPECT_FALSE(stdfs::exists(staged(0)));
+}
+
+// An export of the owner's killed after its commit, in a folder that others may only read, leaves
+// its journal and a lock file that only he may open. Another user reads the style at once, told
+// that the change waits for someone who may write the folder, and his changes are refused at once
+// for want of write access: none of his commands waits for a lock he could never take, however
+// long the lock's timeout.
+TEST_F(InterruptedChangeTest, AReaderWhoMayNotWriteTheFolderNeverWaitsForTheLock) {
+    if (::geteuid() != 0) GTEST_SKIP() << "becoming another user takes root";
+    const test::ScopedEnv timeout("KESTRIUM_LOCK_TIMEOUT_MS", "20000");
+    for (const std::string& open : {install.dir().path(), iso(), iso() + "/ref", folder()})
+        stdfs::permissions(open, stdfs::perms(0755));
+    const int killed = test::inChildProcess([&] {
+        FileBatch::setFaultHook([](FileBatch::Step step, const std::string&) {
+            if (step == FileBatch::Step::Rename) ::_exit(test::kEndedAtStep);
+            return 0;
+        });
+        test::runCommand({"export", kStylePath, "--always"});
+    });
+    ASSERT_EQ(killed, test::kEndedAtStep);
+    ASSERT_TRUE(stdfs::exists(journal()));
+    struct stat lock {};
+    ASSERT_EQ(::stat(file("Standard.xml.lock").c_str(), &lock), 0);
+    ASSERT_EQ(lock.st_mode & 0777, 0600u) << "only the owner may open the lock file";
+    const std::string scratch = install.dir() / "scratch";
+    stdfs::create_directories(scratch);
+    stdfs::permissions(scratch, stdfs::perms(0777));
+    const auto before = tree();
+    const std::string waits = "An interrupted change waits for someone who may write the style folder: its journal " + journal();
+    const std::vector<Expected> commands = {
+        {{"get", kStylePath, "ExportBehaviour"}, 0, {"Warning: " + waits, "EXPORT WHEN CHANGED"}},
+        {{"style", kStylePath}, 0, {"Warning: " + waits}},
+        {{"set", kStylePath, "ExportBehaviour", "ALWAYS EXPORT"}, 1, {"No write access to style xml file"}},
+        {{"export", kStylePath, "--always"}, 1, {waits}},
+    };
+    for (const Expected& command : commands) {
+        const auto started = std::chrono::steady_clock::now();
+        runAs(command, kVictim, scratch);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << command.arguments.front();
+        EXPECT_EQ(tree(), before);
+    }
+    // The owner's next reading finishes the change and takes the lock file his killed export left.
+    const auto run = test::runCommand({"get", kStylePath, "ExportBehaviour"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(stdfs::exists(journal()));
+    EXPECT_FALSE(stdfs::exists(file("Standard.xml.lock")));
 }
 
 }  // namespace

@@ -371,6 +371,63 @@ TEST_F(SharedFolderTest, WhatAnotherUserLeftIsActedOnOnlyWhereHeCouldHaveDoneItH
     }
 }
 
+// A staging folder that another user made and closed to others (0700, as his command leaves it when
+// killed before giving it the style folder's bits), holding no journal, is named as what it is by
+// every command of the owner's: another user's staging folder, his name, and the way on, never a
+// journal that is not there. Where the other user may change the folder himself (a group folder),
+// it is his, and stays; where he may not, an empty one is replaced and the commands go through.
+TEST_F(SharedFolderTest, AnotherUsersClosedStagingFolderIsNamedAsWhatItIs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting a folder as one user and running commands as another takes root";
+    struct Case {
+        const FolderKind& kind;
+        bool empty;
+        bool named;  // else: replaced, and every command goes through
+    };
+    const Case cases[] = {
+        {kGroup, true, true}, {kGroup, false, true},  {kSticky, true, false},
+        {kSticky, false, true}, {kClosed, true, false}, {kClosed, false, true},
+    };
+    for (const Case& c : cases) {
+        for (const Command command : {Command::Get, Command::Set, Command::Export}) {
+            const std::vector<std::string> arguments = argumentsOf(command);
+            SCOPED_TRACE(std::string(c.empty ? "an empty" : "a") + " staging folder of his in " + c.kind.name + ", then " +
+                         arguments.front());
+            layOut(c.kind);
+            stdfs::remove_all(staging());
+            stdfs::create_directories(staging());
+            if (!c.empty) {
+                writeBytes(staged(), kPlantedBytes);
+                own(staged(), kPlanter, kPlanterGroup, 0644);
+            }
+            own(staging(), kPlanter, kPlanterGroup, 0700);
+            const auto before = tree();
+            const auto run = runAsVictim(arguments, c.kind);
+            const std::string said = run.out + run.err;
+            struct stat left {};
+            const bool there = ::stat(staging().c_str(), &left) == 0;
+            if (!c.named) {
+                EXPECT_EQ(run.status, 0) << said;
+                EXPECT_EQ(run.err.find("Warning"), std::string::npos) << said;
+                if (command != Command::Get) {
+                    EXPECT_TRUE(there && left.st_uid == kVictim) << "the staging folder is made anew";
+                }
+                continue;
+            }
+            EXPECT_EQ(run.status, command == Command::Get ? 0 : 1) << said;
+            if (command == Command::Get) {
+                EXPECT_NE(said.find("Warning: " + staging() + " (it belongs to nobody"), std::string::npos) << said;
+            }
+            EXPECT_NE(said.find(staging() + " (it belongs to nobody"), std::string::npos) << said;
+            EXPECT_NE(said.find("so whether a change of his waits in it cannot be told"), std::string::npos) << said;
+            EXPECT_NE(said.find("once nothing of nobody's is left in it, remove it"), std::string::npos) << said;
+            EXPECT_EQ(said.find("journal"), std::string::npos) << said;
+            EXPECT_EQ(tree(), before);
+            EXPECT_TRUE(there && left.st_uid == kPlanter) << "his staging folder stays";
+            EXPECT_EQ(c.empty, !stdfs::exists(staged()));
+        }
+    }
+}
+
 // Watches a folder as the planter, opening every file in it as it appears and as it is written,
 // until told to stop (`stop` readable); then reads all that the files it could open hold. What it
 // saw goes to `report`: how many files appeared, a line, and the bytes read.
