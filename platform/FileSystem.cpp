@@ -16,6 +16,7 @@
 #include "platform/FileLock.h"
 #include "platform/FileReading.h"
 #include "platform/FileWriting.h"
+#include "platform/FolderHandle.h"
 #include "platform/FolderListingCache.h"
 #include "kestrium/platform/Text.h"
 
@@ -615,15 +616,17 @@ void rename(std::string_view source, std::string_view destination) {
     if (auto target = statOf(to); target && (folder || S_ISDIR(target->st_mode)))
         raiseRuntime(RuntimeError::FileAlreadyExists, to);
     if (!folder) refuseReadOnly(to);
-    if (std::rename(from->c_str(), to.c_str()) == 0) return;
-    if (errno != EXDEV) raiseFileError(errno, to);
+    const int error = FolderHandle::retriedWhileBusy([&] { return std::rename(from->c_str(), to.c_str()) == 0 ? 0 : errno; });
+    if (error == 0) return;
+    if (error != EXDEV) raiseFileError(error, to);
     moveAcrossFileSystems(*from, to, folder);
 }
 
 void deleteFile(std::string_view path, bool force) {
     std::string found = existingFile(path);
     if (!force) refuseReadOnly(found);
-    if (::unlink(found.c_str()) != 0) raiseFileError(errno, path);
+    if (const int error = FolderHandle::retriedWhileBusy([&] { return ::unlink(found.c_str()) == 0 ? 0 : errno; }))
+        raiseFileError(error, path);
 }
 
 void deleteFolder(std::string_view path, bool force) {
