@@ -1194,19 +1194,21 @@ TEST_F(FileBatchJournalTest, NoTargetIsOpenWhileItsNameIsReplacedOrRemoved) {
              batch.commit();
          }},
     };
-    // Each step is answered EBUSY once: its first attempt is watched as any would be, and its
-    // second is the one after the pause.
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        const std::string out = dir / "out";
-        makeOld(out);
-        stdfs::create_directories(out + "/.kestrium");
-        OpenAtSteps watch(out + "/.kestrium", true);
-        c.change(out);
-        EXPECT_EQ(watch.found(), std::vector<std::string>());
-        EXPECT_GT(watch.steps(), 1);
-        EXPECT_EQ(readBytes(out + "/a.txt"), "new a\r\n");
+    // Answered at once, and with each step answered EBUSY once, so that its second attempt comes
+    // after the pause.
+    for (const bool busyFirst : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (busyFirst ? ", each step busy once" : ""));
+            TempDir dir;
+            const std::string out = dir / "out";
+            makeOld(out);
+            stdfs::create_directories(out + "/.kestrium");
+            OpenAtSteps watch(out + "/.kestrium", busyFirst);
+            c.change(out);
+            EXPECT_EQ(watch.found(), std::vector<std::string>());
+            EXPECT_GT(watch.steps(), 0);
+            EXPECT_EQ(readBytes(out + "/a.txt"), "new a\r\n");
+        }
     }
     SCOPED_TRACE("a recovery");
     TempDir dir;
