@@ -4,9 +4,12 @@
 #include "platform/FileLock.h"
 #include "platform/FileReading.h"
 #include "platform/FileWriting.h"
+#include "platform/FolderHandle.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,7 +34,7 @@ int injectedFault(AtomicFile::Step step, const std::string& target) {
 void AtomicFile::setFaultHook(FaultHook hook) { faultHook = std::move(hook); }
 
 // One look at the old file serves both the read-only refusal and the permission bits it passes on.
-AtomicFile::AtomicFile(std::string target, fs::Sync sync, Bits bits, unsigned given)
+AtomicFile::AtomicFile(std::string target, fs::Sync sync, Bits bits, unsigned given, bool underLock)
     : target_(std::move(target)), sync_(sync) {
     if (bits == Bits::Given || (bits == Bits::Kept && given != 0)) mode_ = given & 07777;
     struct stat old {};
@@ -43,8 +46,9 @@ AtomicFile::AtomicFile(std::string target, fs::Sync sync, Bits bits, unsigned gi
         if (!mode_) mode_ = old.st_mode & 07777;
     }
     if (const int error = injectedFault(Step::Create, target_)) fs::raiseFileError(error, target_);
-    fd_ = fs::createTemporaryBeside(target_, temporary_);
+    fd_ = fs::createTemporaryBeside(target_, temporary_, underLock);
     if (fd_ < 0) fs::raiseFileError(errno, target_);
+    made_ = true;
 }
 
 // A staged name lies in a folder of the batch's own: no sweep of abandoned temporaries looks for
@@ -55,16 +59,19 @@ AtomicFile::AtomicFile(int folder, std::string name, std::string target, std::op
     if (const int error = injectedFault(Step::Create, target_)) fs::raiseFileError(error, target_);
     fd_ = ::openat(folder_, temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ < 0) fs::raiseFileError(errno, target_);
+    made_ = true;
 }
 
 AtomicFile::~AtomicFile() { discard(); }
 
 void AtomicFile::discard() {
     buffer_ = {};
-    if (fd_ < 0) return;
-    ::unlinkat(folder_, temporary_.c_str(), 0);
-    ::close(fd_);
-    fd_ = -1;
+    close();
+    if (std::exchange(made_, false)) ::unlinkat(folder_, temporary_.c_str(), 0);
+}
+
+void AtomicFile::close() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
 }
 
 void AtomicFile::fail(int error) {
@@ -120,11 +127,7 @@ void AtomicFile::finish() {
     if (fd_ < 0) raiseRuntime(RuntimeError::PathFileAccess, target_);
     flush();
     buffer_ = {};
-    if (!mode_) {
-        if (const unsigned bits = fs::ownBits(0666); ::fchmod(fd_, static_cast<mode_t>(bits)) == 0) mode_ = bits;
-    } else if (::fchmod(fd_, static_cast<mode_t>(*mode_)) != 0) {
-        fail(errno);
-    }
+    setBits();
     if (sync_ == fs::Sync::Durable) {
         if (const int error = injectedFault(Step::Sync, target_)) fail(error);
         if (::fsync(fd_) != 0) fail(errno);
@@ -132,42 +135,68 @@ void AtomicFile::finish() {
     finished_ = true;
 }
 
-// The rename comes before the close, while the temporary file is still locked, so no other save
-// takes it for abandoned.
-void AtomicFile::rename() {
+// The bits asked for, or, without a mode, those a file made under its own name would have had. A
+// file system that keeps bits of its own may refuse: without a mode the file keeps what it has;
+// where the file, which this process just made, shows another owner (a mapped share shows every
+// file as its owner's), the bits it shows are its own and the change goes on with them. Any other
+// refusal is told, naming the chmod.
+void AtomicFile::setBits() {
+    const unsigned bits = mode_ ? *mode_ : fs::ownBits(0666);
+    int error = injectedFault(Step::Bits, target_);
+    if (error == 0 && ::fchmod(fd_, static_cast<mode_t>(bits)) != 0) error = errno;
+    if (error == 0) {
+        mode_ = bits;
+        return;
+    }
+    struct stat shown {};
+    if (::fstat(fd_, &shown) != 0) fail(errno);
+    if (!mode_ || (error == EPERM && shown.st_uid != ::geteuid())) {
+        mode_ = static_cast<unsigned>(shown.st_mode & 07777);
+        return;
+    }
+    discard();
+    raiseRuntime(RuntimeError::PermissionDenied,
+                 target_ + " (the permission bits of its new file could not be set (chmod): " + std::strerror(error) + ")");
+}
+
+// The temporary is closed before its rename: a share may refuse to rename a file that is open,
+// and no sweep takes it meanwhile, as its maker holds the target's lock (FileWriting.h). A rename
+// refused as busy is tried again (FolderHandle).
+int AtomicFile::renameAttempts(const std::function<int()>& call) {
     finish();
-    if (const int error = injectedFault(Step::Rename, target_)) fail(error);
-    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
-    ::close(fd_);
-    fd_ = -1;
+    close();
+    const int error = FolderHandle::retriedWhileBusy(call, [&] { return injectedFault(Step::Rename, target_); });
+    if (error != 0 && error != EEXIST) fail(error);
+    return error;
+}
+
+void AtomicFile::rename() {
+    renameAttempts([&] { return std::rename(temporary_.c_str(), target_.c_str()) == 0 ? 0 : errno; });
+    made_ = false;
 }
 
 bool AtomicFile::renameIfFree() {
-    finish();
-    if (const int error = injectedFault(Step::Rename, target_)) fail(error);
-    if (::renameat2(folder_, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) != 0) {
-        if (errno == EEXIST) return false;
-        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) fail(errno);
+    const auto free = [&] {
+        if (::renameat2(folder_, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0) return 0;
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
         // A file system that cannot refuse a replacement in the rename, nor make links, is asked
         // first whether the name is free.
         struct stat there {};
-        if (::lstat(target_.c_str(), &there) == 0) return false;
-        if (errno != ENOENT) fail(errno);
-        if (::renameat(folder_, temporary_.c_str(), AT_FDCWD, target_.c_str()) != 0) fail(errno);
-    }
-    ::close(fd_);
-    fd_ = -1;
+        if (::lstat(target_.c_str(), &there) == 0) return EEXIST;
+        if (errno != ENOENT) return errno;
+        return ::renameat(folder_, temporary_.c_str(), AT_FDCWD, target_.c_str()) == 0 ? 0 : errno;
+    };
+    if (renameAttempts(free) == EEXIST) return false;
+    made_ = false;
     return true;
 }
 
-// The bits are those finish() gave, where it could; only a file system that kept its own is asked.
+// The bits are those finish() gave, or those the file shows where the file system kept its own.
 AtomicFile::Kept AtomicFile::keep() {
     finish();
-    struct stat info {};
-    if (!mode_ && ::fstat(fd_, &info) != 0) fail(errno);
-    ::close(fd_);
-    fd_ = -1;
-    return {written_, mode_ ? *mode_ & 07777 : static_cast<unsigned>(info.st_mode & 07777)};
+    close();
+    made_ = false;
+    return {written_, *mode_ & 07777};
 }
 
 void AtomicFile::commit() {

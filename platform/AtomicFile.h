@@ -1,9 +1,9 @@
 // A file replaced as a whole. Its new content goes to a temporary file beside it
-// ("<name>.radXXXXX.tmp", locked while it is open, so that a later save can tell one that a process
-// left behind when it died, and remove it), or to a staged file that a batch of files (FileBatch)
-// makes in a folder of its own and renames itself; only commit() gives the temporary file the
-// target's name, by a rename, so every reader, a failure and a kill meet the old file or the new
-// one whole, never a part. The content may be written in pieces, so that a large file never has to
+// ("<name>.radXXXXX.tmp", which only a save holding the target's lock removes when a process left
+// it behind: FileWriting.h), or to a staged file that a batch of files (FileBatch) makes in a
+// folder of its own and renames itself; only commit() gives the temporary file the target's name,
+// by a rename, so every reader, a failure and a kill meet the old file or the new one whole, never
+// a part. Nothing is held open across the rename. The content may be written in pieces, so that a large file never has to
 // be held in memory; pieces of any size, as they are gathered into writes of some tens of
 // kilobytes. An AtomicFile that is destroyed uncommitted removes its temporary file and leaves the
 // target as it was. Failures raise the runtime's file errors with the target's path.
@@ -34,9 +34,10 @@ public:
     };
 
     // Makes the temporary file beside the target (76 when the folder is missing, 70 when it cannot
-    // be written).
+    // be written). `underLock`: the caller holds the target's lock (FileLock), and what dead saves
+    // of the target left beside it goes first.
     explicit AtomicFile(std::string target, fs::Sync sync = fs::Sync::Durable, Bits bits = Bits::FromOld,
-                        unsigned given = 0);
+                        unsigned given = 0, bool underLock = false);
     // A staged file: made as `name` in the folder open at `folder` (never through a link, never
     // over a file), durable, with permission bits `mode` (none: 0666 less the umask). `target` is
     // the file it is to become, for messages. The caller renames it, after keep().
@@ -75,8 +76,9 @@ public:
     const std::string& target() const { return target_; }
 
     // For tests: the steps of a replacement, each of which a test may make fail. A Write is each
-    // write of gathered content to the file, not each call of write().
-    enum class Step { Create, Write, Sync, Rename };
+    // write of gathered content to the file, not each call of write(); Bits the permission bits
+    // given to the finished file (its chmod); Rename each attempt of the rename.
+    enum class Step { Create, Write, Sync, Rename, Bits };
     // Called before each step with the target; a nonzero result is the errno with which the step
     // then fails, as the system call would have failed. The hook may throw instead.
     using FaultHook = std::function<int(Step step, const std::string& target)>;
@@ -87,6 +89,11 @@ private:
     // Removes the temporary file and raises `error` for the target.
     [[noreturn]] void fail(int error);
     void discard();
+    void close();
+    void setBits();
+    // Finishes the file, lets it go and renames it by `call` (0 or its errno); raises any failure
+    // but EEXIST, which it gives.
+    int renameAttempts(const std::function<int()>& call);
     // Writes `bytes` to the file at once.
     void writeOut(std::string_view bytes);
     // Writes out what the buffer has gathered.
@@ -98,6 +105,7 @@ private:
     fs::Sync sync_;
     std::optional<unsigned> mode_;
     int fd_ = -1;
+    bool made_ = false;  // the temporary stands under its name, this object's to remove
     bool finished_ = false;
     // Content written but not yet on its way to the file.
     std::string buffer_;

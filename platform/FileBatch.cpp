@@ -32,6 +32,23 @@ void raiseOnFault(Step step, const std::string& path) {
     if (const int error = injectedFault(step, path)) fs::raiseFileError(error, path);
 }
 
+// The hook's answer for each attempt of a rename or removal (FolderHandle retries one that the
+// file system refuses as busy): `first`, where given, is the answer for the first attempt, asked
+// before the files were judged so that a test may act then; every further attempt asks anew.
+FolderHandle::Fault faultOf(Step step, std::string path, std::optional<int> first = std::nullopt) {
+    return [step, path = std::move(path), first]() mutable {
+        return first ? std::exchange(first, std::nullopt).value() : injectedFault(step, path);
+    };
+}
+
+// The hook's answer for a step that comes before the files are judged: raised unless it is one
+// that the step's retries take (EBUSY).
+int askedFirst(Step step, const std::string& path) {
+    const int error = injectedFault(step, path);
+    if (error != 0 && error != EBUSY) fs::raiseFileError(error, path);
+    return error;
+}
+
 const std::string kStaging(BatchJournal::kStagingFolder);
 const std::string kJournal(BatchJournal::kName);
 
@@ -139,12 +156,16 @@ public:
         return again && again->sum(folder.pathOf(name)) == sum(folder.pathOf(name));
     }
 
-    struct stat info {};
-
-private:
+    // Lets the file go once it has been judged: no name is ever replaced or removed while the
+    // batch holds its file open, which a file system may refuse (EBUSY) or carry out by moving the
+    // open file aside first. What it held (sum) stays known where it was read.
     void close() {
         if (fd_ >= 0) ::close(std::exchange(fd_, -1));
     }
+
+    struct stat info {};
+
+private:
     int fd_ = -1;
     std::optional<ContentSum> sum_;
 };
@@ -235,8 +256,7 @@ void sweep(const FolderHandle& staging, const std::vector<std::string>& listing,
         if (!BatchJournal::stagedId(name)) continue;
         try {
             if (const auto info = staging.entry(name); !info || S_ISDIR(info->st_mode)) continue;
-            raiseOnFault(Step::Remove, staging.pathOf(name));
-            staging.remove(name);
+            staging.remove(name, faultOf(Step::Remove, staging.pathOf(name)));
         } catch (const ComError& error) {
             warnings.push_back("A working file could not be removed: " + error.description());
         }
@@ -284,10 +304,7 @@ std::string changedMeanwhile(const std::string& target) {
                     "change's new content for it was not put in its place.";
 }
 
-void removeJournal(const FolderHandle& staging) {
-    raiseOnFault(Step::Remove, staging.pathOf(kJournal));
-    staging.remove(kJournal);
-}
+void removeJournal(const FolderHandle& staging) { staging.remove(kJournal, faultOf(Step::Remove, staging.pathOf(kJournal))); }
 
 // A journal of the version that kept it beside the style's files, as "<style>.journal".
 bool earlierJournalWaits(const FolderHandle& folder, const std::string& name, FileBatch::Recovery& found) {
@@ -305,22 +322,27 @@ bool earlierJournalWaits(const FolderHandle& folder, const std::string& name, Fi
 // Puts the checked staged file, open as `checked`, in the place of `name`: by its own name while
 // that still leads to the file checked, else by a copy of what was checked, made now under a name
 // of this batch's own, so that a file put under the staged name after the check is never placed.
+// The name is judged while the file is held, and the file let go before the rename: in the
+// program's own staging folder, under the style's lock, nothing of the program's takes the name
+// between.
 bool place(const Folders& at, Held& checked, const std::string& staged, unsigned mode, const std::string& name,
-           bool replace) {
+           bool replace, const FolderHandle::Fault& fault) {
     std::string from = staged;
-    std::optional<AtomicFile> copy;
+    bool copied = false;
     if (const auto there = at.staging.entry(staged); !there || !FolderHandle::isSameFile(*there, checked.info)) {
         from = BatchJournal::stagedName(BatchJournal::newId(), 0);
-        copy.emplace(at.staging.fd(), from, at.folder.pathOf(name), mode);
-        copy->writeFrom(checked.fd(), UINT64_MAX);
-        copy->keep();
+        AtomicFile copy(at.staging.fd(), from, at.folder.pathOf(name), mode);
+        copy.writeFrom(checked.fd(), UINT64_MAX);
+        copy.keep();
+        copied = true;
     }
+    checked.close();
     if (replace) {
-        at.staging.renameTo(from, at.folder, name);
+        at.staging.renameTo(from, at.folder, name, fault);
         return true;
     }
-    const bool placed = at.staging.renameToIfFree(from, at.folder, name);
-    if (!placed && copy) at.staging.remove(from);
+    const bool placed = at.staging.renameToIfFree(from, at.folder, name, fault);
+    if (!placed && copied) at.staging.remove(from);
     return placed;
 }
 
@@ -386,15 +408,16 @@ Carried carryForward(const Folders& at, const Plan& plan, uid_t writer, FileBatc
             if (!holdsStaged(*now, put, target)) found.left.push_back(changedMeanwhile(target));
             continue;
         }
-        raiseOnFault(Step::Rename, target);
-        if (!place(at, *stagedFile, staged, put.mode, put.name, now.has_value()))
+        const bool replace = now.has_value();
+        now.reset();
+        const int first = askedFirst(Step::Rename, target);
+        if (!place(at, *stagedFile, staged, put.mode, put.name, replace, faultOf(Step::Rename, target, first)))
             found.left.push_back(changedMeanwhile(target));
     }
     for (const BatchJournal::Remove& remove : plan.removes) {
-        auto now = Held::at(at.folder, remove.name);
-        if (!now || now->sum(at.folder.pathOf(remove.name)) != remove.old) continue;
-        raiseOnFault(Step::Remove, at.folder.pathOf(remove.name));
-        at.folder.remove(remove.name);
+        const std::string path = at.folder.pathOf(remove.name);
+        if (auto now = Held::at(at.folder, remove.name); !now || now->sum(path) != remove.old) continue;
+        at.folder.remove(remove.name, faultOf(Step::Remove, path));
     }
     syncFolder(at.folder, found.left);
     syncFolder(at.staging, found.left);
@@ -408,21 +431,25 @@ void putInPlace(const Folders& at, const Plan& plan, std::vector<Staged>& staged
                 std::vector<std::string>& left) {
     for (size_t i = 0; i < plan.puts.size(); ++i) {
         const std::string& name = plan.puts[i].name;
+        const std::string path = at.folder.pathOf(name);
         const std::string stagedName = BatchJournal::stagedName(plan.id, i);
-        raiseOnFault(Step::Rename, at.folder.pathOf(name));
         auto& old = staged[i].old;
         const auto now = old ? at.folder.entry(name) : std::nullopt;
+        // Judged while the old file is held, which is let go before its name is replaced.
+        const bool stands = now && old->standsAt(at.folder, name, *now);
+        old.reset();
+        const int first = askedFirst(Step::Rename, path);
         bool placed = false;
         if (!now)
-            placed = at.staging.renameToIfFree(stagedName, at.folder, name);
-        else if ((placed = old->standsAt(at.folder, name, *now)))
-            at.staging.renameTo(stagedName, at.folder, name);
-        if (!placed) left.push_back(changedMeanwhile(at.folder.pathOf(name)));
+            placed = at.staging.renameToIfFree(stagedName, at.folder, name, faultOf(Step::Rename, path, first));
+        else if ((placed = stands))
+            at.staging.renameTo(stagedName, at.folder, name, faultOf(Step::Rename, path, first));
+        if (!placed) left.push_back(changedMeanwhile(path));
     }
     for (Planned& remove : removes) {
         if (!remove.held.standsAt(at.folder, remove.name)) continue;
-        raiseOnFault(Step::Remove, at.folder.pathOf(remove.name));
-        at.folder.remove(remove.name);
+        remove.held.close();
+        at.folder.remove(remove.name, faultOf(Step::Remove, at.folder.pathOf(remove.name)));
     }
 }
 
@@ -703,16 +730,20 @@ void FileBatch::commit() {
 
     if (!names_) {
         // Outside a style folder each file is replaced on its own.
-        for (const Staged& one : staged) {
+        for (Staged& one : staged) {
             const Entry& entry = entries[one.entry];
+            one.old.reset();
             AtomicFile file(entry.target, fs::Sync::Durable, one.mode ? AtomicFile::Bits::Kept : AtomicFile::Bits::Fresh,
                             one.mode.value_or(0));
             if (entry.bytes) file.write(*entry.bytes);
             if (entry.write) entry.write(file);
             file.commit();
         }
-        for (Planned& remove : removes)
-            if (remove.held.standsAt(folder, remove.name)) folder.remove(remove.name);
+        for (Planned& remove : removes) {
+            if (!remove.held.standsAt(folder, remove.name)) continue;
+            remove.held.close();
+            folder.remove(remove.name);
+        }
         syncFolder(folder, warnings_);
         return;
     }

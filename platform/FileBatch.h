@@ -26,6 +26,15 @@
 // only ever replaced while it holds what it held when the batch began (a new file only where
 // nothing has the name); one that holds anything else is kept and reported.
 //
+// Nothing is held open while its name is replaced or removed: a target judged through a
+// descriptor (what it held when the batch began) is let go before its rename or removal, and so is
+// a staged file before it is renamed, for a share may refuse to replace or remove an open file
+// (EBUSY), and a file system built on a path interface carries such a rename out by first moving
+// the open file aside, which a daemon that dies in between turns into no file at all. The style's
+// lock covers the moment between the judging and the rename. A rename or removal that the file
+// system refuses as busy (a file another program holds open) is tried again for about a second
+// (FolderHandle) before the step fails as any other would.
+//
 // A journal, staging folder or staged file that another user left is acted on only where that
 // user could have made the change himself (FolderHandle::ownerMayChange); otherwise it is reported
 // with its path and owner, and left as it is.

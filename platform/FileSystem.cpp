@@ -16,6 +16,7 @@
 #include "platform/FileLock.h"
 #include "platform/FileReading.h"
 #include "platform/FileWriting.h"
+#include "platform/FolderHandle.h"
 #include "platform/FolderListingCache.h"
 #include "kestrium/platform/Text.h"
 
@@ -106,48 +107,54 @@ std::optional<Found> matchWithoutCase(const std::string& folder, const struct st
     return std::nullopt;
 }
 
-// A save holds a lock on its temporary file while it writes it, so a temporary file that no one
-// holds (and that is not brand new: a save takes its lock just after it created the file) was
-// left by a save that died. The next save of the same file removes those.
-constexpr auto kAbandonedAfter = std::chrono::seconds(2);
+// How often one thread looks for a target's abandoned temporaries at most.
+constexpr auto kSweepEvery = std::chrono::seconds(2);
 
 bool isTemporaryOf(std::string_view name, std::string_view targetName) {
     return name.size() == targetName.size() + kSaveNameExtra && name.starts_with(targetName) &&
            isSaveTemporaryName(name);
 }
 
-// Whether this thread looked for the target's abandoned temporaries less than kAbandonedAfter
-// ago, and if not, notes that it looks now. A temporary counts as abandoned only once it is that
-// old, so looking more often finds little and would list the folder on every save of a save in a
-// loop; a dead save's temporary still goes with the first save that comes twice that time after.
+// Whether this thread looked for the target's abandoned temporaries less than kSweepEvery ago,
+// and if not, notes that it looks now: a save in a loop would otherwise list the folder every
+// time, and a dead save's temporary still goes with a save that comes that much later.
 bool sweptLately(const std::string& target) {
     using Clock = std::chrono::steady_clock;
     thread_local std::unordered_map<std::string, Clock::time_point> swept;
     const auto now = Clock::now();
     auto [entry, added] = swept.try_emplace(target, now);
     if (!added) {
-        if (now - entry->second < kAbandonedAfter) return true;
+        if (now - entry->second < kSweepEvery) return true;
         entry->second = now;
         return false;
     }
     // The targets of a long session: those swept long ago need no entry any more.
     constexpr size_t kMostTargets = 256;
-    if (swept.size() > kMostTargets) std::erase_if(swept, [&](const auto& old) { return now - old.second >= kAbandonedAfter; });
+    if (swept.size() > kMostTargets) std::erase_if(swept, [&](const auto& old) { return now - old.second >= kSweepEvery; });
     return false;
 }
 
 void removeAbandonedTemporaries(const std::string& target) {
-    if (sweptLately(target)) return;
-    removeUnheldTemporaries(target, kAbandonedAfter);
+    if (!sweptLately(target)) removeUnheldTemporaries(target);
 }
 
 // Writes `bytes` to a temporary file in the target's folder and renames it over the target, so a
 // reader sees either the old file or the new one, never a part (AtomicFile). The new file gets
 // `mode` when given; otherwise it keeps the old file's permission bits, or takes the umask's for a
 // new file.
+// The save holds the target's lock where it can have it at once (this thread may hold it already),
+// and only then removes what dead saves left (FileWriting.h); where another holds it, the save
+// goes on without, as it did before such locks.
 void replaceAtomically(const std::string& target, std::string_view bytes, std::optional<mode_t> mode,
                        Sync sync = Sync::Durable) {
-    AtomicFile file(target, sync, mode ? AtomicFile::Bits::Given : AtomicFile::Bits::FromOld, mode.value_or(0));
+    std::optional<FileLock> lock;
+    try {
+        lock.emplace(target, std::chrono::milliseconds(0));
+    } catch (const ComError&) {
+        // Held by another, or no lock file can be made here (the save then says why it fails).
+    }
+    AtomicFile file(target, sync, mode ? AtomicFile::Bits::Given : AtomicFile::Bits::FromOld, mode.value_or(0),
+                    lock.has_value());
     file.write(bytes);
     file.commit();
 }
@@ -242,10 +249,9 @@ bool isSaveTemporaryName(std::string_view name) {
            rest.substr(4, 5).find_first_not_of("0123456789ABCDEF") == std::string_view::npos;
 }
 
-void removeUnheldTemporaries(const std::string& target, std::chrono::seconds olderThan) {
+void removeUnheldTemporaries(const std::string& target) {
     const std::string folder = parentFolder(target);
     const std::string targetName = fileName(target);
-    const auto now = std::chrono::system_clock::now();
     for (const std::string& name : namesIn(folder)) {
         if (!isTemporaryOf(name, targetName)) continue;
         const std::string path = join(folder, name);
@@ -254,9 +260,7 @@ void removeUnheldTemporaries(const std::string& target, std::chrono::seconds old
         const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0) continue;
         struct stat info {};
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-            now - std::chrono::system_clock::from_time_t(info.st_mtime) >= olderThan && tryLockOpenFile(fd))
-            ::unlink(path.c_str());
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && tryLockOpenFile(fd)) ::unlink(path.c_str());
         ::close(fd);
     }
 }
@@ -296,8 +300,8 @@ int readPieces(int from, const std::function<int(std::string_view piece)>& each)
 
 // For its owner alone: whoever may read the folder could otherwise open it while its content is
 // written, whatever bits the finished file gets.
-int createTemporaryBeside(const std::string& target, std::string& temporary) {
-    removeAbandonedTemporaries(target);
+int createTemporaryBeside(const std::string& target, std::string& temporary, bool underLock) {
+    if (underLock) removeAbandonedTemporaries(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = target + "." + temporaryName();
         int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -612,15 +616,17 @@ void rename(std::string_view source, std::string_view destination) {
     if (auto target = statOf(to); target && (folder || S_ISDIR(target->st_mode)))
         raiseRuntime(RuntimeError::FileAlreadyExists, to);
     if (!folder) refuseReadOnly(to);
-    if (std::rename(from->c_str(), to.c_str()) == 0) return;
-    if (errno != EXDEV) raiseFileError(errno, to);
+    const int error = FolderHandle::retriedWhileBusy([&] { return std::rename(from->c_str(), to.c_str()) == 0 ? 0 : errno; });
+    if (error == 0) return;
+    if (error != EXDEV) raiseFileError(error, to);
     moveAcrossFileSystems(*from, to, folder);
 }
 
 void deleteFile(std::string_view path, bool force) {
     std::string found = existingFile(path);
     if (!force) refuseReadOnly(found);
-    if (::unlink(found.c_str()) != 0) raiseFileError(errno, path);
+    if (const int error = FolderHandle::retriedWhileBusy([&] { return ::unlink(found.c_str()) == 0 ? 0 : errno; }))
+        raiseFileError(error, path);
 }
 
 void deleteFolder(std::string_view path, bool force) {

@@ -14,16 +14,23 @@ namespace kestrium::fs {
 
 // Writes all of `bytes`, going on after an interrupted call; false (errno set) on a failure.
 bool writeAll(int fd, std::string_view bytes);
-// Creates a fresh temporary file beside `target` ("<target>.radXXXXX.tmp"), open for reading and
-// writing with 0600 (its caller gives it its bits once its content is whole), and locks it for as
-// long as it is open, so that no save of the same target takes it for abandoned. Temporaries of
-// the target that a dead process left behind are removed first. -1 (errno set) when none can be
-// made.
-int createTemporaryBeside(const std::string& target, std::string& temporary);
-// Removes the temporaries of `target` ("<target>.radXXXXX.tmp") that no one holds locked and
-// that were last written at least `olderThan` ago: what a process that died while writing one
-// left behind.
-void removeUnheldTemporaries(const std::string& target, std::chrono::seconds olderThan);
+// A temporary beside a target ("<target>.radXXXXX.tmp", a list's or a log's new content) is
+// removed only by the save that made it, or by a later save that holds the target's lock
+// (FileLock). A save holds that lock for as long as its temporary stands (fs::writeFileAtomic
+// takes it where it can at once; a list's change holds it throughout), so one found under the lock
+// was left by a maker that is gone. Never for its age, which another machine's clock would tell,
+// nor merely because no POSIX lock holds it, as such locks do not reach from one client of a share
+// to another; a POSIX lock that does hold it still tells of a live maker (one that saves without
+// the lock, or of an earlier version), and keeps it. A maker that does not hold the lock (an
+// AtomicFile made without `underLock`) sweeps nothing.
+//
+// Creates a fresh temporary file beside `target`, open for reading and writing with 0600 (its
+// caller gives it its bits once its content is whole), and locks it (POSIX) while it is open.
+// `underLock`: the caller holds the target's lock, and temporaries of the target that a dead
+// process left behind are removed first. -1 (errno set) when none can be made.
+int createTemporaryBeside(const std::string& target, std::string& temporary, bool underLock = false);
+// Removes the temporaries of `target` that no POSIX lock holds; only under the target's lock.
+void removeUnheldTemporaries(const std::string& target);
 // Whether `name` is of the form of a save's temporary ("<target>.radXXXXX.tmp"), whatever its target.
 bool isSaveTemporaryName(std::string_view name);
 // Makes a rename or link in the target's folder durable; a failure here is not reported.

@@ -101,6 +101,7 @@ FolderCopy::FolderCopy(const FolderHandle& staging, const struct stat& like, con
     auto made = FolderHandle::inside(staging_, name_, shownAs);
     if (!made) fs::raiseFileError(ENOENT, staging_.pathOf(name_));
     folder_.emplace(std::move(*made));
+    made_ = true;
     const int mark = ::openat(folder_->fd(), name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     const bool written = mark >= 0 && fs::writeAll(mark, markText(name_));
     const int error = errno;
@@ -116,7 +117,8 @@ FolderCopy::~FolderCopy() {
 }
 
 void FolderCopy::discard() {
-    if (!folder_) return;
+    if (!made_) return;
+    made_ = false;
     folder_.reset();
     try {
         removeTree(staging_, name_);
@@ -215,12 +217,15 @@ void FolderCopy::copyFileInto(const FolderHandle& from, const std::string& name,
     if (::fsync(target.get()) != 0) fs::raiseFileError(errno, path);
 }
 
+// The copy's folder is let go before it is renamed: a share may refuse to rename what is open.
 bool FolderCopy::place(const FolderHandle& into, const std::string& name) {
     folder_->remove(name_);
     if (::fchmod(folder_->fd(), static_cast<mode_t>(bits_)) != 0) fs::raiseFileError(errno, folder_->path());
     sync(*folder_);
-    FileBatch::faultPoint(FileBatch::Step::Rename, into.pathOf(name));
-    if (!staging_.renameToIfFree(name_, into, name)) return false;
+    folder_.reset();
+    const std::string path = into.pathOf(name);
+    if (!staging_.renameToIfFree(name_, into, name, [&] { return FileBatch::injectedFault(FileBatch::Step::Rename, path); }))
+        return false;
     placed_ = true;
     sync(into);
     sync(staging_);
@@ -264,8 +269,9 @@ void FolderCopy::removeTree(const FolderHandle& parent, const std::string& name)
         if (const auto folder = FolderHandle::inside(parent, name)) {
             for (const std::string& inner : folder->names()) removeTree(*folder, inner);
         }
-        if (::unlinkat(parent.fd(), name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
-            fs::raiseFileError(errno, parent.pathOf(name));
+        const int error = FolderHandle::retriedWhileBusy(
+            [&] { return ::unlinkat(parent.fd(), name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno; });
+        if (error != 0 && error != ENOENT) fs::raiseFileError(error, parent.pathOf(name));
         return;
     }
     parent.remove(name);

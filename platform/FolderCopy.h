@@ -81,7 +81,8 @@ private:
     std::string name_;
     unsigned umask_ = 0;  // read once for the whole copy
     unsigned bits_ = 0;
-    std::optional<FolderHandle> folder_;
+    std::optional<FolderHandle> folder_;  // open until the copy is placed
+    bool made_ = false;                   // the working folder stands, to be removed unless placed
     bool placed_ = false;
     std::vector<std::string> warnings_;
 };

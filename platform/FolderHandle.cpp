@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <iterator>
+#include <thread>
 #include <utility>
 
 namespace kestrium {
@@ -54,22 +57,48 @@ std::optional<struct stat> FolderHandle::entry(const std::string& name) const {
     fs::raiseFileError(errno, pathOf(name));
 }
 
-bool FolderHandle::remove(const std::string& name) const {
-    if (::unlinkat(fd_, name.c_str(), 0) == 0) return true;
-    if (errno == ENOENT) return false;
-    fs::raiseFileError(errno, pathOf(name));
+// Pauses of 10 ms doubling to 320 ms, and a last of 400: a little over a second in all, long
+// enough for a scanner to let go of a file it opened, short enough that a file held for good is
+// told soon.
+int FolderHandle::retriedWhileBusy(const std::function<int()>& call, const Fault& fault) {
+    constexpr int kPausesMs[] = {10, 20, 40, 80, 160, 320, 400};
+    for (size_t attempt = 0;; ++attempt) {
+        int error = fault ? fault() : 0;
+        if (error == 0) error = call();
+        if (error != EBUSY || attempt == std::size(kPausesMs)) return error;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPausesMs[attempt]));
+    }
 }
 
-void FolderHandle::renameTo(const std::string& from, const FolderHandle& into, const std::string& to) const {
-    if (::renameat(fd_, from.c_str(), into.fd_, to.c_str()) != 0) fs::raiseFileError(errno, into.pathOf(to));
+namespace {
+
+int answerOf(int result) { return result == 0 ? 0 : errno; }
+
+}  // namespace
+
+bool FolderHandle::remove(const std::string& name, const Fault& fault) const {
+    const int error = retriedWhileBusy([&] { return answerOf(::unlinkat(fd_, name.c_str(), 0)); }, fault);
+    if (error == 0) return true;
+    if (error == ENOENT) return false;
+    fs::raiseFileError(error, pathOf(name));
 }
 
-bool FolderHandle::renameToIfFree(const std::string& from, const FolderHandle& into, const std::string& to) const {
-    if (::renameat2(fd_, from.c_str(), into.fd_, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno == EEXIST) return false;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) fs::raiseFileError(errno, into.pathOf(to));
+void FolderHandle::renameTo(const std::string& from, const FolderHandle& into, const std::string& to,
+                            const Fault& fault) const {
+    const int error = retriedWhileBusy([&] { return answerOf(::renameat(fd_, from.c_str(), into.fd_, to.c_str())); }, fault);
+    if (error != 0) fs::raiseFileError(error, into.pathOf(to));
+}
+
+bool FolderHandle::renameToIfFree(const std::string& from, const FolderHandle& into, const std::string& to,
+                                  const Fault& fault) const {
+    const int error = retriedWhileBusy(
+        [&] { return answerOf(::renameat2(fd_, from.c_str(), into.fd_, to.c_str(), RENAME_NOREPLACE)); }, fault);
+    if (error == 0) return true;
+    if (error == EEXIST) return false;
+    if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) fs::raiseFileError(error, into.pathOf(to));
     // Where the rename cannot refuse, the name is looked at first; every change of these folders
     // runs under the style's lock, so only someone acting by hand could take the name between.
+    // The fault was asked for this rename already.
     if (into.entry(to)) return false;
     renameTo(from, into, to);
     return true;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,15 +40,25 @@ public:
     // What stands under `name`, not followed when a link; nothing when nothing does. Raises the
     // file error of any other failure.
     std::optional<struct stat> entry(const std::string& name) const;
+    // A rename or removal that the file system refuses with EBUSY (a server that keeps a file
+    // another program holds open, as an indexer or a virus scanner does, from being replaced or
+    // removed) is tried again, with growing pauses, for about a second before its error is raised;
+    // nothing is changed meanwhile. `fault`, where given, is asked before every attempt: nonzero,
+    // the errno that attempt fails with instead (a test's fault).
+    using Fault = std::function<int()>;
     // Removes `name` (never a folder); false when it was not there. Raises the file error of any
     // other failure, with the name's path.
-    bool remove(const std::string& name) const;
+    bool remove(const std::string& name, const Fault& fault = {}) const;
     // Renames `from` in this folder to `to` in `into`, replacing what `to` names; raises.
-    void renameTo(const std::string& from, const FolderHandle& into, const std::string& to) const;
+    void renameTo(const std::string& from, const FolderHandle& into, const std::string& to, const Fault& fault = {}) const;
     // The same only while nothing has the name `to`; false (nothing changed) when something has.
     // Raises any other failure. Where the file system cannot refuse a replacement in the rename
     // (FAT, exFAT, many network shares), the name is looked at first.
-    bool renameToIfFree(const std::string& from, const FolderHandle& into, const std::string& to) const;
+    bool renameToIfFree(const std::string& from, const FolderHandle& into, const std::string& to,
+                        const Fault& fault = {}) const;
+    // Runs `call` (0, or the errno it failed with) again while it answers EBUSY, as above; gives
+    // its last answer.
+    static int retriedWhileBusy(const std::function<int()>& call, const Fault& fault = {});
     // The folder itself; raises.
     struct stat info() const;
     // Whether the owner of `file`, found in this folder, may himself make a change of its entries

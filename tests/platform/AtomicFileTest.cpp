@@ -182,5 +182,70 @@ TEST(AtomicFile, TheFileIsItsOwnersAloneWhileItIsWrittenAndThenTakesItsBits) {
     }
 }
 
+// A folder that shows every file as another user's (a mapped share) refuses the chmod of the file
+// this process just made (EPERM): the file goes on with the bits it shows, which keep() tells, so a
+// journal records what the file really has. A chmod refused for a file that is this user's own is
+// told, naming the chmod and the file, and nothing is left; where no bits were asked for, the file
+// keeps those the file system gave it, as on a file system that keeps bits of its own.
+TEST(AtomicFile, ARefusedChmodGoesOnWithTheShownBitsOnlyWhereTheFileShowsAnotherOwner) {
+    struct Case {
+        const char* name;
+        bool staged;
+        bool shownAsAnothers;  // the new file shows another owner when its chmod is refused
+        bool bitsAsked;
+        bool goesOn;
+    };
+    const Case cases[] = {
+        {"beside the target, shown as another's", false, true, true, true},
+        {"staged, shown as another's", true, true, true, true},
+        {"beside the target, the user's own", false, false, true, false},
+        {"staged, the user's own", true, false, true, false},
+        {"staged, no bits asked", true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A file shown as another's is made by a chown, which needs root (as the tests run in CI).
+        if (c.shownAsAnothers && ::geteuid() != 0) continue;
+        TempDir dir;
+        const std::string target = dir / "out.xml";
+        writeBytes(target, "old\r\n");
+        const auto before = treeSnapshot(dir.path());
+        AtomicFile::setFaultHook([&](Step step, const std::string&) {
+            if (step != Step::Bits) return 0;
+            for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+                if (c.shownAsAnothers && entry.path() != target) {
+                    EXPECT_EQ(::chown(entry.path().c_str(), 65534, 65534), 0);
+                }
+            }
+            return EPERM;
+        });
+        const std::optional<unsigned> mode = c.bitsAsked ? std::optional<unsigned>(0644) : std::nullopt;
+        const auto write = [&]() -> unsigned {
+            if (!c.staged) {
+                AtomicFile file(target, fs::Sync::Durable, AtomicFile::Bits::Given, mode.value_or(0));
+                file.write("new\r\n");
+                file.commit();
+                return static_cast<unsigned>(std::filesystem::status(target).permissions());
+            }
+            const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            AtomicFile file(folder, "staged.0", target, mode);
+            file.write("new\r\n");
+            const unsigned kept = file.keep().mode;
+            ::close(folder);
+            EXPECT_EQ(kept, static_cast<unsigned>(std::filesystem::status(dir / "staged.0").permissions()));
+            return kept;
+        };
+        if (c.goesOn) {
+            EXPECT_EQ(write(), 0600u) << "the bits the new file shows";
+        } else {
+            test::expectRuntimeError([&] { write(); }, RuntimeError::PermissionDenied,
+                                     target + " (the permission bits of its new file could not be set (chmod): "
+                                              "Operation not permitted)");
+            EXPECT_EQ(treeSnapshot(dir.path()), before);
+        }
+        AtomicFile::setFaultHook({});
+    }
+}
+
 }  // namespace
 }  // namespace kestrium

@@ -22,6 +22,8 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <chrono>
+#include <vector>
 #include <sys/stat.h>
 
 namespace kestrium {
@@ -1098,6 +1100,246 @@ TEST_F(FileBatchJournalTest, AStagedNameFlippedByAnotherUserDuringRecoveryNeverP
     ::waitpid(flipper, nullptr, 0);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(readBytes(counted), "0") << "rounds of " << kRounds << " in which his file took a target's place";
+}
+
+// ---- Nothing held open across a rename or a removal, and a busy file waited for ----
+
+// The descriptors of this process open on what stands under `path` now (the same device and inode
+// as the name at this instant), none when nothing stands there.
+std::vector<int> descriptorsOn(const std::string& path) {
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return {};
+    std::vector<int> open;
+    for (const auto& entry : stdfs::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename().string());
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && info.st_dev == named.st_dev && info.st_ino == named.st_ino) open.push_back(fd);
+    }
+    return open;
+}
+
+// What a hook found open at the steps it watched, one line each.
+class OpenAtSteps {
+public:
+    // Watches every rename and removal of a batch, and each rename of a file replaced on its own;
+    // `busyFirst`: each such step is first answered EBUSY, and what in `staging` is open at its
+    // second attempt must not be the file that then takes the name (the rename's source).
+    explicit OpenAtSteps(std::string staging = {}, bool busyFirst = false) : staging_(std::move(staging)), busy_(busyFirst) {
+        FileBatch::setFaultHook([this](FileBatch::Step step, const std::string& path) {
+            return step == FileBatch::Step::Rename || step == FileBatch::Step::Remove ? look(path) : 0;
+        });
+        AtomicFile::setFaultHook([this](Step step, const std::string& path) { return step == Step::Rename ? look(path) : 0; });
+    }
+    ~OpenAtSteps() {
+        FileBatch::setFaultHook({});
+        AtomicFile::setFaultHook({});
+    }
+    std::vector<std::string> found() const {
+        std::vector<std::string> found = found_;
+        for (const auto& [path, open] : openAtRetry_) {
+            struct stat now {};
+            if (::lstat(path.c_str(), &now) == 0 && open.count({now.st_dev, now.st_ino}) != 0)
+                found.push_back(path + ": its new file was open as it was renamed");
+        }
+        return found;
+    }
+    int steps() const { return steps_; }
+
+private:
+    int look(const std::string& path) {
+        ++steps_;
+        for (const int fd : descriptorsOn(path)) found_.push_back(path + " open at descriptor " + std::to_string(fd));
+        const bool again = openAtRetry_.count(path) != 0;
+        if (again && !staging_.empty()) {
+            for (const auto& entry : stdfs::directory_iterator(staging_)) {
+                struct stat info {};
+                if (!descriptorsOn(entry.path()).empty() && ::lstat(entry.path().c_str(), &info) == 0)
+                    openAtRetry_[path].insert({info.st_dev, info.st_ino});
+            }
+        }
+        if (!busy_ || again) return 0;
+        openAtRetry_[path];
+        return EBUSY;
+    }
+
+    std::string staging_;
+    bool busy_;
+    std::map<std::string, std::set<std::pair<dev_t, ino_t>>> openAtRetry_;
+    std::vector<std::string> found_;
+    int steps_ = 0;
+};
+
+// A file system built on a path interface moves an open file aside before a rename over it, and a
+// share refuses that rename (EBUSY): no target is open while its name is replaced or removed, in a
+// batch, a change of one file, a recovery, or outside a style folder; nor a staged file while it
+// is renamed.
+TEST_F(FileBatchJournalTest, NoTargetIsOpenWhileItsNameIsReplacedOrRemoved) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& out)> change;
+    };
+    const Case cases[] = {
+        {"a batch", [](const std::string& out) { commitIn(out); }},
+        {"a change of one file",
+         [](const std::string& out) {
+             FileBatch batch(namesIn(out));
+             batch.commitFile(out + "/a.txt", [](AtomicFile& file) { file.write("new a\r\n"); });
+             batch.commit();
+         }},
+        {"a batch outside a style folder",
+         [](const std::string& out) {
+             FileBatch batch;
+             batch.replace(out + "/a.txt", "new a\r\n");
+             batch.remove(out + "/gone.txt");
+             batch.commit();
+         }},
+    };
+    // Answered at once, and with each step answered EBUSY once, so that its second attempt comes
+    // after the pause.
+    for (const bool busyFirst : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (busyFirst ? ", each step busy once" : ""));
+            TempDir dir;
+            const std::string out = dir / "out";
+            makeOld(out);
+            stdfs::create_directories(out + "/.kestrium");
+            OpenAtSteps watch(out + "/.kestrium", busyFirst);
+            c.change(out);
+            EXPECT_EQ(watch.found(), std::vector<std::string>());
+            EXPECT_GT(watch.steps(), 0);
+            EXPECT_EQ(readBytes(out + "/a.txt"), "new a\r\n");
+        }
+    }
+    SCOPED_TRACE("a recovery");
+    TempDir dir;
+    const std::string out = dir / "out";
+    makeOld(out);
+    ASSERT_EQ(test::inChildProcess([&] {
+        FileBatch::setFaultHook([](FileBatch::Step step, const std::string&) {
+            if (step == FileBatch::Step::Rename) ::_exit(test::kEndedAtStep);
+            return 0;
+        });
+        commitIn(out);
+    }), test::kEndedAtStep);
+    {
+        OpenAtSteps watch(out + "/.kestrium", true);
+        EXPECT_EQ(FileBatch::recover(namesIn(out)).state, FileBatch::Recovery::State::Settled);
+        EXPECT_EQ(watch.found(), std::vector<std::string>());
+    }
+    EXPECT_EQ(treeSnapshot(out), newState());
+}
+
+// A rename or removal refused as busy (a file another program holds open on a share) is tried
+// again for about a second: a file let go meanwhile is changed as asked; one held throughout is
+// told with its name and the reason, before the commit with the folder as it was, after it with
+// the journal that the next change, once the file is free, finishes.
+TEST_F(FileBatchJournalTest, ABusyFileIsWaitedForAboutASecondAndThenTold) {
+    struct Case {
+        const char* name;
+        FileBatch::Step step;
+        std::string busyEnds;  // the target busy until then, throughout when empty
+        int answers;           // busy answers before it is free (a large number: throughout)
+        bool journaled;
+    };
+    const Case cases[] = {
+        {"a rename busy three times", FileBatch::Step::Rename, "/a.txt", 3, true},
+        {"a removal busy three times", FileBatch::Step::Remove, "/gone.txt", 3, true},
+        {"a rename busy throughout, after the commit", FileBatch::Step::Rename, "/locked.txt", 1000, true},
+        {"a rename busy throughout, a change of one file", FileBatch::Step::Rename, "/a.txt", 1000, false},
+        {"a removal busy throughout, after the commit", FileBatch::Step::Remove, "/GONE2.TXT", 1000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string out = dir / "out";
+        makeOld(out);
+        const auto before = treeSnapshot(out);
+        int asked = 0;
+        FileBatch::setFaultHook([&](FileBatch::Step step, const std::string& path) {
+            if (step != c.step || !path.ends_with(c.busyEnds.c_str()) || asked >= c.answers) return 0;
+            ++asked;
+            return EBUSY;
+        });
+        const auto change = [&] {
+            if (c.journaled) return commitIn(out);
+            FileBatch batch(namesIn(out));
+            batch.commitFile(out + "/a.txt", [](AtomicFile& file) { file.write("new a\r\n"); });
+            batch.commit();
+        };
+        const auto started = std::chrono::steady_clock::now();
+        if (c.answers < 10) {
+            change();
+            FileBatch::setFaultHook({});
+            EXPECT_EQ(asked, c.answers);
+            EXPECT_EQ(treeSnapshot(out), newState());
+            continue;
+        }
+        const ComError refused = test::expectComError(change);
+        FileBatch::setFaultHook({});
+        const auto waited = std::chrono::steady_clock::now() - started;
+        EXPECT_GE(waited, std::chrono::milliseconds(900));
+        EXPECT_LT(waited, std::chrono::seconds(3));
+        EXPECT_NE(refused.description().find(out + c.busyEnds + " (Device or resource busy)"), std::string::npos)
+            << refused.description();
+        if (!c.journaled) {
+            EXPECT_EQ(treeSnapshot(out).at("a.txt"), before.at("a.txt"));
+            EXPECT_TRUE(stdfs::is_empty(out + "/.kestrium")) << "nothing of the change is left";
+            continue;
+        }
+        EXPECT_TRUE(stdfs::exists(journalIn(out))) << "the journal waits for the file to be free";
+        EXPECT_EQ(FileBatch::recover(namesIn(out)).state, FileBatch::Recovery::State::Settled);
+        EXPECT_EQ(treeSnapshot(out), newState());
+    }
+}
+
+// A folder that shows every file as its owner's (a mapped share) refuses the chmod of each staged
+// file its second user makes: the batch goes on with the bits the files show, its journal records
+// them, and a batch killed after its commit is finished there as well.
+TEST_F(FileBatchJournalTest, OnAFolderShowingEveryFileAsItsOwnersTheBatchGoesOnWithTheBitsShown) {
+    if (::geteuid() != 0) GTEST_SKIP() << "files shown as another's are made by a chown, which needs root";
+    const auto showAsOwners = [](const std::string& folder) {
+        for (const auto& entry : stdfs::recursive_directory_iterator(folder))
+            EXPECT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+    };
+    const auto mapped = [&](const std::string& out) {
+        makeOld(out);
+        ASSERT_EQ(::chown(out.c_str(), 65534, 65534), 0);
+        showAsOwners(out);
+        AtomicFile::setFaultHook([=](Step step, const std::string&) {
+            if (step != Step::Bits) return 0;
+            showAsOwners(out + "/.kestrium");
+            return EPERM;
+        });
+    };
+    const auto expectNew = [](const std::string& out) {
+        EXPECT_EQ(readBytes(out + "/a.txt"), "new a\r\n");
+        EXPECT_EQ(readBytes(out + "/new.txt"), "new file\r\n");
+        EXPECT_EQ(bitsOf(out + "/new.txt"), 0600u) << "the bits the staged file showed";
+        EXPECT_FALSE(stdfs::exists(out + "/gone.txt"));
+        EXPECT_FALSE(stdfs::exists(journalIn(out)));
+    };
+    {
+        TempDir dir;
+        mapped(dir / "out");
+        commitIn(dir / "out");
+        AtomicFile::setFaultHook({});
+        expectNew(dir / "out");
+    }
+    TempDir dir;
+    const std::string out = dir / "out";
+    const int status = test::inChildProcess([&] {
+        mapped(out);
+        FileBatch::setFaultHook([&](FileBatch::Step step, const std::string&) {
+            if (step != FileBatch::Step::Rename) return 0;
+            showAsOwners(out + "/.kestrium");
+            ::_exit(test::kEndedAtStep);
+        });
+        commitIn(out);
+    });
+    ASSERT_EQ(status, test::kEndedAtStep);
+    ASSERT_TRUE(stdfs::exists(journalIn(out)));
+    EXPECT_EQ(FileBatch::recover(namesIn(out)).state, FileBatch::Recovery::State::Settled);
+    expectNew(out);
 }
 
 }  // namespace

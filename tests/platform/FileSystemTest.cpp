@@ -840,6 +840,44 @@ TEST(FileSystemAtomicSave, EachFileOfAFolderRemovesItsOwnDeadTemporaries) {
     EXPECT_EQ(readBytes(dir / "second.xml"), "two");
 }
 
+// A temporary beside a target goes only under the target's lock, which every maker of one holds
+// while it stands: a live maker's stays, however old and though no POSIX lock holds it (such locks
+// do not reach from one client of a share to another); one left where no one holds the lock goes
+// with the next save, whatever its age by a clock that may be another machine's.
+TEST(FileSystemAtomicSave, ATemporaryGoesOnlyUnderTheTargetsLockNeverForItsAge) {
+    TempDir dir;
+    const std::string target = dir / "list.xml";
+    const std::string temporary = target + ".radAB12C.tmp";
+    writeBytes(target, "old");
+    writeBytes(temporary, "half");
+    const auto now = std::filesystem::file_time_type::clock::now();
+    std::filesystem::last_write_time(temporary, now - std::chrono::minutes(5));
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const int maker = test::startChildProcess([&] {
+        const FileLock lock(target);
+        char go = 0;
+        if (::write(ready[1], "r", 1) != 1 || ::read(release[0], &go, 1) != 1) ::_exit(3);
+    });
+    ASSERT_GT(maker, 0);
+    char answer = 0;
+    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+    fs::writeFileAtomic(target, "new");
+    EXPECT_TRUE(std::filesystem::exists(temporary)) << "the temporary of a maker that holds the lock";
+    EXPECT_EQ(::write(release[1], "g", 1), 1);
+    EXPECT_EQ(test::waitForChild(maker), 0);
+    for (const int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
+
+    // Its maker gone, written "an hour from now" by another machine's clock: a save of another
+    // thread (which has not looked at this target lately) removes it.
+    std::filesystem::last_write_time(temporary, now + std::chrono::hours(1));
+    std::thread([&] { fs::writeFileAtomic(target, "newer"); }).join();
+    EXPECT_FALSE(std::filesystem::exists(temporary));
+    EXPECT_EQ(readBytes(target), "newer");
+}
+
 TEST(FileSystemAtomicSave, RefusesReadOnlyFile) {
     TempDir dir;
     writeBytes(dir / "style.xml", "old");

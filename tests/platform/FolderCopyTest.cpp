@@ -237,6 +237,51 @@ TEST(FolderCopyTest, ACopyIsNeverPlacedOverAName) {
     EXPECT_TRUE(place.stagingNames().empty());
 }
 
+// A share may refuse to rename a folder that is open, or one another program holds (EBUSY): the
+// copy lets go of its working folder before placing it, and a placing refused as busy is tried
+// again for about a second; one refused throughout is told with the name and the reason, and no
+// half copy is left.
+TEST(FolderCopyTest, ACopyIsPlacedClosedAndABusyPlacingIsTriedAgain) {
+    for (const int busy : {2, 1000}) {
+        SCOPED_TRACE(busy);
+        Place place;
+        test::writeBytes(place.from + "/a.txt", "a");
+        int asked = 0;
+        std::vector<std::string> open;
+        FileBatch::setFaultHook([&](FileBatch::Step step, const std::string& path) {
+            if (step != FileBatch::Step::Rename || path != place.to) return 0;
+            for (const auto& working : stdfs::directory_iterator(place.staging)) {
+                struct stat folder {};
+                EXPECT_EQ(::stat(working.path().c_str(), &folder), 0);
+                for (const auto& fd : stdfs::directory_iterator("/proc/self/fd")) {
+                    struct stat info {};
+                    if (::fstat(std::stoi(fd.path().filename().string()), &info) == 0 && info.st_dev == folder.st_dev &&
+                        info.st_ino == folder.st_ino)
+                        open.push_back(working.path().string());
+                }
+            }
+            return asked++ < busy ? EBUSY : 0;
+        });
+        if (busy < 10) {
+            place.copy();
+            EXPECT_EQ(asked, busy + 1);
+            EXPECT_EQ(test::readBytes(place.to + "/a.txt"), "a");
+        } else {
+            try {
+                place.copy();
+                ADD_FAILURE() << "the copy went through";
+            } catch (const ComError& error) {
+                EXPECT_NE(error.description().find(place.to + " (Device or resource busy)"), std::string::npos)
+                    << error.description();
+            }
+            EXPECT_TRUE(place.stagingNames().empty());
+            EXPECT_FALSE(stdfs::exists(place.to));
+        }
+        FileBatch::setFaultHook({});
+        EXPECT_EQ(open, std::vector<std::string>());
+    }
+}
+
 }  // namespace
 }  // namespace foldercopy
 }  // namespace kestrium

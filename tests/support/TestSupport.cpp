@@ -158,7 +158,10 @@ int startProgram(const std::vector<std::string>& arguments, const std::string& o
 }
 
 namespace {
-constexpr const char* kFileSteps[] = {"create", "write", "sync", "rename"};
+constexpr const char* kFileSteps[] = {"create", "write", "sync", "rename", "bits"};
+// The permission bits of a new file are a step that a test asks for by name (ScopedWriteFault); the
+// runs that count every step leave it out.
+bool counted(AtomicFile::Step at) { return at != AtomicFile::Step::Bits; }
 constexpr const char* kBatchSteps[] = {"journal", "rename", "remove", "sync", "probe", "list", "folder", "copy"};
 }  // namespace
 
@@ -169,6 +172,7 @@ ScopedStepFault::ScopedStepFault(int nth, int error) : state_(std::make_shared<S
         return error;
     };
     AtomicFile::setFaultHook([step](AtomicFile::Step at, const std::string& path) {
+        if (!counted(at)) return 0;
         return step(std::string("file ") + kFileSteps[static_cast<int>(at)], path);
     });
     FileBatch::setFaultHook([step](FileBatch::Step at, const std::string& path) {
@@ -195,6 +199,7 @@ void endProcessAtStep(int nth, const std::string& note, const AtomicFile::FaultH
             *counting = error != 0;
             if (error != 0) return error;
         }
+        if (!counted(at)) return 0;
         return step(std::string("file ") + kFileSteps[static_cast<int>(at)], path);
     });
     FileBatch::setFaultHook([step](FileBatch::Step at, const std::string& path) {
@@ -212,6 +217,7 @@ std::vector<std::string> stepsOf(const std::function<void()>& work) {
             return 0;
         };
         AtomicFile::setFaultHook([record](AtomicFile::Step at, const std::string& path) {
+            if (!counted(at)) return 0;
             return record(std::string("file ") + kFileSteps[static_cast<int>(at)], path);
         });
         FileBatch::setFaultHook([record](FileBatch::Step at, const std::string& path) {
