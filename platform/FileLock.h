@@ -33,6 +33,7 @@ namespace kestrium {
 class FileLock {
 public:
     static constexpr std::chrono::seconds kDefaultTimeout{60};
+    static constexpr size_t kLongestSuffix = 11;  // ".lock.break": the longest name a lock makes beside its file is the guarded name plus this
 
     // Called (to raise an error of the caller's own) instead of raising the file error where the
     // lock file cannot be made because the folder refuses a new file: a caller that must know

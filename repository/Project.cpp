@@ -10,6 +10,7 @@
 #include "kestrium/platform/Environment.h"
 #include "platform/FileLock.h"
 #include "repository/CSHA256.h"
+#include "repository/NameRoom.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 
@@ -26,15 +27,12 @@ constexpr const char* kAppsPath = "//ProjectAppList/App";
 // The elements of a data file, in the order a new file gets them below PROJECT-DATA.
 constexpr const char* kDataElements[] = {"ProjectAppList", "WeldGaps", "ElbowConversion", "ProjectAccess"};
 
-// The longest file name made from the project name (then saved through a temporary file).
-constexpr std::string_view kLongestDataSuffix = "_BadData.xml";
-
 // A project name becomes part of the data file's name, so it must stay one name in the folder,
-// and that name must fit the file system: a project whose data file cannot exist has no data.
+// and leave room there for the names made from it: a project whose data file cannot exist has no
+// data.
 bool isUsableProjectName(const std::string& name, const std::string& folder) {
     if (name.empty()) return true;
-    if (!fs::isSingleLevelName(name)) return false;
-    return name.size() + kLongestDataSuffix.size() + fs::kSaveNameExtra <= fs::maxNameLength(folder);
+    return fs::isSingleLevelName(name) && NameRoom::forProject(folder).fits(name);
 }
 
 }  // namespace
@@ -179,6 +177,15 @@ void Project::writePendingData() {
     WriteProjectDataXML();
 }
 
+void Project::writePendingDataOrRaise() {
+    if (!seedPending_) return;
+    const DataFileChange change(*this);
+    // Someone may have written the file meanwhile: then it is read, and nothing waits.
+    if (!seedPending_ || dataFileHeld_) return;
+    dataDocument_.save(dataFilePath_);
+    seedPending_ = false;
+}
+
 // What the file holds now replaces the document, when the file parses; otherwise the document
 // stays as it is (a file that does not parse was set aside when the project was read).
 void Project::reloadDataDocument() {
@@ -209,8 +216,10 @@ xml::Element Project::firstElement(const char* name) const {
 
 // ---- Writing ----
 
+// While a new data file is seeded nothing is written yet, so the folder is not asked: the write
+// that follows asks, or fails with its own reason.
 bool Project::WriteProjectDataXML() {
-    if (!IsWriteAccess(AccessRights())) return false;
+    if (!seeding_ && !IsWriteAccess(AccessRights())) return false;
     return saveDataDocument();
 }
 
