@@ -14,6 +14,7 @@
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 
+#include <cerrno>
 #include <optional>
 #include <vector>
 
@@ -178,7 +179,12 @@ void Project::writePendingData() {
 }
 
 void Project::writePendingDataOrRaise() {
-    if (!seedPending_) return;
+    if (!seedPending_) {
+        // Nothing waits where the folder said, as the project was read, that it takes no file.
+        if (auto other = fs::notAFile(dataFilePath_)) fs::raiseNotAFile(dataFilePath_, *other);
+        if (!fs::fileExists(dataFilePath_)) fs::raiseFileError(EACCES, dataFilePath_);
+        return;
+    }
     const DataFileChange change(*this);
     // Someone may have written the file meanwhile: then it is read, and nothing waits.
     if (!seedPending_ || dataFileHeld_) return;
@@ -216,10 +222,8 @@ xml::Element Project::firstElement(const char* name) const {
 
 // ---- Writing ----
 
-// While a new data file is seeded nothing is written yet, so the folder is not asked: the write
-// that follows asks, or fails with its own reason.
 bool Project::WriteProjectDataXML() {
-    if (!seeding_ && !IsWriteAccess(AccessRights())) return false;
+    if (!IsWriteAccess(AccessRights())) return false;
     return saveDataDocument();
 }
 

@@ -211,7 +211,9 @@ TEST_F(NameLengthTest, AProjectCopyThatFailsAtAnyStepLeavesTheListWithoutItAndSa
             }
             EXPECT_EQ(run.status, 1) << failed.step;
             EXPECT_NE(run.err.find("Error Copying Project\n"), std::string::npos) << run.err;
-            EXPECT_NE(run.err.find(failed.words), std::string::npos) << failed.step << "\n" << run.err;
+            // The folder's answer to a probe is a yes or a no: a refused probe is its no.
+            const std::string words = failed.step.starts_with("batch probe") ? "Permission denied" : failed.words;
+            EXPECT_NE(run.err.find(words), std::string::npos) << failed.step << "\n" << run.err;
             EXPECT_NE(run.err.find(failed.path), std::string::npos) << failed.step << "\n" << run.err;
             EXPECT_EQ(test::treeSnapshot(iso), before) << failed.step;
         },
