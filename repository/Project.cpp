@@ -10,9 +10,11 @@
 #include "kestrium/platform/Environment.h"
 #include "platform/FileLock.h"
 #include "repository/CSHA256.h"
+#include "repository/NameRoom.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 
+#include <cerrno>
 #include <optional>
 #include <vector>
 
@@ -26,15 +28,12 @@ constexpr const char* kAppsPath = "//ProjectAppList/App";
 // The elements of a data file, in the order a new file gets them below PROJECT-DATA.
 constexpr const char* kDataElements[] = {"ProjectAppList", "WeldGaps", "ElbowConversion", "ProjectAccess"};
 
-// The longest file name made from the project name (then saved through a temporary file).
-constexpr std::string_view kLongestDataSuffix = "_BadData.xml";
-
 // A project name becomes part of the data file's name, so it must stay one name in the folder,
-// and that name must fit the file system: a project whose data file cannot exist has no data.
+// and leave room there for the names made from it: a project whose data file cannot exist has no
+// data.
 bool isUsableProjectName(const std::string& name, const std::string& folder) {
     if (name.empty()) return true;
-    if (!fs::isSingleLevelName(name)) return false;
-    return name.size() + kLongestDataSuffix.size() + fs::kSaveNameExtra <= fs::maxNameLength(folder);
+    return fs::isSingleLevelName(name) && NameRoom::forProject(folder).fits(name);
 }
 
 }  // namespace
@@ -177,6 +176,20 @@ void Project::writePendingData() {
     if (!seedPending_) return;
     const DataFileChange change(*this);
     WriteProjectDataXML();
+}
+
+void Project::writePendingDataOrRaise() {
+    if (!seedPending_) {
+        // Nothing waits where the folder said, as the project was read, that it takes no file.
+        if (auto other = fs::notAFile(dataFilePath_)) fs::raiseNotAFile(dataFilePath_, *other);
+        if (!fs::fileExists(dataFilePath_)) fs::raiseFileError(EACCES, dataFilePath_);
+        return;
+    }
+    const DataFileChange change(*this);
+    // Someone may have written the file meanwhile: then it is read, and nothing waits.
+    if (!seedPending_ || dataFileHeld_) return;
+    dataDocument_.save(dataFilePath_);
+    seedPending_ = false;
 }
 
 // What the file holds now replaces the document, when the file parses; otherwise the document

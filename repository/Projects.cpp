@@ -12,6 +12,7 @@
 #include "platform/FolderCopy.h"
 #include "platform/FolderHandle.h"
 #include "platform/FileWriting.h"
+#include "repository/NameRoom.h"
 #include "repository/StyleFolder.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
@@ -217,6 +218,7 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
     if (ProjectNameExists(newProjectName)) raiseMessage(22058, kProjectsClass);
     const std::string destination = fs::join(directoryPath(), newProjectFolder);
     if (fs::resolve(destination)) raiseRuntime(RuntimeError::FileAlreadyExists, destination);
+    requireRoomFor(newProjectFolder, newProjectName);
 
     auto sourceProjects = existingProject->Parent();
     auto sourceDirectory = sourceProjects ? sourceProjects->ParentIsoDirectory() : nullptr;
@@ -246,9 +248,13 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
     std::map<std::string, StyleFolder> folders;
     for (const auto& style : styles) {
         if (style->Path().empty() || !fs::folderExists(style->Path())) continue;
-        locks.push_back(std::make_unique<FileLock>(style->styleFilePath()));
         const StyleFolder folder(*style);
-        folder.settleOrRaise(22058, kProjectsClass);
+        // A style whose name leaves no room for its lock file is changed by no one: nothing of a
+        // change waits there.
+        if (NameRoom::takesLockFile(style->styleFilePath())) {
+            locks.push_back(std::make_unique<FileLock>(style->styleFilePath()));
+            folder.settleOrRaise(22058, kProjectsClass);
+        }
         folders.emplace(style->Name(), folder);
     }
     const std::string source = existingProject->Path();
@@ -267,9 +273,12 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
     };
 
     // The copy is made whole in the directory folder's staging folder and takes its name only
-    // then, never over anything; the directory folder is synced before the list names it.
+    // then, never over anything; the directory folder is synced before the list names it, and the
+    // list names it only once its data file is there too: a listed project without its data file
+    // would make every reading of the directory fail.
     std::optional<FolderHandle> staging;
     std::optional<FolderCopy> copy;
+    std::shared_ptr<Project> project;
     try {
         const FolderHandle directory(directoryPath());
         staging.emplace(FileBatch::stagingFolder(directory));
@@ -281,21 +290,35 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
             for (const std::string& output : StyleFolder::outputFolders()) copy->makeFolder(name + "/" + output);
         if (!copy->place(directory, newProjectFolder)) raiseRuntime(RuntimeError::FileAlreadyExists, destination);
         copyWarnings_ = copy->warnings();
+        project = newProject(newProjectFolder, newProjectName, &entry);
+        project->writePendingDataOrRaise();
         xml::Document list = loadProjectList(listFile);
         list.root().appendCopy(entry);
         list.save(listFile);
     } catch (const ComError& error) {
         // What failed is the copy itself, whose reason the message carries (the file and why); a
         // copy that was placed goes again, so that a retry finds the name free.
+        project.reset();
         if (copy && copy->placed()) ClsAbsPath::DeleteFolder(destination);
         copy.reset();
         raiseMessage(22058, kProjectsClass, error.description());
     }
 
-    auto project = newProject(newProjectFolder, newProjectName);
     members_.add(project, newProjectName);
-    project->writePendingData();
     return project;
+}
+
+// The copy's folder, and its data file named after it, must fit the directory's file system with
+// the working names beside them.
+void Projects::requireRoomFor(const std::string& folderName, const std::string& name) const {
+    const size_t folderLimit = fs::maxNameLength(directoryPath());
+    if (folderName.size() > folderLimit)
+        raiseMessage(22058, kProjectsClass,
+                     "The folder name \"" + folderName + "\" is " + text::formatInteger(static_cast<int64_t>(folderName.size())) +
+                         " bytes long: " + directoryPath() + " takes names of up to " +
+                         text::formatInteger(static_cast<int64_t>(folderLimit)) + " bytes.");
+    if (const NameRoom room = NameRoom::forProject(fs::join(directoryPath(), folderName)); !room.fits(name))
+        raiseMessage(22058, kProjectsClass, room.tooLong(name));
 }
 
 // ---- Removing ----

@@ -27,6 +27,7 @@
 #include "kestrium/platform/Text.h"
 #include "kestrium/platform/Xml.h"
 #include "kestrium/platform/XmlWriter.h"
+#include "repository/NameRoom.h"
 #include "repository/StyleData.h"
 #include "repository/StyleFolder.h"
 #include "repository/StyleImporter.h"
@@ -242,6 +243,7 @@ void Style::WriteStyle(std::string& strStyleName) {
         saveAsNewStyle(strStyleName);
         return;
     }
+    if (const std::string why = nameLeavesNoRoom(); !why.empty()) raiseMessage(22144, kStyleClass, why);
     if (!mayWriteUnlessFolderRefuses()) raiseMessage(22144, kStyleClass);
     const std::string given = strStyleName;
     strStyleName = name_;
@@ -425,6 +427,16 @@ bool Style::CreateStyleFile(const std::string& sourceFolder, const std::string& 
     }
     if (!done) raiseMessage(22076, kStyleClass);
     return true;
+}
+
+// A style made before names were held to the room its files need is read as it is; a save under
+// another name is its way out.
+std::string Style::nameLeavesNoRoom() const {
+    if (Path().empty()) return {};
+    const NameRoom room = NameRoom::forStyle(Path());
+    if (room.fits(name_)) return {};
+    return room.tooLong(name_) + " Nothing was changed: rename the style (copy it, or save it, under a name of at most " +
+           text::formatInteger(static_cast<int64_t>(room.longest())) + " bytes, then remove this one).";
 }
 
 bool Style::DeleteDir() const { return folder_.Delete(); }

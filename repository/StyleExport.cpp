@@ -174,6 +174,10 @@ void Style::exportStyle(const std::function<void()>& whileLocked) {
     }
     if (!data_) raiseMessage(22101, kStyleExportClass);
     if (readFailed_) raiseExportFailure("the last reading of the style file failed: read the style again and export it.");
+    if (const std::string why = nameLeavesNoRoom(); !why.empty()) {
+        Globals::SetContext("", *this);
+        raiseExportFailure(why);
+    }
     // The files are replaced only once every step has built its file within the file's limits
     // and every new file is written: a refused or failed export leaves the old ones as they were.
     // The replacement runs under the style's lock, as a save does, so that exports and saves of

@@ -8,6 +8,7 @@
 #include "platform/FileLock.h"
 #include "platform/FolderCopy.h"
 #include "platform/FolderHandle.h"
+#include "repository/NameRoom.h"
 #include "repository/StyleFolder.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <optional>
 
 namespace kestrium {
 namespace {
@@ -134,7 +136,8 @@ bool Styles::StyleNameExists(const std::string& name) const {
 
 // The style folder is the project folder joined with the name, and removing the style deletes
 // that folder: a name that is not one folder level could reach outside the project (or be the
-// project folder itself), so it is refused as a style that cannot be set up.
+// project folder itself), so it is refused as a style that cannot be set up. A name too long for
+// the style's own files beside it is refused as a name the style cannot have.
 void Styles::ValidateNewStyleName(const std::string& name) const {
     const std::string upper = text::upper(name);
     for (const char* reserved : kReservedNames)
@@ -144,6 +147,8 @@ void Styles::ValidateNewStyleName(const std::string& name) const {
     for (const auto& entry : members_)
         if (text::iequals(entry.value->Name(), name)) raiseMessage(22070, kStylesClass);
     if (!fs::isSingleLevelName(name)) raiseMessage(22076, kStylesClass);
+    if (const NameRoom room = NameRoom::forStyle(projectFolder()); !room.fits(name))
+        raiseMessage(22074, kStylesClass, room.tooLong(name));
 }
 
 // ---- Adding and copying ----
@@ -201,10 +206,15 @@ std::shared_ptr<Style> Styles::Copy(const std::shared_ptr<Style>& existingStyle,
 
     const FileLock listLock(listFilePath_);
     // The source is copied under its lock, once an interrupted change of it is finished: never a
-    // half-replaced set of generator files, and never its staging folder or lock file.
-    const FileLock sourceLock(existingStyle->styleFilePath());
+    // half-replaced set of generator files, and never its staging folder or lock file. A source
+    // whose name leaves no room for its lock file is changed by no one, and a copy is its way to
+    // a name that does.
+    std::optional<FileLock> sourceLock;
     const StyleFolder source(*existingStyle);
-    source.settleOrRaise(22076, kStylesClass);
+    if (NameRoom::takesLockFile(existingStyle->styleFilePath())) {
+        sourceLock.emplace(existingStyle->styleFilePath());
+        source.settleOrRaise(22076, kStylesClass);
+    }
 
     // Merging into a folder that is there already, under any spelling, could overwrite what
     // another style or user left in it.

@@ -121,6 +121,9 @@ public:
     // once whoever created the project knows that it stays (it is listed, the start-up has
     // succeeded). Nothing happens when there is nothing to write.
     void writePendingData();
+    // The same for a copy that is not listed yet, which is listed only once its data file is
+    // there: a write that fails raises its file error (the file and why).
+    void writePendingDataOrRaise();
 
 private:
     class DataFileChange;

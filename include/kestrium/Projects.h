@@ -83,6 +83,9 @@ private:
     std::shared_ptr<Project> newProject(const std::string& folderName, const std::string& name,
                                         const xml::Element* listEntry = nullptr);
     bool folderInUse(const std::string& folderName) const;
+    // Refuses, with 22058 and why, a copy whose folder name or project name (in bytes) leaves no
+    // room for the names made from it in the directory's file system.
+    void requireRoomFor(const std::string& folderName, const std::string& name) const;
     void removeByName(const std::string& name);
     void deleteFolderQuietly(const std::string& folderName) const;
 

@@ -279,6 +279,9 @@ private:
     // Whether the style may be saved as far as the style file, its folder's existence and the
     // project's access rights tell; whether the folder takes a new file is left to the caller.
     bool mayWriteUnlessFolderRefuses() const;
+    // Why no change of the style can be made, its name leaving no room in its folder for the
+    // working names beside its files, with the way on (a new name); "" when the name leaves room.
+    std::string nameLeavesNoRoom() const;
     // Writes the style file's text of the current tree, with the given change state on the root,
     // to `file` as it is made, never holding it whole (it may be many times the tree's size); the
     // stamp of what was written, which the file has once committed. `file` is left to commit.

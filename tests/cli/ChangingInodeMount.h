@@ -1,8 +1,8 @@
 // The tests' own FUSE file system (tests/programs/ChangingInodeFs.cpp) over folder/backing, mounted
 // at folder/mnt while the object lives: a file that no descriptor holds gets a new inode number
-// at every lookup, and, as asked, a folder's fsync answers EINVAL. Where it cannot be mounted here (no root,
-// no /dev/fuse, a build without libfuse3), unavailable() says why; whatever happens, the mount and
-// its process are gone once the object is.
+// at every lookup, and, as asked, a folder's fsync answers EINVAL, and names are held to a smaller
+// limit. Where it cannot be mounted here (no root, no /dev/fuse, a build without libfuse3),
+// unavailable() says why; whatever happens, the mount and its process are gone once the object is.
 #pragma once
 
 #include "kestrium/platform/Text.h"
@@ -29,6 +29,7 @@ public:
     struct Options {
         bool refuseFolderSync = false;  // a folder's fsync answers EINVAL
         bool keepInodes = false;        // a file keeps its number while the mount lives
+        size_t nameMax = 0;             // names of up to this many bytes (0: the backing folder's)
     };
 
     ChangingInodeMount(const std::string& folder, Options options)
@@ -50,6 +51,10 @@ public:
         std::vector<std::string> arguments = {KESTRIUM_CHANGING_INODE_FS};
         if (options.refuseFolderSync) arguments.push_back("--refuse-folder-sync");
         if (options.keepInodes) arguments.push_back("--keep-inodes");
+        if (options.nameMax != 0) {
+            arguments.push_back("--name-max");
+            arguments.push_back(std::to_string(options.nameMax));
+        }
         arguments.push_back(backing_);
         arguments.push_back(mountPoint_);
         process_ = startProgram(arguments, output_);

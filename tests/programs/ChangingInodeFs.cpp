@@ -7,12 +7,15 @@
 // system, so that a descriptor compared with its name looked up just then is still the same file;
 // anything that compares numbers taken at two moments finds another file.
 //
-//   test-changing-inode-fs [--refuse-folder-sync] [--keep-inodes] BACKING-FOLDER MOUNT-POINT
+//   test-changing-inode-fs [--refuse-folder-sync] [--keep-inodes] [--name-max N] BACKING-FOLDER MOUNT-POINT
 //
 //   --refuse-folder-sync  a folder's fsync answers EINVAL, as fsync(2) allows and some FUSE and
 //                         network file systems answer
 //   --keep-inodes         a file keeps one number for as long as the mount lives (a plain
 //                         pass-through), so that the folder-sync answer can be tried on its own
+//   --name-max N          names of up to N bytes, as a file system with a smaller limit than the
+//                         backing one (an encrypted or mapped folder): its status says N, and a
+//                         longer name is refused with ENAMETOOLONG
 //
 // It runs in the foreground until the mount point is unmounted, one request at a time. Each node
 // holds an O_PATH descriptor of its backing file, and every call acts through it, so a rename or
@@ -61,6 +64,7 @@ using BackingFile = std::pair<dev_t, ino_t>;
 
 bool refuseFolderSync = false;
 bool keepInodes = false;
+size_t nameMax = 0;  // 0: the backing folder's
 std::map<fuse_ino_t, std::unique_ptr<Node>> nodes;
 // The node of each backing file the kernel still holds.
 std::map<BackingFile, fuse_ino_t> held;
@@ -119,6 +123,13 @@ private:
     bool stopping_ = false;
 };
 Forgetting forgetting;
+
+// Whether `name` is longer than --name-max lets a name be; the call then answers ENAMETOOLONG.
+bool refusedName(fuse_req_t req, const char* name) {
+    if (nameMax == 0 || std::strlen(name) <= nameMax) return false;
+    fuse_reply_err(req, ENAMETOOLONG);
+    return true;
+}
 
 std::string procPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
@@ -182,7 +193,9 @@ void replyStatus(fuse_req_t req, int result) { fuse_reply_err(req, result == 0 ?
 
 // ---- The calls ----
 
-void doLookup(fuse_req_t req, fuse_ino_t parent, const char* name) { replyEntry(req, parent, name); }
+void doLookup(fuse_req_t req, fuse_ino_t parent, const char* name) {
+    if (!refusedName(req, name)) replyEntry(req, parent, name);
+}
 
 void doForget(fuse_req_t, fuse_ino_t ino, uint64_t lookups) {
     if (auto found = nodes.find(ino); found != nodes.end()) {
@@ -251,6 +264,7 @@ void readLink(fuse_req_t req, fuse_ino_t ino) {
 }
 
 void makeNode(fuse_req_t req, fuse_ino_t parent, const char* name, mode_t mode, dev_t device) {
+    if (refusedName(req, name)) return;
     if (::mknodat(node(parent).fd, name, mode, device) != 0) {
         fuse_reply_err(req, errno);
         return;
@@ -259,6 +273,7 @@ void makeNode(fuse_req_t req, fuse_ino_t parent, const char* name, mode_t mode, 
 }
 
 void makeFolder(fuse_req_t req, fuse_ino_t parent, const char* name, mode_t mode) {
+    if (refusedName(req, name)) return;
     if (::mkdirat(node(parent).fd, name, mode) != 0) {
         fuse_reply_err(req, errno);
         return;
@@ -267,6 +282,7 @@ void makeFolder(fuse_req_t req, fuse_ino_t parent, const char* name, mode_t mode
 }
 
 void makeLink(fuse_req_t req, const char* target, fuse_ino_t parent, const char* name) {
+    if (refusedName(req, name)) return;
     if (::symlinkat(target, node(parent).fd, name) != 0) {
         fuse_reply_err(req, errno);
         return;
@@ -275,6 +291,7 @@ void makeLink(fuse_req_t req, const char* target, fuse_ino_t parent, const char*
 }
 
 void hardLink(fuse_req_t req, fuse_ino_t ino, fuse_ino_t parent, const char* name) {
+    if (refusedName(req, name)) return;
     if (::linkat(node(ino).fd, "", node(parent).fd, name, AT_EMPTY_PATH) != 0) {
         fuse_reply_err(req, errno);
         return;
@@ -290,6 +307,7 @@ void removeFolder(fuse_req_t req, fuse_ino_t parent, const char* name) {
 
 void renameEntry(fuse_req_t req, fuse_ino_t parent, const char* name, fuse_ino_t newParent, const char* newName,
                  unsigned int flags) {
+    if (refusedName(req, newName)) return;
     replyStatus(req, ::renameat2(node(parent).fd, name, node(newParent).fd, newName, flags));
 }
 
@@ -305,6 +323,7 @@ void openFile(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
 }
 
 void createFile(fuse_req_t req, fuse_ino_t parent, const char* name, mode_t mode, fuse_file_info* fi) {
+    if (refusedName(req, name)) return;
     const int fd = ::openat(node(parent).fd, name, (fi->flags | O_CREAT) | O_CLOEXEC, mode);
     if (fd < 0) {
         fuse_reply_err(req, errno);
@@ -428,6 +447,7 @@ void fileSystemStatus(fuse_req_t req, fuse_ino_t ino) {
         fuse_reply_err(req, errno);
         return;
     }
+    if (nameMax != 0) info.f_namemax = nameMax;
     fuse_reply_statfs(req, &info);
 }
 
@@ -439,10 +459,11 @@ int main(int argc, char** argv) {
         const std::string argument = argv[i];
         if (argument == "--refuse-folder-sync") refuseFolderSync = true;
         else if (argument == "--keep-inodes") keepInodes = true;
+        else if (argument == "--name-max" && i + 1 < argc) nameMax = std::strtoul(argv[++i], nullptr, 10);
         else paths.push_back(argument);
     }
     if (paths.size() != 2) {
-        std::fprintf(stderr, "usage: %s [--refuse-folder-sync] [--keep-inodes] BACKING-FOLDER MOUNT-POINT\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--refuse-folder-sync] [--keep-inodes] [--name-max N] BACKING-FOLDER MOUNT-POINT\n", argv[0]);
         return 2;
     }
     const int root = ::open(paths[0].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
