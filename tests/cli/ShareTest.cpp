@@ -120,11 +120,11 @@ protected:
         if (::setgid(kSecondUser) != 0 || ::setuid(kSecondUser) != 0) throw std::runtime_error("cannot become the user");
     }
 
-    // Every file of the style folder that `initial` or `final` names is one or the other byte for
-    // byte, and one that both name is there; nothing in the directory was moved aside.
-    void expectEveryFileOldOrNew(const std::map<std::string, std::string>& initial,
-                                 const std::map<std::string, std::string>& final) const {
-        const auto now = filesIn(backingStyleFolder());
+    // Every file that `initial` or `final` names is in `now` as one or the other byte for byte,
+    // and one that both name is there.
+    static void expectEveryFileOldOrNew(const std::map<std::string, std::string>& now,
+                                        const std::map<std::string, std::string>& initial,
+                                        const std::map<std::string, std::string>& final) {
         std::set<std::string> names;
         for (const auto* files : {&initial, &final})
             for (const auto& [name, bytes] : *files) names.insert(name);
@@ -138,16 +138,16 @@ protected:
             const bool made = final.contains(name) && final.at(name) == found->second;
             EXPECT_TRUE(old || made) << name << " is neither old nor new:\n" << found->second;
         }
-        EXPECT_EQ(movedAside(backing()), std::vector<std::string>{});
     }
 
     test::ScopedEnv lockTimeout_;
 };
 
 
-// A change whose file system ends between moving an open target aside and renaming the new file
-// over its name, and then at each of its renames in turn: once mounted again, the next command
-// reads the style, and every file is old or new, none left moved aside.
+// A change whose file system ends at each of its renames in turn (and so between moving an open
+// target aside and renaming the new file over its name, where a change holds its target open):
+// once mounted again, the next command reads the style, and every file is old or new, none left
+// moved aside.
 TEST_F(ShareTest, AChangeWhoseFileSystemEndsAtARenameLeavesEveryFileOldOrNew) {
     ShareMount mount(Kind::ShareFs, backing(), mountPoint());
     if (!mount.unavailable().empty()) GTEST_SKIP() << "no share of the tests' own here: " << mount.unavailable();
@@ -165,41 +165,50 @@ TEST_F(ShareTest, AChangeWhoseFileSystemEndsAtARenameLeavesEveryFileOldOrNew) {
     }
     addShare(mount);
     const auto initial = filesIn(backingStyleFolder());
-    const std::string iso = mount.mountPoint() + "/iso";
-    const std::vector<std::vector<std::string>> changes = {setCommand(kStyle), commandFor(Change::Export, "Share"),
-                                                          commandFor(Change::Import, "Share")};
+    // What the style folder held after the file system ended, it was mounted again and the style
+    // read.
+    struct Ended {
+        std::string said;  // where the file system ended
+        HostRun next;
+        std::map<std::string, std::string> files;
+        std::vector<std::string> aside;
+        bool journal = false;
+    };
     int ends = 0;
-    for (const auto& change : changes) {
+    for (const auto& change : {setCommand(kStyle), commandFor(Change::Export, "Share"), commandFor(Change::Import, "Share")}) {
         SCOPED_TRACE(change.front());
-        restoreFolder(backingStyleFolder(), initial);
-        ASSERT_EQ(mount.mountAgain(), "");
-        const auto ran = test::runCommand(change);
-        ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
-        const auto final = filesIn(backingStyleFolder());
-        // Between the two renames first, then at the first rename, the second, ... until the
-        // change runs through.
-        for (long nth = 0;; ++nth) {
-            const std::vector<std::string> ending =
-                nth == 0 ? std::vector<std::string>{"--end-after-hide"} : std::vector<std::string>{"--end-at-rename", std::to_string(nth)};
-            SCOPED_TRACE(ending.back());
+        // At the first rename, the second, ... until the change runs through, which gives the new
+        // files.
+        std::vector<Ended> ended;
+        std::map<std::string, std::string> final;
+        for (long nth = 1;; ++nth) {
             restoreFolder(backingStyleFolder(), initial);
-            ASSERT_EQ(mount.mountAgain(ending), "");
+            for (const std::string& left : movedAside(backing())) stdfs::remove(left);
+            ASSERT_EQ(mount.mountAgain({"--end-at-rename", std::to_string(nth)}), "");
             const auto run = test::runCommand(change);
             if (!mount.endedWithin(std::chrono::milliseconds(run.status == 0 ? 0 : 2000))) {
-                EXPECT_EQ(run.status, 0) << run.out << run.err;
-                if (nth == 0) continue;
+                ASSERT_EQ(run.status, 0) << run.out << run.err;
+                final = filesIn(backingStyleFolder());
                 break;
             }
-            ++ends;
-            const std::string said = mount.said();
-            SCOPED_TRACE(said);
+            Ended now;
+            now.said = mount.said();
             ASSERT_EQ(mount.mountAgain(), "");
-            const auto next = test::runCommand(readCommand(kStyle));
-            EXPECT_EQ(next.status, 0) << next.out << next.err;
-            EXPECT_FALSE(stdfs::exists(backingStyleFolder() + "/.kestrium/journal"));
-            expectEveryFileOldOrNew(initial, final);
+            now.next = test::runCommand(readCommand(kStyle));
+            now.files = filesIn(backingStyleFolder());
+            now.aside = movedAside(backing());
+            now.journal = stdfs::exists(backingStyleFolder() + "/.kestrium/journal");
+            ended.push_back(std::move(now));
             ASSERT_LT(nth, 100);
         }
+        for (const Ended& each : ended) {
+            SCOPED_TRACE(each.said);
+            EXPECT_EQ(each.next.status, 0) << each.next.out << each.next.err;
+            EXPECT_FALSE(each.journal);
+            expectEveryFileOldOrNew(each.files, initial, final);
+            EXPECT_EQ(each.aside, std::vector<std::string>{});
+        }
+        ends += static_cast<int>(ended.size());
     }
     EXPECT_GT(ends, 0);
 }
@@ -276,6 +285,7 @@ TEST_F(ShareTest, AFileHeldOpenFailsTheCommandNamingItAndTheNextCommandFinishesT
         EXPECT_TRUE(holds(run.err, held)) << run.out << run.err;
         EXPECT_GE(took, std::chrono::milliseconds(500)) << "the refused rename was not tried again";
         EXPECT_EQ(lockFilesIn(backing()), std::vector<std::string>{});
+        expectEveryFileOldOrNew(filesIn(backingStyleFolder()), initial, expected);
 
         const auto next = runInChild(c.next);
         EXPECT_EQ(next.status, 0) << next.out << next.err;
