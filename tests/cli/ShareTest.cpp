@@ -13,12 +13,10 @@
 #include "support/TestInstall.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -29,7 +27,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace kestrium {
@@ -295,45 +292,45 @@ TEST_F(ShareTest, AFileHeldOpenFailsTheCommandNamingItAndTheNextCommandFinishesT
     }
 }
 
-// Watches a style folder for its style file going (removed, or moved away) until it is destroyed;
-// gone() says how often it went.
+// Watches a style folder for its style file going (removed, or moved away): the kernel queues
+// what happens there until gone() reads it (no thread, so that children may be forked meanwhile).
 class StyleFileWatch {
 public:
     explicit StyleFileWatch(const std::string& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        if (fd_ < 0 || ::inotify_add_watch(fd_, folder.c_str(), IN_DELETE | IN_MOVED_FROM) < 0)
+        if (fd_ < 0 || ::inotify_add_watch(fd_, folder.c_str(), IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO) < 0)
             ADD_FAILURE() << "the style folder cannot be watched: " << std::strerror(errno);
-        else
-            thread_ = std::thread([this] { watch(); });
     }
     ~StyleFileWatch() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
         if (fd_ >= 0) ::close(fd_);
     }
     StyleFileWatch(const StyleFileWatch&) = delete;
     StyleFileWatch& operator=(const StyleFileWatch&) = delete;
 
-    int gone() const { return gone_; }
-
-private:
-    void watch() {
+    // Each time the style file went since: "removed", or "moved to NAME".
+    std::vector<std::string> gone() const {
+        std::vector<std::string> gone;
+        std::map<uint32_t, size_t> moving;  // by cookie, a move of the style file away
         alignas(inotify_event) char buffer[16384];
-        while (!stop_) {
-            pollfd ready{fd_, POLLIN, 0};
-            if (::poll(&ready, 1, 20) <= 0) continue;
-            const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+        for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
             for (ssize_t at = 0; at < got;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (event->len > 0 && std::string(event->name) == "Standard.xml") ++gone_;
+                const std::string name = event->len > 0 ? event->name : "";
+                if (event->mask & IN_Q_OVERFLOW) gone.push_back("not known: the watch overflowed");
+                if (name == "Standard.xml" && (event->mask & IN_DELETE)) gone.push_back("removed");
+                if (name == "Standard.xml" && (event->mask & IN_MOVED_FROM)) {
+                    moving[event->cookie] = gone.size();
+                    gone.push_back("moved away");
+                }
+                if ((event->mask & IN_MOVED_TO) && moving.contains(event->cookie))
+                    gone[moving.at(event->cookie)] = "moved to " + name;
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             }
         }
+        return gone;
     }
 
+private:
     int fd_;
-    std::thread thread_;
-    std::atomic<bool> stop_ = false;
-    std::atomic<int> gone_ = 0;
 };
 
 // Two clients of one folder whose locks do not meet (two mounts of it), three processes on each,
@@ -364,6 +361,7 @@ TEST_F(ShareTest, TwoClientsWhoseLocksDoNotMeetLoseNoAdditionAndNeverTheStyleFil
     const test::ScopedEnv timeout("KESTRIUM_LOCK_TIMEOUT_MS", "20000");
     constexpr int kProcesses = 3;
     constexpr int kAdditions = 20;
+    const StyleFileWatch watch(backingStyleFolder());
     std::vector<int> children;
     std::vector<std::string> results;
     for (const std::string client : {"One", "Two"}) {
@@ -384,20 +382,19 @@ TEST_F(ShareTest, TwoClientsWhoseLocksDoNotMeetLoseNoAdditionAndNeverTheStyleFil
             }));
         }
     }
-    std::string said;
-    {
-        const StyleFileWatch watch(backingStyleFolder());
-        for (const int child : children) EXPECT_EQ(test::waitForChild(child), 0);
-        EXPECT_EQ(watch.gone(), 0) << "the style file went from its folder";
-    }
+    for (const int child : children) EXPECT_EQ(test::waitForChild(child), 0);
+    EXPECT_EQ(watch.gone(), std::vector<std::string>{}) << "the style file went from its folder:\n"
+                                                        << one.said() << two.said();
     ASSERT_TRUE(stdfs::exists(backingStyleFolder() + "/Standard.xml"));
+    // What a refused command said of a file that went under it.
+    std::string lost;
     const std::string style = readBytes(backingStyleFolder() + "/Standard.xml");
     int done = 0;
     for (const std::string& result : results) {
         std::istringstream lines(readBytes(result));
         for (std::string line; std::getline(lines, line);) {
             if (line.starts_with("  ")) {
-                said += line + "\n";
+                if (holds(line, "not found") || holds(line, "No such file")) lost += line + "\n";
                 continue;
             }
             const std::string text = line.substr(0, line.find(' '));
@@ -407,8 +404,7 @@ TEST_F(ShareTest, TwoClientsWhoseLocksDoNotMeetLoseNoAdditionAndNeverTheStyleFil
         }
     }
     EXPECT_GT(done, 0);
-    EXPECT_FALSE(holds(said, "not found")) << said;
-    EXPECT_FALSE(holds(said, "No such file")) << said;
+    EXPECT_EQ(lost, "");
 }
 
 // A folder shown through bindfs as one user's, every file and folder writable by everyone, as a
@@ -449,8 +445,9 @@ TEST_F(ShareTest, ASecondUserOfAMappedFolderSavesExportsAndHasHisKilledExportFin
     auto expected = filesIn(backingStyleFolder());
     expected["Standard.xml"] = before.at("Standard.xml");
 
-    // Killed at its first rename after its journal.
-    restoreFolder(backingStyleFolder(), before);
+    // Killed at its first rename after its journal. The folder is put back through the mount,
+    // which may cache what it read.
+    restoreFolder(styleFolderOf(mapped.mountPoint() + "/iso"), before);
     const int status = test::inChildProcess([&] {
         becomeSecondUser();
         FileBatch::setFaultHook([journal = false](FileBatch::Step step, const std::string&) mutable {

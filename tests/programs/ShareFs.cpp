@@ -53,8 +53,12 @@ size_t nameMax = 0;  // 0: the backing folder's
 
 std::mutex mutex;
 long renames = 0;
-// How many descriptors of this mount hold each backing file open.
-std::map<std::pair<dev_t, ino_t>, int> opened;
+// The backing file of each descriptor open through this mount, and the process that opened it.
+struct Opened {
+    std::pair<dev_t, ino_t> file;
+    pid_t process = 0;
+};
+std::map<int, Opened> opened;
 
 constexpr const char* kHiddenPrefix = ".fuse_hidden";
 
@@ -78,19 +82,29 @@ void giveToCaller(const char* path) {
     }
 }
 
-bool heldOpen(const char* path) {
+// The processes that hold the file at `path` open through this mount.
+std::vector<pid_t> holdersOf(const char* path) {
+    std::vector<pid_t> holders;
     struct stat info {};
-    if (::fstatat(backing, relative(path), &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (::fstatat(backing, relative(path), &info, AT_SYMLINK_NOFOLLOW) != 0) return holders;
     const std::lock_guard<std::mutex> lock(mutex);
-    const auto found = opened.find({info.st_dev, info.st_ino});
-    return found != opened.end() && found->second > 0;
+    for (const auto& [fd, each] : opened)
+        if (each.file == std::pair(info.st_dev, info.st_ino)) holders.push_back(each.process);
+    return holders;
 }
 
-void countOpen(int fd, int change) {
+bool heldOpen(const char* path) { return !holdersOf(path).empty(); }
+
+void noteOpen(int fd) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) return;
     const std::lock_guard<std::mutex> lock(mutex);
-    if ((opened[{info.st_dev, info.st_ino}] += change) <= 0) opened.erase({info.st_dev, info.st_ino});
+    opened[fd] = {{info.st_dev, info.st_ino}, fuse_get_context()->pid};
+}
+
+void noteClosed(int fd) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    opened.erase(fd);
 }
 
 [[noreturn]] void end(const std::string& why) {
@@ -165,6 +179,13 @@ int renameEntry(const char* from, const char* to, unsigned int flags) {
     if (endAfterHide && !hiding && movedAside == to)
         end("between moving " + std::string(to) + " aside and renaming " + from + " over it");
     movedAside = hiding ? from : "";
+    if (hiding) {
+        // Who held it, for a test that finds a file moved aside where none should be.
+        std::string holders;
+        for (const pid_t holder : holdersOf(from)) holders += " " + std::to_string(holder);
+        std::fprintf(stderr, "test-share-fs: moving %s aside for process %d, held open by process%s\n", from,
+                     static_cast<int>(fuse_get_context()->pid), holders.c_str());
+    }
     if (tooLong(to)) return -ENAMETOOLONG;
     if (busy && heldOpen(to)) return -EBUSY;
     return result(::renameat2(backing, relative(from), backing, relative(to), flags));
@@ -203,7 +224,7 @@ int openFile(const char* path, fuse_file_info* fi) {
     const int fd = ::openat(backing, relative(path), (fi->flags & ~(O_CREAT | O_EXCL | O_NOCTTY)) | O_CLOEXEC);
     if (fd < 0) return -errno;
     fi->fh = static_cast<uint64_t>(fd);
-    countOpen(fd, 1);
+    noteOpen(fd);
     return 0;
 }
 
@@ -213,7 +234,7 @@ int createFile(const char* path, mode_t mode, fuse_file_info* fi) {
     if (fd < 0) return -errno;
     giveToCaller(path);
     fi->fh = static_cast<uint64_t>(fd);
-    countOpen(fd, 1);
+    noteOpen(fd);
     return 0;
 }
 
@@ -235,7 +256,7 @@ int fileSystemStatus(const char*, struct statvfs* info) {
 
 int releaseFile(const char*, fuse_file_info* fi) {
     const int fd = static_cast<int>(fi->fh);
-    countOpen(fd, -1);
+    noteClosed(fd);
     ::close(fd);
     return 0;
 }
