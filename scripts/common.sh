@@ -9,8 +9,9 @@ main_packages=(g++ make cmake pkg-config lld libsqlite3-dev libpugixml-dev libcl
 # exFAT through FUSE: a file system without hard links, unnamed files or renames that refuse to
 # replace, on which the tests run the commands that change a style folder (as root, on a loop device);
 # ext4 images (e2fsprogs) mounted again from another loop device; and libfuse3 for the tests' own
-# FUSE file system, whose inode numbers change at every lookup.
-test_packages=(libgtest-dev libgmock-dev exfatprogs exfat-fuse fuse3 libfuse3-dev e2fsprogs)
+# FUSE file systems, one whose inode numbers change at every lookup and one that stands in for a
+# share; bindfs for a folder that shows every file as one user's, as a mapped share does.
+test_packages=(libgtest-dev libgmock-dev exfatprogs exfat-fuse fuse3 libfuse3-dev e2fsprogs bindfs)
 bench_packages=(libbenchmark-dev)
 packages=("${main_packages[@]}")
 

@@ -1,0 +1,470 @@
+// The changes of a style folder on a share: a FUSE file system of the tests' own stands in for the
+// usual user-space shares (libfuse's path layer, which moves an open target aside as
+// ".fuse_hiddenN" before it renames over it, and whose process may end between the two), for an
+// SMB share (a rename over, or a removal of, an open file refused with EBUSY), and, mounted twice
+// over one folder, for two clients whose locks do not meet; bindfs gives a folder that shows every
+// file as one user's, as a mapped share does. On each, every change leaves every file of the style
+// old or new, no file moved aside, no lock file; no change is lost between two clients; and a
+// second user of a mapped folder saves, exports, and has his killed export finished.
+#include "cli/ChangingCommandsFixture.h"
+#include "cli/HostRunner.h"
+#include "cli/ShareMount.h"
+#include "platform/FileBatch.h"
+#include "support/TestInstall.h"
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kestrium {
+namespace share {
+namespace {
+
+using test::readBytes;
+using test::ShareMount;
+using test::writeBytes;
+namespace stdfs = std::filesystem;
+using Kind = ShareMount::Kind;
+using HostRun = test::TestInstall::HostRun;
+
+constexpr const char* kStyle = "Share/Refinery/Standard";
+// The second user of a mapped folder (nobody), and the user its files are shown as.
+constexpr uid_t kSecondUser = 65534;
+constexpr uid_t kShownOwner = 65533;
+
+std::vector<std::string> setCommand(const std::string& style) { return {"set", style, "Drawing.Controls.IsoScale", "50"}; }
+std::vector<std::string> readCommand(const std::string& style) { return {"get", style, "ExportBehaviour"}; }
+
+// Whether the text holds `part`, for a message that says what it holds.
+bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The names under `folder` that a file system's path layer gave the files it moved aside.
+std::vector<std::string> movedAside(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : stdfs::recursive_directory_iterator(folder))
+        if (entry.path().filename().string().starts_with(".fuse_hidden")) found.push_back(entry.path().string());
+    return found;
+}
+
+// The lock files under `folder`.
+std::vector<std::string> lockFilesIn(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : stdfs::recursive_directory_iterator(folder))
+        if (entry.path().extension() == ".lock") found.push_back(entry.path().string());
+    return found;
+}
+
+class ShareTest : public test::ChangingCommandsTest {
+protected:
+    ShareTest() : lockTimeout_("KESTRIUM_LOCK_TIMEOUT_MS", "5000") {
+        // Another user reaches the installation and hands back what his commands said.
+        stdfs::permissions(install.dir().path(), stdfs::perms(0755));
+        stdfs::create_directories(scratch());
+        stdfs::permissions(scratch(), stdfs::perms(01777));
+        if (stdfs::exists(install.tempFolder())) stdfs::permissions(install.tempFolder(), stdfs::perms(01777));
+    }
+
+    std::string backing() const { return install.dir() / "share"; }
+    std::string mountPoint(const std::string& name = "mnt") const { return install.dir() / name; }
+    std::string scratch() const { return install.dir() / "scratch"; }
+    static std::string styleFolderOf(const std::string& iso) { return iso + "/ref/Standard"; }
+    // The style folder as the backing folder holds it, seen past the mount.
+    std::string backingStyleFolder() const { return styleFolderOf(backing() + "/iso"); }
+
+    // The directory "Share" on the mount, with the generator files of an earlier export.
+    void addShare(const ShareMount& mount) const {
+        addDirectory("Share", mount.mountPoint() + "/iso");
+        writeEarlierFiles(styleFolderOf(mount.mountPoint() + "/iso"));
+    }
+
+    // Runs a command of the host in a forked child after `before` (which may become another user),
+    // what it said handed back through files.
+    HostRun runInChild(const std::vector<std::string>& command, const std::function<void()>& before = {}) const {
+        const std::string said = scratch() + "/said";
+        for (const char* part : {".status", ".out", ".err"}) stdfs::remove(said + part);
+        const int status = test::inChildProcess([&] {
+            if (before) before();
+            const auto run = test::runCommand(command);
+            writeBytes(said + ".out", run.out);
+            writeBytes(said + ".err", run.err);
+            writeBytes(said + ".status", std::to_string(run.status));
+        });
+        HostRun run;
+        if (status != 0 || !stdfs::exists(said + ".status")) {
+            run.err = "the child ended with status " + std::to_string(status) + " before the command returned";
+            return run;
+        }
+        run.status = std::stoi(readBytes(said + ".status"));
+        run.out = readBytes(said + ".out");
+        run.err = readBytes(said + ".err");
+        return run;
+    }
+
+    static void becomeSecondUser() {
+        if (::setgid(kSecondUser) != 0 || ::setuid(kSecondUser) != 0) throw std::runtime_error("cannot become the user");
+    }
+
+    // Every file that `initial` or `final` names is in `now` as one or the other byte for byte,
+    // and one that both name is there.
+    static void expectEveryFileOldOrNew(const std::map<std::string, std::string>& now,
+                                        const std::map<std::string, std::string>& initial,
+                                        const std::map<std::string, std::string>& final) {
+        std::set<std::string> names;
+        for (const auto* files : {&initial, &final})
+            for (const auto& [name, bytes] : *files) names.insert(name);
+        for (const std::string& name : names) {
+            const auto found = now.find(name);
+            if (found == now.end()) {
+                EXPECT_FALSE(initial.contains(name) && final.contains(name)) << name << " is gone";
+                continue;
+            }
+            const bool old = initial.contains(name) && initial.at(name) == found->second;
+            const bool made = final.contains(name) && final.at(name) == found->second;
+            EXPECT_TRUE(old || made) << name << " is neither old nor new:\n" << found->second;
+        }
+    }
+
+    test::ScopedEnv lockTimeout_;
+};
+
+
+// A change whose file system ends at each of its renames in turn (and so between moving an open
+// target aside and renaming the new file over its name, where a change holds its target open):
+// once mounted again, the next command reads the style, and every file is old or new, none left
+// moved aside.
+TEST_F(ShareTest, AChangeWhoseFileSystemEndsAtARenameLeavesEveryFileOldOrNew) {
+    ShareMount mount(Kind::ShareFs, backing(), mountPoint());
+    if (!mount.unavailable().empty()) GTEST_SKIP() << "no share of the tests' own here: " << mount.unavailable();
+    {
+        // The file system moves an open target aside, as libfuse's path layer does.
+        writeBytes(mount.mountPoint() + "/target", "old");
+        writeBytes(mount.mountPoint() + "/source", "new");
+        const int held = ::open((mount.mountPoint() + "/target").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0) << std::strerror(errno);
+        ASSERT_EQ(::rename((mount.mountPoint() + "/source").c_str(), (mount.mountPoint() + "/target").c_str()), 0);
+        const auto aside = movedAside(backing());
+        ::close(held);
+        ASSERT_EQ(aside.size(), 1u) << "the file system moved no open target aside";
+        stdfs::remove(mount.mountPoint() + "/target");
+    }
+    addShare(mount);
+    const auto initial = filesIn(backingStyleFolder());
+    // What the style folder held after the file system ended, it was mounted again and the style
+    // read.
+    struct Ended {
+        std::string said;  // where the file system ended
+        HostRun next;
+        std::map<std::string, std::string> files;
+        std::vector<std::string> aside;
+        bool journal = false;
+    };
+    int ends = 0;
+    for (const auto& change : {setCommand(kStyle), commandFor(Change::Export, "Share"), commandFor(Change::Import, "Share")}) {
+        SCOPED_TRACE(change.front());
+        // At the first rename, the second, ... until the change runs through, which gives the new
+        // files.
+        std::vector<Ended> ended;
+        std::map<std::string, std::string> final;
+        for (long nth = 1;; ++nth) {
+            restoreFolder(backingStyleFolder(), initial);
+            for (const std::string& left : movedAside(backing())) stdfs::remove(left);
+            ASSERT_EQ(mount.mountAgain({"--end-at-rename", std::to_string(nth)}), "");
+            const auto run = test::runCommand(change);
+            if (!mount.endedWithin(std::chrono::milliseconds(run.status == 0 ? 0 : 2000))) {
+                ASSERT_EQ(run.status, 0) << run.out << run.err;
+                final = filesIn(backingStyleFolder());
+                break;
+            }
+            Ended now;
+            now.said = mount.said();
+            ASSERT_EQ(mount.mountAgain(), "");
+            now.next = test::runCommand(readCommand(kStyle));
+            now.files = filesIn(backingStyleFolder());
+            now.aside = movedAside(backing());
+            now.journal = stdfs::exists(backingStyleFolder() + "/.kestrium/journal");
+            ended.push_back(std::move(now));
+            ASSERT_LT(nth, 100);
+        }
+        for (const Ended& each : ended) {
+            SCOPED_TRACE(each.said);
+            EXPECT_EQ(each.next.status, 0) << each.next.out << each.next.err;
+            EXPECT_FALSE(each.journal);
+            expectEveryFileOldOrNew(each.files, initial, final);
+            EXPECT_EQ(each.aside, std::vector<std::string>{});
+        }
+        ends += static_cast<int>(ended.size());
+    }
+    EXPECT_GT(ends, 0);
+}
+
+// Where a rename over, or a removal of, an open file is refused with EBUSY (as an SMB server
+// refuses it), every command goes through and leaves no lock file.
+TEST_F(ShareTest, WhereARenameOverAnOpenFileIsRefusedEveryCommandGoesThroughAndLeavesNoLockFile) {
+    ShareMount mount(Kind::ShareFs, backing(), mountPoint(), {"--busy"});
+    if (!mount.unavailable().empty()) GTEST_SKIP() << "no share of the tests' own here: " << mount.unavailable();
+    addShare(mount);
+    const std::string iso = mount.mountPoint() + "/iso";
+    const std::vector<std::vector<std::string>> commands = {
+        commandFor(Change::Export, "Share"),
+        commandFor(Change::Export, "Share"),
+        commandFor(Change::Import, "Share"),
+        setCommand(kStyle),
+        {"styles", "copy", kStyle, "Copy"},
+        {"projects", "copy", "Share", "Refinery", "RefCopy"},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.front());
+        const auto run = test::runCommand(command);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(lockFilesIn(backing()), std::vector<std::string>{});
+    }
+    expectTheNewFiles(iso);
+    EXPECT_FALSE(stdfs::exists(backingStyleFolder() + "/.kestrium/journal"));
+}
+
+// A file that another process holds open for longer than a refused rename is tried again: the
+// command fails naming it and leaves no lock file; once it is closed, the next command finishes
+// the change.
+TEST_F(ShareTest, AFileHeldOpenFailsTheCommandNamingItAndTheNextCommandFinishesTheChange) {
+    ShareMount mount(Kind::ShareFs, backing(), mountPoint(), {"--busy"});
+    if (!mount.unavailable().empty()) GTEST_SKIP() << "no share of the tests' own here: " << mount.unavailable();
+    addShare(mount);
+    const std::string folder = styleFolderOf(mount.mountPoint() + "/iso");
+    const auto initial = filesIn(backingStyleFolder());
+    struct Case {
+        std::vector<std::string> command;
+        std::string held;
+        std::vector<std::string> next;  // run once the file is closed
+    };
+    const std::vector<Case> cases = {
+        {setCommand(kStyle), "Standard.xml", setCommand(kStyle)},
+        {commandFor(Change::Export, "Share"), "Standard.opl", readCommand(kStyle)},
+        {commandFor(Change::Export, "Share"), "vortan.fls", readCommand(kStyle)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command.front() + " with " + c.held + " held");
+        restoreFolder(backingStyleFolder(), initial);
+        const auto through = test::runCommand(c.command);
+        ASSERT_EQ(through.status, 0) << through.out << through.err;
+        auto expected = filesIn(backingStyleFolder());
+        // A failed export has not recorded itself in the style file.
+        if (c.command.front() == "export") expected["Standard.xml"] = initial.at("Standard.xml");
+
+        restoreFolder(backingStyleFolder(), initial);
+        const std::string held = folder + "/" + c.held;
+        const int fd = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        {
+            // The file system refuses to replace it while it is open.
+            writeBytes(mount.mountPoint() + "/probe", "probe");
+            ASSERT_NE(::rename((mount.mountPoint() + "/probe").c_str(), held.c_str()), 0);
+            ASSERT_EQ(errno, EBUSY);
+            stdfs::remove(mount.mountPoint() + "/probe");
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const auto run = runInChild(c.command);
+        const auto took = std::chrono::steady_clock::now() - start;
+        ::close(fd);
+        EXPECT_NE(run.status, 0) << run.out << run.err;
+        EXPECT_TRUE(holds(run.err, held)) << run.out << run.err;
+        EXPECT_GE(took, std::chrono::milliseconds(500)) << "the refused rename was not tried again";
+        EXPECT_EQ(lockFilesIn(backing()), std::vector<std::string>{});
+        expectEveryFileOldOrNew(filesIn(backingStyleFolder()), initial, expected);
+
+        const auto next = runInChild(c.next);
+        EXPECT_EQ(next.status, 0) << next.out << next.err;
+        EXPECT_FALSE(stdfs::exists(backingStyleFolder() + "/.kestrium/journal"));
+        EXPECT_EQ(filesIn(backingStyleFolder()), expected);
+        EXPECT_EQ(lockFilesIn(backing()), std::vector<std::string>{});
+    }
+}
+
+// Watches a style folder for its style file going (removed, or moved away): the kernel queues
+// what happens there until gone() reads it (no thread, so that children may be forked meanwhile).
+class StyleFileWatch {
+public:
+    explicit StyleFileWatch(const std::string& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ < 0 || ::inotify_add_watch(fd_, folder.c_str(), IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO) < 0)
+            ADD_FAILURE() << "the style folder cannot be watched: " << std::strerror(errno);
+    }
+    ~StyleFileWatch() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    StyleFileWatch(const StyleFileWatch&) = delete;
+    StyleFileWatch& operator=(const StyleFileWatch&) = delete;
+
+    // Each time the style file went since: "removed", or "moved to NAME".
+    std::vector<std::string> gone() const {
+        std::vector<std::string> gone;
+        std::map<uint32_t, size_t> moving;  // by cookie, a move of the style file away
+        alignas(inotify_event) char buffer[16384];
+        for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                const std::string name = event->len > 0 ? event->name : "";
+                if (event->mask & IN_Q_OVERFLOW) gone.push_back("not known: the watch overflowed");
+                if (name == "Standard.xml" && (event->mask & IN_DELETE)) gone.push_back("removed");
+                if (name == "Standard.xml" && (event->mask & IN_MOVED_FROM)) {
+                    moving[event->cookie] = gone.size();
+                    gone.push_back("moved away");
+                }
+                if ((event->mask & IN_MOVED_TO) && moving.contains(event->cookie))
+                    gone[moving.at(event->cookie)] = "moved to " + name;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return gone;
+    }
+
+private:
+    int fd_;
+};
+
+// Two clients of one folder whose locks do not meet (two mounts of it), three processes on each,
+// each adding to one style twenty texts of its own: every addition reported done is there at the
+// end, every refused one is not, the style file is there throughout, and no command finds a file
+// of another's live change removed under it.
+TEST_F(ShareTest, TwoClientsWhoseLocksDoNotMeetLoseNoAdditionAndNeverTheStyleFile) {
+    ShareMount one(Kind::ShareFs, backing(), mountPoint("one"));
+    if (!one.unavailable().empty()) GTEST_SKIP() << "no share of the tests' own here: " << one.unavailable();
+    ShareMount two(Kind::ShareFs, backing(), mountPoint("two"));
+    ASSERT_EQ(two.unavailable(), "");
+    addDirectory("One", one.mountPoint() + "/iso");
+    ASSERT_EQ(test::runCommand({"dirs", "add", "Two", two.mountPoint() + "/iso"}).status, 0);
+    {
+        // A lock taken through one mount does not reach the other.
+        writeBytes(one.mountPoint() + "/probe", "");
+        const int first = ::open((one.mountPoint() + "/probe").c_str(), O_RDWR | O_CLOEXEC);
+        const int second = ::open((two.mountPoint() + "/probe").c_str(), O_RDWR | O_CLOEXEC);
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        ASSERT_EQ(::fcntl(first, F_OFD_SETLK, &whole), 0) << std::strerror(errno);
+        EXPECT_EQ(::fcntl(second, F_OFD_SETLK, &whole), 0) << "the two mounts' locks meet";
+        ::close(first);
+        ::close(second);
+        stdfs::remove(one.mountPoint() + "/probe");
+    }
+    const test::ScopedEnv timeout("KESTRIUM_LOCK_TIMEOUT_MS", "20000");
+    constexpr int kProcesses = 3;
+    constexpr int kAdditions = 20;
+    const StyleFileWatch watch(backingStyleFolder());
+    std::vector<int> children;
+    std::vector<std::string> results;
+    for (const std::string client : {"One", "Two"}) {
+        for (int process = 0; process < kProcesses; ++process) {
+            const std::string result = scratch() + "/" + client + std::to_string(process);
+            results.push_back(result);
+            children.push_back(test::startChildProcess([&, client, process, result] {
+                std::string lines;
+                for (int addition = 0; addition < kAdditions; ++addition) {
+                    char text[32];
+                    std::snprintf(text, sizeof text, "%s-%d-%02d", client.c_str(), process, addition);
+                    const auto run = test::runCommand(
+                        {"call", client + "/Refinery/Standard", "Supplementary.InstrumentSKEYS.Add", text});
+                    lines += std::string(text) + " " + std::to_string(run.status) + "\n";
+                    if (run.status != 0) lines += "  " + text::replaceAll(run.out + run.err, "\n", "\n  ") + "\n";
+                }
+                writeBytes(result, lines);
+            }));
+        }
+    }
+    for (const int child : children) EXPECT_EQ(test::waitForChild(child), 0);
+    EXPECT_EQ(watch.gone(), std::vector<std::string>{}) << "the style file went from its folder:\n"
+                                                        << one.said() << two.said();
+    ASSERT_TRUE(stdfs::exists(backingStyleFolder() + "/Standard.xml"));
+    // What a refused command said of a file that went under it.
+    std::string lost;
+    const std::string style = readBytes(backingStyleFolder() + "/Standard.xml");
+    int done = 0;
+    for (const std::string& result : results) {
+        std::istringstream lines(readBytes(result));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("  ")) {
+                if (holds(line, "not found") || holds(line, "No such file")) lost += line + "\n";
+                continue;
+            }
+            const std::string text = line.substr(0, line.find(' '));
+            const bool reportedDone = line.substr(line.find(' ') + 1) == "0";
+            done += reportedDone ? 1 : 0;
+            EXPECT_EQ(holds(style, "ISKEYText=\"" + text + "\""), reportedDone) << text << (reportedDone ? " done" : " refused");
+        }
+    }
+    EXPECT_GT(done, 0);
+    EXPECT_EQ(lost, "");
+}
+
+// A folder shown through bindfs as one user's, every file and folder writable by everyone, as a
+// mapped share shows it: a second user, who may write every file by what he is shown but may not
+// change the bits of any (nor of his own new files), saves and exports, and his export killed
+// after its commit is finished by his next command.
+TEST_F(ShareTest, ASecondUserOfAMappedFolderSavesExportsAndHasHisKilledExportFinished) {
+    const std::string source = install.dir() / "share";
+    ShareMount mapped(Kind::Bindfs, source, mountPoint("mapped"),
+                      {"--force-user=" + std::to_string(kShownOwner), "--force-group=" + std::to_string(kShownOwner),
+                       "--perms=a+rwX"});
+    if (!mapped.unavailable().empty()) GTEST_SKIP() << "no mapped folder here: " << mapped.unavailable();
+    addShare(mapped);
+    {
+        // A file the second user makes there is shown as the owner's, and its bits are his to
+        // write but not to change.
+        const std::string probe = mapped.mountPoint() + "/probe";
+        const int status = test::inChildProcess([&] {
+            becomeSecondUser();
+            writeBytes(probe, "");
+            struct stat info {};
+            if (::stat(probe.c_str(), &info) != 0 || info.st_uid != kShownOwner) ::_exit(3);
+            if (::chmod(probe.c_str(), 0644) == 0 || errno != EPERM) ::_exit(4);
+        });
+        ASSERT_EQ(status, 0) << "the folder is not mapped as a share maps it";
+        stdfs::remove(probe);
+    }
+    const auto asSecondUser = [&](const std::vector<std::string>& command) {
+        SCOPED_TRACE(command.front());
+        const auto run = runInChild(command, becomeSecondUser);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_FALSE(holds(run.out + run.err, "changed by someone else")) << run.out << run.err;
+    };
+    asSecondUser(setCommand(kStyle));
+    EXPECT_TRUE(holds(readBytes(backingStyleFolder() + "/Standard.xml"), R"(IsoScale="50")"));
+    const auto before = filesIn(backingStyleFolder());
+    asSecondUser(commandFor(Change::Export, "Share"));
+    auto expected = filesIn(backingStyleFolder());
+    expected["Standard.xml"] = before.at("Standard.xml");
+
+    // Killed at its first rename after its journal. The folder is put back through the mount,
+    // which may cache what it read.
+    restoreFolder(styleFolderOf(mapped.mountPoint() + "/iso"), before);
+    const int status = test::inChildProcess([&] {
+        becomeSecondUser();
+        FileBatch::setFaultHook([journal = false](FileBatch::Step step, const std::string&) mutable {
+            if (step == FileBatch::Step::Journal) journal = true;
+            if (step == FileBatch::Step::Rename && journal) ::_exit(test::kEndedAtStep);
+            return 0;
+        });
+        test::runCommand(commandFor(Change::Export, "Share"));
+    });
+    EXPECT_EQ(status, test::kEndedAtStep) << "the export was not killed after its commit";
+    ASSERT_TRUE(stdfs::exists(backingStyleFolder() + "/.kestrium/journal"));
+    asSecondUser(readCommand(kStyle));
+    EXPECT_FALSE(stdfs::exists(backingStyleFolder() + "/.kestrium/journal"));
+    EXPECT_EQ(filesIn(backingStyleFolder()), expected);
+    asSecondUser(commandFor(Change::Export, "Share"));
+}
+
+}  // namespace
+}  // namespace share
+}  // namespace kestrium

@@ -1,0 +1,379 @@
+// A FUSE file system of the tests' own that stands in for a share: a pass-through to a backing
+// folder, built on libfuse's high-level path interface as the usual user-space shares are.
+//
+//   test-share-fs [OPTIONS] BACKING-FOLDER MOUNT-POINT
+//
+//   (none)             a rename over a file that some process holds open through this mount is
+//                      carried out as libfuse's path layer carries it out without hard_remove: the
+//                      open target is first moved aside as ".fuse_hiddenN" (removed when its last
+//                      descriptor goes), then the new file takes the name; so is the removal of an
+//                      open file
+//   --end-after-hide   the process ends (no unmount, nothing answered) at the rename that follows
+//                      a target's move aside, between the two
+//   --end-at-rename K  the process ends just before it carries out its K-th rename (moves aside
+//                      counted), so that a test can end it at each rename in turn
+//   --busy             mounted with hard_remove (nothing moved aside), and a rename over, or a
+//                      removal of, a file that some process holds open through this mount is
+//                      refused with EBUSY, as an SMB server refuses it
+//   --name-max N       names are at most N bytes: statfs (and so pathconf(_PC_NAME_MAX)) says N,
+//                      and a longer name is refused with ENAMETOOLONG, looked up or made
+//
+// An ended process leaves its mount answering ENOTCONN until it is unmounted (lazily) and mounted
+// again. The file system runs in the foreground, a thread per request, until it is unmounted.
+// It leaves locks to the kernel, which keeps them for each mount apart: two mounts of one
+// backing folder are two clients whose locks do not meet, as on a share that carries no locks.
+// Nothing is cached by the kernel (entries and attributes are asked for each time), so that
+// each mount sees at once what the other did. A file made through the mount is its caller's.
+#define FUSE_USE_VERSION 31
+#include <fuse.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+int backing = -1;  // the backing folder, every call's starting point
+bool endAfterHide = false;
+long endAtRename = 0;  // 0: never
+bool busy = false;
+size_t nameMax = 0;  // 0: the backing folder's
+
+std::mutex mutex;
+long renames = 0;
+// The backing file of each descriptor open through this mount, and the process that opened it.
+struct Opened {
+    std::pair<dev_t, ino_t> file;
+    pid_t process = 0;
+};
+std::map<int, Opened> opened;
+
+constexpr const char* kHiddenPrefix = ".fuse_hidden";
+
+// The path below the backing folder ("/a/b" is "a/b", "/" is ".").
+const char* relative(const char* path) { return path[1] == '\0' ? "." : path + 1; }
+
+std::string lastName(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+bool tooLong(const char* path) { return nameMax > 0 && lastName(path).size() > nameMax; }
+
+int result(int status) { return status == 0 ? 0 : -errno; }
+
+// Gives a file just made the caller's user and group, as a local disk would.
+void giveToCaller(const char* path) {
+    const fuse_context* caller = fuse_get_context();
+    if (::fchownat(backing, relative(path), caller->uid, caller->gid, AT_SYMLINK_NOFOLLOW) != 0) {
+        // The file stays the file system's own, as on a share that maps every file to one user.
+    }
+}
+
+// The processes that hold the file at `path` open through this mount.
+std::vector<pid_t> holdersOf(const char* path) {
+    std::vector<pid_t> holders;
+    struct stat info {};
+    if (::fstatat(backing, relative(path), &info, AT_SYMLINK_NOFOLLOW) != 0) return holders;
+    const std::lock_guard<std::mutex> lock(mutex);
+    for (const auto& [fd, each] : opened)
+        if (each.file == std::pair(info.st_dev, info.st_ino)) holders.push_back(each.process);
+    return holders;
+}
+
+bool heldOpen(const char* path) { return !holdersOf(path).empty(); }
+
+void noteOpen(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return;
+    const std::lock_guard<std::mutex> lock(mutex);
+    opened[fd] = {{info.st_dev, info.st_ino}, fuse_get_context()->pid};
+}
+
+void noteClosed(int fd) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    opened.erase(fd);
+}
+
+[[noreturn]] void end(const std::string& why) {
+    std::fprintf(stderr, "test-share-fs: ended %s\n", why.c_str());
+    std::fflush(stderr);
+    ::_exit(3);
+}
+
+// ---- The calls ----
+
+void* initialise(fuse_conn_info*, fuse_config* config) {
+    config->entry_timeout = 0;
+    config->attr_timeout = 0;
+    config->negative_timeout = 0;
+    config->hard_remove = busy ? 1 : 0;
+    config->use_ino = 0;
+    return nullptr;
+}
+
+int getAttributes(const char* path, struct stat* info, fuse_file_info* fi) {
+    if (tooLong(path)) return -ENAMETOOLONG;
+    if (fi) return result(::fstat(static_cast<int>(fi->fh), info));
+    return result(::fstatat(backing, relative(path), info, AT_SYMLINK_NOFOLLOW));
+}
+
+int readLink(const char* path, char* target, size_t size) {
+    const ssize_t length = ::readlinkat(backing, relative(path), target, size - 1);
+    if (length < 0) return -errno;
+    target[length] = '\0';
+    return 0;
+}
+
+int makeNode(const char* path, mode_t mode, dev_t device) {
+    if (tooLong(path)) return -ENAMETOOLONG;
+    if (::mknodat(backing, relative(path), mode, device) != 0) return -errno;
+    giveToCaller(path);
+    return 0;
+}
+
+int makeFolder(const char* path, mode_t mode) {
+    if (tooLong(path)) return -ENAMETOOLONG;
+    if (::mkdirat(backing, relative(path), mode) != 0) return -errno;
+    giveToCaller(path);
+    return 0;
+}
+
+int removeFile(const char* path) {
+    if (busy && heldOpen(path)) return -EBUSY;
+    return result(::unlinkat(backing, relative(path), 0));
+}
+
+int removeFolder(const char* path) { return result(::unlinkat(backing, relative(path), AT_REMOVEDIR)); }
+
+int makeLink(const char* target, const char* path) {
+    if (tooLong(path)) return -ENAMETOOLONG;
+    if (::symlinkat(target, backing, relative(path)) != 0) return -errno;
+    giveToCaller(path);
+    return 0;
+}
+
+// libfuse's path layer moves an open target aside by a rename of its own to a ".fuse_hidden" name
+// and then, on the same thread, renames the source over the name it freed.
+int renameEntry(const char* from, const char* to, unsigned int flags) {
+    thread_local std::string movedAside;
+    const bool hiding = lastName(to).starts_with(kHiddenPrefix);
+    long number = 0;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        number = ++renames;
+    }
+    if (number == endAtRename) end("at rename " + std::to_string(number) + ", " + from + " to " + to);
+    if (endAfterHide && !hiding && movedAside == to)
+        end("between moving " + std::string(to) + " aside and renaming " + from + " over it");
+    movedAside = hiding ? from : "";
+    if (hiding) {
+        // Who held it, for a test that finds a file moved aside where none should be.
+        std::string holders;
+        for (const pid_t holder : holdersOf(from)) holders += " " + std::to_string(holder);
+        std::fprintf(stderr, "test-share-fs: moving %s aside for process %d, held open by process%s\n", from,
+                     static_cast<int>(fuse_get_context()->pid), holders.c_str());
+    }
+    if (tooLong(to)) return -ENAMETOOLONG;
+    if (busy && heldOpen(to)) return -EBUSY;
+    return result(::renameat2(backing, relative(from), backing, relative(to), flags));
+}
+
+int hardLink(const char* from, const char* to) {
+    if (tooLong(to)) return -ENAMETOOLONG;
+    return result(::linkat(backing, relative(from), backing, relative(to), 0));
+}
+
+int changeMode(const char* path, mode_t mode, fuse_file_info* fi) {
+    if (fi) return result(::fchmod(static_cast<int>(fi->fh), mode));
+    return result(::fchmodat(backing, relative(path), mode, 0));
+}
+
+int changeOwner(const char* path, uid_t user, gid_t group, fuse_file_info* fi) {
+    if (fi) return result(::fchown(static_cast<int>(fi->fh), user, group));
+    return result(::fchownat(backing, relative(path), user, group, AT_SYMLINK_NOFOLLOW));
+}
+
+int truncateFile(const char* path, off_t size, fuse_file_info* fi) {
+    if (fi) return result(::ftruncate(static_cast<int>(fi->fh), size));
+    const int fd = ::openat(backing, relative(path), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -errno;
+    const int status = result(::ftruncate(fd, size));
+    ::close(fd);
+    return status;
+}
+
+int setTimes(const char* path, const struct timespec times[2], fuse_file_info* fi) {
+    if (fi) return result(::futimens(static_cast<int>(fi->fh), times));
+    return result(::utimensat(backing, relative(path), times, AT_SYMLINK_NOFOLLOW));
+}
+
+int openFile(const char* path, fuse_file_info* fi) {
+    const int fd = ::openat(backing, relative(path), (fi->flags & ~(O_CREAT | O_EXCL | O_NOCTTY)) | O_CLOEXEC);
+    if (fd < 0) return -errno;
+    fi->fh = static_cast<uint64_t>(fd);
+    noteOpen(fd);
+    return 0;
+}
+
+int createFile(const char* path, mode_t mode, fuse_file_info* fi) {
+    if (tooLong(path)) return -ENAMETOOLONG;
+    const int fd = ::openat(backing, relative(path), fi->flags | O_CREAT | O_CLOEXEC, mode);
+    if (fd < 0) return -errno;
+    giveToCaller(path);
+    fi->fh = static_cast<uint64_t>(fd);
+    noteOpen(fd);
+    return 0;
+}
+
+int readFile(const char*, char* bytes, size_t size, off_t offset, fuse_file_info* fi) {
+    const ssize_t got = ::pread(static_cast<int>(fi->fh), bytes, size, offset);
+    return got < 0 ? -errno : static_cast<int>(got);
+}
+
+int writeFile(const char*, const char* bytes, size_t size, off_t offset, fuse_file_info* fi) {
+    const ssize_t written = ::pwrite(static_cast<int>(fi->fh), bytes, size, offset);
+    return written < 0 ? -errno : static_cast<int>(written);
+}
+
+int fileSystemStatus(const char*, struct statvfs* info) {
+    if (::fstatvfs(backing, info) != 0) return -errno;
+    if (nameMax > 0) info->f_namemax = nameMax;
+    return 0;
+}
+
+int releaseFile(const char*, fuse_file_info* fi) {
+    const int fd = static_cast<int>(fi->fh);
+    noteClosed(fd);
+    ::close(fd);
+    return 0;
+}
+
+int syncFile(const char*, int dataOnly, fuse_file_info* fi) {
+    const int fd = static_cast<int>(fi->fh);
+    return result(dataOnly ? ::fdatasync(fd) : ::fsync(fd));
+}
+
+int openFolder(const char* path, fuse_file_info* fi) {
+    const int fd = ::openat(backing, relative(path), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -errno;
+    fi->fh = static_cast<uint64_t>(fd);
+    return 0;
+}
+
+// The whole listing at once (offsets of 0): libfuse hands it out in pieces.
+int readFolder(const char*, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info* fi, fuse_readdir_flags) {
+    const int fd = ::openat(static_cast<int>(fi->fh), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* folder = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!folder) {
+        const int error = errno;
+        if (fd >= 0) ::close(fd);
+        return -error;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        struct stat info {};
+        info.st_ino = entry->d_ino;
+        info.st_mode = static_cast<mode_t>(DTTOIF(entry->d_type));
+        if (fill(buffer, entry->d_name, &info, 0, static_cast<fuse_fill_dir_flags>(0)) != 0) break;
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(folder);
+    return -error;
+}
+
+int releaseFolder(const char*, fuse_file_info* fi) { return result(::close(static_cast<int>(fi->fh))); }
+
+int syncFolder(const char*, int, fuse_file_info* fi) { return result(::fsync(static_cast<int>(fi->fh))); }
+
+int usage(const char* program) {
+    std::fprintf(stderr,
+                 "usage: %s [--end-after-hide] [--end-at-rename K] [--busy] [--name-max N] BACKING-FOLDER MOUNT-POINT\n",
+                 program);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> paths;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const bool valued = argument == "--end-at-rename" || argument == "--name-max";
+        if (valued && i + 1 == argc) return usage(argv[0]);
+        if (argument == "--end-after-hide") endAfterHide = true;
+        else if (argument == "--busy") busy = true;
+        else if (argument == "--end-at-rename") endAtRename = std::atol(argv[++i]);
+        else if (argument == "--name-max") nameMax = static_cast<size_t>(std::atol(argv[++i]));
+        else if (argument.starts_with("--")) return usage(argv[0]);
+        else paths.push_back(argument);
+    }
+    if (paths.size() != 2) return usage(argv[0]);
+    backing = ::open(paths[0].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (backing < 0) {
+        std::fprintf(stderr, "%s: %s\n", paths[0].c_str(), std::strerror(errno));
+        return 1;
+    }
+
+    // The lock calls are left out, so that the kernel keeps each mount's locks itself.
+    fuse_operations operations {};
+    operations.getattr = getAttributes;
+    operations.readlink = readLink;
+    operations.mknod = makeNode;
+    operations.mkdir = makeFolder;
+    operations.unlink = removeFile;
+    operations.rmdir = removeFolder;
+    operations.symlink = makeLink;
+    operations.rename = renameEntry;
+    operations.link = hardLink;
+    operations.chmod = changeMode;
+    operations.chown = changeOwner;
+    operations.truncate = truncateFile;
+    operations.open = openFile;
+    operations.read = readFile;
+    operations.write = writeFile;
+    operations.statfs = fileSystemStatus;
+    operations.release = releaseFile;
+    operations.fsync = syncFile;
+    operations.opendir = openFolder;
+    operations.readdir = readFolder;
+    operations.releasedir = releaseFolder;
+    operations.fsyncdir = syncFolder;
+    operations.init = initialise;
+    operations.create = createFile;
+    operations.utimens = setTimes;
+
+    // Everyone may use the mount (the tests run commands as other users too), and the kernel
+    // checks permissions from the backing files' bits.
+    char program[] = "test-share-fs";
+    char option[] = "-o";
+    char options[] = "allow_other,default_permissions,fsname=share-fs,subtype=share-fs";
+    char* words[] = {program, option, options};
+    fuse_args args = FUSE_ARGS_INIT(3, words);
+    fuse* fileSystem = fuse_new(&args, &operations, sizeof operations, nullptr);
+    int status = 1;
+    if (fileSystem && fuse_set_signal_handlers(fuse_get_session(fileSystem)) == 0) {
+        if (fuse_mount(fileSystem, paths[1].c_str()) == 0) {
+            status = fuse_loop_mt(fileSystem, 0) == 0 ? 0 : 1;
+            fuse_unmount(fileSystem);
+        }
+        fuse_remove_signal_handlers(fuse_get_session(fileSystem));
+    }
+    if (fileSystem) fuse_destroy(fileSystem);
+    fuse_opt_free_args(&args);
+    ::close(backing);
+    return status;
+}
