@@ -12,6 +12,7 @@
 #include "platform/FileBatch.h"
 #include "support/TestInstall.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -27,6 +28,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kestrium {
@@ -335,8 +337,8 @@ private:
 
 // Two clients of one folder whose locks do not meet (two mounts of it), three processes on each,
 // each adding to one style twenty texts of its own: every addition reported done is there at the
-// end, every refused one is not, the style file is there throughout, and no command finds a file
-// of another's live change removed under it.
+// end, every refused one is not, the style file is never removed nor moved aside for its own
+// change, and no command finds a file of another's live change removed under it.
 TEST_F(ShareTest, TwoClientsWhoseLocksDoNotMeetLoseNoAdditionAndNeverTheStyleFile) {
     ShareMount one(Kind::ShareFs, backing(), mountPoint("one"));
     if (!one.unavailable().empty()) GTEST_SKIP() << "no share of the tests' own here: " << one.unavailable();
@@ -383,9 +385,40 @@ TEST_F(ShareTest, TwoClientsWhoseLocksDoNotMeetLoseNoAdditionAndNeverTheStyleFil
         }
     }
     for (const int child : children) EXPECT_EQ(test::waitForChild(child), 0);
-    EXPECT_EQ(watch.gone(), std::vector<std::string>{}) << "the style file went from its folder:\n"
-                                                        << one.said() << two.said();
+    // The style file is never removed, nor moved aside for a rename of a process that holds it
+    // open itself. A reader of the same mount that reads outside the lock may still hold it while
+    // a change renames over it, which the path layer carries out by moving it aside for that
+    // instant; it then comes back under its name at once, and nothing hidden is left.
+    const std::string said = one.said() + two.said();
+    size_t movedForOthers = 0;
+    std::istringstream moves(said);
+    for (std::string line; std::getline(moves, line);) {
+        const auto at = line.find(" aside for process ");
+        if (at == std::string::npos || !holds(line, "Standard.xml")) continue;
+        std::istringstream rest(line.substr(at + 19));
+        std::string renamer, word;
+        rest >> renamer >> word >> word >> word >> word;  // ", held open by process"
+        std::vector<std::string> holders;
+        for (std::string holder; rest >> holder;) holders.push_back(holder);
+        renamer.pop_back();  // its comma
+        EXPECT_TRUE(std::find(holders.begin(), holders.end(), renamer) == holders.end())
+            << "a change held its own style file open while it renamed over it:\n" << line;
+        ++movedForOthers;
+    }
+    const auto gone = watch.gone();
+    for (const std::string& went : gone) EXPECT_TRUE(went.starts_with("moved to .fuse_hidden")) << went << "\n" << said;
+    EXPECT_EQ(gone.size(), movedForOthers) << said;
     ASSERT_TRUE(stdfs::exists(backingStyleFolder() + "/Standard.xml"));
+    // A file moved aside goes once its last holder has closed it, which the kernel tells the file
+    // system a moment after the holder ended.
+    const auto hidden = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : stdfs::directory_iterator(backingStyleFolder()))
+            if (entry.path().filename().string().starts_with(".fuse_hidden")) names.push_back(entry.path().filename());
+        return names;
+    };
+    for (int wait = 0; wait < 200 && !hidden().empty(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(hidden(), std::vector<std::string>{});
     // What a refused command said of a file that went under it.
     std::string lost;
     const std::string style = readBytes(backingStyleFolder() + "/Standard.xml");
