@@ -394,7 +394,7 @@ TEST_F(ShareTest, TwoClientsWhoseLocksDoNotMeetLoseNoAdditionAndNeverTheStyleFil
     std::istringstream moves(said);
     for (std::string line; std::getline(moves, line);) {
         const auto at = line.find(" aside for process ");
-        if (at == std::string::npos || !holds(line, "Standard.xml")) continue;
+        if (at == std::string::npos || !holds(line, "/Standard.xml aside")) continue;
         std::istringstream rest(line.substr(at + 19));
         std::string renamer, word;
         rest >> renamer >> word >> word >> word >> word;  // ", held open by process"
