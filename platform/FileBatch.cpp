@@ -435,7 +435,7 @@ void putInPlace(const Folders& at, const Plan& plan, std::vector<Staged>& staged
         const std::string stagedName = BatchJournal::stagedName(plan.id, i);
         auto& old = staged[i].old;
         const auto now = old ? at.folder.entry(name) : std::nullopt;
-        // Judged while the old file is held, which is let go before its name is replaced.
+        // Judged by what it holds: the old file was let go when the batch was planned.
         const bool stands = now && old->standsAt(at.folder, name, *now);
         old.reset();
         const int first = askedFirst(Step::Rename, path);
@@ -756,6 +756,18 @@ void FileBatch::commit() {
         for (Planned& remove : removes) plan.removes.push_back({remove.name, remove.held.sum(folder.pathOf(remove.name))});
     } else {
         for (Planned& remove : removes) plan.removes.push_back({remove.name, {}});
+    }
+    // Every old file is let go once what it holds is known, long before its name is replaced: a
+    // share's path layer learns of a close only a moment after it, and moves aside a file it still
+    // believes open when a rename replaces it. From here on each is judged by what it holds.
+    for (size_t i = 0; i < staged.size(); ++i) {
+        if (!staged[i].old) continue;
+        (void)staged[i].old->sum(folder.pathOf(plan.puts[i].name));
+        staged[i].old->close();
+    }
+    for (Planned& remove : removes) {
+        (void)remove.held.sum(folder.pathOf(remove.name));
+        remove.held.close();
     }
     // A batch never names what the folder's owner does not allow: its journal could never be
     // acted on.
