@@ -104,9 +104,16 @@ std::unique_ptr<ImportLog> ImportLog::open(const std::string& path, const Judge&
         }
         bits = info.st_mode & 07777;
     }
-    // The temporary is made beside the name (a dead process's are swept first) and then checked
-    // to lie in the folder opened above, so that a folder swapped for a link in between is seen.
-    log->fd_ = fs::createTemporaryBeside(path, log->temporary_);
+    // The temporary is made beside the name and then checked to lie in the folder opened above, so
+    // that a folder swapped for a link in between is seen. Those of imports that died go first,
+    // where this import holds the log's lock: a temporary is never removed for its age, and only
+    // the lock tells that its maker no longer writes it, on this machine or another.
+    try {
+        log->lock_.emplace(path, std::chrono::milliseconds(0));
+    } catch (const ComError&) {
+        // Another import writes this log now, or its folder takes no lock file: nothing is swept.
+    }
+    log->fd_ = fs::createTemporaryBeside(path, log->temporary_, log->lock_.has_value());
     if (log->fd_ < 0) {
         refused = fileErrorText(errno, path);
         return nullptr;
@@ -144,8 +151,7 @@ void ImportLog::writeLine(std::string_view line) {
 
 // The temporary was made for its owner alone, so that no one reads the log as it is written who
 // may not read it once it has its name: its bits come only now, the earlier log's, or those of a
-// file made under its own name. The rename comes before the close, while the temporary is still
-// locked, so that no sweep takes it for abandoned.
+// file made under its own name.
 void ImportLog::finish() {
     if (!writer_) raiseRuntime(RuntimeError::PathFileAccess, path_);
     try {

@@ -11,6 +11,8 @@
 // left behind is swept by the next log written under the same name.
 #pragma once
 
+#include "platform/FileLock.h"
+
 #include <sys/stat.h>
 
 #include <functional>
@@ -49,6 +51,9 @@ private:
     ImportLog() = default;
     void discard();
 
+    // The log's lock, where it could be had at once: it lets its holder remove what an import
+    // that died left beside the log, and keeps every other import from removing its temporary.
+    std::optional<FileLock> lock_;
     std::string path_;
     std::string name_;
     std::string temporary_;

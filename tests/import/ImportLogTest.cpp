@@ -5,10 +5,14 @@
 
 #include "import/ImportTestBase.h"
 #include "kestrium/StyleImport.h"
+#include "platform/FileLock.h"
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <thread>
 #include <functional>
 #include <optional>
 #include <set>
@@ -168,6 +172,41 @@ TEST_F(ImportLogTest, TheLogIsItsOwnersAloneUntilItHasItsNameAndItsBits) {
         struct stat finished {};
         ASSERT_EQ(::lstat(logPath.c_str(), &finished), 0);
         EXPECT_EQ(finished.st_mode & 07777, c.finished);
+    }
+}
+
+// A temporary that an import left beside the log goes with the next import that holds the log's
+// lock, whatever its age; while another import holds the lock (on this machine or another), no
+// temporary beside the log is taken for abandoned, however old.
+TEST_F(ImportLogTest, ATemporaryLeftBesideTheLogGoesOnlyUnderTheLogsLock) {
+    const std::string left = logPath + ".rad0A1B2.tmp";
+    for (const bool heldElsewhere : {true, false}) {
+        SCOPED_TRACE(heldElsewhere ? "the log's lock held by another import" : "the log's lock free");
+        writeBytes(left, "a log cut short\r\n");
+        // An hour old: its age never counts.
+        const auto old = stdfs::last_write_time(left) - std::chrono::hours(1);
+        stdfs::last_write_time(left, old);
+        std::promise<void> taken;
+        std::promise<void> done;
+        std::thread other;
+        if (heldElsewhere) {
+            other = std::thread([&, released = done.get_future()]() mutable {
+                const FileLock lock(logPath);
+                taken.set_value();
+                released.wait();
+            });
+            taken.get_future().wait();
+        }
+        StyleImport import(style, legacy + "/Std.opt", logPath);
+        ASSERT_TRUE(import.Import());
+        std::string name;
+        import.SaveStyle(name);
+        EXPECT_EQ(stdfs::exists(left), heldElsewhere);
+        EXPECT_TRUE(readBytes(logPath).ends_with("\r\n[Import completed]\r\n"));
+        if (heldElsewhere) {
+            done.set_value();
+            other.join();
+        }
     }
 }
 
