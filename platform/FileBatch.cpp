@@ -214,6 +214,21 @@ std::string closedStaging(const std::string& path, const struct stat& info, bool
     return namedStaging(path, info, whose + ", and it is closed to others, so whether a change of his waits in it cannot be told");
 }
 
+// Another user's staging folder that stands where it is (its owner may change the folder himself;
+// one of anyone else's has gone or been named before) serves this user's change only where he may
+// look into it and write in it; otherwise it is named before anything is prepared, with its owner
+// and the way on.
+void refuseUnusableStaging(const FolderHandle& folder) {
+    const auto info = othersStaging(folder);
+    if (!info) return;
+    const std::string path = folder.pathOf(kStaging);
+    if (closedToThisUser(folder.fd(), kStaging))
+        raiseRuntime(RuntimeError::PathFileAccess, closedStaging(path, *info, !folder.ownerMayChange(*info)));
+    if (::faccessat(folder.fd(), kStaging.c_str(), W_OK | X_OK, AT_EACCESS) != 0 && errno == EACCES)
+        raiseRuntime(RuntimeError::PathFileAccess,
+                     namedStaging(path, *info, "it belongs to " + FolderHandle::userName(info->st_uid) + ", and this user may not write in it"));
+}
+
 // The staging folder, made when missing with the style folder's permission bits (sticky included)
 // and group, and the folder's owner (where root makes it), so that whoever may change the style
 // folder may use it as well. `made` tells whether it was made now: its name is durable in the
@@ -227,6 +242,7 @@ FolderHandle openStaging(const FolderHandle& folder, const struct stat& folderIn
             if (attempt == 0 && removeIfEmpty(folder, kStaging)) continue;
             raiseRuntime(RuntimeError::PathFileAccess, namedStaging(folder.pathOf(kStaging), *info, belongsTo(*info)));
         }
+        refuseUnusableStaging(folder);
         if (auto staging = FolderHandle::inside(folder, kStaging)) return std::move(*staging);
         if (::mkdirat(folder.fd(), kStaging.c_str(), 0700) != 0 && errno != EEXIST)
             fs::raiseFileError(errno, folder.pathOf(kStaging));
@@ -779,6 +795,7 @@ void FileBatch::commit() {
     // The settling above emptied the staging folder of what earlier batches left.
     bool madeStaging = false;
     if (!staging_) staging_.emplace(openStaging(folder, folderInfo(), madeStaging));
+    else refuseUnusableStaging(folder);
     const FolderHandle& staging = *staging_;
 
     // 1. Every new content, written and synced in the staging folder.

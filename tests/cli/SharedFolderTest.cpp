@@ -233,7 +233,7 @@ protected:
     test::TestInstall install;
 };
 
-enum class Command { Get, Set, Export, Copy };
+enum class Command { Get, Set, Export, Copy, ProjectCopy };
 
 std::vector<std::string> argumentsOf(Command command) {
     switch (command) {
@@ -241,6 +241,7 @@ std::vector<std::string> argumentsOf(Command command) {
     case Command::Set: return {"set", kStyle, "ExportBehaviour", "ALWAYS EXPORT"};
     case Command::Export: return {"export", kStyle, "--always"};
     case Command::Copy: return {"styles", "copy", kStyle, kCopyName};
+    case Command::ProjectCopy: return {"projects", "copy", "Plant", "Refinery", kCopyName};
     }
     return {};
 }
@@ -424,6 +425,51 @@ TEST_F(SharedFolderTest, AnotherUsersClosedStagingFolderIsNamedAsWhatItIs) {
             EXPECT_EQ(tree(), before);
             EXPECT_TRUE(there && left.st_uid == kPlanter) << "his staging folder stays";
             EXPECT_EQ(c.empty, !stdfs::exists(staged()));
+        }
+    }
+}
+
+// A staging folder of a group member's, in a group folder where he may change everything himself,
+// that the owner may not use: closed to others (empty or not), or open to look into but not to
+// write. It is the member's and stays; every change of the owner's that prepares its work in it (a
+// save and an export in the style folder's, a copy of a style in the project folder's, a copy of a
+// project in the directory folder's) is refused naming it, its owner and the way on, and changes
+// nothing.
+TEST_F(SharedFolderTest, AGroupMembersStagingFolderTheOwnerMayNotUseIsNamedByEveryChange) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting a folder as one user and running commands as another takes root";
+    const std::string closed = "it belongs to nobody, and it is closed to others, so whether a change of his waits in it cannot be told";
+    const std::string readOnly = "it belongs to nobody, and this user may not write in it";
+    struct Case {
+        mode_t mode;
+        bool empty;
+        const std::string& why;
+    };
+    const Case cases[] = {{0700, true, closed}, {0700, false, closed}, {0755, false, readOnly}};
+    for (const Case& c : cases) {
+        for (const Command command : {Command::Set, Command::Export, Command::Copy, Command::ProjectCopy}) {
+            const std::vector<std::string> arguments = argumentsOf(command);
+            const std::string at = command == Command::ProjectCopy ? iso() + "/.kestrium"
+                                   : command == Command::Copy      ? project() + "/.kestrium"
+                                                                   : staging();
+            SCOPED_TRACE(std::string(c.empty ? "an empty" : "a") + (c.mode == 0700 ? " closed" : " read-only") +
+                         " staging folder of his at " + at + ", then " + arguments.front() + " " + arguments[1]);
+            layOut(kGroup);
+            own(iso(), kVictim, kGroup.group, kGroup.mode);
+            stdfs::remove_all(at);
+            stdfs::create_directories(at);
+            if (!c.empty) {
+                writeBytes(at + "/abcdefgh.0", kPlantedBytes);
+                own(at + "/abcdefgh.0", kPlanter, kPlanterGroup, 0644);
+            }
+            own(at, kPlanter, kPlanterGroup, c.mode);
+            const auto before = tree();
+            const auto run = runAsVictim(arguments, kGroup);
+            const std::string said = run.out + run.err;
+            EXPECT_EQ(run.status, 1) << said;
+            EXPECT_NE(said.find(at + " (" + c.why + "; nothing was changed."), std::string::npos) << said;
+            EXPECT_NE(said.find("once nothing of nobody's is left in it, remove it"), std::string::npos) << said;
+            EXPECT_EQ(said.find("Permission denied"), std::string::npos) << said;
+            EXPECT_EQ(tree(), before);
         }
     }
 }
