@@ -108,12 +108,7 @@ std::unique_ptr<ImportLog> ImportLog::open(const std::string& path, const Judge&
     // that a folder swapped for a link in between is seen. Those of imports that died go first,
     // where this import holds the log's lock: a temporary is never removed for its age, and only
     // the lock tells that its maker no longer writes it, on this machine or another.
-    try {
-        log->lock_.emplace(path, std::chrono::milliseconds(0));
-    } catch (const ComError&) {
-        // Another import writes this log now, or its folder takes no lock file: nothing is swept.
-    }
-    log->fd_ = fs::createTemporaryBeside(path, log->temporary_, log->lock_.has_value());
+    log->fd_ = fs::createTemporaryBeside(path, log->temporary_, FileLock::takeIfFree(log->lock_, path));
     if (log->fd_ < 0) {
         refused = fileErrorText(errno, path);
         return nullptr;

@@ -453,7 +453,6 @@ void putInPlace(const Folders& at, const Plan& plan, std::vector<Staged>& staged
         const auto now = old ? at.folder.entry(name) : std::nullopt;
         // Judged by what it holds: the old file was let go when the batch was planned.
         const bool stands = now && old->standsAt(at.folder, name, *now);
-        old.reset();
         const int first = askedFirst(Step::Rename, path);
         bool placed = false;
         if (!now)
@@ -464,7 +463,6 @@ void putInPlace(const Folders& at, const Plan& plan, std::vector<Staged>& staged
     }
     for (Planned& remove : removes) {
         if (!remove.held.standsAt(at.folder, remove.name)) continue;
-        remove.held.close();
         at.folder.remove(remove.name, faultOf(Step::Remove, at.folder.pathOf(remove.name)));
     }
 }
@@ -764,25 +762,20 @@ void FileBatch::commit() {
         return;
     }
 
-    // What the journal says of each old file: read now, before anything is made.
+    // What each old file holds, read now, before anything is made: the journal says it, and every
+    // later judgement of the file rests on it. The file is let go at once, long before its name is
+    // replaced: a share's path layer learns of a close only a moment after it, and moves aside a
+    // file it still believes open when a rename replaces it.
     const bool journaled = plan.puts.size() + removes.size() > 1;
-    if (journaled) {
-        for (size_t i = 0; i < staged.size(); ++i)
-            if (staged[i].old) plan.puts[i].old = staged[i].old->sum(folder.pathOf(plan.puts[i].name));
-        for (Planned& remove : removes) plan.removes.push_back({remove.name, remove.held.sum(folder.pathOf(remove.name))});
-    } else {
-        for (Planned& remove : removes) plan.removes.push_back({remove.name, {}});
-    }
-    // Every old file is let go once what it holds is known, long before its name is replaced: a
-    // share's path layer learns of a close only a moment after it, and moves aside a file it still
-    // believes open when a rename replaces it. From here on each is judged by what it holds.
     for (size_t i = 0; i < staged.size(); ++i) {
         if (!staged[i].old) continue;
-        (void)staged[i].old->sum(folder.pathOf(plan.puts[i].name));
+        const ContentSum& old = staged[i].old->sum(folder.pathOf(plan.puts[i].name));
+        if (journaled) plan.puts[i].old = old;
         staged[i].old->close();
     }
     for (Planned& remove : removes) {
-        (void)remove.held.sum(folder.pathOf(remove.name));
+        const ContentSum& old = remove.held.sum(folder.pathOf(remove.name));
+        plan.removes.push_back({remove.name, journaled ? old : ContentSum()});
         remove.held.close();
     }
     // A batch never names what the folder's owner does not allow: its journal could never be

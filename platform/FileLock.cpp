@@ -292,6 +292,15 @@ bool isLockedByAnother(int fd) {
 
 std::string FileLock::lockFilePath(std::string_view guardedFile) { return std::string(guardedFile) + ".lock"; }
 
+bool FileLock::takeIfFree(std::optional<FileLock>& lock, std::string_view guardedFile) {
+    try {
+        lock.emplace(guardedFile, std::chrono::milliseconds(0));
+    } catch (const ComError&) {
+        lock.reset();
+    }
+    return lock.has_value();
+}
+
 void FileLock::setFaultHook(FaultHook hook) { faultHook = std::move(hook); }
 
 namespace {

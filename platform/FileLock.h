@@ -48,6 +48,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -75,6 +76,9 @@ public:
 
     // The lock file that guards `guardedFile`.
     static std::string lockFilePath(std::string_view guardedFile);
+    // Takes the lock of `guardedFile` into `lock` where it can be had without waiting; false, and
+    // `lock` left empty, where another holds it or no lock file can be made there.
+    static bool takeIfFree(std::optional<FileLock>& lock, std::string_view guardedFile);
 
     // For tests: the steps of taking a lock and of releasing it, at each of which a test may make
     // it fail or end the process. Create: the lock file is made; Bits: the file just made gets the

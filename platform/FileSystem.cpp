@@ -147,14 +147,10 @@ void removeAbandonedTemporaries(const std::string& target) {
 // goes on without, as it did before such locks.
 void replaceAtomically(const std::string& target, std::string_view bytes, std::optional<mode_t> mode,
                        Sync sync = Sync::Durable) {
+    // Where no lock file can be made, the save itself then says why it fails.
     std::optional<FileLock> lock;
-    try {
-        lock.emplace(target, std::chrono::milliseconds(0));
-    } catch (const ComError&) {
-        // Held by another, or no lock file can be made here (the save then says why it fails).
-    }
     AtomicFile file(target, sync, mode ? AtomicFile::Bits::Given : AtomicFile::Bits::FromOld, mode.value_or(0),
-                    lock.has_value());
+                    FileLock::takeIfFree(lock, target));
     file.write(bytes);
     file.commit();
 }
