@@ -118,7 +118,14 @@ private:
     void unmount() {
         if (!mounted_) return;
         mounted_ = false;
-        if (runProgram({"umount", mountPoint_}, output_) != 0) runProgram({"umount", "--lazy", mountPoint_}, output_);
+        // A process that just ended may hold a file there for a moment more (busy): the unmount is
+        // tried again for a while before it is done lazily, which would let a mount from another
+        // loop device see the image before the old mount wrote it out.
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            if (runProgram({"umount", mountPoint_}, output_) == 0) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        runProgram({"umount", "--lazy", mountPoint_}, output_);
     }
 
     Kind kind_;
