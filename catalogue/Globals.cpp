@@ -4,7 +4,7 @@
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
-#include "platform/FileBatch.h"
+#include "platform/files/FileBatch.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>

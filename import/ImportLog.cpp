@@ -2,7 +2,7 @@
 
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
-#include "platform/FileWriting.h"
+#include "platform/files/FileWriting.h"
 #include "platform/TextFile.h"
 
 #include <fcntl.h>

@@ -11,7 +11,7 @@
 // left behind is swept by the next log written under the same name.
 #pragma once
 
-#include "platform/FileLock.h"
+#include "platform/files/FileLock.h"
 
 #include <sys/stat.h>
 

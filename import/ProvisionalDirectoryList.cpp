@@ -6,7 +6,7 @@
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/FolderUse.h"
 #include "kestrium/platform/Xml.h"
-#include "platform/FileLock.h"
+#include "platform/files/FileLock.h"
 
 namespace kestrium {
 

@@ -19,8 +19,8 @@
 #include "kestrium/platform/Environment.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
-#include "platform/OpenedFile.h"
-#include "platform/AtomicFile.h"
+#include "platform/files/OpenedFile.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/TextFile.h"
 
 #include <fcntl.h>

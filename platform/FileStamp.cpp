@@ -3,6 +3,7 @@
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
 #include "platform/FileReading.h"
+#include "platform/files/FileWriting.h"
 
 #include <algorithm>
 #include <cstring>

@@ -11,13 +11,13 @@
 #include "kestrium/platform/FileSystem.h"
 
 #include "kestrium/platform/ComError.h"
-#include "platform/AtomicFile.h"
-#include "platform/FileBatch.h"
-#include "platform/FileLock.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileBatch.h"
+#include "platform/files/FileLock.h"
 #include "platform/FileReading.h"
-#include "platform/FileWriting.h"
-#include "platform/FolderHandle.h"
-#include "platform/FolderListingCache.h"
+#include "platform/files/FileWriting.h"
+#include "platform/files/FolderHandle.h"
+#include "platform/files/FolderListingCache.h"
 #include "kestrium/platform/Text.h"
 
 #include <algorithm>

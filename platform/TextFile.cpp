@@ -10,9 +10,9 @@
 #include "platform/TextFile.h"
 
 #include "kestrium/platform/ComError.h"
-#include "platform/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/FileReading.h"
-#include "platform/FileWriting.h"
+#include "platform/files/FileWriting.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 

@@ -5,7 +5,7 @@
 #include "kestrium/Check.h"
 #include "kestrium/IsometricDir.h"
 #include "kestrium/Projects.h"
-#include "platform/FileLock.h"
+#include "platform/files/FileLock.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "platform/TextFile.h"

@@ -1,6 +1,6 @@
 #include "repository/NameRoom.h"
 
-#include "platform/FileLock.h"
+#include "platform/files/FileLock.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 

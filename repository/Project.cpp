@@ -8,7 +8,7 @@
 #include "kestrium/Projects.h"
 #include "kestrium/Styles.h"
 #include "kestrium/platform/Environment.h"
-#include "platform/FileLock.h"
+#include "platform/files/FileLock.h"
 #include "repository/CSHA256.h"
 #include "repository/NameRoom.h"
 #include "kestrium/platform/FileSystem.h"

@@ -17,9 +17,9 @@
 #include "kestrium/Supplementary.h"
 #include "kestrium/VORTANFile.h"
 #include "kestrium/platform/FileSystem.h"
-#include "platform/FileWriting.h"
+#include "platform/files/FileWriting.h"
 #include "kestrium/platform/Text.h"
-#include "platform/FileBatch.h"
+#include "platform/files/FileBatch.h"
 #include "platform/TextFile.h"
 #include "repository/StyleData.h"
 

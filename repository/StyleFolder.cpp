@@ -4,10 +4,10 @@
 #include "kestrium/catalogue/Messages.h"
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
-#include "platform/ContentSum.h"
-#include "platform/FileLock.h"
-#include "platform/FileWriting.h"
-#include "platform/OpenedFile.h"
+#include "platform/files/ContentSum.h"
+#include "platform/files/FileLock.h"
+#include "platform/files/FileWriting.h"
+#include "platform/files/OpenedFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -9,8 +9,8 @@
 #pragma once
 
 #include "kestrium/Style.h"
-#include "platform/BatchJournal.h"
-#include "platform/FileBatch.h"
+#include "platform/files/BatchJournal.h"
+#include "platform/files/FileBatch.h"
 
 #include <string>
 #include <string_view>

@@ -14,6 +14,7 @@ cd "$root"
 # Lowest layer first. Folders on one line form one layer: they may include one another, but
 # not round a loop.
 layers=(
+    "platform/files"
     "platform"
     "catalogue"
     "settings"
@@ -26,6 +27,11 @@ declare -A rank
 for i in "${!layers[@]}"; do
     for folder in ${layers[$i]}; do rank[$folder]=$i; done
 done
+
+# The runtime's own vocabulary, which every layer speaks, the storage machinery below the rest of
+# the platform included: its error type, text and path words and the environment's settings. Their
+# headers declare, and their sources define, nothing that reaches back into a layer above.
+declare -A vocabulary=([ComError]=1 [Text]=1 [FileSystem]=1 [Environment]=1 [Export]=1)
 
 # A public header belongs to the folder of its lower-layer subfolder, else to the folder whose
 # source file has its name; a header with no source file of its own is listed here.
@@ -91,6 +97,7 @@ folder_of() {
         failures+=("$path: a public header outside include/kestrium/")
         folder="?"
         ;;
+    platform/files/*) folder="platform/files" ;;
     *)
         local first="${path%%/*}"
         [ -n "${rank[$first]:-}" ] && folder="$first"
@@ -125,7 +132,10 @@ edges=()
 files=()
 sources=(-name '*.h' -o -name '*.hh' -o -name '*.hpp' -o -name '*.inl' -o -name '*.ipp' -o -name '*.cpp' -o -name '*.cc' -o -name '*.cxx')
 for f in "${!rank[@]}"; do
-    [ -d "$f" ] && while IFS= read -r file; do files+=("$file"); done < <(find "$f" -type f \( "${sources[@]}" \))
+    # A folder lying inside another (platform/files in platform) is listed once, as its own.
+    pruned=()
+    [ "$f" = platform ] && pruned=(-path platform/files -prune -o)
+    [ -d "$f" ] && while IFS= read -r file; do files+=("$file"); done < <(find "$f" "${pruned[@]}" -type f \( "${sources[@]}" \) -print)
 done
 [ -d include ] && while IFS= read -r file; do files+=("$file"); done < <(find include -type f \( "${sources[@]}" \))
 
@@ -180,6 +190,9 @@ while IFS=$'\t' read -r file form included; do
     fi
     folder_of "$target"
     to="$folder"
+    vocabularyName="${target##*/}"
+    vocabularyName="${vocabularyName%.h}"
+    [[ "$target" == include/* && -n "${vocabulary[$vocabularyName]:-}" ]] && continue
     if [ -z "$to" ] && [[ "$target" != include/* ]]; then
         failures+=("$file includes $included: a file outside the library's folders")
         continue

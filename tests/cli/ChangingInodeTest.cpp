@@ -9,7 +9,7 @@
 #include "cli/ChangingInodeMount.h"
 #include "cli/HostRunner.h"
 #include "cli/MountedImage.h"
-#include "platform/FileBatch.h"
+#include "platform/files/FileBatch.h"
 #include "support/TestInstall.h"
 
 #include <fcntl.h>

@@ -2,8 +2,8 @@
 // against a whole installation in a temporary folder with one isometric directory.
 #include "cli/HostRunner.h"
 #include "repository/StyleFixture.h"
-#include "platform/AtomicFile.h"
-#include "platform/FileBatch.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileBatch.h"
 #include "kestrium/platform/Text.h"
 #include "support/TestInstall.h"
 

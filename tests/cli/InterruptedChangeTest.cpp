@@ -12,8 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/BatchJournal.h"
-#include "platform/FileBatch.h"
+#include "platform/files/BatchJournal.h"
+#include "platform/files/FileBatch.h"
 
 #include <chrono>
 #include <filesystem>

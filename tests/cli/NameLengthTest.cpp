@@ -8,7 +8,7 @@
 #include "cli/ChangingCommandsFixture.h"
 #include "cli/ChangingInodeMount.h"
 #include "cli/HostRunner.h"
-#include "platform/FileBatch.h"
+#include "platform/files/FileBatch.h"
 #include "support/TestInstall.h"
 
 #include <unistd.h>

@@ -9,7 +9,7 @@
 #include "cli/ChangingCommandsFixture.h"
 #include "cli/HostRunner.h"
 #include "cli/ShareMount.h"
-#include "platform/FileBatch.h"
+#include "platform/files/FileBatch.h"
 #include "support/TestInstall.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // changes: reading commands read and warn, changing commands refuse. A copy never deletes what
 // stands under its new name, whatever a file there says.
 #include "cli/HostRunner.h"
-#include "platform/BatchJournal.h"
+#include "platform/files/BatchJournal.h"
 #include "repository/StyleFixture.h"
 #include "support/TestInstall.h"
 

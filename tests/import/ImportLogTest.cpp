@@ -5,7 +5,7 @@
 
 #include "import/ImportTestBase.h"
 #include "kestrium/StyleImport.h"
-#include "platform/FileLock.h"
+#include "platform/files/FileLock.h"
 
 #include <sys/stat.h>
 

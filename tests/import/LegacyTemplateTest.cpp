@@ -17,7 +17,7 @@
 #include "kestrium/StyleImport.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/Supplementary.h"
-#include "platform/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -2,7 +2,7 @@
 // into few writes, the bytes arrive exactly as given, and a write that fails, whether it comes
 // while pieces are handed over or when the last of them goes out at the end, leaves the old file
 // whole with no temporary file beside it.
-#include "platform/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 
 #include "support/TestSupport.h"
 

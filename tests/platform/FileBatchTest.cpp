@@ -4,8 +4,8 @@
 // exactly as it was, with nothing of its own behind, and so does a batch that is never committed;
 // one that fails after its commit is finished by the next recovery. A batch killed at any step is
 // recovered to the whole old or the whole new state, whatever the file system lacks.
-#include "platform/ContentSum.h"
-#include "platform/FileBatch.h"
+#include "platform/files/ContentSum.h"
+#include "platform/files/FileBatch.h"
 
 #include "support/TestSupport.h"
 

@@ -1,12 +1,12 @@
-#include "platform/FileLock.h"
+#include "platform/files/FileLock.h"
 
 #include "kestrium/platform/FileSystem.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/AtomicFile.h"
-#include "platform/LockHolder.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/LockHolder.h"
 
 #include <algorithm>
 #include <cerrno>

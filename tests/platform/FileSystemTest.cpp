@@ -1,8 +1,9 @@
 #include "kestrium/platform/FileSystem.h"
 
 #include "kestrium/platform/ComError.h"
-#include "platform/FileLock.h"
+#include "platform/files/FileLock.h"
 #include "platform/FileReading.h"
+#include "platform/files/FileWriting.h"
 
 #include "support/TestSupport.h"
 

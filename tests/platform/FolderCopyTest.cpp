@@ -1,7 +1,7 @@
-#include "platform/FolderCopy.h"
+#include "platform/files/FolderCopy.h"
 
 #include "kestrium/platform/ComError.h"
-#include "platform/FileBatch.h"
+#include "platform/files/FileBatch.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

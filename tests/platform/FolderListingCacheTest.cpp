@@ -1,4 +1,4 @@
-#include "platform/FolderListingCache.h"
+#include "platform/files/FolderListingCache.h"
 
 #include "support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 // A file opened beneath a folder follows no link in any level and never leaves the folder, by
 // openat2 and by the walk that stands in for it alike; what it is, is read from the descriptor.
-#include "platform/OpenedFile.h"
+#include "platform/files/OpenedFile.h"
 
 #include "support/TestSupport.h"
 

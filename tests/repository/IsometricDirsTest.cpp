@@ -6,7 +6,7 @@
 #include "kestrium/Projects.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Xml.h"
-#include "platform/FileLock.h"
+#include "platform/files/FileLock.h"
 #include "repository/RepositoryFixture.h"
 #include "support/TestInstall.h"
 

@@ -4,7 +4,7 @@
 #include "kestrium/Style.h"
 
 #include "catalogue/Globals.h"
-#include "platform/FileBatch.h"
+#include "platform/files/FileBatch.h"
 #include "kestrium/DataFiles.h"
 #include "kestrium/Supplementary.h"
 #include "repository/StyleExportFixture.h"

@@ -4,7 +4,7 @@
 
 #include "kestrium/Project.h"
 #include "kestrium/Style.h"
-#include "platform/BatchJournal.h"
+#include "platform/files/BatchJournal.h"
 #include "repository/StyleFixture.h"
 
 #include <sys/stat.h>

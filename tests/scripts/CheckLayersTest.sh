@@ -69,9 +69,15 @@ expect() {
     fi
 }
 
-expect clean 0 "Layer order: platform < catalogue < settings" \
+expect clean 0 "Layer order: platform/files < platform < catalogue < settings" \
     "catalogue/Check.cpp:platform/Text.h" "settings/SettingsObject.cpp:catalogue/Check.h" \
-    "drawing/Controls.cpp:frame/Frame.h" "cli/Main.cpp:kestrium/platform/Text.h" "platform/Text.cpp:"
+    "drawing/Controls.cpp:frame/Frame.h" "cli/Main.cpp:kestrium/platform/Text.h" "platform/Text.cpp:" \
+    "platform/Xml.cpp:platform/files/FileBatch.h" "platform/files/FileBatch.cpp:kestrium/platform/ComError.h" \
+    "platform/ComError.cpp:"
+# The storage machinery lies below the rest of the platform, which it reaches only through the
+# runtime's vocabulary headers.
+expect storage-upward 1 "platform/files/FileBatch.cpp includes platform/Xml.h: platform/files includes platform, a higher layer" \
+    "platform/files/FileBatch.cpp:platform/Xml.h" "platform/Xml.cpp:"
 expect upward 1 "platform/Text.cpp includes catalogue/Globals.h: platform includes catalogue, a higher layer" \
     "platform/Text.cpp:catalogue/Globals.h" "catalogue/Globals.cpp:"
 expect upward-through-public-header 1 "settings/FileEntry.cpp includes kestrium/Style.h: settings includes repository" \

@@ -1,8 +1,8 @@
 #include "support/TestSupport.h"
 
 #include "kestrium/Check.h"
-#include "platform/ContentSum.h"
-#include "platform/FileBatch.h"
+#include "platform/files/ContentSum.h"
+#include "platform/files/FileBatch.h"
 #include "platform/Locale.h"
 
 #include <sqlite3.h>

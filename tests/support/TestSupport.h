@@ -4,7 +4,7 @@
 
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/Xml.h"
-#include "platform/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/TextFile.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/OpenedFile.h"
+#include "platform/files/OpenedFile.h"
 
 #include "kestrium/platform/Text.h"
 

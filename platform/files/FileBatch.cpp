@@ -1,10 +1,10 @@
-#include "platform/FileBatch.h"
+#include "platform/files/FileBatch.h"
 
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
-#include "platform/FileWriting.h"
-#include "platform/FolderHandle.h"
+#include "platform/files/FileWriting.h"
+#include "platform/files/FolderHandle.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

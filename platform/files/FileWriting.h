@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,12 @@ bool writeAll(int fd, std::string_view bytes);
 int createTemporaryBeside(const std::string& target, std::string& temporary, bool underLock = false);
 // Removes the temporaries of `target` that no POSIX lock holds; only under the target's lock.
 void removeUnheldTemporaries(const std::string& target);
+// Hands `each` what `from` holds, from its start, a piece at a time in a buffer fit for the file
+// (its size, at most 1 MiB), so that memory stays small whatever the file's size; `each` answers 0
+// to go on, or an errno to stop with.
+// 0 once the whole file went, or the errno that stopped the reading.
+int readPieces(int from, const std::function<int(std::string_view piece)>& each);
+
 // Whether `name` is of the form of a save's temporary ("<target>.radXXXXX.tmp"), whatever its target.
 bool isSaveTemporaryName(std::string_view name);
 // Makes a rename or link in the target's folder durable; a failure here is not reported.

@@ -1,10 +1,10 @@
-#include "platform/FileLock.h"
+#include "platform/files/FileLock.h"
 
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/Environment.h"
 #include "kestrium/platform/FileSystem.h"
-#include "platform/FolderHandle.h"
-#include "platform/LockHolder.h"
+#include "platform/files/FolderHandle.h"
+#include "platform/files/LockHolder.h"
 
 #include <algorithm>
 #include <atomic>

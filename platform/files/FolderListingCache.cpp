@@ -1,6 +1,6 @@
-#include "platform/FolderListingCache.h"
+#include "platform/files/FolderListingCache.h"
 
-#include "platform/FolderHandle.h"
+#include "platform/files/FolderHandle.h"
 
 #include "kestrium/platform/Text.h"
 

@@ -1,4 +1,4 @@
-#include "platform/BatchJournal.h"
+#include "platform/files/BatchJournal.h"
 
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
@@ -17,7 +17,7 @@
 namespace kestrium {
 namespace {
 
-constexpr std::string_view kHeader = "kestrium batch journal 4";
+constexpr std::string_view kJournalHeading = "kestrium batch journal 4";
 // Earlier versions knew files by device and inode numbers; their journals are told, never acted on.
 constexpr std::string_view kEarlierHeaders[] = {"kestrium batch journal 2", "kestrium batch journal 3"};
 constexpr std::string_view kDigits = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -151,7 +151,7 @@ std::optional<std::string_view> BatchJournal::stagedId(std::string_view name) {
 
 std::string BatchJournal::text(const Plan& plan) {
     std::string text;
-    text.append(kHeader).append("\nid ").append(plan.id).append("\n");
+    text.append(kJournalHeading).append("\nid ").append(plan.id).append("\n");
     for (size_t i = 0; i < plan.puts.size(); ++i) {
         const Put& put = plan.puts[i];
         text.append("put ").append(std::to_string(i)).append(" ").append(modeText(put.mode)).append(" ");
@@ -178,7 +178,7 @@ BatchJournal::Reading BatchJournal::parse(std::string_view bytes, const BatchNam
     if (bytes.empty() || bytes.back() != '\n' || end == std::string_view::npos || (end > 0 && bytes[end - 1] != '\n') ||
         bytes.substr(end + 4) != checksum(bytes.substr(0, end)) + "\n") {
         Reading torn = withState(State::Torn);
-        const std::string heading = std::string(kHeader) + "\nid ";
+        const std::string heading = std::string(kJournalHeading) + "\nid ";
         if (bytes.starts_with(heading) && bytes.size() > heading.size() + kIdLength &&
             bytes[heading.size() + kIdLength] == '\n' && isId(bytes.substr(heading.size(), kIdLength)))
             torn.id = std::string(bytes.substr(heading.size(), kIdLength));
@@ -197,7 +197,7 @@ BatchJournal::Reading BatchJournal::parse(std::string_view bytes, const BatchNam
     };
     for (std::string_view line : lines)
         if (text::holdsControlCharacter(line)) return unusable("a line of it holds a control character");
-    if (lines.empty() || lines[0] != kHeader) return unusable("it does not begin with the heading of a journal of this program");
+    if (lines.empty() || lines[0] != kJournalHeading) return unusable("it does not begin with the heading of a journal of this program");
     Reading reading;
     Plan& plan = reading.plan;
     if (lines.size() < 2 || !lines[1].starts_with("id ") || !isId(lines[1].substr(3)))

@@ -1,10 +1,10 @@
-#include "platform/FolderCopy.h"
+#include "platform/files/FolderCopy.h"
 
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
-#include "platform/BatchJournal.h"
-#include "platform/FileBatch.h"
-#include "platform/FileWriting.h"
+#include "platform/files/BatchJournal.h"
+#include "platform/files/FileBatch.h"
+#include "platform/files/FileWriting.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,8 +1,8 @@
-#include "platform/FolderHandle.h"
+#include "platform/files/FolderHandle.h"
 
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
-#include "platform/FileBatch.h"
+#include "platform/files/FileBatch.h"
 
 #include <grp.h>
 #include <pwd.h>

@@ -1,4 +1,4 @@
-#include "platform/LockHolder.h"
+#include "platform/files/LockHolder.h"
 
 #include <cerrno>
 #include <csignal>
@@ -11,7 +11,7 @@
 namespace kestrium {
 namespace {
 
-constexpr std::string_view kHeader = "kestrium lock holder\n";
+constexpr std::string_view kHolderHeading = "kestrium lock holder\n";
 constexpr std::string_view kReleased = "released";
 constexpr size_t kLongestShown = 80;
 
@@ -85,7 +85,7 @@ LockHolder LockHolder::current(uint64_t lock) {
 }
 
 std::string LockHolder::text(bool released) const {
-    std::string text(kHeader);
+    std::string text(kHolderHeading);
     text += "host " + host_ + "\nboot " + boot_ + "\npidns " + pidNamespace_ + "\npid " + std::to_string(pid_) +
             "\nstart " + start_ + "\nlock " + std::to_string(lock_) + "\n";
     if (released) text += std::string(kReleased) + "\n";
@@ -93,9 +93,9 @@ std::string LockHolder::text(bool released) const {
 }
 
 std::optional<LockHolder> LockHolder::parse(std::string_view text) {
-    if (text.substr(0, kHeader.size()) != kHeader || text.back() != '\n') return std::nullopt;
+    if (text.substr(0, kHolderHeading.size()) != kHolderHeading || text.back() != '\n') return std::nullopt;
     std::vector<std::string> lines;
-    std::istringstream rest{std::string(text.substr(kHeader.size()))};
+    std::istringstream rest{std::string(text.substr(kHolderHeading.size()))};
     for (std::string line; std::getline(rest, line);) lines.push_back(line);
     const char* const keys[] = {"host ", "boot ", "pidns ", "pid ", "start ", "lock "};
     if (lines.size() < 6 || lines.size() > 7 || (lines.size() == 7 && lines[6] != kReleased)) return std::nullopt;
@@ -119,7 +119,7 @@ std::optional<LockHolder> LockHolder::parse(std::string_view text) {
 
 bool LockHolder::mayBeUnfinished(std::string_view text) {
     if (parse(text)) return false;
-    return kHeader.substr(0, text.size()) == text || text.substr(0, kHeader.size()) == kHeader;
+    return kHolderHeading.substr(0, text.size()) == text || text.substr(0, kHolderHeading.size()) == kHolderHeading;
 }
 
 std::string LockHolder::shown(std::string_view text) {

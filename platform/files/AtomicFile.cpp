@@ -1,10 +1,9 @@
-#include "platform/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 
 #include "kestrium/platform/ComError.h"
-#include "platform/FileLock.h"
-#include "platform/FileReading.h"
-#include "platform/FileWriting.h"
-#include "platform/FolderHandle.h"
+#include "platform/files/FileLock.h"
+#include "platform/files/FileWriting.h"
+#include "platform/files/FolderHandle.h"
 
 #include <cerrno>
 #include <cstdio>

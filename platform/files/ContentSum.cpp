@@ -1,6 +1,6 @@
-#include "platform/ContentSum.h"
+#include "platform/files/ContentSum.h"
 
-#include "platform/FileReading.h"
+#include "platform/files/FileWriting.h"
 
 #include <sys/stat.h>
 

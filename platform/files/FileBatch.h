@@ -46,9 +46,9 @@
 // A batch destroyed without commit() changes nothing.
 #pragma once
 
-#include "platform/AtomicFile.h"
-#include "platform/BatchJournal.h"
-#include "platform/FolderHandle.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/BatchJournal.h"
+#include "platform/files/FolderHandle.h"
 
 #include <functional>
 #include <optional>

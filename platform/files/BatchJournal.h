@@ -25,8 +25,8 @@
 // system without numbers of its own changes.
 #pragma once
 
-#include "platform/ContentSum.h"
-#include "platform/FolderHandle.h"
+#include "platform/files/ContentSum.h"
+#include "platform/files/FolderHandle.h"
 
 #include <cstddef>
 #include <cstdint>

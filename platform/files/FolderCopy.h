@@ -17,7 +17,7 @@
 // that anyone moved there under such a name is left as it is.
 #pragma once
 
-#include "platform/FolderHandle.h"
+#include "platform/files/FolderHandle.h"
 
 #include <functional>
 #include <optional>

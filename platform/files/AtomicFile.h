@@ -10,7 +10,7 @@
 #pragma once
 
 #include "kestrium/platform/FileSystem.h"
-#include "platform/ContentSum.h"
+#include "platform/files/ContentSum.h"
 
 #include <fcntl.h>
 

@@ -1,0 +1,47 @@
+// An open file or folder descriptor, owned: closed when its owner goes, moved but never copied,
+// so that no path through the storage code can leak one or close one twice. Every descriptor the
+// storage layer opens is held by one of these.
+#pragma once
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <utility>
+
+namespace kestrium {
+
+class Descriptor {
+public:
+    Descriptor() = default;
+    // Takes `fd` (which may be -1, for none).
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) {
+            close();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    ~Descriptor() { close(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return fd_; }
+    bool isOpen() const { return fd_ >= 0; }
+    // Closes it now (a share is told of the close before its caller renames or removes the file);
+    // the errno of a close that failed, else 0. Nothing is held afterwards either way.
+    int close() {
+        if (fd_ < 0) return 0;
+        const int result = ::close(std::exchange(fd_, -1));
+        return result == 0 ? 0 : errno;
+    }
+    // Gives the descriptor up to the caller, who then closes it.
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace kestrium

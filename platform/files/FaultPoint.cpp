@@ -1,0 +1,31 @@
+#include "platform/files/FaultPoint.h"
+
+#include "kestrium/platform/FileSystem.h"
+
+#include <utility>
+
+namespace kestrium {
+namespace {
+thread_local FaultPoint::Hook hook;
+
+constexpr std::string_view kNames[] = {
+    "file create", "file write", "file sync", "file rename", "file bits",
+    "batch journal", "batch rename", "batch remove", "batch sync", "batch probe", "batch list", "batch folder", "batch copy",
+    "lock create", "lock bits", "lock lock", "lock remove", "lock write", "lock look", "lock break",
+    "read open", "read read", "read convert",
+    "openat2",
+};
+static_assert(std::size(kNames) == static_cast<size_t>(Step::Openat2) + 1);
+}  // namespace
+
+FaultPoint::Hook FaultPoint::setHook(Hook replacement) { return std::exchange(hook, std::move(replacement)); }
+
+int FaultPoint::at(Step step, const std::string& path) { return hook ? hook(step, path) : 0; }
+
+void FaultPoint::raiseAt(Step step, const std::string& path) {
+    if (const int error = at(step, path)) fs::raiseFileError(error, path);
+}
+
+std::string_view FaultPoint::name(Step step) { return kNames[static_cast<size_t>(step)]; }
+
+}  // namespace kestrium

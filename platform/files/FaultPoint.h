@@ -1,0 +1,47 @@
+// The steps of changing files at which a test may make the system call fail, or end the process,
+// to prove that a failure or a kill at any instant leaves every file whole. One hook per thread
+// sees every step; production code never installs one, and a step costs a test of an empty
+// function then.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace kestrium {
+
+enum class Step {
+    // A file written whole: made, each write of its gathered content, its sync, its rename, its
+    // permission bits (chmod).
+    FileCreate, FileWrite, FileSync, FileRename, FileBits,
+    // A batch and a copy: the journal written, a staged file renamed, a file removed, a folder
+    // synced, a probe of whether a folder may be written, a listing, a folder made, a file copied.
+    Journal, Rename, Remove, Sync, Probe, List, Folder, Copy,
+    // A lock file: made, given its bits, locked (POSIX), removed, its holder written, looked at,
+    // the break lock made.
+    LockCreate, LockBits, LockLock, LockRemove, LockWrite, LockLook, LockBreak,
+    // A text file read: opened, read, converted to UTF-8.
+    ReadOpen, ReadRead, ReadConvert,
+    // An openat2 call (EAGAIN as a busy kernel answers it).
+    Openat2,
+};
+
+class FaultPoint {
+public:
+    // Called before each step with the path it acts on; a nonzero result is the errno with which
+    // the step then fails, as the system call would have failed. The hook may throw or end the
+    // process instead.
+    using Hook = std::function<int(Step step, const std::string& path)>;
+    // Installs the calling thread's hook (an empty one removes it); gives the one it replaces, so
+    // that a hook may hand on the steps it leaves alone.
+    static Hook setHook(Hook hook);
+    // The errno the hook asks `step` to fail with; 0 for none.
+    static int at(Step step, const std::string& path);
+    // Raises the file error, with `path`, that the hook asks `step` to fail with.
+    static void raiseAt(Step step, const std::string& path);
+    // The step in words, "<kind> <step>" ("file rename", "batch journal", "lock look"), as a test
+    // records and names it.
+    static std::string_view name(Step step);
+};
+
+}  // namespace kestrium
