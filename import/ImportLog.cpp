@@ -72,71 +72,59 @@ std::unique_ptr<ImportLog> ImportLog::open(const std::string& path, const Judge&
     log->path_ = path;
     log->name_ = fs::fileName(path);
     const std::string folder = fs::parentFolder(path);
-    log->folder_ = ::open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (log->folder_ < 0) {
+    log->folder_ = Descriptor(::open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!log->folder_.isOpen()) {
         refused = fileErrorText(errno, path);
         return nullptr;
     }
     // What has the name now is judged on what this open found, never looked up again.
-    const int there = ::openat(log->folder_, log->name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    Descriptor there(::openat(log->folder_.get(), log->name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     const int openError = errno;
     struct stat info {};
     std::optional<mode_t> bits;
-    if (there < 0 && openError == ELOOP) {
+    if (!there.isOpen() && openError == ELOOP) {
         refused = "it is a link";
         return nullptr;
     }
-    if (there < 0 && openError != ENOENT) {
+    if (!there.isOpen() && openError != ENOENT) {
         // A link that O_NOFOLLOW refuses with another error, or a file that cannot be opened.
         struct stat named {};
-        refused = ::fstatat(log->folder_, log->name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(named.st_mode)
+        refused = ::fstatat(log->folder_.get(), log->name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(named.st_mode)
                       ? "it is a link"
                       : fileErrorText(openError, path);
         return nullptr;
     }
-    if (there >= 0) {
-        const bool known = ::fstat(there, &info) == 0;
-        std::string why = known ? judge(there, info) : fileErrorText(errno, path);
-        ::close(there);
+    if (there.isOpen()) {
+        const bool known = ::fstat(there.get(), &info) == 0;
+        std::string why = known ? judge(there.get(), info) : fileErrorText(errno, path);
+        there.close();
         if (!why.empty()) {
             refused = std::move(why);
             return nullptr;
         }
-        bits = info.st_mode & 07777;
+        bits = fs::bitsPassedOn(info, true);
     }
-    // The temporary is made beside the name and then checked to lie in the folder opened above, so
-    // that a folder swapped for a link in between is seen. Those of imports that died go first,
-    // where this import holds the log's lock: a temporary is never removed for its age, and only
-    // the lock tells that its maker no longer writes it, on this machine or another.
-    log->fd_ = fs::createTemporaryBeside(path, log->temporary_, FileLock::takeIfFree(log->lock_, path));
-    if (log->fd_ < 0) {
+    // The temporary is made in the folder opened above. Those of imports that died go first, where
+    // this import holds the log's lock: a temporary is never removed for its age, and only the lock
+    // tells that its maker no longer writes it, on this machine or another.
+    log->fd_ = Descriptor(fs::createTemporaryIn(log->folder_.get(), path, log->temporary_,
+                                                FileLock::takeIfFree(log->lock_, path)));
+    if (!log->fd_.isOpen()) {
         refused = fileErrorText(errno, path);
         return nullptr;
     }
-    struct stat mine {};
-    struct stat inFolder {};
-    if (::fstat(log->fd_, &mine) != 0 ||
-        ::fstatat(log->folder_, fs::fileName(log->temporary_).c_str(), &inFolder, AT_SYMLINK_NOFOLLOW) != 0 ||
-        mine.st_dev != inFolder.st_dev || mine.st_ino != inFolder.st_ino) {
-        ::close(std::exchange(log->fd_, -1));
-        refused = "its folder was replaced while the log was opened";
-        return nullptr;
-    }
     log->bits_ = bits;
-    log->writer_ = std::make_unique<TextFileWriter>(log->fd_, path);
+    log->writer_ = std::make_unique<TextFileWriter>(log->fd_.get(), path);
     return log;
 }
 
-ImportLog::~ImportLog() {
-    discard();
-    if (folder_ >= 0) ::close(folder_);
-}
+ImportLog::~ImportLog() { discard(); }
 
 void ImportLog::discard() {
     writer_.reset();
-    if (fd_ < 0) return;
-    ::unlinkat(folder_, fs::fileName(temporary_).c_str(), 0);
-    ::close(std::exchange(fd_, -1));
+    if (!fd_.isOpen()) return;
+    ::unlinkat(folder_.get(), temporary_.c_str(), 0);
+    fd_.close();
 }
 
 void ImportLog::writeLine(std::string_view line) {
@@ -156,13 +144,13 @@ void ImportLog::finish() {
         throw;
     }
     writer_.reset();
-    (void)::fchmod(fd_, bits_.value_or(static_cast<mode_t>(fs::ownBits(0666))));
-    if (::renameat(folder_, fs::fileName(temporary_).c_str(), folder_, name_.c_str()) != 0) {
+    (void)::fchmod(fd_.get(), bits_.value_or(static_cast<mode_t>(fs::ownBits(0666))));
+    if (::renameat(folder_.get(), temporary_.c_str(), folder_.get(), name_.c_str()) != 0) {
         const int error = errno;
         discard();
         fs::raiseFileError(error, path_);
     }
-    ::close(std::exchange(fd_, -1));
+    fd_.close();
 }
 
 }  // namespace kestrium

@@ -11,6 +11,7 @@
 // left behind is swept by the next log written under the same name.
 #pragma once
 
+#include "platform/files/Descriptor.h"
 #include "platform/files/FileLock.h"
 
 #include <sys/stat.h>
@@ -56,9 +57,9 @@ private:
     std::optional<FileLock> lock_;
     std::string path_;
     std::string name_;
-    std::string temporary_;
-    int folder_ = -1;
-    int fd_ = -1;
+    std::string temporary_;  // its name in folder_
+    Descriptor folder_;
+    Descriptor fd_;
     std::optional<mode_t> bits_;  // the earlier log's; none: those of a new file
     std::unique_ptr<TextFileWriter> writer_;
 };

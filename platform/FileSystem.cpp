@@ -12,7 +12,9 @@
 
 #include "kestrium/platform/ComError.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/Descriptor.h"
 #include "platform/files/FileBatch.h"
+#include "platform/files/FolderCopy.h"
 #include "platform/files/FileLock.h"
 #include "platform/FileReading.h"
 #include "platform/files/FileWriting.h"
@@ -22,7 +24,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,10 +31,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
 #include <vector>
 
 namespace kestrium::fs {
@@ -60,11 +59,6 @@ bool isFolder(const std::string& path) {
     return info && S_ISDIR(info->st_mode);
 }
 
-bool isFile(const std::string& path) {
-    auto info = statOf(path);
-    return info && S_ISREG(info->st_mode);
-}
-
 bool ownerMayWrite(mode_t mode) { return (mode & S_IWUSR) != 0; }
 
 std::optional<Found> resolveFound(std::string_view path);
@@ -89,11 +83,6 @@ void refuseReadOnly(const std::string& target) {
         raiseRuntime(RuntimeError::PermissionDenied, target);
 }
 
-// The names in a folder (not "." or ".."), sorted so that every walk sees them in the same order.
-std::vector<std::string> namesIn(const std::string& folder) {
-    return FolderListingCache::list(folder).value_or(std::vector<std::string>());
-}
-
 // The first entry in `folder` (in byte order) whose name equals `name` without regard to case; a
 // level inside the path must be a folder to lead anywhere. `folderInfo` is the folder's stat.
 std::optional<Found> matchWithoutCase(const std::string& folder, const struct stat& folderInfo, std::string_view name,
@@ -105,37 +94,6 @@ std::optional<Found> matchWithoutCase(const std::string& folder, const struct st
         return Found{std::move(path), *info};
     }
     return std::nullopt;
-}
-
-// How often one thread looks for a target's abandoned temporaries at most.
-constexpr auto kSweepEvery = std::chrono::seconds(2);
-
-bool isTemporaryOf(std::string_view name, std::string_view targetName) {
-    return name.size() == targetName.size() + kSaveNameExtra && name.starts_with(targetName) &&
-           isSaveTemporaryName(name);
-}
-
-// Whether this thread looked for the target's abandoned temporaries less than kSweepEvery ago,
-// and if not, notes that it looks now: a save in a loop would otherwise list the folder every
-// time, and a dead save's temporary still goes with a save that comes that much later.
-bool sweptLately(const std::string& target) {
-    using Clock = std::chrono::steady_clock;
-    thread_local std::unordered_map<std::string, Clock::time_point> swept;
-    const auto now = Clock::now();
-    auto [entry, added] = swept.try_emplace(target, now);
-    if (!added) {
-        if (now - entry->second < kSweepEvery) return true;
-        entry->second = now;
-        return false;
-    }
-    // The targets of a long session: those swept long ago need no entry any more.
-    constexpr size_t kMostTargets = 256;
-    if (swept.size() > kMostTargets) std::erase_if(swept, [&](const auto& old) { return now - old.second >= kSweepEvery; });
-    return false;
-}
-
-void removeAbandonedTemporaries(const std::string& target) {
-    if (!sweptLately(target)) removeUnheldTemporaries(target);
 }
 
 // Writes `bytes` to a temporary file in the target's folder and renames it over the target, so a
@@ -153,24 +111,6 @@ void replaceAtomically(const std::string& target, std::string_view bytes, std::o
                     FileLock::takeIfFree(lock, target));
     file.write(bytes);
     file.commit();
-}
-
-void copyFolderContents(const std::string& from, const std::string& to, const CopySkip& skip,
-                        const std::string& below = {}) {
-    createFolders(to);
-    for (const std::string& name : namesIn(from)) {
-        const std::string relative = below.empty() ? name : below + "/" + name;
-        if (skip && skip(relative)) continue;
-        std::string source = join(from, name);
-        std::string target = join(to, name);
-        struct stat link {};
-        if (::lstat(source.c_str(), &link) != 0) raiseFileError(errno, source);
-        // Links to folders are not followed (they may loop); special files have nothing to copy.
-        if (S_ISDIR(link.st_mode))
-            copyFolderContents(source, target, skip, relative);
-        else if (isFile(source))
-            copyFile(source, target, true);
-    }
 }
 
 bool isInside(const std::string& path, const std::string& folder) {
@@ -192,18 +132,6 @@ std::optional<std::string> firstReadOnlyEntry(const std::string& folder) {
         if (!ownerMayWrite(info.st_mode)) return path;
     }
     return std::nullopt;
-}
-
-// A folder whose owner may not write it keeps its entries; forcing the deletion lifts that first.
-void allowDeletionInside(const std::string& folder) {
-    std::error_code error;
-    stdfs::permissions(folder, stdfs::perms::owner_all, stdfs::perm_options::add, error);
-    stdfs::recursive_directory_iterator entries(folder, error);
-    for (; !error && entries != stdfs::recursive_directory_iterator(); entries.increment(error)) {
-        std::error_code ignored;
-        if (entries->is_directory(ignored) && !entries->is_symlink(ignored))
-            stdfs::permissions(entries->path(), stdfs::perms::owner_all, stdfs::perm_options::add, ignored);
-    }
 }
 
 void moveAcrossFileSystems(const std::string& from, const std::string& to, bool folder) {
@@ -236,110 +164,6 @@ std::string causeOf(int error, RuntimeError kind) {
 }
 
 }  // namespace
-
-// "<target>.radXXXXX.tmp", as temporaryName() makes them.
-bool isSaveTemporaryName(std::string_view name) {
-    if (name.size() <= kSaveNameExtra) return false;
-    const std::string_view rest = name.substr(name.size() - kSaveNameExtra);
-    return rest.starts_with(".rad") && rest.ends_with(".tmp") &&
-           rest.substr(4, 5).find_first_not_of("0123456789ABCDEF") == std::string_view::npos;
-}
-
-void removeUnheldTemporaries(const std::string& target) {
-    const std::string folder = parentFolder(target);
-    const std::string targetName = fileName(target);
-    for (const std::string& name : namesIn(folder)) {
-        if (!isTemporaryOf(name, targetName)) continue;
-        const std::string path = join(folder, name);
-        // Judged on what was opened: a link or a FIFO put under such a name is never followed
-        // nor waited on.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0) continue;
-        struct stat info {};
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && tryLockOpenFile(fd)) ::unlink(path.c_str());
-        ::close(fd);
-    }
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
-
-// The buffer fits the file, up to a piece's most: a style of some kilobytes is read whole in a
-// buffer of its own size, which nothing fills with zeros first, so that a check of the file
-// costs no more memory than the file takes. A file that grows meanwhile takes more pieces.
-int readPieces(int from, const std::function<int(std::string_view piece)>& each) {
-    constexpr size_t kMostPiece = size_t{1} << 20;
-    constexpr size_t kLeastPiece = size_t{4} << 10;
-    struct stat info {};
-    size_t size = kMostPiece;
-    if (::fstat(from, &info) == 0 && S_ISREG(info.st_mode))
-        size = std::clamp(static_cast<size_t>(std::max<off_t>(info.st_size, 0)), kLeastPiece, kMostPiece);
-    const auto piece = std::make_unique_for_overwrite<char[]>(size);
-    for (off_t at = 0;;) {
-        const ssize_t got = ::pread(from, piece.get(), size, at);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return errno;
-        if (got == 0) return 0;
-        if (const int error = each(std::string_view(piece.get(), static_cast<size_t>(got)))) return error;
-        at += got;
-    }
-}
-
-// For its owner alone: whoever may read the folder could otherwise open it while its content is
-// written, whatever bits the finished file gets.
-int createTemporaryBeside(const std::string& target, std::string& temporary, bool underLock) {
-    if (underLock) removeAbandonedTemporaries(target);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = target + "." + temporaryName();
-        int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) tryLockOpenFile(fd);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
-// Linux tells the umask in /proc/self/status; reading it through umask() would set it for a moment,
-// and a file another thread makes then would take the wrong bits.
-unsigned currentUmask() {
-    if (const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC); fd >= 0) {
-        char buffer[4096];
-        const ssize_t got = ::read(fd, buffer, sizeof buffer - 1);
-        ::close(fd);
-        if (got > 0) {
-            buffer[got] = '\0';
-            if (const char* line = std::strstr(buffer, "\nUmask:")) return static_cast<unsigned>(std::strtoul(line + 8, nullptr, 8)) & 0777;
-        }
-    }
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return static_cast<unsigned>(mask) & 0777;
-}
-
-unsigned ownBits(unsigned mode) { return ownBits(mode, currentUmask()); }
-
-unsigned ownBits(unsigned mode, unsigned umask) { return mode & 0777 & ~umask; }
-
-unsigned bitsPassedOn(const struct stat& file, bool sameName, uid_t user) {
-    return sameName && file.st_uid == user ? static_cast<unsigned>(file.st_mode & 07777) : ownBits(file.st_mode);
-}
-
-// A failure here leaves a complete file either way.
-void syncFolderOf(const std::string& target) {
-    std::string folder = parentFolder(target);
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
 
 void raiseFileError(int error, std::string_view path) {
     RuntimeError kind = RuntimeError::PathFileAccess;
@@ -564,8 +388,9 @@ void createFolders(std::string_view path) {
     } while (end != std::string::npos);
 }
 
-// The copy goes through the same temporary-and-rename path as a save, so a failed copy never
-// leaves a truncated destination; the copy keeps the source's permission bits.
+// The copy goes through the same temporary-and-rename path as a save, a piece at a time, so a
+// failed copy never leaves a truncated destination; it takes the source's permission bits as
+// fs::bitsPassedOn passes them on.
 void copyFile(std::string_view source, std::string_view destination, bool overwrite) {
     std::string from = existingFile(source);
     std::string to(destination);
@@ -573,8 +398,13 @@ void copyFile(std::string_view source, std::string_view destination, bool overwr
         if (S_ISDIR(target->st_mode)) raiseRuntime(RuntimeError::PermissionDenied, to);
         if (!overwrite) raiseRuntime(RuntimeError::FileAlreadyExists, to);
     }
-    auto mode = statOf(from)->st_mode & 07777;
-    replaceAtomically(to, readFile(from), mode);
+    const Descriptor read(openForReading(from));
+    struct stat info {};
+    if (::fstat(read.get(), &info) != 0) raiseFileError(errno, from);
+    std::optional<FileLock> lock;
+    AtomicFile file(to, Sync::Durable, AtomicFile::Bits::Given, bitsPassedOn(info, false), FileLock::takeIfFree(lock, to));
+    file.copyFrom(read.get(), info.st_size, {}, from);
+    file.commit();
 }
 
 std::optional<std::string> realPath(std::string_view path) {
@@ -599,7 +429,8 @@ void copyFolder(std::string_view source, std::string_view destination, const Cop
     std::string from = existingFolder(source);
     std::string to(destination);
     if (isInside(absolutePath(to), absolutePath(from))) raiseRuntime(RuntimeError::PermissionDenied, to);
-    copyFolderContents(from, to, skip);
+    createFolders(to);
+    FolderCopy::merge(FolderHandle(from), FolderHandle(to), skip);
 }
 
 // A folder never replaces or merges into an existing entry, and a file never replaces a folder,
@@ -627,14 +458,9 @@ void deleteFile(std::string_view path, bool force) {
 
 void deleteFolder(std::string_view path, bool force) {
     std::string found = existingFolder(path);
-    if (!force) {
+    if (!force)
         if (auto readOnly = firstReadOnlyEntry(found)) raiseRuntime(RuntimeError::PermissionDenied, *readOnly);
-    } else {
-        allowDeletionInside(found);
-    }
-    std::error_code error;
-    stdfs::remove_all(found, error);
-    if (error) raiseFileError(error.value(), path);
+    FolderCopy::removeTree(FolderHandle(parentFolder(found)), fileName(found), force);
 }
 
 bool deleteEmptyFolder(std::string_view path) { return ::rmdir(std::string(path).c_str()) == 0; }
@@ -659,15 +485,6 @@ void setReadOnly(std::string_view path, bool readOnly) {
     mode_t mode = statOf(*found)->st_mode & 07777;
     mode = readOnly ? mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR;
     if (::chmod(found->c_str(), mode) != 0) raiseFileError(errno, path);
-}
-
-std::string temporaryName() {
-    static constexpr std::string_view kDigits = "0123456789ABCDEF";
-    thread_local std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<size_t> digit(0, kDigits.size() - 1);
-    std::string name = "rad";
-    for (int i = 0; i < 5; ++i) name += kDigits[digit(generator)];
-    return name + ".tmp";
 }
 
 // The probe is a file without a name (O_TMPFILE): it asks for the same rights in the folder as a

@@ -1,17 +1,15 @@
 #include "platform/files/AtomicFile.h"
 
 #include "kestrium/platform/ComError.h"
-#include "platform/files/FileLock.h"
 #include "platform/files/FileWriting.h"
-#include "platform/files/FolderHandle.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <utility>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <utility>
 
 namespace kestrium {
 namespace {
@@ -28,58 +26,79 @@ int injectedFault(AtomicFile::Step step, const std::string& target) {
     return faultHook ? faultHook(step, target) : 0;
 }
 
+// Writes `size` bytes at `offset`; false (errno set) on a failure.
+bool writeAt(int fd, const char* bytes, size_t size, off_t offset) {
+    while (size > 0) {
+        const ssize_t written = ::pwrite(fd, bytes, size, offset);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return false;
+        bytes += written;
+        size -= static_cast<size_t>(written);
+        offset += written;
+    }
+    return true;
+}
+
 }  // namespace
 
 void AtomicFile::setFaultHook(FaultHook hook) { faultHook = std::move(hook); }
 
-// One look at the old file serves both the read-only refusal and the permission bits it passes on.
-AtomicFile::AtomicFile(std::string target, fs::Sync sync, Bits bits, unsigned given, bool underLock)
-    : target_(std::move(target)), sync_(sync) {
-    if (bits == Bits::Given || (bits == Bits::Kept && given != 0)) mode_ = given & 07777;
-    struct stat old {};
-    if (bits != Bits::Fresh && ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        if (bits == Bits::Kept)
-            mode_ = old.st_mode & 07777;
-        else if ((old.st_mode & S_IWUSR) == 0)
-            raiseRuntime(RuntimeError::PermissionDenied, target_);
-        if (!mode_) mode_ = old.st_mode & 07777;
-    }
-    if (const int error = injectedFault(Step::Create, target_)) fs::raiseFileError(error, target_);
-    fd_ = fs::createTemporaryBeside(target_, temporary_, underLock);
-    if (fd_ < 0) fs::raiseFileError(errno, target_);
-    made_ = true;
+std::optional<unsigned> AtomicFile::modeFor(Bits bits, unsigned given, const struct stat* old, const std::string& target,
+                                            uid_t user) {
+    if (old && (bits == Bits::FromOld || bits == Bits::Given) && (old->st_mode & S_IWUSR) == 0)
+        raiseRuntime(RuntimeError::PermissionDenied, target);
+    std::optional<unsigned> mode;
+    if (bits == Bits::Given || (bits == Bits::Kept && given != 0)) mode = given & 07777;
+    if (old && (bits == Bits::Kept || !mode) && bits != Bits::Fresh) mode = fs::bitsPassedOn(*old, true, user);
+    return mode;
 }
 
-// A staged name lies in a folder of the batch's own: no sweep of abandoned temporaries looks for
-// it, so it needs no lock to tell it from one. Like a temporary, it is made for its owner alone
-// (finish() gives it its bits).
-AtomicFile::AtomicFile(int folder, std::string name, std::string target, std::optional<unsigned> mode)
-    : target_(std::move(target)), temporary_(std::move(name)), folder_(folder), sync_(fs::Sync::Durable), mode_(mode) {
+// The old file is looked at through the folder held for the rename, its link followed: a link
+// saved through is replaced by the file, and the file it led to lends its bits.
+AtomicFile::AtomicFile(std::string target, fs::Sync sync, Bits bits, unsigned given, bool underLock)
+    : target_(std::move(target)), sync_(sync) {
+    home_.emplace(fs::parentFolder(target_), target_);
+    folder_ = home_->fd();
+    const std::string name = fs::fileName(target_);
+    struct stat old {};
+    const bool oldFile = bits != Bits::Fresh && ::fstatat(folder_, name.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode);
+    mode_ = modeFor(bits, given, oldFile ? &old : nullptr, target_);
     if (const int error = injectedFault(Step::Create, target_)) fs::raiseFileError(error, target_);
-    fd_ = ::openat(folder_, temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd_ < 0) fs::raiseFileError(errno, target_);
-    made_ = true;
+    fd_ = Descriptor(fs::createTemporaryIn(folder_, target_, name_, underLock));
+    if (!fd_.isOpen()) fs::raiseFileError(errno, target_);
+    standing_ = true;
+}
+
+// No sweep of abandoned temporaries looks in a folder of the program's own, so the file needs no
+// lock to tell it from one.
+AtomicFile::AtomicFile(int folder, std::string name, std::string target, std::optional<unsigned> mode, Made made)
+    : target_(std::move(target)), name_(std::move(name)), folder_(folder), sync_(fs::Sync::Durable), mode_(mode), made_(made) {
+    if (const int error = injectedFault(Step::Create, target_)) fs::raiseFileError(error, target_);
+    fd_ = Descriptor(::openat(folder_, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              made == Made::Open ? 0666 : 0600));
+    if (!fd_.isOpen()) fs::raiseFileError(errno, target_);
+    standing_ = true;
 }
 
 AtomicFile::~AtomicFile() { discard(); }
 
 void AtomicFile::discard() {
     buffer_ = {};
-    close();
-    if (std::exchange(made_, false)) ::unlinkat(folder_, temporary_.c_str(), 0);
+    fd_.close();
+    if (std::exchange(standing_, false)) ::unlinkat(folder_, name_.c_str(), 0);
 }
 
-void AtomicFile::close() {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-}
-
-void AtomicFile::fail(int error) {
+void AtomicFile::fail(int error, const std::string& path) {
     discard();
-    fs::raiseFileError(error, target_);
+    fs::raiseFileError(error, path.empty() ? target_ : path);
+}
+
+void AtomicFile::mayWrite() const {
+    if (!fd_.isOpen() || finished_) raiseRuntime(RuntimeError::PathFileAccess, target_);
 }
 
 void AtomicFile::write(std::string_view bytes) {
-    if (fd_ < 0 || finished_) raiseRuntime(RuntimeError::PathFileAccess, target_);
+    mayWrite();
     if (buffer_.size() + bytes.size() > kBufferBytes) flush();
     if (bytes.size() >= kBufferBytes) return writeOut(bytes);
     buffer_.append(bytes);
@@ -93,18 +112,18 @@ void AtomicFile::flush() {
 
 void AtomicFile::writeOut(std::string_view bytes) {
     if (const int error = injectedFault(Step::Write, target_)) fail(error);
-    if (!fs::writeAll(fd_, bytes)) fail(errno);
+    if (!fs::writeAll(fd_.get(), bytes)) fail(errno);
     written_.add(bytes);
 }
 
 ContentSum AtomicFile::writeFrom(int fd, uint64_t limit) {
-    if (fd_ < 0 || finished_) raiseRuntime(RuntimeError::PathFileAccess, target_);
+    mayWrite();
     flush();
     if (const int error = injectedFault(Step::Write, target_)) fail(error);
     ContentSum copied;
     if (const int error = fs::readPieces(fd, [&](std::string_view piece) {
             if (copied.size() + piece.size() > limit) return EFBIG;
-            if (!fs::writeAll(fd_, piece)) return errno;
+            if (!fs::writeAll(fd_.get(), piece)) return errno;
             copied.add(piece);
             written_.add(piece);
             return 0;
@@ -113,42 +132,68 @@ ContentSum AtomicFile::writeFrom(int fd, uint64_t limit) {
     return copied;
 }
 
+// Where the file system cannot tell holes (SEEK_DATA refused), everything is data.
+void AtomicFile::copyFrom(int fd, off_t size, std::span<char> piece, const std::string& source) {
+    std::unique_ptr<char[]> own;
+    if (piece.empty()) {
+        own = std::make_unique_for_overwrite<char[]>(fs::pieceFor(size));
+        piece = {own.get(), fs::pieceFor(size)};
+    }
+    mayWrite();
+    flush();
+    if (const int error = injectedFault(Step::Write, target_)) fail(error);
+    for (off_t at = 0; at < size;) {
+        off_t data = ::lseek(fd, at, SEEK_DATA);
+        off_t hole = size;
+        if (data < 0 && errno == ENXIO) break;  // nothing but a hole to the end
+        if (data < 0) data = at;
+        else if (const off_t found = ::lseek(fd, data, SEEK_HOLE); found >= 0) hole = std::min(found, size);
+        for (at = data; at < hole;) {
+            const size_t want = static_cast<size_t>(std::min<off_t>(hole - at, static_cast<off_t>(piece.size())));
+            const ssize_t got = ::pread(fd, piece.data(), want, at);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) fail(errno, source);
+            if (got == 0) size = hole = at;  // the source shrank
+            else if (!writeAt(fd_.get(), piece.data(), static_cast<size_t>(got), at)) fail(errno);
+            at += got;
+        }
+    }
+    if (::ftruncate(fd_.get(), size) != 0) fail(errno);
+}
+
 // The file was made for its owner alone, so that no one who may not read the target reads a part
 // of its content while it is written: only now that the content is whole does it get its bits.
-// Without a mode they are those a file made under its own name would have had, 0666 less the
-// umask; a file system that keeps bits of its own (FAT, exFAT) may refuse that change, and the
-// file then has the bits it would have had anyway. The file takes fsync, not fdatasync: the
-// permission bits are metadata that fdatasync need not write, and a file kept private must not
-// come back readable after a power cut. Without the sync a power cut could leave the new name on
-// an empty file.
+// The file takes fsync, not fdatasync: the permission bits are metadata that fdatasync need not
+// write, and a file kept private must not come back readable after a power cut. Without the sync
+// a power cut could leave the new name on an empty file.
 void AtomicFile::finish() {
     if (finished_) return;
-    if (fd_ < 0) raiseRuntime(RuntimeError::PathFileAccess, target_);
+    mayWrite();
     flush();
     buffer_ = {};
-    setBits();
+    if (made_ == Made::Private) setBits();
     if (sync_ == fs::Sync::Durable) {
         if (const int error = injectedFault(Step::Sync, target_)) fail(error);
-        if (::fsync(fd_) != 0) fail(errno);
+        if (::fsync(fd_.get()) != 0) fail(errno);
     }
     finished_ = true;
 }
 
 // The bits asked for, or, without a mode, those a file made under its own name would have had. A
-// file system that keeps bits of its own may refuse: without a mode the file keeps what it has;
-// where the file, which this process just made, shows another owner (a mapped share shows every
-// file as its owner's), the bits it shows are its own and the change goes on with them. Any other
-// refusal is told, naming the chmod.
+// file system that keeps bits of its own (FAT, exFAT) may refuse: without a mode the file keeps
+// what it has; where the file, which this process just made, shows another owner (a mapped share
+// shows every file as its owner's), the bits it shows are its own and the change goes on with
+// them. Any other refusal is told, naming the chmod.
 void AtomicFile::setBits() {
     const unsigned bits = mode_ ? *mode_ : fs::ownBits(0666);
     int error = injectedFault(Step::Bits, target_);
-    if (error == 0 && ::fchmod(fd_, static_cast<mode_t>(bits)) != 0) error = errno;
+    if (error == 0 && ::fchmod(fd_.get(), static_cast<mode_t>(bits)) != 0) error = errno;
     if (error == 0) {
         mode_ = bits;
         return;
     }
     struct stat shown {};
-    if (::fstat(fd_, &shown) != 0) fail(errno);
+    if (::fstat(fd_.get(), &shown) != 0) fail(errno);
     if (!mode_ || (error == EPERM && shown.st_uid != ::geteuid())) {
         mode_ = static_cast<unsigned>(shown.st_mode & 07777);
         return;
@@ -158,49 +203,46 @@ void AtomicFile::setBits() {
                  target_ + " (the permission bits of its new file could not be set (chmod): " + std::strerror(error) + ")");
 }
 
-// The temporary is closed before its rename: a share may refuse to rename a file that is open,
-// and no sweep takes it meanwhile, as its maker holds the target's lock (FileWriting.h). A rename
-// refused as busy is tried again (FolderHandle).
-int AtomicFile::renameAttempts(const std::function<int()>& call) {
+// The file is closed before its rename: a share may refuse to rename a file that is open, and no
+// sweep takes it meanwhile, as its maker holds the target's lock (FileWriting.h).
+bool AtomicFile::renameBy(const std::function<bool(const FolderHandle::Fault& fault)>& rename) {
+    if (!home_) raiseRuntime(RuntimeError::PathFileAccess, target_);
     finish();
-    close();
-    const int error = FolderHandle::retriedWhileBusy(call, [&] { return injectedFault(Step::Rename, target_); });
-    if (error != 0 && error != EEXIST) fail(error);
-    return error;
+    if (const int error = fd_.close()) fail(error);
+    bool renamed = false;
+    try {
+        renamed = rename([&] { return injectedFault(Step::Rename, target_); });
+    } catch (...) {
+        discard();
+        throw;
+    }
+    if (renamed) standing_ = false;
+    return renamed;
 }
 
 void AtomicFile::rename() {
-    renameAttempts([&] { return std::rename(temporary_.c_str(), target_.c_str()) == 0 ? 0 : errno; });
-    made_ = false;
+    renameBy([&](const FolderHandle::Fault& fault) {
+        home_->renameTo(name_, *home_, fs::fileName(target_), fault);
+        return true;
+    });
 }
 
 bool AtomicFile::renameIfFree() {
-    const auto free = [&] {
-        if (::renameat2(folder_, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0) return 0;
-        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
-        // A file system that cannot refuse a replacement in the rename, nor make links, is asked
-        // first whether the name is free.
-        struct stat there {};
-        if (::lstat(target_.c_str(), &there) == 0) return EEXIST;
-        if (errno != ENOENT) return errno;
-        return ::renameat(folder_, temporary_.c_str(), AT_FDCWD, target_.c_str()) == 0 ? 0 : errno;
-    };
-    if (renameAttempts(free) == EEXIST) return false;
-    made_ = false;
-    return true;
+    return renameBy([&](const FolderHandle::Fault& fault) { return home_->renameToIfFree(name_, *home_, fs::fileName(target_), fault); });
+}
+
+void AtomicFile::commit() {
+    rename();
+    // A failure here leaves a complete file either way.
+    if (sync_ == fs::Sync::Durable) (void)::fsync(home_->fd());
 }
 
 // The bits are those finish() gave, or those the file shows where the file system kept its own.
 AtomicFile::Kept AtomicFile::keep() {
     finish();
-    close();
-    made_ = false;
-    return {written_, *mode_ & 07777};
-}
-
-void AtomicFile::commit() {
-    rename();
-    if (sync_ == fs::Sync::Durable) fs::syncFolderOf(target_);
+    fd_.close();
+    standing_ = false;
+    return {written_, mode_.value_or(0) & 07777};
 }
 
 }  // namespace kestrium

@@ -1,22 +1,26 @@
-// A file replaced as a whole. Its new content goes to a temporary file beside it
-// ("<name>.radXXXXX.tmp", which only a save holding the target's lock removes when a process left
-// it behind: FileWriting.h), or to a staged file that a batch of files (FileBatch) makes in a
-// folder of its own and renames itself; only commit() gives the temporary file the target's name,
-// by a rename, so every reader, a failure and a kill meet the old file or the new one whole, never
-// a part. Nothing is held open across the rename. The content may be written in pieces, so that a large file never has to
-// be held in memory; pieces of any size, as they are gathered into writes of some tens of
-// kilobytes. An AtomicFile that is destroyed uncommitted removes its temporary file and leaves the
-// target as it was. Failures raise the runtime's file errors with the target's path.
+// A file written whole under a working name and only then given its own, so that every reader, a
+// failure and a kill meet the old file or the new one whole, never a part. One writer serves every
+// file the storage layer makes: a save's temporary beside its target ("<name>.radXXXXX.tmp",
+// which only a save holding the target's lock removes when a process left it behind:
+// FileWriting.h), renamed by commit(); a batch's staged file and its journal, and a folder copy's
+// file, made in a folder of the program's own and kept (keep()) for their owner to rename. The
+// content goes in pieces of any size, gathered into writes of some tens of kilobytes, or is copied
+// from another file a piece at a time; nothing is held open across the rename. A file that is
+// destroyed unfinished is removed. Failures raise the runtime's file errors with the target's path.
 #pragma once
 
 #include "kestrium/platform/FileSystem.h"
 #include "platform/files/ContentSum.h"
+#include "platform/files/Descriptor.h"
+#include "platform/files/FolderHandle.h"
 
-#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,30 +36,41 @@ public:
         Kept,     // the old file's, read-only or not; for a new file the bits given, or (none given)
                   // 0666 less the umask
     };
+    // The bits a file that replaces `old` (a regular file, or none) takes, by `bits` and `given`;
+    // none: 0666 less the umask. Old bits pass on as fs::bitsPassedOn lets them. Raises 70 for
+    // `target` where a read-only old file is refused.
+    static std::optional<unsigned> modeFor(Bits bits, unsigned given, const struct stat* old,
+                                           const std::string& target, uid_t user = ::geteuid());
 
-    // Makes the temporary file beside the target (76 when the folder is missing, 70 when it cannot
-    // be written). `underLock`: the caller holds the target's lock (FileLock), and what dead saves
-    // of the target left beside it goes first.
+    // A save's temporary beside `target`, in the folder held open until the rename (76 when the
+    // folder is missing, 70 when it cannot be written). `underLock`: the caller holds the target's
+    // lock (FileLock), and what dead saves of the target left beside it goes first.
     explicit AtomicFile(std::string target, fs::Sync sync = fs::Sync::Durable, Bits bits = Bits::FromOld,
                         unsigned given = 0, bool underLock = false);
-    // A staged file: made as `name` in the folder open at `folder` (never through a link, never
-    // over a file), durable, with permission bits `mode` (none: 0666 less the umask). `target` is
-    // the file it is to become, for messages. The caller renames it, after keep().
-    AtomicFile(int folder, std::string name, std::string target, std::optional<unsigned> mode);
+    // Private: its owner's alone until finished, then given its bits. Open: 0666 less the umask
+    // from the start, for what holds nothing its folder's readers may not read (a journal).
+    enum class Made { Private, Open };
+    // A file made as `name` in the folder open at `folder` (never through a link, never over a
+    // file), durable, with bits `mode` (none: 0666 less the umask); `target` names it in messages.
+    // The caller renames it, after keep().
+    AtomicFile(int folder, std::string name, std::string target, std::optional<unsigned> mode,
+               Made made = Made::Private);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    // Adds to the new content; it reaches the file as the gathered pieces fill the buffer, or at
-    // finish().
+    // Adds to the new content, gathered until the buffer fills or finish().
     void write(std::string_view bytes);
     // Adds what the file open at `fd` holds, from its start, a piece at a time; more than `limit`
     // bytes raise "file too large" for the target. Gives the sum of the bytes it added: what the
     // new file holds, however the source changed meanwhile.
     ContentSum writeFrom(int fd, uint64_t limit);
-    // The content complete: the permission bits set (until then the file is its owner's alone) and,
-    // for a durable file, the content on the disk, so that only the rename is left. A second call
-    // does nothing.
+    // Copies the first `size` bytes of the file open at `fd` (named `source` in messages) through
+    // `piece`, a buffer its caller may use for many files (none: one fit for the file); only data is read and written where the
+    // source tells its holes, which the new file keeps. A source that shrank meanwhile ends there.
+    void copyFrom(int fd, off_t size, std::span<char> piece, const std::string& source);
+    // The content complete: the permission bits set and, for a durable file, the content on the
+    // disk, so that only the rename is left. A second call does nothing.
     void finish();
     // finish(), then the rename; a durable file's folder is synced so that the rename holds too.
     void commit();
@@ -65,8 +80,7 @@ public:
     // As rename(), but only while nothing has the target's name: false, and the temporary kept
     // (it goes with this object), when something has.
     bool renameIfFree();
-    // A staged file finished and closed, left under its name for its caller: what it holds and its
-    // permission bits.
+    // The file finished and closed, left under its name for its caller: what it holds, its bits.
     struct Kept {
         ContentSum content;
         unsigned mode = 0;
@@ -86,26 +100,27 @@ public:
     static void setFaultHook(FaultHook hook);
 
 private:
-    // Removes the temporary file and raises `error` for the target.
-    [[noreturn]] void fail(int error);
+    void create(int folder, unsigned bits);
+    // Removes the file and raises `error` for `path` (the target's where none is given).
+    [[noreturn]] void fail(int error, const std::string& path = {});
     void discard();
-    void close();
     void setBits();
-    // Finishes the file, lets it go and renames it by `call` (0 or its errno); raises any failure
-    // but EEXIST, which it gives.
-    int renameAttempts(const std::function<int()>& call);
-    // Writes `bytes` to the file at once.
+    // Finishes and closes the file, then renames it by `rename` (true: renamed); a failure
+    // removes the file and raises.
+    bool renameBy(const std::function<bool(const FolderHandle::Fault& fault)>& rename);
     void writeOut(std::string_view bytes);
-    // Writes out what the buffer has gathered.
     void flush();
+    void mayWrite() const;
 
     std::string target_;
-    std::string temporary_;
-    int folder_ = AT_FDCWD;  // where the temporary's name lies
+    std::string name_;                 // the working name, in folder_
+    std::optional<FolderHandle> home_;  // a save's: the target's folder, which it is renamed in
+    int folder_ = -1;                   // where the working name lies: home_'s, or its caller's
     fs::Sync sync_;
     std::optional<unsigned> mode_;
-    int fd_ = -1;
-    bool made_ = false;  // the temporary stands under its name, this object's to remove
+    Made made_ = Made::Private;
+    Descriptor fd_;
+    bool standing_ = false;  // the working name stands, this object's to remove
     bool finished_ = false;
     // Content written but not yet on its way to the file.
     std::string buffer_;

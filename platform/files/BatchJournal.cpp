@@ -2,6 +2,7 @@
 
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
+#include "platform/files/FileWriting.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,7 +13,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <random>
 
 namespace kestrium {
 namespace {
@@ -128,15 +128,7 @@ bool BatchJournal::isId(std::string_view id) {
     return id.size() == kIdLength && id.find_first_not_of(kDigits) == std::string_view::npos;
 }
 
-// Drawn afresh for each id, never from a generator's state: a process that forks (a host that runs
-// a command in a child) would otherwise hand its child the very ids it hands out itself next.
-std::string BatchJournal::newId() {
-    std::random_device device;
-    uint64_t bits = (static_cast<uint64_t>(device()) << 32) | device();
-    std::string id;
-    for (size_t i = 0; i < kIdLength; ++i, bits /= kDigits.size()) id += kDigits[bits % kDigits.size()];
-    return id;
-}
+std::string BatchJournal::newId() { return fs::freshId(kDigits, kIdLength); }
 
 std::string BatchJournal::stagedName(std::string_view id, size_t number) {
     return std::string(id) + "." + std::to_string(number);

@@ -1,5 +1,6 @@
-// Writing a file beside its target, for the library's own write paths: the pieces that a save
-// (FileSystem.cpp) and a staged copy (StagedFile) share.
+// The pieces every writer of the storage layer shares (AtomicFile, FolderCopy, the journal, a
+// save through FileSystem.h): whole writes, reads a piece at a time, a save's temporary beside its
+// target and its sweep, the permission bits a new file takes, and fresh ids.
 #pragma once
 
 #include <sys/stat.h>
@@ -25,11 +26,12 @@ bool writeAll(int fd, std::string_view bytes);
 // the lock, or of an earlier version), and keeps it. A maker that does not hold the lock (an
 // AtomicFile made without `underLock`) sweeps nothing.
 //
-// Creates a fresh temporary file beside `target`, open for reading and writing with 0600 (its
-// caller gives it its bits once its content is whole), and locks it (POSIX) while it is open.
-// `underLock`: the caller holds the target's lock, and temporaries of the target that a dead
-// process left behind are removed first. -1 (errno set) when none can be made.
-int createTemporaryBeside(const std::string& target, std::string& temporary, bool underLock = false);
+// Creates a fresh temporary file for `target` in its folder, open at `folder`, and gives its `name`
+// there: open for reading and writing with 0600 (its caller gives it its bits once its content is
+// whole), locked (POSIX) while it is open. `underLock`: the caller holds the target's lock, and
+// temporaries of the target that a dead process left behind are removed first. -1 (errno set)
+// when none can be made.
+int createTemporaryIn(int folder, const std::string& target, std::string& name, bool underLock = false);
 // Removes the temporaries of `target` that no POSIX lock holds; only under the target's lock.
 void removeUnheldTemporaries(const std::string& target);
 // Hands `each` what `from` holds, from its start, a piece at a time in a buffer fit for the file
@@ -37,6 +39,12 @@ void removeUnheldTemporaries(const std::string& target);
 // to go on, or an errno to stop with.
 // 0 once the whole file went, or the errno that stopped the reading.
 int readPieces(int from, const std::function<int(std::string_view piece)>& each);
+// The size of such a buffer for a file of `fileSize` bytes: the file's, from 4 KiB to 1 MiB.
+size_t pieceFor(off_t fileSize);
+
+// `length` digits drawn from `digits`, drawn afresh for each id and never from a generator's
+// state, so that a process that forks hands its child none of the ids it hands out itself.
+std::string freshId(std::string_view digits, size_t length);
 
 // Whether `name` is of the form of a save's temporary ("<target>.radXXXXX.tmp"), whatever its target.
 bool isSaveTemporaryName(std::string_view name);

@@ -2,7 +2,9 @@
 
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/files/BatchJournal.h"
+#include "platform/files/Descriptor.h"
 #include "platform/files/FileBatch.h"
 #include "platform/files/FileWriting.h"
 
@@ -10,9 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <memory>
-#include <vector>
+#include <span>
 
 namespace kestrium {
 
@@ -29,66 +31,6 @@ bool isWorkingForm(std::string_view name) {
 // drawn afresh for each copy.
 std::string markText(const std::string& name) { return "kestrium " + name + "\n"; }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// Writes `bytes` at `offset`; false (errno set) on a failure.
-bool writeAt(int fd, const char* bytes, size_t size, off_t offset) {
-    while (size > 0) {
-        const ssize_t written = ::pwrite(fd, bytes, size, offset);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<size_t>(written);
-        offset += written;
-    }
-    return true;
-}
-
-// Copies `size` bytes of `source` into `target` a piece at a time; where the source says where its
-// holes are, only its data is read and written, and the target's length leaves the rest a hole.
-// Gives 0, or the errno of the step that failed and whether it was the reading.
-std::pair<int, bool> copyBytes(int source, int target, off_t size) {
-    std::vector<char> piece(kPiece);
-    off_t at = 0;
-    while (at < size) {
-        off_t data = ::lseek(source, at, SEEK_DATA);
-        off_t hole = size;
-        if (data < 0) {
-            if (errno == ENXIO) break;  // nothing but a hole to the end
-            data = at;                  // the file system cannot tell: everything is data
-        } else if (const off_t found = ::lseek(source, data, SEEK_HOLE); found >= 0) {
-            hole = std::min(found, size);
-        }
-        for (at = data; at < hole;) {
-            const size_t want = static_cast<size_t>(std::min<off_t>(hole - at, static_cast<off_t>(piece.size())));
-            const ssize_t got = ::pread(source, piece.data(), want, at);
-            if (got < 0) {
-                if (errno == EINTR) continue;
-                return {errno, true};
-            }
-            if (got == 0) return {::ftruncate(target, at) == 0 ? 0 : errno, false};  // the source shrank
-            if (!writeAt(target, piece.data(), static_cast<size_t>(got), at)) return {errno, false};
-            at += got;
-        }
-    }
-    if (::ftruncate(target, size) != 0) return {errno, false};
-    return {0, false};
-}
-
 }  // namespace
 
 FolderCopy::FolderCopy(const FolderHandle& staging, const struct stat& like, const std::string& shownAs)
@@ -102,14 +44,21 @@ FolderCopy::FolderCopy(const FolderHandle& staging, const struct stat& like, con
     if (!made) fs::raiseFileError(ENOENT, staging_.pathOf(name_));
     folder_.emplace(std::move(*made));
     made_ = true;
-    const int mark = ::openat(folder_->fd(), name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    const bool written = mark >= 0 && fs::writeAll(mark, markText(name_));
+    const Descriptor mark(::openat(folder_->fd(), name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (mark.isOpen() && fs::writeAll(mark.get(), markText(name_))) return;
     const int error = errno;
-    if (mark >= 0) ::close(mark);
-    if (written) return;
     // Not yet marked, so no later copy would take it away: it goes now.
     discard();
     fs::raiseFileError(error, staging_.pathOf(name_) + "/" + name_);
+}
+
+FolderCopy::FolderCopy(const FolderHandle& into) : staging_(into), umask_(fs::currentUmask()), merging_(true) {}
+
+void FolderCopy::merge(const FolderHandle& from, const FolderHandle& to, const Skip& skip) {
+    FolderCopy copy(to);
+    copy.copyLevel(from, to, skip, {});
+    copy.syncMade(to);
+    copy.sync(to);
 }
 
 FolderCopy::~FolderCopy() {
@@ -146,21 +95,37 @@ void FolderCopy::copyFile(const FolderHandle& from, const std::string& name, con
 
 bool FolderCopy::holds(const std::string& name) const { return folder_->entry(name).has_value(); }
 
+// Made where its parent is, level by level from the copy's top, never through a link; the parent
+// is synced with the rest as the copy is placed.
 void FolderCopy::makeFolder(const std::string& relative) {
-    // Made where its parent is, level by level from the copy's top, never through a link.
-    std::vector<FolderHandle> levels;
-    const FolderHandle* parent = &*folder_;
-    std::string name = relative;
-    for (size_t slash; (slash = name.find('/')) != std::string::npos; name = name.substr(slash + 1)) {
-        auto inner = FolderHandle::inside(*parent, name.substr(0, slash));
-        if (!inner) fs::raiseFileError(ENOENT, parent->pathOf(name.substr(0, slash)));
-        levels.push_back(std::move(*inner));
-        parent = &levels.back();
+    const size_t slash = relative.rfind('/');
+    std::optional<FolderHandle> level;
+    if (slash != std::string::npos) level.emplace(open(*folder_, relative.substr(0, slash)));
+    const FolderHandle& parent = level ? *level : *folder_;
+    const std::string name = relative.substr(slash + 1);
+    FileBatch::faultPoint(FileBatch::Step::Folder, parent.pathOf(name));
+    if (::mkdirat(parent.fd(), name.c_str(), 0777) != 0) fs::raiseFileError(errno, parent.pathOf(name));
+    if (level) unsynced_.push_back(relative.substr(0, slash));
+}
+
+FolderHandle FolderCopy::open(const FolderHandle& top, const std::string& relative) {
+    std::optional<FolderHandle> level;
+    for (size_t start = 0;;) {
+        const size_t slash = relative.find('/', start);
+        const std::string name = relative.substr(start, slash - start);
+        const FolderHandle& parent = level ? *level : top;
+        auto inner = FolderHandle::inside(parent, name);
+        if (!inner) fs::raiseFileError(ENOENT, parent.pathOf(name));
+        level.emplace(std::move(*inner));
+        if (slash == std::string::npos) return std::move(*level);
+        start = slash + 1;
     }
-    FileBatch::faultPoint(FileBatch::Step::Folder, parent->pathOf(name));
-    if (::mkdirat(parent->fd(), name.c_str(), 0777) != 0) fs::raiseFileError(errno, parent->pathOf(name));
-    // A level below the top was synced once its copy was whole; the top is synced as it is placed.
-    if (!levels.empty()) sync(levels.back());
+}
+
+void FolderCopy::syncMade(const FolderHandle& top) {
+    std::sort(unsynced_.begin(), unsynced_.end());
+    unsynced_.erase(std::unique(unsynced_.begin(), unsynced_.end()), unsynced_.end());
+    for (const std::string& relative : std::exchange(unsynced_, {})) sync(open(top, relative));
 }
 
 void FolderCopy::copyLevel(const FolderHandle& from, const FolderHandle& to, const Skip& skip, const std::string& below) {
@@ -173,13 +138,15 @@ void FolderCopy::copyLevel(const FolderHandle& from, const FolderHandle& to, con
             const auto source = FolderHandle::inside(from, name);
             if (!source) continue;
             FileBatch::faultPoint(FileBatch::Step::Folder, to.pathOf(name));
-            if (::mkdirat(to.fd(), name.c_str(), 0700) != 0) fs::raiseFileError(errno, to.pathOf(name));
+            // Merging, a folder that stands is entered and keeps its bits.
+            const bool made = ::mkdirat(to.fd(), name.c_str(), 0700) == 0;
+            if (!made && !(merging_ && errno == EEXIST)) fs::raiseFileError(errno, to.pathOf(name));
             const auto copy = FolderHandle::inside(to, name);
             if (!copy) fs::raiseFileError(ENOENT, to.pathOf(name));
             copyLevel(*source, *copy, skip, relative);
-            if (::fchmod(copy->fd(), static_cast<mode_t>(folderBits(source->info()))) != 0)
+            if (made && ::fchmod(copy->fd(), static_cast<mode_t>(folderBits(source->info()))) != 0)
                 fs::raiseFileError(errno, copy->path());
-            sync(*copy);
+            unsynced_.push_back(relative);
         } else if (S_ISLNK(info->st_mode)) {
             std::vector<char> target(static_cast<size_t>(info->st_size) + 2);
             const ssize_t length = ::readlinkat(from.fd(), name.c_str(), target.data(), target.size() - 1);
@@ -199,7 +166,7 @@ void FolderCopy::copyLevel(const FolderHandle& from, const FolderHandle& to, con
 void FolderCopy::copyFileInto(const FolderHandle& from, const std::string& name, const FolderHandle& to,
                               const std::string& as) {
     const Descriptor source(::openat(from.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (source.get() < 0) fs::raiseFileError(errno, from.pathOf(name));
+    if (!source.isOpen()) fs::raiseFileError(errno, from.pathOf(name));
     struct stat opened {};
     if (::fstat(source.get(), &opened) != 0) fs::raiseFileError(errno, from.pathOf(name));
     // What was opened is judged, not what the listing saw.
@@ -209,17 +176,24 @@ void FolderCopy::copyFileInto(const FolderHandle& from, const std::string& name,
     }
     const std::string path = to.pathOf(as);
     FileBatch::faultPoint(FileBatch::Step::Copy, path);
-    const Descriptor target(::openat(to.fd(), as.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (target.get() < 0) fs::raiseFileError(errno, path);
-    if (const auto [error, reading] = copyBytes(source.get(), target.get(), opened.st_size); error != 0)
-        fs::raiseFileError(error, reading ? from.pathOf(name) : path);
-    if (::fchmod(target.get(), static_cast<mode_t>(fs::ownBits(opened.st_mode, umask_))) != 0) fs::raiseFileError(errno, path);
-    if (::fsync(target.get()) != 0) fs::raiseFileError(errno, path);
+    if (!piece_) piece_ = std::make_unique_for_overwrite<char[]>(kPiece);
+    const std::span<char> piece(piece_.get(), kPiece);
+    const unsigned bits = fs::ownBits(opened.st_mode, umask_);
+    if (merging_) {
+        AtomicFile file(path, fs::Sync::Durable, AtomicFile::Bits::Given, bits);
+        file.copyFrom(source.get(), opened.st_size, piece, from.pathOf(name));
+        file.rename();
+        return;
+    }
+    AtomicFile file(to.fd(), as, path, bits);
+    file.copyFrom(source.get(), opened.st_size, piece, from.pathOf(name));
+    file.keep();
 }
 
 // The copy's folder is let go before it is renamed: a share may refuse to rename what is open.
 bool FolderCopy::place(const FolderHandle& into, const std::string& name) {
     folder_->remove(name_);
+    syncMade(*folder_);
     if (::fchmod(folder_->fd(), static_cast<mode_t>(bits_)) != 0) fs::raiseFileError(errno, folder_->path());
     sync(*folder_);
     folder_.reset();
@@ -242,7 +216,7 @@ bool FolderCopy::isMarked(const FolderHandle& staging, const std::string& name) 
     if (!folder) return false;
     const Descriptor mark(::openat(folder->fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat opened {};
-    if (mark.get() < 0 || ::fstat(mark.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+    if (!mark.isOpen() || ::fstat(mark.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
         opened.st_uid != ::geteuid() || opened.st_nlink != 1)
         return false;
     const std::string expected = markText(name);
@@ -262,19 +236,21 @@ void FolderCopy::sweep(const FolderHandle& staging) {
     }
 }
 
-void FolderCopy::removeTree(const FolderHandle& parent, const std::string& name) {
+void FolderCopy::removeTree(const FolderHandle& parent, const std::string& name, bool force) {
     const auto info = parent.entry(name);
     if (!info) return;
-    if (S_ISDIR(info->st_mode)) {
-        if (const auto folder = FolderHandle::inside(parent, name)) {
-            for (const std::string& inner : folder->names()) removeTree(*folder, inner);
-        }
-        const int error = FolderHandle::retriedWhileBusy(
-            [&] { return ::unlinkat(parent.fd(), name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno; });
-        if (error != 0 && error != ENOENT) fs::raiseFileError(error, parent.pathOf(name));
+    if (!S_ISDIR(info->st_mode)) {
+        parent.remove(name);
         return;
     }
-    parent.remove(name);
+    if (force && (info->st_mode & S_IRWXU) != S_IRWXU &&
+        ::fchmodat(parent.fd(), name.c_str(), (info->st_mode | S_IRWXU) & 07777, 0) != 0)
+        fs::raiseFileError(errno, parent.pathOf(name));
+    if (const auto folder = FolderHandle::inside(parent, name))
+        for (const std::string& inner : folder->names()) removeTree(*folder, inner, force);
+    const int error = FolderHandle::retriedWhileBusy(
+        [&] { return ::unlinkat(parent.fd(), name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno; });
+    if (error != 0 && error != ENOENT) fs::raiseFileError(error, parent.pathOf(name));
 }
 
 }  // namespace kestrium

@@ -10,16 +10,19 @@
 // a file takes the source's read, write and execute bits less the umask, never a set-id or sticky
 // bit; a folder the same, its set-group-id bit kept (a team folder keeps its group). A file is its
 // owner's alone until its content is whole, and a folder until its entries are; a file is read and
-// written a piece at a time, its holes kept where the file system keeps them.
+// written a piece at a time (AtomicFile), its holes kept where the file system keeps them, through
+// one buffer for the whole copy. Each folder of the copy is synced once, after all its entries are
+// made and before the copy takes its name.
 //
 // The working folder ("copy.<id>") holds a mark of the user's own while the copy is made. A later
 // copy removes only working folders of that form that are its user's and hold his mark: a folder
 // that anyone moved there under such a name is left as it is.
 #pragma once
 
+#include "kestrium/platform/FileSystem.h"
 #include "platform/files/FolderHandle.h"
 
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,7 +32,7 @@ namespace kestrium {
 class FolderCopy {
 public:
     // Whether the entry at `relative` (levels separated by "/") is left out.
-    using Skip = std::function<bool(const std::string& relative)>;
+    using Skip = fs::CopySkip;
 
     // Removes what copies that did not end left in `staging`, then makes the working folder there
     // (with the bits of the folder `like`, once its copy is whole). Messages name what is in the
@@ -60,16 +63,27 @@ public:
     // What was left out, and folder syncs that the file system does not offer, one sentence each.
     const std::vector<std::string>& warnings() const { return warnings_; }
 
-    // Removes `name` in `parent` with everything in it, never through a link; raises.
-    static void removeTree(const FolderHandle& parent, const std::string& name);
+    // Removes `name` in `parent` with everything in it, never through a link; raises. `force`
+    // first lets the owner write and enter each folder that he may not.
+    static void removeTree(const FolderHandle& parent, const std::string& name, bool force = false);
+    // Copies what `from` holds into the folder `to` as it stands, merging with what is there: a
+    // file of the same name is replaced whole (a read-only one is refused, 70), a folder entered.
+    // For fs::copyFolder; raises.
+    static void merge(const FolderHandle& from, const FolderHandle& to, const Skip& skip);
 
 private:
+    // A copy straight into `into`, for merge().
+    explicit FolderCopy(const FolderHandle& into);
     void copyLevel(const FolderHandle& from, const FolderHandle& to, const Skip& skip, const std::string& below);
     void copyFileInto(const FolderHandle& from, const std::string& name, const FolderHandle& to, const std::string& as);
     // The bits a copy of a folder takes.
     unsigned folderBits(const struct stat& source) const;
     // A folder sync that the file system does not offer counts as done, with one warning.
     void sync(const FolderHandle& folder);
+    // Syncs each folder below `top` that got entries, once (unsynced_).
+    void syncMade(const FolderHandle& top);
+    // The folder `relative` below `top`, opened level by level, never through a link.
+    static FolderHandle open(const FolderHandle& top, const std::string& relative);
     // Takes the working folder away, where it goes.
     void discard();
     // Says that what stands at `path` (a special file, by its `mode`) has nothing to copy.
@@ -84,6 +98,9 @@ private:
     std::optional<FolderHandle> folder_;  // open until the copy is placed
     bool made_ = false;                   // the working folder stands, to be removed unless placed
     bool placed_ = false;
+    bool merging_ = false;
+    std::unique_ptr<char[]> piece_;        // the buffer every file of the copy goes through
+    std::vector<std::string> unsynced_;    // folders below the top that got entries, deepest first
     std::vector<std::string> warnings_;
 };
 

@@ -1,0 +1,165 @@
+#include "platform/files/FileWriting.h"
+
+#include "kestrium/platform/FileSystem.h"
+#include "platform/files/Descriptor.h"
+#include "platform/files/FileLock.h"
+#include "platform/files/FolderListingCache.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <unordered_map>
+
+namespace kestrium::fs {
+namespace {
+
+// How often one thread looks for a target's abandoned temporaries at most.
+constexpr auto kSweepEvery = std::chrono::seconds(2);
+
+bool isTemporaryOf(std::string_view name, std::string_view targetName) {
+    return name.size() == targetName.size() + kSaveNameExtra && name.starts_with(targetName) &&
+           isSaveTemporaryName(name);
+}
+
+// Whether this thread looked for the target's abandoned temporaries less than kSweepEvery ago,
+// and if not, notes that it looks now: a save in a loop would otherwise list the folder every
+// time, and a dead save's temporary still goes with a save that comes that much later.
+bool sweptLately(const std::string& target) {
+    using Clock = std::chrono::steady_clock;
+    thread_local std::unordered_map<std::string, Clock::time_point> swept;
+    const auto now = Clock::now();
+    auto [entry, added] = swept.try_emplace(target, now);
+    if (!added) {
+        if (now - entry->second < kSweepEvery) return true;
+        entry->second = now;
+        return false;
+    }
+    // The targets of a long session: those swept long ago need no entry any more.
+    constexpr size_t kMostTargets = 256;
+    if (swept.size() > kMostTargets) std::erase_if(swept, [&](const auto& old) { return now - old.second >= kSweepEvery; });
+    return false;
+}
+
+}  // namespace
+
+// Drawn afresh for each id, never from a generator's state: a process that forks (a host that runs
+// a command in a child) would otherwise hand its child the very ids it hands out itself next.
+std::string freshId(std::string_view digits, size_t length) {
+    std::random_device device;
+    std::string id;
+    uint64_t bits = 0;
+    for (size_t i = 0; i < length; ++i, bits /= digits.size()) {
+        if (i % 8 == 0) bits = (static_cast<uint64_t>(device()) << 32) | device();  // 8 digits a draw
+        id += digits[bits % digits.size()];
+    }
+    return id;
+}
+
+std::string temporaryName() { return "rad" + freshId("0123456789ABCDEF", 5) + ".tmp"; }
+
+// "<target>.radXXXXX.tmp", as temporaryName() makes them.
+bool isSaveTemporaryName(std::string_view name) {
+    if (name.size() <= kSaveNameExtra) return false;
+    const std::string_view rest = name.substr(name.size() - kSaveNameExtra);
+    return rest.starts_with(".rad") && rest.ends_with(".tmp") &&
+           rest.substr(4, 5).find_first_not_of("0123456789ABCDEF") == std::string_view::npos;
+}
+
+void removeUnheldTemporaries(const std::string& target) {
+    const std::string folder = parentFolder(target);
+    const std::string targetName = fileName(target);
+    for (const std::string& name : FolderListingCache::list(folder).value_or(std::vector<std::string>())) {
+        if (!isTemporaryOf(name, targetName)) continue;
+        const std::string path = join(folder, name);
+        // Judged on what was opened: a link or a FIFO put under such a name is never followed
+        // nor waited on.
+        const Descriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        struct stat info {};
+        if (fd.isOpen() && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && tryLockOpenFile(fd.get()))
+            ::unlink(path.c_str());
+    }
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+    return true;
+}
+
+// The buffer fits the file, up to a piece's most: a style of some kilobytes is read whole in a
+// buffer of its own size, which nothing fills with zeros first, so that a check of the file
+// costs no more memory than the file takes. A file that grows meanwhile takes more pieces.
+size_t pieceFor(off_t fileSize) {
+    return std::clamp(static_cast<size_t>(std::max<off_t>(fileSize, 0)), size_t{4} << 10, size_t{1} << 20);
+}
+
+int readPieces(int from, const std::function<int(std::string_view piece)>& each) {
+    struct stat info {};
+    const size_t size = pieceFor(::fstat(from, &info) == 0 && S_ISREG(info.st_mode) ? info.st_size : INT64_MAX);
+    const auto piece = std::make_unique_for_overwrite<char[]>(size);
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(from, piece.get(), size, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return errno;
+        if (got == 0) return 0;
+        if (const int error = each(std::string_view(piece.get(), static_cast<size_t>(got)))) return error;
+        at += got;
+    }
+}
+
+// For its owner alone: whoever may read the folder could otherwise open it while its content is
+// written, whatever bits the finished file gets.
+int createTemporaryIn(int folder, const std::string& target, std::string& name, bool underLock) {
+    if (underLock && !sweptLately(target)) removeUnheldTemporaries(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = fileName(target) + "." + temporaryName();
+        int fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) tryLockOpenFile(fd);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Linux tells the umask in /proc/self/status; reading it through umask() would set it for a moment,
+// and a file another thread makes then would take the wrong bits.
+unsigned currentUmask() {
+    if (const Descriptor fd(::open("/proc/self/status", O_RDONLY | O_CLOEXEC)); fd.isOpen()) {
+        char buffer[4096];
+        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer - 1);
+        if (got > 0) {
+            buffer[got] = '\0';
+            if (const char* line = std::strstr(buffer, "\nUmask:")) return static_cast<unsigned>(std::strtoul(line + 8, nullptr, 8)) & 0777;
+        }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return static_cast<unsigned>(mask) & 0777;
+}
+
+unsigned ownBits(unsigned mode) { return ownBits(mode, currentUmask()); }
+
+unsigned ownBits(unsigned mode, unsigned umask) { return mode & 0777 & ~umask; }
+
+unsigned bitsPassedOn(const struct stat& file, bool sameName, uid_t user) {
+    return sameName && file.st_uid == user ? static_cast<unsigned>(file.st_mode & 07777) : ownBits(file.st_mode);
+}
+
+// A failure here leaves a complete file either way.
+void syncFolderOf(const std::string& target) {
+    const std::string folder = parentFolder(target);
+    if (const Descriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd.isOpen())
+        ::fsync(fd.get());
+}
+
+}  // namespace kestrium::fs
