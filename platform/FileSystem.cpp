@@ -594,9 +594,7 @@ bool writeNewFile(std::string_view path, std::string_view bytes) {
     if (existsAsNamed(target)) return false;
     AtomicFile file(target, Sync::Durable, AtomicFile::Bits::Fresh);
     file.write(bytes);
-    if (!file.renameIfFree()) return false;
-    syncFolderOf(target);
-    return true;
+    return file.commitIfFree();
 }
 
 void appendFile(std::string_view path, std::string_view bytes) {

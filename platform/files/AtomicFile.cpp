@@ -227,13 +227,19 @@ void AtomicFile::rename() {
     });
 }
 
-bool AtomicFile::renameIfFree() {
-    return renameBy([&](const FolderHandle::Fault& fault) { return home_->renameToIfFree(name_, *home_, fs::fileName(target_), fault); });
+bool AtomicFile::commitIfFree() {
+    if (!renameBy([&](const FolderHandle::Fault& fault) { return home_->renameToIfFree(name_, *home_, fs::fileName(target_), fault); }))
+        return false;
+    syncRename();
+    return true;
 }
 
 void AtomicFile::commit() {
     rename();
-    // A failure here leaves a complete file either way.
+    syncRename();
+}
+
+void AtomicFile::syncRename() {
     if (sync_ == fs::Sync::Durable) (void)::fsync(home_->fd());
 }
 

@@ -74,12 +74,11 @@ public:
     void finish();
     // finish(), then the rename; a durable file's folder is synced so that the rename holds too.
     void commit();
-    // finish() and the rename alone, for a caller that renames several files and syncs their
-    // folders itself (fs::syncFolderOf).
+    // finish() and the rename alone, for a caller that syncs the folder itself.
     void rename();
-    // As rename(), but only while nothing has the target's name: false, and the temporary kept
+    // As commit(), but only while nothing has the target's name: false, and the temporary kept
     // (it goes with this object), when something has.
-    bool renameIfFree();
+    bool commitIfFree();
     // The file finished and closed, left under its name for its caller: what it holds, its bits.
     struct Kept {
         ContentSum content;
@@ -108,6 +107,8 @@ private:
     // Finishes and closes the file, then renames it by `rename` (true: renamed); a failure
     // removes the file and raises.
     bool renameBy(const std::function<bool(const FolderHandle::Fault& fault)>& rename);
+    // A durable file's rename made to hold: its folder synced (a failure leaves a whole file).
+    void syncRename();
     void writeOut(std::string_view bytes);
     void flush();
     void mayWrite() const;

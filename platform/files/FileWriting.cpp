@@ -155,11 +155,4 @@ unsigned bitsPassedOn(const struct stat& file, bool sameName, uid_t user) {
     return sameName && file.st_uid == user ? static_cast<unsigned>(file.st_mode & 07777) : ownBits(file.st_mode);
 }
 
-// A failure here leaves a complete file either way.
-void syncFolderOf(const std::string& target) {
-    const std::string folder = parentFolder(target);
-    if (const Descriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); fd.isOpen())
-        ::fsync(fd.get());
-}
-
 }  // namespace kestrium::fs

@@ -48,8 +48,6 @@ std::string freshId(std::string_view digits, size_t length);
 
 // Whether `name` is of the form of a save's temporary ("<target>.radXXXXX.tmp"), whatever its target.
 bool isSaveTemporaryName(std::string_view name);
-// Makes a rename or link in the target's folder durable; a failure here is not reported.
-void syncFolderOf(const std::string& target);
 
 // The process's umask, read without changing it (another thread may be making a file meanwhile).
 unsigned currentUmask();
