@@ -1,6 +1,7 @@
 #include "platform/files/AtomicFile.h"
 
 #include "kestrium/platform/ComError.h"
+#include "platform/files/FaultPoint.h"
 #include "platform/files/FileWriting.h"
 
 #include <fcntl.h>
@@ -14,17 +15,10 @@
 namespace kestrium {
 namespace {
 
-thread_local AtomicFile::FaultHook faultHook;
-
 // The least that goes to the file in one write, the last one aside: a writer handing over a line
 // or a tag at a time would otherwise cost a system call for every few dozen bytes. A larger piece
 // goes to the file as it is, without a copy.
 constexpr size_t kBufferBytes = size_t{64} << 10;
-
-// The errno that a test's hook makes the step fail with, 0 for none.
-int injectedFault(AtomicFile::Step step, const std::string& target) {
-    return faultHook ? faultHook(step, target) : 0;
-}
 
 // Writes `size` bytes at `offset`; false (errno set) on a failure.
 bool writeAt(int fd, const char* bytes, size_t size, off_t offset) {
@@ -40,8 +34,6 @@ bool writeAt(int fd, const char* bytes, size_t size, off_t offset) {
 }
 
 }  // namespace
-
-void AtomicFile::setFaultHook(FaultHook hook) { faultHook = std::move(hook); }
 
 std::optional<unsigned> AtomicFile::modeFor(Bits bits, unsigned given, const struct stat* old, const std::string& target,
                                             uid_t user) {
@@ -63,7 +55,7 @@ AtomicFile::AtomicFile(std::string target, fs::Sync sync, Bits bits, unsigned gi
     struct stat old {};
     const bool oldFile = bits != Bits::Fresh && ::fstatat(folder_, name.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode);
     mode_ = modeFor(bits, given, oldFile ? &old : nullptr, target_);
-    if (const int error = injectedFault(Step::Create, target_)) fs::raiseFileError(error, target_);
+    if (const int error = FaultPoint::at(Step::FileCreate, target_)) fs::raiseFileError(error, target_);
     fd_ = Descriptor(fs::createTemporaryIn(folder_, target_, name_, underLock));
     if (!fd_.isOpen()) fs::raiseFileError(errno, target_);
     standing_ = true;
@@ -73,7 +65,7 @@ AtomicFile::AtomicFile(std::string target, fs::Sync sync, Bits bits, unsigned gi
 // lock to tell it from one.
 AtomicFile::AtomicFile(int folder, std::string name, std::string target, std::optional<unsigned> mode, Made made)
     : target_(std::move(target)), name_(std::move(name)), folder_(folder), sync_(fs::Sync::Durable), mode_(mode), made_(made) {
-    if (const int error = injectedFault(Step::Create, target_)) fs::raiseFileError(error, target_);
+    if (const int error = FaultPoint::at(Step::FileCreate, target_)) fs::raiseFileError(error, target_);
     fd_ = Descriptor(::openat(folder_, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                               made == Made::Open ? 0666 : 0600));
     if (!fd_.isOpen()) fs::raiseFileError(errno, target_);
@@ -111,7 +103,7 @@ void AtomicFile::flush() {
 }
 
 void AtomicFile::writeOut(std::string_view bytes) {
-    if (const int error = injectedFault(Step::Write, target_)) fail(error);
+    if (const int error = FaultPoint::at(Step::FileWrite, target_)) fail(error);
     if (!fs::writeAll(fd_.get(), bytes)) fail(errno);
     written_.add(bytes);
 }
@@ -119,7 +111,7 @@ void AtomicFile::writeOut(std::string_view bytes) {
 ContentSum AtomicFile::writeFrom(int fd, uint64_t limit) {
     mayWrite();
     flush();
-    if (const int error = injectedFault(Step::Write, target_)) fail(error);
+    if (const int error = FaultPoint::at(Step::FileWrite, target_)) fail(error);
     ContentSum copied;
     if (const int error = fs::readPieces(fd, [&](std::string_view piece) {
             if (copied.size() + piece.size() > limit) return EFBIG;
@@ -141,7 +133,7 @@ void AtomicFile::copyFrom(int fd, off_t size, std::span<char> piece, const std::
     }
     mayWrite();
     flush();
-    if (const int error = injectedFault(Step::Write, target_)) fail(error);
+    if (const int error = FaultPoint::at(Step::FileWrite, target_)) fail(error);
     for (off_t at = 0; at < size;) {
         off_t data = ::lseek(fd, at, SEEK_DATA);
         off_t hole = size;
@@ -173,7 +165,7 @@ void AtomicFile::finish() {
     buffer_ = {};
     if (made_ == Made::Private) setBits();
     if (sync_ == fs::Sync::Durable) {
-        if (const int error = injectedFault(Step::Sync, target_)) fail(error);
+        if (const int error = FaultPoint::at(Step::FileSync, target_)) fail(error);
         if (::fsync(fd_.get()) != 0) fail(errno);
     }
     finished_ = true;
@@ -186,7 +178,7 @@ void AtomicFile::finish() {
 // them. Any other refusal is told, naming the chmod.
 void AtomicFile::setBits() {
     const unsigned bits = mode_ ? *mode_ : fs::ownBits(0666);
-    int error = injectedFault(Step::Bits, target_);
+    int error = FaultPoint::at(Step::FileBits, target_);
     if (error == 0 && ::fchmod(fd_.get(), static_cast<mode_t>(bits)) != 0) error = errno;
     if (error == 0) {
         mode_ = bits;
@@ -211,7 +203,7 @@ bool AtomicFile::renameBy(const std::function<bool(const FolderHandle::Fault& fa
     if (const int error = fd_.close()) fail(error);
     bool renamed = false;
     try {
-        renamed = rename([&] { return injectedFault(Step::Rename, target_); });
+        renamed = rename([&] { return FaultPoint::at(Step::FileRename, target_); });
     } catch (...) {
         discard();
         throw;

@@ -5,6 +5,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/files/BatchJournal.h"
 #include "platform/files/Descriptor.h"
+#include "platform/files/FaultPoint.h"
 #include "platform/files/FileBatch.h"
 #include "platform/files/FileWriting.h"
 
@@ -103,7 +104,7 @@ void FolderCopy::makeFolder(const std::string& relative) {
     if (slash != std::string::npos) level.emplace(open(*folder_, relative.substr(0, slash)));
     const FolderHandle& parent = level ? *level : *folder_;
     const std::string name = relative.substr(slash + 1);
-    FileBatch::faultPoint(FileBatch::Step::Folder, parent.pathOf(name));
+    FaultPoint::raiseAt(Step::Folder, parent.pathOf(name));
     if (::mkdirat(parent.fd(), name.c_str(), 0777) != 0) fs::raiseFileError(errno, parent.pathOf(name));
     if (level) unsynced_.push_back(relative.substr(0, slash));
 }
@@ -137,7 +138,7 @@ void FolderCopy::copyLevel(const FolderHandle& from, const FolderHandle& to, con
         if (S_ISDIR(info->st_mode)) {
             const auto source = FolderHandle::inside(from, name);
             if (!source) continue;
-            FileBatch::faultPoint(FileBatch::Step::Folder, to.pathOf(name));
+            FaultPoint::raiseAt(Step::Folder, to.pathOf(name));
             // Merging, a folder that stands is entered and keeps its bits.
             const bool made = ::mkdirat(to.fd(), name.c_str(), 0700) == 0;
             if (!made && !(merging_ && errno == EEXIST)) fs::raiseFileError(errno, to.pathOf(name));
@@ -175,7 +176,7 @@ void FolderCopy::copyFileInto(const FolderHandle& from, const std::string& name,
         return;
     }
     const std::string path = to.pathOf(as);
-    FileBatch::faultPoint(FileBatch::Step::Copy, path);
+    FaultPoint::raiseAt(Step::Copy, path);
     if (!piece_) piece_ = std::make_unique_for_overwrite<char[]>(kPiece);
     const std::span<char> piece(piece_.get(), kPiece);
     const unsigned bits = fs::ownBits(opened.st_mode, umask_);
@@ -198,7 +199,7 @@ bool FolderCopy::place(const FolderHandle& into, const std::string& name) {
     sync(*folder_);
     folder_.reset();
     const std::string path = into.pathOf(name);
-    if (!staging_.renameToIfFree(name_, into, name, [&] { return FileBatch::injectedFault(FileBatch::Step::Rename, path); }))
+    if (!staging_.renameToIfFree(name_, into, name, [&] { return FaultPoint::at(Step::Rename, path); }))
         return false;
     placed_ = true;
     sync(into);
