@@ -184,6 +184,39 @@ TEST(FolderCopyTest, AFailedStepIsToldWithItsFileAndLeavesNoHalfCopy) {
     EXPECT_FALSE(stdfs::exists(place.to));
 }
 
+// Each folder of a copy is synced once, after all its entries are made (those made after the tree
+// was copied included) and before the copy takes its name; then the folders of the rename.
+TEST(FolderCopyTest, EachFolderIsSyncedOnceAfterAllItsEntries) {
+    Place place;
+    test::writeBytes(place.from + "/sub/inner.txt", "inner");
+    test::writeBytes(place.from + "/top.txt", "top");
+    std::vector<std::pair<Step, std::string>> steps;
+    const auto previous = FaultPoint::setHook([&](Step step, const std::string& path) {
+        if (step == Step::Sync || step == Step::Folder || step == Step::Rename) steps.emplace_back(step, path);
+        return 0;
+    });
+    {
+        const FolderHandle source(place.from);
+        const FolderHandle staging(place.staging);
+        const FolderHandle into(place.dir.path());
+        FolderCopy copy(staging, source.info(), place.to);
+        copy.copyTree(source, {});
+        copy.makeFolder("sub/Messages");
+        copy.makeFolder("sub/Reports");
+        copy.makeFolder("Drawings");
+        EXPECT_TRUE(copy.place(into, "to"));
+    }
+    FaultPoint::setHook(previous);
+    const std::vector<std::pair<Step, std::string>> expected = {
+        {Step::Folder, place.to + "/sub"},          {Step::Folder, place.to + "/sub/Messages"},
+        {Step::Folder, place.to + "/sub/Reports"},  {Step::Folder, place.to + "/Drawings"},
+        {Step::Sync, place.to + "/sub"},            {Step::Sync, place.to},
+        {Step::Rename, place.to},                   {Step::Sync, place.dir.path()},
+        {Step::Sync, place.staging},
+    };
+    EXPECT_EQ(steps, expected);
+}
+
 // A copy removes what earlier copies left in the staging folder, and only that: a working folder
 // of this user's that holds his mark as made. A folder put there under a working name, unmarked
 // or with a mark that is not one, stays with everything in it.
