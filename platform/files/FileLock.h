@@ -44,6 +44,9 @@
 // file is removed once closed.
 #pragma once
 
+#include "platform/files/Descriptor.h"
+#include "platform/files/FolderHandle.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -72,7 +75,7 @@ public:
     FileLock& operator=(const FileLock&) = delete;
 
     // Whether this lock made its lock file: false where an outer lock of this thread holds it.
-    bool madeLockFile() const { return fd_ >= 0; }
+    bool madeLockFile() const { return fd_.isOpen(); }
 
     // The lock file that guards `guardedFile`.
     static std::string lockFilePath(std::string_view guardedFile);
@@ -94,12 +97,11 @@ public:
     static void setFaultHook(FaultHook hook);
 
 private:
-    void release();
     void letGo();
 
     std::string lockPath_;
-    int fd_ = -1;      // -1 when an outer lock of this thread holds the file
-    int folder_ = -1;  // the lock file's folder, while this lock holds it
+    Descriptor fd_;                       // none when an outer lock of this thread holds the file
+    std::optional<FolderHandle> folder_;  // the lock file's folder, while this lock holds it
     uint64_t number_ = 0;    // this process's number of the lock, written into the lock file
     std::string released_;   // the text that says it was let go
 };

@@ -5,7 +5,6 @@
 #include "kestrium/platform/Text.h"
 
 #include <algorithm>
-#include <dirent.h>
 
 namespace kestrium::fs {
 namespace {
@@ -35,16 +34,9 @@ bool settledBefore(const struct stat& info, const timespec& listedAt) {
 }  // namespace
 
 std::optional<std::vector<std::string>> FolderListingCache::list(const std::string& folder) {
-    DIR* entries = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!entries) return std::nullopt;
-    try {
-        std::vector<std::string> names = FolderHandle::namesOf(entries, folder);
-        ::closedir(entries);
-        return names;
-    } catch (...) {
-        ::closedir(entries);
-        throw;
-    }
+    const auto opened = FolderHandle::ifOpens(folder);
+    if (!opened) return std::nullopt;
+    return opened->listing();
 }
 
 FolderListingCache& FolderListingCache::shared() {
