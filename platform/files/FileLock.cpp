@@ -6,6 +6,7 @@
 #include "platform/files/LockHolder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -39,40 +40,34 @@ constexpr auto kGrace = std::chrono::seconds(1);
 constexpr size_t kLongestText = 4096;
 
 constexpr const char* kBreakSuffix = ".break";
+constexpr const char* kLockedByAnother = "locked by another process";
 
 // A lock file is opened as planted: no link followed, no wait on a FIFO, never as a terminal.
 constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 // The numbers of the locks this process holds (or is taking), for the judgement of a lock file
 // that names this very process: one of its threads holds it, or it is a leftover.
-struct HeldNumbers {
-    std::mutex mutex;
-    std::set<uint64_t> numbers;
-    uint64_t last = 0;
-};
-
-HeldNumbers& heldNumbers() {
-    static HeldNumbers held;
-    return held;
+template <typename Act>
+auto withHeldNumbers(Act act) {
+    static std::mutex mutex;
+    static std::set<uint64_t> numbers;
+    const std::lock_guard guard(mutex);
+    return act(numbers);
 }
 
 uint64_t holdNumber() {
-    HeldNumbers& held = heldNumbers();
-    const std::lock_guard guard(held.mutex);
-    held.numbers.insert(++held.last);
-    return held.last;
+    static std::atomic<uint64_t> last{0};
+    const uint64_t number = ++last;
+    withHeldNumbers([number](std::set<uint64_t>& held) { held.insert(number); });
+    return number;
 }
 
 void letGoOfNumber(uint64_t number) {
-    HeldNumbers& held = heldNumbers();
-    const std::lock_guard guard(held.mutex);
-    held.numbers.erase(number);
+    withHeldNumbers([number](std::set<uint64_t>& held) { held.erase(number); });
 }
 
 bool isHeldHere(uint64_t number) {
-    HeldNumbers& held = heldNumbers();
-    const std::lock_guard guard(held.mutex);
-    return held.numbers.count(number) != 0;
+    return withHeldNumbers([number](std::set<uint64_t>& held) { return held.count(number) != 0; });
 }
 
 // The locks this thread holds, by lock file, with their nesting depth.
@@ -182,20 +177,31 @@ std::string cannotOpen(int error, uid_t owner) {
            FolderHandle::userName(owner);
 }
 
-// A lock file that this user can open neither for writing nor for reading, watched while he waits
-// for it: a descriptor that asks for no right on the file (O_PATH) tells whether the name still
-// holds the same file, and since when.
-class Watched {
+// What a look at a lock file found there.
+struct Found {
+    enum class Kind { Gone, Unreadable, Read } kind = Kind::Gone;
+    int error = 0;                    // Unreadable: why it cannot be opened
+    struct stat info {};              // the file looked at
+    std::optional<std::string> text;  // Read: what it holds; none where it holds too much
+    bool lockedByAnother = false;     // Read: someone holds a POSIX lock on it
+};
+
+// A lock file that cannot show its holder (unfinished, or one this user cannot read), watched by
+// the waiter's own clock while it stays as it is: the same file, held by a descriptor that asks
+// for no right on it (O_PATH) so that no new file takes its inode meanwhile, holding the same text.
+class Watch {
 public:
-    // Looks at what has the name now; false when nothing has.
-    bool look(const FolderHandle& folder, const std::string& name) {
+    // Looks at what has the name now, holding `text`; false when nothing has. The watch starts
+    // again where the file or its text changed.
+    bool look(const FolderHandle& folder, const std::string& name, const std::optional<std::string>& text) {
         struct stat open {};
-        if (fd_.isOpen() && ::fstat(fd_.get(), &open) == 0 && folder.holds(name, open)) return true;
+        if (fd_.isOpen() && text == text_ && ::fstat(fd_.get(), &open) == 0 && folder.holds(name, open)) return true;
         fd_ = Descriptor(::openat(folder.fd(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        text_ = text;
         since_ = Clock::now();
         return fd_.isOpen();
     }
-    Clock::time_point since() const { return since_; }
+    Clock::time_point until() const { return since_ + kGrace; }
 
     // Removes the watched file where it still lacks its bits and its owner could have removed it
     // himself. Whether he could is asked first (it may take a look at the user database), so that
@@ -212,38 +218,7 @@ public:
 
 private:
     Descriptor fd_;
-    Clock::time_point since_;
-};
-
-// What a look at a lock file found there.
-struct Found {
-    enum class Kind { Gone, Unreadable, Read } kind = Kind::Gone;
-    int error = 0;                    // Unreadable: why it cannot be opened
-    struct stat info {};              // the file looked at
-    std::optional<std::string> text;  // Read: what it holds; none where it holds too much
-    bool lockedByAnother = false;     // Read: someone holds a POSIX lock on it
-};
-
-// A lock file that cannot show its holder, watched by the waiter's own clock while it stays as it
-// is: the same file, holding the same text.
-class Unfinished {
-public:
-    // Whether the file found has stayed as it is for the grace.
-    bool stale(const Found& found) {
-        if (!watching_ || text_ != found.text || !FolderHandle::isSameFile(info_, found.info)) {
-            watching_ = true;
-            text_ = found.text;
-            info_ = found.info;
-            since_ = Clock::now();
-        }
-        return Clock::now() >= until();
-    }
-    Clock::time_point until() const { return since_ + kGrace; }
-
-private:
-    bool watching_ = false;
     std::optional<std::string> text_;
-    struct stat info_ {};
     Clock::time_point since_;
 };
 
@@ -312,8 +287,7 @@ private:
         Name(std::string inFolder, std::string fullPath) : name(std::move(inFolder)), path(std::move(fullPath)) {}
         std::string name;
         std::string path;
-        Watched unreadable;
-        Unfinished unfinished;
+        Watch watch;
     };
 
     Outcome attempt(Name& file, Name* breakLock);
@@ -365,7 +339,7 @@ Descriptor Taking::run() {
         } else if (began >= std::max(deadline_, *triedAgainSince + kGrace)) {
             // A lock file that changes under every try for that long (taken and let go each moment
             // by others, or rewritten by someone) is held all the same.
-            if (waitedFor_.empty()) refuse(main_.path, "locked by another process");
+            if (waitedFor_.empty()) refuse(main_.path, kLockedByAnother);
             refuse(waitedPath_, waitedFor_);
         }
         std::this_thread::sleep_for(outcome == Outcome::Wait ? pause : std::chrono::microseconds(100));
@@ -420,7 +394,7 @@ Taking::Outcome Taking::make(Name& file, bool isMain) {
         const int error = fault != 0 ? fault : tryLockOpenFile(fd.get()) ? 0 : errno;
         if (fault == 0 && (error == EAGAIN || error == EACCES || error == EINTR)) {
             // The earlier version took it between its making and this lock: his, until he lets go.
-            waitFor(file, "locked by another process");
+            waitFor(file, kLockedByAnother);
             return Outcome::Wait;
         }
         if (error != 0) return failMade(file, info, error);
@@ -488,10 +462,9 @@ Found Taking::look(const Name& file) {
 // A lock file this user cannot even read: watched for the grace, then removed where it still lacks
 // the bits its maker gives it at once and its owner could have removed it himself.
 Taking::Outcome Taking::unreadable(Name& file, const Found& found) {
-    if (!file.unreadable.look(folder_, file.name)) return Outcome::TryAgain;
-    const auto until = file.unreadable.since() + kGrace;
-    if (Clock::now() >= until && file.unreadable.removeIfLeft(folder_, file.name, where_)) return Outcome::TryAgain;
-    waitFor(file, cannotOpen(found.error, found.info.st_uid), until);
+    if (!file.watch.look(folder_, file.name, std::nullopt)) return Outcome::TryAgain;
+    if (Clock::now() >= file.watch.until() && file.watch.removeIfLeft(folder_, file.name, where_)) return Outcome::TryAgain;
+    waitFor(file, cannotOpen(found.error, found.info.st_uid), file.watch.until());
     return Outcome::Wait;
 }
 
@@ -499,28 +472,26 @@ Taking::Outcome Taking::unreadable(Name& file, const Found& found) {
 // that he let it go, or no holder written for the grace. Else what it is waited for is noted.
 bool Taking::isLeft(Name& file, const Found& found) {
     const std::string remove = "; if no program runs there, remove " + file.path;
+    std::string why;
+    Clock::time_point notBefore{};
     if (found.lockedByAnother) {
-        waitFor(file, "locked by another process");
-        return false;
+        why = kLockedByAnother;
+    } else if (!found.text) {
+        why = "holds more than a lock's holder" + remove;
+    } else if (LockHolder::mayBeUnfinished(*found.text)) {
+        if (file.watch.look(folder_, file.name, found.text) && Clock::now() >= file.watch.until()) return true;
+        why = "holds no holder yet";
+        notBefore = file.watch.until();
+    } else if (const auto holder = LockHolder::parse(*found.text); !holder) {
+        why = "holds no holder this program wrote: \"" + LockHolder::shown(*found.text) + "\"" + remove;
+    } else {
+        const uint64_t mine = number_;
+        if (holder->verdict([mine](uint64_t number) { return number != mine && isHeldHere(number); }) ==
+            LockHolder::Verdict::Gone)
+            return true;
+        why = holder->isThisProcess() ? kLockedByAnother : "locked by " + holder->describe() + remove;
     }
-    if (!found.text) {
-        waitFor(file, "holds more than a lock's holder" + remove);
-        return false;
-    }
-    if (LockHolder::mayBeUnfinished(*found.text)) {
-        if (file.unfinished.stale(found)) return true;
-        waitFor(file, "holds no holder yet", file.unfinished.until());
-        return false;
-    }
-    const auto holder = LockHolder::parse(*found.text);
-    if (!holder) {
-        waitFor(file, "holds no holder this program wrote: \"" + LockHolder::shown(*found.text) + "\"" + remove);
-        return false;
-    }
-    const uint64_t mine = number_;
-    const auto verdict = holder->verdict([mine](uint64_t number) { return number != mine && isHeldHere(number); });
-    if (verdict == LockHolder::Verdict::Gone) return true;
-    waitFor(file, holder->isThisProcess() ? "locked by another process" : "locked by " + holder->describe() + remove);
+    waitFor(file, std::move(why), notBefore);
     return false;
 }
 
