@@ -117,13 +117,20 @@ struct stat FolderHandle::info() const {
 
 namespace {
 
+// The user database's entry for `uid`, its strings kept in `buffer`; none where it knows none.
+const passwd* userEntry(uid_t uid, passwd& entry, std::vector<char>& buffer) {
+    const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    buffer.resize(size > 0 ? static_cast<size_t>(size) : 16384);
+    passwd* found = nullptr;
+    return ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 ? found : nullptr;
+}
+
 // Whether user `uid` belongs to group `gid`, by the user database.
 bool isMember(uid_t uid, gid_t gid) {
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return false;
+    passwd entry {};
+    std::vector<char> buffer;
+    const passwd* found = userEntry(uid, entry, buffer);
+    if (!found) return false;
     if (found->pw_gid == gid) return true;
     int count = 64;
     std::vector<gid_t> groups(static_cast<size_t>(count));
@@ -148,10 +155,9 @@ bool FolderHandle::ownerMayChange(const struct stat& folder, const struct stat& 
 }
 
 std::string FolderHandle::userName(unsigned uid) {
-    char buffer[4096];
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found) return found->pw_name;
+    passwd entry {};
+    std::vector<char> buffer;
+    if (const passwd* found = userEntry(uid, entry, buffer)) return found->pw_name;
     return "user " + std::to_string(uid);
 }
 
