@@ -3,6 +3,7 @@
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/Environment.h"
 #include "kestrium/platform/FileSystem.h"
+#include "platform/files/FaultPoint.h"
 #include "platform/files/LockHolder.h"
 
 #include <algorithm>
@@ -22,11 +23,6 @@ namespace kestrium {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-thread_local FileLock::FaultHook faultHook;
-
-// The errno that a test's hook makes the step fail with, 0 for none.
-int injectedFault(FileLock::Step step, const std::string& lockFile) { return faultHook ? faultHook(step, lockFile) : 0; }
 
 // How long a lock file whose holder cannot be read (empty, unfinished, or one this user cannot
 // open without its bits) is held to be in its maker's hands, by the waiter's own clock. Its maker
@@ -260,8 +256,6 @@ bool FileLock::takeIfFree(std::optional<FileLock>& lock, std::string_view guarde
     return lock.has_value();
 }
 
-void FileLock::setFaultHook(FaultHook hook) { faultHook = std::move(hook); }
-
 namespace {
 
 // The taking of one lock: its lock file and its break lock, and what the last wait was for. Each
@@ -269,8 +263,6 @@ namespace {
 // and takes over one its holder left (takeOver, under the break lock).
 class Taking {
 public:
-    using Step = FileLock::Step;
-
     // The lock file at `lockPath` in `folder`, for the lock of this process numbered `number`.
     Taking(const FolderHandle& folder, const std::string& lockPath, uint64_t number,
            const FileLock::FolderRefuses& folderRefuses, Clock::time_point deadline)
@@ -375,7 +367,7 @@ Taking::Outcome Taking::attempt(Name& file, Name* breakLock) {
 // Whoever else may write the folder must be able to open it, so it gets its group and bits before
 // anything else; then its holder, then the POSIX lock that the earlier version waits on.
 Taking::Outcome Taking::make(Name& file, bool isMain) {
-    const int injected = injectedFault(isMain ? Step::Create : Step::Break, file.path);
+    const int injected = FaultPoint::at(isMain ? Step::LockCreate : Step::LockBreak, file.path);
     Descriptor fd(injected != 0 ? -1 : ::openat(folder_.fd(), file.name.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0600));
     if (!fd.isOpen()) {
         const int error = injected != 0 ? injected : errno;
@@ -385,12 +377,12 @@ Taking::Outcome Taking::make(Name& file, bool isMain) {
     }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return failMade(file, info, errno);
-    const int bits = giveBits(fd.get(), info, where_, isMain ? injectedFault(Step::Bits, file.path) : 0);
+    const int bits = giveBits(fd.get(), info, where_, isMain ? FaultPoint::at(Step::LockBits, file.path) : 0);
     if (bits != 0 && lacksItsBits(info, sharedBits(where_))) return failMade(file, info, bits);
-    if (const int error = isMain ? injectedFault(Step::Write, file.path) : 0) return failMade(file, info, error);
+    if (const int error = isMain ? FaultPoint::at(Step::LockWrite, file.path) : 0) return failMade(file, info, error);
     if (const int error = writeHolder(fd.get())) return failMade(file, info, error);
     if (isMain) {
-        const int fault = injectedFault(Step::Lock, file.path);
+        const int fault = FaultPoint::at(Step::LockLock, file.path);
         const int error = fault != 0 ? fault : tryLockOpenFile(fd.get()) ? 0 : errno;
         if (fault == 0 && (error == EAGAIN || error == EACCES || error == EINTR)) {
             // The earlier version took it between its making and this lock: his, until he lets go.
@@ -442,7 +434,7 @@ Found Taking::look(const Name& file) {
         found.info = *there;
         return found;
     }
-    const int injected = injectedFault(Step::Look, file.path);
+    const int injected = FaultPoint::at(Step::LockLook, file.path);
     if (injected != 0 || ::fstat(fd.get(), &found.info) != 0) {
         const int error = injected != 0 ? injected : errno;
         // Removed by another client since it was opened (a path layer looks it up by name).
@@ -581,7 +573,7 @@ void FileLock::letGo() {
     const std::string name = fs::fileName(lockPath_);
     struct stat info {};
     const bool ours = ::fstat(fd_.get(), &info) == 0 && folder_->holds(name, info);
-    int error = injectedFault(Step::Remove, lockPath_);
+    int error = FaultPoint::at(Step::LockRemove, lockPath_);
     if (error == 0 && ours) error = unlinked(*folder_, name);
     if (ours && error != 0) (void)(::ftruncate(fd_.get(), 0) == 0 && writeWhole(fd_.get(), released_));
     fd_.close();

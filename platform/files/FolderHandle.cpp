@@ -2,7 +2,7 @@
 
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
-#include "platform/files/FileBatch.h"
+#include "platform/files/FaultPoint.h"
 
 #include <grp.h>
 #include <pwd.h>
@@ -162,7 +162,7 @@ std::string FolderHandle::userName(unsigned uid) {
 }
 
 std::vector<std::string> FolderHandle::names() const {
-    FileBatch::faultPoint(FileBatch::Step::List, path_);
+    FaultPoint::raiseAt(Step::List, path_);
     return listing();
 }
 

@@ -32,9 +32,6 @@ public:
     static OpenedFile folder(const std::string& path);
     // `relative` beneath a folder opened by folder().
     static OpenedFile beneathFolder(const OpenedFile& folder, const std::string& relative);
-    // For tests: called before each openat2 call; a nonzero result is the errno the call then
-    // fails with (EAGAIN as a busy kernel answers). An empty hook removes it; per thread.
-    static void setOpenat2Fault(std::function<int()> fault);
 
     bool isOpen() const { return fd_.isOpen(); }
     // The errno of an open that failed: ELOOP for a link in the path, EXDEV for a path that leads
