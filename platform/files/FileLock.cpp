@@ -35,7 +35,6 @@ constexpr auto kGrace = std::chrono::seconds(1);
 // is never read whole.
 constexpr size_t kLongestText = 4096;
 
-constexpr const char* kBreakSuffix = ".break";
 constexpr const char* kLockedByAnother = "locked by another process";
 
 // A lock file is opened as planted: no link followed, no wait on a FIFO, never as a terminal.
@@ -267,7 +266,7 @@ public:
     Taking(const FolderHandle& folder, const std::string& lockPath, uint64_t number,
            const FileLock::FolderRefuses& folderRefuses, Clock::time_point deadline)
         : folder_(folder), number_(number), where_(folder.info()), folderRefuses_(folderRefuses), deadline_(deadline),
-          main_(fs::fileName(lockPath), lockPath), break_(main_.name + kBreakSuffix, main_.path + kBreakSuffix) {}
+          main_(fs::fileName(lockPath), lockPath), break_(main_.name + ".break", main_.path + ".break") {}
 
     // Tries until this lock holds its lock file, or raises why it cannot: the lock file, open with
     // its POSIX lock.
@@ -368,7 +367,8 @@ Taking::Outcome Taking::attempt(Name& file, Name* breakLock) {
 // anything else; then its holder, then the POSIX lock that the earlier version waits on.
 Taking::Outcome Taking::make(Name& file, bool isMain) {
     const int injected = FaultPoint::at(isMain ? Step::LockCreate : Step::LockBreak, file.path);
-    Descriptor fd(injected != 0 ? -1 : ::openat(folder_.fd(), file.name.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0600));
+    Descriptor fd(injected != 0 ? -1
+                                : ::openat(folder_.fd(), file.name.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0600));
     if (!fd.isOpen()) {
         const int error = injected != 0 ? injected : errno;
         if (error == EEXIST) return Outcome::Exists;

@@ -39,6 +39,9 @@ public:
     // What stands under `name`, not followed when a link; nothing when nothing does. Raises the
     // file error of any other failure.
     std::optional<struct stat> entry(const std::string& name) const;
+    // Whether `name` holds `file` (an open descriptor's fstat) now; false, never raising, where it
+    // cannot be looked at.
+    bool holds(const std::string& name, const struct stat& file) const;
     // A rename or removal that the file system refuses with EBUSY (a server that keeps a file
     // another program holds open, as an indexer or a virus scanner does, from being replaced or
     // removed) is tried again, with growing pauses, for about a second before its error is raised;
@@ -81,9 +84,6 @@ public:
     // listing cache's and fs::namesIn's too; names() is the same as a step a test may fail.
     std::vector<std::string> listing() const;
     std::vector<std::string> names() const;
-    // Whether `name` holds `file` (an open descriptor's fstat) now; false, never raising, where it
-    // cannot be looked at.
-    bool holds(const std::string& name, const struct stat& file) const;
 
 private:
     FolderHandle(std::string path, int fd);
