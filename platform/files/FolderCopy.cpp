@@ -3,6 +3,7 @@
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
 #include "platform/files/BatchJournal.h"
+#include "platform/files/Descriptor.h"
 #include "platform/files/FileBatch.h"
 #include "platform/files/FileWriting.h"
 
@@ -28,20 +29,6 @@ bool isWorkingForm(std::string_view name) {
 // The mark's name is the working folder's own, which no file of the source can have: the id is
 // drawn afresh for each copy.
 std::string markText(const std::string& name) { return "kestrium " + name + "\n"; }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Writes `bytes` at `offset`; false (errno set) on a failure.
 bool writeAt(int fd, const char* bytes, size_t size, off_t offset) {
