@@ -23,11 +23,11 @@ namespace kestrium {
 struct FileBatch::Entry {
     std::string target;
     Action action = Action::Replace;
-    std::optional<std::string> bytes;
+    std::optional<std::string> bytes = {};
     AtomicFile::Bits bits = AtomicFile::Bits::FromOld;
     unsigned given = 0;
-    Writer write;
-    std::function<bool(int fd)> sameAs;
+    Writer write = {};
+    std::function<bool(int fd)> sameAs = {};
     ContentSum* written = nullptr;
 };
 
@@ -91,16 +91,6 @@ void warnOnce(std::vector<std::string>& warnings, std::string warning) {
 }
 
 std::string mayNotSurvive(const std::string& why) { return "The change may not survive a power cut: " + why; }
-
-// Makes a folder's entries durable. A file system that offers no such sync counts as synced, with
-// the warning; any other failure raises.
-void syncFolder(const FolderHandle& folder, std::vector<std::string>& warnings) {
-    int error = injectedFault(Step::Sync, folder.path());
-    if (error == 0 && !folder.sync()) error = errno;
-    if (error == 0) return;
-    if (!FolderHandle::syncNotOffered(error)) fs::raiseFileError(error, folder.path());
-    warnOnce(warnings, mayNotSurvive(fs::fileError(error, folder.path()).description()));
-}
 
 std::string belongsTo(const struct stat& info) {
     return "it belongs to " + FolderHandle::userName(info.st_uid) + ", who may not change the files of this folder himself";
@@ -451,8 +441,8 @@ Carried carryForward(Folders& at, const Plan& plan, uid_t writer, Recovery& foun
         if (auto now = Held::at(at.folder, remove.name); !now || now->sum(path, plan.digest) != remove.old) continue;
         at.folder.remove(remove.name, faultOf(Step::Remove, path));
     }
-    syncFolder(at.folder, found.left);
-    syncFolder(*at.staging, found.left);
+    FileBatch::syncFolder(at.folder, found.left);
+    FileBatch::syncFolder(*at.staging, found.left);
     return Carried::Forward;
 }
 
@@ -645,7 +635,7 @@ void replaceEach(const FolderHandle& folder, const std::vector<Entry>& entries, 
         remove.held.close();
         folder.remove(remove.name);
     }
-    syncFolder(folder, warnings);
+    FileBatch::syncFolder(folder, warnings);
 }
 
 // Every new content, written and synced in the staging folder under its staged name.
@@ -704,7 +694,7 @@ void placeAlone(const Folders& at, Change& change, std::vector<std::string>& war
         throw;
     }
     try {
-        syncFolder(at.folder, warnings);
+        FileBatch::syncFolder(at.folder, warnings);
     } catch (const ComError& error) {
         warnOnce(warnings, mayNotSurvive(error.description()));
     }
@@ -735,10 +725,10 @@ void writeJournal(const FolderHandle& staging, const Plan& plan) {
 void commitJournal(const Folders& at, const Plan& plan, bool madeStaging, std::vector<std::string>& warnings) {
     const FolderHandle& staging = *at.staging;
     try {
-        if (madeStaging) syncFolder(at.folder, warnings);
-        syncFolder(staging, warnings);
+        if (madeStaging) FileBatch::syncFolder(at.folder, warnings);
+        FileBatch::syncFolder(staging, warnings);
         writeJournal(staging, plan);
-        syncFolder(staging, warnings);
+        FileBatch::syncFolder(staging, warnings);
     } catch (...) {
         ::unlinkat(staging.fd(), kJournal.c_str(), 0);
         dropStaged(staging, plan.id, plan.puts.size());
@@ -752,8 +742,8 @@ void commitJournal(const Folders& at, const Plan& plan, bool madeStaging, std::v
 void apply(const Folders& at, Change& change, std::vector<std::string>& warnings) {
     const size_t warned = warnings.size();
     putInPlace(at, change, warnings);
-    syncFolder(at.folder, warnings);
-    syncFolder(*at.staging, warnings);
+    FileBatch::syncFolder(at.folder, warnings);
+    FileBatch::syncFolder(*at.staging, warnings);
     try {
         removeJournal(*at.staging);
         // What could not take its place goes with the journal.
@@ -784,49 +774,35 @@ FolderHandle FileBatch::stagingFolder(const FolderHandle& folder) {
 }
 
 void FileBatch::syncFolder(const FolderHandle& folder, std::vector<std::string>& warnings) {
-    kestrium::syncFolder(folder, warnings);
+    int error = injectedFault(Step::Sync, folder.path());
+    if (error == 0 && !folder.sync()) error = errno;
+    if (error == 0) return;
+    if (!FolderHandle::syncNotOffered(error)) fs::raiseFileError(error, folder.path());
+    warnOnce(warnings, mayNotSurvive(fs::fileError(error, folder.path()).description()));
 }
 
 FileBatch::FileBatch(std::optional<BatchNames> names) : names_(std::move(names)) {}
 FileBatch::~FileBatch() = default;
 
-FileBatch::Entry& FileBatch::entryFor(const std::string& target) {
-    for (Entry& entry : entries_)
-        if (entry.target == target) return entry;
-    Entry& entry = entries_.emplace_back();
-    entry.target = target;
-    return entry;
+void FileBatch::put(Entry entry) {
+    const auto same = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.target == entry.target; });
+    if (same != entries_.end()) *same = std::move(entry);
+    else entries_.push_back(std::move(entry));
 }
 
 void FileBatch::replace(const std::string& target, std::string bytes, AtomicFile::Bits bits, unsigned given) {
-    Entry& entry = entryFor(target);
-    entry.action = Action::Replace;
-    entry.bytes = std::move(bytes);
-    entry.bits = bits;
-    entry.given = given;
+    put({.target = target, .action = Action::Replace, .bytes = std::move(bytes), .bits = bits, .given = given});
 }
 
-void FileBatch::remove(const std::string& target) {
-    Entry& entry = entryFor(target);
-    entry.action = Action::Remove;
-    entry.bytes.reset();
-}
+void FileBatch::remove(const std::string& target) { put({.target = target, .action = Action::Remove}); }
 
 void FileBatch::commitFile(const std::string& target, Writer write, ContentSum* written) {
-    Entry& entry = entryFor(target);
-    entry.action = Action::Commit;
-    entry.bits = AtomicFile::Bits::FromOld;
-    entry.write = std::move(write);
-    entry.written = written;
+    put({.target = target, .action = Action::Commit, .write = std::move(write), .written = written});
 }
 
 void FileBatch::add(const std::string& target, Writer write, std::function<bool(int fd)> sameAs, unsigned mode) {
-    Entry& entry = entryFor(target);
-    entry.action = Action::Add;
-    entry.write = std::move(write);
-    entry.sameAs = std::move(sameAs);
-    entry.bits = AtomicFile::Bits::Given;
-    entry.given = mode;
+    put({.target = target, .action = Action::Add, .bits = AtomicFile::Bits::Given, .given = mode, .write = std::move(write),
+         .sameAs = std::move(sameAs)});
 }
 
 std::string FileBatch::journalPath(const BatchNames& names) {

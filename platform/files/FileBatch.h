@@ -150,7 +150,8 @@ public:
     struct Entry;
 
 private:
-    Entry& entryFor(const std::string& target);
+    // Adds `entry`, or puts it in the place of the one of its target.
+    void put(Entry entry);
 
     std::optional<BatchNames> names_;
     std::vector<Entry> entries_;
