@@ -12,6 +12,7 @@
 
 #include "kestrium/platform/ComError.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/FaultPoint.h"
 #include "platform/files/FileBatch.h"
 #include "platform/files/FileLock.h"
 #include "platform/FileReading.h"
@@ -683,7 +684,7 @@ bool canCreateFileIn(std::string_view folder) {
     const auto refused = [](int error) {
         return error == EACCES || error == EPERM || error == EROFS || error == ENOENT || error == ENOTDIR;
     };
-    if (const int error = FileBatch::injectedFault(FileBatch::Step::Probe, folderPath)) {
+    if (const int error = FaultPoint::at(Step::Probe, folderPath)) {
         if (refused(error)) return false;
         raiseFileError(error, folderPath);
     }

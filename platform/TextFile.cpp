@@ -11,6 +11,7 @@
 
 #include "kestrium/platform/ComError.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/FaultPoint.h"
 #include "platform/FileReading.h"
 #include "platform/files/FileWriting.h"
 #include "kestrium/platform/FileSystem.h"
@@ -32,14 +33,8 @@ constexpr char kReplacement = '?';
     raiseRuntime(RuntimeError::InvalidArgument, std::string("no text conversion from ") + from + " to " + to);
 }
 
-thread_local TextFileReader::FaultHook readerFault;
-
-int readerFaultAt(TextFileReader::Step step, const std::string& path) {
-    return readerFault ? readerFault(step, path) : 0;
-}
-
 int openForReader(const std::string& path) {
-    if (const int error = readerFaultAt(TextFileReader::Step::Open, path)) fs::raiseFileError(error, path);
+    if (const int error = FaultPoint::at(Step::ReadOpen, path)) fs::raiseFileError(error, path);
     return fs::openForReading(path);
 }
 
@@ -317,7 +312,7 @@ bool TextFileReader::fill() {
     const size_t used = buffer_.size();
     buffer_.resize(used + kReaderChunk);
     ssize_t got = 0;
-    int error = readerFaultAt(Step::Read, path_);
+    int error = FaultPoint::at(Step::ReadRead, path_);
     if (error == 0) {
         do {
             got = ::read(fd_, buffer_.data() + used, kReaderChunk);
@@ -342,7 +337,7 @@ std::string TextFileReader::lineText(std::string_view bytes) const {
     case Encoding::Windows1252:
         break;
     }
-    if (readerFaultAt(Step::Convert, path_)) raiseNoConversion("WINDOWS-1252", "UTF-8");
+    if (FaultPoint::at(Step::ReadConvert, path_)) raiseNoConversion("WINDOWS-1252", "UTF-8");
     return textfile::fromWindows1252(bytes);
 }
 
@@ -383,7 +378,6 @@ std::string TextFileReader::readLine() {
     return line;
 }
 
-void TextFileReader::setFaultHook(FaultHook hook) { readerFault = std::move(hook); }
 
 std::vector<std::string> TextFileReader::readAllLines(const std::string& path) {
     TextFileReader reader(path);

@@ -95,14 +95,6 @@ public:
 
     static std::vector<std::string> readAllLines(const std::string& path);
 
-    // For tests: where a reader on the calling thread is made to fail, as a disk or a system
-    // without the encoding's conversion would make it. A nonzero result is the errno that opening
-    // the file by its path, or a read from it, fails with; for the conversion of a Windows-1252
-    // line, any nonzero result makes it fail. An empty hook removes it.
-    enum class Step { Open, Read, Convert };
-    using FaultHook = std::function<int(Step step, const std::string& path)>;
-    static void setFaultHook(FaultHook hook);
-
 private:
     // Reads the line after the one in next_ (none at the end of the file).
     void advance();

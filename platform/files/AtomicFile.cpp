@@ -1,4 +1,5 @@
 #include "platform/files/AtomicFile.h"
+#include "platform/files/FaultPoint.h"
 
 #include "kestrium/platform/ComError.h"
 #include "platform/files/FileLock.h"
@@ -16,21 +17,12 @@
 namespace kestrium {
 namespace {
 
-thread_local AtomicFile::FaultHook faultHook;
-
 // The least that goes to the file in one write, the last one aside: a writer handing over a line
 // or a tag at a time would otherwise cost a system call for every few dozen bytes. A larger piece
 // goes to the file as it is, without a copy.
 constexpr size_t kBufferBytes = size_t{64} << 10;
 
-// The errno that a test's hook makes the step fail with, 0 for none.
-int injectedFault(AtomicFile::Step step, const std::string& target) {
-    return faultHook ? faultHook(step, target) : 0;
-}
-
 }  // namespace
-
-void AtomicFile::setFaultHook(FaultHook hook) { faultHook = std::move(hook); }
 
 // One look at the old file serves both the read-only refusal and the permission bits it passes on.
 AtomicFile::AtomicFile(std::string target, fs::Sync sync, Bits bits, unsigned given, bool underLock)
@@ -44,7 +36,7 @@ AtomicFile::AtomicFile(std::string target, fs::Sync sync, Bits bits, unsigned gi
             raiseRuntime(RuntimeError::PermissionDenied, target_);
         if (!mode_) mode_ = old.st_mode & 07777;
     }
-    if (const int error = injectedFault(Step::Create, target_)) fs::raiseFileError(error, target_);
+    if (const int error = FaultPoint::at(Step::FileCreate, target_)) fs::raiseFileError(error, target_);
     fd_ = fs::createTemporaryBeside(target_, temporary_, underLock);
     if (fd_ < 0) fs::raiseFileError(errno, target_);
     made_ = true;
@@ -55,7 +47,7 @@ AtomicFile::AtomicFile(std::string target, fs::Sync sync, Bits bits, unsigned gi
 // (finish() gives it its bits).
 AtomicFile::AtomicFile(int folder, std::string name, std::string target, std::optional<unsigned> mode)
     : target_(std::move(target)), temporary_(std::move(name)), folder_(folder), sync_(fs::Sync::Durable), mode_(mode) {
-    if (const int error = injectedFault(Step::Create, target_)) fs::raiseFileError(error, target_);
+    if (const int error = FaultPoint::at(Step::FileCreate, target_)) fs::raiseFileError(error, target_);
     fd_ = ::openat(folder_, temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ < 0) fs::raiseFileError(errno, target_);
     made_ = true;
@@ -92,7 +84,7 @@ void AtomicFile::flush() {
 }
 
 void AtomicFile::writeOut(std::string_view bytes) {
-    if (const int error = injectedFault(Step::Write, target_)) fail(error);
+    if (const int error = FaultPoint::at(Step::FileWrite, target_)) fail(error);
     if (!fs::writeAll(fd_, bytes)) fail(errno);
     written_.add(bytes);
 }
@@ -100,7 +92,7 @@ void AtomicFile::writeOut(std::string_view bytes) {
 ContentSum AtomicFile::writeFrom(int fd, uint64_t limit) {
     if (fd_ < 0 || finished_) raiseRuntime(RuntimeError::PathFileAccess, target_);
     flush();
-    if (const int error = injectedFault(Step::Write, target_)) fail(error);
+    if (const int error = FaultPoint::at(Step::FileWrite, target_)) fail(error);
     ContentSum copied;
     if (const int error = fs::readPieces(fd, [&](std::string_view piece) {
             if (copied.size() + piece.size() > limit) return EFBIG;
@@ -128,7 +120,7 @@ void AtomicFile::finish() {
     buffer_ = {};
     setBits();
     if (sync_ == fs::Sync::Durable) {
-        if (const int error = injectedFault(Step::Sync, target_)) fail(error);
+        if (const int error = FaultPoint::at(Step::FileSync, target_)) fail(error);
         if (::fsync(fd_) != 0) fail(errno);
     }
     finished_ = true;
@@ -141,7 +133,7 @@ void AtomicFile::finish() {
 // refusal is told, naming the chmod.
 void AtomicFile::setBits() {
     const unsigned bits = mode_ ? *mode_ : fs::ownBits(0666);
-    int error = injectedFault(Step::Bits, target_);
+    int error = FaultPoint::at(Step::FileBits, target_);
     if (error == 0 && ::fchmod(fd_, static_cast<mode_t>(bits)) != 0) error = errno;
     if (error == 0) {
         mode_ = bits;
@@ -164,7 +156,7 @@ void AtomicFile::setBits() {
 int AtomicFile::renameAttempts(const std::function<int()>& call) {
     finish();
     close();
-    const int error = FolderHandle::retriedWhileBusy(call, [&] { return injectedFault(Step::Rename, target_); });
+    const int error = FolderHandle::retriedWhileBusy(call, [&] { return FaultPoint::at(Step::FileRename, target_); });
     if (error != 0 && error != EEXIST) fail(error);
     return error;
 }

@@ -75,16 +75,6 @@ public:
 
     const std::string& target() const { return target_; }
 
-    // For tests: the steps of a replacement, each of which a test may make fail. A Write is each
-    // write of gathered content to the file, not each call of write(); Bits the permission bits
-    // given to the finished file (its chmod); Rename each attempt of the rename.
-    enum class Step { Create, Write, Sync, Rename, Bits };
-    // Called before each step with the target; a nonzero result is the errno with which the step
-    // then fails, as the system call would have failed. The hook may throw instead.
-    using FaultHook = std::function<int(Step step, const std::string& target)>;
-    // The hook of the calling thread; an empty one removes it.
-    static void setFaultHook(FaultHook hook);
-
 private:
     // Removes the temporary file and raises `error` for the target.
     [[noreturn]] void fail(int error);

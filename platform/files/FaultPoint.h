@@ -11,14 +11,15 @@
 namespace kestrium {
 
 enum class Step {
-    // A file written whole: made, each write of its gathered content, its sync, its rename, its
-    // permission bits (chmod).
+    // A file written whole: made, each write of its gathered content (not each call that adds to
+    // it), its sync, each attempt of its rename, the permission bits of the finished file (chmod).
     FileCreate, FileWrite, FileSync, FileRename, FileBits,
     // A batch and a copy: the journal written, a staged file renamed, a file removed, a folder
     // synced, a probe of whether a folder may be written, a listing, a folder made, a file copied.
     Journal, Rename, Remove, Sync, Probe, List, Folder, Copy,
-    // A lock file: made, given its bits, locked (POSIX), removed, its holder written, looked at,
-    // the break lock made.
+    // A lock file: made, given the folder's group and its bits, locked (POSIX, after the holder
+    // is written), removed as the lock is released, its holder written into it, a lock file found
+    // there looked at (its fstat), the break lock made.
     LockCreate, LockBits, LockLock, LockRemove, LockWrite, LockLook, LockBreak,
     // A text file read: opened, read, converted to UTF-8.
     ReadOpen, ReadRead, ReadConvert,

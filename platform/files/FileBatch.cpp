@@ -4,6 +4,7 @@
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "platform/files/Descriptor.h"
+#include "platform/files/FaultPoint.h"
 #include "platform/files/FileWriting.h"
 #include "platform/files/FolderHandle.h"
 
@@ -46,7 +47,6 @@ private:
 
 namespace {
 
-using Step = FileBatch::Step;
 using Action = FileBatch::Action;
 using Entry = FileBatch::Entry;
 using Folders = BatchFolders;
@@ -54,28 +54,19 @@ using Recovery = FileBatch::Recovery;
 using Plan = BatchJournal::Plan;
 using Digest = ContentSum::Digest;
 
-thread_local FileBatch::FaultHook batchFaultHook;
-
-// The errno with which a test's hook makes the step fail, 0 for none.
-int injectedFault(Step step, const std::string& path) { return batchFaultHook ? batchFaultHook(step, path) : 0; }
-
-void raiseOnFault(Step step, const std::string& path) {
-    if (const int error = injectedFault(step, path)) fs::raiseFileError(error, path);
-}
-
 // The hook's answer for each attempt of a rename or removal (FolderHandle retries one that the
 // file system refuses as busy): `first`, where given, is the answer for the first attempt, asked
 // before the files were judged so that a test may act then; every further attempt asks anew.
 FolderHandle::Fault faultOf(Step step, std::string path, std::optional<int> first = std::nullopt) {
     return [step, path = std::move(path), first]() mutable {
-        return first ? std::exchange(first, std::nullopt).value() : injectedFault(step, path);
+        return first ? std::exchange(first, std::nullopt).value() : FaultPoint::at(step, path);
     };
 }
 
 // The hook's answer for a step that comes before the files are judged: raised unless it is one
 // that the step's retries take (EBUSY).
 int askedFirst(Step step, const std::string& path) {
-    const int error = injectedFault(step, path);
+    const int error = FaultPoint::at(step, path);
     if (error != 0 && error != EBUSY) fs::raiseFileError(error, path);
     return error;
 }
@@ -707,11 +698,11 @@ void placeAlone(const Folders& at, Change& change, std::vector<std::string>& war
 // known as never committed.
 void writeJournal(const FolderHandle& staging, const Plan& plan) {
     const std::string path = staging.pathOf(kJournal);
-    raiseOnFault(Step::Journal, path);
+    FaultPoint::raiseAt(Step::Journal, path);
     Descriptor fd(::openat(staging.fd(), kJournal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!fd.isOpen()) fs::raiseFileError(errno, path);
     int error = fs::writeAll(fd.get(), BatchJournal::text(plan)) ? 0 : errno;
-    if (error == 0) error = injectedFault(Step::Sync, path);
+    if (error == 0) error = FaultPoint::at(Step::Sync, path);
     if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
     fd.close();
     if (error == 0) return;
@@ -759,12 +750,6 @@ void apply(const Folders& at, Change& change, std::vector<std::string>& warnings
 
 // ---- The batch ----
 
-void FileBatch::setFaultHook(FaultHook hook) { batchFaultHook = std::move(hook); }
-
-void FileBatch::faultPoint(Step step, const std::string& path) { raiseOnFault(step, path); }
-
-int FileBatch::injectedFault(Step step, const std::string& path) { return kestrium::injectedFault(step, path); }
-
 FolderHandle FileBatch::stagingFolder(const FolderHandle& folder) {
     bool made = false;
     FolderHandle staging = openStaging(folder, folder.info(), made);
@@ -774,7 +759,7 @@ FolderHandle FileBatch::stagingFolder(const FolderHandle& folder) {
 }
 
 void FileBatch::syncFolder(const FolderHandle& folder, std::vector<std::string>& warnings) {
-    int error = injectedFault(Step::Sync, folder.path());
+    int error = FaultPoint::at(Step::Sync, folder.path());
     if (error == 0 && !folder.sync()) error = errno;
     if (error == 0) return;
     if (!FolderHandle::syncNotOffered(error)) fs::raiseFileError(error, folder.path());

@@ -131,21 +131,6 @@ public:
     // cut" added to `warnings`; any other failure raises.
     static void syncFolder(const FolderHandle& folder, std::vector<std::string>& warnings);
 
-    // For tests: the steps of a batch beyond writing its staged files (AtomicFile's hook covers
-    // those), the looks into a folder before a change (a probe of whether it may be written, a
-    // listing), and a copy's steps (a folder made, a file copied), each of which a test may make
-    // fail or end the process at.
-    enum class Step { Journal, Rename, Remove, Sync, Probe, List, Folder, Copy };
-    // Called before each step with the path it acts on; a nonzero result is the errno with which
-    // the step then fails. The hook may throw or end the process instead.
-    using FaultHook = std::function<int(Step step, const std::string& path)>;
-    // The hook of the calling thread; an empty one removes it.
-    static void setFaultHook(FaultHook hook);
-    // A step of a change made beside a batch (a copy of a style), open to the same hook: raises
-    // the file error the hook asks for. injectedFault gives the errno alone (0 for none).
-    static void faultPoint(Step step, const std::string& path);
-    static int injectedFault(Step step, const std::string& path);
-
     enum class Action { Replace, Remove, Commit, Add };
     struct Entry;
 

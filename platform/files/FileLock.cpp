@@ -1,4 +1,5 @@
 #include "platform/files/FileLock.h"
+#include "platform/files/FaultPoint.h"
 
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/Environment.h"
@@ -25,11 +26,6 @@ namespace kestrium {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-thread_local FileLock::FaultHook faultHook;
-
-// The errno that a test's hook makes the step fail with, 0 for none.
-int injectedFault(FileLock::Step step, const std::string& lockFile) { return faultHook ? faultHook(step, lockFile) : 0; }
 
 // How long a lock file whose holder cannot be read (empty, unfinished, or one this user cannot
 // open without its bits) is held to be in its maker's hands, by the waiter's own clock. Its maker
@@ -301,15 +297,11 @@ bool FileLock::takeIfFree(std::optional<FileLock>& lock, std::string_view guarde
     return lock.has_value();
 }
 
-void FileLock::setFaultHook(FaultHook hook) { faultHook = std::move(hook); }
-
 namespace {
 
 // The taking of one lock: its lock file and its break lock, and what the last wait was for.
 class Taking {
 public:
-    using Step = FileLock::Step;
-
     // The lock file at `lockPath`, in the folder open at `folder` (`where`, its fstat), for the lock
     // of this process numbered `number`.
     Taking(int folder, const std::string& lockPath, uint64_t number, const struct stat& where,
@@ -415,7 +407,7 @@ Taking::Outcome Taking::attempt(Name& file, Name* breakLock) {
 // anything else; then its holder, then the POSIX lock that the earlier version waits on.
 Taking::Outcome Taking::make(Name& file, bool isMain) {
     int fd = -1;
-    if (const int error = injectedFault(isMain ? Step::Create : Step::Break, file.path)) {
+    if (const int error = FaultPoint::at(isMain ? Step::LockCreate : Step::LockBreak, file.path)) {
         errno = error;
     } else {
         fd = ::openat(folder_, file.name.c_str(),
@@ -429,12 +421,12 @@ Taking::Outcome Taking::make(Name& file, bool isMain) {
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0) return failMade(file, fd, info, errno);
-    const int bits = giveBits(fd, info, where_, isMain ? injectedFault(Step::Bits, file.path) : 0);
+    const int bits = giveBits(fd, info, where_, isMain ? FaultPoint::at(Step::LockBits, file.path) : 0);
     if (bits != 0 && lacksItsBits(info, sharedBits(where_))) return failMade(file, fd, info, bits);
-    if (const int error = isMain ? injectedFault(Step::Write, file.path) : 0) return failMade(file, fd, info, error);
+    if (const int error = isMain ? FaultPoint::at(Step::LockWrite, file.path) : 0) return failMade(file, fd, info, error);
     if (const int error = writeHolder(fd)) return failMade(file, fd, info, error);
     if (isMain) {
-        const int fault = injectedFault(Step::Lock, file.path);
+        const int fault = FaultPoint::at(Step::LockLock, file.path);
         if (fault == 0 && !tryLockOpenFile(fd)) {
             const int error = errno;
             if (error != EAGAIN && error != EACCES && error != EINTR) return failMade(file, fd, info, error);
@@ -499,7 +491,7 @@ Found Taking::look(const Name& file) {
         found.info = there;
         return found;
     }
-    const int injected = injectedFault(Step::Look, file.path);
+    const int injected = FaultPoint::at(Step::LockLook, file.path);
     if (injected != 0 || ::fstat(fd, &found.info) != 0) {
         const int error = injected != 0 ? injected : errno;
         ::close(fd);
@@ -671,7 +663,7 @@ void FileLock::letGo() {
     const std::string name = fs::fileName(lockPath_);
     struct stat info {};
     const bool ours = ::fstat(fd_, &info) == 0 && sameFile(folder_, name, info);
-    int error = injectedFault(Step::Remove, lockPath_);
+    int error = FaultPoint::at(Step::LockRemove, lockPath_);
     if (error == 0 && ours) error = ::unlinkat(folder_, name.c_str(), 0) == 0 ? 0 : errno;
     if (ours && error != 0) (void)(::ftruncate(fd_, 0) == 0 && writeWhole(fd_, released_));
     ::close(std::exchange(fd_, -1));

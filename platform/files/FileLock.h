@@ -80,19 +80,6 @@ public:
     // `lock` left empty, where another holds it or no lock file can be made there.
     static bool takeIfFree(std::optional<FileLock>& lock, std::string_view guardedFile);
 
-    // For tests: the steps of taking a lock and of releasing it, at each of which a test may make
-    // it fail or end the process. Create: the lock file is made; Bits: the file just made gets the
-    // folder's group and its bits; Lock: the POSIX lock is taken on the lock file; Remove: the
-    // lock file goes as the lock is released; Write: the holder is written into the lock file just
-    // made (before Lock); Look: a lock file found there is looked at (its fstat); Break: the break
-    // lock is made.
-    enum class Step { Create, Bits, Lock, Remove, Write, Look, Break };
-    // Called before each step with the lock file's path; a nonzero result is the errno with which
-    // the step then fails, as its system call would have failed. The hook may end the process.
-    using FaultHook = std::function<int(Step step, const std::string& lockFile)>;
-    // The hook of the calling thread; an empty one removes it.
-    static void setFaultHook(FaultHook hook);
-
 private:
     void release();
     void letGo();

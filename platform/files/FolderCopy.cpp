@@ -4,6 +4,7 @@
 #include "kestrium/platform/FileSystem.h"
 #include "platform/files/BatchJournal.h"
 #include "platform/files/Descriptor.h"
+#include "platform/files/FaultPoint.h"
 #include "platform/files/FileBatch.h"
 #include "platform/files/FileWriting.h"
 
@@ -144,7 +145,7 @@ void FolderCopy::makeFolder(const std::string& relative) {
         levels.push_back(std::move(*inner));
         parent = &levels.back();
     }
-    FileBatch::faultPoint(FileBatch::Step::Folder, parent->pathOf(name));
+    FaultPoint::raiseAt(Step::Folder, parent->pathOf(name));
     if (::mkdirat(parent->fd(), name.c_str(), 0777) != 0) fs::raiseFileError(errno, parent->pathOf(name));
     // A level below the top was synced once its copy was whole; the top is synced as it is placed.
     if (!levels.empty()) sync(levels.back());
@@ -159,7 +160,7 @@ void FolderCopy::copyLevel(const FolderHandle& from, const FolderHandle& to, con
         if (S_ISDIR(info->st_mode)) {
             const auto source = FolderHandle::inside(from, name);
             if (!source) continue;
-            FileBatch::faultPoint(FileBatch::Step::Folder, to.pathOf(name));
+            FaultPoint::raiseAt(Step::Folder, to.pathOf(name));
             if (::mkdirat(to.fd(), name.c_str(), 0700) != 0) fs::raiseFileError(errno, to.pathOf(name));
             const auto copy = FolderHandle::inside(to, name);
             if (!copy) fs::raiseFileError(ENOENT, to.pathOf(name));
@@ -195,7 +196,7 @@ void FolderCopy::copyFileInto(const FolderHandle& from, const std::string& name,
         return;
     }
     const std::string path = to.pathOf(as);
-    FileBatch::faultPoint(FileBatch::Step::Copy, path);
+    FaultPoint::raiseAt(Step::Copy, path);
     const Descriptor target(::openat(to.fd(), as.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (target.get() < 0) fs::raiseFileError(errno, path);
     if (const auto [error, reading] = copyBytes(source.get(), target.get(), opened.st_size); error != 0)
@@ -211,7 +212,7 @@ bool FolderCopy::place(const FolderHandle& into, const std::string& name) {
     sync(*folder_);
     folder_.reset();
     const std::string path = into.pathOf(name);
-    if (!staging_.renameToIfFree(name_, into, name, [&] { return FileBatch::injectedFault(FileBatch::Step::Rename, path); }))
+    if (!staging_.renameToIfFree(name_, into, name, [&] { return FaultPoint::at(Step::Rename, path); }))
         return false;
     placed_ = true;
     sync(into);

@@ -2,7 +2,7 @@
 
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
-#include "platform/files/FileBatch.h"
+#include "platform/files/FaultPoint.h"
 
 #include <grp.h>
 #include <pwd.h>
@@ -154,7 +154,7 @@ std::string FolderHandle::userName(unsigned uid) {
 // second descriptor and no stream of the C library, whose opening costs more calls than the
 // listing itself. A listing after the first starts again from the folder's beginning.
 std::vector<std::string> FolderHandle::names() const {
-    FileBatch::faultPoint(FileBatch::Step::List, path_);
+    FaultPoint::raiseAt(Step::List, path_);
     if (listed_ && ::lseek(fd_, 0, SEEK_SET) != 0) fs::raiseFileError(errno, path_);
     listed_ = true;
     std::vector<std::string> names;

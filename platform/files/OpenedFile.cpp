@@ -1,4 +1,5 @@
 #include "platform/files/OpenedFile.h"
+#include "platform/files/FaultPoint.h"
 
 #include "kestrium/platform/Text.h"
 
@@ -32,8 +33,6 @@ struct Descriptor {
 
 int openFolder(const std::string& folder) { return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }
 
-thread_local std::function<int()> openat2Fault;
-
 // The kernel answers EAGAIN to a RESOLVE_BENEATH open of a path with ".." when a rename ran
 // anywhere on the system meanwhile; a busy machine may do that every time, so after a few tries
 // the walk answers instead, which never depends on what else runs.
@@ -49,7 +48,7 @@ int openByOpenat2(int folder, const std::string& relative) {
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
     for (int attempt = 0; attempt < kOpenat2Tries; ++attempt) {
         long fd = -1;
-        if (const int injected = openat2Fault ? openat2Fault() : 0)
+        if (const int injected = FaultPoint::at(Step::Openat2, relative))
             errno = injected;
         else
             fd = ::syscall(SYS_openat2, folder, relative.c_str(), &how, sizeof how);
@@ -143,7 +142,6 @@ OpenedFile OpenedFile::folder(const std::string& path) {
     return OpenedFile(opened.release(), 0);
 }
 
-void OpenedFile::setOpenat2Fault(std::function<int()> fault) { openat2Fault = std::move(fault); }
 
 OpenedFile OpenedFile::beneath(const std::string& folder, const std::string& relative) {
     return openBeneath(folder, relative, false);

@@ -30,9 +30,6 @@ public:
     static OpenedFile folder(const std::string& path);
     // `relative` beneath a folder opened by folder().
     static OpenedFile beneathFolder(const OpenedFile& folder, const std::string& relative);
-    // For tests: called before each openat2 call; a nonzero result is the errno the call then
-    // fails with (EAGAIN as a busy kernel answers). An empty hook removes it; per thread.
-    static void setOpenat2Fault(std::function<int()> fault);
 
     ~OpenedFile();
     OpenedFile(OpenedFile&& other) noexcept;

@@ -10,6 +10,7 @@
 #include "cli/HostRunner.h"
 #include "cli/MountedImage.h"
 #include "platform/files/FileBatch.h"
+#include "platform/files/FaultPoint.h"
 #include "support/TestInstall.h"
 
 #include <fcntl.h>
@@ -186,8 +187,8 @@ TEST_F(ChangingInodeTest, AnExportOnExfatLeavesEveryFileNewWhenTheCacheIsDropped
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
     const std::string said = install.dir() / "said";
     const int child = test::startChildProcess([&] {
-        FileBatch::setFaultHook([&, held = false](FileBatch::Step step, const std::string&) mutable {
-            if (step != FileBatch::Step::Rename || std::exchange(held, true)) return 0;
+        FaultPoint::setHook([&, held = false](Step step, const std::string&) mutable {
+            if (step != Step::Rename || std::exchange(held, true)) return 0;
             const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
             char go = 0;
             if (fd >= 0 && ::read(fd, &go, 1) < 0) go = 0;

@@ -3,6 +3,7 @@
 #include "cli/HostRunner.h"
 #include "repository/StyleFixture.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/FaultPoint.h"
 #include "platform/files/FileBatch.h"
 #include "kestrium/platform/Text.h"
 #include "support/TestInstall.h"
@@ -146,7 +147,7 @@ TEST_F(ExportCommandTest, MemoryThatRunsOutEndsTheCommandAndChangesNothing) {
     const auto before = test::treeSnapshot(folder());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::ScopedWriteFault fault(AtomicFile::Step::Write, 1, 0, c.failingFile);
+        test::ScopedWriteFault fault(Step::FileWrite, 1, 0, c.failingFile);
         auto run = test::runCommand({"export", "Plant/Refinery/Standard"});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, c.err);
@@ -235,15 +236,15 @@ TEST_F(ExportCommandTest, AChangeStartedWhileTheExportRunsWaitsForItsRecord) {
     writeStyle("2", "EXPORT WHEN CHANGED");
     std::thread other;
     test::TestInstall::HostRun changed;
-    FileBatch::setFaultHook([&](FileBatch::Step step, const std::string& target) {
-        if (step == FileBatch::Step::Rename && target.ends_with("Standard.opl") && !other.joinable()) {
+    FaultPoint::setHook([&](Step step, const std::string& target) {
+        if (step == Step::Rename && target.ends_with("Standard.opl") && !other.joinable()) {
             other = std::thread([&] { changed = test::runCommand({"set", "Plant/Refinery/Standard", "ExportBehaviour", "ALWAYS EXPORT"}); });
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
         return 0;
     });
     const auto exported = test::runCommand({"export", "Plant/Refinery/Standard"});
-    FileBatch::setFaultHook({});
+    FaultPoint::setHook({});
     ASSERT_TRUE(other.joinable());
     other.join();
     EXPECT_EQ(exported.status, 0) << exported.err;
@@ -342,8 +343,8 @@ TEST_F(ExportCommandTest, AnOldGeneratorFileThatCannotBeOpenedIsToldWithTheSyste
         }
         auto limited = std::make_shared<bool>(false);
         // The batch lists the style folder just before it opens the old files.
-        FileBatch::setFaultHook([this, limited](FileBatch::Step step, const std::string& path) {
-            if (step != FileBatch::Step::List || path != folder() || *limited) return 0;
+        FaultPoint::setHook([this, limited](Step step, const std::string& path) {
+            if (step != Step::List || path != folder() || *limited) return 0;
             *limited = true;
             const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
             ::close(lowestFree);
@@ -354,7 +355,7 @@ TEST_F(ExportCommandTest, AnOldGeneratorFileThatCannotBeOpenedIsToldWithTheSyste
             return 0;
         });
         const auto run = test::runCommand({"export", "Plant/Refinery/Standard"});
-        FileBatch::setFaultHook({});
+        FaultPoint::setHook({});
         writeBytes(scratch / "said", std::to_string(run.status) + "\n" + run.out + run.err);
         if (!*limited) throw std::runtime_error("the export never listed its folder");
     });

@@ -160,7 +160,7 @@ TEST_F(ImportCommandTest, MemoryThatRunsOutEndsAnImportOrAMergeAndSavesNothing) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = legacy + (std::string(c.command) == "merge" ? "/frag.xml" : "/Std.fls");
-        test::ScopedWriteFault fault(AtomicFile::Step::Write, 1, 0, c.failingFile);
+        test::ScopedWriteFault fault(Step::FileWrite, 1, 0, c.failingFile);
         auto run = test::runCommand({c.command, "Plant/Refinery/Standard", file, "--log", log});
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;

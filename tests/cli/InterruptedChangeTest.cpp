@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/files/BatchJournal.h"
+#include "platform/files/FaultPoint.h"
 #include "platform/files/FileBatch.h"
 
 #include <chrono>
@@ -258,8 +259,8 @@ TEST_F(InterruptedChangeTest, AReaderWhoMayNotWriteTheFolderNeverWaitsForTheLock
     for (const std::string& open : {install.dir().path(), iso(), iso() + "/ref", folder()})
         stdfs::permissions(open, stdfs::perms(0755));
     const int killed = test::inChildProcess([&] {
-        FileBatch::setFaultHook([](FileBatch::Step step, const std::string&) {
-            if (step == FileBatch::Step::Rename) ::_exit(test::kEndedAtStep);
+        FaultPoint::setHook([](Step step, const std::string&) {
+            if (step == Step::Rename) ::_exit(test::kEndedAtStep);
             return 0;
         });
         test::runCommand({"export", kStylePath, "--always"});

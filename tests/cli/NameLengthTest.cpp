@@ -9,6 +9,7 @@
 #include "cli/ChangingInodeMount.h"
 #include "cli/HostRunner.h"
 #include "platform/files/FileBatch.h"
+#include "platform/files/FaultPoint.h"
 #include "support/TestInstall.h"
 
 #include <unistd.h>
@@ -237,8 +238,8 @@ TEST_F(NameLengthTest, AProjectCopyWhoseFileCannotBeMadeIsNotListed) {
         {"a folder under the data file's name", [&] { stdfs::create_directories(iso + "/ref/Copy_Data.xml"); },
          iso + "/Copy/Copy_Data.xml"},
         {"a file copied that fails", [] {
-             FileBatch::setFaultHook([](FileBatch::Step step, const std::string& path) {
-                 return step == FileBatch::Step::Copy && path.ends_with("/Standard.xml") ? EIO : 0;
+             FaultPoint::setHook([](Step step, const std::string& path) {
+                 return step == Step::Copy && path.ends_with("/Standard.xml") ? EIO : 0;
              });
          },
          iso + "/Copy/Standard/Standard.xml (Input/output error)"},
@@ -248,7 +249,7 @@ TEST_F(NameLengthTest, AProjectCopyWhoseFileCannotBeMadeIsNotListed) {
         const std::string list = readBytes(iso + "/ProjectList.xml");
         each.prepare();
         const auto run = test::runCommand({"projects", "copy", "A", "Refinery", "Copy"});
-        FileBatch::setFaultHook({});
+        FaultPoint::setHook({});
         EXPECT_EQ(run.status, 1) << run.out << run.err;
         EXPECT_NE(run.err.find("Error Copying Project\n"), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(each.said), std::string::npos) << run.err;

@@ -10,6 +10,7 @@
 #include "cli/HostRunner.h"
 #include "cli/ShareMount.h"
 #include "platform/files/FileBatch.h"
+#include "platform/files/FaultPoint.h"
 #include "support/TestInstall.h"
 
 #include <algorithm>
@@ -483,9 +484,9 @@ TEST_F(ShareTest, ASecondUserOfAMappedFolderSavesExportsAndHasHisKilledExportFin
     restoreFolder(styleFolderOf(mapped.mountPoint() + "/iso"), before);
     const int status = test::inChildProcess([&] {
         becomeSecondUser();
-        FileBatch::setFaultHook([journal = false](FileBatch::Step step, const std::string&) mutable {
-            if (step == FileBatch::Step::Journal) journal = true;
-            if (step == FileBatch::Step::Rename && journal) ::_exit(test::kEndedAtStep);
+        FaultPoint::setHook([journal = false](Step step, const std::string&) mutable {
+            if (step == Step::Journal) journal = true;
+            if (step == Step::Rename && journal) ::_exit(test::kEndedAtStep);
             return 0;
         });
         test::runCommand(commandFor(Change::Export, "Share"));

@@ -18,6 +18,7 @@
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/Supplementary.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/FaultPoint.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -721,8 +722,8 @@ TEST_F(LegacyTemplateTest, ATemplateCopiedOnlyWhileItHoldsTheBytesTheImportJudge
         {"the same bytes and more", [&] { replaceWith("legacy frame and more"); }, otherBytes},
         {"other bytes written just as the copy reads the file",
          [&] {
-             AtomicFile::setFaultHook([&](AtomicFile::Step step, const std::string& target) {
-                 if (step == AtomicFile::Step::Write && target.ends_with("/Frame.dxf")) writeBytes(frame, "LEGACY FRAME");
+             FaultPoint::setHook([&](Step step, const std::string& target) {
+                 if (step == Step::FileWrite && target.ends_with("/Frame.dxf")) writeBytes(frame, "LEGACY FRAME");
                  return 0;
              });
          },
@@ -765,7 +766,7 @@ TEST_F(LegacyTemplateTest, ATemplateCopiedOnlyWhileItHoldsTheBytesTheImportJudge
                 EXPECT_NE(error.description().find(c.said), std::string::npos) << error.description();
                 EXPECT_EQ(test::treeSnapshot(folder), before);
             }
-            AtomicFile::setFaultHook({});
+            FaultPoint::setHook({});
             stdfs::remove(folder + "/Frame.dxf");
         }
     }

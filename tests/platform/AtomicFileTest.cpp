@@ -3,6 +3,7 @@
 // while pieces are handed over or when the last of them goes out at the end, leaves the old file
 // whole with no temporary file beside it.
 #include "platform/files/AtomicFile.h"
+#include "platform/files/FaultPoint.h"
 
 #include "support/TestSupport.h"
 
@@ -27,8 +28,6 @@ using test::TempDir;
 using test::treeSnapshot;
 using test::writeBytes;
 
-using Step = AtomicFile::Step;
-
 // Pieces of every size around the buffer's: tiny ones, ones that fill it across several calls,
 // and ones larger than it, which go out without it.
 std::vector<std::string> mixedPieces() {
@@ -51,7 +50,7 @@ TEST(AtomicFile, PiecesOfAnySizeArriveWholeInFewWrites) {
     TempDir dir;
     const auto pieces = mixedPieces();
     const std::string whole = joined(pieces);
-    ScopedWriteFault counter(Step::Write, INT_MAX, EIO);
+    ScopedWriteFault counter(Step::FileWrite, INT_MAX, EIO);
     {
         AtomicFile file(dir / "out.xml");
         for (const std::string& piece : pieces) file.write(piece);
@@ -86,7 +85,7 @@ TEST(AtomicFile, AFailedWriteLeavesTheOldFileWhole) {
         writeBytes(dir / "out.xml", "old\r\n");
         const auto before = treeSnapshot(dir.path());
         {
-            ScopedWriteFault fault(Step::Write, c.nth, c.error);
+            ScopedWriteFault fault(Step::FileWrite, c.nth, c.error);
             AtomicFile file(dir / "out.xml");
             const auto writeAndCommit = [&] {
                 for (const std::string& piece : c.pieces) file.write(piece);
@@ -152,10 +151,10 @@ TEST(AtomicFile, TheFileIsItsOwnersAloneWhileItIsWrittenAndThenTakesItsBits) {
         std::optional<test::ScopedUmask> umask(std::in_place, c.umask);
         // The file being written is the one in the folder that is not the target.
         std::vector<mode_t> whileWritten;
-        AtomicFile::setFaultHook([&](Step step, const std::string&) {
+        FaultPoint::setHook([&](Step step, const std::string&) {
             for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
                 struct stat info {};
-                if (step == Step::Write && entry.path() != target && ::lstat(entry.path().c_str(), &info) == 0)
+                if (step == Step::FileWrite && entry.path() != target && ::lstat(entry.path().c_str(), &info) == 0)
                     whileWritten.push_back(info.st_mode & 07777);
             }
             return 0;
@@ -173,7 +172,7 @@ TEST(AtomicFile, TheFileIsItsOwnersAloneWhileItIsWrittenAndThenTakesItsBits) {
             file.write("new\r\n");
             file.commit();
         }
-        AtomicFile::setFaultHook({});
+        FaultPoint::setHook({});
         umask.reset();
         EXPECT_EQ(whileWritten, std::vector<mode_t>{0600});
         struct stat finished {};
@@ -210,8 +209,8 @@ TEST(AtomicFile, ARefusedChmodGoesOnWithTheShownBitsOnlyWhereTheFileShowsAnother
         const std::string target = dir / "out.xml";
         writeBytes(target, "old\r\n");
         const auto before = treeSnapshot(dir.path());
-        AtomicFile::setFaultHook([&](Step step, const std::string&) {
-            if (step != Step::Bits) return 0;
+        FaultPoint::setHook([&](Step step, const std::string&) {
+            if (step != Step::FileBits) return 0;
             for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
                 if (c.shownAsAnothers && entry.path() != target) {
                     EXPECT_EQ(::chown(entry.path().c_str(), 65534, 65534), 0);
@@ -243,7 +242,7 @@ TEST(AtomicFile, ARefusedChmodGoesOnWithTheShownBitsOnlyWhereTheFileShowsAnother
                                               "Operation not permitted)");
             EXPECT_EQ(treeSnapshot(dir.path()), before);
         }
-        AtomicFile::setFaultHook({});
+        FaultPoint::setHook({});
     }
 }
 

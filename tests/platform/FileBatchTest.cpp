@@ -5,6 +5,7 @@
 // one that fails after its commit is finished by the next recovery. A batch killed at any step is
 // recovered to the whole old or the whole new state, whatever the file system lacks.
 #include "platform/files/ContentSum.h"
+#include "platform/files/FaultPoint.h"
 #include "platform/files/FileBatch.h"
 
 #include "support/TestSupport.h"
@@ -35,8 +36,6 @@ using test::TempDir;
 using test::treeSnapshot;
 using test::writeBytes;
 namespace stdfs = std::filesystem;
-
-using Step = AtomicFile::Step;
 
 unsigned bitsOf(const std::string& path) { return static_cast<unsigned>(stdfs::status(path).permissions()); }
 
@@ -89,7 +88,7 @@ TEST_F(FileBatchTest, AFailureBeforeTheCommitLeavesTheFolderAsItWasAndOneAfterIt
     struct Case {
         const char* name;
         std::function<std::unique_ptr<ScopedWriteFault>()> fault;  // of a staged file (else of the batch)
-        std::optional<FileBatch::Step> batchStep;
+        std::optional<Step> batchStep;
         int error;  // 0: memory runs out
         std::string detail;
         bool committed;
@@ -98,14 +97,14 @@ TEST_F(FileBatchTest, AFailureBeforeTheCommitLeavesTheFolderAsItWasAndOneAfterIt
         return [=] { return std::make_unique<ScopedWriteFault>(step, nth, error); };
     };
     const Case cases[] = {
-        {"the second new file cannot be made", file(Step::Create, 2, EACCES), {}, EACCES, "Permission denied: ", false},
-        {"the disk fills while the third file is written", file(Step::Write, 3, ENOSPC), {}, ENOSPC, "(No space left on device)", false},
-        {"memory runs out while the second file is written", file(Step::Write, 2, 0), {}, 0, "", false},
-        {"the last file cannot be synced", file(Step::Sync, 4, EIO), {}, EIO, "Input/output error", false},
-        {"the staging folder cannot be synced", {}, FileBatch::Step::Sync, EIO, "Input/output error", false},
-        {"the journal cannot be written", {}, FileBatch::Step::Journal, ENOSPC, "(No space left on device)", false},
-        {"the first rename fails", {}, FileBatch::Step::Rename, EIO, "Input/output error", true},
-        {"a removal fails", {}, FileBatch::Step::Remove, EROFS, "(read-only file system)", true},
+        {"the second new file cannot be made", file(Step::FileCreate, 2, EACCES), {}, EACCES, "Permission denied: ", false},
+        {"the disk fills while the third file is written", file(Step::FileWrite, 3, ENOSPC), {}, ENOSPC, "(No space left on device)", false},
+        {"memory runs out while the second file is written", file(Step::FileWrite, 2, 0), {}, 0, "", false},
+        {"the last file cannot be synced", file(Step::FileSync, 4, EIO), {}, EIO, "Input/output error", false},
+        {"the staging folder cannot be synced", {}, Step::Sync, EIO, "Input/output error", false},
+        {"the journal cannot be written", {}, Step::Journal, ENOSPC, "(No space left on device)", false},
+        {"the first rename fails", {}, Step::Rename, EIO, "Input/output error", true},
+        {"a removal fails", {}, Step::Remove, EROFS, "(read-only file system)", true},
     };
     const auto before = treeSnapshot(dir / "out");
     TempDir scratch;
@@ -126,7 +125,7 @@ TEST_F(FileBatchTest, AFailureBeforeTheCommitLeavesTheFolderAsItWasAndOneAfterIt
             std::unique_ptr<ScopedWriteFault> fault;
             if (c.fault) fault = c.fault();
             if (c.batchStep) {
-                FileBatch::setFaultHook([&, done = false](FileBatch::Step step, const std::string&) mutable {
+                FaultPoint::setHook([&, done = false](Step step, const std::string&) mutable {
                     if (step != *c.batchStep || done) return 0;
                     done = true;
                     if (c.error == 0) throw std::bad_alloc();
@@ -139,7 +138,7 @@ TEST_F(FileBatchTest, AFailureBeforeTheCommitLeavesTheFolderAsItWasAndOneAfterIt
                 const ComError error = test::expectComError([&] { batch.commit(); });
                 EXPECT_NE(error.description().find(c.detail), std::string::npos) << error.description();
             }
-            FileBatch::setFaultHook({});
+            FaultPoint::setHook({});
         }
         if (!c.committed) {
             EXPECT_EQ(treeSnapshot(each / "out"), before);
@@ -457,13 +456,13 @@ TEST_F(FileBatchJournalTest, EachStepIsDurableBeforeTheStepThatReliesOnIt) {
     std::vector<std::string> order;
     TempDir dir;
     makeOld(dir / "out");
-    FileBatch::setFaultHook([&](FileBatch::Step step, const std::string& path) {
-        static const char* words[] = {"journal", "rename", "remove", "sync", "probe", "list"};
-        order.push_back(std::string(words[static_cast<int>(step)]) + " " + path.substr(path.rfind('/') + 1));
+    FaultPoint::setHook([&](Step step, const std::string& path) {
+        const std::string_view name = FaultPoint::name(step);
+        if (name.starts_with("batch ")) order.push_back(std::string(name.substr(6)) + " " + path.substr(path.rfind('/') + 1));
         return 0;
     });
     commitIn(dir / "out");
-    FileBatch::setFaultHook({});
+    FaultPoint::setHook({});
     const auto at = [&](const std::string& what) {
         return std::find(order.begin(), order.end(), what) - order.begin();
     };
@@ -556,7 +555,7 @@ TEST_F(FileBatchJournalTest, ASaveWithAnAddedFileIsWholeAfterAKillOrAFailureAtAn
     EXPECT_GT(news, 0);
     EXPECT_TRUE(kinds.contains("batch journal") && kinds.contains("batch sync") && kinds.contains("batch rename"));
 
-    for (const Step step : {Step::Create, Step::Write, Step::Sync}) {
+    for (const Step step : {Step::FileCreate, Step::FileWrite, Step::FileSync}) {
         for (int nth = 1; nth <= 2; ++nth) {
             SCOPED_TRACE(std::to_string(static_cast<int>(step)) + " " + std::to_string(nth));
             TempDir dir;
@@ -579,13 +578,13 @@ TEST_F(FileBatchJournalTest, AnAddedFilesNameTakenMeanwhileIsKeptAndReported) {
     batch.commitFile(out + "/style.xml", [&](AtomicFile& file) { file.write("<STYLE new/>"); });
     batch.add(
         out + "/Frame.dxf", [](AtomicFile& file) { file.write("frame"); }, [](int) { return false; }, 0644);
-    FileBatch::setFaultHook([&](FileBatch::Step step, const std::string& path) {
-        if (step == FileBatch::Step::Rename && path.ends_with("/Frame.dxf") && !stdfs::exists(path))
+    FaultPoint::setHook([&](Step step, const std::string& path) {
+        if (step == Step::Rename && path.ends_with("/Frame.dxf") && !stdfs::exists(path))
             writeBytes(path, "someone else's");
         return 0;
     });
     batch.commit();
-    FileBatch::setFaultHook({});
+    FaultPoint::setHook({});
     EXPECT_EQ(readBytes(out + "/style.xml"), "<STYLE new/>");
     EXPECT_EQ(readBytes(out + "/Frame.dxf"), "someone else's");
     ASSERT_EQ(batch.warnings().size(), 1u);
@@ -758,12 +757,12 @@ TEST_F(FileBatchJournalTest, OtherSpellingsGoOnlyWhileTheyAreStillAnotherFile) {
         FileBatch batch(BatchNames{out, "style.xml", {"vortan.fls", "Std.alt", "Std.opl"}, {}, {}});
         c.add(batch, out);
         struct HookGoesAfter {
-            ~HookGoesAfter() { FileBatch::setFaultHook({}); }
+            ~HookGoesAfter() { FaultPoint::setHook({}); }
         } hookGoesAfter;
         if (c.duringFirstRename) {
-            FileBatch::setFaultHook([&, done = false](FileBatch::Step step, const std::string&) mutable {
-                if (step == FileBatch::Step::Rename && !done) c.duringFirstRename(out);
-                done = done || step == FileBatch::Step::Rename;
+            FaultPoint::setHook([&, done = false](Step step, const std::string&) mutable {
+                if (step == Step::Rename && !done) c.duringFirstRename(out);
+                done = done || step == Step::Rename;
                 return 0;
             });
         }
@@ -784,15 +783,15 @@ TEST_F(FileBatchJournalTest, AFolderSyncTheFileSystemDoesNotOfferCountsAsDoneWit
     for (const int refusal : {EINVAL, ENOTSUP, ENOSYS}) {
         SCOPED_TRACE(refusal);
         struct HookGoesAfter {
-            ~HookGoesAfter() { FileBatch::setFaultHook({}); }
+            ~HookGoesAfter() { FaultPoint::setHook({}); }
         } hookGoesAfter;
-        const auto refuseFolders = [refusal](FileBatch::Step step, const std::string& path) {
-            return step == FileBatch::Step::Sync && !path.ends_with("journal") ? refusal : 0;
+        const auto refuseFolders = [refusal](Step step, const std::string& path) {
+            return step == Step::Sync && !path.ends_with("journal") ? refusal : 0;
         };
         TempDir dir;
         const std::string out = dir / "out";
         makeOld(out);
-        FileBatch::setFaultHook(refuseFolders);
+        FaultPoint::setHook(refuseFolders);
         FileBatch batch(namesIn(out));
         fill(batch, out);
         batch.commit();
@@ -802,9 +801,9 @@ TEST_F(FileBatchJournalTest, AFolderSyncTheFileSystemDoesNotOfferCountsAsDoneWit
 
         // A journal a kill left, carried where folders cannot be synced.
         TempDir killed;
-        FileBatch::setFaultHook({});
+        FaultPoint::setHook({});
         killedAtFirstRename(killed / "out");
-        FileBatch::setFaultHook(refuseFolders);
+        FaultPoint::setHook(refuseFolders);
         const FileBatch::Recovery found = FileBatch::recover(namesIn(killed / "out"));
         EXPECT_EQ(found.state, FileBatch::Recovery::State::Settled);
         EXPECT_FALSE(stdfs::exists(journalIn(killed / "out")));
@@ -908,10 +907,10 @@ TEST_F(FileBatchJournalTest, RecoveryPlacesTheStagedFileItCheckedNotOneSwappedIn
     const std::string out = dir / "out";
     killedAtFirstRename(out);
     struct HookGoesAfter {
-        ~HookGoesAfter() { FileBatch::setFaultHook({}); }
+        ~HookGoesAfter() { FaultPoint::setHook({}); }
     } hookGoesAfter;
-    FileBatch::setFaultHook([&](FileBatch::Step step, const std::string&) {
-        if (step != FileBatch::Step::Rename) return 0;
+    FaultPoint::setHook([&](Step step, const std::string&) {
+        if (step != Step::Rename) return 0;
         for (const auto& entry : stdfs::directory_iterator(out + "/.kestrium"))
             if (entry.path().filename() != "journal") {
                 const std::string size(stdfs::file_size(entry.path()), 'X');
@@ -921,7 +920,7 @@ TEST_F(FileBatchJournalTest, RecoveryPlacesTheStagedFileItCheckedNotOneSwappedIn
         return 0;
     });
     EXPECT_EQ(FileBatch::recover(namesIn(out)).state, FileBatch::Recovery::State::Settled);
-    FileBatch::setFaultHook({});
+    FaultPoint::setHook({});
     EXPECT_EQ(treeSnapshot(out), newState());
 }
 
@@ -1170,14 +1169,12 @@ public:
     // `busyFirst`: each such step is first answered EBUSY, and what in `staging` is open at its
     // second attempt must not be the file that then takes the name (the rename's source).
     explicit OpenAtSteps(std::string staging = {}, bool busyFirst = false) : staging_(std::move(staging)), busy_(busyFirst) {
-        FileBatch::setFaultHook([this](FileBatch::Step step, const std::string& path) {
-            return step == FileBatch::Step::Rename || step == FileBatch::Step::Remove ? look(path) : 0;
+        FaultPoint::setHook([this](Step step, const std::string& path) {
+            return step == Step::Rename || step == Step::Remove || step == Step::FileRename ? look(path) : 0;
         });
-        AtomicFile::setFaultHook([this](Step step, const std::string& path) { return step == Step::Rename ? look(path) : 0; });
     }
     ~OpenAtSteps() {
-        FileBatch::setFaultHook({});
-        AtomicFile::setFaultHook({});
+        FaultPoint::setHook({});
     }
     std::vector<std::string> found() const {
         std::vector<std::string> found = found_;
@@ -1260,8 +1257,8 @@ TEST_F(FileBatchJournalTest, NoTargetIsOpenWhileItsNameIsReplacedOrRemoved) {
     const std::string out = dir / "out";
     makeOld(out);
     ASSERT_EQ(test::inChildProcess([&] {
-        FileBatch::setFaultHook([](FileBatch::Step step, const std::string&) {
-            if (step == FileBatch::Step::Rename) ::_exit(test::kEndedAtStep);
+        FaultPoint::setHook([](Step step, const std::string&) {
+            if (step == Step::Rename) ::_exit(test::kEndedAtStep);
             return 0;
         });
         commitIn(out);
@@ -1281,17 +1278,17 @@ TEST_F(FileBatchJournalTest, NoTargetIsOpenWhileItsNameIsReplacedOrRemoved) {
 TEST_F(FileBatchJournalTest, ABusyFileIsWaitedForAboutASecondAndThenTold) {
     struct Case {
         const char* name;
-        FileBatch::Step step;
+        Step step;
         std::string busyEnds;  // the target busy until then, throughout when empty
         int answers;           // busy answers before it is free (a large number: throughout)
         bool journaled;
     };
     const Case cases[] = {
-        {"a rename busy three times", FileBatch::Step::Rename, "/a.txt", 3, true},
-        {"a removal busy three times", FileBatch::Step::Remove, "/gone.txt", 3, true},
-        {"a rename busy throughout, after the commit", FileBatch::Step::Rename, "/locked.txt", 1000, true},
-        {"a rename busy throughout, a change of one file", FileBatch::Step::Rename, "/a.txt", 1000, false},
-        {"a removal busy throughout, after the commit", FileBatch::Step::Remove, "/GONE2.TXT", 1000, true},
+        {"a rename busy three times", Step::Rename, "/a.txt", 3, true},
+        {"a removal busy three times", Step::Remove, "/gone.txt", 3, true},
+        {"a rename busy throughout, after the commit", Step::Rename, "/locked.txt", 1000, true},
+        {"a rename busy throughout, a change of one file", Step::Rename, "/a.txt", 1000, false},
+        {"a removal busy throughout, after the commit", Step::Remove, "/GONE2.TXT", 1000, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1300,7 +1297,7 @@ TEST_F(FileBatchJournalTest, ABusyFileIsWaitedForAboutASecondAndThenTold) {
         makeOld(out);
         const auto before = treeSnapshot(out);
         int asked = 0;
-        FileBatch::setFaultHook([&](FileBatch::Step step, const std::string& path) {
+        FaultPoint::setHook([&](Step step, const std::string& path) {
             if (step != c.step || !path.ends_with(c.busyEnds.c_str()) || asked >= c.answers) return 0;
             ++asked;
             return EBUSY;
@@ -1314,13 +1311,13 @@ TEST_F(FileBatchJournalTest, ABusyFileIsWaitedForAboutASecondAndThenTold) {
         const auto started = std::chrono::steady_clock::now();
         if (c.answers < 10) {
             change();
-            FileBatch::setFaultHook({});
+            FaultPoint::setHook({});
             EXPECT_EQ(asked, c.answers);
             EXPECT_EQ(treeSnapshot(out), newState());
             continue;
         }
         const ComError refused = test::expectComError(change);
-        FileBatch::setFaultHook({});
+        FaultPoint::setHook({});
         const auto waited = std::chrono::steady_clock::now() - started;
         EXPECT_GE(waited, std::chrono::milliseconds(900));
         EXPECT_LT(waited, std::chrono::seconds(3));
@@ -1350,8 +1347,8 @@ TEST_F(FileBatchJournalTest, OnAFolderShowingEveryFileAsItsOwnersTheBatchGoesOnW
         makeOld(out);
         ASSERT_EQ(::chown(out.c_str(), 65534, 65534), 0);
         showAsOwners(out);
-        AtomicFile::setFaultHook([=](Step step, const std::string&) {
-            if (step != Step::Bits) return 0;
+        FaultPoint::setHook([=](Step step, const std::string&) {
+            if (step != Step::FileBits) return 0;
             showAsOwners(out + "/.kestrium");
             return EPERM;
         });
@@ -1367,15 +1364,15 @@ TEST_F(FileBatchJournalTest, OnAFolderShowingEveryFileAsItsOwnersTheBatchGoesOnW
         TempDir dir;
         mapped(dir / "out");
         commitIn(dir / "out");
-        AtomicFile::setFaultHook({});
+        FaultPoint::setHook({});
         expectNew(dir / "out");
     }
     TempDir dir;
     const std::string out = dir / "out";
     const int status = test::inChildProcess([&] {
         mapped(out);
-        FileBatch::setFaultHook([&](FileBatch::Step step, const std::string&) {
-            if (step != FileBatch::Step::Rename) return 0;
+        const test::ScopedFault killedAtRename([&](Step step, const std::string&) {
+            if (step != Step::Rename) return 0;
             showAsOwners(out + "/.kestrium");
             ::_exit(test::kEndedAtStep);
         });

@@ -1,4 +1,5 @@
 #include "platform/files/FileLock.h"
+#include "platform/files/FaultPoint.h"
 
 #include "kestrium/platform/FileSystem.h"
 #include "support/TestSupport.h"
@@ -254,8 +255,8 @@ TEST(FileLock, TheLockFilesBitsFollowTheFoldersWriteBits) {
         }
         std::filesystem::permissions(folder, std::filesystem::perms(c.folder));
         struct stat atLock {};
-        FileLock::setFaultHook([&](FileLock::Step step, const std::string& lockFile) {
-            if (step == FileLock::Step::Lock) {
+        FaultPoint::setHook([&](Step step, const std::string& lockFile) {
+            if (step == Step::LockLock) {
                 EXPECT_EQ(::lstat(lockFile.c_str(), &atLock), 0);
             }
             return 0;
@@ -264,7 +265,7 @@ TEST(FileLock, TheLockFilesBitsFollowTheFoldersWriteBits) {
             FileLock lock(folder + "/Std.xml");
             EXPECT_EQ(lockFileBits(folder + "/Std.xml"), c.lock);
         }
-        FileLock::setFaultHook({});
+        FaultPoint::setHook({});
         EXPECT_EQ(atLock.st_mode & 07777, c.lock) << "its bits come before the lock";
         EXPECT_EQ(atLock.st_gid, (c.folder & S_IWGRP) ? folderGroup : ::getegid());
         std::filesystem::permissions(folder, std::filesystem::perms(0700));
@@ -275,30 +276,29 @@ TEST(FileLock, TheLockFilesBitsFollowTheFoldersWriteBits) {
 // file that could not get its bits goes, so that no one else finds it without them; one that
 // could not be removed as the lock was let go is taken by the next lock.
 TEST(FileLock, AStepThatFailsIsToldWithTheLockFile) {
-    using Step = FileLock::Step;
-    for (const Step failing : {Step::Create, Step::Bits, Step::Lock, Step::Remove}) {
+    for (const Step failing : {Step::LockCreate, Step::LockBits, Step::LockLock, Step::LockRemove}) {
         SCOPED_TRACE(static_cast<int>(failing));
         TempDir dir;
         const std::string folder = dir / "team";
         std::filesystem::create_directories(folder);
         std::filesystem::permissions(folder, std::filesystem::perms(0775));
         const std::string guarded = folder + "/Std.xml";
-        FileLock::setFaultHook([&](Step step, const std::string&) { return step == failing ? EIO : 0; });
+        FaultPoint::setHook([&](Step step, const std::string&) { return step == failing ? EIO : 0; });
         std::string said;
         try {
             FileLock lock(guarded);
         } catch (const ComError& error) {
             said = error.description();
         }
-        FileLock::setFaultHook({});
-        if (failing == Step::Remove) {
+        FaultPoint::setHook({});
+        if (failing == Step::LockRemove) {
             EXPECT_EQ(said, "");
             EXPECT_EQ(lockFileBits(guarded), 0660u) << "left as the lock was let go";
             FileLock next(guarded, std::chrono::milliseconds(10));
         } else {
             EXPECT_EQ(said, "Path/File access error: " + FileLock::lockFilePath(guarded) + " (Input/output error)");
         }
-        if (failing == Step::Create || failing == Step::Bits) {
+        if (failing == Step::LockCreate || failing == Step::LockBits) {
             EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded)));
         }
     }
@@ -406,9 +406,9 @@ TEST(FileLock, AMemberWaitsForAnotherMembersLockWhateverGroupsTheyHave) {
     if (::geteuid() != 0) GTEST_SKIP() << "two members of a team folder take root to become";
     struct Case {
         const char* name;
-        std::optional<FileLock::Step> heldAt;  // none: while he holds the lock
+        std::optional<Step> heldAt;  // none: while he holds the lock
     };
-    for (const Case& c : {Case{"before his lock file has its bits", FileLock::Step::Bits}, Case{"while he holds the lock", {}}}) {
+    for (const Case& c : {Case{"before his lock file has its bits", Step::LockBits}, Case{"while he holds the lock", {}}}) {
         SCOPED_TRACE(c.name);
         TeamFolder team(0775);
         const std::string firstIn = team.scratch() + "/first in";
@@ -428,7 +428,7 @@ TEST(FileLock, AMemberWaitsForAnotherMembersLockWhateverGroupsTheyHave) {
                 char signal = 0;
                 if (::write(reached[1], "r", 1) != 1 || ::read(go[0], &signal, 1) != 1) ::_exit(3);
             };
-            FileLock::setFaultHook([&](FileLock::Step step, const std::string&) {
+            FaultPoint::setHook([&](Step step, const std::string&) {
                 if (c.heldAt && step == *c.heldAt) pause();
                 return 0;
             });
@@ -466,7 +466,6 @@ TEST(FileLock, AMemberWaitsForAnotherMembersLockWhateverGroupsTheyHave) {
 // why and whose it is.
 TEST(FileLock, AMemberKilledAtAnyStepOfTakingTheLockHoldsUpTheOthersOnlyForTheirWait) {
     if (::geteuid() != 0) GTEST_SKIP() << "two members of a team folder take root to become";
-    using Step = FileLock::Step;
     struct Case {
         Step killedAt;
         mode_t folder;
@@ -475,22 +474,21 @@ TEST(FileLock, AMemberKilledAtAnyStepOfTakingTheLockHoldsUpTheOthersOnlyForTheir
     };
     constexpr std::chrono::seconds kShortWait{1};
     const Case cases[] = {
-        {Step::Create, 0775, kShortWait, true},
-        {Step::Bits, 0775, kShortWait, true},
-        {Step::Bits, 0775, std::chrono::seconds(0), true},
-        {Step::Bits, 02775, kShortWait, true},
-        {Step::Lock, 0775, kShortWait, true},
-        {Step::Remove, 0775, kShortWait, true},
-        {Step::Bits, 01777, kShortWait, false},
-        {Step::Lock, 01777, kShortWait, true},
+        {Step::LockCreate, 0775, kShortWait, true},
+        {Step::LockBits, 0775, kShortWait, true},
+        {Step::LockBits, 0775, std::chrono::seconds(0), true},
+        {Step::LockBits, 02775, kShortWait, true},
+        {Step::LockLock, 0775, kShortWait, true},
+        {Step::LockRemove, 0775, kShortWait, true},
+        {Step::LockBits, 01777, kShortWait, false},
+        {Step::LockLock, 01777, kShortWait, true},
     };
-    constexpr const char* kSteps[] = {"create", "bits", "lock", "remove"};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("killed at ") + kSteps[static_cast<int>(c.killedAt)] + " in a folder " +
+        SCOPED_TRACE(std::string("killed at ") + std::string(FaultPoint::name(c.killedAt)) + " in a folder " +
                      std::to_string(c.folder) + ", a wait of " + std::to_string(c.wait.count()) + " ms");
         TeamFolder team(c.folder);
         const int first = startAsMember(kFirstMember, team.scratch() + "/first said", [&] {
-            FileLock::setFaultHook([&](Step step, const std::string&) {
+            FaultPoint::setHook([&](Step step, const std::string&) {
                 if (step == c.killedAt) ::_exit(test::kEndedAtStep);
                 return 0;
             });
@@ -561,8 +559,12 @@ TEST(FileLock, UsersKilledAtRandomStepsLoseNoChange) {
                 if (mark == endAtMark && step == endAtStep) ::_exit(test::kEndedAtStep);
                 return 0;
             };
-            FileLock::setFaultHook([&](FileLock::Step step, const std::string&) { return maybeEnd(static_cast<int>(step)); });
-            AtomicFile::setFaultHook([&](AtomicFile::Step step, const std::string&) { return maybeEnd(4 + static_cast<int>(step)); });
+            FaultPoint::setHook([&](Step step, const std::string&) {
+                const int at = static_cast<int>(step);
+                if (step >= Step::LockCreate && step <= Step::LockBreak) return maybeEnd(at - static_cast<int>(Step::LockCreate));
+                if (step <= Step::FileBits) return maybeEnd(4 + at - static_cast<int>(Step::FileCreate));
+                return 0;
+            });
             for (; mark < kMarksEachLife; ++mark) {
                 const std::string text = std::to_string(p.slot) + "." + std::to_string(life) + "." + std::to_string(mark);
                 for (bool saved = false; !saved;) {
@@ -978,9 +980,9 @@ TEST(FileLock, ALockFileThatCannotBeLookedAtIsToldWithItsErrno) {
         TempDir dir;
         const std::string guarded = dir / "Std.xml";
         test::writeBytes(FileLock::lockFilePath(guarded), "");
-        FileLock::setFaultHook([&](FileLock::Step step, const std::string&) { return step == FileLock::Step::Look ? error : 0; });
+        FaultPoint::setHook([&](Step step, const std::string&) { return step == Step::LockLook ? error : 0; });
         const ComError failure = test::expectComError([&] { FileLock lock(guarded, kTestTimeout); });
-        FileLock::setFaultHook({});
+        FaultPoint::setHook({});
         EXPECT_EQ(failure.description(), "Path/File access error: " + FileLock::lockFilePath(guarded) + " (" +
                                              std::strerror(error) + ")");
     }
@@ -994,9 +996,9 @@ TEST(FileLock, LettingGoLeavesNothingThatHoldsAnyoneUp) {
         SCOPED_TRACE(error);
         TempDir dir;
         const std::string guarded = dir / "Std.xml";
-        FileLock::setFaultHook([&](FileLock::Step step, const std::string&) { return step == FileLock::Step::Remove ? error : 0; });
+        FaultPoint::setHook([&](Step step, const std::string&) { return step == Step::LockRemove ? error : 0; });
         { const FileLock lock(guarded); }
-        FileLock::setFaultHook({});
+        FaultPoint::setHook({});
         if (error == EBUSY) {
             EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded))) << "removed once closed";
             continue;
@@ -1016,12 +1018,12 @@ TEST(FileLock, TheNamesALockMakesFitBesideTheLongestNameItLeavesRoomFor) {
     const std::string guarded = dir / name;
     test::writeBytes(FileLock::lockFilePath(guarded), aGoneHoldersText(dir / "scratch"));
     std::set<std::string> made;
-    FileLock::setFaultHook([&](FileLock::Step step, const std::string& path) {
-        if (step == FileLock::Step::Break || step == FileLock::Step::Create) made.insert(fs::fileName(path));
+    FaultPoint::setHook([&](Step step, const std::string& path) {
+        if (step == Step::LockBreak || step == Step::LockCreate) made.insert(fs::fileName(path));
         return 0;
     });
     const auto [said, took] = takeWithTheDefault(guarded);
-    FileLock::setFaultHook({});
+    FaultPoint::setHook({});
     EXPECT_EQ(said, "");
     EXPECT_EQ(made, (std::set<std::string>{name + ".lock", name + ".lock.break"}));
     for (const std::string& one : made) EXPECT_LE(one.size(), name.size() + FileLock::kLongestSuffix);

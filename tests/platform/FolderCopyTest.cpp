@@ -1,4 +1,5 @@
 #include "platform/files/FolderCopy.h"
+#include "platform/files/FaultPoint.h"
 
 #include "kestrium/platform/ComError.h"
 #include "platform/files/FileBatch.h"
@@ -149,14 +150,14 @@ TEST(FolderCopyTest, NothingOfTheCopyIsOpenToOthersBeforeItIsPlaced) {
     test::writeBytes(place.from + "/open.txt", "anyone may read");
     setMode(place.from + "/open.txt", 0644);
     std::vector<std::string> seen;
-    FileBatch::setFaultHook([&](FileBatch::Step, const std::string& path) {
-        if (path == place.to) return 0;
+    FaultPoint::setHook([&](Step step, const std::string& path) {
+        if (!FaultPoint::name(step).starts_with("batch ") || path == place.to) return 0;
         for (const auto& entry : stdfs::directory_iterator(place.staging))
             if (entry.is_directory() && (modeOf(entry.path()) & 077) != 0) seen.push_back(path + ": " + entry.path().string());
         return 0;
     });
     place.copy();
-    FileBatch::setFaultHook({});
+    FaultPoint::setHook({});
     EXPECT_TRUE(seen.empty()) << seen.front();
     EXPECT_EQ(modeOf(place.to), 0755u);
     EXPECT_EQ(modeOf(place.to + "/open.txt"), 0644u);
@@ -168,8 +169,8 @@ TEST(FolderCopyTest, AFailedStepIsToldWithItsFileAndLeavesNoHalfCopy) {
     test::writeBytes(place.from + "/a.txt", "a");
     test::writeBytes(place.from + "/b.txt", "b");
     int copied = 0;
-    FileBatch::setFaultHook([&](FileBatch::Step step, const std::string&) {
-        return step == FileBatch::Step::Copy && ++copied == 2 ? ENOSPC : 0;
+    FaultPoint::setHook([&](Step step, const std::string&) {
+        return step == Step::Copy && ++copied == 2 ? ENOSPC : 0;
     });
     try {
         place.copy();
@@ -178,7 +179,7 @@ TEST(FolderCopyTest, AFailedStepIsToldWithItsFileAndLeavesNoHalfCopy) {
         EXPECT_NE(error.description().find("No space left on device"), std::string::npos) << error.description();
         EXPECT_NE(error.description().find("b.txt"), std::string::npos) << error.description();
     }
-    FileBatch::setFaultHook({});
+    FaultPoint::setHook({});
     EXPECT_TRUE(place.stagingNames().empty());
     EXPECT_FALSE(stdfs::exists(place.to));
 }
@@ -248,8 +249,8 @@ TEST(FolderCopyTest, ACopyIsPlacedClosedAndABusyPlacingIsTriedAgain) {
         test::writeBytes(place.from + "/a.txt", "a");
         int asked = 0;
         std::vector<std::string> open;
-        FileBatch::setFaultHook([&](FileBatch::Step step, const std::string& path) {
-            if (step != FileBatch::Step::Rename || path != place.to) return 0;
+        FaultPoint::setHook([&](Step step, const std::string& path) {
+            if (step != Step::Rename || path != place.to) return 0;
             for (const auto& working : stdfs::directory_iterator(place.staging)) {
                 struct stat folder {};
                 EXPECT_EQ(::stat(working.path().c_str(), &folder), 0);
@@ -277,7 +278,7 @@ TEST(FolderCopyTest, ACopyIsPlacedClosedAndABusyPlacingIsTriedAgain) {
             EXPECT_TRUE(place.stagingNames().empty());
             EXPECT_FALSE(stdfs::exists(place.to));
         }
-        FileBatch::setFaultHook({});
+        FaultPoint::setHook({});
         EXPECT_EQ(open, std::vector<std::string>());
     }
 }

@@ -1,6 +1,7 @@
 // A file opened beneath a folder follows no link in any level and never leaves the folder, by
 // openat2 and by the walk that stands in for it alike; what it is, is read from the descriptor.
 #include "platform/files/OpenedFile.h"
+#include "platform/files/FaultPoint.h"
 
 #include "support/TestSupport.h"
 
@@ -91,10 +92,10 @@ namespace {
 
 // Sets the openat2 fault of this thread for one scope.
 struct ScopedOpenat2Fault {
-    explicit ScopedOpenat2Fault(std::function<int()> fault) { OpenedFile::setOpenat2Fault(std::move(fault)); }
-    ~ScopedOpenat2Fault() { OpenedFile::setOpenat2Fault({}); }
-    ScopedOpenat2Fault(const ScopedOpenat2Fault&) = delete;
-    ScopedOpenat2Fault& operator=(const ScopedOpenat2Fault&) = delete;
+    explicit ScopedOpenat2Fault(std::function<int()> fault)
+        : fault_([fault = std::move(fault)](Step step, const std::string&) { return step == Step::Openat2 ? fault() : 0; }) {}
+
+    test::ScopedFault fault_;
 };
 
 // A busy kernel may answer EAGAIN to any open beneath a folder: a few are tried again, then the

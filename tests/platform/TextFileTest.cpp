@@ -292,15 +292,15 @@ TEST(TextFileReader, FailuresSayWhatFailed) {
     TempDir dir;
     writeBytes(dir / "fonts.txt", "line\r\n");
     struct Case {
-        TextFileReader::Step step;
+        Step step;
         int error;
         RuntimeError kind;
         std::string detail;
     };
     const Case cases[] = {
-        {TextFileReader::Step::Open, EACCES, RuntimeError::PermissionDenied, dir / "fonts.txt"},
-        {TextFileReader::Step::Read, EIO, RuntimeError::PathFileAccess, dir / "fonts.txt" + " (Input/output error)"},
-        {TextFileReader::Step::Convert, 1, RuntimeError::InvalidArgument, "no text conversion from WINDOWS-1252 to UTF-8"},
+        {Step::ReadOpen, EACCES, RuntimeError::PermissionDenied, dir / "fonts.txt"},
+        {Step::ReadRead, EIO, RuntimeError::PathFileAccess, dir / "fonts.txt" + " (Input/output error)"},
+        {Step::ReadConvert, 1, RuntimeError::InvalidArgument, "no text conversion from WINDOWS-1252 to UTF-8"},
     };
     // The errno a file error keeps; 0 for any other error.
     const auto systemErrorOf = [&] {
@@ -318,7 +318,7 @@ TEST(TextFileReader, FailuresSayWhatFailed) {
         SCOPED_TRACE(c.detail);
         const test::ScopedReadFault fault(c.step, c.error, "/fonts.txt");
         expectRuntimeError([&] { TextFileReader::readAllLines(dir / "fonts.txt"); }, c.kind, c.detail);
-        EXPECT_EQ(systemErrorOf(), c.step == TextFileReader::Step::Convert ? 0 : c.error);
+        EXPECT_EQ(systemErrorOf(), c.step == Step::ReadConvert ? 0 : c.error);
     }
     EXPECT_EQ(TextFileReader::readAllLines(dir / "fonts.txt"), std::vector<std::string>{"line"});
 }

@@ -265,17 +265,17 @@ TEST_F(ProjectTest, ApplicationWhoseWriteFailsIsNotAdded) {
     const std::string pipe = "<ProjectAppList><App Name=\"Pipe\"/></ProjectAppList>";
     struct Case {
         const char* name;
-        AtomicFile::Step step;
+        Step step;
         int error;  // 0: the step runs out of memory
         bool readOnly = false;  // the project refuses the write before any step
     };
     const Case cases[] = {
-        {"no room for the new file", AtomicFile::Step::Create, ENOSPC},
-        {"write fails", AtomicFile::Step::Write, EIO},
-        {"out of memory while writing", AtomicFile::Step::Write, 0},
-        {"sync fails", AtomicFile::Step::Sync, EIO},
-        {"rename fails", AtomicFile::Step::Rename, EACCES},
-        {"read-only project", AtomicFile::Step::Create, EIO, true},
+        {"no room for the new file", Step::FileCreate, ENOSPC},
+        {"write fails", Step::FileWrite, EIO},
+        {"out of memory while writing", Step::FileWrite, 0},
+        {"sync fails", Step::FileSync, EIO},
+        {"rename fails", Step::FileRename, EACCES},
+        {"read-only project", Step::FileCreate, EIO, true},
     };
     for (const auto& c : cases) {
         root.reset();

@@ -5,6 +5,7 @@
 
 #include "catalogue/Globals.h"
 #include "platform/files/FileBatch.h"
+#include "platform/files/FaultPoint.h"
 #include "kestrium/DataFiles.h"
 #include "kestrium/Supplementary.h"
 #include "repository/StyleExportFixture.h"
@@ -192,7 +193,6 @@ protected:
 };
 
 TEST_F(StyleExportBatchTest, AFailureWhileTheFilesAreReplacedLeavesTheEarlierExport) {
-    using Step = AtomicFile::Step;
     struct Case {
         const char* name;
         Step step;
@@ -203,9 +203,9 @@ TEST_F(StyleExportBatchTest, AFailureWhileTheFilesAreReplacedLeavesTheEarlierExp
     // The six new files are written and renamed in the order opl, ddf, pos, mld, vortan.fls,
     // v-tan.fls; the four removals come between them.
     const Case cases[] = {
-        {"the third file cannot be written", Step::Write, 3, ENOSPC, stdFile("Std.pos") + " (No space left on device)"},
-        {"memory runs out writing the second file", Step::Write, 2, 0, "Out of memory"},
-        {"the file list cannot be made", Step::Create, 5, EDQUOT, stdFile("vortan.fls") + " (Disk quota exceeded)"},
+        {"the third file cannot be written", Step::FileWrite, 3, ENOSPC, stdFile("Std.pos") + " (No space left on device)"},
+        {"memory runs out writing the second file", Step::FileWrite, 2, 0, "Out of memory"},
+        {"the file list cannot be made", Step::FileCreate, 5, EDQUOT, stdFile("vortan.fls") + " (Disk quota exceeded)"},
     };
     auto style = styleWithEarlierExport();
     for (const Case& c : cases) {
@@ -215,11 +215,11 @@ TEST_F(StyleExportBatchTest, AFailureWhileTheFilesAreReplacedLeavesTheEarlierExp
         EXPECT_GE(fault.reached(), c.nth);
     }
     // The steps of the commit itself: the staged files made durable, the journal written.
-    for (const FileBatch::Step step : {FileBatch::Step::Sync, FileBatch::Step::Journal}) {
+    for (const Step step : {Step::Sync, Step::Journal}) {
         SCOPED_TRACE(static_cast<int>(step));
-        FileBatch::setFaultHook([step](FileBatch::Step at, const std::string&) { return at == step ? EIO : 0; });
+        FaultPoint::setHook([step](Step at, const std::string&) { return at == step ? EIO : 0; });
         expectNothingChanged(*style, "Input/output error");
-        FileBatch::setFaultHook({});
+        FaultPoint::setHook({});
     }
     style->ExportStyle();
     EXPECT_EQ(readBytes(stdFile("v-tan.fls")), readBytes(stdFile("vortan.fls")));
@@ -573,8 +573,8 @@ public:
         child_ = test::startChildProcess([&] {
             ::close(held_[0]);
             bool first = true;
-            FileBatch::setFaultHook([&](FileBatch::Step at, const std::string&) {
-                if (at != FileBatch::Step::Rename || !first) return 0;
+            FaultPoint::setHook([&](Step at, const std::string&) {
+                if (at != Step::Rename || !first) return 0;
                 first = false;
                 char answer = 0;
                 if (::write(held_[1], "h", 1) != 1 || ::read(release_[0], &answer, 1) != 1) ::_exit(3);

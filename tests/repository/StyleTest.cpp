@@ -354,7 +354,7 @@ TEST_F(StyleTest, ALargeStyleIsSavedAsItIsWrittenAndKeepsTheStampOfItsFile) {
     const std::string before = readBytes(stylePath("Std"));
     std::string name;
     {
-        test::ScopedWriteFault fault(AtomicFile::Step::Write, 3, ENOSPC, "Std.xml");
+        test::ScopedWriteFault fault(Step::FileWrite, 3, ENOSPC, "Std.xml");
         EXPECT_THROW(style->WriteStyle(name), ComError);
         EXPECT_EQ(fault.reached(), 3);
     }

@@ -77,37 +77,41 @@ ScopedFileSizeLimit::~ScopedFileSizeLimit() {
     std::signal(SIGXFSZ, saved_->handler);
 }
 
-ScopedWriteFault::ScopedWriteFault(AtomicFile::Step step, int nth, int error, std::string target)
-    : reached_(std::make_shared<int>(0)) {
-    AtomicFile::setFaultHook([step, nth, error, target = std::move(target), reached = reached_](AtomicFile::Step at,
-                                                                                             const std::string& path) {
-        if (at != step || !path.ends_with(target) || ++*reached != nth) return 0;
-        if (error == 0) throw std::bad_alloc();
-        return error;
+ScopedFault::ScopedFault(FaultPoint::Hook hook) {
+    // The hook installed before this one still answers the steps this one leaves alone (0).
+    auto before = std::make_shared<FaultPoint::Hook>();
+    *before = FaultPoint::setHook([hook = std::move(hook), before](Step step, const std::string& path) {
+        if (const int error = hook(step, path)) return error;
+        return *before ? (*before)(step, path) : 0;
     });
+    before_ = before;
 }
 
-ScopedWriteFault::~ScopedWriteFault() { AtomicFile::setFaultHook({}); }
+ScopedFault::~ScopedFault() { FaultPoint::setHook(*before_); }
 
-ScopedReadFault::ScopedReadFault(TextFileReader::Step step, int error, std::string target) {
-    TextFileReader::setFaultHook([step, error, target = std::move(target)](TextFileReader::Step at,
-                                                                          const std::string& path) {
-        return at == step && path.ends_with(target) ? error : 0;
-    });
-}
+ScopedWriteFault::ScopedWriteFault(Step step, int nth, int error, std::string target)
+    : reached_(std::make_shared<int>(0)),
+      fault_([step, nth, error, target = std::move(target), reached = reached_](Step at, const std::string& path) {
+          if (at != step || !path.ends_with(target) || ++*reached != nth) return 0;
+          if (error == 0) throw std::bad_alloc();
+          return error;
+      }) {}
 
-ScopedReadFault::~ScopedReadFault() { TextFileReader::setFaultHook({}); }
+ScopedReadFault::ScopedReadFault(Step step, int error, std::string target)
+    : fault_([step, error, target = std::move(target)](Step at, const std::string& path) {
+          return at == step && path.ends_with(target) ? error : 0;
+      }) {}
 
 const std::vector<UnreadableFontFile>& unreadableFontFiles() {
     static const std::vector<UnreadableFontFile> kinds = [] {
         const auto fonts = [](const std::string& path) { writeBytes(path, "VORTAN-FONT 3\r\nDESCRIPTION Simplex\r\n"); };
         std::vector<UnreadableFontFile> all{{"does not exist", [](const std::string&) {}}};
         for (const NotAFile& other : notAFileKinds()) all.push_back({"is " + std::string(other.what) + ", not a file", other.make});
-        all.push_back({"cannot be read (Permission denied)", fonts, TextFileReader::Step::Open, EACCES});
-        all.push_back({"cannot be read (Input/output error)", fonts, TextFileReader::Step::Read, EIO});
+        all.push_back({"cannot be read (Permission denied)", fonts, Step::ReadOpen, EACCES});
+        all.push_back({"cannot be read (Input/output error)", fonts, Step::ReadRead, EIO});
         all.push_back({"cannot be read (Invalid procedure call or argument: no text conversion from WINDOWS-1252 to "
                        "UTF-8)",
-                       fonts, TextFileReader::Step::Convert, 1});
+                       fonts, Step::ReadConvert, 1});
         return all;
     }();
     return kinds;
@@ -158,52 +162,27 @@ int startProgram(const std::vector<std::string>& arguments, const std::string& o
 }
 
 namespace {
-constexpr const char* kFileSteps[] = {"create", "write", "sync", "rename", "bits"};
-// The permission bits of a new file are a step that a test asks for by name (ScopedWriteFault); the
-// runs that count every step leave it out.
-bool counted(AtomicFile::Step at) { return at != AtomicFile::Step::Bits; }
-constexpr const char* kBatchSteps[] = {"journal", "rename", "remove", "sync", "probe", "list", "folder", "copy"};
+// The steps of writing files and of a batch that the runs counting every step count: the
+// permission bits of a new file are a step that a test asks for by name (ScopedWriteFault), and a
+// lock's, a reader's and openat2's steps are asked for by tests of their own.
+bool counted(Step at) { return at >= Step::FileCreate && at <= Step::Copy && at != Step::FileBits; }
+
+std::string named(Step at, const std::string& path) { return std::string(FaultPoint::name(at)) + " " + path; }
 }  // namespace
 
-ScopedStepFault::ScopedStepFault(int nth, int error) : state_(std::make_shared<State>()) {
-    auto step = [nth, error, state = state_](const std::string& name, const std::string& path) {
-        if (++state->reached != nth) return 0;
-        state->failed = name + " " + path;
-        return error;
-    };
-    AtomicFile::setFaultHook([step](AtomicFile::Step at, const std::string& path) {
-        if (!counted(at)) return 0;
-        return step(std::string("file ") + kFileSteps[static_cast<int>(at)], path);
-    });
-    FileBatch::setFaultHook([step](FileBatch::Step at, const std::string& path) {
-        return step(std::string("batch ") + kBatchSteps[static_cast<int>(at)], path);
-    });
-}
+ScopedStepFault::ScopedStepFault(int nth, int error)
+    : state_(std::make_shared<State>()), fault_([nth, error, state = state_](Step at, const std::string& path) {
+          if (!counted(at) || ++state->reached != nth) return 0;
+          state->failed = named(at, path);
+          return error;
+      }) {}
 
-ScopedStepFault::~ScopedStepFault() {
-    AtomicFile::setFaultHook({});
-    FileBatch::setFaultHook({});
-}
-
-void endProcessAtStep(int nth, const std::string& note, const AtomicFile::FaultHook& fault) {
+void endProcessAtStep(int nth, const std::string& note) {
     auto reached = std::make_shared<int>(0);
-    auto counting = std::make_shared<bool>(!fault);
-    auto step = [nth, note, reached, counting](const std::string& name, const std::string& path) {
-        if (!*counting || ++*reached != nth) return 0;
-        writeBytes(note, name + " " + path);
+    FaultPoint::setHook([nth, note, reached](Step at, const std::string& path) {
+        if (!counted(at) || ++*reached != nth) return 0;
+        writeBytes(note, named(at, path));
         ::_exit(kEndedAtStep);
-    };
-    AtomicFile::setFaultHook([step, fault, counting](AtomicFile::Step at, const std::string& path) {
-        if (fault && !*counting) {
-            const int error = fault(at, path);
-            *counting = error != 0;
-            if (error != 0) return error;
-        }
-        if (!counted(at)) return 0;
-        return step(std::string("file ") + kFileSteps[static_cast<int>(at)], path);
-    });
-    FileBatch::setFaultHook([step](FileBatch::Step at, const std::string& path) {
-        return step(std::string("batch ") + kBatchSteps[static_cast<int>(at)], path);
     });
 }
 
@@ -212,16 +191,9 @@ std::vector<std::string> stepsOf(const std::function<void()>& work) {
     const std::string note = notes / "steps";
     const int status = inChildProcess([&] {
         auto steps = std::make_shared<std::string>();
-        const auto record = [steps](const std::string& name, const std::string& path) {
-            *steps += name + " " + path + "\n";
+        FaultPoint::setHook([steps](Step at, const std::string& path) {
+            if (counted(at)) *steps += named(at, path) + "\n";
             return 0;
-        };
-        AtomicFile::setFaultHook([record](AtomicFile::Step at, const std::string& path) {
-            if (!counted(at)) return 0;
-            return record(std::string("file ") + kFileSteps[static_cast<int>(at)], path);
-        });
-        FileBatch::setFaultHook([record](FileBatch::Step at, const std::string& path) {
-            return record(std::string("batch ") + kBatchSteps[static_cast<int>(at)], path);
         });
         work();
         writeBytes(note, *steps);

@@ -5,6 +5,7 @@
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/Xml.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/FaultPoint.h"
 #include "platform/TextFile.h"
 
 #include <gtest/gtest.h>
@@ -143,31 +144,42 @@ private:
     std::unique_ptr<Saved> saved_;
 };
 
+// Installs `hook` (FaultPoint) on this thread for the scope; the hook installed before it answers
+// the steps this one leaves alone (answers 0 for), and is installed again at the end.
+class ScopedFault {
+public:
+    explicit ScopedFault(FaultPoint::Hook hook);
+    ~ScopedFault();
+    ScopedFault(const ScopedFault&) = delete;
+    ScopedFault& operator=(const ScopedFault&) = delete;
+
+private:
+    std::shared_ptr<FaultPoint::Hook> before_;
+};
+
 // Makes the `nth` step `step` of writing a file (AtomicFile) on this thread fail for the scope:
 // with the errno `error`, or, where `error` is 0, by throwing std::bad_alloc, as an allocation that
 // finds no memory would. With `target`, only the steps of files whose path ends with it count.
 class ScopedWriteFault {
 public:
-    ScopedWriteFault(AtomicFile::Step step, int nth, int error, std::string target = {});
-    ~ScopedWriteFault();
-    ScopedWriteFault(const ScopedWriteFault&) = delete;
-    ScopedWriteFault& operator=(const ScopedWriteFault&) = delete;
+    ScopedWriteFault(Step step, int nth, int error, std::string target = {});
 
     // How many steps of that kind were reached; the nth failed when this is at least `nth`.
     int reached() const { return *reached_; }
 
 private:
     std::shared_ptr<int> reached_;
+    ScopedFault fault_;
 };
 
 // Makes every step `step` of reading a file whose path ends with `target` (TextFileReader) on this
 // thread fail for the scope, with the errno `error` (any nonzero number for a conversion).
 class ScopedReadFault {
 public:
-    ScopedReadFault(TextFileReader::Step step, int error, std::string target);
-    ~ScopedReadFault();
-    ScopedReadFault(const ScopedReadFault&) = delete;
-    ScopedReadFault& operator=(const ScopedReadFault&) = delete;
+    ScopedReadFault(Step step, int error, std::string target);
+
+private:
+    ScopedFault fault_;
 };
 
 // A font file that the font table cannot read, and why it says so after the file's path. `make`
@@ -177,7 +189,7 @@ public:
 struct UnreadableFontFile {
     std::string failure;
     std::function<void(const std::string&)> make;
-    TextFileReader::Step step = TextFileReader::Step::Open;
+    Step step = Step::ReadOpen;
     int error = 0;
 };
 const std::vector<UnreadableFontFile>& unreadableFontFiles();
@@ -211,9 +223,6 @@ int startProgram(const std::vector<std::string>& arguments, const std::string& o
 class ScopedStepFault {
 public:
     ScopedStepFault(int nth, int error);
-    ~ScopedStepFault();
-    ScopedStepFault(const ScopedStepFault&) = delete;
-    ScopedStepFault& operator=(const ScopedStepFault&) = delete;
 
     int reached() const { return state_->reached; }
     const std::string& failedStep() const { return state_->failed; }
@@ -224,6 +233,7 @@ private:
         std::string failed;
     };
     std::shared_ptr<State> state_;
+    ScopedFault fault_;
 };
 
 // The state of the style being edited as the catalogue's check keeps it (a style changed by a
@@ -284,10 +294,9 @@ void failStepsInTurn(int leastFailures, const std::function<void()>& prepare, Ru
 // For a forked child: counts every step of writing files on this thread (each step of AtomicFile
 // and of FileBatch) and, at the `nth`, writes the step's name and path to `note` and ends the
 // process there and then with status kEndedAtStep, nothing unwound or flushed, as a kill would end
-// it. With `fault`, which may fail a step of AtomicFile (its nonzero result is the errno), the
-// count starts at the first step it fails: the steps of undoing that failure are counted.
+// it.
 inline constexpr int kEndedAtStep = 77;
-void endProcessAtStep(int nth, const std::string& note, const AtomicFile::FaultHook& fault = {});
+void endProcessAtStep(int nth, const std::string& note);
 
 // The steps of writing files that `work` takes, in a forked child, each named as endProcessAtStep
 // names it ("batch journal PATH"): the step numbered n there is the (n-1)th here. A child that
