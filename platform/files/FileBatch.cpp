@@ -208,8 +208,7 @@ void refuseUnusableStaging(const FolderHandle& folder) {
 
 // A staging folder just made takes the style folder's permission bits (sticky included), group and
 // (where root makes it) owner, so that whoever may change the style folder may use it as well.
-void giveFolderBits(const FolderHandle& staging, const struct stat& folder) {
-    const struct stat info = staging.info();
+void giveFolderBits(const FolderHandle& staging, const struct stat& info, const struct stat& folder) {
     // Root works for the folder's owner: the folder is his, not root's.
     if (::geteuid() == 0 && info.st_uid != folder.st_uid)
         (void)::fchown(staging.fd(), folder.st_uid, folder.st_gid);
@@ -236,9 +235,9 @@ FolderHandle openStaging(const FolderHandle& folder, const struct stat& folderIn
             fs::raiseFileError(errno, folder.pathOf(kStaging));
         auto staging = FolderHandle::inside(folder, kStaging);
         if (!staging) fs::raiseFileError(ENOENT, folder.pathOf(kStaging));
-        if (staging->info().st_uid == ::geteuid()) {
+        if (const struct stat info = staging->info(); info.st_uid == ::geteuid()) {
             made = true;
-            giveFolderBits(*staging, folderInfo);
+            giveFolderBits(*staging, info, folderInfo);
         }
         return std::move(*staging);
     }
