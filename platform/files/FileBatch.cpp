@@ -359,6 +359,11 @@ bool place(const Folders& at, Held& checked, const std::string& staged, unsigned
 // power cut where the file system syncs no folder), is a batch that never committed, so long as
 // no target has taken its new content yet.
 enum class Carried { Forward, NeverCommitted, Unusable };
+// Whether `file` holds a put's staged content, in a file of the journal's writer with its bits.
+bool holdsStaged(Held& file, const BatchJournal::Put& put, uid_t writer, Digest digest, const std::string& path) {
+    return file.isFile() && file.info.st_uid == writer && (file.info.st_mode & 07777) == put.mode &&
+           file.sum(path, digest) == put.staged;
+}
 struct StagedFiles {
     Carried carried = Carried::Forward;
     std::vector<std::optional<Held>> files;
@@ -379,8 +384,7 @@ StagedFiles openStaged(Folders& at, const Plan& plan, uid_t writer, Recovery& fo
         if (held) continue;
         const std::string target = at.folder.pathOf(put.name);
         auto now = Held::at(at.folder, put.name);
-        if (now && now->isFile() && now->info.st_uid == writer && (now->info.st_mode & 07777) == put.mode &&
-            now->sum(target, plan.digest) == put.staged)
+        if (now && holdsStaged(*now, put, writer, plan.digest, target))
             begun = true;
         else if (put.old ? now && now->sum(target, plan.digest) == *put.old : !now)
             lost = true;
@@ -394,10 +398,6 @@ StagedFiles openStaged(Folders& at, const Plan& plan, uid_t writer, Recovery& fo
 // holds what it held when the batch began; a target that holds anything else is kept and named.
 // The files that go, go while they hold what they held.
 Carried carryForward(Folders& at, const Plan& plan, uid_t writer, Recovery& found) {
-    const auto holdsStaged = [&](Held& file, const BatchJournal::Put& put, const std::string& path) {
-        return file.isFile() && file.info.st_uid == writer && (file.info.st_mode & 07777) == put.mode &&
-               file.sum(path, plan.digest) == put.staged;
-    };
     StagedFiles staged = openStaged(at, plan, writer, found);
     if (staged.carried != Carried::Forward) return staged.carried;
     for (size_t i = 0; i < plan.puts.size(); ++i) {
@@ -410,14 +410,14 @@ Carried carryForward(Folders& at, const Plan& plan, uid_t writer, Recovery& foun
         if (!stagedFile) {
             // Renamed already, or gone: in place only where the target holds the staged content
             // in a file of the writer's own with the staged bits.
-            if (!now || !holdsStaged(*now, put, target))
+            if (!now || !holdsStaged(*now, put, writer, plan.digest, target))
                 found.left.push_back(target + " does not hold the new content of the interrupted change, whose working " +
                                      "file " + stagedPath + " is gone; it is kept as it is.");
         } else if (!stagedFile->isFile() || stagedFile->sum(stagedPath, plan.digest) != put.staged) {
             found.left.push_back(stagedPath + " is not the file the change staged; " + target + " is kept as it is.");
         } else if (now && !(put.old && now->sum(target, plan.digest) == *put.old)) {
             // In place already (its staged name goes with the sweep), or changed by someone else.
-            if (!holdsStaged(*now, put, target)) found.left.push_back(changedMeanwhile(target));
+            if (!holdsStaged(*now, put, writer, plan.digest, target)) found.left.push_back(changedMeanwhile(target));
         } else {
             const bool replace = now.has_value();
             now.reset();
