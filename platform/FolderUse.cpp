@@ -2,13 +2,15 @@
 
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
+#include "platform/files/Descriptor.h"
+#include "platform/files/FolderHandle.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
+#include <memory>
 
 namespace kestrium {
 namespace {
@@ -18,26 +20,22 @@ namespace {
 bool stillNamed(int fd, const std::string& folder) {
     struct stat open {};
     struct stat named {};
-    return ::fstat(fd, &open) == 0 && ::stat(folder.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
-           open.st_ino == named.st_ino;
+    return ::fstat(fd, &open) == 0 && ::stat(folder.c_str(), &named) == 0 && FolderHandle::isSameFile(open, named);
 }
 
-// The open folder locked as `how` says; -1 when it cannot be opened or locked, with `gone` set
+// The open folder locked as `how` says; none when it cannot be opened or locked, with `gone` set
 // when that is because the folder is no longer there.
-int lockedFolder(const std::string& folder, int how, bool& gone) {
-    gone = false;
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        gone = errno == ENOENT;
-        return -1;
-    }
+std::unique_ptr<Descriptor> lockedFolder(const std::string& folder, int how, bool& gone) {
+    const int opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    gone = opened < 0 && errno == ENOENT;
+    if (opened < 0) return nullptr;
+    auto fd = std::make_unique<Descriptor>(opened);
     int locked = 0;
-    while ((locked = ::flock(fd, how)) != 0 && errno == EINTR) {
+    while ((locked = ::flock(fd->get(), how)) != 0 && errno == EINTR) {
     }
-    if (locked == 0 && stillNamed(fd, folder)) return fd;
     gone = locked == 0;
-    ::close(fd);
-    return -1;
+    if (locked == 0 && stillNamed(fd->get(), folder)) return fd;
+    return nullptr;
 }
 
 }  // namespace
@@ -50,7 +48,7 @@ FolderUse::FolderUse(const std::string& folder, Missing missing) {
     for (int round = 0; round < kMostRounds; ++round) {
         if (missing == Missing::Make && !tryStep([&] { fs::createFolders(folder); })) return;
         fd_ = lockedFolder(folder, LOCK_SH, gone);
-        if (fd_ >= 0 || !gone || missing == Missing::Leave) return;
+        if (fd_ || !gone || missing == Missing::Leave) return;
     }
 }
 
@@ -62,18 +60,8 @@ std::optional<FolderUse> FolderUse::alone(const std::string& folder) {
     return use;
 }
 
-FolderUse::~FolderUse() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-FolderUse::FolderUse(FolderUse&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-FolderUse& FolderUse::operator=(FolderUse&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
+FolderUse::~FolderUse() = default;
+FolderUse::FolderUse(FolderUse&& other) noexcept = default;
+FolderUse& FolderUse::operator=(FolderUse&& other) noexcept = default;
 
 }  // namespace kestrium

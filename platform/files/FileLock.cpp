@@ -1,10 +1,9 @@
 #include "platform/files/FileLock.h"
-#include "platform/files/FaultPoint.h"
 
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/Environment.h"
 #include "kestrium/platform/FileSystem.h"
-#include "platform/files/FolderHandle.h"
+#include "platform/files/FaultPoint.h"
 #include "platform/files/LockHolder.h"
 
 #include <algorithm>
@@ -15,9 +14,7 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <set>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -38,36 +35,44 @@ constexpr auto kGrace = std::chrono::seconds(1);
 // is never read whole.
 constexpr size_t kLongestText = 4096;
 
-constexpr const char* kBreakSuffix = ".break";
+constexpr const char* kLockedByAnother = "locked by another process";
+
+// A lock file is opened as planted: no link followed, no wait on a FIFO, never as a terminal.
+constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 // The numbers of the locks this process holds (or is taking), for the judgement of a lock file
 // that names this very process: one of its threads holds it, or it is a leftover.
-std::mutex heldNumbersMutex;
-std::set<uint64_t>& heldNumbers() {
+template <typename Act>
+auto withHeldNumbers(Act act) {
+    static std::mutex mutex;
     static std::set<uint64_t> numbers;
-    return numbers;
+    const std::lock_guard guard(mutex);
+    return act(numbers);
 }
 
 uint64_t holdNumber() {
     static std::atomic<uint64_t> last{0};
     const uint64_t number = ++last;
-    const std::lock_guard<std::mutex> guard(heldNumbersMutex);
-    heldNumbers().insert(number);
+    withHeldNumbers([number](std::set<uint64_t>& held) { held.insert(number); });
     return number;
 }
 
 void letGoOfNumber(uint64_t number) {
-    const std::lock_guard<std::mutex> guard(heldNumbersMutex);
-    heldNumbers().erase(number);
+    withHeldNumbers([number](std::set<uint64_t>& held) { held.erase(number); });
 }
 
 bool isHeldHere(uint64_t number) {
-    const std::lock_guard<std::mutex> guard(heldNumbersMutex);
-    return heldNumbers().count(number) != 0;
+    return withHeldNumbers([number](std::set<uint64_t>& held) { return held.count(number) != 0; });
 }
 
-// The timeout a caller asks for; where he asks for the default, KESTRIUM_LOCK_TIMEOUT_MS (in
-// milliseconds) overrides it, so that a test may shorten the waits of every way in.
+// The locks this thread holds, by lock file, with their nesting depth.
+std::map<std::string, int>& heldLocks() {
+    thread_local std::map<std::string, int> held;
+    return held;
+}
+
+// Where the caller asks for the default timeout, KESTRIUM_LOCK_TIMEOUT_MS (in milliseconds)
+// overrides it, so that a test may shorten the waits of every way in.
 std::chrono::milliseconds effectiveTimeout(std::chrono::milliseconds asked) {
     if (asked != FileLock::kDefaultTimeout) return asked;
     const std::string set = env::get("KESTRIUM_LOCK_TIMEOUT_MS");
@@ -96,6 +101,7 @@ std::optional<std::string> readCapped(int fd, int* error = nullptr) {
     return text;
 }
 
+// Written from the file's start whatever its offset, which a taken-over file may have anywhere.
 bool writeWhole(int fd, const std::string& text) {
     size_t written = 0;
     while (written < text.size()) {
@@ -107,54 +113,33 @@ bool writeWhole(int fd, const std::string& text) {
     return true;
 }
 
-// What the name in the folder holds now, read as planted: a regular file alone, no link followed.
-std::optional<std::string> readNamed(int folder, const std::string& name, const struct stat* expected = nullptr) {
-    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+// What the name in the folder holds now, read as planted: a regular file alone (the one `expected`
+// describes, where given).
+std::optional<std::string> readNamed(const FolderHandle& folder, const std::string& name,
+                                     const struct stat* expected = nullptr) {
+    const Descriptor fd(::openat(folder.fd(), name.c_str(), O_RDONLY | kOpenFlags));
     struct stat info {};
-    std::optional<std::string> text;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (!expected || FolderHandle::isSameFile(info, *expected)))
-        text = readCapped(fd);
-    ::close(fd);
-    return text;
+    if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        (expected && !FolderHandle::isSameFile(info, *expected)))
+        return std::nullopt;
+    return readCapped(fd.get());
+}
+
+int unlinked(const FolderHandle& folder, const std::string& name) {
+    return ::unlinkat(folder.fd(), name.c_str(), 0) == 0 ? 0 : errno;
 }
 
 // Removes a file that a share refuses to remove while it is open (EBUSY: an SMB server, whose
-// other clients or whose own indexer may hold it a moment), trying again for about a second, and
-// only while the name still holds `text`. 0, or the errno of the last try.
-int removeHolding(int folder, const std::string& name, const std::string& text) {
-    const auto until = Clock::now() + std::chrono::seconds(1);
-    for (;;) {
-        if (readNamed(folder, name) != text) return 0;
-        if (::unlinkat(folder, name.c_str(), 0) == 0) return 0;
-        if (errno != EBUSY || Clock::now() >= until) return errno;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
-
-// The locks this thread holds, by lock file, with their nesting depth.
-std::map<std::string, int>& heldLocks() {
-    thread_local std::map<std::string, int> held;
-    return held;
-}
-
-// Whether the name in the folder still holds the file that was opened (`open`, its fstat).
-bool sameFile(int folder, const std::string& name, const struct stat& open) {
-    struct stat named {};
-    return ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && FolderHandle::isSameFile(open, named);
+// other clients or whose own indexer may hold it a moment), only while the name still holds
+// `text`. 0, or the errno of the last try.
+int removeHolding(const FolderHandle& folder, const std::string& name, const std::string& text) {
+    return FolderHandle::retriedWhileBusy([&] { return readNamed(folder, name) != text ? 0 : unlinked(folder, name); });
 }
 
 // The errors of a folder that refuses this user any new file, whatever its name. A full disk, a
 // quota or no free inode is no refusal: it is told as what it is.
 bool refusesNewFiles(int error) {
-    switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ENOENT:
-    case ENOTDIR: return true;
-    default: return false;
-    }
+    return error == EACCES || error == EPERM || error == EROFS || error == ENOENT || error == ENOTDIR;
 }
 
 // A lock file is opened for writing by everyone who takes the lock (an exclusive lock needs that on
@@ -182,50 +167,10 @@ int giveBits(int fd, const struct stat& file, const struct stat& folder, int inj
     return ::fchmod(fd, shared) == 0 ? 0 : errno;
 }
 
-// A lock file that this user can open neither for writing nor for reading, watched while he waits
-// for it: a descriptor that asks for no right on the file (O_PATH) tells whether the name still
-// holds the same file, and since when.
-class Watched {
-public:
-    Watched() = default;
-    ~Watched() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Watched(const Watched&) = delete;
-    Watched& operator=(const Watched&) = delete;
-
-    // Looks at what has the name now; false when nothing has.
-    bool look(int folder, const std::string& name) {
-        struct stat named {};
-        if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return false;
-        struct stat open {};
-        if (fd_ >= 0 && ::fstat(fd_, &open) == 0 && FolderHandle::isSameFile(open, named)) return true;
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = ::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        since_ = Clock::now();
-        return fd_ >= 0;
-    }
-    Clock::time_point since() const { return since_; }
-
-    // Removes the watched file where it still lacks its bits and its owner could have removed it
-    // himself. Whether he could is asked first (it may take a look at the user database), so that
-    // the last look at the name comes just before the removal.
-    bool removeIfLeft(int folder, const std::string& name, const struct stat& where) const {
-        struct stat file {};
-        const mode_t shared = sharedBits(where);
-        if (fd_ < 0 || ::fstat(fd_, &file) != 0 || !lacksItsBits(file, shared) || !FolderHandle::ownerMayChange(where, file))
-            return false;
-        struct stat named {};
-        if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !FolderHandle::isSameFile(file, named) ||
-            !lacksItsBits(named, shared))
-            return false;
-        return ::unlinkat(folder, name.c_str(), 0) == 0;
-    }
-
-private:
-    int fd_ = -1;
-    Clock::time_point since_;
-};
+std::string cannotOpen(int error, uid_t owner) {
+    return std::string("the lock file cannot be opened for writing: ") + std::strerror(error) + "; it belongs to " +
+           FolderHandle::userName(owner);
+}
 
 // What a look at a lock file found there.
 struct Found {
@@ -236,54 +181,67 @@ struct Found {
     bool lockedByAnother = false;     // Read: someone holds a POSIX lock on it
 };
 
-// A lock file that cannot show its holder, watched by the waiter's own clock while it stays as it
-// is: the same file, holding the same text.
-class Unfinished {
+// A lock file that cannot show its holder (unfinished, or one this user cannot read), watched by
+// the waiter's own clock while it stays as it is: the same file, held by a descriptor that asks
+// for no right on it (O_PATH) so that no new file takes its inode meanwhile, holding the same text.
+class Watch {
 public:
-    // Whether the file found has stayed as it is for the grace.
-    bool stale(const Found& found) {
-        if (!watching_ || text_ != found.text || !FolderHandle::isSameFile(info_, found.info)) {
-            watching_ = true;
-            text_ = found.text;
-            info_ = found.info;
-            since_ = Clock::now();
-        }
-        return Clock::now() >= until();
+    // Looks at what has the name now, holding `text`; false when nothing has. The watch starts
+    // again where the file or its text changed.
+    bool look(const FolderHandle& folder, const std::string& name, const std::optional<std::string>& text) {
+        struct stat open {};
+        if (fd_.isOpen() && text == text_ && ::fstat(fd_.get(), &open) == 0 && folder.holds(name, open)) return true;
+        fd_ = Descriptor(::openat(folder.fd(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        text_ = text;
+        since_ = Clock::now();
+        return fd_.isOpen();
     }
     Clock::time_point until() const { return since_ + kGrace; }
 
+    // Removes the watched file where it still lacks its bits and its owner could have removed it
+    // himself. Whether he could is asked first (it may take a look at the user database), so that
+    // the last look at the name comes just before the removal.
+    bool removeIfLeft(const FolderHandle& folder, const std::string& name, const struct stat& where) const {
+        struct stat file {};
+        struct stat named {};
+        const mode_t shared = sharedBits(where);
+        return fd_.isOpen() && ::fstat(fd_.get(), &file) == 0 && lacksItsBits(file, shared) &&
+               FolderHandle::ownerMayChange(where, file) &&
+               ::fstatat(folder.fd(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+               FolderHandle::isSameFile(file, named) && lacksItsBits(named, shared) && unlinked(folder, name) == 0;
+    }
+
 private:
-    bool watching_ = false;
+    Descriptor fd_;
     std::optional<std::string> text_;
-    struct stat info_ {};
     Clock::time_point since_;
 };
 
-}  // namespace
-
 // Open-file-description locks belong to the open file, not to the process, so two threads of one
 // process exclude each other too; where the kernel lacks them, process locks are the fallback.
-bool tryLockOpenFile(int fd) {
-    struct flock lock {};
+// `take`: F_SETLK, else F_GETLK, which leaves in `lock` who holds one.
+int posixLock(int fd, bool take, struct flock& lock) {
+    lock = {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
 #ifdef F_OFD_SETLK
-    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
-    if (errno != EINVAL) return false;
+    if (::fcntl(fd, take ? F_OFD_SETLK : F_OFD_GETLK, &lock) == 0) return 0;
+    if (errno != EINVAL) return -1;
+    lock.l_type = F_WRLCK;
 #endif
-    return ::fcntl(fd, F_SETLK, &lock) == 0;
+    return ::fcntl(fd, take ? F_SETLK : F_GETLK, &lock);
+}
+
+}  // namespace
+
+bool tryLockOpenFile(int fd) {
+    struct flock lock {};
+    return posixLock(fd, true, lock) == 0;
 }
 
 bool isLockedByAnother(int fd) {
     struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-#ifdef F_OFD_GETLK
-    if (::fcntl(fd, F_OFD_GETLK, &lock) == 0) return lock.l_type != F_UNLCK;
-    if (errno != EINVAL) return false;
-    lock.l_type = F_WRLCK;
-#endif
-    return ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    return posixLock(fd, false, lock) == 0 && lock.l_type != F_UNLCK;
 }
 
 std::string FileLock::lockFilePath(std::string_view guardedFile) { return std::string(guardedFile) + ".lock"; }
@@ -299,19 +257,20 @@ bool FileLock::takeIfFree(std::optional<FileLock>& lock, std::string_view guarde
 
 namespace {
 
-// The taking of one lock: its lock file and its break lock, and what the last wait was for.
+// The taking of one lock: its lock file and its break lock, and what the last wait was for. Each
+// try makes the lock file afresh (make), or judges the one found there (look, isLeft, unreadable)
+// and takes over one its holder left (takeOver, under the break lock).
 class Taking {
 public:
-    // The lock file at `lockPath`, in the folder open at `folder` (`where`, its fstat), for the lock
-    // of this process numbered `number`.
-    Taking(int folder, const std::string& lockPath, uint64_t number, const struct stat& where,
+    // The lock file at `lockPath` in `folder`, for the lock of this process numbered `number`.
+    Taking(const FolderHandle& folder, const std::string& lockPath, uint64_t number,
            const FileLock::FolderRefuses& folderRefuses, Clock::time_point deadline)
-        : folder_(folder), number_(number), where_(where), folderRefuses_(folderRefuses), deadline_(deadline),
-          main_(fs::fileName(lockPath), lockPath), break_(main_.name + kBreakSuffix, main_.path + kBreakSuffix) {}
+        : folder_(folder), number_(number), where_(folder.info()), folderRefuses_(folderRefuses), deadline_(deadline),
+          main_(fs::fileName(lockPath), lockPath), break_(main_.name + ".break", main_.path + ".break") {}
 
     // Tries until this lock holds its lock file, or raises why it cannot: the lock file, open with
     // its POSIX lock.
-    int run();
+    Descriptor run();
 
 private:
     enum class Outcome { Held, Exists, TryAgain, Wait };
@@ -319,28 +278,29 @@ private:
         Name(std::string inFolder, std::string fullPath) : name(std::move(inFolder)), path(std::move(fullPath)) {}
         std::string name;
         std::string path;
-        Watched unreadable;
-        Unfinished unfinished;
+        Watch watch;
     };
 
     Outcome attempt(Name& file, Name* breakLock);
     Outcome make(Name& file, bool isMain);
-    Outcome failMade(const Name& file, int fd, const struct stat& info, int error);
+    Outcome failMade(const Name& file, const struct stat& info, int error);
     Found look(const Name& file);
     Outcome unreadable(Name& file, const Found& found);
     bool isLeft(Name& file, const Found& found);
     Outcome takeOver(const Name& file, const Found& found, bool isMain);
-    Outcome removeLeft(const Name& file, const Found& found, int error);
     void waitFor(const Name& file, std::string why, Clock::time_point notBefore = {});
     std::string holderText() const { return LockHolder::current(number_).text(); }
     int writeHolder(int fd) const;
     [[noreturn]] static void refuse(const std::string& path, const std::string& why) {
         raiseRuntime(RuntimeError::PathFileAccess, path + " (" + why + ")");
     }
+    [[noreturn]] static void refuseKind(const std::string& path, mode_t mode) {
+        refuse(path, "is " + fs::kindOf(mode) + ", not a lock file");
+    }
 
-    const int folder_;
+    const FolderHandle& folder_;
     const uint64_t number_;
-    int held_ = -1;  // the lock file, once held
+    Descriptor held_;  // the lock file, once held
     const struct stat where_;
     const FileLock::FolderRefuses& folderRefuses_;
     const Clock::time_point deadline_;
@@ -351,7 +311,7 @@ private:
     Clock::time_point notBefore_;  // no refusal before this
 };
 
-int Taking::run() {
+Descriptor Taking::run() {
     auto pause = std::chrono::microseconds(200);
     std::optional<Clock::time_point> triedAgainSince;
     for (;;) {
@@ -360,7 +320,7 @@ int Taking::run() {
         // when the wait ended (a lock file without its bits removed once watched long enough).
         const auto began = Clock::now();
         const Outcome outcome = attempt(main_, &break_);
-        if (outcome == Outcome::Held) return held_;
+        if (outcome == Outcome::Held) return std::move(held_);
         if (outcome == Outcome::Wait) {
             if (began >= std::max(deadline_, notBefore_)) refuse(waitedPath_, waitedFor_);
             pause = std::min(pause * 2, std::chrono::microseconds(2000));
@@ -370,7 +330,7 @@ int Taking::run() {
         } else if (began >= std::max(deadline_, *triedAgainSince + kGrace)) {
             // A lock file that changes under every try for that long (taken and let go each moment
             // by others, or rewritten by someone) is held all the same.
-            if (waitedFor_.empty()) refuse(main_.path, "locked by another process");
+            if (waitedFor_.empty()) refuse(main_.path, kLockedByAnother);
             refuse(waitedPath_, waitedFor_);
         }
         std::this_thread::sleep_for(outcome == Outcome::Wait ? pause : std::chrono::microseconds(100));
@@ -406,46 +366,34 @@ Taking::Outcome Taking::attempt(Name& file, Name* breakLock) {
 // Whoever else may write the folder must be able to open it, so it gets its group and bits before
 // anything else; then its holder, then the POSIX lock that the earlier version waits on.
 Taking::Outcome Taking::make(Name& file, bool isMain) {
-    int fd = -1;
-    if (const int error = FaultPoint::at(isMain ? Step::LockCreate : Step::LockBreak, file.path)) {
-        errno = error;
-    } else {
-        fd = ::openat(folder_, file.name.c_str(),
-                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
-    }
-    if (fd < 0) {
-        const int error = errno;
+    const int injected = FaultPoint::at(isMain ? Step::LockCreate : Step::LockBreak, file.path);
+    Descriptor fd(injected != 0 ? -1
+                                : ::openat(folder_.fd(), file.name.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0600));
+    if (!fd.isOpen()) {
+        const int error = injected != 0 ? injected : errno;
         if (error == EEXIST) return Outcome::Exists;
         if (folderRefuses_ && refusesNewFiles(error)) folderRefuses_();
         fs::raiseFileError(error, file.path);
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0) return failMade(file, fd, info, errno);
-    const int bits = giveBits(fd, info, where_, isMain ? FaultPoint::at(Step::LockBits, file.path) : 0);
-    if (bits != 0 && lacksItsBits(info, sharedBits(where_))) return failMade(file, fd, info, bits);
-    if (const int error = isMain ? FaultPoint::at(Step::LockWrite, file.path) : 0) return failMade(file, fd, info, error);
-    if (const int error = writeHolder(fd)) return failMade(file, fd, info, error);
+    if (::fstat(fd.get(), &info) != 0) return failMade(file, info, errno);
+    const int bits = giveBits(fd.get(), info, where_, isMain ? FaultPoint::at(Step::LockBits, file.path) : 0);
+    if (bits != 0 && lacksItsBits(info, sharedBits(where_))) return failMade(file, info, bits);
+    if (const int error = isMain ? FaultPoint::at(Step::LockWrite, file.path) : 0) return failMade(file, info, error);
+    if (const int error = writeHolder(fd.get())) return failMade(file, info, error);
     if (isMain) {
         const int fault = FaultPoint::at(Step::LockLock, file.path);
-        if (fault == 0 && !tryLockOpenFile(fd)) {
-            const int error = errno;
-            if (error != EAGAIN && error != EACCES && error != EINTR) return failMade(file, fd, info, error);
+        const int error = fault != 0 ? fault : tryLockOpenFile(fd.get()) ? 0 : errno;
+        if (fault == 0 && (error == EAGAIN || error == EACCES || error == EINTR)) {
             // The earlier version took it between its making and this lock: his, until he lets go.
-            ::close(fd);
-            waitFor(file, "locked by another process");
+            waitFor(file, kLockedByAnother);
             return Outcome::Wait;
         }
-        if (fault != 0) return failMade(file, fd, info, fault);
+        if (error != 0) return failMade(file, info, error);
     }
     // Removed meanwhile, by a waiter who judged it left without its bits: made again.
-    if (!sameFile(folder_, file.name, info)) {
-        ::close(fd);
-        return Outcome::TryAgain;
-    }
-    if (isMain)
-        held_ = fd;
-    else
-        ::close(fd);
+    if (!folder_.holds(file.name, info)) return Outcome::TryAgain;
+    if (isMain) held_ = std::move(fd);
     return Outcome::Held;
 }
 
@@ -460,16 +408,12 @@ int Taking::writeHolder(int fd) const {
     return ::ftruncate(fd, 0) == 0 ? 0 : errno;
 }
 
-// A lock file this lock made and could not finish goes, so that no one finds it unfinished. One
-// whose name went meanwhile is made again: a share whose path layer looks an open file up by its
-// name answers ENOENT once another client has removed it.
-Taking::Outcome Taking::failMade(const Name& file, int fd, const struct stat& info, int error) {
-    if (error == ENOENT) {
-        ::close(fd);
-        return Outcome::TryAgain;
-    }
-    if (info.st_ino != 0 && sameFile(folder_, file.name, info)) ::unlinkat(folder_, file.name.c_str(), 0);
-    ::close(fd);
+// A lock file this lock made and could not finish goes (its caller closes it), so that no one
+// finds it unfinished. One whose name went meanwhile is made again: a share whose path layer looks
+// an open file up by its name answers ENOENT once another client has removed it.
+Taking::Outcome Taking::failMade(const Name& file, const struct stat& info, int error) {
+    if (error == ENOENT) return Outcome::TryAgain;
+    if (info.st_ino != 0 && folder_.holds(file.name, info)) (void)unlinked(folder_, file.name);
     fs::raiseFileError(error, file.path);
 }
 
@@ -478,36 +422,30 @@ Taking::Outcome Taking::failMade(const Name& file, int fd, const struct stat& in
 // is, an open or fstat that fails told with its errno.
 Found Taking::look(const Name& file) {
     Found found;
-    const int fd = ::openat(folder_, file.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+    const Descriptor fd(::openat(folder_.fd(), file.name.c_str(), O_RDONLY | kOpenFlags));
+    if (!fd.isOpen()) {
         const int error = errno;
-        struct stat there {};
-        const bool exists = ::fstatat(folder_, file.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
-        if (exists && !S_ISREG(there.st_mode)) refuse(file.path, "is " + fs::kindOf(there.st_mode) + ", not a lock file");
-        if (!exists || error == ENOENT) return found;
+        const auto there = folder_.entry(file.name);
+        if (there && !S_ISREG(there->st_mode)) refuseKind(file.path, there->st_mode);
+        if (!there || error == ENOENT) return found;
         if (error != EACCES && error != EPERM) fs::raiseFileError(error, file.path);
         found.kind = Found::Kind::Unreadable;
         found.error = error;
-        found.info = there;
+        found.info = *there;
         return found;
     }
     const int injected = FaultPoint::at(Step::LockLook, file.path);
-    if (injected != 0 || ::fstat(fd, &found.info) != 0) {
+    if (injected != 0 || ::fstat(fd.get(), &found.info) != 0) {
         const int error = injected != 0 ? injected : errno;
-        ::close(fd);
         // Removed by another client since it was opened (a path layer looks it up by name).
         if (error == ENOENT) return Found();
         fs::raiseFileError(error, file.path);
     }
-    if (!S_ISREG(found.info.st_mode)) {
-        ::close(fd);
-        refuse(file.path, "is " + fs::kindOf(found.info.st_mode) + ", not a lock file");
-    }
+    if (!S_ISREG(found.info.st_mode)) refuseKind(file.path, found.info.st_mode);
     int error = 0;
     found.kind = Found::Kind::Read;
-    found.text = readCapped(fd, &error);
-    found.lockedByAnother = isLockedByAnother(fd);
-    ::close(fd);
+    found.text = readCapped(fd.get(), &error);
+    found.lockedByAnother = isLockedByAnother(fd.get());
     if (error == ENOENT) return Found();
     if (error != 0) fs::raiseFileError(error, file.path);
     return found;
@@ -516,13 +454,9 @@ Found Taking::look(const Name& file) {
 // A lock file this user cannot even read: watched for the grace, then removed where it still lacks
 // the bits its maker gives it at once and its owner could have removed it himself.
 Taking::Outcome Taking::unreadable(Name& file, const Found& found) {
-    if (!file.unreadable.look(folder_, file.name)) return Outcome::TryAgain;
-    const auto until = file.unreadable.since() + kGrace;
-    if (Clock::now() >= until && file.unreadable.removeIfLeft(folder_, file.name, where_)) return Outcome::TryAgain;
-    waitFor(file,
-            std::string("the lock file cannot be opened for writing: ") + std::strerror(found.error) + "; it belongs to " +
-                FolderHandle::userName(found.info.st_uid),
-            until);
+    if (!file.watch.look(folder_, file.name, std::nullopt)) return Outcome::TryAgain;
+    if (Clock::now() >= file.watch.until() && file.watch.removeIfLeft(folder_, file.name, where_)) return Outcome::TryAgain;
+    waitFor(file, cannotOpen(found.error, found.info.st_uid), file.watch.until());
     return Outcome::Wait;
 }
 
@@ -530,28 +464,26 @@ Taking::Outcome Taking::unreadable(Name& file, const Found& found) {
 // that he let it go, or no holder written for the grace. Else what it is waited for is noted.
 bool Taking::isLeft(Name& file, const Found& found) {
     const std::string remove = "; if no program runs there, remove " + file.path;
+    std::string why;
+    Clock::time_point notBefore{};
     if (found.lockedByAnother) {
-        waitFor(file, "locked by another process");
-        return false;
+        why = kLockedByAnother;
+    } else if (!found.text) {
+        why = "holds more than a lock's holder" + remove;
+    } else if (LockHolder::mayBeUnfinished(*found.text)) {
+        if (file.watch.look(folder_, file.name, found.text) && Clock::now() >= file.watch.until()) return true;
+        why = "holds no holder yet";
+        notBefore = file.watch.until();
+    } else if (const auto holder = LockHolder::parse(*found.text); !holder) {
+        why = "holds no holder this program wrote: \"" + LockHolder::shown(*found.text) + "\"" + remove;
+    } else {
+        const uint64_t mine = number_;
+        if (holder->verdict([mine](uint64_t number) { return number != mine && isHeldHere(number); }) ==
+            LockHolder::Verdict::Gone)
+            return true;
+        why = holder->isThisProcess() ? kLockedByAnother : "locked by " + holder->describe() + remove;
     }
-    if (!found.text) {
-        waitFor(file, "holds more than a lock's holder" + remove);
-        return false;
-    }
-    if (LockHolder::mayBeUnfinished(*found.text)) {
-        if (file.unfinished.stale(found)) return true;
-        waitFor(file, "holds no holder yet", file.unfinished.until());
-        return false;
-    }
-    const auto holder = LockHolder::parse(*found.text);
-    if (!holder) {
-        waitFor(file, "holds no holder this program wrote: \"" + LockHolder::shown(*found.text) + "\"" + remove);
-        return false;
-    }
-    const uint64_t mine = number_;
-    const auto verdict = holder->verdict([mine](uint64_t number) { return number != mine && isHeldHere(number); });
-    if (verdict == LockHolder::Verdict::Gone) return true;
-    waitFor(file, holder->isThisProcess() ? "locked by another process" : "locked by " + holder->describe() + remove);
+    waitFor(file, std::move(why), notBefore);
     return false;
 }
 
@@ -563,43 +495,30 @@ void Taking::waitFor(const Name& file, std::string why, Clock::time_point notBef
 
 // Takes over a lock file judged left: written anew in place where this user may write it (also in
 // a sticky folder, where another user's file may not be removed), else removed where its owner
-// could have removed it himself, to be made anew. Only while it is still the file judged, holding
-// what it held then, with no POSIX lock on it.
+// could have removed it himself, to be made anew, and refused with whose it is where he could
+// not. Only while it is still the file judged, holding what it held then, with no POSIX lock on it.
 Taking::Outcome Taking::takeOver(const Name& file, const Found& found, bool isMain) {
-    const int fd = ::openat(folder_, file.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+    Descriptor fd(::openat(folder_.fd(), file.name.c_str(), O_RDWR | kOpenFlags));
+    if (!fd.isOpen()) {
         const int error = errno;
-        if (error == EACCES || error == EPERM) return removeLeft(file, found, error);
         if (error == ENOENT || error == ELOOP) return Outcome::TryAgain;
-        fs::raiseFileError(error, file.path);
+        if (error != EACCES && error != EPERM) fs::raiseFileError(error, file.path);
+        if (FolderHandle::ownerMayChange(where_, found.info) &&
+            (readNamed(folder_, file.name, &found.info) != found.text || unlinked(folder_, file.name) == 0))
+            return Outcome::TryAgain;
+        refuse(file.path, cannotOpen(error, found.info.st_uid));
     }
     struct stat info {};
-    const bool same = ::fstat(fd, &info) == 0 && FolderHandle::isSameFile(info, found.info) && readCapped(fd) == found.text;
-    if (!same || !tryLockOpenFile(fd)) {
-        ::close(fd);
-        return Outcome::TryAgain;
-    }
-    if (info.st_uid == ::geteuid()) (void)giveBits(fd, info, where_, 0);
-    if (const int error = ::ftruncate(fd, 0) == 0 ? writeHolder(fd) : errno) {
-        ::close(fd);
+    const bool same = ::fstat(fd.get(), &info) == 0 && FolderHandle::isSameFile(info, found.info) &&
+                      readCapped(fd.get()) == found.text;
+    if (!same || !tryLockOpenFile(fd.get())) return Outcome::TryAgain;
+    if (info.st_uid == ::geteuid()) (void)giveBits(fd.get(), info, where_, 0);
+    if (const int error = ::ftruncate(fd.get(), 0) == 0 ? writeHolder(fd.get()) : errno)
         fs::raiseFileError(error, file.path);
-    }
-    if (!isMain || !sameFile(folder_, file.name, info)) {
-        ::close(fd);
-        return isMain ? Outcome::TryAgain : Outcome::Held;
-    }
-    held_ = fd;
+    if (!isMain) return Outcome::Held;
+    if (!folder_.holds(file.name, info)) return Outcome::TryAgain;
+    held_ = std::move(fd);
     return Outcome::Held;
-}
-
-// A left lock file this user may not write: removed where its owner could have removed it
-// himself, else refused with whose it is.
-Taking::Outcome Taking::removeLeft(const Name& file, const Found& found, int error) {
-    if (FolderHandle::ownerMayChange(where_, found.info) &&
-        (readNamed(folder_, file.name, &found.info) != found.text || ::unlinkat(folder_, file.name.c_str(), 0) == 0))
-        return Outcome::TryAgain;
-    refuse(file.path, std::string("the lock file cannot be opened for writing: ") + std::strerror(error) +
-                          "; it belongs to " + FolderHandle::userName(found.info.st_uid));
 }
 
 }  // namespace
@@ -615,38 +534,29 @@ FileLock::FileLock(std::string_view guardedFile, std::chrono::milliseconds timeo
     const auto deadline = Clock::now() + effectiveTimeout(timeout);
     // The lock file is one level inside the guarded file's folder, made and opened from the
     // folder's descriptor: a link under its name is never followed, nor anything made through one.
-    folder_ = ::open(fs::parentFolder(lockPath_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct stat where {};
-    if (folder_ < 0 || ::fstat(folder_, &where) != 0) {
+    folder_ = FolderHandle::ifOpens(fs::parentFolder(lockPath_));
+    if (!folder_) {
         const int error = errno;
-        release();
         if (folderRefuses && refusesNewFiles(error)) folderRefuses();
         fs::raiseFileError(error, lockPath_);
     }
     number_ = holdNumber();
     try {
-        fd_ = Taking(folder_, lockPath_, number_, where, folderRefuses, deadline).run();
+        fd_ = Taking(*folder_, lockPath_, number_, folderRefuses, deadline).run();
     } catch (...) {
         letGoOfNumber(number_);
-        release();
         throw;
     }
     released_ = LockHolder::current(number_).text(true);
     held.emplace(lockPath_, 1);
 }
 
-void FileLock::release() {
-    if (folder_ >= 0) ::close(std::exchange(folder_, -1));
-}
-
 FileLock::~FileLock() {
     auto& held = heldLocks();
     auto found = held.find(lockPath_);
-    if (found == held.end()) return;
-    if (--found->second > 0) return;
+    if (found == held.end() || --found->second > 0) return;
     held.erase(found);
-    if (fd_ < 0) return;
-    letGo();
+    if (fd_.isOpen()) letGo();
 }
 
 // The lock file is removed while still open and locked, so that no one (the earlier version
@@ -662,14 +572,13 @@ FileLock::~FileLock() {
 void FileLock::letGo() {
     const std::string name = fs::fileName(lockPath_);
     struct stat info {};
-    const bool ours = ::fstat(fd_, &info) == 0 && sameFile(folder_, name, info);
+    const bool ours = ::fstat(fd_.get(), &info) == 0 && folder_->holds(name, info);
     int error = FaultPoint::at(Step::LockRemove, lockPath_);
-    if (error == 0 && ours) error = ::unlinkat(folder_, name.c_str(), 0) == 0 ? 0 : errno;
-    if (ours && error != 0) (void)(::ftruncate(fd_, 0) == 0 && writeWhole(fd_, released_));
-    ::close(std::exchange(fd_, -1));
-    if (ours && error == EBUSY) (void)removeHolding(folder_, name, released_);
+    if (error == 0 && ours) error = unlinked(*folder_, name);
+    if (ours && error != 0) (void)(::ftruncate(fd_.get(), 0) == 0 && writeWhole(fd_.get(), released_));
+    fd_.close();
+    if (ours && error == EBUSY) (void)removeHolding(*folder_, name, released_);
     letGoOfNumber(number_);
-    release();
 }
 
 }  // namespace kestrium

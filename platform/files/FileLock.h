@@ -1,48 +1,42 @@
 // An exclusive advisory lock that serialises the load-change-save of one file between processes
-// (and between threads of one process, each with its own apartment), on a local disk and on a
-// share that other machines reach too. The lock file lies beside the guarded file
-// ("ProjectList.xml.lock"), never on the file itself, because a save replaces the guarded file by a
-// rename and a lock on the old file would then guard nothing.
+// (and between threads of one process), on a local disk and on a share that other machines reach
+// too. The lock file lies beside the guarded file ("ProjectList.xml.lock"), never on the file
+// itself, which a save replaces by a rename.
 //
 // Why O_EXCL: POSIX locks do not reach from one client of a share to another on many of them
 // (sshfs, NFS with nolock or local_lock, CIFS with nobrl, two views of one folder), but an
 // exclusive create is carried to the server by SFTP, SMB and NFS. Whoever makes the lock file
-// holds the lock; whoever finds it there waits.
+// holds the lock; whoever finds it there waits, up to the timeout (KESTRIUM_LOCK_TIMEOUT_MS, in
+// milliseconds, stands in for the default one), then is refused naming its holder and the file to
+// remove if no program runs there.
 //
-// Identity: the maker writes into it who he is (LockHolder: boot id, pid namespace, process id,
-// the process's start time, a lock number of his process, and the host name for messages). A
-// waiter judges the holder gone only where that proves it (same boot and namespace, and the
-// process gone, a zombie, or another process under a reused id); never by a file's age or times.
-// An empty or unfinished lock file, whose maker may be between making and writing it, is judged by
-// the waiter's own steady clock: held while it stays so for less than a moment, then broken.
-//
-// The break lock: a gone holder's lock file is taken over only by whoever holds the break lock
-// "<lock file>.break", made the same way (and itself judged the same way when it stays), so that
-// two waiters never both take it. It is taken over in place (its text written anew) wherever the
-// waiter may write it, which also serves a sticky team folder where another user's file may not be
-// removed; one he may not write is removed where its owner could have removed it himself.
-//
-// Every other lock file is waited on up to the timeout (KESTRIUM_LOCK_TIMEOUT_MS, in milliseconds,
-// stands in for the default one), then refused with 75 naming its holder and the file to remove
-// if no program runs there. Its text is read as planted: from the folder's descriptor, no link
-// followed, a regular file alone, its size capped, shown without control characters; a link, a
-// FIFO or a folder under the name is refused with what it is.
+// Its maker writes into it who he is (LockHolder); a waiter judges the holder gone only where
+// that proves it, never by a file's age or times. An empty or unfinished lock file, whose maker
+// may be between making and writing it, is judged by the waiter's own steady clock: held while it
+// stays so for less than a moment, then broken. A gone holder's lock file is taken over only by
+// whoever holds the break lock "<lock file>.break", made and judged the same way, so that two
+// waiters never both take it: in place (its text written anew) wherever the waiter may write it,
+// which also serves a sticky team folder, else removed where its owner could have removed it
+// himself. Its text is read as planted: from the folder's descriptor, no link followed, a regular
+// file alone, its size capped, shown without control characters.
 //
 // The earlier version of this lock (a POSIX lock on the lock file, which it removes as it lets go)
-// may share a folder: the holder also keeps that POSIX lock on his open lock file while he holds
-// the lock, and a lock file whose POSIX lock someone holds counts as held (never the other way: a
-// free POSIX lock proves nothing across a share).
+// may share a folder: the holder also keeps that POSIX lock on his open lock file, and a lock file
+// whose POSIX lock someone holds counts as held (never the other way: a free POSIX lock proves
+// nothing across a share).
 //
 // Everyone who may write the folder must be able to take over a lock file left by a killed
 // command: its maker gives it the folder's group and the folder's write bits (as read and write)
-// at once. One that lacks its bits for a moment, left so by a maker killed in between, is removed
+// at once. One that lacks them for a moment, left so by a maker killed in between, is removed
 // where its owner could have removed it himself, and made anew.
 //
 // Locks nest: a thread that already holds the lock of a file takes it again without waiting (the
 // outermost holder releases it). Letting go removes the lock file; where the share refuses to
-// remove a file that is open (SMB: EBUSY), the text first says that the lock was let go, and the
-// file is removed once closed.
+// remove a file that is open (SMB: EBUSY), the text first says that the lock was let go.
 #pragma once
+
+#include "platform/files/Descriptor.h"
+#include "platform/files/FolderHandle.h"
 
 #include <chrono>
 #include <cstddef>
@@ -57,8 +51,9 @@ namespace kestrium {
 class FileLock {
 public:
     static constexpr std::chrono::seconds kDefaultTimeout{60};
-    // The names a lock makes beside its guarded file: the lock file and its break lock.
-    static constexpr size_t kLongestSuffix = 11;  // ".lock.break": the longest name a lock makes beside its file is the guarded name plus this
+    // The longest name a lock makes beside its guarded file (its break lock's) is the guarded name
+    // and this: ".lock.break".
+    static constexpr size_t kLongestSuffix = 11;
 
     // Called (to raise an error of the caller's own) instead of raising the file error where the
     // lock file cannot be made because the folder refuses a new file: a caller that must know
@@ -72,7 +67,7 @@ public:
     FileLock& operator=(const FileLock&) = delete;
 
     // Whether this lock made its lock file: false where an outer lock of this thread holds it.
-    bool madeLockFile() const { return fd_ >= 0; }
+    bool madeLockFile() const { return fd_.isOpen(); }
 
     // The lock file that guards `guardedFile`.
     static std::string lockFilePath(std::string_view guardedFile);
@@ -81,12 +76,11 @@ public:
     static bool takeIfFree(std::optional<FileLock>& lock, std::string_view guardedFile);
 
 private:
-    void release();
     void letGo();
 
     std::string lockPath_;
-    int fd_ = -1;      // -1 when an outer lock of this thread holds the file
-    int folder_ = -1;  // the lock file's folder, while this lock holds it
+    Descriptor fd_;                       // none when an outer lock of this thread holds the file
+    std::optional<FolderHandle> folder_;  // the lock file's folder, while this lock holds it
     uint64_t number_ = 0;    // this process's number of the lock, written into the lock file
     std::string released_;   // the text that says it was let go
 };

@@ -7,6 +7,7 @@
 #include <grp.h>
 #include <pwd.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -20,17 +21,20 @@
 
 namespace kestrium {
 
-FolderHandle::FolderHandle(std::string path, const std::string& reportAs) : path_(std::move(path)) {
-    fd_ = ::open(path_.empty() ? "." : path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) fs::raiseFileError(errno, reportAs.empty() ? path_ : reportAs);
+FolderHandle::FolderHandle(std::string path, const std::string& reportAs)
+    : path_(std::move(path)), fd_(::open(path_.empty() ? "." : path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (!fd_.isOpen()) fs::raiseFileError(errno, reportAs.empty() ? path_ : reportAs);
 }
 
-FolderHandle::FolderHandle(FolderHandle&& other) noexcept
-    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), listed_(other.listed_) {}
+std::optional<FolderHandle> FolderHandle::ifOpens(std::string path) {
+    const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    return FolderHandle(std::move(path), fd);
+}
 
 std::optional<FolderHandle> FolderHandle::inside(const FolderHandle& parent, const std::string& name,
                                                  const std::string& shownAs) {
-    const int fd = ::openat(parent.fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::openat(parent.fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT) return std::nullopt;
@@ -44,17 +48,18 @@ std::optional<FolderHandle> FolderHandle::inside(const FolderHandle& parent, con
 
 FolderHandle::FolderHandle(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
 
-FolderHandle::~FolderHandle() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
 std::string FolderHandle::pathOf(std::string_view name) const { return fs::join(path_, name); }
 
 std::optional<struct stat> FolderHandle::entry(const std::string& name) const {
     struct stat info {};
-    if (::fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return info;
+    if (::fstatat(fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return info;
     if (errno == ENOENT) return std::nullopt;
     fs::raiseFileError(errno, pathOf(name));
+}
+
+bool FolderHandle::holds(const std::string& name, const struct stat& file) const {
+    struct stat named {};
+    return ::fstatat(fd(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && isSameFile(file, named);
 }
 
 // Pauses of 10 ms doubling to 320 ms, and a last of 400: a little over a second in all, long
@@ -77,7 +82,7 @@ int answerOf(int result) { return result == 0 ? 0 : errno; }
 }  // namespace
 
 bool FolderHandle::remove(const std::string& name, const Fault& fault) const {
-    const int error = retriedWhileBusy([&] { return answerOf(::unlinkat(fd_, name.c_str(), 0)); }, fault);
+    const int error = retriedWhileBusy([&] { return answerOf(::unlinkat(fd(), name.c_str(), 0)); }, fault);
     if (error == 0) return true;
     if (error == ENOENT) return false;
     fs::raiseFileError(error, pathOf(name));
@@ -85,14 +90,14 @@ bool FolderHandle::remove(const std::string& name, const Fault& fault) const {
 
 void FolderHandle::renameTo(const std::string& from, const FolderHandle& into, const std::string& to,
                             const Fault& fault) const {
-    const int error = retriedWhileBusy([&] { return answerOf(::renameat(fd_, from.c_str(), into.fd_, to.c_str())); }, fault);
+    const int error = retriedWhileBusy([&] { return answerOf(::renameat(fd(), from.c_str(), into.fd(), to.c_str())); }, fault);
     if (error != 0) fs::raiseFileError(error, into.pathOf(to));
 }
 
 bool FolderHandle::renameToIfFree(const std::string& from, const FolderHandle& into, const std::string& to,
                                   const Fault& fault) const {
     const int error = retriedWhileBusy(
-        [&] { return answerOf(::renameat2(fd_, from.c_str(), into.fd_, to.c_str(), RENAME_NOREPLACE)); }, fault);
+        [&] { return answerOf(::renameat2(fd(), from.c_str(), into.fd(), to.c_str(), RENAME_NOREPLACE)); }, fault);
     if (error == 0) return true;
     if (error == EEXIST) return false;
     if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) fs::raiseFileError(error, into.pathOf(to));
@@ -106,19 +111,26 @@ bool FolderHandle::renameToIfFree(const std::string& from, const FolderHandle& i
 
 struct stat FolderHandle::info() const {
     struct stat info {};
-    if (::fstat(fd_, &info) != 0) fs::raiseFileError(errno, path_);
+    if (::fstat(fd(), &info) != 0) fs::raiseFileError(errno, path_);
     return info;
 }
 
 namespace {
 
+// The user database's entry for `uid`, its strings kept in `buffer`; none where it knows none.
+const passwd* userEntry(uid_t uid, passwd& entry, std::vector<char>& buffer) {
+    const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    buffer.resize(size > 0 ? static_cast<size_t>(size) : 16384);
+    passwd* found = nullptr;
+    return ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 ? found : nullptr;
+}
+
 // Whether user `uid` belongs to group `gid`, by the user database.
 bool isMember(uid_t uid, gid_t gid) {
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return false;
+    passwd entry {};
+    std::vector<char> buffer;
+    const passwd* found = userEntry(uid, entry, buffer);
+    if (!found) return false;
     if (found->pw_gid == gid) return true;
     int count = 64;
     std::vector<gid_t> groups(static_cast<size_t>(count));
@@ -143,26 +155,30 @@ bool FolderHandle::ownerMayChange(const struct stat& folder, const struct stat& 
 }
 
 std::string FolderHandle::userName(unsigned uid) {
-    char buffer[4096];
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found) return found->pw_name;
+    passwd entry {};
+    std::vector<char> buffer;
+    if (const passwd* found = userEntry(uid, entry, buffer)) return found->pw_name;
     return "user " + std::to_string(uid);
+}
+
+std::vector<std::string> FolderHandle::names() const {
+    FaultPoint::raiseAt(Step::List, path_);
+    return listing();
 }
 
 // Read from the handle's own descriptor, which serves every look into the folder as well: no
 // second descriptor and no stream of the C library, whose opening costs more calls than the
 // listing itself. A listing after the first starts again from the folder's beginning.
-std::vector<std::string> FolderHandle::names() const {
-    FaultPoint::raiseAt(Step::List, path_);
-    if (listed_ && ::lseek(fd_, 0, SEEK_SET) != 0) fs::raiseFileError(errno, path_);
+std::vector<std::string> FolderHandle::listing() const {
+    if (listed_ && ::lseek(fd(), 0, SEEK_SET) != 0) fs::raiseFileError(errno, path_);
     listed_ = true;
     std::vector<std::string> names;
     alignas(8) char buffer[32768];
     for (;;) {
-        const ssize_t got = ::getdents64(fd_, buffer, sizeof buffer);
+        const ssize_t got = ::getdents64(fd(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
-        // A failure (EIO from a bad disk, a share that dropped) is never taken for the end.
+        // A failure (EIO from a bad disk, a share that dropped) is never taken for the end: a
+        // listing cut short must never pass for the folder.
         if (got < 0) fs::raiseFileError(errno, path_);
         if (got == 0) break;
         for (ssize_t at = 0; at < got;) {
@@ -176,30 +192,12 @@ std::vector<std::string> FolderHandle::names() const {
     return names;
 }
 
-// readdir answers NULL both at the end and on a failure (EIO from a bad disk, a share that
-// dropped): only errno tells them apart, and a listing cut short must never pass for the folder.
-std::vector<std::string> FolderHandle::namesOf(DIR* listing, const std::string& path) {
-    std::vector<std::string> names;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(listing);
-        if (!entry) {
-            if (errno != 0) fs::raiseFileError(errno, path);
-            break;
-        }
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") names.emplace_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool FolderHandle::syncNotOffered(int error) {
     return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
 }
 
 bool FolderHandle::sync() const {
-    if (::fsync(fd_) == 0) return true;
+    if (::fsync(fd()) == 0) return true;
     const int error = errno;
     if (!syncNotOffered(error)) fs::raiseFileError(error, path_);
     errno = error;

@@ -4,7 +4,8 @@
 // name leads to outside the folder is ever touched.
 #pragma once
 
-#include <dirent.h>
+#include "platform/files/Descriptor.h"
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -22,17 +23,15 @@ public:
     // runtime's file error with the path (or with `reportAs`, the file the caller meant to reach
     // there) when it cannot.
     explicit FolderHandle(std::string path, const std::string& reportAs = {});
+    // The same, nothing (errno set) where the folder cannot be opened.
+    static std::optional<FolderHandle> ifOpens(std::string path);
     // The folder `name` one level inside `parent`, not followed when a link; nothing when nothing
     // has the name. Anything but a folder under the name raises, named for what it is. Messages
     // name it `shownAs` where given (a folder made under a working name, for the path it is to have).
     static std::optional<FolderHandle> inside(const FolderHandle& parent, const std::string& name,
                                               const std::string& shownAs = {});
-    FolderHandle(FolderHandle&& other) noexcept;
-    ~FolderHandle();
-    FolderHandle(const FolderHandle&) = delete;
-    FolderHandle& operator=(const FolderHandle&) = delete;
 
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
     const std::string& path() const { return path_; }
     // The path of a name in the folder, for messages.
     std::string pathOf(std::string_view name) const;
@@ -40,6 +39,9 @@ public:
     // What stands under `name`, not followed when a link; nothing when nothing does. Raises the
     // file error of any other failure.
     std::optional<struct stat> entry(const std::string& name) const;
+    // Whether `name` holds `file` (an open descriptor's fstat) now; false, never raising, where it
+    // cannot be looked at.
+    bool holds(const std::string& name, const struct stat& file) const;
     // A rename or removal that the file system refuses with EBUSY (a server that keeps a file
     // another program holds open, as an indexer or a virus scanner does, from being replaced or
     // removed) is tried again, with growing pauses, for about a second before its error is raised;
@@ -78,17 +80,16 @@ public:
     // there all the same, only their surviving a power cut is in doubt. Raises any other failure.
     bool sync() const;
     static bool syncNotOffered(int error);
-    // The names in the folder, read once, sorted (not "." or ".."); raises.
+    // The names in the folder, read once, sorted (not "." or ".."); raises. The one listing, the
+    // listing cache's and fs::namesIn's too; names() is the same as a step a test may fail.
+    std::vector<std::string> listing() const;
     std::vector<std::string> names() const;
-    // The names an open listing gives, sorted; the listing is read to its end, not closed. A
-    // listing that fails raises the file error with `path`.
-    static std::vector<std::string> namesOf(DIR* listing, const std::string& path);
 
 private:
     FolderHandle(std::string path, int fd);
 
     std::string path_;
-    int fd_ = -1;
+    Descriptor fd_;
     mutable bool listed_ = false;  // the descriptor's position is past the folder's start
 };
 

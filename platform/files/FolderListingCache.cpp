@@ -5,56 +5,34 @@
 #include "kestrium/platform/Text.h"
 
 #include <algorithm>
-#include <dirent.h>
 
 namespace kestrium::fs {
 namespace {
 
-bool operator==(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-bool operator<(const timespec& a, const timespec& b) {
-    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
+int64_t nanoseconds(const timespec& time) { return static_cast<int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec; }
 
-timespec plus(const timespec& a, const timespec& b) {
-    constexpr long kNanosecondsPerSecond = 1'000'000'000;
-    timespec sum{a.tv_sec + b.tv_sec, a.tv_nsec + b.tv_nsec};
-    if (sum.tv_nsec >= kNanosecondsPerSecond) {
-        ++sum.tv_sec;
-        sum.tv_nsec -= kNanosecondsPerSecond;
-    }
-    return sum;
-}
-
-// A folder's times come from another machine's clock on a network share; one that lies ahead of
-// ours keeps its listings from being kept at all, which costs time but never sees a stale name.
+// How long after a folder's last change a listing of it must be taken to be kept, given the
+// folder's times: on a file system whose times hold no fraction of a second, a change within the
+// same (or an odd two-second) step cannot be told apart. A folder's times come from another
+// machine's clock on a network share; one that lies ahead of ours keeps its listings from being
+// kept at all, which costs time but never sees a stale name.
 bool settledBefore(const struct stat& info, const timespec& listedAt) {
-    const timespec lastChange = info.st_mtim < info.st_ctim ? info.st_ctim : info.st_mtim;
-    return plus(lastChange, FolderListingCache::settledAfter(info)) < listedAt;
+    const bool wholeSeconds = info.st_mtim.tv_nsec == 0 && info.st_ctim.tv_nsec == 0;
+    const int64_t settledAfter = wholeSeconds ? 3'000'000'000 : 100'000'000;
+    return std::max(nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)) + settledAfter < nanoseconds(listedAt);
 }
 
 }  // namespace
 
 std::optional<std::vector<std::string>> FolderListingCache::list(const std::string& folder) {
-    DIR* entries = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!entries) return std::nullopt;
-    try {
-        std::vector<std::string> names = FolderHandle::namesOf(entries, folder);
-        ::closedir(entries);
-        return names;
-    } catch (...) {
-        ::closedir(entries);
-        throw;
-    }
+    const auto opened = FolderHandle::ifOpens(folder);
+    if (!opened) return std::nullopt;
+    return opened->listing();
 }
 
 FolderListingCache& FolderListingCache::shared() {
     static FolderListingCache cache;
     return cache;
-}
-
-timespec FolderListingCache::settledAfter(const struct stat& info) {
-    const bool wholeSeconds = info.st_mtim.tv_nsec == 0 && info.st_ctim.tv_nsec == 0;
-    return wholeSeconds ? timespec{3, 0} : timespec{0, 100'000'000};
 }
 
 std::vector<std::string> FolderListingCache::matchesWithoutCase(const std::string& folder, const struct stat& info,
@@ -70,13 +48,14 @@ std::vector<std::string> FolderListingCache::matchesWithoutCase(const std::strin
     if (!names) return {};
     std::vector<std::string> matches = matchesIn(*names, name);
     if (names->size() <= kMaxNames && settledBefore(info, listedAt))
-        keep(folder, Listing{info.st_dev, info.st_ino, info.st_mtim, info.st_ctim, std::move(*names)});
+        keep(folder, Listing{info.st_dev, info.st_ino, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim),
+                             std::move(*names)});
     return matches;
 }
 
 bool FolderListingCache::describes(const Listing& listing, const struct stat& info) {
-    return listing.device == info.st_dev && listing.inode == info.st_ino && listing.modified == info.st_mtim &&
-           listing.changed == info.st_ctim;
+    return listing.device == info.st_dev && listing.inode == info.st_ino &&
+           listing.modified == nanoseconds(info.st_mtim) && listing.changed == nanoseconds(info.st_ctim);
 }
 
 std::vector<std::string> FolderListingCache::matchesIn(const std::vector<std::string>& names, std::string_view name) {

@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 
 #include <cstddef>
-#include <ctime>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -39,17 +39,12 @@ public:
     // The cache that every lookup of the process shares.
     static FolderListingCache& shared();
 
-    // How long after a folder's last change a listing of it must be taken to be kept, given the
-    // folder's times: on a file system whose times hold no fraction of a second, a change within
-    // the same (or an odd two-second) step cannot be told apart.
-    static timespec settledAfter(const struct stat& info);
-
 private:
     struct Listing {
         dev_t device = 0;
         ino_t inode = 0;
-        timespec modified{};
-        timespec changed{};
+        int64_t modified = 0;  // the folder's times, in nanoseconds
+        int64_t changed = 0;
         std::vector<std::string> names;  // in byte order
     };
 

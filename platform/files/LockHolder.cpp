@@ -1,5 +1,7 @@
 #include "platform/files/LockHolder.h"
 
+#include "platform/files/Descriptor.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -17,11 +19,9 @@ constexpr size_t kLongestShown = 80;
 
 // The start of a small file of the kernel's ("" where it cannot be read).
 std::string readSmallFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
+    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     char buffer[1024];
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    ::close(fd);
+    const ssize_t got = fd.isOpen() ? ::read(fd.get(), buffer, sizeof buffer) : -1;
     return got > 0 ? std::string(buffer, static_cast<size_t>(got)) : std::string();
 }
 

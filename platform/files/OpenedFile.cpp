@@ -1,4 +1,5 @@
 #include "platform/files/OpenedFile.h"
+#include "platform/files/Descriptor.h"
 #include "platform/files/FaultPoint.h"
 
 #include "kestrium/platform/Text.h"
@@ -19,17 +20,6 @@ namespace {
 
 // Read-only, never blocking on a FIFO, never taking a terminal as the controlling one.
 constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-
-struct Descriptor {
-    int fd = -1;
-    explicit Descriptor(int opened) : fd(opened) {}
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int release() { return std::exchange(fd, -1); }
-};
 
 int openFolder(const std::string& folder) { return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }
 
@@ -84,34 +74,33 @@ int openByWalk(int folder, const std::string& relative, int lastFlags = kReadFla
         return -1;
     }
     Descriptor current(::dup(folder));
-    if (current.fd < 0) return -1;
+    if (!current.isOpen()) return -1;
     for (size_t i = 0; i + 1 < levels.size(); ++i) {
-        Descriptor next(::openat(current.fd, levels[i].c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        if (next.fd < 0) return -1;
+        Descriptor next(::openat(current.get(), levels[i].c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat info {};
-        if (::fstat(next.fd, &info) != 0) return -1;
+        if (!next.isOpen() || ::fstat(next.get(), &info) != 0) return -1;
         if (!S_ISDIR(info.st_mode)) {
             errno = S_ISLNK(info.st_mode) ? ELOOP : ENOTDIR;
             return -1;
         }
-        std::swap(current.fd, next.fd);
+        current = std::move(next);
     }
-    return ::openat(current.fd, levels.back().c_str(), lastFlags | O_NOFOLLOW);
+    return ::openat(current.get(), levels.back().c_str(), lastFlags | O_NOFOLLOW);
 }
 
 }  // namespace
 
 OpenedFile::OpenedFile(int fd, int error) : fd_(fd), error_(error) {
-    if (fd_ >= 0 && ::fstat(fd_, &info_) != 0) {
+    if (fd_.isOpen() && ::fstat(fd_.get(), &info_) != 0) {
         error_ = errno;
-        ::close(std::exchange(fd_, -1));
+        fd_.close();
     }
 }
 
 OpenedFile OpenedFile::openBeneath(const std::string& folder, const std::string& relative, bool walkOnly) {
     const Descriptor anchor(openFolder(folder));
-    if (anchor.fd < 0) return OpenedFile(-1, errno);
-    return openBeneath(anchor.fd, relative, walkOnly);
+    if (!anchor.isOpen()) return OpenedFile(-1, errno);
+    return openBeneath(anchor.get(), relative, walkOnly);
 }
 
 OpenedFile OpenedFile::openBeneath(int anchor, const std::string& relative, bool walkOnly) {
@@ -122,7 +111,7 @@ OpenedFile OpenedFile::openBeneath(int anchor, const std::string& relative, bool
 
 OpenedFile OpenedFile::beneathFolder(const OpenedFile& folder, const std::string& relative) {
     if (!folder.isOpen()) return OpenedFile(-1, folder.error() != 0 ? folder.error() : EBADF);
-    return openBeneath(folder.fd_, relative, false);
+    return openBeneath(folder.fd_.get(), relative, false);
 }
 
 // Every level without a link, from the root down: a folder swapped for a link anywhere in the
@@ -130,16 +119,13 @@ OpenedFile OpenedFile::beneathFolder(const OpenedFile& folder, const std::string
 OpenedFile OpenedFile::folder(const std::string& path) {
     if (!path.starts_with("/")) return OpenedFile(-1, EINVAL);
     const Descriptor root(openFolder("/"));
-    if (root.fd < 0) return OpenedFile(-1, errno);
+    if (!root.isOpen()) return OpenedFile(-1, errno);
     std::string relative = path.substr(1);
     while (relative.ends_with("/")) relative.pop_back();
-    if (relative.empty()) return OpenedFile(::dup(root.fd), 0);
-    Descriptor opened(openByWalk(root.fd, relative, O_PATH | O_CLOEXEC));
-    if (opened.fd < 0) return OpenedFile(-1, errno);
-    struct stat info {};
-    if (::fstat(opened.fd, &info) != 0) return OpenedFile(-1, errno);
-    if (!S_ISDIR(info.st_mode)) return OpenedFile(-1, S_ISLNK(info.st_mode) ? ELOOP : ENOTDIR);
-    return OpenedFile(opened.release(), 0);
+    OpenedFile opened(relative.empty() ? ::dup(root.get()) : openByWalk(root.get(), relative, O_PATH | O_CLOEXEC), 0);
+    if (!opened.isOpen()) return OpenedFile(-1, opened.error_ != 0 ? opened.error_ : errno);
+    if (!S_ISDIR(opened.info_.st_mode)) return OpenedFile(-1, S_ISLNK(opened.info_.st_mode) ? ELOOP : ENOTDIR);
+    return opened;
 }
 
 
@@ -154,23 +140,6 @@ OpenedFile OpenedFile::beneathByWalk(const std::string& folder, const std::strin
 OpenedFile OpenedFile::exactly(const std::string& path) {
     const int fd = ::open(path.c_str(), kReadFlags | O_NOFOLLOW);
     return OpenedFile(fd, fd < 0 ? errno : 0);
-}
-
-OpenedFile::~OpenedFile() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-OpenedFile::OpenedFile(OpenedFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), error_(other.error_), info_(other.info_) {}
-
-OpenedFile& OpenedFile::operator=(OpenedFile&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-        error_ = other.error_;
-        info_ = other.info_;
-    }
-    return *this;
 }
 
 std::string OpenedFile::failure() const {

@@ -9,6 +9,8 @@
 // where it has not, or where it keeps answering EAGAIN (as it may on a busy machine).
 #pragma once
 
+#include "platform/files/Descriptor.h"
+
 #include <sys/stat.h>
 
 #include <functional>
@@ -31,13 +33,7 @@ public:
     // `relative` beneath a folder opened by folder().
     static OpenedFile beneathFolder(const OpenedFile& folder, const std::string& relative);
 
-    ~OpenedFile();
-    OpenedFile(OpenedFile&& other) noexcept;
-    OpenedFile& operator=(OpenedFile&& other) noexcept;
-    OpenedFile(const OpenedFile&) = delete;
-    OpenedFile& operator=(const OpenedFile&) = delete;
-
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return fd_.isOpen(); }
     // The errno of an open that failed: ELOOP for a link in the path, EXDEV for a path that leads
     // out of the folder; 0 when open.
     int error() const { return error_; }
@@ -45,14 +41,14 @@ public:
     std::string failure() const;
     // The file as the open descriptor finds it.
     const struct stat& info() const { return info_; }
-    int descriptor() const { return fd_; }
+    int descriptor() const { return fd_.get(); }
 
 private:
     OpenedFile(int fd, int error);
     static OpenedFile openBeneath(const std::string& folder, const std::string& relative, bool walkOnly);
     static OpenedFile openBeneath(int anchor, const std::string& relative, bool walkOnly);
 
-    int fd_ = -1;
+    Descriptor fd_;
     int error_ = 0;
     struct stat info_ {};
 };

@@ -8,10 +8,13 @@
 
 #include "kestrium/Export.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace kestrium {
+
+class Descriptor;
 
 class KESTRIUM_API FolderUse {
 public:
@@ -32,12 +35,12 @@ public:
     FolderUse(const FolderUse&) = delete;
     FolderUse& operator=(const FolderUse&) = delete;
 
-    bool held() const { return fd_ >= 0; }
+    bool held() const { return fd_ != nullptr; }
 
 private:
     FolderUse() = default;
 
-    int fd_ = -1;  // the open folder that holds the lock
+    std::unique_ptr<Descriptor> fd_;  // the open folder that holds the lock
 };
 
 }  // namespace kestrium
