@@ -165,7 +165,9 @@ std::string causeOf(int error, RuntimeError kind) {
 
 }  // namespace
 
-void raiseFileError(int error, std::string_view path) {
+void raiseFileError(int error, std::string_view path) { throw fileError(error, path); }
+
+FileError fileError(int error, std::string_view path) {
     RuntimeError kind = RuntimeError::PathFileAccess;
     switch (error) {
     case ENOENT:
@@ -180,7 +182,7 @@ void raiseFileError(int error, std::string_view path) {
     }
     std::string detail(path);
     if (std::string cause = causeOf(error, kind); !cause.empty()) detail += " (" + cause + ")";
-    throw FileError(kind, detail, error);
+    return FileError(kind, detail, error);
 }
 
 // A folder given with separators at its end ("/srv/cfg/", as a person may write it in a setting)

@@ -253,7 +253,7 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
         // change waits there.
         if (NameRoom::takesLockFile(style->styleFilePath())) {
             locks.push_back(std::make_unique<FileLock>(style->styleFilePath()));
-            folder.settleOrRaise(22058, kProjectsClass);
+            folder.settleForChange(22058, kProjectsClass, "nothing was copied.");
         }
         folders.emplace(style->Name(), folder);
     }
@@ -262,14 +262,15 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
         const size_t slash = relative.find('/');
         if (slash == std::string::npos) {
             // Beside the project's own files: a save's temporary, or the lock file of a file there.
-            const bool lockOfFile = relative.ends_with(".lock") &&
-                                    fs::existsAsNamed(fs::join(source, relative.substr(0, relative.size() - 5)));
+            const size_t suffix = FileLock::lockFilePath("").size();
+            const std::string guarded = relative.substr(0, relative.size() - std::min(suffix, relative.size()));
+            const bool lockOfFile = FileLock::lockFilePath(guarded) == relative && fs::existsAsNamed(fs::join(source, guarded));
             return fs::isSaveTemporaryName(relative) || lockOfFile || relative == BatchJournal::kStagingFolder;
         }
         if (relative.find('/', slash + 1) != std::string::npos) return false;
         const auto folder = folders.find(relative.substr(0, slash));
         const std::string inner = relative.substr(slash + 1);
-        return folder != folders.end() && (folder->second.isWorkingName(inner) || StyleFolder::isOutputFolder(inner));
+        return folder != folders.end() && (folder->second.names().isOwnName(inner) || StyleFolder::isOutputFolder(inner));
     };
 
     // The copy is made whole in the directory folder's staging folder and takes its name only

@@ -264,55 +264,38 @@ void Style::WriteStyle(std::string& strStyleName) {
     const FileLock lock(path, FileLock::kDefaultTimeout, cannotWrite);
     if (!lock.madeLockFile() && !check->CanWriteToFolder(fs::parentFolder(path))) cannotWrite();
     const std::string nothingSaved = "nothing was saved.";
-    // One batch settles the folder and commits the file: the folder is opened once.
+    // The folder is settled and the file committed in the folders opened once.
     FileBatch batch(StyleFolder::batchNamesOf(*this));
-    settleFolderForChange(batch, 22101, nothingSaved);
+    FileBatch::Recovery settled = StyleFolder(*this).settleForChange(22101, kStyleClass, nothingSaved);
     requireUnchangedSinceRead(path, 22101,
                               std::string(nothingSaved)
                                   .append(kCrLf)
                                   .append(messageText(22101))
                                   .append(" since that change: read the style again and repeat the change."));
-    readStamp_ = commitStyleFile(*this, path, state, batch);
+    readStamp_ = commitStyleFile(*this, path, state, batch, std::move(settled));
     check->setStyleState(state);
-}
-
-void Style::settleFolderForChange(FileBatch& batch, int32_t message, const std::string& outcome) const {
-    const FileBatch::Recovery found = batch.settle();
-    if (found.state != FileBatch::Recovery::State::Unusable) return;
-    raiseComError(messageErrorNumber(message), messageSource(kStyleClass),
-                  "The journal " + found.journal + " of an interrupted change cannot be acted on: " + found.reason + "; " +
-                      outcome + " Once the style's files are checked, remove the journal.");
 }
 
 // With nothing to copy alongside, the style file is replaced on its own (one staged file and its
 // rename); the copies and the file otherwise go as one batch.
-FileStamp Style::commitStyleFile(const Style& owner, const std::string& path, int32_t styleState, FileBatch& batch) {
-    FileStamp written;
-    batch.commitFile(path, [&](AtomicFile& file) { written = writeStyleText(file, styleState); });
+FileStamp Style::commitStyleFile(const Style& owner, const std::string& path, int32_t styleState, FileBatch& batch,
+                                 BatchRecovery settled) {
+    // The stamp is the digest the writer takes of what it writes: the bytes are digested once.
+    ContentSum written;
+    batch.commitFile(path, [&](AtomicFile& file) { writeStyleText(file, styleState); }, &written);
     saveWarnings_.clear();
     switchFileWarning_.clear();
-    const auto warnSwitchFile = [&] {
-        if (!switchFileWarning_.empty()) saveWarnings_.push_back(std::exchange(switchFileWarning_, {}));
-    };
-    if (copiesOnSave_.empty()) {
-        batch.commit();
-        saveWarnings_ = batch.warnings();
-        if (&owner == this) writeRequestedOptionSwitches();
-        warnSwitchFile();
-        return written;
-    }
-    StyleFolder(owner).addCopies(batch, copiesOnSave_);
-    // The option-switch file the save writes goes in the same batch: one commit, one sync.
-    if (&owner == this) {
-        exportBatch_ = &batch;
-        writeRequestedOptionSwitches();
-        exportBatch_ = nullptr;
-    }
-    batch.commit();
+    const bool copies = !copiesOnSave_.empty();
+    if (copies) StyleFolder(owner).addCopies(batch, copiesOnSave_);
+    // With copies, the option-switch file the save writes goes in the same batch: one commit, one
+    // sync; without, it follows the file's own replacement.
+    if (copies && &owner == this) writeRequestedOptionSwitches(&batch);
+    batch.commit(std::move(settled));
     saveWarnings_ = batch.warnings();
-    warnSwitchFile();
+    if (!copies && &owner == this) writeRequestedOptionSwitches(nullptr);
+    if (!switchFileWarning_.empty()) saveWarnings_.push_back(std::exchange(switchFileWarning_, {}));
     copiesOnSave_.clear();
-    return written;
+    return FileStamp::of(written);
 }
 
 void Style::copyOnSave(CopyOnSave copy) {
@@ -331,12 +314,12 @@ bool Style::FileThere(const std::string& path) const {
 
 // The style file says whether an export is pending: a switch file that cannot be written with it is
 // written by that export, so its failure is not the save's.
-void Style::writeRequestedOptionSwitches() {
+void Style::writeRequestedOptionSwitches(FileBatch* files) {
     if (!optionSwitchesOnSave_) return;
     optionSwitchesOnSave_ = false;
     try {
         if (!text::iequals(text::trim(exportBehaviour_), "NEVER EXPORT") && CanExport())
-            WriteOptionSwitches(OptionSwitches());
+            files ? writeOptionSwitches(*files, OptionSwitches()) : WriteOptionSwitches(OptionSwitches());
     } catch (const ComError& error) {
         // The switch file is replaced whole or not at all. A style whose settings changed was
         // saved as still to be exported, and that export writes the file; one whose settings did
@@ -353,12 +336,8 @@ void Style::requireUnchangedSinceRead(const std::string& path, int32_t message, 
                   "The style file [" + path + "] was changed by someone else after it was read; " + outcome);
 }
 
-FileStamp Style::writeStyleText(AtomicFile& file, int32_t styleState) const {
-    FileStamp::Digest written;
-    xml::XmlWriter out([&](std::string_view piece) {
-        written.add(piece);
-        file.write(piece);
-    });
+void Style::writeStyleText(AtomicFile& file, int32_t styleState) const {
+    xml::XmlWriter out([&](std::string_view piece) { file.write(piece); });
     out.startElement(kStyleRootElement);
     data_->writeAttributes(out);
     out.attribute("StyleState", Variant(styleState));
@@ -368,7 +347,6 @@ FileStamp Style::writeStyleText(AtomicFile& file, int32_t styleState) const {
     data_->writeContent(out);
     out.endElement();
     out.flush();
-    return written.stamp();
 }
 
 // The project gets a new style whose file is this style's file as last saved; the current
@@ -382,8 +360,10 @@ void Style::saveAsNewStyle(const std::string& newName) {
     {
         const FileLock lock(added->styleFilePath());
         const auto copies = copiesOnSave_;
-        FileBatch batch(StyleFolder::batchNamesOf(*added));
-        commitStyleFile(*added, added->styleFilePath(), kExportPending, batch);
+        const auto names = StyleFolder::batchNamesOf(*added);
+        FileBatch batch(names);
+        commitStyleFile(*added, added->styleFilePath(), kExportPending, batch,
+                        names ? FileBatch::recover(*names) : FileBatch::Recovery());
         // This style's own file names its copies still: its own next save brings them.
         copiesOnSave_ = copies;
     }

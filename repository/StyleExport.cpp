@@ -186,14 +186,13 @@ void Style::exportStyle(const std::function<void()>& whileLocked) {
     // held for what the caller records once the files are in place.
     const StyleFolder folder(*this);
     FileBatch files(folder.names());
-    exportBatch_ = &files;
     std::optional<FileLock> lock;
     // A font file that cannot be read leaves every font number 0, as the generator would have it;
     // the user hears of it when the export looked a font up.
     const std::shared_ptr<FontHandler> fonts = fontHandler();
     const uint64_t fontLookups = fonts->numberLookups();
     try {
-        runExportSteps();
+        runExportSteps(files);
         // A file the style names that its save is to copy in lands with the generator files that
         // name it, so that they never name a file that is not there; the save finds it in place.
         folder.addCopies(files, copiesOnSave_);
@@ -203,11 +202,9 @@ void Style::exportStyle(const std::function<void()>& whileLocked) {
                                   "no generator file was changed: read the style again and export it.");
         files.commit();
     } catch (const std::exception& error) {
-        exportBatch_ = nullptr;
         exported_.clear();
         raiseExportFailure(describeError(error));
     }
-    exportBatch_ = nullptr;
     exportWarnings_ = files.warnings();
     for (ExportedFile& file : exported_) file.bytes = fs::fileSize(fs::join(Path(), file.name)).value_or(0);
     if (fonts->numberLookups() != fontLookups && !fonts->failure().empty())
@@ -219,31 +216,40 @@ void Style::exportStyle(const std::function<void()>& whileLocked) {
 
 std::string Style::journalPath() const { return StyleFolder(*this).journalPath(); }
 
-void Style::stageGeneratorFiles(const std::function<void(FileBatch&)>& stage) {
-    if (exportBatch_) {
-        stage(*exportBatch_);
-        return;
-    }
+void Style::stageAlone(const std::function<void(FileBatch&)>& step) {
     // A style made by hand, outside any folder, has no lock and no journal to keep.
     FileBatch own(StyleFolder::batchNamesOf(*this));
-    stage(own);
+    step(own);
     std::optional<FileLock> lock;
     if (!Path().empty()) lock.emplace(styleFilePath());
     own.commit();
 }
 
-void Style::runExportSteps() {
-    ExportOPL();
+void Style::runExportSteps(FileBatch& files) {
+    exportOPL(files);
     noteExported(OutputBasePath() + ".opl");
-    ExportDDF();
-    ExportALT();
-    ExportPOS();
-    ExportMLD();
-    ExportWDF();
-    ExportTIB();
-    ExportSIN();
-    ExportFLS();
+    exportDDF(files);
+    exportALT(files);
+    exportPOS(files);
+    exportMLD(files);
+    exportWDF(files);
+    exportTIB(files);
+    exportSIN(files);
+    exportFLS(files);
 }
+
+void Style::ExportOPL() { stageAlone([&](FileBatch& files) { exportOPL(files); }); }
+void Style::WriteOptionSwitches(const SwitchArray& switches) {
+    stageAlone([&](FileBatch& files) { writeOptionSwitches(files, switches); });
+}
+void Style::ExportDDF() { stageAlone([&](FileBatch& files) { exportDDF(files); }); }
+void Style::ExportALT() { stageAlone([&](FileBatch& files) { exportALT(files); }); }
+void Style::ExportPOS() { stageAlone([&](FileBatch& files) { exportPOS(files); }); }
+void Style::ExportMLD() { stageAlone([&](FileBatch& files) { exportMLD(files); }); }
+void Style::ExportWDF() { stageAlone([&](FileBatch& files) { exportWDF(files); }); }
+void Style::ExportTIB() { stageAlone([&](FileBatch& files) { exportTIB(files); }); }
+void Style::ExportSIN() { stageAlone([&](FileBatch& files) { exportSIN(files); }); }
+void Style::ExportFLS() { stageAlone([&](FileBatch& files) { exportFLS(files); }); }
 
 void Style::noteExported(const std::string& path) { exported_.push_back({fs::fileName(path)}); }
 
@@ -255,7 +261,7 @@ std::shared_ptr<Project> Style::project() const {
 // A step's frame: its flag cleared, the contributors in order with the context set before each,
 // then the buffer written. A buffer that stays empty deletes the old file and leaves the flag
 // False.
-void Style::exportLines(const char* prefix, const char* extension, ExportLines lines, bool* written,
+void Style::exportLines(FileBatch& files, const char* prefix, const char* extension, ExportLines lines, bool* written,
                         std::initializer_list<std::function<void(ExportLines&)>> contributors) {
     if (written) *written = false;
     for (const auto& contribute : contributors) {
@@ -263,20 +269,14 @@ void Style::exportLines(const char* prefix, const char* extension, ExportLines l
         contribute(lines);
     }
     const std::string path = OutputBasePath() + extension;
-    const bool result = writeGeneratorLines(path, lines);
+    const bool result = Globals::StageLinesToFile(files, path, lines);
     if (result) noteExported(path);
     if (written) *written = result;
 }
 
-bool Style::writeGeneratorLines(const std::string& path, const ExportLines& lines) {
-    bool written = false;
-    stageGeneratorFiles([&](FileBatch& files) { written = Globals::StageLinesToFile(files, path, lines); });
-    return written;
-}
-
 // ---- Option switches ----
 
-void Style::ExportOPL() { WriteOptionSwitches(OptionSwitches()); }
+void Style::exportOPL(FileBatch& files) { writeOptionSwitches(files, OptionSwitches()); }
 
 SwitchArray Style::OptionSwitches() {
     const StyleData& sections = tree();
@@ -296,11 +296,11 @@ SwitchArray Style::OptionSwitches() {
     return switches;
 }
 
-void Style::WriteOptionSwitches(const SwitchArray& switches) {
+void Style::writeOptionSwitches(FileBatch& files, const SwitchArray& switches) {
     ExportLines lines;
     for (const char* header : kOplHeader) lines.append(header);
     for (int n = 1; n <= kLastSwitch; ++n) lines.append(oplField(n) + oplField(switches[static_cast<size_t>(n)]));
-    writeGeneratorLines(OutputBasePath() + ".opl", lines);
+    Globals::StageLinesToFile(files, OutputBasePath() + ".opl", lines);
 }
 
 void Style::ApplyOptionSwitchOverride(SwitchArray& switches) {
@@ -329,58 +329,58 @@ void Style::readOverrideFile(const std::string& path, SwitchArray& switches) con
 
 // ---- Line files ----
 
-void Style::ExportDDF() {
+void Style::exportDDF(FileBatch& files) {
     const StyleData& sections = tree();
-    exportLines("DDF ", ".ddf", ExportLines(), nullptr,
+    exportLines(files, "DDF ", ".ddf", ExportLines(), nullptr,
                 {[&](ExportLines& lines) { sections.Drawing()->ExportDDF(lines); },
                  [&](ExportLines& lines) { sections.DrawingFrame()->ExportDDF(lines); },
                  [&](ExportLines& lines) { sections.MaterialList()->CutList()->ExportDDF(lines, [&] { return project()->ElbowConversion(); }); },
                  [&](ExportLines& lines) { sections.Supplementary()->ExportDDF(lines); }});
 }
 
-void Style::ExportALT() {
+void Style::exportALT(FileBatch& files) {
     const StyleData& sections = tree();
-    exportLines("ATX", ".alt", ExportLines(), &written_.alternativeText,
+    exportLines(files, "ATX", ".alt", ExportLines(), &written_.alternativeText,
                 {[&](ExportLines& lines) { sections.AlternativeTexts()->ExportATexts(lines); }});
 }
 
 // The heading makes the file never empty, so it is always written.
-void Style::ExportPOS() {
+void Style::exportPOS(FileBatch& files) {
     const StyleData& sections = tree();
     ExportLines heading;
     for (int i = 0; i < static_cast<int>(std::size(kPosHeader)); ++i) heading.setLine(i + 1, kPosHeader[i]);
     heading.setCount(kFirstPositionedText);
-    exportLines("POS ", ".pos", std::move(heading), &written_.positionedText,
+    exportLines(files, "POS ", ".pos", std::move(heading), &written_.positionedText,
                 {[&](ExportLines& lines) { sections.DrawingFrame()->Attributes()->ExportPOS(lines); },
                  [&](ExportLines& lines) { sections.Supplementary()->TableAttributes()->ExportPOS(lines); }});
 }
 
-void Style::ExportMLD() {
+void Style::exportMLD(FileBatch& files) {
     const StyleData& sections = tree();
     Globals::SetContext("", *this);
-    exportLines("MLD ", ".mld", ExportLines(), &written_.materialList,
+    exportLines(files, "MLD ", ".mld", ExportLines(), &written_.materialList,
                 {[&](ExportLines& lines) { sections.MaterialList()->ExportMLD(lines); },
                  [&](ExportLines& lines) { sections.Supplementary()->ExportMLD(lines); }});
 }
 
-void Style::ExportWDF() {
+void Style::exportWDF(FileBatch& files) {
     const StyleData& sections = tree();
-    exportLines("WDF ", ".wdf", ExportLines(), &written_.weldingDefinition,
+    exportLines(files, "WDF ", ".wdf", ExportLines(), &written_.weldingDefinition,
                 {[&](ExportLines& lines) { sections.Drawing()->Welds()->ExportWDF(lines); },
                  [&](ExportLines& lines) { sections.WeldList()->ExportWDF(lines); },
                  [&](ExportLines& lines) { sections.Supplementary()->ExportWDF(lines); },
                  [&](ExportLines& lines) { sections.MaterialList()->CutList()->ExportWDF(lines, [&] { return project()->WeldGaps(); }); }});
 }
 
-void Style::ExportTIB() {
+void Style::exportTIB(FileBatch& files) {
     const StyleData& sections = tree();
-    exportLines("TIB ", ".tib", ExportLines(ExportLines::kTitleBlockCapacity), &written_.titleBlock,
+    exportLines(files, "TIB ", ".tib", ExportLines(ExportLines::kTitleBlockCapacity), &written_.titleBlock,
                 {[&](ExportLines& lines) { sections.Supplementary()->ExportTIB(lines); }});
 }
 
-void Style::ExportSIN() {
+void Style::exportSIN(FileBatch& files) {
     const StyleData& sections = tree();
-    exportLines("SIN ", ".sin", ExportLines(), &written_.specialInstruments,
+    exportLines(files, "SIN ", ".sin", ExportLines(), &written_.specialInstruments,
                 {[&](ExportLines& lines) { sections.Supplementary()->ExportSIN(lines); }});
 }
 

@@ -63,7 +63,7 @@ bool hasMessageEntry(const ReportFiles& reportFiles) {
 
 }  // namespace
 
-void Style::ExportFLS() {
+void Style::exportFLS(FileBatch& files) {
     const StyleData& sections = tree();
     Globals::SetContext("FLS ", *this);
 
@@ -100,10 +100,8 @@ void Style::ExportFLS() {
     struct stat listInfo {};
     if (existingList && ::lstat(existingList->c_str(), &listInfo) == 0 && S_ISREG(listInfo.st_mode))
         listBits = fs::bitsPassedOn(listInfo, *existingList == listFile);
-    stageGeneratorFiles([&](FileBatch& files) {
-        files.replace(listFile, bytes, AtomicFile::Bits::Kept);
-        files.replace(copy, std::move(bytes), AtomicFile::Bits::Kept, listBits);
-    });
+    files.replace(listFile, bytes, AtomicFile::Bits::Kept);
+    files.replace(copy, std::move(bytes), AtomicFile::Bits::Kept, listBits);
     noteExported(listFile);
     noteExported(copy);
 }

@@ -83,22 +83,14 @@ std::optional<BatchNames> StyleFolder::batchNamesOf(const Style& style) {
 
 std::string StyleFolder::journalPath() const { return FileBatch::journalPath(names_); }
 
-FileBatch::Recovery StyleFolder::settle() const {
+FileBatch::Recovery StyleFolder::settleForChange(int message, std::string_view className, std::string_view outcome) const {
     if (names_.folder.empty()) return {};
-    return FileBatch::recover(names_);
-}
-
-void StyleFolder::settleOrRaise(int message, std::string_view className) const {
-    if (const FileBatch::Recovery found = settle(); found.state == FileBatch::Recovery::State::Unusable)
-        // Told as what it is: the message's own text (a folder that exists, a copy that failed)
-        // would send the user looking for what is not there.
-        raiseComError(messageErrorNumber(message), messageSource(className), unusableText(found));
-}
-
-std::string StyleFolder::unusableText(const FileBatch::Recovery& found) {
-    return "The journal " + found.journal + " of an interrupted change cannot be acted on: " + found.reason +
-           ". Nothing was changed, and the style's generator files may be a mix of old and new; once the style "
-           "folder is checked, remove the journal, and an export with --always writes them all again.";
+    FileBatch::Recovery found = FileBatch::recover(names_);
+    // Told as what it is: the message's own text (a folder that exists, a copy that failed) would
+    // send the user looking for what is not there.
+    if (found.state == FileBatch::Recovery::State::Unusable)
+        raiseComError(messageErrorNumber(message), messageSource(className), found.describe(outcome));
+    return found;
 }
 
 bool StyleFolder::mayWrite(const std::string& folder) {
@@ -132,8 +124,10 @@ std::string StyleFolder::settleForReading() const {
         }
         if (!writer) return closed.empty() ? waits : closed;
         const FileLock lock(styleFile_, FileLock::kDefaultTimeout, [] { throw FolderRefusesWriting{}; });
-        const FileBatch::Recovery found = settle();
-        if (found.state == FileBatch::Recovery::State::Unusable) return unusableText(found);
+        const FileBatch::Recovery found = FileBatch::recover(names_);
+        if (found.state == FileBatch::Recovery::State::Unusable)
+            return found.describe("the style's generator files may be a mix of old and new, which an export with --always "
+                                  "writes all again.");
         std::string left;
         for (const std::string& sentence : found.left) left += (left.empty() ? "" : " ") + sentence;
         return left;
@@ -162,11 +156,6 @@ const std::vector<std::string>& StyleFolder::outputFolders() {
 
 bool StyleFolder::isOutputFolder(std::string_view name) {
     return std::find(outputFolders().begin(), outputFolders().end(), name) != outputFolders().end();
-}
-
-bool StyleFolder::isWorkingName(std::string_view name) const {
-    return name == BatchJournal::kStagingFolder ||
-           std::find(names_.reserved.begin(), names_.reserved.end(), name) != names_.reserved.end();
 }
 
 }  // namespace kestrium

@@ -4,8 +4,8 @@
 // in the folder is no batch's to change.
 //
 // Every change of the folder (a save, an export, a copy) runs under the style's lock and first
-// settles what an interrupted change left (settle()). A reading need not write anything: it
-// settles what it can, and otherwise says what waits (settleForReading()).
+// settles what an interrupted change left (settleForChange()). A reading need not write anything:
+// it settles what it can, and otherwise says what waits (settleForReading()).
 #pragma once
 
 #include "kestrium/Style.h"
@@ -28,10 +28,12 @@ public:
     static std::optional<BatchNames> batchNamesOf(const Style& style);
     std::string journalPath() const;
 
-    // Under the style's lock, held by the caller: brings the folder to a whole state. Raises the
-    // file error of a step that fails, or another user's staging folder that this user may not look
-    // into, named; a journal that cannot be acted on is returned as Unusable.
-    FileBatch::Recovery settle() const;
+    // Under the style's lock, held by the caller: brings the folder to a whole state, for the
+    // change that then commits with what it gives (FileBatch::commit). Raises the file error of a
+    // step that fails, or another user's staging folder that this user may not look into, named;
+    // a journal that cannot be acted on raises message `message` of `className`, with the
+    // journal, why, and `outcome` (what the refused change left: "nothing was saved.").
+    FileBatch::Recovery settleForChange(int message, std::string_view className, std::string_view outcome) const;
     // The same for a reading, which takes the lock only while a journal is there, and only where
     // the reader may write the folder (one who may not could never take it, nor finish the change,
     // and is answered at once): "" when nothing waits, otherwise what does, in a sentence for the
@@ -42,19 +44,10 @@ public:
     // Whether this user may write the style folder `folder`, judged once by the system's access
     // check: false only where it refuses.
     static bool mayWrite(const std::string& folder);
-    // settle() for a change that cannot go on over a journal that cannot be acted on: raises the
-    // message `message` of `className` with what that journal means.
-    void settleOrRaise(int message, std::string_view className) const;
-    // What a journal that cannot be acted on means, in a sentence.
-    static std::string unusableText(const FileBatch::Recovery& found);
-
     // Adds to the batch the files a save of the style copies into its folder (Style::CopyOnSave),
     // each copied from its source only while that is still the file the import judged.
     void addCopies(FileBatch& batch, const std::vector<Style::CopyOnSave>& copies) const;
 
-    // Whether `name`, one level inside the style folder, is one of the library's own there (the
-    // staging folder, the lock file), which a copy of the style never takes along.
-    bool isWorkingName(std::string_view name) const;
     // The folders one level inside the style folder that hold the generator's output, which a
     // copy of the style starts without.
     static const std::vector<std::string>& outputFolders();

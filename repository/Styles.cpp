@@ -213,7 +213,7 @@ std::shared_ptr<Style> Styles::Copy(const std::shared_ptr<Style>& existingStyle,
     const StyleFolder source(*existingStyle);
     if (NameRoom::takesLockFile(existingStyle->styleFilePath())) {
         sourceLock.emplace(existingStyle->styleFilePath());
-        source.settleOrRaise(22076, kStylesClass);
+        source.settleForChange(22076, kStylesClass, "nothing was copied.");
     }
 
     // Merging into a folder that is there already, under any spelling, could overwrite what
@@ -227,7 +227,7 @@ std::shared_ptr<Style> Styles::Copy(const std::shared_ptr<Style>& existingStyle,
     FolderCopy copy(staging, from.info(), style->Path());
     try {
         copy.copyTree(from, [&](const std::string& relative) {
-            return relative == sourceFile || source.isWorkingName(relative) || StyleFolder::isOutputFolder(relative);
+            return relative == sourceFile || source.names().isOwnName(relative) || StyleFolder::isOutputFolder(relative);
         });
         if (copy.holds(copyFile)) raiseRuntime(RuntimeError::FileAlreadyExists, style->styleFilePath());
         copy.copyFile(from, sourceFile, copyFile);

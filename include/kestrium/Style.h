@@ -36,6 +36,7 @@ class Drawing;
 class DrawingFrame;
 class ExportLines;
 class FileBatch;
+struct BatchRecovery;
 class MatList;
 class Project;
 class StyleData;
@@ -284,33 +285,36 @@ private:
     std::string nameLeavesNoRoom() const;
     // Writes the style file's text of the current tree, with the given change state on the root,
     // to `file` as it is made, never holding it whole (it may be many times the tree's size); the
-    // stamp of what was written, which the file has once committed. `file` is left to commit.
-    FileStamp writeStyleText(AtomicFile& file, int32_t styleState) const;
+    // `file` is left to commit.
+    void writeStyleText(AtomicFile& file, int32_t styleState) const;
     void saveAsNewStyle(const std::string& newName);
     bool hand(bool fragment, const std::string& file, const std::string& logFile);
     void writeStyleByValue(std::string strStyleName) { WriteStyle(strStyleName); }
-    // Export steps (StyleExport.cpp).
-    void runExportSteps();
-    void exportLines(const char* prefix, const char* extension, ExportLines lines, bool* written,
+    // Export steps (StyleExport.cpp), each staging its file in `files`: the running export's batch,
+    // or, for a step called on its own, a batch of its own (stageAlone).
+    void runExportSteps(FileBatch& files);
+    void exportOPL(FileBatch& files);
+    void writeOptionSwitches(FileBatch& files, const SwitchArray& switches);
+    void exportDDF(FileBatch& files);
+    void exportALT(FileBatch& files);
+    void exportPOS(FileBatch& files);
+    void exportMLD(FileBatch& files);
+    void exportWDF(FileBatch& files);
+    void exportTIB(FileBatch& files);
+    void exportSIN(FileBatch& files);
+    void exportFLS(FileBatch& files);
+    void exportLines(FileBatch& files, const char* prefix, const char* extension, ExportLines lines, bool* written,
                      std::initializer_list<std::function<void(ExportLines&)>> contributors);
-    // One generator file: added to the running export's batch, or written at once by a step
-    // called on its own. True when a file is (to be) written.
-    bool writeGeneratorLines(const std::string& path, const ExportLines& lines);
-    // Hands `stage` the running export's batch, or, for a step called on its own, a batch of its
-    // own that is committed, journaled and under the style's lock, at once.
-    void stageGeneratorFiles(const std::function<void(FileBatch&)>& stage);
+    // Runs `step` with a batch of its own, committed, journaled and under the style's lock, at once.
+    void stageAlone(const std::function<void(FileBatch&)>& step);
     // The export; `whileLocked` runs once the files are in place and the change state says so,
     // under the same holding of the style's lock.
     void exportStyle(const std::function<void()>& whileLocked);
-    // Under the style's lock: settles an interrupted change of the style folder through `batch`,
-    // which the save then commits, or refuses the change with message `message`, the journal's
-    // path and why, and `outcome`.
-    void settleFolderForChange(FileBatch& batch, int32_t message, const std::string& outcome) const;
     // Writes the style file with the given change state through `batch` (StyleFolder::batchNamesOf
-    // the owner), which settles the folder first unless the caller settled it with it: a plain
-    // atomic replacement, or, with copies on save, one batch that commits the copies with the
-    // file. The stamp of what it wrote.
-    FileStamp commitStyleFile(const Style& owner, const std::string& path, int32_t styleState, FileBatch& batch);
+    // the owner) after `settled`, the settling of its folder: a plain atomic replacement, or, with
+    // copies on save, one batch that commits the copies with the file. The stamp of what it wrote.
+    FileStamp commitStyleFile(const Style& owner, const std::string& path, int32_t styleState, FileBatch& batch,
+                              BatchRecovery settled);
     // Notes a file of the running export by its path; ExportStyle adds the sizes once every step is done.
     void noteExported(const std::string& path);
     void readOverrideFile(const std::string& path, SwitchArray& switches) const;
@@ -329,15 +333,14 @@ private:
     std::vector<std::string> exportWarnings_;
     std::vector<std::string> saveWarnings_;
     std::string switchFileWarning_;  // why the save's option-switch file was not written
-    FileBatch* exportBatch_ = nullptr;  // the files of the running export, replaced together at its end
     FileStamp readStamp_;  // what the style file held when it was read or last saved
     bool readFailed_ = false;  // the last reading failed: the tree is not the file's
     std::string interruptedChange_;
     std::vector<CopyOnSave> copiesOnSave_;
     bool optionSwitchesOnSave_ = false;
     // Writes the option-switch file the importer asked the save for, with the style file's save
-    // (into the save's batch, where it has one).
-    void writeRequestedOptionSwitches();
+    // (into the save's batch `files`, where it has one).
+    void writeRequestedOptionSwitches(FileBatch* files);
 };
 
 }  // namespace kestrium

@@ -2,6 +2,7 @@
 
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
+#include "platform/files/Descriptor.h"
 #include "platform/files/FileWriting.h"
 
 #include <fcntl.h>
@@ -17,7 +18,8 @@
 namespace kestrium {
 namespace {
 
-constexpr std::string_view kJournalHeading = "kestrium batch journal 4";
+// Version 4 summed contents by FNV-1a; its journals are still finished, their sums checked so.
+constexpr std::string_view kVersion4Heading = "kestrium batch journal 4";
 // Earlier versions knew files by device and inode numbers; their journals are told, never acted on.
 constexpr std::string_view kEarlierHeaders[] = {"kestrium batch journal 2", "kestrium batch journal 3"};
 constexpr std::string_view kDigits = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -25,9 +27,10 @@ constexpr size_t kIdLength = 8;
 // More than any style writes in one batch; a larger number is no journal of this program's.
 constexpr uint64_t kMostPuts = 1000;
 
-// Not a secret, only a check that every byte the writer synced is there.
+// Not a secret, only a check that every byte the writer synced is there. FNV-1a, as in every
+// version: an earlier version finds a later journal whole, and refuses it by its heading.
 std::string checksum(std::string_view bytes) {
-    const std::string text = ContentSum::of(bytes).text();
+    const std::string text = ContentSum::of(bytes, ContentSum::Digest::Fnv1a).text();
     return text.substr(text.find(':') + 1);
 }
 
@@ -43,9 +46,9 @@ std::optional<unsigned long long> number(std::string_view text) {
 }
 
 // "-" is no file (nothing stood there); nullopt inside is a malformed text.
-std::optional<std::optional<ContentSum>> parseContent(std::string_view text) {
+std::optional<std::optional<ContentSum>> parseContent(std::string_view text, ContentSum::Digest digest) {
     if (text == "-") return std::optional<ContentSum>();
-    const auto sum = ContentSum::parse(text);
+    const auto sum = ContentSum::parse(text, digest);
     if (!sum) return std::nullopt;
     return std::optional<ContentSum>(*sum);
 }
@@ -81,6 +84,39 @@ BatchJournal::Reading withState(BatchJournal::Reading::State state, std::string 
 
 BatchJournal::Reading unusable(std::string why) { return withState(BatchJournal::Reading::State::Unusable, std::move(why)); }
 
+// Adds a journal's put or remove line to `plan`; why it is not of this program's form, or "".
+std::string addLine(std::string_view line, BatchJournal::Plan& plan) {
+    const auto [word, rest] = firstWord(line);
+    const std::string notOurs = "its line \"" + std::string(line) + "\" is not of the form this program writes";
+    std::string_view name;
+    if (word == "put") {
+        const auto [numberText, more] = firstWord(rest);
+        const auto [modeWord, more2] = firstWord(more);
+        const auto [stagedWord, more3] = firstWord(more2);
+        const auto [oldWord, putName] = firstWord(more3);
+        const auto index = number(numberText);
+        const auto mode = parseMode(modeWord);
+        const auto staged = ContentSum::parse(stagedWord, plan.digest);
+        const auto old = parseContent(oldWord, plan.digest);
+        if (!index || *index != plan.puts.size() || *index >= kMostPuts || !mode || !staged || !old || !plan.removes.empty())
+            return notOurs;
+        plan.puts.push_back({std::string(putName), *staged, *mode, *old});
+        name = putName;
+    } else if (word == "remove") {
+        const auto [oldWord, removeName] = firstWord(rest);
+        const auto old = parseContent(oldWord, plan.digest);
+        if (!old || !*old) return notOurs;
+        plan.removes.push_back({std::string(removeName), **old});
+        name = removeName;
+    } else {
+        return notOurs;
+    }
+    if (!fs::isSingleLevelName(name)) return "it names " + std::string(name) + ", which is not a name in its folder";
+    if (name.size() > NAME_MAX)
+        return "it names a file whose name is longer than any name a folder holds (" + std::to_string(name.size()) + " bytes)";
+    return {};
+}
+
 // Checks a whole plan against what the folder allows; the reason it is not, or "".
 std::string disallowed(const BatchJournal::Plan& plan, const BatchNames& names) {
     std::vector<std::string_view> seen;
@@ -112,10 +148,12 @@ bool BatchNames::isTarget(std::string_view name) const {
     return std::find(targets.begin(), targets.end(), name) != targets.end();
 }
 
+bool BatchNames::isOwnName(std::string_view name) const {
+    return name == BatchJournal::kStagingFolder || std::find(reserved.begin(), reserved.end(), name) != reserved.end();
+}
+
 bool BatchNames::mayAdd(std::string_view name) const {
-    if (!fs::isSingleLevelName(name) || name == commitFile || name == BatchJournal::kStagingFolder || isTarget(name))
-        return false;
-    return std::find(reserved.begin(), reserved.end(), name) == reserved.end();
+    return fs::isSingleLevelName(name) && name != commitFile && !isTarget(name) && !isOwnName(name);
 }
 
 bool BatchJournal::isEarlierVersions(std::string_view bytes) {
@@ -143,7 +181,7 @@ std::optional<std::string_view> BatchJournal::stagedId(std::string_view name) {
 
 std::string BatchJournal::text(const Plan& plan) {
     std::string text;
-    text.append(kJournalHeading).append("\nid ").append(plan.id).append("\n");
+    text.append(kHeading).append("\nid ").append(plan.id).append("\n");
     for (size_t i = 0; i < plan.puts.size(); ++i) {
         const Put& put = plan.puts[i];
         text.append("put ").append(std::to_string(i)).append(" ").append(modeText(put.mode)).append(" ");
@@ -170,10 +208,12 @@ BatchJournal::Reading BatchJournal::parse(std::string_view bytes, const BatchNam
     if (bytes.empty() || bytes.back() != '\n' || end == std::string_view::npos || (end > 0 && bytes[end - 1] != '\n') ||
         bytes.substr(end + 4) != checksum(bytes.substr(0, end)) + "\n") {
         Reading torn = withState(State::Torn);
-        const std::string heading = std::string(kJournalHeading) + "\nid ";
-        if (bytes.starts_with(heading) && bytes.size() > heading.size() + kIdLength &&
-            bytes[heading.size() + kIdLength] == '\n' && isId(bytes.substr(heading.size(), kIdLength)))
-            torn.id = std::string(bytes.substr(heading.size(), kIdLength));
+        for (const std::string_view version : {kHeading, kVersion4Heading}) {
+            const std::string heading = std::string(version) + "\nid ";
+            if (bytes.starts_with(heading) && bytes.size() > heading.size() + kIdLength &&
+                bytes[heading.size() + kIdLength] == '\n' && isId(bytes.substr(heading.size(), kIdLength)))
+                torn.id = std::string(bytes.substr(heading.size(), kIdLength));
+        }
         return torn;
     }
     std::vector<std::string_view> lines;
@@ -184,49 +224,18 @@ BatchJournal::Reading BatchJournal::parse(std::string_view bytes, const BatchNam
     }
     // A whole journal that is not of this program's form was planted, or written by another
     // program: it is left as it is.
-    const auto notOurs = [](std::string_view line) {
-        return unusable("its line \"" + std::string(line) + "\" is not of the form this program writes");
-    };
     for (std::string_view line : lines)
         if (text::holdsControlCharacter(line)) return unusable("a line of it holds a control character");
-    if (lines.empty() || lines[0] != kJournalHeading) return unusable("it does not begin with the heading of a journal of this program");
+    if (lines.empty() || (lines[0] != kHeading && lines[0] != kVersion4Heading))
+        return unusable("it does not begin with the heading of a journal of this program");
     Reading reading;
     Plan& plan = reading.plan;
+    plan.digest = lines[0] == kHeading ? ContentSum::Digest::Lanes : ContentSum::Digest::Fnv1a;
     if (lines.size() < 2 || !lines[1].starts_with("id ") || !isId(lines[1].substr(3)))
         return unusable("its batch id is not of the form this program writes");
     plan.id = std::string(lines[1].substr(3));
-    for (size_t at = 2; at < lines.size(); ++at) {
-        const std::string_view line = lines[at];
-        const auto [word, rest] = firstWord(line);
-        std::string_view name;
-        if (word == "put") {
-            const auto [numberText, more] = firstWord(rest);
-            const auto [modeWord, more2] = firstWord(more);
-            const auto [stagedWord, more3] = firstWord(more2);
-            const auto [oldWord, putName] = firstWord(more3);
-            const auto index = number(numberText);
-            const auto mode = parseMode(modeWord);
-            const auto staged = ContentSum::parse(stagedWord);
-            const auto old = parseContent(oldWord);
-            if (!index || *index != plan.puts.size() || *index >= kMostPuts || !mode || !staged || !old ||
-                !plan.removes.empty())
-                return notOurs(line);
-            plan.puts.push_back({std::string(putName), *staged, *mode, *old});
-            name = putName;
-        } else if (word == "remove") {
-            const auto [oldWord, removeName] = firstWord(rest);
-            const auto old = parseContent(oldWord);
-            if (!old || !*old) return notOurs(line);
-            plan.removes.push_back({std::string(removeName), **old});
-            name = removeName;
-        } else {
-            return notOurs(line);
-        }
-        if (!fs::isSingleLevelName(name)) return unusable("it names " + std::string(name) + ", which is not a name in its folder");
-        if (name.size() > NAME_MAX)
-            return unusable("it names a file whose name is longer than any name a folder holds (" +
-                            std::to_string(name.size()) + " bytes)");
-    }
+    for (size_t at = 2; at < lines.size(); ++at)
+        if (std::string why = addLine(lines[at], plan); !why.empty()) return unusable(std::move(why));
     if (const std::string why = disallowed(plan, names); !why.empty()) return unusable(why);
     reading.state = State::Read;
     return reading;
@@ -234,8 +243,8 @@ BatchJournal::Reading BatchJournal::parse(std::string_view bytes, const BatchNam
 
 BatchJournal::Reading BatchJournal::read(const FolderHandle& staging, const BatchNames& names) {
     const std::string name(kName);
-    const int fd = ::openat(staging.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+    const Descriptor fd(::openat(staging.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.isOpen()) {
         const int error = errno;
         if (error == ENOENT) return {};
         // What stands there, when it is not a file that can be opened: a link is never followed.
@@ -245,20 +254,14 @@ BatchJournal::Reading BatchJournal::read(const FolderHandle& staging, const Batc
     }
     struct stat info {};
     std::string bytes;
-    int error = ::fstat(fd, &info) == 0 ? 0 : errno;
-    if (error == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) <= kMaxBytes) {
-        bytes.resize(static_cast<size_t>(info.st_size) + 1);
-        size_t used = 0;
-        while (used < bytes.size()) {
-            const ssize_t got = ::pread(fd, bytes.data() + used, bytes.size() - used, static_cast<off_t>(used));
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) error = errno;
-            if (got <= 0) break;
-            used += static_cast<size_t>(got);
-        }
-        bytes.resize(used);
-    }
-    ::close(fd);
+    int error = ::fstat(fd.get(), &info) == 0 ? 0 : errno;
+    // Read up to a byte past the largest journal, however the file grows meanwhile.
+    if (error == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) <= kMaxBytes)
+        error = fs::readPieces(fd.get(), [&](std::string_view piece) {
+            bytes.append(piece.substr(0, kMaxBytes + 1 - bytes.size()));
+            return bytes.size() > kMaxBytes ? ECANCELED : 0;
+        });
+    if (error == ECANCELED) error = 0;
     Reading reading;
     if (error != 0)
         reading = unusable("it cannot be read: " + std::string(std::strerror(error)));

@@ -12,7 +12,7 @@
 // and a line's number, never read from it.
 //
 // The lines, each ending with a line feed, a name always last on its line:
-//   kestrium batch journal 4
+//   kestrium batch journal 5
 //   id <id>
 //   put <number> <mode> <staged> <old or -> <name>   the target takes the staged file "<id>.<number>",
 //                                                    whose content is <staged> and whose permission
@@ -20,7 +20,8 @@
 //                                                    and is never taken over
 //   remove <old> <name>                              the target goes while it still holds <old>
 //   end <checksum>                                   of every byte before "end"
-// A content is "<size>:<checksum>" (ContentSum): a file is known by what it holds, never by the
+// A content is "<size>:<digest>" (ContentSum; a journal of version 4, still finished, has FNV-1a
+// digests), the end's checksum FNV-1a in every version: a file is known by what it holds, never by the
 // device and inode numbers that a mount hands out and a remount, a copy of the folder or a file
 // system without numbers of its own changes.
 #pragma once
@@ -46,8 +47,11 @@ struct BatchNames {
     std::string earlierJournal;         // where an earlier version kept its journal, beside the files
 
     bool isTarget(std::string_view name) const;
+    // Whether `name`, one level inside the folder, is one of the program's own there: the staging
+    // folder or a reserved name.
+    bool isOwnName(std::string_view name) const;
     // Whether a batch may make `name` as a file of its own where nothing has the name: one level,
-    // not the style file, a target, a reserved name or the staging folder.
+    // not the style file, a target or one of the program's own names.
     bool mayAdd(std::string_view name) const;
 };
 
@@ -67,11 +71,14 @@ public:
         std::string id;
         std::vector<Put> puts;  // the staged file of puts[i] is stagedName(id, i)
         std::vector<Remove> removes;
+        ContentSum::Digest digest = ContentSum::Digest::Lanes;  // what its sums were taken by
     };
 
     // The staging folder in a style folder, and the journal's name in it.
     static constexpr std::string_view kStagingFolder = ".kestrium";
     static constexpr std::string_view kName = "journal";
+    // A journal's first line.
+    static constexpr std::string_view kHeading = "kestrium batch journal 5";
     // The largest journal this program writes; anything larger is no journal of its.
     static constexpr size_t kMaxBytes = 64 * 1024;
 

@@ -4,36 +4,95 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 
 namespace kestrium {
+namespace {
 
+constexpr uint64_t kSecret[] = {0xa0761d6478bd642full, 0xe7037ed1a0b428dbull, 0x8ebc6af09c88c6e3ull,
+                                0x589965cc75374cc3ull};
+constexpr uint64_t kFnvBasis = 0xcbf29ce484222325ULL;
+
+uint64_t fold(uint64_t a, uint64_t b) {
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+
+// Eight bytes as a little-endian word, whatever the machine's order.
+uint64_t word(const char* at) {
+    uint64_t value = 0;
+    std::memcpy(&value, at, sizeof value);
+    if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap64(value);
+    return value;
+}
+
+}  // namespace
+
+ContentSum::ContentSum(Digest digest) : kind_(digest), lanes_{kSecret[0], kSecret[1], kSecret[2]}, pending_{} {
+    if (kind_ == Digest::Fnv1a) lanes_[0] = kFnvBasis;
+}
+
+void ContentSum::addBlock(const char* block) {
+    for (int lane = 0; lane < 3; ++lane)
+        lanes_[lane] = fold(word(block + 16 * lane) ^ kSecret[lane + 1], word(block + 16 * lane + 8) ^ lanes_[lane]);
+}
+
+// A piece is digested where it lies, block by block; only what is short of a block at either end
+// is copied.
 void ContentSum::add(std::string_view bytes) {
-    uint64_t hash = hash_;
-    for (const char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3ULL;
-    }
-    hash_ = hash;
     size_ += bytes.size();
+    if (kind_ == Digest::Fnv1a) {
+        for (const char c : bytes) lanes_[0] = (lanes_[0] ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+        return;
+    }
+    const char* at = bytes.data();
+    size_t left = bytes.size();
+    if (pendingSize_ != 0) {
+        const size_t taken = std::min(left, kBlock - pendingSize_);
+        std::memcpy(pending_ + pendingSize_, at, taken);
+        pendingSize_ += taken;
+        at += taken;
+        left -= taken;
+        if (pendingSize_ < kBlock) return;
+        addBlock(pending_);
+        pendingSize_ = 0;
+    }
+    for (; left >= kBlock; at += kBlock, left -= kBlock) addBlock(at);
+    if (left != 0) std::memcpy(pending_, at, left);
+    pendingSize_ = left;
+}
+
+uint64_t ContentSum::digest() const {
+    if (parsed_ || kind_ == Digest::Fnv1a) return lanes_[0];
+    const char* at = pending_;
+    size_t left = pendingSize_;
+    uint64_t digest = lanes_[0] ^ lanes_[1] ^ lanes_[2];
+    for (; left >= 16; at += 16, left -= 16) digest = fold(word(at) ^ kSecret[1], word(at + 8) ^ digest);
+    char tail[16] = {};
+    std::memcpy(tail, at, left);
+    digest = fold(word(tail) ^ kSecret[2], word(tail + 8) ^ digest ^ left);
+    return fold(digest ^ kSecret[3], size_ ^ kSecret[0]);
 }
 
 std::string ContentSum::text() const {
     char hex[16];
-    uint64_t hash = hash_;
+    uint64_t hash = digest();
     for (int i = 15; i >= 0; --i, hash >>= 4) hex[i] = "0123456789abcdef"[hash & 15];
     return std::to_string(size_) + ":" + std::string(hex, 16);
 }
 
-ContentSum ContentSum::of(std::string_view bytes) {
-    ContentSum sum;
+ContentSum ContentSum::of(std::string_view bytes, Digest digest) {
+    ContentSum sum(digest);
     sum.add(bytes);
     return sum;
 }
 
-std::optional<ContentSum> ContentSum::ofFile(int fd) {
-    ContentSum sum;
+std::optional<ContentSum> ContentSum::ofFile(int fd, Digest digest) {
+    ContentSum sum(digest);
     if (const int error = fs::readPieces(fd, [&](std::string_view piece) {
             sum.add(piece);
             return 0;
@@ -46,19 +105,20 @@ std::optional<ContentSum> ContentSum::ofFile(int fd) {
 
 bool ContentSum::isHeldBy(int fd) const {
     struct stat info {};
-    return ::fstat(fd, &info) == 0 && static_cast<uint64_t>(info.st_size) == size_ && ofFile(fd) == *this;
+    return ::fstat(fd, &info) == 0 && static_cast<uint64_t>(info.st_size) == size_ && ofFile(fd, kind_) == *this;
 }
 
-std::optional<ContentSum> ContentSum::parse(std::string_view text) {
+std::optional<ContentSum> ContentSum::parse(std::string_view text, Digest digest) {
     const size_t colon = text.find(':');
     if (colon == std::string_view::npos || colon == 0 || colon > 20 || text.size() != colon + 17) return std::nullopt;
-    ContentSum sum;
+    ContentSum sum(digest);
+    sum.parsed_ = true;
     const char* end = text.data() + colon;
     if (auto [at, error] = std::from_chars(text.data(), end, sum.size_); error != std::errc() || at != end) return std::nullopt;
     for (const char c : text.substr(colon + 1))
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
     const char* hexEnd = text.data() + text.size();
-    if (auto [at, error] = std::from_chars(end + 1, hexEnd, sum.hash_, 16); error != std::errc() || at != hexEnd)
+    if (auto [at, error] = std::from_chars(end + 1, hexEnd, sum.lanes_[0], 16); error != std::errc() || at != hexEnd)
         return std::nullopt;
     return sum;
 }

@@ -1,9 +1,17 @@
-// What a file holds, told by its size and a checksum of its bytes: how a change of a style folder
+// What a file holds, told by its size and a digest of its bytes: how a change of a style folder
 // knows a file again after a remount, a copy of the folder or a file system that hands out new
-// inode numbers, none of which changes a byte. The checksum (64-bit FNV-1a) is no secret and no
-// seal against a forger: where it matters who made a file, its owner is judged as well.
+// inode numbers, none of which changes a byte, and how a save knows whether the style file changed
+// since it was read (FileStamp). The digest is no secret and no seal against a forger: where it
+// matters who made a file, its owner is judged as well.
+//
+// The digest takes 48 bytes a step in three lanes, each folding two little-endian words through a
+// full 64x64-bit product, so that it costs a small fraction of writing the bytes. A journal keeps
+// sums across processes, builds and machines: the digest is frozen, the same on every build and
+// byte order. Journals of version 4 were summed by 64-bit FNV-1a, one byte at a time, which a sum
+// may still be taken by to finish such a journal.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,25 +21,38 @@ namespace kestrium {
 
 class ContentSum {
 public:
+    enum class Digest { Lanes, Fnv1a };
+    explicit ContentSum(Digest digest = Digest::Lanes);
+
     // Adds bytes that follow those added before.
     void add(std::string_view bytes);
     uint64_t size() const { return size_; }
+    // The digest of every byte added.
+    uint64_t digest() const;
     // "<size>:<16 hex digits>", as a journal writes it.
     std::string text() const;
-    bool operator==(const ContentSum&) const = default;
+    bool operator==(const ContentSum& other) const { return size_ == other.size_ && digest() == other.digest(); }
 
-    static ContentSum of(std::string_view bytes);
+    static ContentSum of(std::string_view bytes, Digest digest = Digest::Lanes);
     // What the file open at `fd` holds, read from its start in pieces; nothing when it cannot be
     // read (errno set).
-    static std::optional<ContentSum> ofFile(int fd);
+    static std::optional<ContentSum> ofFile(int fd, Digest digest = Digest::Lanes);
     // Whether the file open at `fd` holds this content; one of another size is not read.
     bool isHeldBy(int fd) const;
-    // The inverse of text(); nothing for any other text.
-    static std::optional<ContentSum> parse(std::string_view text);
+    // The inverse of text(), a sum taken by `digest`; nothing for any other text.
+    static std::optional<ContentSum> parse(std::string_view text, Digest digest = Digest::Lanes);
+    Digest kind() const { return kind_; }
 
 private:
-    uint64_t hash_ = 0xcbf29ce484222325ULL;
+    static constexpr size_t kBlock = 48;
+    void addBlock(const char* block);
+
+    Digest kind_;
+    bool parsed_ = false;  // lanes_[0] holds the digest as a text gave it
+    uint64_t lanes_[3];    // FNV-1a keeps its state in the first
     uint64_t size_ = 0;
+    size_t pendingSize_ = 0;  // bytes short of a block wait here for the next piece
+    char pending_[kBlock];
 };
 
 }  // namespace kestrium

@@ -1,9 +1,10 @@
 #include "platform/files/FileBatch.h"
-#include "platform/files/FaultPoint.h"
 
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
+#include "platform/files/Descriptor.h"
+#include "platform/files/FaultPoint.h"
 #include "platform/files/FileWriting.h"
 #include "platform/files/FolderHandle.h"
 
@@ -19,9 +20,39 @@
 #include <utility>
 
 namespace kestrium {
+
+struct FileBatch::Entry {
+    std::string target;
+    Action action = Action::Replace;
+    std::optional<std::string> bytes = {};
+    AtomicFile::Bits bits = AtomicFile::Bits::FromOld;
+    unsigned given = 0;
+    Writer write = {};
+    std::function<bool(int fd)> sameAs = {};
+    ContentSum* written = nullptr;
+};
+
+struct BatchFolders {
+    explicit BatchFolders(std::string path, const std::string& reportAs = {}) : folder(std::move(path), reportAs) {}
+    const struct stat& info() {
+        if (!info_) info_ = folder.info();
+        return *info_;
+    }
+    FolderHandle folder;
+    std::optional<FolderHandle> staging;
+
+private:
+    std::optional<struct stat> info_;
+};
+
 namespace {
 
+using Action = FileBatch::Action;
+using Entry = FileBatch::Entry;
+using Folders = BatchFolders;
+using Recovery = FileBatch::Recovery;
 using Plan = BatchJournal::Plan;
+using Digest = ContentSum::Digest;
 
 // The hook's answer for each attempt of a rename or removal (FolderHandle retries one that the
 // file system refuses as busy): `first`, where given, is the answer for the first attempt, asked
@@ -50,24 +81,7 @@ void warnOnce(std::vector<std::string>& warnings, std::string warning) {
         warnings.push_back(std::move(warning));
 }
 
-std::string mayNotSurvive(int error, const std::string& path) {
-    try {
-        fs::raiseFileError(error, path);
-    } catch (const ComError& described) {
-        return "The change may not survive a power cut: " + described.description();
-    }
-    return {};
-}
-
-// Makes a folder's entries durable. A file system that offers no such sync counts as synced, with
-// the warning; any other failure raises.
-void syncFolder(const FolderHandle& folder, std::vector<std::string>& warnings) {
-    int error = FaultPoint::at(Step::Sync, folder.path());
-    if (error == 0 && !folder.sync()) error = errno;
-    if (error == 0) return;
-    if (!FolderHandle::syncNotOffered(error)) fs::raiseFileError(error, folder.path());
-    warnOnce(warnings, mayNotSurvive(error, folder.path()));
-}
+std::string mayNotSurvive(const std::string& why) { return "The change may not survive a power cut: " + why; }
 
 std::string belongsTo(const struct stat& info) {
     return "it belongs to " + FolderHandle::userName(info.st_uid) + ", who may not change the files of this folder himself";
@@ -77,30 +91,17 @@ std::string belongsTo(const struct stat& info) {
 
 class Held {
 public:
-    Held() = default;
-    Held(Held&& other) noexcept : info(other.info), fd_(std::exchange(other.fd_, -1)), sum_(std::move(other.sum_)) {}
-    Held& operator=(Held&& other) noexcept {
-        if (this != &other) {
-            close();
-            info = other.info;
-            fd_ = std::exchange(other.fd_, -1);
-            sum_ = std::move(other.sum_);
-        }
-        return *this;
-    }
-    ~Held() { close(); }
-
     // What stands under `name` in `folder`, never followed when a link: nothing when nothing does.
     // A file is held open, so that what it held can be read whatever happens to its name.
     static std::optional<Held> at(const FolderHandle& folder, const std::string& name) {
         Held held;
-        held.fd_ = ::openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        const int openError = held.fd_ >= 0 ? 0 : errno;
-        if (held.fd_ >= 0) {
-            if (::fstat(held.fd_, &held.info) != 0) fs::raiseFileError(errno, folder.pathOf(name));
+        held.fd_ = Descriptor(::openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        const int openError = held.fd_.isOpen() ? 0 : errno;
+        if (held.fd_.isOpen()) {
+            if (::fstat(held.fd(), &held.info) != 0) fs::raiseFileError(errno, folder.pathOf(name));
             if (S_ISREG(held.info.st_mode)) return held;
             held.close();
-        } else if (errno == ENOENT) {
+        } else if (openError == ENOENT) {
             return std::nullopt;
         }
         // A link, or what cannot be opened for reading: judged by what stands there.
@@ -111,8 +112,7 @@ public:
             std::string target(static_cast<size_t>(info->st_size) + 1, '\0');
             const ssize_t length = ::readlinkat(folder.fd(), name.c_str(), target.data(), target.size());
             if (length < 0) fs::raiseFileError(errno, folder.pathOf(name));
-            target.resize(static_cast<size_t>(length));
-            held.sum_ = ContentSum::of("link " + target);
+            held.link_ = "link " + target.substr(0, static_cast<size_t>(length));
         } else if (S_ISREG(info->st_mode)) {
             // A file that could not be opened is told by why (refused, an I/O error, no descriptor
             // left); one put under the name since the open found something else, as refused.
@@ -122,11 +122,11 @@ public:
     }
 
     bool isFile() const { return S_ISREG(info.st_mode); }
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
     // What it holds: a file's bytes, a link's target.
-    const ContentSum& sum(const std::string& path) {
-        if (!sum_) {
-            const auto read = fd_ >= 0 ? ContentSum::ofFile(fd_) : std::optional<ContentSum>(ContentSum());
+    const ContentSum& sum(const std::string& path, Digest digest = Digest::Lanes) {
+        if (!sum_ || sum_->kind() != digest) {
+            const auto read = fd_.isOpen() ? ContentSum::ofFile(fd(), digest) : ContentSum::of(link_, digest);
             if (!read) fs::raiseFileError(errno, path);
             sum_ = *read;
         }
@@ -134,15 +134,11 @@ public:
     }
     // Whether `name` in `folder` still holds this: the same file, as the name and the open
     // descriptor tell at this instant, or, where a file system hands out new numbers, the same
-    // bytes.
-    bool standsAt(const FolderHandle& folder, const std::string& name) {
-        const auto now = folder.entry(name);
-        return now && standsAt(folder, name, *now);
-    }
-    // The same, with what stands under the name now.
-    bool standsAt(const FolderHandle& folder, const std::string& name, const struct stat& now) {
-        if ((now.st_mode & S_IFMT) != (info.st_mode & S_IFMT)) return false;
-        if (fd_ >= 0 && FolderHandle::isSameFile(now, info)) return true;
+    // bytes. `now`: what stands under the name now, where known.
+    bool standsAt(const FolderHandle& folder, const std::string& name, std::optional<struct stat> now = std::nullopt) {
+        if (!now) now = folder.entry(name);
+        if (!now || (now->st_mode & S_IFMT) != (info.st_mode & S_IFMT)) return false;
+        if (fd_.isOpen() && FolderHandle::isSameFile(*now, info)) return true;
         auto again = at(folder, name);
         return again && again->sum(folder.pathOf(name)) == sum(folder.pathOf(name));
     }
@@ -150,14 +146,13 @@ public:
     // Lets the file go once it has been judged: no name is ever replaced or removed while the
     // batch holds its file open, which a file system may refuse (EBUSY) or carry out by moving the
     // open file aside first. What it held (sum) stays known where it was read.
-    void close() {
-        if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-    }
+    void close() { fd_.close(); }
 
     struct stat info {};
 
 private:
-    int fd_ = -1;
+    Descriptor fd_;
+    std::string link_;
     std::optional<ContentSum> sum_;
 };
 
@@ -173,15 +168,6 @@ bool removeIfEmpty(const FolderHandle& folder, const std::string& name) {
 std::optional<struct stat> othersStaging(const FolderHandle& folder) {
     const auto info = folder.entry(kStaging);
     if (!info || !S_ISDIR(info->st_mode) || info->st_uid == ::geteuid()) return std::nullopt;
-    return info;
-}
-
-// The staging folder as another user left it, who could not have changed the style folder himself:
-// what stands there; nothing where it is the user's to use, or missing. Judged by what stands under
-// the name, so that one this user may not even open is named with its owner.
-std::optional<struct stat> foreignStaging(const FolderHandle& folder, const std::function<const struct stat&()>& folderInfo) {
-    const auto info = othersStaging(folder);
-    if (!info || FolderHandle::ownerMayChange(folderInfo(), *info)) return std::nullopt;
     return info;
 }
 
@@ -220,16 +206,26 @@ void refuseUnusableStaging(const FolderHandle& folder) {
                      namedStaging(path, *info, "it belongs to " + FolderHandle::userName(info->st_uid) + ", and this user may not write in it"));
 }
 
-// The staging folder, made when missing with the style folder's permission bits (sticky included)
-// and group, and the folder's owner (where root makes it), so that whoever may change the style
-// folder may use it as well. `made` tells whether it was made now: its name is durable in the
-// style folder only once that folder is synced. One that another user left, who could not have
-// changed the folder himself, is replaced where it is empty and may go; otherwise refused, named
-// with its owner and the way on.
+// A staging folder just made takes the style folder's permission bits (sticky included), group and
+// (where root makes it) owner, so that whoever may change the style folder may use it as well.
+void giveFolderBits(const FolderHandle& staging, const struct stat& info, const struct stat& folder) {
+    // Root works for the folder's owner: the folder is his, not root's.
+    if (::geteuid() == 0 && info.st_uid != folder.st_uid)
+        (void)::fchown(staging.fd(), folder.st_uid, folder.st_gid);
+    // The group first: a change of group may clear the set-group bit the mode then sets.
+    else if (info.st_gid != folder.st_gid)
+        (void)::fchown(staging.fd(), static_cast<uid_t>(-1), folder.st_gid);
+    if (::fchmod(staging.fd(), folder.st_mode & 07777) != 0) fs::raiseFileError(errno, staging.path());
+}
+
+// The staging folder, made when missing. `made` tells whether it was made now: its name is durable
+// in the style folder only once that folder is synced. One that another user left, who could not
+// have changed the folder himself, is replaced where it is empty and may go; otherwise refused,
+// named with its owner and the way on.
 FolderHandle openStaging(const FolderHandle& folder, const struct stat& folderInfo, bool& made) {
     made = false;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (const auto info = foreignStaging(folder, [&]() -> const struct stat& { return folderInfo; })) {
+        if (const auto info = othersStaging(folder); info && !FolderHandle::ownerMayChange(folderInfo, *info)) {
             if (attempt == 0 && removeIfEmpty(folder, kStaging)) continue;
             raiseRuntime(RuntimeError::PathFileAccess, namedStaging(folder.pathOf(kStaging), *info, belongsTo(*info)));
         }
@@ -239,16 +235,9 @@ FolderHandle openStaging(const FolderHandle& folder, const struct stat& folderIn
             fs::raiseFileError(errno, folder.pathOf(kStaging));
         auto staging = FolderHandle::inside(folder, kStaging);
         if (!staging) fs::raiseFileError(ENOENT, folder.pathOf(kStaging));
-        const struct stat info = staging->info();
-        if (info.st_uid == ::geteuid()) {
+        if (const struct stat info = staging->info(); info.st_uid == ::geteuid()) {
             made = true;
-            // Root works for the folder's owner: the folder is his, not root's.
-            if (::geteuid() == 0 && info.st_uid != folderInfo.st_uid)
-                (void)::fchown(staging->fd(), folderInfo.st_uid, folderInfo.st_gid);
-            // The group first: a change of group may clear the set-group bit the mode then sets.
-            else if (info.st_gid != folderInfo.st_gid)
-                (void)::fchown(staging->fd(), static_cast<uid_t>(-1), folderInfo.st_gid);
-            if (::fchmod(staging->fd(), folderInfo.st_mode & 07777) != 0) fs::raiseFileError(errno, staging->path());
+            giveFolderBits(*staging, info, folderInfo);
         }
         return std::move(*staging);
     }
@@ -270,6 +259,57 @@ void sweep(const FolderHandle& staging, const std::vector<std::string>& listing,
     }
 }
 
+// The staged files of batch `id` numbered below `count`, which never took their place.
+void dropStaged(const FolderHandle& staging, const std::string& id, size_t count) {
+    for (size_t i = 0; i < count; ++i) ::unlinkat(staging.fd(), BatchJournal::stagedName(id, i).c_str(), 0);
+}
+
+void removeJournal(const FolderHandle& staging) { staging.remove(kJournal, faultOf(Step::Remove, staging.pathOf(kJournal))); }
+
+std::string changedMeanwhile(const std::string& target) {
+    return target + " was changed by someone else while the style's change was under way; it is kept, and the "
+                    "change's new content for it was not put in its place.";
+}
+
+// ---- Recover: what a batch that died left ----
+
+// A journal of the version that kept it beside the style's files, as "<style>.journal".
+bool earlierJournalWaits(const FolderHandle& folder, const std::string& name, Recovery& found) {
+    const auto held = Held::at(folder, name);
+    if (!held || !held->isFile()) return false;
+    char heading[BatchJournal::kHeadingBytes];
+    const ssize_t got = ::pread(held->fd(), heading, sizeof heading, 0);
+    if (got <= 0 || !BatchJournal::isEarlierVersions(std::string_view(heading, static_cast<size_t>(got)))) return false;
+    found.state = Recovery::State::Unusable;
+    found.journal = folder.pathOf(name);
+    found.reason = BatchJournal::kEarlierVersionsReason;
+    return true;
+}
+
+// Whoever left the staging folder must have been able to make the change himself; nothing in a
+// staging folder of anyone else's is touched. True where the recovery goes on into the folder.
+bool judgeOthersStaging(Folders& at, Recovery& found) {
+    const auto others = othersStaging(at.folder);
+    if (!others) return true;
+    const std::string path = at.folder.pathOf(kStaging);
+    if (FolderHandle::ownerMayChange(at.info(), *others)) {
+        // His, who may change the folder himself: used where this user may look into it, and
+        // otherwise never touched, and named.
+        if (closedToThisUser(at.folder.fd(), kStaging)) raiseRuntime(RuntimeError::PathFileAccess, closedStaging(path, *others, false));
+        return true;
+    }
+    // Where no journal is there, the change replaces the folder if it is empty; one that this user
+    // cannot even look into goes now if it is empty, and is named otherwise.
+    struct stat journal {};
+    const bool seen = ::fstatat(at.folder.fd(), (kStaging + "/" + kJournal).c_str(), &journal, AT_SYMLINK_NOFOLLOW) == 0;
+    const int error = seen ? 0 : errno;
+    if (error == ENOENT || (!seen && removeIfEmpty(at.folder, kStaging))) return false;
+    if (error == EACCES) raiseRuntime(RuntimeError::PathFileAccess, closedStaging(path, *others, true));
+    found.state = Recovery::State::Unusable;
+    found.reason = "its folder " + path + ": " + belongsTo(*others);
+    return false;
+}
+
 // Whether the staged files of a torn journal show that its renames began: they go in order, so a
 // batch whose first staged file is gone while a later one stands had begun to put files in place.
 // What remains is named in `remaining`.
@@ -286,46 +326,6 @@ bool renamesBegan(const std::vector<std::string>& listing, const std::string& id
     return false;
 }
 
-// What a batch plans for one new content: the entry it comes from, its permission bits, and what
-// stood under its name.
-struct Staged {
-    size_t entry = 0;
-    std::optional<unsigned> mode;
-    std::optional<Held> old;
-};
-// A file to go, and what it was when planned.
-struct Planned {
-    std::string name;
-    Held held;
-};
-
-// The folders a batch acts in, opened once for the whole command.
-struct Folders {
-    const FolderHandle& folder;
-    const FolderHandle& staging;
-    const struct stat& folderInfo;
-};
-
-std::string changedMeanwhile(const std::string& target) {
-    return target + " was changed by someone else while the style's change was under way; it is kept, and the "
-                    "change's new content for it was not put in its place.";
-}
-
-void removeJournal(const FolderHandle& staging) { staging.remove(kJournal, faultOf(Step::Remove, staging.pathOf(kJournal))); }
-
-// A journal of the version that kept it beside the style's files, as "<style>.journal".
-bool earlierJournalWaits(const FolderHandle& folder, const std::string& name, FileBatch::Recovery& found) {
-    const auto held = Held::at(folder, name);
-    if (!held || !held->isFile()) return false;
-    char heading[BatchJournal::kHeadingBytes];
-    const ssize_t got = ::pread(held->fd(), heading, sizeof heading, 0);
-    if (got <= 0 || !BatchJournal::isEarlierVersions(std::string_view(heading, static_cast<size_t>(got)))) return false;
-    found.state = FileBatch::Recovery::State::Unusable;
-    found.journal = folder.pathOf(name);
-    found.reason = BatchJournal::kEarlierVersionsReason;
-    return true;
-}
-
 // Puts the checked staged file, open as `checked`, in the place of `name`: by its own name while
 // that still leads to the file checked, else by a copy of what was checked, made now under a name
 // of this batch's own, so that a file put under the staged name after the check is never placed.
@@ -334,128 +334,363 @@ bool earlierJournalWaits(const FolderHandle& folder, const std::string& name, Fi
 // between.
 bool place(const Folders& at, Held& checked, const std::string& staged, unsigned mode, const std::string& name,
            bool replace, const FolderHandle::Fault& fault) {
+    const FolderHandle& staging = *at.staging;
     std::string from = staged;
     bool copied = false;
-    if (const auto there = at.staging.entry(staged); !there || !FolderHandle::isSameFile(*there, checked.info)) {
+    if (const auto there = staging.entry(staged); !there || !FolderHandle::isSameFile(*there, checked.info)) {
         from = BatchJournal::stagedName(BatchJournal::newId(), 0);
-        AtomicFile copy(at.staging.fd(), from, at.folder.pathOf(name), mode);
+        AtomicFile copy(staging.fd(), from, at.folder.pathOf(name), mode);
         copy.writeFrom(checked.fd(), UINT64_MAX);
         copy.keep();
         copied = true;
     }
     checked.close();
     if (replace) {
-        at.staging.renameTo(from, at.folder, name, fault);
+        staging.renameTo(from, at.folder, name, fault);
         return true;
     }
-    const bool placed = at.staging.renameToIfFree(from, at.folder, name, fault);
-    if (!placed && copied) at.staging.remove(from);
+    const bool placed = staging.renameToIfFree(from, at.folder, name, fault);
+    if (!placed && copied) staging.remove(from);
     return placed;
 }
 
-// Carries a whole journal, written by user `writer`, forward after a kill: each staged file, opened
-// once and judged (a regular file, of a user who could have made the change himself, holding what
-// the journal says), takes its target's place where the target still holds what it held when the
-// batch began; a target that holds anything else is kept and named. The files that go, go while
-// they hold what they held. Unusable, with the reason in `found`, for a staged file of a user who
-// could not have made the change.
+// A whole journal's staged files, each opened once; Unusable where one is of a user who could not
+// have made the change. A staged name lost while the journal's was kept, its target as it was (a
+// power cut where the file system syncs no folder), is a batch that never committed, so long as
+// no target has taken its new content yet.
 enum class Carried { Forward, NeverCommitted, Unusable };
-Carried carryForward(const Folders& at, const Plan& plan, uid_t writer, FileBatch::Recovery& found) {
-    const auto holdsStaged = [&](Held& file, const BatchJournal::Put& put, const std::string& path) {
-        return file.isFile() && file.info.st_uid == writer && (file.info.st_mode & 07777) == put.mode &&
-               file.sum(path) == put.staged;
-    };
-    std::vector<std::optional<Held>> stagedFiles;
-    for (size_t i = 0; i < plan.puts.size(); ++i) {
-        const std::string staged = BatchJournal::stagedName(plan.id, i);
-        auto held = Held::at(at.staging, staged);
-        if (held && !FolderHandle::ownerMayChange(at.folderInfo, held->info)) {
-            found.reason = "its file " + at.staging.pathOf(staged) + ": " + belongsTo(held->info);
-            return Carried::Unusable;
-        }
-        stagedFiles.push_back(std::move(held));
-    }
-    // A staged name lost while the journal's was kept, its target as it was (a power cut where the
-    // file system syncs no folder), is a batch that never committed, so long as no target has taken
-    // its new content yet.
+// Whether `file` holds a put's staged content, in a file of the journal's writer with its bits.
+bool holdsStaged(Held& file, const BatchJournal::Put& put, uid_t writer, Digest digest, const std::string& path) {
+    return file.isFile() && file.info.st_uid == writer && (file.info.st_mode & 07777) == put.mode &&
+           file.sum(path, digest) == put.staged;
+}
+struct StagedFiles {
+    Carried carried = Carried::Forward;
+    std::vector<std::optional<Held>> files;
+};
+StagedFiles openStaged(Folders& at, const Plan& plan, uid_t writer, Recovery& found) {
+    StagedFiles staged;
     bool lost = false;
     bool begun = false;
     for (size_t i = 0; i < plan.puts.size(); ++i) {
-        if (stagedFiles[i]) continue;
         const BatchJournal::Put& put = plan.puts[i];
+        const std::string name = BatchJournal::stagedName(plan.id, i);
+        auto& held = staged.files.emplace_back(Held::at(*at.staging, name));
+        if (held && !FolderHandle::ownerMayChange(at.info(), held->info)) {
+            found.reason = "its file " + at.staging->pathOf(name) + ": " + belongsTo(held->info);
+            staged.carried = Carried::Unusable;
+            return staged;
+        }
+        if (held) continue;
         const std::string target = at.folder.pathOf(put.name);
         auto now = Held::at(at.folder, put.name);
-        if (now && holdsStaged(*now, put, target))
+        if (now && holdsStaged(*now, put, writer, plan.digest, target))
             begun = true;
-        else if (put.old ? now && now->sum(target) == *put.old : !now)
+        else if (put.old ? now && now->sum(target, plan.digest) == *put.old : !now)
             lost = true;
     }
-    if (lost && !begun) return Carried::NeverCommitted;
+    if (lost && !begun) staged.carried = Carried::NeverCommitted;
+    return staged;
+}
+
+// Carries a whole journal, written by user `writer`, forward after a kill: each staged file, judged
+// (a regular file holding what the journal says), takes its target's place where the target still
+// holds what it held when the batch began; a target that holds anything else is kept and named.
+// The files that go, go while they hold what they held.
+Carried carryForward(Folders& at, const Plan& plan, uid_t writer, Recovery& found) {
+    StagedFiles staged = openStaged(at, plan, writer, found);
+    if (staged.carried != Carried::Forward) return staged.carried;
     for (size_t i = 0; i < plan.puts.size(); ++i) {
         const BatchJournal::Put& put = plan.puts[i];
-        const std::string staged = BatchJournal::stagedName(plan.id, i);
+        const std::string stagedName = BatchJournal::stagedName(plan.id, i);
+        const std::string stagedPath = at.staging->pathOf(stagedName);
         const std::string target = at.folder.pathOf(put.name);
         auto now = Held::at(at.folder, put.name);
-        auto& stagedFile = stagedFiles[i];
+        auto& stagedFile = staged.files[i];
         if (!stagedFile) {
             // Renamed already, or gone: in place only where the target holds the staged content
             // in a file of the writer's own with the staged bits.
-            if (!now || !holdsStaged(*now, put, target))
+            if (!now || !holdsStaged(*now, put, writer, plan.digest, target))
                 found.left.push_back(target + " does not hold the new content of the interrupted change, whose working " +
-                                     "file " + at.staging.pathOf(staged) + " is gone; it is kept as it is.");
-            continue;
-        }
-        if (!stagedFile->isFile() || stagedFile->sum(at.staging.pathOf(staged)) != put.staged) {
-            found.left.push_back(at.staging.pathOf(staged) + " is not the file the change staged; " + target +
-                                 " is kept as it is.");
-            continue;
-        }
-        if (now && !(put.old && now->sum(target) == *put.old)) {
+                                     "file " + stagedPath + " is gone; it is kept as it is.");
+        } else if (!stagedFile->isFile() || stagedFile->sum(stagedPath, plan.digest) != put.staged) {
+            found.left.push_back(stagedPath + " is not the file the change staged; " + target + " is kept as it is.");
+        } else if (now && !(put.old && now->sum(target, plan.digest) == *put.old)) {
             // In place already (its staged name goes with the sweep), or changed by someone else.
-            if (!holdsStaged(*now, put, target)) found.left.push_back(changedMeanwhile(target));
-            continue;
+            if (!holdsStaged(*now, put, writer, plan.digest, target)) found.left.push_back(changedMeanwhile(target));
+        } else {
+            const bool replace = now.has_value();
+            now.reset();
+            const int first = askedFirst(Step::Rename, target);
+            if (!place(at, *stagedFile, stagedName, put.mode, put.name, replace, faultOf(Step::Rename, target, first)))
+                found.left.push_back(changedMeanwhile(target));
         }
-        const bool replace = now.has_value();
-        now.reset();
-        const int first = askedFirst(Step::Rename, target);
-        if (!place(at, *stagedFile, staged, put.mode, put.name, replace, faultOf(Step::Rename, target, first)))
-            found.left.push_back(changedMeanwhile(target));
     }
     for (const BatchJournal::Remove& remove : plan.removes) {
         const std::string path = at.folder.pathOf(remove.name);
-        if (auto now = Held::at(at.folder, remove.name); !now || now->sum(path) != remove.old) continue;
+        if (auto now = Held::at(at.folder, remove.name); !now || now->sum(path, plan.digest) != remove.old) continue;
         at.folder.remove(remove.name, faultOf(Step::Remove, path));
     }
-    syncFolder(at.folder, found.left);
-    syncFolder(at.staging, found.left);
+    FileBatch::syncFolder(at.folder, found.left);
+    FileBatch::syncFolder(*at.staging, found.left);
     return Carried::Forward;
+}
+
+// The journal in the staging folder, acted on: a whole one carried forward, a torn one's staged
+// files swept, anything else told in `found`.
+void finishJournal(Folders& at, const BatchNames& names, Recovery& found) {
+    const FolderHandle& staging = *at.staging;
+    const BatchJournal::Reading reading = BatchJournal::read(staging, names);
+    const std::vector<std::string> listing = staging.names();
+    if (reading.state == BatchJournal::Reading::State::None) {
+        // Staged files with no journal are a batch's that never committed.
+        sweep(staging, listing, found.left);
+        return;
+    }
+    found.state = Recovery::State::Unusable;
+    // Judged on the file that was read or, where none could be opened (a journal its writer alone
+    // may read), on what stands under its name: whose it is comes before why it cannot be read.
+    struct stat journal = reading.info;
+    if (journal.st_nlink == 0)
+        if (const auto there = staging.entry(kJournal)) journal = *there;
+    if (journal.st_nlink > 0 && !FolderHandle::ownerMayChange(at.info(), journal)) {
+        found.reason = belongsTo(journal);
+        return;
+    }
+    if (reading.state == BatchJournal::Reading::State::Unusable) {
+        found.reason = reading.reason;
+        return;
+    }
+    if (reading.state == BatchJournal::Reading::State::Torn) {
+        // A journal torn while it was written never committed, and its staged files all stand. One
+        // cut short after its renames began is no such thing: the folder holds a mix that only the
+        // user can judge.
+        if (std::string remaining; renamesBegan(listing, reading.id, remaining)) {
+            found.reason = "it is cut short, though its change had begun to put files in place (its working files " +
+                           remaining + " remain, and those before them are gone)";
+            return;
+        }
+    } else if (carryForward(at, reading.plan, journal.st_uid, found) == Carried::Unusable) {
+        return;
+    }
+    removeJournal(staging);
+    sweep(staging, staging.names(), found.left);
+    found.state = Recovery::State::Settled;
+}
+
+// ---- Plan: what stands under each name, and what is to become of it ----
+
+// What a batch plans for one new content: the entry it comes from, its permission bits, and what
+// stood under its name.
+struct Staged {
+    size_t entry = 0;
+    std::optional<unsigned> mode;
+    std::optional<Held> old;
+};
+// A file to go, and what it was when planned.
+struct Going {
+    std::string name;
+    Held held;
+};
+struct Change {
+    Plan plan;                   // its puts in the order of `staged`
+    std::vector<Staged> staged;  // one for each put
+    std::vector<Going> removes;
+};
+
+bool isNamed(const std::vector<Entry>& entries, const std::string& name) {
+    return std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return fs::fileName(e.target) == name; });
+}
+
+// The bits of a new content: the old file's (refused where read-only, unless replaced whatever it
+// is), or those given. The bits of a file of the user's own go on; another user's file passes on
+// only what the user's own rules allow.
+std::optional<unsigned> newBits(const Entry& entry, const std::optional<Held>& old, uid_t me) {
+    using Bits = AtomicFile::Bits;
+    const bool oldFile = old && old->isFile();
+    if (oldFile && (entry.bits == Bits::FromOld || entry.bits == Bits::Given) && (old->info.st_mode & S_IWUSR) == 0)
+        raiseRuntime(RuntimeError::PermissionDenied, entry.target);
+    std::optional<unsigned> mode;
+    if (entry.bits == Bits::Given || (entry.bits == Bits::Kept && entry.given != 0)) mode = entry.given & 07777;
+    if (oldFile && (entry.bits == Bits::Kept || !mode) && entry.bits != Bits::Fresh) mode = fs::bitsPassedOn(old->info, true, me);
+    return mode;
+}
+
+// Other spellings of an export's name go with it, where the folder tells names apart by letter
+// case; a file that takes the name anew takes the bits of the spelling it follows (Kept).
+void planSpellings(const FolderHandle& folder, const std::vector<Entry>& entries, const Entry& entry,
+                   const std::vector<std::string>& listing, const std::optional<Held>& old, std::optional<unsigned>& mode,
+                   uid_t me, std::vector<Going>& removes) {
+    const std::string name = fs::fileName(entry.target);
+    for (const std::string& other : listing) {
+        if (other == name || !text::iequals(other, name) || isNamed(entries, other)) continue;
+        auto spelling = Held::at(folder, other);
+        if (!spelling || !spelling->isFile()) continue;
+        // Another name of the very file (a hard link), as the two names tell at this instant.
+        if (old && FolderHandle::isSameFile(spelling->info, old->info)) continue;
+        if (!old && entry.bits == AtomicFile::Bits::Kept) mode = fs::bitsPassedOn(spelling->info, false, me);
+        removes.push_back({other, std::move(*spelling)});
+    }
+}
+
+// One entry judged against what stands under its name. Anything but a file in the way is refused
+// before anything is made.
+void planEntry(const FolderHandle& folder, const std::vector<Entry>& entries, size_t i,
+               const std::vector<std::string>& listing, uid_t me, Change& change) {
+    const Entry& entry = entries[i];
+    const std::string name = fs::fileName(entry.target);
+    auto old = Held::at(folder, name);
+    if (old && !old->isFile() && !S_ISLNK(old->info.st_mode)) fs::raiseNotAFile(entry.target, fs::kindOf(old->info.st_mode));
+    if (entry.action == Action::Add && old) {
+        // An added file that is there already is kept when it holds the same content; another
+        // file under the name is never replaced, and the batch is refused before anything is made.
+        if (!(old->isFile() && entry.sameAs(old->fd())))
+            raiseRuntime(RuntimeError::FileAlreadyExists,
+                         entry.target + " (another file has the name; it is kept, and nothing was changed)");
+        return;
+    }
+    std::optional<unsigned> mode = entry.action == Action::Remove ? std::nullopt : newBits(entry, old, me);
+    // In a folder blind to letter case, a name found though no entry is listed under it is that
+    // very spelling, and there is none other to remove.
+    const bool caseBlind = old && !std::binary_search(listing.begin(), listing.end(), name);
+    if (!caseBlind && (entry.action == Action::Replace || entry.action == Action::Remove))
+        planSpellings(folder, entries, entry, listing, old, mode, me, change.removes);
+    if (entry.action == Action::Remove) {
+        if (old) change.removes.push_back({name, std::move(*old)});
+        return;
+    }
+    change.plan.puts.push_back({name, ContentSum(), 0, std::nullopt});
+    change.staged.push_back({i, mode, std::move(old)});
+}
+
+Change planChange(const FolderHandle& folder, const std::vector<Entry>& entries) {
+    // One listing of the folder, taken only where a spelling can matter.
+    const bool spellingsMatter = std::any_of(entries.begin(), entries.end(), [](const Entry& entry) {
+        return entry.action == Action::Replace || entry.action == Action::Remove;
+    });
+    const std::vector<std::string> listing = spellingsMatter ? folder.names() : std::vector<std::string>();
+    Change change;
+    const uid_t me = ::geteuid();
+    for (size_t i = 0; i < entries.size(); ++i) planEntry(folder, entries, i, listing, me, change);
+    // Another spelling goes after the targets are in place; the targets that go, with them.
+    std::stable_partition(change.removes.begin(), change.removes.end(),
+                          [&](const Going& remove) { return !isNamed(entries, remove.name); });
+    return change;
+}
+
+// What each old file holds, read now, before anything is made: the journal says it, and every
+// later judgement of the file rests on it. The file is let go at once, long before its name is
+// replaced: a share's path layer learns of a close only a moment after it, and moves aside a file
+// it still believes open when a rename replaces it.
+void readOld(const FolderHandle& folder, Change& change, bool journaled) {
+    for (size_t i = 0; i < change.staged.size(); ++i) {
+        auto& old = change.staged[i].old;
+        if (!old) continue;
+        const ContentSum& sum = old->sum(folder.pathOf(change.plan.puts[i].name));
+        if (journaled) change.plan.puts[i].old = sum;
+        old->close();
+    }
+    for (Going& remove : change.removes) {
+        const ContentSum& old = remove.held.sum(folder.pathOf(remove.name));
+        change.plan.removes.push_back({remove.name, journaled ? old : ContentSum()});
+        remove.held.close();
+    }
+}
+
+// ---- Stage, commit, apply ----
+
+void writeContent(AtomicFile& file, const Entry& entry) {
+    if (entry.bytes) file.write(*entry.bytes);
+    if (entry.write) entry.write(file);
+}
+
+// Outside a style folder each file is replaced on its own.
+void replaceEach(const FolderHandle& folder, const std::vector<Entry>& entries, Change& change,
+                 std::vector<std::string>& warnings) {
+    for (Staged& one : change.staged) {
+        const Entry& entry = entries[one.entry];
+        one.old.reset();
+        AtomicFile file(entry.target, fs::Sync::Durable, one.mode ? AtomicFile::Bits::Kept : AtomicFile::Bits::Fresh,
+                        one.mode.value_or(0));
+        writeContent(file, entry);
+        file.commit();
+        if (!entry.written) continue;
+        const Descriptor written(::open(entry.target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        const auto sum = written.isOpen() ? ContentSum::ofFile(written.get()) : std::nullopt;
+        if (!sum) fs::raiseFileError(errno, entry.target);
+        *entry.written = *sum;
+    }
+    for (Going& remove : change.removes) {
+        if (!remove.held.standsAt(folder, remove.name)) continue;
+        remove.held.close();
+        folder.remove(remove.name);
+    }
+    FileBatch::syncFolder(folder, warnings);
+}
+
+// Every new content, written and synced in the staging folder under its staged name.
+void stage(const FolderHandle& staging, const std::vector<Entry>& entries, Change& change) {
+    size_t made = 0;
+    try {
+        for (; made < change.staged.size(); ++made) {
+            const Entry& entry = entries[change.staged[made].entry];
+            AtomicFile file(staging.fd(), BatchJournal::stagedName(change.plan.id, made), entry.target, change.staged[made].mode);
+            writeContent(file, entry);
+            const AtomicFile::Kept kept = file.keep();
+            change.plan.puts[made].staged = kept.content;
+            change.plan.puts[made].mode = kept.mode;
+            if (entry.written) *entry.written = kept.content;
+        }
+    } catch (...) {
+        dropStaged(staging, change.plan.id, made);
+        throw;
+    }
 }
 
 // In the committing process: each staged file takes its target's place where the target still
 // holds what it held when the batch was planned (a new file only where nothing has the name), and
 // what goes, goes while it is what was planned to go. What someone changed meanwhile is said.
-void putInPlace(const Folders& at, const Plan& plan, std::vector<Staged>& staged, std::vector<Planned>& removes,
-                std::vector<std::string>& left) {
-    for (size_t i = 0; i < plan.puts.size(); ++i) {
-        const std::string& name = plan.puts[i].name;
+void putInPlace(const Folders& at, Change& change, std::vector<std::string>& left) {
+    for (size_t i = 0; i < change.plan.puts.size(); ++i) {
+        const std::string& name = change.plan.puts[i].name;
         const std::string path = at.folder.pathOf(name);
-        const std::string stagedName = BatchJournal::stagedName(plan.id, i);
-        auto& old = staged[i].old;
+        const std::string stagedName = BatchJournal::stagedName(change.plan.id, i);
+        auto& old = change.staged[i].old;
         const auto now = old ? at.folder.entry(name) : std::nullopt;
         // Judged by what it holds: the old file was let go when the batch was planned.
-        const bool stands = now && old->standsAt(at.folder, name, *now);
+        const bool stands = now && old->standsAt(at.folder, name, now);
         const int first = askedFirst(Step::Rename, path);
         bool placed = false;
         if (!now)
-            placed = at.staging.renameToIfFree(stagedName, at.folder, name, faultOf(Step::Rename, path, first));
+            placed = at.staging->renameToIfFree(stagedName, at.folder, name, faultOf(Step::Rename, path, first));
         else if ((placed = stands))
-            at.staging.renameTo(stagedName, at.folder, name, faultOf(Step::Rename, path, first));
+            at.staging->renameTo(stagedName, at.folder, name, faultOf(Step::Rename, path, first));
         if (!placed) left.push_back(changedMeanwhile(path));
     }
-    for (Planned& remove : removes) {
+    for (Going& remove : change.removes) {
         if (!remove.held.standsAt(at.folder, remove.name)) continue;
         at.folder.remove(remove.name, faultOf(Step::Remove, at.folder.pathOf(remove.name)));
     }
+}
+
+// A change of one file needs no journal: its rename is the whole change. A folder that cannot be
+// synced after it holds the new file all the same, as every reader sees: that is said.
+void placeAlone(const Folders& at, Change& change, std::vector<std::string>& warnings) {
+    std::vector<std::string> left;
+    try {
+        putInPlace(at, change, left);
+    } catch (...) {
+        dropStaged(*at.staging, change.plan.id, change.staged.size());
+        throw;
+    }
+    try {
+        FileBatch::syncFolder(at.folder, warnings);
+    } catch (const ComError& error) {
+        warnOnce(warnings, mayNotSurvive(error.description()));
+    }
+    if (left.empty()) return;
+    dropStaged(*at.staging, change.plan.id, change.staged.size());
+    raiseRuntime(RuntimeError::FileAlreadyExists, left.front());
 }
 
 // Writes the journal and syncs it. A failure takes the journal away again, so that the batch is
@@ -463,27 +698,56 @@ void putInPlace(const Folders& at, const Plan& plan, std::vector<Staged>& staged
 void writeJournal(const FolderHandle& staging, const Plan& plan) {
     const std::string path = staging.pathOf(kJournal);
     FaultPoint::raiseAt(Step::Journal, path);
-    const int fd = ::openat(staging.fd(), kJournal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) fs::raiseFileError(errno, path);
-    int error = fs::writeAll(fd, BatchJournal::text(plan)) ? 0 : errno;
+    Descriptor fd(::openat(staging.fd(), kJournal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!fd.isOpen()) fs::raiseFileError(errno, path);
+    int error = fs::writeAll(fd.get(), BatchJournal::text(plan)) ? 0 : errno;
     if (error == 0) error = FaultPoint::at(Step::Sync, path);
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    ::close(fd);
+    if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
+    fd.close();
     if (error == 0) return;
     ::unlinkat(staging.fd(), kJournal.c_str(), 0);
     fs::raiseFileError(error, path);
 }
 
-[[noreturn]] void raiseUnusable(const FileBatch::Recovery& found) {
-    raiseRuntime(RuntimeError::PathFileAccess,
-                 found.journal + " (the journal of an interrupted change cannot be acted on: " + found.reason +
-                     "; nothing was changed. Once the folder's files are checked, remove the journal)");
+// The commit: the staged names made durable (and a staging folder made now, in the style folder),
+// so that a whole journal always finds every staged file; the journal written and synced; then the
+// staging folder synced. A failure before its end leaves no journal and no staged file.
+void commitJournal(const Folders& at, const Plan& plan, bool madeStaging, std::vector<std::string>& warnings) {
+    const FolderHandle& staging = *at.staging;
+    try {
+        if (madeStaging) FileBatch::syncFolder(at.folder, warnings);
+        FileBatch::syncFolder(staging, warnings);
+        writeJournal(staging, plan);
+        FileBatch::syncFolder(staging, warnings);
+    } catch (...) {
+        ::unlinkat(staging.fd(), kJournal.c_str(), 0);
+        dropStaged(staging, plan.id, plan.puts.size());
+        throw;
+    }
+}
+
+// Forward only: the renames, the removals, then both folders synced, which makes each rename
+// durable at both its ends. A failure here leaves the journal, from which the next change or
+// reading of the style finishes the batch. The journal goes last.
+void apply(const Folders& at, Change& change, std::vector<std::string>& warnings) {
+    const size_t warned = warnings.size();
+    putInPlace(at, change, warnings);
+    FileBatch::syncFolder(at.folder, warnings);
+    FileBatch::syncFolder(*at.staging, warnings);
+    try {
+        removeJournal(*at.staging);
+        // What could not take its place goes with the journal.
+        if (warnings.size() != warned) dropStaged(*at.staging, change.plan.id, change.staged.size());
+    } catch (const ComError& error) {
+        warnings.push_back("The journal of a finished change could not be removed; the next change of the style "
+                           "removes it: " +
+                           error.description());
+    }
 }
 
 }  // namespace
 
 // ---- The batch ----
-
 
 FolderHandle FileBatch::stagingFolder(const FolderHandle& folder) {
     bool made = false;
@@ -494,48 +758,35 @@ FolderHandle FileBatch::stagingFolder(const FolderHandle& folder) {
 }
 
 void FileBatch::syncFolder(const FolderHandle& folder, std::vector<std::string>& warnings) {
-    kestrium::syncFolder(folder, warnings);
+    int error = FaultPoint::at(Step::Sync, folder.path());
+    if (error == 0 && !folder.sync()) error = errno;
+    if (error == 0) return;
+    if (!FolderHandle::syncNotOffered(error)) fs::raiseFileError(error, folder.path());
+    warnOnce(warnings, mayNotSurvive(fs::fileError(error, folder.path()).description()));
 }
 
 FileBatch::FileBatch(std::optional<BatchNames> names) : names_(std::move(names)) {}
 FileBatch::~FileBatch() = default;
 
-FileBatch::Entry& FileBatch::entryFor(const std::string& target) {
-    for (Entry& entry : entries_)
-        if (entry.target == target) return entry;
-    Entry& entry = entries_.emplace_back();
-    entry.target = target;
-    return entry;
+void FileBatch::put(Entry entry) {
+    const auto same = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.target == entry.target; });
+    if (same != entries_.end()) *same = std::move(entry);
+    else entries_.push_back(std::move(entry));
 }
 
 void FileBatch::replace(const std::string& target, std::string bytes, AtomicFile::Bits bits, unsigned given) {
-    Entry& entry = entryFor(target);
-    entry.action = Action::Replace;
-    entry.bytes = std::move(bytes);
-    entry.bits = bits;
-    entry.given = given;
+    put({.target = target, .action = Action::Replace, .bytes = std::move(bytes), .bits = bits, .given = given});
 }
 
-void FileBatch::remove(const std::string& target) {
-    Entry& entry = entryFor(target);
-    entry.action = Action::Remove;
-    entry.bytes.reset();
-}
+void FileBatch::remove(const std::string& target) { put({.target = target, .action = Action::Remove}); }
 
-void FileBatch::commitFile(const std::string& target, Writer write) {
-    Entry& entry = entryFor(target);
-    entry.action = Action::Commit;
-    entry.bits = AtomicFile::Bits::FromOld;
-    entry.write = std::move(write);
+void FileBatch::commitFile(const std::string& target, Writer write, ContentSum* written) {
+    put({.target = target, .action = Action::Commit, .write = std::move(write), .written = written});
 }
 
 void FileBatch::add(const std::string& target, Writer write, std::function<bool(int fd)> sameAs, unsigned mode) {
-    Entry& entry = entryFor(target);
-    entry.action = Action::Add;
-    entry.write = std::move(write);
-    entry.sameAs = std::move(sameAs);
-    entry.bits = AtomicFile::Bits::Given;
-    entry.given = mode;
+    put({.target = target, .action = Action::Add, .bits = AtomicFile::Bits::Given, .given = mode, .write = std::move(write),
+         .sameAs = std::move(sameAs)});
 }
 
 std::string FileBatch::journalPath(const BatchNames& names) {
@@ -548,7 +799,7 @@ bool FileBatch::hasJournal(const BatchNames& names, std::string* closed) {
     if (::lstat(journal.c_str(), &info) == 0) return true;
     if (errno == ENOENT || errno == ENOTDIR) return false;
     if (errno != EACCES) fs::raiseFileError(errno, journal);
-    // A staging folder this user may not look into may hold one: the settling tells. One of another
+    // A staging folder this user may not look into may hold one: the recovery tells. One of another
     // user's is named for what it is, whether or not a journal waits in it.
     const std::string staging = fs::join(names.folder, kStaging);
     struct stat folder {};
@@ -558,98 +809,31 @@ bool FileBatch::hasJournal(const BatchNames& names, std::string* closed) {
     return true;
 }
 
-FileBatch::Recovery FileBatch::recover(const BatchNames& names) { return FileBatch(names).settle(); }
-
-const struct stat& FileBatch::folderInfo() {
-    if (!folderInfo_) folderInfo_ = folder_->info();
-    return *folderInfo_;
+std::string BatchRecovery::describe(std::string_view outcome) const {
+    return "The journal " + journal + " of an interrupted change cannot be acted on: " + reason + "; " +
+           std::string(outcome) + " Once the folder's files are checked, remove the journal.";
 }
 
-FileBatch::Recovery FileBatch::settle() {
+FileBatch::Recovery FileBatch::recover(const BatchNames& names) {
     Recovery found;
-    if (!names_) return found;
-    found.journal = journalPath(*names_);
-    folder_.emplace(names_->folder);
-    settled_ = true;
-    if (!names_->earlierJournal.empty() && earlierJournalWaits(*folder_, names_->earlierJournal, found)) return found;
-    staging_.reset();
-    folderInfo_.reset();
-    // Whoever left the journal or the staging folder must have been able to make the change himself;
-    // nothing in a staging folder of anyone else's is touched (a change replaces it only where it is
-    // empty).
-    if (const auto others = othersStaging(*folder_)) {
-        const std::string path = folder_->pathOf(kStaging);
-        if (FolderHandle::ownerMayChange(folderInfo(), *others)) {
-            // His, who may change the folder himself: used where this user may look into it, and
-            // otherwise never touched, and named.
-            if (closedToThisUser(folder_->fd(), kStaging))
-                raiseRuntime(RuntimeError::PathFileAccess, closedStaging(path, *others, false));
-        } else {
-            // Where no journal is there, the change replaces the folder if it is empty; one that
-            // this user cannot even look into goes now if it is empty, and is named otherwise.
-            struct stat journal {};
-            const bool seen = ::fstatat(folder_->fd(), (kStaging + "/" + kJournal).c_str(), &journal, AT_SYMLINK_NOFOLLOW) == 0;
-            const int error = seen ? 0 : errno;
-            if (error == ENOENT || (!seen && removeIfEmpty(*folder_, kStaging))) return found;
-            if (error == EACCES) raiseRuntime(RuntimeError::PathFileAccess, closedStaging(path, *others, true));
-            found.state = Recovery::State::Unusable;
-            found.reason = "its folder " + path + ": " + belongsTo(*others);
-            return found;
-        }
-    }
-    if (auto staging = FolderHandle::inside(*folder_, kStaging)) staging_.emplace(std::move(*staging));
-    if (!staging_) return found;
-    const BatchJournal::Reading reading = BatchJournal::read(*staging_, *names_);
-    const std::vector<std::string> listing = staging_->names();
-    if (reading.state == BatchJournal::Reading::State::None) {
-        // Staged files with no journal are a batch's that never committed.
-        sweep(*staging_, listing, found.left);
-        return found;
-    }
-    found.state = Recovery::State::Unusable;
-    // Judged on the file that was read or, where none could be opened (a journal its writer alone
-    // may read), on what stands under its name: whose it is comes before why it cannot be read.
-    struct stat journal = reading.info;
-    if (journal.st_nlink == 0)
-        if (const auto there = staging_->entry(kJournal)) journal = *there;
-    if (journal.st_nlink > 0 && !FolderHandle::ownerMayChange(folderInfo(), journal)) {
-        found.reason = belongsTo(journal);
-        return found;
-    }
-    if (reading.state == BatchJournal::Reading::State::Unusable) {
-        found.reason = reading.reason;
-        return found;
-    }
-    if (reading.state == BatchJournal::Reading::State::Torn) {
-        // A journal torn while it was written never committed, and its staged files all stand. One
-        // cut short after its renames began is no such thing: the folder holds a mix that only the
-        // user can judge.
-        if (std::string remaining; renamesBegan(listing, reading.id, remaining)) {
-            found.reason = "it is cut short, though its change had begun to put files in place (its working files " +
-                           remaining + " remain, and those before them are gone)";
-            return found;
-        }
-    } else if (carryForward({*folder_, *staging_, folderInfo()}, reading.plan, journal.st_uid, found) == Carried::Unusable) {
-        return found;
-    }
-    removeJournal(*staging_);
-    sweep(*staging_, staging_->names(), found.left);
-    found.state = Recovery::State::Settled;
+    found.journal = journalPath(names);
+    found.folders = std::make_shared<Folders>(names.folder);
+    Folders& at = *found.folders;
+    if (!names.earlierJournal.empty() && earlierJournalWaits(at.folder, names.earlierJournal, found)) return found;
+    if (!judgeOthersStaging(at, found)) return found;
+    if (auto staging = FolderHandle::inside(at.folder, kStaging)) at.staging.emplace(std::move(*staging));
+    if (at.staging) finishJournal(at, names, found);
     return found;
 }
 
-void FileBatch::commit() {
-    std::vector<Entry> entries = std::move(entries_);
-    entries_.clear();
-    warnings_.clear();
-    if (names_) {
-        const Recovery settled = settled_ ? Recovery() : settle();
-        if (settled.state == Recovery::State::Unusable) raiseUnusable(settled);
-        warnings_ = settled.left;
-        settled_ = false;
-    }
-    if (entries.empty()) return;
+void FileBatch::commit() { commit(names_ ? recover(*names_) : Recovery()); }
 
+void FileBatch::commit(Recovery settled) {
+    std::vector<Entry> entries = std::exchange(entries_, {});
+    warnings_ = std::move(settled.left);
+    if (settled.state == Recovery::State::Unusable)
+        raiseRuntime(RuntimeError::PathFileAccess, settled.describe("nothing was changed."));
+    if (entries.empty()) return;
     // One folder holds every target: a journal speaks only of names in its own folder.
     const std::string folderPath = names_ ? names_->folder : fs::parentFolder(entries.front().target);
     for (const Entry& entry : entries) {
@@ -657,197 +841,27 @@ void FileBatch::commit() {
         if (!names_ && !fs::folderExists(fs::parentFolder(entry.target))) fs::raiseFileError(ENOENT, entry.target);
         raiseRuntime(RuntimeError::PathFileAccess, entry.target + " (not in the folder " + folderPath + ")");
     }
-    if (!folder_) folder_.emplace(folderPath, entries.front().target);
-    const FolderHandle& folder = *folder_;
+    std::shared_ptr<Folders> at = settled.folders ? settled.folders : std::make_shared<Folders>(folderPath, entries.front().target);
+    Change change = planChange(at->folder, entries);
+    if (change.plan.puts.empty() && change.removes.empty()) return;
+    if (!names_) return replaceEach(at->folder, entries, change, warnings_);
 
-    // What stands under each name now, and the other spellings that are to go with it, found from
-    // one listing of the folder (taken only where a spelling can matter). Anything but a file in
-    // the way is refused before anything is made.
-    const bool spellingsMatter = std::any_of(entries.begin(), entries.end(), [](const Entry& entry) {
-        return entry.action == Action::Replace || entry.action == Action::Remove;
-    });
-    const std::vector<std::string> listing = spellingsMatter ? folder.names() : std::vector<std::string>();
-    const auto listed = [&](const std::string& name) { return std::binary_search(listing.begin(), listing.end(), name); };
-    const auto named = [&](const std::string& name) {
-        return std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return fs::fileName(e.target) == name; });
-    };
-    const uid_t me = ::geteuid();
-    Plan plan;
-    std::vector<Staged> staged;
-    std::vector<Planned> removes;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const Entry& entry = entries[i];
-        const std::string name = fs::fileName(entry.target);
-        auto old = Held::at(folder, name);
-        if (old && !old->isFile() && !S_ISLNK(old->info.st_mode)) fs::raiseNotAFile(entry.target, fs::kindOf(old->info.st_mode));
-        const bool oldFile = old && old->isFile();
-        if (entry.action == Action::Add && old) {
-            // An added file that is there already is kept when it holds the same content; another
-            // file under the name is never replaced, and the batch is refused before anything is made.
-            if (!(oldFile && entry.sameAs(old->fd())))
-                raiseRuntime(RuntimeError::FileAlreadyExists,
-                             entry.target + " (another file has the name; it is kept, and nothing was changed)");
-            continue;
-        }
-        std::optional<unsigned> mode;
-        if (entry.action != Action::Remove) {
-            const unsigned oldMode = oldFile ? static_cast<unsigned>(old->info.st_mode & 07777) : 0;
-            if (oldFile && (entry.bits == AtomicFile::Bits::FromOld || entry.bits == AtomicFile::Bits::Given) &&
-                (oldMode & S_IWUSR) == 0)
-                raiseRuntime(RuntimeError::PermissionDenied, entry.target);
-            if (entry.bits == AtomicFile::Bits::Given || (entry.bits == AtomicFile::Bits::Kept && entry.given != 0))
-                mode = entry.given & 07777;
-            // The bits of a file of the user's own go on; another user's file passes on only what
-            // the user's own rules allow.
-            if (oldFile && (entry.bits == AtomicFile::Bits::Kept || !mode) && entry.bits != AtomicFile::Bits::Fresh)
-                mode = fs::bitsPassedOn(old->info, true, me);
-        }
-        // Other spellings of an export's names go with them, where the folder tells names apart by
-        // letter case: in one that does not, a name found though no entry is listed under it is
-        // that very spelling, and there is none other to remove.
-        const bool caseBlind = old && !listed(name);
-        for (const std::string& other : listing) {
-            if (caseBlind || entry.action == Action::Commit || entry.action == Action::Add || other == name ||
-                !text::iequals(other, name) || named(other))
-                continue;
-            auto spelling = Held::at(folder, other);
-            if (!spelling || !spelling->isFile()) continue;
-            // Another name of the very file (a hard link), as the two names tell at this instant.
-            if (old && FolderHandle::isSameFile(spelling->info, old->info)) continue;
-            if (!old && entry.bits == AtomicFile::Bits::Kept) mode = fs::bitsPassedOn(spelling->info, false, me);
-            removes.push_back({other, std::move(*spelling)});
-        }
-        if (entry.action == Action::Remove) {
-            if (old) removes.push_back({name, std::move(*old)});
-            continue;
-        }
-        plan.puts.push_back({name, {}, 0, std::nullopt});
-        staged.push_back({i, mode, std::move(old)});
-    }
-    // Another spelling goes after the targets are in place; the targets that go, with them.
-    std::stable_partition(removes.begin(), removes.end(), [&](const Planned& remove) { return !named(remove.name); });
-    if (plan.puts.empty() && removes.empty()) return;
-
-    if (!names_) {
-        // Outside a style folder each file is replaced on its own.
-        for (Staged& one : staged) {
-            const Entry& entry = entries[one.entry];
-            one.old.reset();
-            AtomicFile file(entry.target, fs::Sync::Durable, one.mode ? AtomicFile::Bits::Kept : AtomicFile::Bits::Fresh,
-                            one.mode.value_or(0));
-            if (entry.bytes) file.write(*entry.bytes);
-            if (entry.write) entry.write(file);
-            file.commit();
-        }
-        for (Planned& remove : removes) {
-            if (!remove.held.standsAt(folder, remove.name)) continue;
-            remove.held.close();
-            folder.remove(remove.name);
-        }
-        syncFolder(folder, warnings_);
-        return;
-    }
-
-    // What each old file holds, read now, before anything is made: the journal says it, and every
-    // later judgement of the file rests on it. The file is let go at once, long before its name is
-    // replaced: a share's path layer learns of a close only a moment after it, and moves aside a
-    // file it still believes open when a rename replaces it.
-    const bool journaled = plan.puts.size() + removes.size() > 1;
-    for (size_t i = 0; i < staged.size(); ++i) {
-        if (!staged[i].old) continue;
-        const ContentSum& old = staged[i].old->sum(folder.pathOf(plan.puts[i].name));
-        if (journaled) plan.puts[i].old = old;
-        staged[i].old->close();
-    }
-    for (Planned& remove : removes) {
-        const ContentSum& old = remove.held.sum(folder.pathOf(remove.name));
-        plan.removes.push_back({remove.name, journaled ? old : ContentSum()});
-        remove.held.close();
-    }
-    // A batch never names what the folder's owner does not allow: its journal could never be
-    // acted on.
-    plan.id = BatchJournal::newId();
-    if (const auto planned = BatchJournal::parse(BatchJournal::text(plan), *names_);
+    const bool journaled = change.plan.puts.size() + change.removes.size() > 1;
+    readOld(at->folder, change, journaled);
+    // A batch never names what the folder's owner does not allow: its journal could never be acted on.
+    change.plan.id = BatchJournal::newId();
+    if (const auto planned = BatchJournal::parse(BatchJournal::text(change.plan), *names_);
         planned.state != BatchJournal::Reading::State::Read)
         raiseRuntime(RuntimeError::PathFileAccess, journalPath(*names_) + " (" + planned.reason + ")");
-
-    // The settling above emptied the staging folder of what earlier batches left.
+    // The recovery emptied the staging folder of what earlier batches left.
     bool madeStaging = false;
-    if (!staging_) staging_.emplace(openStaging(folder, folderInfo(), madeStaging));
-    else refuseUnusableStaging(folder);
-    const FolderHandle& staging = *staging_;
+    if (!at->staging) at->staging.emplace(openStaging(at->folder, at->info(), madeStaging));
+    else refuseUnusableStaging(at->folder);
 
-    // 1. Every new content, written and synced in the staging folder.
-    size_t made = 0;
-    const auto dropStaged = [&] {
-        for (size_t i = 0; i < made; ++i) ::unlinkat(staging.fd(), BatchJournal::stagedName(plan.id, i).c_str(), 0);
-    };
-    try {
-        for (; made < staged.size(); ++made) {
-            const Entry& entry = entries[staged[made].entry];
-            AtomicFile file(staging.fd(), BatchJournal::stagedName(plan.id, made), entry.target, staged[made].mode);
-            if (entry.bytes) file.write(*entry.bytes);
-            if (entry.write) entry.write(file);
-            const AtomicFile::Kept kept = file.keep();
-            plan.puts[made].staged = kept.content;
-            plan.puts[made].mode = kept.mode;
-        }
-    } catch (...) {
-        dropStaged();
-        throw;
-    }
-
-    // A change of one file needs no journal: its rename is the whole change. A folder that cannot
-    // be synced after it holds the new file all the same, as every reader sees: that is said.
-    if (!journaled) {
-        std::vector<std::string> left;
-        try {
-            putInPlace({folder, staging, folderInfo()}, plan, staged, removes, left);
-        } catch (...) {
-            dropStaged();
-            throw;
-        }
-        try {
-            syncFolder(folder, warnings_);
-        } catch (const ComError& error) {
-            warnOnce(warnings_, "The change may not survive a power cut: " + error.description());
-        }
-        if (!left.empty()) {
-            dropStaged();
-            raiseRuntime(RuntimeError::FileAlreadyExists, left.front());
-        }
-        return;
-    }
-
-    // 2. The staged names made durable, and a new staging folder's name in the style folder, so
-    // that a whole journal always finds every staged file; 3. the journal written and synced, then
-    // the staging folder synced: the commit.
-    try {
-        if (madeStaging) syncFolder(folder, warnings_);
-        syncFolder(staging, warnings_);
-        writeJournal(staging, plan);
-        syncFolder(staging, warnings_);
-    } catch (...) {
-        ::unlinkat(staging.fd(), kJournal.c_str(), 0);
-        dropStaged();
-        throw;
-    }
-    // 4. Forward only: the renames, the removals, then both folders synced, which makes each rename
-    // durable at both its ends. A failure here leaves the journal, and the next change or reading of
-    // the style finishes the batch. 5. The journal goes last.
-    const size_t warned = warnings_.size();
-    putInPlace({folder, staging, folderInfo()}, plan, staged, removes, warnings_);
-    syncFolder(folder, warnings_);
-    syncFolder(staging, warnings_);
-    try {
-        removeJournal(staging);
-        // What could not take its place goes with the journal.
-        if (warnings_.size() != warned) dropStaged();
-    } catch (const ComError& error) {
-        warnings_.push_back("The journal of a finished change could not be removed; the next change of the style "
-                            "removes it: " +
-                            error.description());
-    }
+    stage(*at->staging, entries, change);
+    if (!journaled) return placeAlone(*at, change, warnings_);
+    commitJournal(*at, change.plan, madeStaging, warnings_);
+    apply(*at, change, warnings_);
 }
 
 }  // namespace kestrium

@@ -593,7 +593,7 @@ TEST_F(FileBatchJournalTest, AnAddedFilesNameTakenMeanwhileIsKeptAndReported) {
 }
 
 // A journal whole as this program writes one, its checksum right, for the plants below.
-std::string wholeJournal(const std::string& lines) { return BatchJournal::sealed("kestrium batch journal 4\n" + lines); }
+std::string wholeJournal(const std::string& lines) { return BatchJournal::sealed(std::string(BatchJournal::kHeading) + "\n" + lines); }
 
 // What a file holds, as a journal writes it ("-" where there is none).
 std::string fileIdText(const std::string& path) {
@@ -675,7 +675,7 @@ TEST_F(FileBatchJournalTest, AJournalNotOfThisProgramsFormIsReportedAndNothingCh
          "a socket, not a file"},
         {"an 8 GiB sparse file",
          [](const std::string&, const std::string& journal) {
-             writeBytes(journal, "kestrium batch journal 4\n");
+             writeBytes(journal, std::string(BatchJournal::kHeading) + "\n");
              stdfs::resize_file(journal, uint64_t{8} << 30);
          },
          "larger"},
@@ -853,6 +853,51 @@ TEST_F(FileBatchJournalTest, AUsersFileCopiedOverATargetAfterAKillIsKeptAndNamed
     ASSERT_EQ(found.left.size(), 1u);
     EXPECT_NE(found.left[0].find(out + "/a.txt was changed by someone else"), std::string::npos) << found.left[0];
     EXPECT_EQ(readBytes(out + "/new.txt"), "new file\r\n");
+}
+
+// A journal that the version before the digest changed wrote (version 4, its sums FNV-1a; the
+// fixture is its own batch, killed at its first rename) is still finished: its sums are checked as
+// that version took them, so a target someone changed since is kept.
+TEST_F(FileBatchJournalTest, AJournalOfVersion4IsFinishedWithItsOwnSums) {
+    struct Case {
+        const char* name;
+        const char* userA;  // what the user put in a.txt since, or nothing
+        std::map<std::string, std::string> after;
+    } cases[] = {
+        {"untouched", nullptr, {{"a.txt", "0644 file new a\r\n"}, {"new.txt", "0644 file new file\r\n"}}},
+        {"a.txt changed since", "the user's a\r\n",
+         {{"a.txt", "0644 file the user's a\r\n"}, {"new.txt", "0644 file new file\r\n"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string out = dir / "out";
+        stdfs::copy(stdfs::path(KESTRIUM_GOLDEN_DIR).parent_path() / "fixtures/journal4", out, stdfs::copy_options::recursive);
+        // A checkout gives files the bits of its own umask; the journal says 0644.
+        for (const auto& entry : stdfs::recursive_directory_iterator(out))
+            if (entry.is_regular_file()) ::chmod(entry.path().c_str(), 0644);
+        ASSERT_TRUE(readBytes(journalIn(out)).starts_with("kestrium batch journal 4\n"));
+        if (c.userA) writeBytes(out + "/a.txt", c.userA);
+        const FileBatch::Recovery found = FileBatch::recover(namesIn(out));
+        EXPECT_EQ(found.state, FileBatch::Recovery::State::Settled) << found.reason;
+        EXPECT_EQ(found.left.size(), c.userA ? 1u : 0u);
+        EXPECT_EQ(treeSnapshot(out), c.after);
+    }
+}
+
+// A journal of this version is sealed as every version seals one, so that an earlier version
+// finds it whole and refuses it by its heading; its contents are summed by the current digest.
+TEST(BatchJournal, AJournalOfThisVersionHasItsHeadingAndTheSealOfEveryVersion) {
+    BatchJournal::Plan plan;
+    plan.id = "abcdefgh";
+    plan.puts.push_back({"a.txt", ContentSum::of("new a"), 0644, ContentSum::of("old a")});
+    const std::string text = BatchJournal::text(plan);
+    const std::string lines = text.substr(0, text.rfind("end "));
+    EXPECT_TRUE(text.starts_with(std::string(BatchJournal::kHeading) + "\n"));
+    EXPECT_EQ(BatchJournal::kHeading, "kestrium batch journal 5");
+    const std::string seal = ContentSum::of(lines, ContentSum::Digest::Fnv1a).text();
+    EXPECT_EQ(text.substr(lines.size()), "end " + seal.substr(seal.find(':') + 1) + "\n");
+    EXPECT_NE(lines.find(ContentSum::of("new a").text()), std::string::npos);
 }
 
 // Recovery puts in place the staged file it opened and checked: a file put under the staged name

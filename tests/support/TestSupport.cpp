@@ -459,7 +459,7 @@ int32_t styleState() { return globalCheck()->StyleState(); }
 
 void setStyleState(int32_t value) { globalCheck()->setStyleState(value); }
 
-std::string wholeJournal(const std::string& lines) { return BatchJournal::sealed("kestrium batch journal 4\n" + lines); }
+std::string wholeJournal(const std::string& lines) { return BatchJournal::sealed(std::string(BatchJournal::kHeading) + "\n" + lines); }
 
 std::string journalContent(const std::string& path) {
     if (!std::filesystem::exists(std::filesystem::symlink_status(path))) return "-";

@@ -2,17 +2,21 @@
 // overwrite someone else's change compares the stamp taken when it read the file with the file's
 // stamp now. Content decides, not the modification time: a change within the time's resolution is
 // still seen, and a save of the very same bytes by someone else is no conflict. The digest
-// detects change; it does not protect against anyone forging it.
+// detects change; it does not protect against anyone forging it. It is the digest a file's writer
+// takes of what it writes (ContentSum), so that a save digests its bytes once.
 #pragma once
 
 #include "kestrium/Export.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace kestrium {
+
+class ContentSum;
 
 class KESTRIUM_API FileStamp {
 public:
@@ -24,25 +28,22 @@ public:
     class KESTRIUM_API Digest {
     public:
         Digest();
+        ~Digest();
+        Digest(Digest&&) noexcept;
+        Digest& operator=(Digest&&) noexcept;
         void add(std::string_view bytes);
         FileStamp stamp() const;
 
     private:
-        // Bytes are digested in blocks; those short of a block wait here for the next piece.
-        static constexpr size_t kBlock = 48;
-
-        void addBlock(const char* block);
-
-        uint64_t lanes_[3];
-        uint64_t size_ = 0;
-        char pending_[kBlock] = {};
-        size_t pendingSize_ = 0;
+        std::unique_ptr<ContentSum> sum_;
     };
 
     // The stamp of the bytes of a file just read.
     static FileStamp ofBytes(std::string_view bytes);
     // The stamp of the file as it is now; the stamp of no file when it does not exist.
     static FileStamp ofFile(std::string_view path);
+    // The stamp of what a writer summed as it wrote a file: the same digest, taken once.
+    static FileStamp of(const ContentSum& sum);
 
     bool exists() const { return exists_; }
     // Same content: both missing, or the same size and digest.

@@ -21,6 +21,10 @@
 #include <string>
 #include <string_view>
 
+namespace kestrium {
+class FileError;
+}
+
 namespace kestrium::fs {
 
 inline constexpr char kSeparator = '/';
@@ -28,6 +32,8 @@ inline constexpr char kSeparator = '/';
 // Raises the runtime's file error for a failed system call (`error` is its errno) on `path`, as a
 // FileError that keeps the errno.
 [[noreturn]] KESTRIUM_API void raiseFileError(int error, std::string_view path);
+// The error raiseFileError raises, for a caller that reports it without raising.
+KESTRIUM_API FileError fileError(int error, std::string_view path);
 
 // Folder and name joined by one separator (none added when the folder already ends with one or
 // more, which count as one; the name alone when the folder is empty).
