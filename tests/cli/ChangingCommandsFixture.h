@@ -87,11 +87,19 @@ protected:
         for (const char* name : {"Standard.opl", "Standard.ddf", "Standard.pos", "Standard.mld", "vortan.fls", "v-tan.fls"})
             writeBytes(styleFolder + "/" + name, std::string("earlier ") + name + "\r\n");
     }
-    // The files one level inside `folder`, by name.
+    // The files one level inside `folder`, by name. A name that is gone by the time it is read (a
+    // path-layer file system keeps a file removed while open under a name of its own until its
+    // last close reaches it, a moment after the process ended) is not among them.
     static std::map<std::string, std::string> filesIn(const std::string& folder) {
         std::map<std::string, std::string> files;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            if (entry.is_regular_file()) files[entry.path().filename().string()] = readBytes(entry.path().string());
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (!entry.is_regular_file()) continue;
+            try {
+                files[entry.path().filename().string()] = readBytes(entry.path().string());
+            } catch (...) {
+                if (std::filesystem::exists(entry.path())) throw;
+            }
+        }
         return files;
     }
     // Makes `folder` hold those files and nothing else.
