@@ -265,7 +265,8 @@ public:
     // The lock file at `lockPath` in `folder`, for the lock of this process numbered `number`.
     Taking(const FolderHandle& folder, const std::string& lockPath, uint64_t number,
            const FileLock::FolderRefuses& folderRefuses, Clock::time_point deadline)
-        : folder_(folder), number_(number), where_(folder.info()), folderRefuses_(folderRefuses), deadline_(deadline),
+        : folder_(folder), number_(number), holderText_(LockHolder::current(number).text()), where_(folder.info()),
+          folderRefuses_(folderRefuses), deadline_(deadline),
           main_(fs::fileName(lockPath), lockPath), break_(main_.name + ".break", main_.path + ".break") {}
 
     // Tries until this lock holds its lock file, or raises why it cannot: the lock file, open with
@@ -289,7 +290,6 @@ private:
     bool isLeft(Name& file, const Found& found);
     Outcome takeOver(const Name& file, const Found& found, bool isMain);
     void waitFor(const Name& file, std::string why, Clock::time_point notBefore = {});
-    std::string holderText() const { return LockHolder::current(number_).text(); }
     int writeHolder(int fd) const;
     [[noreturn]] static void refuse(const std::string& path, const std::string& why) {
         raiseRuntime(RuntimeError::PathFileAccess, path + " (" + why + ")");
@@ -300,6 +300,7 @@ private:
 
     const FolderHandle& folder_;
     const uint64_t number_;
+    const std::string holderText_;  // what this lock writes into its lock file
     Descriptor held_;  // the lock file, once held
     const struct stat where_;
     const FileLock::FolderRefuses& folderRefuses_;
@@ -354,10 +355,10 @@ Taking::Outcome Taking::attempt(Name& file, Name* breakLock) {
     try {
         taken = takeOver(file, found, true);
     } catch (...) {
-        (void)removeHolding(folder_, breakLock->name, holderText());
+        (void)removeHolding(folder_, breakLock->name, holderText_);
         throw;
     }
-    (void)removeHolding(folder_, breakLock->name, holderText());
+    (void)removeHolding(folder_, breakLock->name, holderText_);
     return taken;
 }
 
@@ -402,7 +403,7 @@ Taking::Outcome Taking::make(Name& file, bool isMain) {
 // its POSIX lock alone, as the earlier version held it: a waiter of this machine sees that lock
 // and waits, and the change itself then tells the full volume on the file it could not write.
 int Taking::writeHolder(int fd) const {
-    if (writeWhole(fd, holderText())) return 0;
+    if (writeWhole(fd, holderText_)) return 0;
     const int error = errno != 0 ? errno : EIO;
     if (error != ENOSPC && error != EDQUOT) return error;
     return ::ftruncate(fd, 0) == 0 ? 0 : errno;

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <limits.h>
+#include <algorithm>
 #include <sstream>
 #include <unistd.h>
 #include <vector>
@@ -27,11 +28,13 @@ std::string readSmallFile(const std::string& path) {
 
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-// The fields of /proc/<pid>/stat after the command name (which may hold blanks and parentheses):
-// [0] is the state (field 3), [19] the start time in clock ticks after boot (field 22).
+// What /proc/<pid>/stat says of a process: field 1, the pid as the mounted /proc numbers it; then,
+// split after the command name (which may hold blanks and parentheses), the state (field 3) and
+// the start time in clock ticks after boot (field 22).
 struct ProcessStat {
-    long pid = 0;  // field 1, as the mounted /proc numbers processes
-    std::vector<std::string> fields;
+    long pid = 0;
+    std::string state;
+    std::string start;
 };
 
 std::optional<ProcessStat> processStat(const std::string& process) {
@@ -40,9 +43,15 @@ std::optional<ProcessStat> processStat(const std::string& process) {
     if (name == std::string::npos) return std::nullopt;
     ProcessStat stat;
     stat.pid = std::strtol(text.c_str(), nullptr, 10);
-    std::istringstream rest(text.substr(name + 1));
-    for (std::string field; rest >> field;) stat.fields.push_back(field);
-    if (stat.fields.size() < 20) return std::nullopt;
+    std::string_view rest = std::string_view(text).substr(name + 1);
+    for (int field = 3; field <= 22; ++field) {
+        rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(" \t\n")));
+        if (rest.empty()) return std::nullopt;
+        const std::string_view value = rest.substr(0, rest.find_first_of(" \t\n"));
+        if (field == 3) stat.state = value;
+        if (field == 22) stat.start = value;
+        rest.remove_prefix(value.size());
+    }
     return stat;
 }
 
@@ -59,10 +68,25 @@ std::string hostName() {
     return LockHolder::shown(name);
 }
 
-std::string pidNamespace() {
+// This process as a holder: its pid namespace, its process id and its start time, read once for
+// it. Kept by process id, since a child made by fork is another process and must never write its
+// parent's identity; read again while it cannot be read whole.
+struct Self {
+    long pid = 0;
+    std::string pidNamespace;
+    std::string start;
+};
+
+const Self& self() {
+    thread_local Self self;
+    if (self.pid == ::getpid()) return self;
     char link[128] = {};
     const ssize_t got = ::readlink("/proc/self/ns/pid", link, sizeof link - 1);
-    return got > 0 ? std::string(link, static_cast<size_t>(got)) : std::string();
+    self.pidNamespace = got > 0 ? std::string(link, static_cast<size_t>(got)) : std::string();
+    const auto stat = processStat("self");
+    self.start = stat ? stat->start : std::string();
+    self.pid = !self.pidNamespace.empty() && stat ? ::getpid() : 0;
+    return self;
 }
 
 bool isNumber(std::string_view text) {
@@ -77,18 +101,24 @@ LockHolder LockHolder::current(uint64_t lock) {
     LockHolder holder;
     holder.host_ = host;
     holder.boot_ = boot;
-    holder.pidNamespace_ = pidNamespace();
+    const Self& me = self();
+    holder.pidNamespace_ = me.pidNamespace;
     holder.pid_ = ::getpid();
-    if (const auto stat = processStat("self")) holder.start_ = stat->fields[19];
+    holder.start_ = me.start;
     holder.lock_ = lock;
     return holder;
 }
 
 std::string LockHolder::text(bool released) const {
-    std::string text(kHolderHeading);
-    text += "host " + host_ + "\nboot " + boot_ + "\npidns " + pidNamespace_ + "\npid " + std::to_string(pid_) +
-            "\nstart " + start_ + "\nlock " + std::to_string(lock_) + "\n";
-    if (released) text += std::string(kReleased) + "\n";
+    const std::string pid = std::to_string(pid_);
+    const std::string lock = std::to_string(lock_);
+    std::string text;
+    text.reserve(kHolderHeading.size() + host_.size() + boot_.size() + pidNamespace_.size() + pid.size() +
+                 start_.size() + lock.size() + 64);
+    text.append(kHolderHeading).append("host ").append(host_).append("\nboot ").append(boot_);
+    text.append("\npidns ").append(pidNamespace_).append("\npid ").append(pid).append("\nstart ").append(start_);
+    text.append("\nlock ").append(lock).append("\n");
+    if (released) text.append(kReleased).append("\n");
     return text;
 }
 
@@ -150,7 +180,7 @@ LockHolder::Verdict LockHolder::verdict(const std::function<bool(uint64_t)>& hel
     if (!procIsOurs()) return Verdict::Unknown;
     const auto stat = processStat(std::to_string(pid_));
     if (!stat) return Verdict::Unknown;
-    if (stat->fields[0] == "Z" || stat->fields[0] == "X" || stat->fields[19] != start_) return Verdict::Gone;
+    if (stat->state == "Z" || stat->state == "X" || stat->start != start_) return Verdict::Gone;
     return Verdict::Alive;
 }
 
