@@ -7,7 +7,6 @@
 #include "platform/files/LockHolder.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -24,11 +23,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long a lock file whose holder cannot be read (empty, unfinished, or one this user cannot
-// open without its bits) is held to be in its maker's hands, by the waiter's own clock. Its maker
-// is then between two system calls, so a file that stays so for this long has no maker any more;
-// a wait shorter than this (a reading's, which does not wait at all) is drawn out to it for such
-// a file alone.
+// How long a lock file that shows no holder (empty, unfinished, or unreadable to this user) is held
+// to be in its maker's hands, by the waiter's own clock: its maker is then between two system
+// calls, so one that stays so for this long has none any more. A shorter wait (a reading's, which
+// does not wait at all) is drawn out to it for such a file alone.
 constexpr auto kGrace = std::chrono::seconds(1);
 
 // The most of a lock file's text that is read: a holder's text is far shorter, and a planted file
@@ -46,24 +44,13 @@ template <typename Act>
 auto withHeldNumbers(Act act) {
     static std::mutex mutex;
     static std::set<uint64_t> numbers;
+    static uint64_t last = 0;
     const std::lock_guard guard(mutex);
-    return act(numbers);
+    return act(numbers, last);
 }
-
-uint64_t holdNumber() {
-    static std::atomic<uint64_t> last{0};
-    const uint64_t number = ++last;
-    withHeldNumbers([number](std::set<uint64_t>& held) { held.insert(number); });
-    return number;
-}
-
-void letGoOfNumber(uint64_t number) {
-    withHeldNumbers([number](std::set<uint64_t>& held) { held.erase(number); });
-}
-
-bool isHeldHere(uint64_t number) {
-    return withHeldNumbers([number](std::set<uint64_t>& held) { return held.count(number) != 0; });
-}
+uint64_t holdNumber() { return withHeldNumbers([](auto& held, uint64_t& last) { return *held.insert(++last).first; }); }
+void letGoOfNumber(uint64_t number) { withHeldNumbers([number](auto& held, uint64_t&) { held.erase(number); }); }
+bool isHeldHere(uint64_t number) { return withHeldNumbers([number](auto& held, uint64_t&) { return held.contains(number); }); }
 
 // The locks this thread holds, by lock file, with their nesting depth.
 std::map<std::string, int>& heldLocks() {
@@ -136,10 +123,13 @@ int removeHolding(const FolderHandle& folder, const std::string& name, const std
     return FolderHandle::retriedWhileBusy([&] { return readNamed(folder, name) != text ? 0 : unlinked(folder, name); });
 }
 
-// The errors of a folder that refuses this user any new file, whatever its name. A full disk, a
-// quota or no free inode is no refusal: it is told as what it is.
-bool refusesNewFiles(int error) {
-    return error == EACCES || error == EPERM || error == EROFS || error == ENOENT || error == ENOTDIR;
+// Raises why a lock file cannot be made: the caller's own error where the folder refuses this
+// user any new file, whatever its name (a full disk, a quota or no free inode is no refusal: it is
+// told as what it is), else the file error.
+[[noreturn]] void cannotMake(int error, const std::string& path, const FileLock::FolderRefuses& folderRefuses) {
+    if (folderRefuses && (error == EACCES || error == EPERM || error == EROFS || error == ENOENT || error == ENOTDIR))
+        folderRefuses();
+    fs::raiseFileError(error, path);
 }
 
 // A lock file is opened for writing by everyone who takes the lock (an exclusive lock needs that on
@@ -232,30 +222,11 @@ int posixLock(int fd, bool take, struct flock& lock) {
     return ::fcntl(fd, take ? F_SETLK : F_GETLK, &lock);
 }
 
-}  // namespace
-
-bool tryLockOpenFile(int fd) {
-    struct flock lock {};
-    return posixLock(fd, true, lock) == 0;
-}
-
+// Whether another open file (of this process or another) holds a lock on any part of the file.
 bool isLockedByAnother(int fd) {
     struct flock lock {};
     return posixLock(fd, false, lock) == 0 && lock.l_type != F_UNLCK;
 }
-
-std::string FileLock::lockFilePath(std::string_view guardedFile) { return std::string(guardedFile) + ".lock"; }
-
-bool FileLock::takeIfFree(std::optional<FileLock>& lock, std::string_view guardedFile) {
-    try {
-        lock.emplace(guardedFile, std::chrono::milliseconds(0));
-    } catch (const ComError&) {
-        lock.reset();
-    }
-    return lock.has_value();
-}
-
-namespace {
 
 // The taking of one lock: its lock file and its break lock, and what the last wait was for. Each
 // try makes the lock file afresh (make), or judges the one found there (look, isLeft, unreadable)
@@ -265,7 +236,8 @@ public:
     // The lock file at `lockPath` in `folder`, for the lock of this process numbered `number`.
     Taking(const FolderHandle& folder, const std::string& lockPath, uint64_t number,
            const FileLock::FolderRefuses& folderRefuses, Clock::time_point deadline)
-        : folder_(folder), number_(number), where_(folder.info()), folderRefuses_(folderRefuses), deadline_(deadline),
+        : folder_(folder), number_(number), holderText_(LockHolder::current(number).text()), where_(folder.info()),
+          folderRefuses_(folderRefuses), deadline_(deadline),
           main_(fs::fileName(lockPath), lockPath), break_(main_.name + ".break", main_.path + ".break") {}
 
     // Tries until this lock holds its lock file, or raises why it cannot: the lock file, open with
@@ -289,7 +261,6 @@ private:
     bool isLeft(Name& file, const Found& found);
     Outcome takeOver(const Name& file, const Found& found, bool isMain);
     void waitFor(const Name& file, std::string why, Clock::time_point notBefore = {});
-    std::string holderText() const { return LockHolder::current(number_).text(); }
     int writeHolder(int fd) const;
     [[noreturn]] static void refuse(const std::string& path, const std::string& why) {
         raiseRuntime(RuntimeError::PathFileAccess, path + " (" + why + ")");
@@ -300,6 +271,7 @@ private:
 
     const FolderHandle& folder_;
     const uint64_t number_;
+    const std::string holderText_;  // what this lock writes into its lock file
     Descriptor held_;  // the lock file, once held
     const struct stat where_;
     const FileLock::FolderRefuses& folderRefuses_;
@@ -350,15 +322,12 @@ Taking::Outcome Taking::attempt(Name& file, Name* breakLock) {
     if (!breakLock) return takeOver(file, found, false);
     const Outcome broken = attempt(*breakLock, nullptr);
     if (broken != Outcome::Held) return broken;
-    Outcome taken = Outcome::TryAgain;
-    try {
-        taken = takeOver(file, found, true);
-    } catch (...) {
-        (void)removeHolding(folder_, breakLock->name, holderText());
-        throw;
-    }
-    (void)removeHolding(folder_, breakLock->name, holderText());
-    return taken;
+    struct LetGo {  // the break lock, however the take-over ends
+        Taking& taking;
+        const Name& name;
+        ~LetGo() { (void)removeHolding(taking.folder_, name.name, taking.holderText_); }
+    } letGo{*this, *breakLock};
+    return takeOver(file, found, true);
 }
 
 // Makes the lock file afresh, exclusively: Held where this lock made it (the lock file kept open
@@ -372,8 +341,7 @@ Taking::Outcome Taking::make(Name& file, bool isMain) {
     if (!fd.isOpen()) {
         const int error = injected != 0 ? injected : errno;
         if (error == EEXIST) return Outcome::Exists;
-        if (folderRefuses_ && refusesNewFiles(error)) folderRefuses_();
-        fs::raiseFileError(error, file.path);
+        cannotMake(error, file.path, folderRefuses_);
     }
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return failMade(file, info, errno);
@@ -402,7 +370,7 @@ Taking::Outcome Taking::make(Name& file, bool isMain) {
 // its POSIX lock alone, as the earlier version held it: a waiter of this machine sees that lock
 // and waits, and the change itself then tells the full volume on the file it could not write.
 int Taking::writeHolder(int fd) const {
-    if (writeWhole(fd, holderText())) return 0;
+    if (writeWhole(fd, holderText_)) return 0;
     const int error = errno != 0 ? errno : EIO;
     if (error != ENOSPC && error != EDQUOT) return error;
     return ::ftruncate(fd, 0) == 0 ? 0 : errno;
@@ -523,6 +491,22 @@ Taking::Outcome Taking::takeOver(const Name& file, const Found& found, bool isMa
 
 }  // namespace
 
+bool tryLockOpenFile(int fd) {
+    struct flock lock {};
+    return posixLock(fd, true, lock) == 0;
+}
+
+std::string FileLock::lockFilePath(std::string_view guardedFile) { return std::string(guardedFile) + ".lock"; }
+
+bool FileLock::takeIfFree(std::optional<FileLock>& lock, std::string_view guardedFile) {
+    try {
+        lock.emplace(guardedFile, std::chrono::milliseconds(0));
+    } catch (const ComError&) {
+        lock.reset();
+    }
+    return lock.has_value();
+}
+
 FileLock::FileLock(std::string_view guardedFile, std::chrono::milliseconds timeout,
                    const FolderRefuses& folderRefuses)
     : lockPath_(fs::absolutePath(lockFilePath(guardedFile))) {
@@ -535,11 +519,7 @@ FileLock::FileLock(std::string_view guardedFile, std::chrono::milliseconds timeo
     // The lock file is one level inside the guarded file's folder, made and opened from the
     // folder's descriptor: a link under its name is never followed, nor anything made through one.
     folder_ = FolderHandle::ifOpens(fs::parentFolder(lockPath_));
-    if (!folder_) {
-        const int error = errno;
-        if (folderRefuses && refusesNewFiles(error)) folderRefuses();
-        fs::raiseFileError(error, lockPath_);
-    }
+    if (!folder_) cannotMake(errno, lockPath_, folderRefuses);
     number_ = holdNumber();
     try {
         fd_ = Taking(*folder_, lockPath_, number_, folderRefuses, deadline).run();
@@ -559,16 +539,15 @@ FileLock::~FileLock() {
     if (fd_.isOpen()) letGo();
 }
 
-// The lock file is removed while still open and locked, so that no one (the earlier version
-// among them, which opens it and waits on its POSIX lock) can take it after us and then believe
-// the name is his. Removed by its name in the folder it was made in, while it is still ours.
+// The lock file is removed, by its name in its folder and while it is still ours, still open and
+// locked, so that no one (the earlier version, which waits on its POSIX lock, among them) can take
+// it after us and then believe the name is his.
 //
-// Where it cannot be removed (an SMB server refuses to remove an open file: EBUSY; a sticky folder
-// another user's file), its text first says that it was let go, so that whoever comes next takes
-// it at once; then it is closed, and on EBUSY removed once closed. Closing before the removal
-// opens a gap in which the earlier version may take its POSIX lock on it: on a share that refuses
-// to remove an open file his open file then refuses our removal too, and elsewhere the removal
-// goes only while the name still holds our "let go" text, which anyone who took it has replaced.
+// Where it cannot be removed (SMB refuses an open file: EBUSY; a sticky folder another user's),
+// its text first says that it was let go, so that whoever comes next takes it at once; then it is
+// closed, and on EBUSY removed once closed. Whoever takes it in that gap (the earlier version) has
+// it open, which such a share refuses to remove too, or has replaced our "let go" text, without
+// which the removal does not go.
 void FileLock::letGo() {
     const std::string name = fs::fileName(lockPath_);
     struct stat info {};

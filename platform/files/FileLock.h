@@ -6,33 +6,27 @@
 // Why O_EXCL: POSIX locks do not reach from one client of a share to another on many of them
 // (sshfs, NFS with nolock or local_lock, CIFS with nobrl, two views of one folder), but an
 // exclusive create is carried to the server by SFTP, SMB and NFS. Whoever makes the lock file
-// holds the lock; whoever finds it there waits, up to the timeout (KESTRIUM_LOCK_TIMEOUT_MS, in
-// milliseconds, stands in for the default one), then is refused naming its holder and the file to
-// remove if no program runs there.
+// holds the lock; whoever finds it there waits up to the timeout (KESTRIUM_LOCK_TIMEOUT_MS stands
+// in for the default one), then is refused naming its holder and the file to remove.
 //
-// Its maker writes into it who he is (LockHolder); a waiter judges the holder gone only where
-// that proves it, never by a file's age or times. An empty or unfinished lock file, whose maker
-// may be between making and writing it, is judged by the waiter's own steady clock: held while it
-// stays so for less than a moment, then broken. A gone holder's lock file is taken over only by
-// whoever holds the break lock "<lock file>.break", made and judged the same way, so that two
-// waiters never both take it: in place (its text written anew) wherever the waiter may write it,
-// which also serves a sticky team folder, else removed where its owner could have removed it
-// himself. Its text is read as planted: from the folder's descriptor, no link followed, a regular
-// file alone, its size capped, shown without control characters.
+// Its maker writes who he is into it (LockHolder); a waiter judges the holder gone only where that
+// proves it, never by a file's times. A lock file that shows no holder (empty, unfinished, or
+// unreadable to this user) is held while it stays so for less than a moment of the waiter's own
+// clock. A left lock file is taken over only by the holder of the break lock "<lock file>.break",
+// so that two waiters never both take it: written anew in place where the waiter may write it (a
+// sticky team folder too), else removed where its owner could have removed it himself. Its text is
+// read as planted: from the folder's descriptor, no link followed, a regular file alone, capped.
 //
-// The earlier version of this lock (a POSIX lock on the lock file, which it removes as it lets go)
-// may share a folder: the holder also keeps that POSIX lock on his open lock file, and a lock file
-// whose POSIX lock someone holds counts as held (never the other way: a free POSIX lock proves
-// nothing across a share).
+// The earlier version of this lock (a POSIX lock on the lock file, removed as it lets go) may
+// share a folder: the holder also keeps that POSIX lock, and a lock file whose POSIX lock someone
+// holds counts as held (never the other way: a free POSIX lock proves nothing across a share).
 //
 // Everyone who may write the folder must be able to take over a lock file left by a killed
-// command: its maker gives it the folder's group and the folder's write bits (as read and write)
-// at once. One that lacks them for a moment, left so by a maker killed in between, is removed
-// where its owner could have removed it himself, and made anew.
+// command: its maker gives it the folder's group and write bits (as read and write) at once.
 //
-// Locks nest: a thread that already holds the lock of a file takes it again without waiting (the
+// Locks nest: a thread that holds the lock of a file takes it again without waiting (the
 // outermost holder releases it). Letting go removes the lock file; where the share refuses to
-// remove a file that is open (SMB: EBUSY), the text first says that the lock was let go.
+// remove an open file (SMB: EBUSY), its text first says that the lock was let go.
 #pragma once
 
 #include "platform/files/Descriptor.h"
@@ -51,8 +45,7 @@ namespace kestrium {
 class FileLock {
 public:
     static constexpr std::chrono::seconds kDefaultTimeout{60};
-    // The longest name a lock makes beside its guarded file (its break lock's) is the guarded name
-    // and this: ".lock.break".
+    // The longest name a lock makes beside its guarded file, after the guarded name: ".lock.break".
     static constexpr size_t kLongestSuffix = 11;
 
     // Called (to raise an error of the caller's own) instead of raising the file error where the
@@ -88,8 +81,5 @@ private:
 // Takes a write lock on the whole of an open file without waiting; false when another open file
 // (of this process or another) holds one. The lock lasts until the file is closed.
 bool tryLockOpenFile(int fd);
-// Whether another open file (of this process or another) holds a lock on any part of the file
-// open at `fd`, which may be open for reading only.
-bool isLockedByAnother(int fd);
 
 }  // namespace kestrium

@@ -20,6 +20,35 @@
 #include <utility>
 
 namespace kestrium {
+namespace {
+
+int answerOf(int result) { return result == 0 ? 0 : errno; }
+
+// The user database's entry for `uid`, its strings kept in `buffer`; none where it knows none.
+const passwd* userEntry(uid_t uid, passwd& entry, std::vector<char>& buffer) {
+    const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    buffer.resize(size > 0 ? static_cast<size_t>(size) : 16384);
+    passwd* found = nullptr;
+    return ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 ? found : nullptr;
+}
+
+// Whether user `uid` belongs to group `gid`, by the user database.
+bool isMember(uid_t uid, gid_t gid) {
+    passwd entry {};
+    std::vector<char> buffer;
+    const passwd* found = userEntry(uid, entry, buffer);
+    if (!found) return false;
+    if (found->pw_gid == gid) return true;
+    int count = 64;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
+        groups.resize(static_cast<size_t>(count));
+        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) return false;
+    }
+    return std::find(groups.begin(), groups.begin() + count, gid) != groups.begin() + count;
+}
+
+}  // namespace
 
 FolderHandle::FolderHandle(std::string path, const std::string& reportAs)
     : path_(std::move(path)), fd_(::open(path_.empty() ? "." : path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
@@ -75,12 +104,6 @@ int FolderHandle::retriedWhileBusy(const std::function<int()>& call, const Fault
     }
 }
 
-namespace {
-
-int answerOf(int result) { return result == 0 ? 0 : errno; }
-
-}  // namespace
-
 bool FolderHandle::remove(const std::string& name, const Fault& fault) const {
     const int error = retriedWhileBusy([&] { return answerOf(::unlinkat(fd(), name.c_str(), 0)); }, fault);
     if (error == 0) return true;
@@ -115,34 +138,6 @@ struct stat FolderHandle::info() const {
     return info;
 }
 
-namespace {
-
-// The user database's entry for `uid`, its strings kept in `buffer`; none where it knows none.
-const passwd* userEntry(uid_t uid, passwd& entry, std::vector<char>& buffer) {
-    const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    buffer.resize(size > 0 ? static_cast<size_t>(size) : 16384);
-    passwd* found = nullptr;
-    return ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 ? found : nullptr;
-}
-
-// Whether user `uid` belongs to group `gid`, by the user database.
-bool isMember(uid_t uid, gid_t gid) {
-    passwd entry {};
-    std::vector<char> buffer;
-    const passwd* found = userEntry(uid, entry, buffer);
-    if (!found) return false;
-    if (found->pw_gid == gid) return true;
-    int count = 64;
-    std::vector<gid_t> groups(static_cast<size_t>(count));
-    if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
-        groups.resize(static_cast<size_t>(count));
-        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) return false;
-    }
-    return std::find(groups.begin(), groups.begin() + count, gid) != groups.begin() + count;
-}
-
-}  // namespace
-
 // The folder's owner may change any entry, a sticky folder's too; anyone else, in a sticky folder,
 // only his own. Root is judged as anyone: a file of his that another user can link or leave in the
 // folder (a hard link where links are not protected) says nothing of what root meant.
@@ -166,9 +161,8 @@ std::vector<std::string> FolderHandle::names() const {
     return listing();
 }
 
-// Read from the handle's own descriptor, which serves every look into the folder as well: no
-// second descriptor and no stream of the C library, whose opening costs more calls than the
-// listing itself. A listing after the first starts again from the folder's beginning.
+// Read from the handle's own descriptor: no second descriptor and no stream of the C library,
+// whose opening costs more calls than the listing itself.
 std::vector<std::string> FolderHandle::listing() const {
     if (listed_ && ::lseek(fd(), 0, SEEK_SET) != 0) fs::raiseFileError(errno, path_);
     listed_ = true;

@@ -19,15 +19,14 @@ namespace kestrium {
 
 class FolderHandle {
 public:
-    // Opens the folder by its path (the path as configured, links in it included); raises the
-    // runtime's file error with the path (or with `reportAs`, the file the caller meant to reach
-    // there) when it cannot.
+    // Opens the folder by its path (links in it followed); raises the file error with the path (or
+    // `reportAs`, the file the caller meant to reach there) when it cannot.
     explicit FolderHandle(std::string path, const std::string& reportAs = {});
     // The same, nothing (errno set) where the folder cannot be opened.
     static std::optional<FolderHandle> ifOpens(std::string path);
     // The folder `name` one level inside `parent`, not followed when a link; nothing when nothing
-    // has the name. Anything but a folder under the name raises, named for what it is. Messages
-    // name it `shownAs` where given (a folder made under a working name, for the path it is to have).
+    // has the name; anything else raises, named for what it is. Messages name it `shownAs` where
+    // given (a folder made under a working name, for the path it is to have).
     static std::optional<FolderHandle> inside(const FolderHandle& parent, const std::string& name,
                                               const std::string& shownAs = {});
 
@@ -36,8 +35,7 @@ public:
     // The path of a name in the folder, for messages.
     std::string pathOf(std::string_view name) const;
 
-    // What stands under `name`, not followed when a link; nothing when nothing does. Raises the
-    // file error of any other failure.
+    // What stands under `name`, not followed when a link; nothing when nothing does; raises.
     std::optional<struct stat> entry(const std::string& name) const;
     // Whether `name` holds `file` (an open descriptor's fstat) now; false, never raising, where it
     // cannot be looked at.
@@ -48,18 +46,16 @@ public:
     // nothing is changed meanwhile. `fault`, where given, is asked before every attempt: nonzero,
     // the errno that attempt fails with instead (a test's fault).
     using Fault = std::function<int()>;
-    // Removes `name` (never a folder); false when it was not there. Raises the file error of any
-    // other failure, with the name's path.
+    // Removes `name` (never a folder); false when it was not there; raises any other failure.
     bool remove(const std::string& name, const Fault& fault = {}) const;
     // Renames `from` in this folder to `to` in `into`, replacing what `to` names; raises.
     void renameTo(const std::string& from, const FolderHandle& into, const std::string& to, const Fault& fault = {}) const;
     // The same only while nothing has the name `to`; false (nothing changed) when something has.
-    // Raises any other failure. Where the file system cannot refuse a replacement in the rename
-    // (FAT, exFAT, many network shares), the name is looked at first.
+    // Where the file system cannot refuse a replacement in the rename (FAT, exFAT, many network
+    // shares), the name is looked at first.
     bool renameToIfFree(const std::string& from, const FolderHandle& into, const std::string& to,
                         const Fault& fault = {}) const;
-    // Runs `call` (0, or the errno it failed with) again while it answers EBUSY, as above; gives
-    // its last answer.
+    // Runs `call` (0, or its errno) again while it answers EBUSY, as above; gives its last answer.
     static int retriedWhileBusy(const std::function<int()>& call, const Fault& fault = {});
     // The folder itself; raises.
     struct stat info() const;
@@ -76,8 +72,8 @@ public:
     // A user's name for messages ("user 1234" where the user database knows none).
     static std::string userName(unsigned uid);
     // Makes the folder's entries durable. False (errno set) where the file system offers no such
-    // sync (EINVAL, ENOTSUP, ENOSYS, as some FUSE and network file systems answer): the entries are
-    // there all the same, only their surviving a power cut is in doubt. Raises any other failure.
+    // sync (some FUSE and network file systems): the entries are there all the same, only their
+    // surviving a power cut is in doubt. Raises any other failure.
     bool sync() const;
     static bool syncNotOffered(int error);
     // The names in the folder, read once, sorted (not "." or ".."); raises. The one listing, the

@@ -2,13 +2,12 @@
 // changed, so that finding a file without regard to case does not read the whole folder every
 // time (a style's folder is looked through on every read of the style).
 //
-// Creating, deleting or renaming an entry sets the folder's modification and change times, and
-// the change time cannot be set back by anyone; a listing is used again only while the folder is
-// the same one (device and inode) with both times as they were when it was listed. File systems
-// stamp those times from a clock that moves in steps (a scheduler tick; whole seconds on some), so
-// two changes within one step leave the same times behind. A listing taken within such a step of
-// the folder's last change is therefore never kept: every change made after a kept listing was
-// taken falls in a later step and shows.
+// Creating, deleting or renaming an entry sets the folder's modification and change times (the
+// change time cannot be set back by anyone); a listing is used again only while the folder is the
+// same one (device and inode) with both times as they were when it was listed. Those times come
+// from a clock that moves in steps (a tick; whole seconds on some file systems), so a listing
+// taken within a step of the folder's last change is never kept: every change made after a kept
+// listing falls in a later step and shows.
 #pragma once
 
 #include <sys/stat.h>
@@ -33,7 +32,7 @@ public:
                                                 std::string_view name);
 
     // The names in `folder` (not "." or ".."), in byte order, read now; nothing when it cannot be
-    // opened. A listing that fails once open raises the file error with the folder.
+    // opened; raises where a listing fails once open.
     static std::optional<std::vector<std::string>> list(const std::string& folder);
 
     // The cache that every lookup of the process shares.

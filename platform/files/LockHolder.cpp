@@ -6,9 +6,10 @@
 #include <csignal>
 #include <fcntl.h>
 #include <limits.h>
-#include <sstream>
 #include <unistd.h>
-#include <vector>
+
+#include <algorithm>
+#include <iterator>
 
 namespace kestrium {
 namespace {
@@ -17,52 +18,43 @@ constexpr std::string_view kHolderHeading = "kestrium lock holder\n";
 constexpr std::string_view kReleased = "released";
 constexpr size_t kLongestShown = 80;
 
-// The start of a small file of the kernel's ("" where it cannot be read).
-std::string readSmallFile(const std::string& path) {
+// The fields of a holder's text, in their order.
+constexpr std::string_view kKeys[] = {"host ", "boot ", "pidns ", "pid ", "start ", "lock "};
+
+// The start of a small file of the kernel's, up to its first line's end where asked ("" where it
+// cannot be read).
+std::string readSmallFile(const std::string& path, bool firstLine = false) {
     const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     char buffer[1024];
     const ssize_t got = fd.isOpen() ? ::read(fd.get(), buffer, sizeof buffer) : -1;
-    return got > 0 ? std::string(buffer, static_cast<size_t>(got)) : std::string();
+    const std::string text = got > 0 ? std::string(buffer, static_cast<size_t>(got)) : std::string();
+    return firstLine ? text.substr(0, text.find('\n')) : text;
 }
 
-std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
-
-// The fields of /proc/<pid>/stat after the command name (which may hold blanks and parentheses):
-// [0] is the state (field 3), [19] the start time in clock ticks after boot (field 22).
+// What /proc/<pid>/stat says of a process: field 1, the pid as the mounted /proc numbers it; then,
+// split after the command name (which may hold blanks and parentheses), the state (field 3) and
+// the start time in clock ticks after boot (field 22).
 struct ProcessStat {
-    long pid = 0;  // field 1, as the mounted /proc numbers processes
-    std::vector<std::string> fields;
+    long pid = 0;
+    std::string state;
+    std::string start;
 };
 
 std::optional<ProcessStat> processStat(const std::string& process) {
     const std::string text = readSmallFile("/proc/" + process + "/stat");
     const size_t name = text.rfind(')');
     if (name == std::string::npos) return std::nullopt;
-    ProcessStat stat;
-    stat.pid = std::strtol(text.c_str(), nullptr, 10);
-    std::istringstream rest(text.substr(name + 1));
-    for (std::string field; rest >> field;) stat.fields.push_back(field);
-    if (stat.fields.size() < 20) return std::nullopt;
+    ProcessStat stat{std::strtol(text.c_str(), nullptr, 10), {}, {}};
+    std::string_view rest = std::string_view(text).substr(name + 1);
+    for (int field = 3; field <= 22; ++field) {
+        rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(" \t\n")));
+        if (rest.empty()) return std::nullopt;
+        const std::string_view value = rest.substr(0, rest.find_first_of(" \t\n"));
+        if (field == 3) stat.state = value;
+        if (field == 22) stat.start = value;
+        rest.remove_prefix(value.size());
+    }
     return stat;
-}
-
-// Whether the mounted /proc is that of this process's pid namespace, so that a process id looked
-// up there is the one this process knows.
-bool procIsOurs() {
-    const auto self = processStat("self");
-    return self && self->pid == ::getpid();
-}
-
-std::string hostName() {
-    char name[HOST_NAME_MAX + 1] = {};
-    if (::gethostname(name, sizeof name - 1) != 0) return "an unnamed host";
-    return LockHolder::shown(name);
-}
-
-std::string pidNamespace() {
-    char link[128] = {};
-    const ssize_t got = ::readlink("/proc/self/ns/pid", link, sizeof link - 1);
-    return got > 0 ? std::string(link, static_cast<size_t>(got)) : std::string();
 }
 
 bool isNumber(std::string_view text) {
@@ -71,40 +63,47 @@ bool isNumber(std::string_view text) {
 
 }  // namespace
 
+// Read once for each process, and kept by its process id: a child made by fork is another process
+// and must never write its parent's identity. Read again while it cannot be read whole.
 LockHolder LockHolder::current(uint64_t lock) {
-    static const std::string host = hostName();
-    static const std::string boot = firstLine(readSmallFile("/proc/sys/kernel/random/boot_id"));
-    LockHolder holder;
-    holder.host_ = host;
-    holder.boot_ = boot;
-    holder.pidNamespace_ = pidNamespace();
-    holder.pid_ = ::getpid();
-    if (const auto stat = processStat("self")) holder.start_ = stat->fields[19];
+    thread_local LockHolder me;
+    if (me.pid_ != ::getpid() || me.pidNamespace_.empty() || me.start_.empty()) {
+        char name[HOST_NAME_MAX + 1] = {};
+        me.host_ = ::gethostname(name, sizeof name - 1) == 0 ? shown(name) : "an unnamed host";
+        me.boot_ = readSmallFile("/proc/sys/kernel/random/boot_id", true);
+        const ssize_t got = ::readlink("/proc/self/ns/pid", name, sizeof name - 1);
+        me.pidNamespace_ = got > 0 ? std::string(name, static_cast<size_t>(got)) : std::string();
+        me.pid_ = ::getpid();
+        const auto stat = processStat("self");
+        me.start_ = stat ? stat->start : std::string();
+    }
+    LockHolder holder = me;
     holder.lock_ = lock;
     return holder;
 }
 
 std::string LockHolder::text(bool released) const {
+    const std::string pid = std::to_string(pid_), lock = std::to_string(lock_);
+    const std::string_view values[] = {host_, boot_, pidNamespace_, pid, start_, lock};
     std::string text(kHolderHeading);
-    text += "host " + host_ + "\nboot " + boot_ + "\npidns " + pidNamespace_ + "\npid " + std::to_string(pid_) +
-            "\nstart " + start_ + "\nlock " + std::to_string(lock_) + "\n";
-    if (released) text += std::string(kReleased) + "\n";
+    text.reserve(256 + host_.size() + boot_.size() + pidNamespace_.size() + start_.size());
+    for (size_t i = 0; i < std::size(kKeys); ++i) text.append(kKeys[i]).append(values[i]).append("\n");
+    if (released) text.append(kReleased).append("\n");
     return text;
 }
 
 std::optional<LockHolder> LockHolder::parse(std::string_view text) {
-    if (text.substr(0, kHolderHeading.size()) != kHolderHeading || text.back() != '\n') return std::nullopt;
-    std::vector<std::string> lines;
-    std::istringstream rest{std::string(text.substr(kHolderHeading.size()))};
-    for (std::string line; std::getline(rest, line);) lines.push_back(line);
-    const char* const keys[] = {"host ", "boot ", "pidns ", "pid ", "start ", "lock "};
-    if (lines.size() < 6 || lines.size() > 7 || (lines.size() == 7 && lines[6] != kReleased)) return std::nullopt;
-    std::string values[6];
-    for (size_t i = 0; i < 6; ++i) {
-        if (lines[i].rfind(keys[i], 0) != 0) return std::nullopt;
-        values[i] = lines[i].substr(std::string_view(keys[i]).size());
+    if (!text.starts_with(kHolderHeading) || !text.ends_with('\n')) return std::nullopt;
+    text.remove_prefix(kHolderHeading.size());
+    std::string values[std::size(kKeys)];
+    for (size_t i = 0; i < std::size(kKeys); ++i) {
+        const std::string_view line = text.substr(0, text.find('\n'));
+        if (!line.starts_with(kKeys[i])) return std::nullopt;
+        values[i] = line.substr(kKeys[i].size());
+        text.remove_prefix(line.size() + 1);
     }
-    if (!isNumber(values[3]) || !isNumber(values[5])) return std::nullopt;
+    if (!isNumber(values[3]) || !isNumber(values[5]) || (!text.empty() && text != std::string(kReleased) + "\n"))
+        return std::nullopt;
     LockHolder holder;
     holder.host_ = shown(values[0]);
     holder.boot_ = values[1];
@@ -112,7 +111,7 @@ std::optional<LockHolder> LockHolder::parse(std::string_view text) {
     holder.pid_ = std::stol(values[3]);
     holder.start_ = values[4];
     holder.lock_ = std::stoull(values[5]);
-    holder.released_ = lines.size() == 7;
+    holder.released_ = !text.empty();
     if (holder.pid_ <= 0) return std::nullopt;
     return holder;
 }
@@ -147,10 +146,12 @@ LockHolder::Verdict LockHolder::verdict(const std::function<bool(uint64_t)>& hel
         return Verdict::Unknown;
     if (pid_ == me.pid_) return start_ == me.start_ && heldHere(lock_) ? Verdict::Alive : Verdict::Gone;
     if (::kill(static_cast<pid_t>(pid_), 0) != 0 && errno == ESRCH) return Verdict::Gone;
-    if (!procIsOurs()) return Verdict::Unknown;
+    // Only where the mounted /proc is that of this pid namespace is a process id there the one
+    // this process knows.
+    const auto self = processStat("self");
     const auto stat = processStat(std::to_string(pid_));
-    if (!stat) return Verdict::Unknown;
-    if (stat->fields[0] == "Z" || stat->fields[0] == "X" || stat->fields[19] != start_) return Verdict::Gone;
+    if (!self || self->pid != ::getpid() || !stat) return Verdict::Unknown;
+    if (stat->state == "Z" || stat->state == "X" || stat->start != start_) return Verdict::Gone;
     return Verdict::Alive;
 }
 

@@ -1,14 +1,12 @@
-// Who holds a lock file: the text a lock's holder writes into its lock file, and the judgement of
-// whether he still runs. A process is known by what no other process shares with it at one time
-// and what a later one cannot take over: the machine's boot (its boot id), the pid namespace it
-// runs in, its process id and the moment it started (a reused process id starts at another time).
-// A lock number tells apart the locks of one process, so that its threads exclude each other. The
-// host name is there for messages only: two machines may carry one name.
+// Who holds a lock file: the text its holder writes into it, and the judgement of whether he still
+// runs. A process is known by what no other shares with it at one time and no later one can take
+// over: the machine's boot id, its pid namespace, its process id and the moment it started (a
+// reused process id starts at another time). A lock number tells apart the locks of one process,
+// so that its threads exclude each other. The host name is for messages only.
 //
 // A holder counts as gone only where this process can prove it: the same boot and pid namespace,
-// and his process gone, a zombie, or one that started at another time. Another machine's or
-// namespace's holder, or one whose process this user may not look at (hidepid, kill answering
-// EPERM), is never judged gone.
+// and his process gone, a zombie, or one that started at another time; never another machine's or
+// namespace's holder, or one whose process this user may not look at (hidepid, kill's EPERM).
 #pragma once
 
 #include <cstdint>
@@ -33,8 +31,8 @@ public:
     // A text of someone else's, fit for a message: control characters as "?", its length capped.
     static std::string shown(std::string_view text);
 
-    // The text that says this holder holds his lock; released, that he has let it go, where his
-    // lock file could not be removed.
+    // The text that says this holder holds his lock; released, that he has let it go (where his
+    // lock file could not be removed).
     std::string text(bool released = false) const;
     bool released() const { return released_; }
     // Whether he still holds it. `heldHere` says whether a lock number of this very process is

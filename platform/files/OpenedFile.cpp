@@ -1,5 +1,4 @@
 #include "platform/files/OpenedFile.h"
-#include "platform/files/Descriptor.h"
 #include "platform/files/FaultPoint.h"
 
 #include "kestrium/platform/Text.h"
@@ -44,17 +43,15 @@ int openByOpenat2(int folder, const std::string& relative) {
             fd = ::syscall(SYS_openat2, folder, relative.c_str(), &how, sizeof how);
         if (fd >= 0) return static_cast<int>(fd);
         if (errno == EINTR || errno == EAGAIN) continue;
-        if (errno == EPERM) errno = ENOSYS;
-        return -1;
+        if (errno != EPERM) return -1;
+        break;
     }
-    errno = ENOSYS;
-    return -1;
 #else
     (void)folder;
     (void)relative;
+#endif
     errno = ENOSYS;
     return -1;
-#endif
 }
 
 // Each level opened from the one above without following a link: a level's own descriptor says
@@ -128,11 +125,9 @@ OpenedFile OpenedFile::folder(const std::string& path) {
     return opened;
 }
 
-
 OpenedFile OpenedFile::beneath(const std::string& folder, const std::string& relative) {
     return openBeneath(folder, relative, false);
 }
-
 OpenedFile OpenedFile::beneathByWalk(const std::string& folder, const std::string& relative) {
     return openBeneath(folder, relative, true);
 }
