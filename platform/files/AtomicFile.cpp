@@ -16,22 +16,8 @@ namespace kestrium {
 namespace {
 
 // The least that goes to the file in one write, the last one aside: a writer handing over a line
-// or a tag at a time would otherwise cost a system call for every few dozen bytes. A larger piece
-// goes to the file as it is, without a copy.
+// or a tag at a time would otherwise cost a system call for every few dozen bytes.
 constexpr size_t kBufferBytes = size_t{64} << 10;
-
-// Writes `size` bytes at `offset`; false (errno set) on a failure.
-bool writeAt(int fd, const char* bytes, size_t size, off_t offset) {
-    while (size > 0) {
-        const ssize_t written = ::pwrite(fd, bytes, size, offset);
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return false;
-        bytes += written;
-        size -= static_cast<size_t>(written);
-        offset += written;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -51,11 +37,11 @@ AtomicFile::AtomicFile(std::string target, fs::Sync sync, Bits bits, unsigned gi
     : target_(std::move(target)), sync_(sync) {
     home_.emplace(fs::parentFolder(target_), target_);
     folder_ = home_->fd();
-    const std::string name = fs::fileName(target_);
     struct stat old {};
-    const bool oldFile = bits != Bits::Fresh && ::fstatat(folder_, name.c_str(), &old, 0) == 0 && S_ISREG(old.st_mode);
+    const bool oldFile = bits != Bits::Fresh && ::fstatat(folder_, fs::fileName(target_).c_str(), &old, 0) == 0 &&
+                         S_ISREG(old.st_mode);
     mode_ = modeFor(bits, given, oldFile ? &old : nullptr, target_);
-    if (const int error = FaultPoint::at(Step::FileCreate, target_)) fs::raiseFileError(error, target_);
+    FaultPoint::raiseAt(Step::FileCreate, target_);
     fd_ = Descriptor(fs::createTemporaryIn(folder_, target_, name_, underLock));
     if (!fd_.isOpen()) fs::raiseFileError(errno, target_);
     standing_ = true;
@@ -63,11 +49,10 @@ AtomicFile::AtomicFile(std::string target, fs::Sync sync, Bits bits, unsigned gi
 
 // No sweep of abandoned temporaries looks in a folder of the program's own, so the file needs no
 // lock to tell it from one.
-AtomicFile::AtomicFile(int folder, std::string name, std::string target, std::optional<unsigned> mode, Made made)
-    : target_(std::move(target)), name_(std::move(name)), folder_(folder), sync_(fs::Sync::Durable), mode_(mode), made_(made) {
-    if (const int error = FaultPoint::at(Step::FileCreate, target_)) fs::raiseFileError(error, target_);
-    fd_ = Descriptor(::openat(folder_, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              made == Made::Open ? 0666 : 0600));
+AtomicFile::AtomicFile(int folder, std::string name, std::string target, std::optional<unsigned> mode)
+    : target_(std::move(target)), name_(std::move(name)), folder_(folder), sync_(fs::Sync::Durable), mode_(mode) {
+    FaultPoint::raiseAt(Step::FileCreate, target_);
+    fd_ = Descriptor(::openat(folder_, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd_.isOpen()) fs::raiseFileError(errno, target_);
     standing_ = true;
 }
@@ -89,6 +74,7 @@ void AtomicFile::mayWrite() const {
     if (!fd_.isOpen() || finished_) raiseRuntime(RuntimeError::PathFileAccess, target_);
 }
 
+// A piece of a buffer's size or more goes to the file as it is, without a copy.
 void AtomicFile::write(std::string_view bytes) {
     mayWrite();
     if (buffer_.size() + bytes.size() > kBufferBytes) flush();
@@ -108,23 +94,22 @@ void AtomicFile::writeOut(std::string_view bytes) {
     written_.add(bytes);
 }
 
-ContentSum AtomicFile::writeFrom(int fd, uint64_t limit) {
+const ContentSum& AtomicFile::writeFrom(int fd, uint64_t limit) {
     mayWrite();
     flush();
     if (const int error = FaultPoint::at(Step::FileWrite, target_)) fail(error);
-    ContentSum copied;
     if (const int error = fs::readPieces(fd, [&](std::string_view piece) {
-            if (copied.size() + piece.size() > limit) return EFBIG;
+            if (written_.size() + piece.size() > limit) return EFBIG;
             if (!fs::writeAll(fd_.get(), piece)) return errno;
-            copied.add(piece);
             written_.add(piece);
             return 0;
         }))
         fail(error);
-    return copied;
+    return written_;
 }
 
-// Where the file system cannot tell holes (SEEK_DATA refused), everything is data.
+// The new file is written in order, skipping the source's holes by a seek. Where the file system
+// cannot tell holes (SEEK_DATA refused), everything is data.
 void AtomicFile::copyFrom(int fd, off_t size, std::span<char> piece, const std::string& source) {
     std::unique_ptr<char[]> own;
     if (piece.empty()) {
@@ -140,30 +125,30 @@ void AtomicFile::copyFrom(int fd, off_t size, std::span<char> piece, const std::
         if (data < 0 && errno == ENXIO) break;  // nothing but a hole to the end
         if (data < 0) data = at;
         else if (const off_t found = ::lseek(fd, data, SEEK_HOLE); found >= 0) hole = std::min(found, size);
+        if (data != at && ::lseek(fd_.get(), data, SEEK_SET) < 0) fail(errno);
         for (at = data; at < hole;) {
             const size_t want = static_cast<size_t>(std::min<off_t>(hole - at, static_cast<off_t>(piece.size())));
             const ssize_t got = ::pread(fd, piece.data(), want, at);
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) fail(errno, source);
             if (got == 0) size = hole = at;  // the source shrank
-            else if (!writeAt(fd_.get(), piece.data(), static_cast<size_t>(got), at)) fail(errno);
+            else if (!fs::writeAll(fd_.get(), {piece.data(), static_cast<size_t>(got)})) fail(errno);
             at += got;
         }
     }
     if (::ftruncate(fd_.get(), size) != 0) fail(errno);
 }
 
-// The file was made for its owner alone, so that no one who may not read the target reads a part
-// of its content while it is written: only now that the content is whole does it get its bits.
-// The file takes fsync, not fdatasync: the permission bits are metadata that fdatasync need not
-// write, and a file kept private must not come back readable after a power cut. Without the sync
-// a power cut could leave the new name on an empty file.
+// The file gets its bits only now that its content is whole, so that no one who may not read the
+// target reads a part of it. fsync, not fdatasync: the bits are metadata that fdatasync need not
+// write, and a private file must not come back readable after a power cut; without the sync a power
+// cut could leave the new name on an empty file.
 void AtomicFile::finish() {
     if (finished_) return;
     mayWrite();
     flush();
     buffer_ = {};
-    if (made_ == Made::Private) setBits();
+    setBits();
     if (sync_ == fs::Sync::Durable) {
         if (const int error = FaultPoint::at(Step::FileSync, target_)) fail(error);
         if (::fsync(fd_.get()) != 0) fail(errno);
@@ -171,11 +156,10 @@ void AtomicFile::finish() {
     finished_ = true;
 }
 
-// The bits asked for, or, without a mode, those a file made under its own name would have had. A
-// file system that keeps bits of its own (FAT, exFAT) may refuse: without a mode the file keeps
-// what it has; where the file, which this process just made, shows another owner (a mapped share
-// shows every file as its owner's), the bits it shows are its own and the change goes on with
-// them. Any other refusal is told, naming the chmod.
+// Without a mode, the bits a file made under its own name would have had. A file system that keeps
+// bits of its own (FAT, exFAT) may refuse: without a mode the file keeps what it has; where the
+// file, which this process just made, shows another owner (a mapped share shows every file as its
+// owner's), it goes on with the bits it shows. Any other refusal is told, naming the chmod.
 void AtomicFile::setBits() {
     const unsigned bits = mode_ ? *mode_ : fs::ownBits(0666);
     int error = FaultPoint::at(Step::FileBits, target_);
@@ -195,33 +179,29 @@ void AtomicFile::setBits() {
                  target_ + " (the permission bits of its new file could not be set (chmod): " + std::strerror(error) + ")");
 }
 
-// The file is closed before its rename: a share may refuse to rename a file that is open, and no
-// sweep takes it meanwhile, as its maker holds the target's lock (FileWriting.h).
-bool AtomicFile::renameBy(const std::function<bool(const FolderHandle::Fault& fault)>& rename) {
+// Closed before its rename: a share may refuse to rename an open file, and no sweep takes it
+// meanwhile, as its maker holds the target's lock (FileWriting.h).
+bool AtomicFile::renameHome(bool ifFree) {
     if (!home_) raiseRuntime(RuntimeError::PathFileAccess, target_);
     finish();
     if (const int error = fd_.close()) fail(error);
-    bool renamed = false;
+    const std::string name = fs::fileName(target_);
+    const FolderHandle::Fault fault = [&] { return FaultPoint::at(Step::FileRename, target_); };
     try {
-        renamed = rename([&] { return FaultPoint::at(Step::FileRename, target_); });
+        if (!ifFree) home_->renameTo(name_, *home_, name, fault);
+        else if (!home_->renameToIfFree(name_, *home_, name, fault)) return false;
     } catch (...) {
         discard();
         throw;
     }
-    if (renamed) standing_ = false;
-    return renamed;
+    standing_ = false;
+    return true;
 }
 
-void AtomicFile::rename() {
-    renameBy([&](const FolderHandle::Fault& fault) {
-        home_->renameTo(name_, *home_, fs::fileName(target_), fault);
-        return true;
-    });
-}
+void AtomicFile::rename() { renameHome(false); }
 
 bool AtomicFile::commitIfFree() {
-    if (!renameBy([&](const FolderHandle::Fault& fault) { return home_->renameToIfFree(name_, *home_, fs::fileName(target_), fault); }))
-        return false;
+    if (!renameHome(true)) return false;
     syncRename();
     return true;
 }
@@ -231,6 +211,7 @@ void AtomicFile::commit() {
     syncRename();
 }
 
+// A failed sync leaves a whole file under one name or the other.
 void AtomicFile::syncRename() {
     if (sync_ == fs::Sync::Durable) (void)::fsync(home_->fd());
 }

@@ -1,12 +1,10 @@
-// An open file or folder descriptor, owned: closed when its owner goes, moved but never copied,
-// so that no path through the storage code can leak one or close one twice. Every descriptor the
-// storage layer opens is held by one of these.
+// An open file or folder descriptor, owned: closed when its owner goes, moved but never copied, so
+// that no path through the storage code can leak one or close one twice.
 #pragma once
 
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <utility>
 
 namespace kestrium {
@@ -30,8 +28,8 @@ public:
 
     int get() const { return fd_; }
     bool isOpen() const { return fd_ >= 0; }
-    // Closes it now (a share is told of the close before its caller renames or removes the file);
-    // the errno of a close that failed, else 0. Nothing is held afterwards either way.
+    // Closes it now (a share is told before its caller renames or removes the file): the errno of
+    // a close that failed, else 0. Nothing is held afterwards either way.
     int close() {
         if (fd_ < 0) return 0;
         const int result = ::close(std::exchange(fd_, -1));

@@ -1,7 +1,6 @@
 // The steps of changing files at which a test may make the system call fail, or end the process,
 // to prove that a failure or a kill at any instant leaves every file whole. One hook per thread
-// sees every step; production code never installs one, and a step costs a test of an empty
-// function then.
+// sees every step; production code installs none.
 #pragma once
 
 #include <functional>
@@ -29,19 +28,17 @@ enum class Step {
 
 class FaultPoint {
 public:
-    // Called before each step with the path it acts on; a nonzero result is the errno with which
-    // the step then fails, as the system call would have failed. The hook may throw or end the
-    // process instead.
+    // Called before each step with the path it acts on: a nonzero result is the errno the step
+    // fails with, as its system call would. The hook may throw or end the process instead.
     using Hook = std::function<int(Step step, const std::string& path)>;
-    // Installs the calling thread's hook (an empty one removes it); gives the one it replaces, so
-    // that a hook may hand on the steps it leaves alone.
+    // Installs the calling thread's hook (empty: none); gives the one it replaces, to which a hook
+    // may hand on the steps it leaves alone.
     static Hook setHook(Hook hook);
     // The errno the hook asks `step` to fail with; 0 for none.
     static int at(Step step, const std::string& path);
     // Raises the file error, with `path`, that the hook asks `step` to fail with.
     static void raiseAt(Step step, const std::string& path);
-    // The step in words, "<kind> <step>" ("file rename", "batch journal", "lock look"), as a test
-    // records and names it.
+    // The step in words, "<kind> <step>" ("file rename", "batch journal"), as a test names it.
     static std::string_view name(Step step);
 };
 

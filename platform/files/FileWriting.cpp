@@ -26,9 +26,8 @@ bool isTemporaryOf(std::string_view name, std::string_view targetName) {
            isSaveTemporaryName(name);
 }
 
-// Whether this thread looked for the target's abandoned temporaries less than kSweepEvery ago,
-// and if not, notes that it looks now: a save in a loop would otherwise list the folder every
-// time, and a dead save's temporary still goes with a save that comes that much later.
+// Whether this thread looked for the target's abandoned temporaries less than kSweepEvery ago (else
+// it notes that it looks now): a save in a loop would otherwise list the folder every time.
 bool sweptLately(const std::string& target) {
     using Clock = std::chrono::steady_clock;
     thread_local std::unordered_map<std::string, Clock::time_point> swept;
@@ -39,16 +38,28 @@ bool sweptLately(const std::string& target) {
         entry->second = now;
         return false;
     }
-    // The targets of a long session: those swept long ago need no entry any more.
     constexpr size_t kMostTargets = 256;
     if (swept.size() > kMostTargets) std::erase_if(swept, [&](const auto& old) { return now - old.second >= kSweepEvery; });
     return false;
 }
 
+// Removes the temporaries of `target` that no POSIX lock holds; only under the target's lock.
+void removeUnheldTemporaries(const std::string& target) {
+    const std::string folder = parentFolder(target);
+    const std::string targetName = fileName(target);
+    for (const std::string& name : FolderListingCache::list(folder).value_or(std::vector<std::string>())) {
+        if (!isTemporaryOf(name, targetName)) continue;
+        const std::string path = join(folder, name);
+        // Judged on what was opened: a link or a FIFO under such a name is never followed nor waited on.
+        const Descriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        struct stat info {};
+        if (fd.isOpen() && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && tryLockOpenFile(fd.get()))
+            ::unlink(path.c_str());
+    }
+}
+
 }  // namespace
 
-// Drawn afresh for each id, never from a generator's state: a process that forks (a host that runs
-// a command in a child) would otherwise hand its child the very ids it hands out itself next.
 std::string freshId(std::string_view digits, size_t length) {
     std::random_device device;
     std::string id;
@@ -70,21 +81,6 @@ bool isSaveTemporaryName(std::string_view name) {
            rest.substr(4, 5).find_first_not_of("0123456789ABCDEF") == std::string_view::npos;
 }
 
-void removeUnheldTemporaries(const std::string& target) {
-    const std::string folder = parentFolder(target);
-    const std::string targetName = fileName(target);
-    for (const std::string& name : FolderListingCache::list(folder).value_or(std::vector<std::string>())) {
-        if (!isTemporaryOf(name, targetName)) continue;
-        const std::string path = join(folder, name);
-        // Judged on what was opened: a link or a FIFO put under such a name is never followed
-        // nor waited on.
-        const Descriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-        struct stat info {};
-        if (fd.isOpen() && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && tryLockOpenFile(fd.get()))
-            ::unlink(path.c_str());
-    }
-}
-
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -97,9 +93,8 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// The buffer fits the file, up to a piece's most: a style of some kilobytes is read whole in a
-// buffer of its own size, which nothing fills with zeros first, so that a check of the file
-// costs no more memory than the file takes. A file that grows meanwhile takes more pieces.
+// A style of some kilobytes is read whole in a buffer of its own size, which nothing fills with
+// zeros first; a file that grows meanwhile takes more pieces.
 size_t pieceFor(off_t fileSize) {
     return std::clamp(static_cast<size_t>(std::max<off_t>(fileSize, 0)), size_t{4} << 10, size_t{1} << 20);
 }
@@ -118,8 +113,7 @@ int readPieces(int from, const std::function<int(std::string_view piece)>& each)
     }
 }
 
-// For its owner alone: whoever may read the folder could otherwise open it while its content is
-// written, whatever bits the finished file gets.
+// 0600: whoever may read the folder could otherwise open it while its content is written.
 int createTemporaryIn(int folder, const std::string& target, std::string& name, bool underLock) {
     if (underLock && !sweptLately(target)) removeUnheldTemporaries(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -131,8 +125,8 @@ int createTemporaryIn(int folder, const std::string& target, std::string& name, 
     return -1;
 }
 
-// Linux tells the umask in /proc/self/status; reading it through umask() would set it for a moment,
-// and a file another thread makes then would take the wrong bits.
+// Linux tells the umask in /proc/self/status; umask() would set it for a moment, and a file
+// another thread makes then would take the wrong bits.
 unsigned currentUmask() {
     if (const Descriptor fd(::open("/proc/self/status", O_RDONLY | O_CLOEXEC)); fd.isOpen()) {
         char buffer[4096];

@@ -28,8 +28,7 @@ bool isWorkingForm(std::string_view name) {
     return name.starts_with(kWorkingPrefix) && BatchJournal::isId(name.substr(kWorkingPrefix.size()));
 }
 
-// The mark's name is the working folder's own, which no file of the source can have: the id is
-// drawn afresh for each copy.
+// The mark's name is the working folder's own, which no file of the source can have.
 std::string markText(const std::string& name) { return "kestrium " + name + "\n"; }
 
 }  // namespace
@@ -48,8 +47,7 @@ FolderCopy::FolderCopy(const FolderHandle& staging, const struct stat& like, con
     const Descriptor mark(::openat(folder_->fd(), name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (mark.isOpen() && fs::writeAll(mark.get(), markText(name_))) return;
     const int error = errno;
-    // Not yet marked, so no later copy would take it away: it goes now.
-    discard();
+    discard();  // unmarked, no later copy would take it away
     fs::raiseFileError(error, staging_.pathOf(name_) + "/" + name_);
 }
 
@@ -73,8 +71,7 @@ void FolderCopy::discard() {
     try {
         removeTree(staging_, name_);
     } catch (const ComError&) {
-        // Left in the program's own folder, marked where it got so far; the next copy there
-        // removes it.
+        // Left in the program's own folder, marked: the next copy there removes it.
     }
 }
 
@@ -96,8 +93,7 @@ void FolderCopy::copyFile(const FolderHandle& from, const std::string& name, con
 
 bool FolderCopy::holds(const std::string& name) const { return folder_->entry(name).has_value(); }
 
-// Made where its parent is, level by level from the copy's top, never through a link; the parent
-// is synced with the rest as the copy is placed.
+// The parent is synced with the rest as the copy is placed.
 void FolderCopy::makeFolder(const std::string& relative) {
     const size_t slash = relative.rfind('/');
     std::optional<FolderHandle> level;
@@ -162,8 +158,6 @@ void FolderCopy::copyLevel(const FolderHandle& from, const FolderHandle& to, con
     }
 }
 
-// The file is made for its owner alone and gets its bits once its content is whole, so that no
-// one who may not read the source reads a part of it meanwhile.
 void FolderCopy::copyFileInto(const FolderHandle& from, const std::string& name, const FolderHandle& to,
                               const std::string& as) {
     const Descriptor source(::openat(from.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -178,17 +172,13 @@ void FolderCopy::copyFileInto(const FolderHandle& from, const std::string& name,
     const std::string path = to.pathOf(as);
     FaultPoint::raiseAt(Step::Copy, path);
     if (!piece_) piece_ = std::make_unique_for_overwrite<char[]>(kPiece);
-    const std::span<char> piece(piece_.get(), kPiece);
     const unsigned bits = fs::ownBits(opened.st_mode, umask_);
-    if (merging_) {
-        AtomicFile file(path, fs::Sync::Durable, AtomicFile::Bits::Given, bits);
-        file.copyFrom(source.get(), opened.st_size, piece, from.pathOf(name));
-        file.rename();
-        return;
-    }
-    AtomicFile file(to.fd(), as, path, bits);
-    file.copyFrom(source.get(), opened.st_size, piece, from.pathOf(name));
-    file.keep();
+    std::optional<AtomicFile> file;
+    if (merging_) file.emplace(path, fs::Sync::Durable, AtomicFile::Bits::Given, bits);
+    else file.emplace(to.fd(), as, path, bits);
+    file->copyFrom(source.get(), opened.st_size, {piece_.get(), kPiece}, from.pathOf(name));
+    if (merging_) file->rename();
+    else file->keep();
 }
 
 // The copy's folder is let go before it is renamed: a share may refuse to rename what is open.
@@ -207,9 +197,8 @@ bool FolderCopy::place(const FolderHandle& into, const std::string& name) {
     return true;
 }
 
-// Only a folder of the working form, this user's, that holds his mark as made: a regular file of
-// his under the folder's own name, with one link and the mark's text. Anything else under such a
-// name was put there by someone, and is left.
+// Only this user's folder that holds his mark as made: a regular file of his under the folder's own
+// name, with one link and the mark's text. Anything else was put there by someone, and is left.
 bool FolderCopy::isMarked(const FolderHandle& staging, const std::string& name) {
     const auto info = staging.entry(name);
     if (!info || !S_ISDIR(info->st_mode) || info->st_uid != ::geteuid()) return false;
@@ -232,7 +221,7 @@ void FolderCopy::sweep(const FolderHandle& staging) {
         try {
             if (isMarked(staging, name)) removeTree(staging, name);
         } catch (const ComError&) {
-            // What cannot go stays in the program's own folder, where it is in no one's way.
+            // What cannot go stays in the program's own folder, in no one's way.
         }
     }
 }

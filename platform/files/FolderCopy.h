@@ -1,18 +1,12 @@
-// A copy of a folder's tree, made whole under a working name of the program's own in a staging
-// folder, and only then given its name, never over anything: a copy that fails or is killed never
-// leaves a half copy under the name it was to have.
+// A copy of a folder's tree, made whole under a working name in a staging folder and only then
+// given its name, never over anything: a copy that fails or is killed leaves no half copy there.
 //
 // Everything is read through descriptors, each level opened from the one above without following a
-// link, so nothing a link leads to is ever read: a link is copied as the link it is. Special files
-// (FIFOs, sockets, devices) have nothing to copy; they are left out and said (warnings()).
-//
-// What is made is the user's own, with bits from his own rules, never from whoever made the source:
-// a file takes the source's read, write and execute bits less the umask, never a set-id or sticky
-// bit; a folder the same, its set-group-id bit kept (a team folder keeps its group). A file is its
-// owner's alone until its content is whole, and a folder until its entries are; a file is read and
-// written a piece at a time (AtomicFile), its holes kept where the file system keeps them, through
-// one buffer for the whole copy. Each folder of the copy is synced once, after all its entries are
-// made and before the copy takes its name.
+// link: a link is copied as the link it is. Special files have nothing to copy; they are left out
+// and said (warnings()). What is made is the user's own, with bits from his own rules, never from
+// whoever made the source (fs::ownBits; a folder keeps its set-group-id bit, for a team folder's
+// group). A file is its owner's alone until its content is whole, and a folder until its entries
+// are; each folder is synced once, after all its entries are made.
 //
 // The working folder ("copy.<id>") holds a mark of the user's own while the copy is made. A later
 // copy removes only working folders of that form that are its user's and hold his mark: a folder
@@ -35,17 +29,14 @@ public:
     using Skip = fs::CopySkip;
 
     // Removes what copies that did not end left in `staging`, then makes the working folder there
-    // (with the bits of the folder `like`, once its copy is whole). Messages name what is in the
-    // copy by the path `shownAs` that it is to have. Raises.
+    // (to take the bits of `like` once whole). Messages name the copy by `shownAs`. Raises.
     FolderCopy(const FolderHandle& staging, const struct stat& like, const std::string& shownAs);
-    // A copy that was not placed is removed; what cannot go stays in the staging folder, where
-    // the next copy removes it.
+    // A copy that was not placed is removed (what cannot go, the next copy removes).
     ~FolderCopy();
     FolderCopy(const FolderCopy&) = delete;
     FolderCopy& operator=(const FolderCopy&) = delete;
 
-    // Copies what `from` holds into the copy; raises the file error of the first step that fails,
-    // with its path.
+    // Copies what `from` holds into the copy; raises the first step's file error, with its path.
     void copyTree(const FolderHandle& from, const Skip& skip);
     // Copies the file `name` of `from` into the copy's top as `as` (never over a file); raises.
     void copyFile(const FolderHandle& from, const std::string& name, const std::string& as);
@@ -54,8 +45,8 @@ public:
     // Whether the copy's top holds `name`.
     bool holds(const std::string& name) const;
 
-    // Makes the copy durable and gives it the name `name` in `into`: false, and nothing changed,
-    // when something has that name. `into` is synced once the name is there. Raises.
+    // Makes the copy durable and gives it the name `name` in `into`, then syncs `into`: false, and
+    // nothing changed, when something has that name. Raises.
     bool place(const FolderHandle& into, const std::string& name);
     // Whether the copy has its name: what follows place() and fails must then take it away.
     bool placed() const { return placed_; }
@@ -66,9 +57,8 @@ public:
     // Removes `name` in `parent` with everything in it, never through a link; raises. `force`
     // first lets the owner write and enter each folder that he may not.
     static void removeTree(const FolderHandle& parent, const std::string& name, bool force = false);
-    // Copies what `from` holds into the folder `to` as it stands, merging with what is there: a
-    // file of the same name is replaced whole (a read-only one is refused, 70), a folder entered.
-    // For fs::copyFolder; raises.
+    // Copies what `from` holds into the folder `to`, merging: a file of the same name is replaced
+    // whole (a read-only one is refused, 70), a folder entered. For fs::copyFolder; raises.
     static void merge(const FolderHandle& from, const FolderHandle& to, const Skip& skip);
 
 private:
@@ -76,7 +66,6 @@ private:
     explicit FolderCopy(const FolderHandle& into);
     void copyLevel(const FolderHandle& from, const FolderHandle& to, const Skip& skip, const std::string& below);
     void copyFileInto(const FolderHandle& from, const std::string& name, const FolderHandle& to, const std::string& as);
-    // The bits a copy of a folder takes.
     unsigned folderBits(const struct stat& source) const;
     // A folder sync that the file system does not offer counts as done, with one warning.
     void sync(const FolderHandle& folder);
@@ -84,16 +73,14 @@ private:
     void syncMade(const FolderHandle& top);
     // The folder `relative` below `top`, opened level by level, never through a link.
     static FolderHandle open(const FolderHandle& top, const std::string& relative);
-    // Takes the working folder away, where it goes.
     void discard();
-    // Says that what stands at `path` (a special file, by its `mode`) has nothing to copy.
     void leaveOut(const std::string& path, unsigned mode);
     static void sweep(const FolderHandle& staging);
     static bool isMarked(const FolderHandle& staging, const std::string& name);
 
     const FolderHandle& staging_;
     std::string name_;
-    unsigned umask_ = 0;  // read once for the whole copy
+    unsigned umask_ = 0;
     unsigned bits_ = 0;
     std::optional<FolderHandle> folder_;  // open until the copy is placed
     bool made_ = false;                   // the working folder stands, to be removed unless placed
