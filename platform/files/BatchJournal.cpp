@@ -27,16 +27,12 @@ constexpr size_t kIdLength = 8;
 // More than any style writes in one batch; a larger number is no journal of this program's.
 constexpr uint64_t kMostPuts = 1000;
 
-// Not a secret, only a check that every byte the writer synced is there. FNV-1a, as in every
-// version: an earlier version finds a later journal whole, and refuses it by its heading.
+// No secret, only a check that every byte the writer synced is there (FNV-1a: BatchJournal.h).
 std::string checksum(std::string_view bytes) {
     const std::string text = ContentSum::of(bytes, ContentSum::Digest::Fnv1a).text();
     return text.substr(text.find(':') + 1);
 }
 
-std::string contentText(const std::optional<ContentSum>& sum) { return sum ? sum->text() : "-"; }
-
-// Digits only, as the writer writes them.
 std::optional<unsigned long long> number(std::string_view text) {
     unsigned long long value = 0;
     if (text.empty() || text.size() > 20) return std::nullopt;
@@ -45,7 +41,7 @@ std::optional<unsigned long long> number(std::string_view text) {
     return value;
 }
 
-// "-" is no file (nothing stood there); nullopt inside is a malformed text.
+// "-": nothing stood there; nullopt inside: a malformed text.
 std::optional<std::optional<ContentSum>> parseContent(std::string_view text, ContentSum::Digest digest) {
     if (text == "-") return std::optional<ContentSum>();
     const auto sum = ContentSum::parse(text, digest);
@@ -53,7 +49,7 @@ std::optional<std::optional<ContentSum>> parseContent(std::string_view text, Con
     return std::optional<ContentSum>(*sum);
 }
 
-// Permission bits as the writer writes them: four octal digits.
+// Four octal digits, as the writer writes them.
 std::optional<unsigned> parseMode(std::string_view text) {
     unsigned value = 0;
     if (text.size() != 4) return std::nullopt;
@@ -75,16 +71,14 @@ std::pair<std::string_view, std::string_view> firstWord(std::string_view line) {
     return {line.substr(0, blank), line.substr(blank + 1)};
 }
 
-BatchJournal::Reading withState(BatchJournal::Reading::State state, std::string why = {}) {
+BatchJournal::Reading unusable(std::string why) {
     BatchJournal::Reading reading;
-    reading.state = state;
+    reading.state = BatchJournal::Reading::State::Unusable;
     reading.reason = std::move(why);
     return reading;
 }
 
-BatchJournal::Reading unusable(std::string why) { return withState(BatchJournal::Reading::State::Unusable, std::move(why)); }
-
-// Adds a journal's put or remove line to `plan`; why it is not of this program's form, or "".
+// Adds a put or remove line to `plan`; why it is not of this program's form, or "".
 std::string addLine(std::string_view line, BatchJournal::Plan& plan) {
     const auto [word, rest] = firstWord(line);
     const std::string notOurs = "its line \"" + std::string(line) + "\" is not of the form this program writes";
@@ -117,7 +111,7 @@ std::string addLine(std::string_view line, BatchJournal::Plan& plan) {
     return {};
 }
 
-// Checks a whole plan against what the folder allows; the reason it is not, or "".
+// Why a whole plan is not what the folder allows, or "".
 std::string disallowed(const BatchJournal::Plan& plan, const BatchNames& names) {
     std::vector<std::string_view> seen;
     const auto twice = [&](std::string_view name) {
@@ -185,7 +179,7 @@ std::string BatchJournal::text(const Plan& plan) {
     for (size_t i = 0; i < plan.puts.size(); ++i) {
         const Put& put = plan.puts[i];
         text.append("put ").append(std::to_string(i)).append(" ").append(modeText(put.mode)).append(" ");
-        text.append(put.staged.text()).append(" ").append(contentText(put.old)).append(" ").append(put.name).append("\n");
+        text.append(put.staged.text()).append(" ").append(put.old ? put.old->text() : "-").append(" ").append(put.name).append("\n");
     }
     for (const Remove& remove : plan.removes)
         text.append("remove ").append(remove.old.text()).append(" ").append(remove.name).append("\n");
@@ -201,13 +195,13 @@ BatchJournal::Reading BatchJournal::parse(std::string_view bytes, const BatchNam
     using State = Reading::State;
     if (bytes.size() > kMaxBytes) return unusable("it is larger than any journal this program writes");
     if (isEarlierVersions(bytes)) return unusable(std::string(kEarlierVersionsReason));
-    // Whole means ended by its checksum line, which matches every byte before it. Anything less is a
-    // journal whose writing never finished, or one cut short since: its id, where whole, tells the
-    // caller which staged files are its.
+    // Whole means ended by a checksum line that matches every byte before it. Anything less is torn;
+    // its id, where whole, tells which staged files are its.
     const size_t end = bytes.rfind("end ");
     if (bytes.empty() || bytes.back() != '\n' || end == std::string_view::npos || (end > 0 && bytes[end - 1] != '\n') ||
         bytes.substr(end + 4) != checksum(bytes.substr(0, end)) + "\n") {
-        Reading torn = withState(State::Torn);
+        Reading torn;
+        torn.state = State::Torn;
         for (const std::string_view version : {kHeading, kVersion4Heading}) {
             const std::string heading = std::string(version) + "\nid ";
             if (bytes.starts_with(heading) && bytes.size() > heading.size() + kIdLength &&
@@ -222,8 +216,7 @@ BatchJournal::Reading BatchJournal::parse(std::string_view bytes, const BatchNam
         lines.push_back(bytes.substr(at, next - at));
         at = next + 1;
     }
-    // A whole journal that is not of this program's form was planted, or written by another
-    // program: it is left as it is.
+    // A whole journal not of this program's form was planted, or is another program's: left as it is.
     for (std::string_view line : lines)
         if (text::holdsControlCharacter(line)) return unusable("a line of it holds a control character");
     if (lines.empty() || (lines[0] != kHeading && lines[0] != kVersion4Heading))
@@ -247,7 +240,6 @@ BatchJournal::Reading BatchJournal::read(const FolderHandle& staging, const Batc
     if (!fd.isOpen()) {
         const int error = errno;
         if (error == ENOENT) return {};
-        // What stands there, when it is not a file that can be opened: a link is never followed.
         if (const auto info = staging.entry(name); info && !S_ISREG(info->st_mode))
             return unusable("it is " + fs::kindOf(info->st_mode) + ", not a file");
         return unusable("it cannot be opened: " + std::string(std::strerror(error)));

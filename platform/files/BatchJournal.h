@@ -4,12 +4,11 @@
 // means the batch is to be carried forward; one that is torn (cut anywhere, its checksum wrong)
 // means the batch never committed, so nothing it names ever reached a target.
 //
-// A journal is text a program wrote, but it is read as if anyone could have planted it: it is read
-// from the staging folder's descriptor without following a link, only when it is a regular file
-// no larger than any journal this program writes. Every name in a whole journal must be one level
-// inside the folder and one that the folder's owner allows (BatchNames): a journal that names
-// anything else is not acted on at all. The staged files are named from the journal's checked id
-// and a line's number, never read from it.
+// A journal is read as if anyone could have planted it: from the staging folder's descriptor
+// without following a link, only when it is a regular file no larger than any journal this program
+// writes. Every name in a whole journal must be one level inside the folder and one the folder's
+// owner allows (BatchNames), or the journal is not acted on at all. The staged files are named from
+// the journal's checked id and a line's number, never read from it.
 //
 // The lines, each ending with a line feed, a name always last on its line:
 //   kestrium batch journal 5
@@ -20,10 +19,10 @@
 //                                                    and is never taken over
 //   remove <old> <name>                              the target goes while it still holds <old>
 //   end <checksum>                                   of every byte before "end"
-// A content is "<size>:<digest>" (ContentSum; a journal of version 4, still finished, has FNV-1a
-// digests), the end's checksum FNV-1a in every version: a file is known by what it holds, never by the
-// device and inode numbers that a mount hands out and a remount, a copy of the folder or a file
-// system without numbers of its own changes.
+// A content is "<size>:<digest>" (ContentSum; a version-4 journal, still finished, has FNV-1a
+// digests); the end's checksum is FNV-1a in every version, so that an earlier version finds a later
+// journal whole and refuses it by its heading. A file is known by what it holds, never by the device
+// and inode numbers that a remount, a copy of the folder or a file system without numbers changes.
 #pragma once
 
 #include "platform/files/ContentSum.h"
@@ -47,11 +46,10 @@ struct BatchNames {
     std::string earlierJournal;         // where an earlier version kept its journal, beside the files
 
     bool isTarget(std::string_view name) const;
-    // Whether `name`, one level inside the folder, is one of the program's own there: the staging
-    // folder or a reserved name.
+    // Whether `name` is one of the program's own in the folder: the staging folder or a reserved name.
     bool isOwnName(std::string_view name) const;
-    // Whether a batch may make `name` as a file of its own where nothing has the name: one level,
-    // not the style file, a target or one of the program's own names.
+    // Whether a batch may make `name` where it is free: one level, not the style file, a target or
+    // one of the program's own names.
     bool mayAdd(std::string_view name) const;
 };
 
@@ -74,35 +72,30 @@ public:
         ContentSum::Digest digest = ContentSum::Digest::Lanes;  // what its sums were taken by
     };
 
-    // The staging folder in a style folder, and the journal's name in it.
     static constexpr std::string_view kStagingFolder = ".kestrium";
     static constexpr std::string_view kName = "journal";
-    // A journal's first line.
     static constexpr std::string_view kHeading = "kestrium batch journal 5";
     // The largest journal this program writes; anything larger is no journal of its.
     static constexpr size_t kMaxBytes = 64 * 1024;
 
-    // A fresh batch id: eight lower-case letters and digits.
+    // A fresh batch id, eight lower-case letters and digits, and whether `id` is of that form.
     static std::string newId();
-    // Whether `id` is of the form newId() gives.
     static bool isId(std::string_view id);
-    // Whether `bytes` begin as the journal of an earlier version of this program does, which knew
-    // files by numbers a mount hands out: such a journal is told, never acted on, for this reason.
+    // Whether `bytes` begin as a journal of an earlier version, which knew files by numbers a mount
+    // hands out: such a journal is told, never acted on, for this reason.
     static bool isEarlierVersions(std::string_view bytes);
     static constexpr std::string_view kEarlierVersionsReason =
         "it was written by an earlier version of this program, whose change only that version can finish";
     // The most bytes isEarlierVersions() needs to tell.
     static constexpr size_t kHeadingBytes = 32;
     static std::string stagedName(std::string_view id, size_t number);
-    // Whether `name` is of the form of a staged name ("<id>.<number>"), whatever its batch; its
-    // id, when it is.
+    // The id of a staged name ("<id>.<number>") of any batch; nothing for another name.
     static std::optional<std::string_view> stagedId(std::string_view name);
 
     static std::string text(const Plan& plan);
-    // A journal's lines (from its heading to its last put or remove) made whole: its end line added.
+    // A journal's lines from its heading on, with the end line added.
     static std::string sealed(std::string lines);
 
-    // What was found under the journal's name.
     struct Reading {
         enum class State {
             None,      // no journal

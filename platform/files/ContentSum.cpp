@@ -22,7 +22,7 @@ uint64_t fold(uint64_t a, uint64_t b) {
     return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
 }
 
-// Eight bytes as a little-endian word, whatever the machine's order.
+// Little-endian whatever the machine's order: the digest is frozen.
 uint64_t word(const char* at) {
     uint64_t value = 0;
     std::memcpy(&value, at, sizeof value);
@@ -41,8 +41,7 @@ void ContentSum::addBlock(const char* block) {
         lanes_[lane] = fold(word(block + 16 * lane) ^ kSecret[lane + 1], word(block + 16 * lane + 8) ^ lanes_[lane]);
 }
 
-// A piece is digested where it lies, block by block; only what is short of a block at either end
-// is copied.
+// Digested where it lies; only what is short of a block at either end is copied.
 void ContentSum::add(std::string_view bytes) {
     size_ += bytes.size();
     if (kind_ == Digest::Fnv1a) {

@@ -5,10 +5,9 @@
 // matters who made a file, its owner is judged as well.
 //
 // The digest takes 48 bytes a step in three lanes, each folding two little-endian words through a
-// full 64x64-bit product, so that it costs a small fraction of writing the bytes. A journal keeps
-// sums across processes, builds and machines: the digest is frozen, the same on every build and
-// byte order. Journals of version 4 were summed by 64-bit FNV-1a, one byte at a time, which a sum
-// may still be taken by to finish such a journal.
+// full 64x64-bit product: a small fraction of the cost of writing the bytes. A journal keeps sums
+// across processes, builds and machines, so the digest is frozen, the same on every build and byte
+// order. Version-4 journals were summed by 64-bit FNV-1a, which finishing one still takes.
 #pragma once
 
 #include <cstddef>
@@ -24,22 +23,19 @@ public:
     enum class Digest { Lanes, Fnv1a };
     explicit ContentSum(Digest digest = Digest::Lanes);
 
-    // Adds bytes that follow those added before.
     void add(std::string_view bytes);
     uint64_t size() const { return size_; }
-    // The digest of every byte added.
     uint64_t digest() const;
     // "<size>:<16 hex digits>", as a journal writes it.
     std::string text() const;
     bool operator==(const ContentSum& other) const { return size_ == other.size_ && digest() == other.digest(); }
 
     static ContentSum of(std::string_view bytes, Digest digest = Digest::Lanes);
-    // What the file open at `fd` holds, read from its start in pieces; nothing when it cannot be
-    // read (errno set).
+    // What the file open at `fd` holds, from its start; nothing (errno set) when it cannot be read.
     static std::optional<ContentSum> ofFile(int fd, Digest digest = Digest::Lanes);
     // Whether the file open at `fd` holds this content; one of another size is not read.
     bool isHeldBy(int fd) const;
-    // The inverse of text(), a sum taken by `digest`; nothing for any other text.
+    // The inverse of text(); nothing for any other text.
     static std::optional<ContentSum> parse(std::string_view text, Digest digest = Digest::Lanes);
     Digest kind() const { return kind_; }
 

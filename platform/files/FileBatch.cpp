@@ -54,17 +54,15 @@ using Recovery = FileBatch::Recovery;
 using Plan = BatchJournal::Plan;
 using Digest = ContentSum::Digest;
 
-// The hook's answer for each attempt of a rename or removal (FolderHandle retries one that the
-// file system refuses as busy): `first`, where given, is the answer for the first attempt, asked
-// before the files were judged so that a test may act then; every further attempt asks anew.
+// The hook's answer for each attempt of a rename or removal (FolderHandle retries a busy one):
+// `first`, asked before the files were judged so that a test may act then, answers the first.
 FolderHandle::Fault faultOf(Step step, std::string path, std::optional<int> first = std::nullopt) {
     return [step, path = std::move(path), first]() mutable {
         return first ? std::exchange(first, std::nullopt).value() : FaultPoint::at(step, path);
     };
 }
 
-// The hook's answer for a step that comes before the files are judged: raised unless it is one
-// that the step's retries take (EBUSY).
+// The hook's answer before the files are judged: raised unless the step's retries take it (EBUSY).
 int askedFirst(Step step, const std::string& path) {
     const int error = FaultPoint::at(step, path);
     if (error != 0 && error != EBUSY) fs::raiseFileError(error, path);
@@ -91,8 +89,8 @@ std::string belongsTo(const struct stat& info) {
 
 class Held {
 public:
-    // What stands under `name` in `folder`, never followed when a link: nothing when nothing does.
-    // A file is held open, so that what it held can be read whatever happens to its name.
+    // What stands under `name` in `folder`, never followed when a link. A file is held open, so that
+    // what it held can be read whatever happens to its name.
     static std::optional<Held> at(const FolderHandle& folder, const std::string& name) {
         Held held;
         held.fd_ = Descriptor(::openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -114,8 +112,7 @@ public:
             if (length < 0) fs::raiseFileError(errno, folder.pathOf(name));
             held.link_ = "link " + target.substr(0, static_cast<size_t>(length));
         } else if (S_ISREG(info->st_mode)) {
-            // A file that could not be opened is told by why (refused, an I/O error, no descriptor
-            // left); one put under the name since the open found something else, as refused.
+            // Told by why it could not be opened; one put there since the open failed, as refused.
             fs::raiseFileError(openError != 0 ? openError : EACCES, folder.pathOf(name));
         }
         return held;
@@ -123,7 +120,6 @@ public:
 
     bool isFile() const { return S_ISREG(info.st_mode); }
     int fd() const { return fd_.get(); }
-    // What it holds: a file's bytes, a link's target.
     const ContentSum& sum(const std::string& path, Digest digest = Digest::Lanes) {
         if (!sum_ || sum_->kind() != digest) {
             const auto read = fd_.isOpen() ? ContentSum::ofFile(fd(), digest) : ContentSum::of(link_, digest);
@@ -132,9 +128,8 @@ public:
         }
         return *sum_;
     }
-    // Whether `name` in `folder` still holds this: the same file, as the name and the open
-    // descriptor tell at this instant, or, where a file system hands out new numbers, the same
-    // bytes. `now`: what stands under the name now, where known.
+    // Whether `name` still holds this: the same file as the open descriptor, or (where a file system
+    // hands out new numbers) the same bytes. `now`: what stands under the name, where known.
     bool standsAt(const FolderHandle& folder, const std::string& name, std::optional<struct stat> now = std::nullopt) {
         if (!now) now = folder.entry(name);
         if (!now || (now->st_mode & S_IFMT) != (info.st_mode & S_IFMT)) return false;
@@ -143,9 +138,7 @@ public:
         return again && again->sum(folder.pathOf(name)) == sum(folder.pathOf(name));
     }
 
-    // Lets the file go once it has been judged: no name is ever replaced or removed while the
-    // batch holds its file open, which a file system may refuse (EBUSY) or carry out by moving the
-    // open file aside first. What it held (sum) stays known where it was read.
+    // Lets the file go once judged (see FileBatch.h: nothing is held open while its name goes).
     void close() { fd_.close(); }
 
     struct stat info {};
@@ -158,43 +151,29 @@ private:
 
 // ---- The staging folder ----
 
-// Whether a folder another user left can go: only when empty, and only where this user may remove
-// it from its folder (rmdir says both).
-bool removeIfEmpty(const FolderHandle& folder, const std::string& name) {
-    return ::unlinkat(folder.fd(), name.c_str(), AT_REMOVEDIR) == 0;
-}
-
-// The staging folder where it is another user's: what stands there.
 std::optional<struct stat> othersStaging(const FolderHandle& folder) {
     const auto info = folder.entry(kStaging);
     if (!info || !S_ISDIR(info->st_mode) || info->st_uid == ::geteuid()) return std::nullopt;
     return info;
 }
 
-// Whether this user may not look into the folder `name` in `folder` (a descriptor, or AT_FDCWD
-// with a path).
 bool closedToThisUser(int folder, const std::string& name) {
     return ::faccessat(folder, name.c_str(), X_OK, AT_EACCESS) != 0 && errno == EACCES;
 }
 
-// Another user's staging folder that a change cannot use (`why` says why), named with its owner and
-// the way on.
 std::string namedStaging(const std::string& path, const struct stat& info, const std::string& why) {
     return path + " (" + why + "; nothing was changed. It is the folder in which this program prepares its changes: once nothing of " +
            FolderHandle::userName(info.st_uid) + "'s is left in it, remove it, and the next change makes it anew)";
 }
 
-// The same for one this user may not look into, so that whether a change of its owner's waits in it
-// cannot be told: `foreign` where its owner could not have changed the style folder himself.
+// `foreign`: its owner could not have changed the style folder himself.
 std::string closedStaging(const std::string& path, const struct stat& info, bool foreign) {
     const std::string whose = foreign ? belongsTo(info) : "it belongs to " + FolderHandle::userName(info.st_uid);
     return namedStaging(path, info, whose + ", and it is closed to others, so whether a change of his waits in it cannot be told");
 }
 
-// Another user's staging folder that stands where it is (its owner may change the folder himself;
-// one of anyone else's has gone or been named before) serves this user's change only where he may
-// look into it and write in it; otherwise it is named before anything is prepared, with its owner
-// and the way on.
+// Another user's staging folder that stays serves this user's change only where he may look into
+// it and write in it; otherwise it is named before anything is prepared.
 void refuseUnusableStaging(const FolderHandle& folder) {
     const auto info = othersStaging(folder);
     if (!info) return;
@@ -206,10 +185,9 @@ void refuseUnusableStaging(const FolderHandle& folder) {
                      namedStaging(path, *info, "it belongs to " + FolderHandle::userName(info->st_uid) + ", and this user may not write in it"));
 }
 
-// A staging folder just made takes the style folder's permission bits (sticky included), group and
-// (where root makes it) owner, so that whoever may change the style folder may use it as well.
+// A staging folder just made takes the style folder's bits (sticky included), group and, where
+// root makes it (root works for the folder's owner), owner: whoever may change the one may use both.
 void giveFolderBits(const FolderHandle& staging, const struct stat& info, const struct stat& folder) {
-    // Root works for the folder's owner: the folder is his, not root's.
     if (::geteuid() == 0 && info.st_uid != folder.st_uid)
         (void)::fchown(staging.fd(), folder.st_uid, folder.st_gid);
     // The group first: a change of group may clear the set-group bit the mode then sets.
@@ -218,15 +196,13 @@ void giveFolderBits(const FolderHandle& staging, const struct stat& info, const 
     if (::fchmod(staging.fd(), folder.st_mode & 07777) != 0) fs::raiseFileError(errno, staging.path());
 }
 
-// The staging folder, made when missing. `made` tells whether it was made now: its name is durable
-// in the style folder only once that folder is synced. One that another user left, who could not
-// have changed the folder himself, is replaced where it is empty and may go; otherwise refused,
-// named with its owner and the way on.
+// `made`: made now, so durable only once the style folder is synced. See FileBatch::stagingFolder.
 FolderHandle openStaging(const FolderHandle& folder, const struct stat& folderInfo, bool& made) {
     made = false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (const auto info = othersStaging(folder); info && !FolderHandle::ownerMayChange(folderInfo, *info)) {
-            if (attempt == 0 && removeIfEmpty(folder, kStaging)) continue;
+            // Only when empty, and only where this user may remove it (rmdir says both).
+            if (attempt == 0 && ::unlinkat(folder.fd(), kStaging.c_str(), AT_REMOVEDIR) == 0) continue;
             raiseRuntime(RuntimeError::PathFileAccess, namedStaging(folder.pathOf(kStaging), *info, belongsTo(*info)));
         }
         refuseUnusableStaging(folder);
@@ -244,9 +220,7 @@ FolderHandle openStaging(const FolderHandle& folder, const struct stat& folderIn
     fs::raiseFileError(EEXIST, folder.pathOf(kStaging));
 }
 
-// Removes from the staging folder what a batch that died left: names of the staged form only, and
-// only files. Whatever else stands there is no batch's, and stays. What cannot go is said; the next
-// batch tries again.
+// Removes what a batch that died left: files of staged names only; anything else is no batch's.
 void sweep(const FolderHandle& staging, const std::vector<std::string>& listing, std::vector<std::string>& warnings) {
     for (const std::string& name : listing) {
         if (!BatchJournal::stagedId(name)) continue;
@@ -273,7 +247,7 @@ std::string changedMeanwhile(const std::string& target) {
 
 // ---- Recover: what a batch that died left ----
 
-// A journal of the version that kept it beside the style's files, as "<style>.journal".
+// A journal of an earlier version, kept beside the style's files.
 bool earlierJournalWaits(const FolderHandle& folder, const std::string& name, Recovery& found) {
     const auto held = Held::at(folder, name);
     if (!held || !held->isFile()) return false;
@@ -286,33 +260,29 @@ bool earlierJournalWaits(const FolderHandle& folder, const std::string& name, Re
     return true;
 }
 
-// Whoever left the staging folder must have been able to make the change himself; nothing in a
-// staging folder of anyone else's is touched. True where the recovery goes on into the folder.
+// Nothing in a staging folder of anyone who could not make the change himself is touched. True
+// where the recovery goes on into the folder.
 bool judgeOthersStaging(Folders& at, Recovery& found) {
     const auto others = othersStaging(at.folder);
     if (!others) return true;
     const std::string path = at.folder.pathOf(kStaging);
     if (FolderHandle::ownerMayChange(at.info(), *others)) {
-        // His, who may change the folder himself: used where this user may look into it, and
-        // otherwise never touched, and named.
         if (closedToThisUser(at.folder.fd(), kStaging)) raiseRuntime(RuntimeError::PathFileAccess, closedStaging(path, *others, false));
         return true;
     }
-    // Where no journal is there, the change replaces the folder if it is empty; one that this user
-    // cannot even look into goes now if it is empty, and is named otherwise.
+    // With no journal in it, the change replaces it if empty; a closed one goes now if empty.
     struct stat journal {};
     const bool seen = ::fstatat(at.folder.fd(), (kStaging + "/" + kJournal).c_str(), &journal, AT_SYMLINK_NOFOLLOW) == 0;
     const int error = seen ? 0 : errno;
-    if (error == ENOENT || (!seen && removeIfEmpty(at.folder, kStaging))) return false;
+    if (error == ENOENT || (!seen && ::unlinkat(at.folder.fd(), kStaging.c_str(), AT_REMOVEDIR) == 0)) return false;
     if (error == EACCES) raiseRuntime(RuntimeError::PathFileAccess, closedStaging(path, *others, true));
     found.state = Recovery::State::Unusable;
     found.reason = "its folder " + path + ": " + belongsTo(*others);
     return false;
 }
 
-// Whether the staged files of a torn journal show that its renames began: they go in order, so a
-// batch whose first staged file is gone while a later one stands had begun to put files in place.
-// What remains is named in `remaining`.
+// Whether a torn journal's renames began: they go in order, so a batch whose first staged file is
+// gone while a later one stands had begun. What remains is named in `remaining`.
 bool renamesBegan(const std::vector<std::string>& listing, const std::string& id, std::string& remaining) {
     std::map<std::string, std::set<size_t>> numbers;
     for (const std::string& name : listing)
@@ -326,12 +296,10 @@ bool renamesBegan(const std::vector<std::string>& listing, const std::string& id
     return false;
 }
 
-// Puts the checked staged file, open as `checked`, in the place of `name`: by its own name while
-// that still leads to the file checked, else by a copy of what was checked, made now under a name
-// of this batch's own, so that a file put under the staged name after the check is never placed.
-// The name is judged while the file is held, and the file let go before the rename: in the
-// program's own staging folder, under the style's lock, nothing of the program's takes the name
-// between.
+// Puts the checked staged file in the place of `name`: by its own name while that still leads to
+// the file checked, else by a copy of it under a fresh name, so that a file put under the staged
+// name after the check is never placed. The file is let go before the rename; under the style's
+// lock nothing of the program's takes the name between.
 bool place(const Folders& at, Held& checked, const std::string& staged, unsigned mode, const std::string& name,
            bool replace, const FolderHandle::Fault& fault) {
     const FolderHandle& staging = *at.staging;
@@ -354,10 +322,6 @@ bool place(const Folders& at, Held& checked, const std::string& staged, unsigned
     return placed;
 }
 
-// A whole journal's staged files, each opened once; Unusable where one is of a user who could not
-// have made the change. A staged name lost while the journal's was kept, its target as it was (a
-// power cut where the file system syncs no folder), is a batch that never committed, so long as
-// no target has taken its new content yet.
 enum class Carried { Forward, NeverCommitted, Unusable };
 // Whether `file` holds a put's staged content, in a file of the journal's writer with its bits.
 bool holdsStaged(Held& file, const BatchJournal::Put& put, uid_t writer, Digest digest, const std::string& path) {
@@ -368,6 +332,10 @@ struct StagedFiles {
     Carried carried = Carried::Forward;
     std::vector<std::optional<Held>> files;
 };
+// A whole journal's staged files, each opened once; Unusable where one is of a user who could not
+// have made the change. A staged name lost while the journal's was kept and its target is as it
+// was (a power cut where the file system syncs no folder) is a batch that never committed, so long
+// as no target has taken its new content yet.
 StagedFiles openStaged(Folders& at, const Plan& plan, uid_t writer, Recovery& found) {
     StagedFiles staged;
     bool lost = false;
@@ -393,10 +361,8 @@ StagedFiles openStaged(Folders& at, const Plan& plan, uid_t writer, Recovery& fo
     return staged;
 }
 
-// Carries a whole journal, written by user `writer`, forward after a kill: each staged file, judged
-// (a regular file holding what the journal says), takes its target's place where the target still
-// holds what it held when the batch began; a target that holds anything else is kept and named.
-// The files that go, go while they hold what they held.
+// Carries a whole journal of user `writer` forward by the apply step: a staged file holding what
+// the journal says takes its target's place where the target holds what it held; else it is said.
 Carried carryForward(Folders& at, const Plan& plan, uid_t writer, Recovery& found) {
     StagedFiles staged = openStaged(at, plan, writer, found);
     if (staged.carried != Carried::Forward) return staged.carried;
@@ -408,8 +374,7 @@ Carried carryForward(Folders& at, const Plan& plan, uid_t writer, Recovery& foun
         auto now = Held::at(at.folder, put.name);
         auto& stagedFile = staged.files[i];
         if (!stagedFile) {
-            // Renamed already, or gone: in place only where the target holds the staged content
-            // in a file of the writer's own with the staged bits.
+            // Renamed already, or gone: in place only where the target holds the staged content.
             if (!now || !holdsStaged(*now, put, writer, plan.digest, target))
                 found.left.push_back(target + " does not hold the new content of the interrupted change, whose working " +
                                      "file " + stagedPath + " is gone; it is kept as it is.");
@@ -436,8 +401,7 @@ Carried carryForward(Folders& at, const Plan& plan, uid_t writer, Recovery& foun
     return Carried::Forward;
 }
 
-// The journal in the staging folder, acted on: a whole one carried forward, a torn one's staged
-// files swept, anything else told in `found`.
+// A whole journal carried forward, a torn one's staged files swept, anything else told in `found`.
 void finishJournal(Folders& at, const BatchNames& names, Recovery& found) {
     const FolderHandle& staging = *at.staging;
     const BatchJournal::Reading reading = BatchJournal::read(staging, names);
@@ -448,8 +412,7 @@ void finishJournal(Folders& at, const BatchNames& names, Recovery& found) {
         return;
     }
     found.state = Recovery::State::Unusable;
-    // Judged on the file that was read or, where none could be opened (a journal its writer alone
-    // may read), on what stands under its name: whose it is comes before why it cannot be read.
+    // Whose it is (the file read, or what stands there) comes before why it cannot be read.
     struct stat journal = reading.info;
     if (journal.st_nlink == 0)
         if (const auto there = staging.entry(kJournal)) journal = *there;
@@ -462,8 +425,7 @@ void finishJournal(Folders& at, const BatchNames& names, Recovery& found) {
         return;
     }
     if (reading.state == BatchJournal::Reading::State::Torn) {
-        // A journal torn while it was written never committed, and its staged files all stand. One
-        // cut short after its renames began is no such thing: the folder holds a mix that only the
+        // Torn while written: never committed. Cut short after its renames began: a mix only the
         // user can judge.
         if (std::string remaining; renamesBegan(listing, reading.id, remaining)) {
             found.reason = "it is cut short, though its change had begun to put files in place (its working files " +
@@ -480,14 +442,12 @@ void finishJournal(Folders& at, const BatchNames& names, Recovery& found) {
 
 // ---- Plan: what stands under each name, and what is to become of it ----
 
-// What a batch plans for one new content: the entry it comes from, its permission bits, and what
-// stood under its name.
+// One new content: its entry, its bits, what stood under its name.
 struct Staged {
     size_t entry = 0;
     std::optional<unsigned> mode;
     std::optional<Held> old;
 };
-// A file to go, and what it was when planned.
 struct Going {
     std::string name;
     Held held;
@@ -502,22 +462,8 @@ bool isNamed(const std::vector<Entry>& entries, const std::string& name) {
     return std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return fs::fileName(e.target) == name; });
 }
 
-// The bits of a new content: the old file's (refused where read-only, unless replaced whatever it
-// is), or those given. The bits of a file of the user's own go on; another user's file passes on
-// only what the user's own rules allow.
-std::optional<unsigned> newBits(const Entry& entry, const std::optional<Held>& old, uid_t me) {
-    using Bits = AtomicFile::Bits;
-    const bool oldFile = old && old->isFile();
-    if (oldFile && (entry.bits == Bits::FromOld || entry.bits == Bits::Given) && (old->info.st_mode & S_IWUSR) == 0)
-        raiseRuntime(RuntimeError::PermissionDenied, entry.target);
-    std::optional<unsigned> mode;
-    if (entry.bits == Bits::Given || (entry.bits == Bits::Kept && entry.given != 0)) mode = entry.given & 07777;
-    if (oldFile && (entry.bits == Bits::Kept || !mode) && entry.bits != Bits::Fresh) mode = fs::bitsPassedOn(old->info, true, me);
-    return mode;
-}
-
-// Other spellings of an export's name go with it, where the folder tells names apart by letter
-// case; a file that takes the name anew takes the bits of the spelling it follows (Kept).
+// Other spellings of a name go with it; a file that takes the name anew takes the bits of the
+// spelling it follows (Kept), as a file of another name (not AtomicFile::modeFor's old file).
 void planSpellings(const FolderHandle& folder, const std::vector<Entry>& entries, const Entry& entry,
                    const std::vector<std::string>& listing, const std::optional<Held>& old, std::optional<unsigned>& mode,
                    uid_t me, std::vector<Going>& removes) {
@@ -526,15 +472,14 @@ void planSpellings(const FolderHandle& folder, const std::vector<Entry>& entries
         if (other == name || !text::iequals(other, name) || isNamed(entries, other)) continue;
         auto spelling = Held::at(folder, other);
         if (!spelling || !spelling->isFile()) continue;
-        // Another name of the very file (a hard link), as the two names tell at this instant.
+        // A hard link of the very file.
         if (old && FolderHandle::isSameFile(spelling->info, old->info)) continue;
         if (!old && entry.bits == AtomicFile::Bits::Kept) mode = fs::bitsPassedOn(spelling->info, false, me);
         removes.push_back({other, std::move(*spelling)});
     }
 }
 
-// One entry judged against what stands under its name. Anything but a file in the way is refused
-// before anything is made.
+// One entry judged against what stands under its name; anything but a file there is refused.
 void planEntry(const FolderHandle& folder, const std::vector<Entry>& entries, size_t i,
                const std::vector<std::string>& listing, uid_t me, Change& change) {
     const Entry& entry = entries[i];
@@ -542,16 +487,16 @@ void planEntry(const FolderHandle& folder, const std::vector<Entry>& entries, si
     auto old = Held::at(folder, name);
     if (old && !old->isFile() && !S_ISLNK(old->info.st_mode)) fs::raiseNotAFile(entry.target, fs::kindOf(old->info.st_mode));
     if (entry.action == Action::Add && old) {
-        // An added file that is there already is kept when it holds the same content; another
-        // file under the name is never replaced, and the batch is refused before anything is made.
+        // Kept when it holds the same content; another file is never replaced, and the batch refused.
         if (!(old->isFile() && entry.sameAs(old->fd())))
             raiseRuntime(RuntimeError::FileAlreadyExists,
                          entry.target + " (another file has the name; it is kept, and nothing was changed)");
         return;
     }
-    std::optional<unsigned> mode = entry.action == Action::Remove ? std::nullopt : newBits(entry, old, me);
-    // In a folder blind to letter case, a name found though no entry is listed under it is that
-    // very spelling, and there is none other to remove.
+    std::optional<unsigned> mode;
+    if (entry.action != Action::Remove)
+        mode = AtomicFile::modeFor(entry.bits, entry.given, old && old->isFile() ? &old->info : nullptr, entry.target, me);
+    // Found though not listed: a case-blind folder, with no other spelling to remove.
     const bool caseBlind = old && !std::binary_search(listing.begin(), listing.end(), name);
     if (!caseBlind && (entry.action == Action::Replace || entry.action == Action::Remove))
         planSpellings(folder, entries, entry, listing, old, mode, me, change.removes);
@@ -564,7 +509,6 @@ void planEntry(const FolderHandle& folder, const std::vector<Entry>& entries, si
 }
 
 Change planChange(const FolderHandle& folder, const std::vector<Entry>& entries) {
-    // One listing of the folder, taken only where a spelling can matter.
     const bool spellingsMatter = std::any_of(entries.begin(), entries.end(), [](const Entry& entry) {
         return entry.action == Action::Replace || entry.action == Action::Remove;
     });
@@ -578,10 +522,9 @@ Change planChange(const FolderHandle& folder, const std::vector<Entry>& entries)
     return change;
 }
 
-// What each old file holds, read now, before anything is made: the journal says it, and every
-// later judgement of the file rests on it. The file is let go at once, long before its name is
-// replaced: a share's path layer learns of a close only a moment after it, and moves aside a file
-// it still believes open when a rename replaces it.
+// What each old file holds, read before anything is made: the journal and every later judgement
+// rest on it. The file is let go at once, long before its name is replaced: a share's path layer
+// learns of a close only a moment after it, and moves aside a file it believes open.
 void readOld(const FolderHandle& folder, Change& change, bool journaled) {
     for (size_t i = 0; i < change.staged.size(); ++i) {
         auto& old = change.staged[i].old;
@@ -647,9 +590,8 @@ void stage(const FolderHandle& staging, const std::vector<Entry>& entries, Chang
     }
 }
 
-// In the committing process: each staged file takes its target's place where the target still
-// holds what it held when the batch was planned (a new file only where nothing has the name), and
-// what goes, goes while it is what was planned to go. What someone changed meanwhile is said.
+// Each staged file takes its target's place where the target holds what it held when planned (a
+// new file only where the name is free); what goes, goes while it is what was planned.
 void putInPlace(const Folders& at, Change& change, std::vector<std::string>& left) {
     for (size_t i = 0; i < change.plan.puts.size(); ++i) {
         const std::string& name = change.plan.puts[i].name;
@@ -657,7 +599,6 @@ void putInPlace(const Folders& at, Change& change, std::vector<std::string>& lef
         const std::string stagedName = BatchJournal::stagedName(change.plan.id, i);
         auto& old = change.staged[i].old;
         const auto now = old ? at.folder.entry(name) : std::nullopt;
-        // Judged by what it holds: the old file was let go when the batch was planned.
         const bool stands = now && old->standsAt(at.folder, name, now);
         const int first = askedFirst(Step::Rename, path);
         bool placed = false;
@@ -673,8 +614,8 @@ void putInPlace(const Folders& at, Change& change, std::vector<std::string>& lef
     }
 }
 
-// A change of one file needs no journal: its rename is the whole change. A folder that cannot be
-// synced after it holds the new file all the same, as every reader sees: that is said.
+// One file needs no journal: its rename is the change. A folder that cannot be synced after it
+// holds the new file all the same, as every reader sees: that is said.
 void placeAlone(const Folders& at, Change& change, std::vector<std::string>& warnings) {
     std::vector<std::string> left;
     try {
@@ -693,8 +634,7 @@ void placeAlone(const Folders& at, Change& change, std::vector<std::string>& war
     raiseRuntime(RuntimeError::FileAlreadyExists, left.front());
 }
 
-// Writes the journal and syncs it. A failure takes the journal away again, so that the batch is
-// known as never committed.
+// A failure takes the journal away again: the batch never committed.
 void writeJournal(const FolderHandle& staging, const Plan& plan) {
     const std::string path = staging.pathOf(kJournal);
     FaultPoint::raiseAt(Step::Journal, path);
@@ -709,9 +649,8 @@ void writeJournal(const FolderHandle& staging, const Plan& plan) {
     fs::raiseFileError(error, path);
 }
 
-// The commit: the staged names made durable (and a staging folder made now, in the style folder),
-// so that a whole journal always finds every staged file; the journal written and synced; then the
-// staging folder synced. A failure before its end leaves no journal and no staged file.
+// The staged names made durable first, so that a whole journal always finds every staged file.
+// A failure before the end leaves no journal and no staged file.
 void commitJournal(const Folders& at, const Plan& plan, bool madeStaging, std::vector<std::string>& warnings) {
     const FolderHandle& staging = *at.staging;
     try {
@@ -726,9 +665,7 @@ void commitJournal(const Folders& at, const Plan& plan, bool madeStaging, std::v
     }
 }
 
-// Forward only: the renames, the removals, then both folders synced, which makes each rename
-// durable at both its ends. A failure here leaves the journal, from which the next change or
-// reading of the style finishes the batch. The journal goes last.
+// Forward only; both folders synced make each rename durable at both ends; the journal goes last.
 void apply(const Folders& at, Change& change, std::vector<std::string>& warnings) {
     const size_t warned = warnings.size();
     putInPlace(at, change, warnings);
@@ -736,7 +673,6 @@ void apply(const Folders& at, Change& change, std::vector<std::string>& warnings
     FileBatch::syncFolder(*at.staging, warnings);
     try {
         removeJournal(*at.staging);
-        // What could not take its place goes with the journal.
         if (warnings.size() != warned) dropStaged(*at.staging, change.plan.id, change.staged.size());
     } catch (const ComError& error) {
         warnings.push_back("The journal of a finished change could not be removed; the next change of the style "
@@ -799,8 +735,6 @@ bool FileBatch::hasJournal(const BatchNames& names, std::string* closed) {
     if (::lstat(journal.c_str(), &info) == 0) return true;
     if (errno == ENOENT || errno == ENOTDIR) return false;
     if (errno != EACCES) fs::raiseFileError(errno, journal);
-    // A staging folder this user may not look into may hold one: the recovery tells. One of another
-    // user's is named for what it is, whether or not a journal waits in it.
     const std::string staging = fs::join(names.folder, kStaging);
     struct stat folder {};
     if (closed && ::lstat(staging.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid != ::geteuid() &&
@@ -834,7 +768,6 @@ void FileBatch::commit(Recovery settled) {
     if (settled.state == Recovery::State::Unusable)
         raiseRuntime(RuntimeError::PathFileAccess, settled.describe("nothing was changed."));
     if (entries.empty()) return;
-    // One folder holds every target: a journal speaks only of names in its own folder.
     const std::string folderPath = names_ ? names_->folder : fs::parentFolder(entries.front().target);
     for (const Entry& entry : entries) {
         if (fs::parentFolder(entry.target) == folderPath) continue;
@@ -848,12 +781,11 @@ void FileBatch::commit(Recovery settled) {
 
     const bool journaled = change.plan.puts.size() + change.removes.size() > 1;
     readOld(at->folder, change, journaled);
-    // A batch never names what the folder's owner does not allow: its journal could never be acted on.
+    // A batch that names what the folder's owner does not allow could never be recovered.
     change.plan.id = BatchJournal::newId();
     if (const auto planned = BatchJournal::parse(BatchJournal::text(change.plan), *names_);
         planned.state != BatchJournal::Reading::State::Read)
         raiseRuntime(RuntimeError::PathFileAccess, journalPath(*names_) + " (" + planned.reason + ")");
-    // The recovery emptied the staging folder of what earlier batches left.
     bool madeStaging = false;
     if (!at->staging) at->staging.emplace(openStaging(at->folder, at->info(), madeStaging));
     else refuseUnusableStaging(at->folder);
