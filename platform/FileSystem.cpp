@@ -222,7 +222,26 @@ std::string extension(std::string_view path) {
     return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
+namespace {
+
+// A path that is absolute and normal already (no empty, "." or ".." level, no separator at its
+// end) is given back as it is, which is what the general way makes of it: the lock and the batch
+// ask this of every path they act on, and the general way costs some thousands of instructions.
+bool isAbsoluteAndNormal(std::string_view path) {
+    if (path.size() < 2 || path.front() != kSeparator || path.back() == kSeparator) return false;
+    for (size_t level = 1; level < path.size();) {
+        const size_t end = std::min(path.find(kSeparator, level), path.size());
+        const std::string_view name = path.substr(level, end - level);
+        if (name.empty() || name == "." || name == "..") return false;
+        level = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string absolutePath(std::string_view path) {
+    if (isAbsoluteAndNormal(path)) return std::string(path);
     std::error_code error;
     stdfs::path full = path.empty() ? stdfs::current_path(error) : stdfs::absolute(stdfs::path(path), error);
     if (error) raiseFileError(error.value(), path);

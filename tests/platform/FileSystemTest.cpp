@@ -111,6 +111,17 @@ TEST(FileSystemPathText, SingleLevelNameHoldsNoSeparatorAndIsNoDotName) {
     for (const char* bad : {"", ".", "..", "a/b", "a\\b", "/", "\\"}) EXPECT_FALSE(fs::isSingleLevelName(bad)) << bad;
 }
 
+// An absolute path that is normal already is given back at once; every path beside that border
+// is still normalised.
+TEST(FileSystemPathText, AbsolutePathKeepsANormalPathAndNormalisesEveryOtherAbsolutePath) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/a/b", "/a/b"},   {"/.hidden", "/.hidden"}, {"/a/...", "/a/..."}, {"/a/..b", "/a/..b"},
+        {"/a/b/", "/a/b"},  {"/a//b", "/a/b"},        {"/a/./b", "/a/b"},   {"/a/../b", "/b"},
+        {"/a/.", "/a"},     {"/a/..", "/"},           {"//a", "/a"},        {"/a\\b", "/a\\b"},
+    };
+    for (const auto& [path, normal] : cases) EXPECT_EQ(fs::absolutePath(path), normal) << path;
+}
+
 TEST(FileSystemPathText, AbsolutePathIsNormalisedWithoutTrailingSlash) {
     EXPECT_EQ(fs::absolutePath("/a/b/../c/./d/"), "/a/c/d");
     EXPECT_EQ(fs::absolutePath("/a//b"), "/a/b");
