@@ -262,9 +262,8 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
         const size_t slash = relative.find('/');
         if (slash == std::string::npos) {
             // Beside the project's own files: a save's temporary, or the lock file of a file there.
-            const size_t suffix = FileLock::lockFilePath("").size();
-            const std::string guarded = relative.substr(0, relative.size() - std::min(suffix, relative.size()));
-            const bool lockOfFile = FileLock::lockFilePath(guarded) == relative && fs::existsAsNamed(fs::join(source, guarded));
+            const auto guarded = FileLock::guardedFileOf(relative);
+            const bool lockOfFile = guarded && fs::existsAsNamed(fs::join(source, *guarded));
             return fs::isSaveTemporaryName(relative) || lockOfFile || relative == BatchJournal::kStagingFolder;
         }
         if (relative.find('/', slash + 1) != std::string::npos) return false;

@@ -496,7 +496,16 @@ bool tryLockOpenFile(int fd) {
     return posixLock(fd, true, lock) == 0;
 }
 
-std::string FileLock::lockFilePath(std::string_view guardedFile) { return std::string(guardedFile) + ".lock"; }
+namespace {
+constexpr std::string_view kLockSuffix = ".lock";
+}  // namespace
+
+std::string FileLock::lockFilePath(std::string_view guardedFile) { return std::string(guardedFile).append(kLockSuffix); }
+
+std::optional<std::string> FileLock::guardedFileOf(std::string_view lockFile) {
+    if (!lockFile.ends_with(kLockSuffix)) return std::nullopt;
+    return std::string(lockFile.substr(0, lockFile.size() - kLockSuffix.size()));
+}
 
 bool FileLock::takeIfFree(std::optional<FileLock>& lock, std::string_view guardedFile) {
     try {

@@ -64,6 +64,8 @@ public:
 
     // The lock file that guards `guardedFile`.
     static std::string lockFilePath(std::string_view guardedFile);
+    // The file that the lock file `lockFile` guards; nothing for a name of no lock file.
+    static std::optional<std::string> guardedFileOf(std::string_view lockFile);
     // Takes the lock of `guardedFile` into `lock` where it can be had without waiting; false, and
     // `lock` left empty, where another holds it or no lock file can be made there.
     static bool takeIfFree(std::optional<FileLock>& lock, std::string_view guardedFile);
