@@ -120,8 +120,9 @@ private:
         mounted_ = false;
         // A process that just ended may hold a file there for a moment more (busy): the unmount is
         // tried again for a while before it is done lazily, which would let a mount from another
-        // loop device see the image before the old mount wrote it out.
-        for (int attempt = 0; attempt < 30; ++attempt) {
+        // loop device see the image before the old mount wrote it out. A machine running many tests
+        // under the sanitizers may take seconds to let that process go.
+        for (int attempt = 0; attempt < 100; ++attempt) {
             if (runProgram({"umount", mountPoint_}, output_) == 0) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
