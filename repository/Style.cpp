@@ -267,30 +267,38 @@ void Style::WriteStyle(std::string& strStyleName) {
     // The folder is settled and the file committed in the folders opened once.
     FileBatch batch(StyleFolder::batchNamesOf(*this));
     FileBatch::Recovery settled = StyleFolder(*this).settleForChange(22101, kStyleClass, nothingSaved);
-    requireUnchangedSinceRead(path, 22101,
-                              std::string(nothingSaved)
-                                  .append(kCrLf)
-                                  .append(messageText(22101))
-                                  .append(" since that change: read the style again and repeat the change."));
-    readStamp_ = commitStyleFile(*this, path, state, batch, std::move(settled));
+    // The old file is read once, by the batch's plan, which also tells whether it changed.
+    const std::string refused = std::string(nothingSaved)
+                                    .append(kCrLf)
+                                    .append(messageText(22101))
+                                    .append(" since that change: read the style again and repeat the change.");
+    readStamp_ = commitStyleFile(*this, path, state, batch, std::move(settled),
+                                 [&](const ContentSum* old) { requireUnchangedSinceRead(path, 22101, refused, old); });
     check->setStyleState(state);
 }
 
 // With nothing to copy alongside, the style file is replaced on its own (one staged file and its
 // rename); the copies and the file otherwise go as one batch.
 FileStamp Style::commitStyleFile(const Style& owner, const std::string& path, int32_t styleState, FileBatch& batch,
-                                 BatchRecovery settled) {
+                                 BatchRecovery settled, std::function<void(const ContentSum* old)> unchanged) {
     // The stamp is the digest the writer takes of what it writes: the bytes are digested once.
     ContentSum written;
-    batch.commitFile(path, [&](AtomicFile& file) { writeStyleText(file, styleState); }, &written);
+    batch.commitFile(path, [&](AtomicFile& file) { writeStyleText(file, styleState); }, &written, std::move(unchanged));
     saveWarnings_.clear();
     switchFileWarning_.clear();
     const bool copies = !copiesOnSave_.empty();
     if (copies) StyleFolder(owner).addCopies(batch, copiesOnSave_);
     // With copies, the option-switch file the save writes goes in the same batch: one commit, one
     // sync; without, it follows the file's own replacement.
+    // A change refused or failed leaves the switch file still to be written by the next save.
+    const bool switchesRequested = optionSwitchesOnSave_;
     if (copies && &owner == this) writeRequestedOptionSwitches(&batch);
-    batch.commit(std::move(settled));
+    try {
+        batch.commit(std::move(settled));
+    } catch (...) {
+        optionSwitchesOnSave_ = switchesRequested;
+        throw;
+    }
     saveWarnings_ = batch.warnings();
     if (!copies && &owner == this) writeRequestedOptionSwitches(nullptr);
     if (!switchFileWarning_.empty()) saveWarnings_.push_back(std::exchange(switchFileWarning_, {}));
@@ -329,8 +337,9 @@ void Style::writeRequestedOptionSwitches(FileBatch* files) {
     }
 }
 
-void Style::requireUnchangedSinceRead(const std::string& path, int32_t message, const std::string& outcome) const {
-    if (readStamp_.sameContent(FileStamp::ofFile(path))) return;
+void Style::requireUnchangedSinceRead(const std::string& path, int32_t message, const std::string& outcome,
+                                      const ContentSum* old) const {
+    if (readStamp_.sameContent(old ? FileStamp::of(*old) : FileStamp::ofFile(path))) return;
     // What happened comes first; the rest says what the refusal left and how to go on.
     raiseComError(messageErrorNumber(message), messageSource(kStyleClass),
                   "The style file [" + path + "] was changed by someone else after it was read; " + outcome);

@@ -272,8 +272,10 @@ private:
     xml::Document loadStyleFile(std::string& unusable, FileStamp& stamp);
     // Several users may hold the same style: a save or an export from a reading of a file that
     // someone has changed since would undo their change, so it is refused with message `message`
-    // and the file left as it is; `outcome` says what the refusal left and what to do.
-    void requireUnchangedSinceRead(const std::string& path, int32_t message, const std::string& outcome) const;
+    // and the file left as it is; `outcome` says what the refusal left and what to do. `old`: what
+    // the file holds, where a change has read it already.
+    void requireUnchangedSinceRead(const std::string& path, int32_t message, const std::string& outcome,
+                                   const ContentSum* old = nullptr) const;
     void readSections(const xml::Document& document);
     void addDefaultFontFile();
     void readRootAttributes(const xml::Document& document);
@@ -312,9 +314,10 @@ private:
     void exportStyle(const std::function<void()>& whileLocked);
     // Writes the style file with the given change state through `batch` (StyleFolder::batchNamesOf
     // the owner) after `settled`, the settling of its folder: a plain atomic replacement, or, with
-    // copies on save, one batch that commits the copies with the file. The stamp of what it wrote.
+    // copies on save, one batch that commits the copies with the file. `unchanged` is given what
+    // the old file holds before anything is made, and may refuse. The stamp of what it wrote.
     FileStamp commitStyleFile(const Style& owner, const std::string& path, int32_t styleState, FileBatch& batch,
-                              BatchRecovery settled);
+                              BatchRecovery settled, std::function<void(const ContentSum* old)> unchanged = {});
     // Notes a file of the running export by its path; ExportStyle adds the sizes once every step is done.
     void noteExported(const std::string& path);
     void readOverrideFile(const std::string& path, SwitchArray& switches) const;

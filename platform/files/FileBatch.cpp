@@ -30,6 +30,7 @@ struct FileBatch::Entry {
     Writer write = {};
     std::function<bool(int fd)> sameAs = {};
     ContentSum* written = nullptr;
+    FileBatch::OldCheck unchanged = {};
 };
 
 struct BatchFolders {
@@ -128,14 +129,20 @@ public:
         }
         return *sum_;
     }
-    // Whether `name` still holds this: the same file as the open descriptor, or (where a file system
-    // hands out new numbers) the same bytes. `now`: what stands under the name, where known.
+    // Whether `name` still holds this. The very file, its size and both its times as they were
+    // when it was judged say so without opening it: a share's path layer learns of a close only a
+    // moment after it, and moves aside a file it believes open when a rename comes. Anything else
+    // (where a file system hands out new numbers, or a time moved) is known by its bytes.
+    // `now`: what stands under the name, where known.
     bool standsAt(const FolderHandle& folder, const std::string& name, std::optional<struct stat> now = std::nullopt) {
         if (!now) now = folder.entry(name);
         if (!now || (now->st_mode & S_IFMT) != (info.st_mode & S_IFMT)) return false;
-        if (fd_.isOpen() && FolderHandle::isSameFile(*now, info)) return true;
+        if (FolderHandle::isSameFile(*now, info) && now->st_size == info.st_size && sameTime(now->st_mtim, info.st_mtim) &&
+            sameTime(now->st_ctim, info.st_ctim))
+            return true;
         auto again = at(folder, name);
-        return again && again->sum(folder.pathOf(name)) == sum(folder.pathOf(name));
+        const Digest digest = sum_ ? sum_->kind() : Digest::Lanes;
+        return again && again->sum(folder.pathOf(name), digest) == sum(folder.pathOf(name), digest);
     }
 
     // Lets the file go once judged (see FileBatch.h: nothing is held open while its name goes).
@@ -144,6 +151,10 @@ public:
     struct stat info {};
 
 private:
+    static bool sameTime(const timespec& one, const timespec& other) {
+        return one.tv_sec == other.tv_sec && one.tv_nsec == other.tv_nsec;
+    }
+
     Descriptor fd_;
     std::string link_;
     std::optional<ContentSum> sum_;
@@ -361,15 +372,23 @@ StagedFiles openStaged(Folders& at, const Plan& plan, uid_t writer, Recovery& fo
     return staged;
 }
 
+// A file judged and let go, whose name is to be replaced or removed while it is what was judged.
+struct Going {
+    std::string name;
+    Held held;
+};
+
 // Carries a whole journal of user `writer` forward by the apply step: a staged file holding what
 // the journal says takes its target's place where the target holds what it held; else it is said.
+// Every target is judged and let go first, and the staging folder synced, before any name is
+// replaced: a share's path layer would move aside a file it still believes open.
 Carried carryForward(Folders& at, const Plan& plan, uid_t writer, Recovery& found) {
     StagedFiles staged = openStaged(at, plan, writer, found);
     if (staged.carried != Carried::Forward) return staged.carried;
+    std::vector<std::pair<size_t, std::optional<Held>>> placing;  // a put and its target as judged
     for (size_t i = 0; i < plan.puts.size(); ++i) {
         const BatchJournal::Put& put = plan.puts[i];
-        const std::string stagedName = BatchJournal::stagedName(plan.id, i);
-        const std::string stagedPath = at.staging->pathOf(stagedName);
+        const std::string stagedPath = at.staging->pathOf(BatchJournal::stagedName(plan.id, i));
         const std::string target = at.folder.pathOf(put.name);
         auto now = Held::at(at.folder, put.name);
         auto& stagedFile = staged.files[i];
@@ -384,18 +403,33 @@ Carried carryForward(Folders& at, const Plan& plan, uid_t writer, Recovery& foun
             // In place already (its staged name goes with the sweep), or changed by someone else.
             if (!holdsStaged(*now, put, writer, plan.digest, target)) found.left.push_back(changedMeanwhile(target));
         } else {
-            const bool replace = now.has_value();
-            now.reset();
-            const int first = askedFirst(Step::Rename, target);
-            if (!place(at, *stagedFile, stagedName, put.mode, put.name, replace, faultOf(Step::Rename, target, first)))
-                found.left.push_back(changedMeanwhile(target));
+            if (now) now->close();
+            placing.emplace_back(i, std::move(now));
         }
     }
+    std::vector<Going> removing;
     for (const BatchJournal::Remove& remove : plan.removes) {
-        const std::string path = at.folder.pathOf(remove.name);
-        if (auto now = Held::at(at.folder, remove.name); !now || now->sum(path, plan.digest) != remove.old) continue;
-        at.folder.remove(remove.name, faultOf(Step::Remove, path));
+        auto now = Held::at(at.folder, remove.name);
+        if (!now || now->sum(at.folder.pathOf(remove.name), plan.digest) != remove.old) continue;
+        now->close();
+        removing.push_back({remove.name, std::move(*now)});
     }
+    FileBatch::syncFolder(*at.staging, found.left);
+    for (auto& [i, old] : placing) {
+        const BatchJournal::Put& put = plan.puts[i];
+        const std::string target = at.folder.pathOf(put.name);
+        if (old && !old->standsAt(at.folder, put.name)) {
+            found.left.push_back(changedMeanwhile(target));
+            continue;
+        }
+        const int first = askedFirst(Step::Rename, target);
+        if (!place(at, *staged.files[i], BatchJournal::stagedName(plan.id, i), put.mode, put.name, old.has_value(),
+                   faultOf(Step::Rename, target, first)))
+            found.left.push_back(changedMeanwhile(target));
+    }
+    for (Going& remove : removing)
+        if (remove.held.standsAt(at.folder, remove.name))
+            at.folder.remove(remove.name, faultOf(Step::Remove, at.folder.pathOf(remove.name)));
     FileBatch::syncFolder(at.folder, found.left);
     FileBatch::syncFolder(*at.staging, found.left);
     return Carried::Forward;
@@ -447,10 +481,6 @@ struct Staged {
     size_t entry = 0;
     std::optional<unsigned> mode;
     std::optional<Held> old;
-};
-struct Going {
-    std::string name;
-    Held held;
 };
 struct Change {
     Plan plan;                   // its puts in the order of `staged`
@@ -520,6 +550,17 @@ Change planChange(const FolderHandle& folder, const std::vector<Entry>& entries)
     std::stable_partition(change.removes.begin(), change.removes.end(),
                           [&](const Going& remove) { return !isNamed(entries, remove.name); });
     return change;
+}
+
+// Each old file a caller asked to see, before anything is made: its content is read once, for
+// this and for the plan.
+void checkOld(const FolderHandle& folder, const std::vector<Entry>& entries, Change& change) {
+    for (Staged& one : change.staged) {
+        const Entry& entry = entries[one.entry];
+        if (!entry.unchanged) continue;
+        const bool file = one.old && one.old->isFile();
+        entry.unchanged(file ? &one.old->sum(folder.pathOf(fs::fileName(entry.target))) : nullptr);
+    }
 }
 
 // What each old file holds, read before anything is made: the journal and every later judgement
@@ -716,8 +757,9 @@ void FileBatch::replace(const std::string& target, std::string bytes, AtomicFile
 
 void FileBatch::remove(const std::string& target) { put({.target = target, .action = Action::Remove}); }
 
-void FileBatch::commitFile(const std::string& target, Writer write, ContentSum* written) {
-    put({.target = target, .action = Action::Commit, .write = std::move(write), .written = written});
+void FileBatch::commitFile(const std::string& target, Writer write, ContentSum* written, OldCheck unchanged) {
+    put({.target = target, .action = Action::Commit, .write = std::move(write), .written = written,
+         .unchanged = std::move(unchanged)});
 }
 
 void FileBatch::add(const std::string& target, Writer write, std::function<bool(int fd)> sameAs, unsigned mode) {
@@ -776,6 +818,7 @@ void FileBatch::commit(Recovery settled) {
     }
     std::shared_ptr<Folders> at = settled.folders ? settled.folders : std::make_shared<Folders>(folderPath, entries.front().target);
     Change change = planChange(at->folder, entries);
+    checkOld(at->folder, entries, change);
     if (change.plan.puts.empty() && change.removes.empty()) return;
     if (!names_) return replaceEach(at->folder, entries, change, warnings_);
 

@@ -87,8 +87,11 @@ public:
     void remove(const std::string& target);
 
     // The style file (the old file's bits; a read-only one is refused). `written` gets what it holds.
+    // `unchanged`, before anything is made, is given what the old file holds as the plan read it
+    // (none where no file, or a link, has the name), and raises to refuse the change.
     using Writer = std::function<void(AtomicFile& file)>;
-    void commitFile(const std::string& target, Writer write, ContentSum* written = nullptr);
+    using OldCheck = std::function<void(const ContentSum* old)>;
+    void commitFile(const std::string& target, Writer write, ContentSum* written = nullptr, OldCheck unchanged = {});
     // A file made, with bits `mode`, only where nothing has its name; a file there that `sameAs`
     // (given its descriptor) finds to hold the content already stays as it is.
     void add(const std::string& target, Writer write, std::function<bool(int fd)> sameAs, unsigned mode);

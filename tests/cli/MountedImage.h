@@ -127,6 +127,12 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         runProgram({"umount", "--lazy", mountPoint_}, output_);
+        // Unmounted lazily, ext4 lives on until the last file of it is let go, and writes out what
+        // it holds only then: no other loop device may mount the image before it has gone.
+        if (kind_ != Kind::Ext4) return;
+        const std::string live = "/proc/fs/ext4/" + std::filesystem::path(loops_.back()).filename().string();
+        for (int attempt = 0; attempt < 600 && std::filesystem::exists(live); ++attempt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 
     Kind kind_;

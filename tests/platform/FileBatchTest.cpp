@@ -18,8 +18,10 @@
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <set>
@@ -264,6 +266,12 @@ protected:
     static void commitIn(const std::string& out) {
         FileBatch batch(namesIn(out));
         fill(batch, out);
+        batch.commit();
+    }
+    // The style file's change alone: a.txt takes "new a".
+    static void changeOneFile(const std::string& out) {
+        FileBatch batch(namesIn(out));
+        batch.commitFile(out + "/a.txt", [](AtomicFile& file) { file.write("new a\r\n"); });
         batch.commit();
     }
 
@@ -1222,12 +1230,7 @@ TEST_F(FileBatchJournalTest, NoTargetIsOpenWhileItsNameIsReplacedOrRemoved) {
     };
     const Case cases[] = {
         {"a batch", [](const std::string& out) { commitIn(out); }},
-        {"a change of one file",
-         [](const std::string& out) {
-             FileBatch batch(namesIn(out));
-             batch.commitFile(out + "/a.txt", [](AtomicFile& file) { file.write("new a\r\n"); });
-             batch.commit();
-         }},
+        {"a change of one file", changeOneFile},
         {"a batch outside a style folder",
          [](const std::string& out) {
              FileBatch batch;
@@ -1269,6 +1272,162 @@ TEST_F(FileBatchJournalTest, NoTargetIsOpenWhileItsNameIsReplacedOrRemoved) {
         EXPECT_EQ(watch.found(), std::vector<std::string>());
     }
     EXPECT_EQ(treeSnapshot(out), newState());
+}
+
+// The files of a folder opened before a rename since the watch began or since the last step that
+// makes or syncs a file: each such step lets the kernel tell a share of the closes before it.
+class OpenedBeforeARename {
+public:
+    explicit OpenedBeforeARename(const std::string& folder) : watch_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(::inotify_add_watch(watch_, folder.c_str(), IN_OPEN), 0);
+        FaultPoint::setHook([this](Step step, const std::string& path) {
+            if (step == Step::FileCreate || step == Step::Sync) {
+                marked_ = true;
+                (void)opened();
+            } else if (step == Step::Rename) {
+                for (const std::string& file : opened()) found_.push_back(file + " before the rename to " + path);
+            }
+            return 0;
+        });
+    }
+    ~OpenedBeforeARename() {
+        FaultPoint::setHook({});
+        ::close(watch_);
+    }
+    std::vector<std::string> found() const { return found_; }
+    bool marked() const { return marked_; }
+
+private:
+    // The files of the folder opened since the last look (folders aside).
+    std::vector<std::string> opened() const {
+        std::vector<std::string> names;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t got; (got = ::read(watch_, events, sizeof events)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if (event->len > 0 && (event->mask & IN_ISDIR) == 0) names.emplace_back(event->name);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return names;
+    }
+
+    int watch_;
+    bool marked_ = false;
+    std::vector<std::string> found_;
+};
+
+// A share's path layer hears of a close only a moment after it, and moves aside a file it still
+// believes open when a rename comes: a target judged is let go, and not opened again, before a
+// step that makes or syncs a file comes between it and its rename, in a batch, a change of one
+// file and a recovery.
+TEST_F(FileBatchJournalTest, NoTargetIsOpenedJustBeforeItsRename) {
+    const std::pair<const char*, std::function<void(const std::string& out)>> cases[] = {
+        {"a batch", [](const std::string& out) { commitIn(out); }},
+        {"a change of one file", changeOneFile},
+    };
+    for (const auto& [name, change] : cases) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const std::string out = dir / "out";
+        makeOld(out);
+        const OpenedBeforeARename watch(out);
+        change(out);
+        EXPECT_TRUE(watch.marked());
+        EXPECT_EQ(watch.found(), std::vector<std::string>());
+        EXPECT_EQ(readBytes(out + "/a.txt"), "new a\r\n");
+    }
+    SCOPED_TRACE("a recovery");
+    TempDir dir;
+    const std::string out = dir / "out";
+    ASSERT_GT(killedAtFirstRename(out), 0);
+    const OpenedBeforeARename watch(out);
+    EXPECT_EQ(FileBatch::recover(namesIn(out)).state, FileBatch::Recovery::State::Settled);
+    EXPECT_TRUE(watch.marked());
+    EXPECT_EQ(watch.found(), std::vector<std::string>());
+    EXPECT_EQ(treeSnapshot(out), newState());
+}
+
+// Whether a file in `folder` that was looked at shows a change made at once after in its change
+// time: a file system whose times are as fine as the kernel's clock, or that makes them finer once
+// looked at.
+bool changeTimesTellAChangeAtOnce(const std::string& folder) {
+    const std::string probe = folder + "/probe";
+    writeBytes(probe, "abcd");
+    struct stat looked {}, after {};
+    EXPECT_EQ(::stat(probe.c_str(), &looked), 0);
+    writeBytes(probe, "wxyz");
+    EXPECT_EQ(::stat(probe.c_str(), &after), 0);
+    stdfs::remove(probe);
+    return looked.st_ctim.tv_sec != after.st_ctim.tv_sec || looked.st_ctim.tv_nsec != after.st_ctim.tv_nsec;
+}
+
+// A target changed after the change was planned keeps what it then holds, and the change says so;
+// one that another put back with the very bytes it held takes the new content. A target whose
+// file, size and times are as planned is taken as untouched: a rewrite in place with as many
+// bytes, at once, is seen where the file system's change times show it.
+TEST_F(FileBatchJournalTest, ATargetChangedAfterThePlanIsKeptAndTold) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& target)> meanwhile;
+        bool placed;
+    };
+    const Case cases[] = {
+        {"rewritten in place with as many bytes",
+         [](const std::string& target) {
+             const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+             ASSERT_EQ(::pwrite(fd, "OLD A\r\n", 7, 0), 7);
+             ::close(fd);
+         },
+         false},
+        {"replaced by other bytes",
+         [](const std::string& target) {
+             writeBytes(target + ".user", "the user's own\r\n");
+             stdfs::rename(target + ".user", target);
+         },
+         false},
+        {"replaced by the bytes it held",
+         [](const std::string& target) {
+             writeBytes(target + ".user", readBytes(target));
+             stdfs::rename(target + ".user", target);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string out = dir / "out";
+        makeOld(out);
+        if (c.name == cases[0].name && !changeTimesTellAChangeAtOnce(out)) {
+            std::cout << "[ SKIPPED  ] " << c.name << ": this file system's change times do not show a change at once\n";
+            continue;
+        }
+        const std::string target = out + "/a.txt";
+        bool changed = false;
+        FaultPoint::setHook([&](Step step, const std::string&) {
+            if (step == Step::FileCreate && !std::exchange(changed, true)) c.meanwhile(target);
+            return 0;
+        });
+        const std::string before = readBytes(target);
+        std::optional<ComError> refused;
+        try {
+            changeOneFile(out);
+        } catch (const ComError& error) {
+            refused = error;
+        }
+        FaultPoint::setHook({});
+        const std::string now = readBytes(target);
+        if (c.placed) {
+            EXPECT_FALSE(refused.has_value());
+            EXPECT_EQ(now, "new a\r\n");
+        } else {
+            ASSERT_TRUE(refused.has_value());
+            EXPECT_NE(refused->description().find(target + " was changed by someone else"), std::string::npos)
+                << refused->description();
+            EXPECT_NE(now, "new a\r\n");
+            EXPECT_NE(now, before);
+        }
+    }
 }
 
 // A rename or removal refused as busy (a file another program holds open on a share) is tried
