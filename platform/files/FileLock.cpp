@@ -28,14 +28,11 @@ constexpr std::string_view kLockSuffix = ".lock";
 constexpr const char* kLockedByAnother = "locked by another process";
 
 // How long a lock file that shows no holder is taken to be in its maker's hands, who is then between
-// two system calls; a shorter wait (a reading's, of none) is drawn out to it for such a file alone.
+// two system calls; a shorter wait (a reading's, of none) is drawn out to it for such a file.
 constexpr auto kGrace = std::chrono::seconds(1);
 
-// The most of a lock file's text that is read: a holder's is far shorter, and a planted file is
-// never read whole.
+// A lock file is read as planted: no link followed, no wait on a FIFO, never as a terminal, capped.
 constexpr size_t kLongestText = 4096;
-
-// A lock file is opened as planted: no link followed, no wait on a FIFO, never as a terminal.
 constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 // The numbers of the locks this process holds (or is taking), for the judgement of a lock file
@@ -65,21 +62,18 @@ std::chrono::milliseconds effectiveTimeout(std::chrono::milliseconds asked) {
     return std::chrono::milliseconds(milliseconds);
 }
 
-// What an open lock file holds from its start, at most kLongestText bytes; none where it holds
-// more or cannot be read (`error`, where given, then says why: 0 for too much).
+// What an open lock file holds; none where it holds too much or cannot be read (`error`, where
+// given, then says why: 0 for too much).
 std::optional<std::string> readCapped(int fd, int* error = nullptr) {
     std::string text(kLongestText + 1, '\0');
     size_t got = 0;
-    if (error) *error = 0;
-    while (got < text.size()) {
-        const ssize_t read = ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
-        if (read < 0 && errno == EINTR) continue;
-        if (read < 0 && error) *error = errno;
-        if (read < 0) return std::nullopt;
-        if (read == 0) break;
-        got += static_cast<size_t>(read);
-    }
-    if (got > kLongestText) return std::nullopt;
+    ssize_t read = 0;
+    do {
+        read = ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
+        got += read > 0 ? static_cast<size_t>(read) : 0;
+    } while (got < text.size() && (read > 0 || (read < 0 && errno == EINTR)));
+    if (error) *error = read < 0 ? errno : 0;
+    if (read < 0 || got > kLongestText) return std::nullopt;
     text.resize(got);
     return text;
 }
@@ -100,7 +94,7 @@ int unlinked(const FolderHandle& folder, const std::string& name) {
 }
 
 // Removes a file that a share refuses to remove while it is open (EBUSY), only while the name
-// still holds `text`. 0, or the errno of the last try.
+// still holds `text`: 0, or the errno of the last try.
 int removeHolding(const FolderHandle& folder, const std::string& name, const std::string& text) {
     return FolderHandle::retriedWhileBusy([&] { return readNamed(folder, name) != text ? 0 : unlinked(folder, name); });
 }
@@ -129,13 +123,11 @@ mode_t sharedBits(const struct stat& folder) {
            ((folder.st_mode & S_IWOTH) ? S_IROTH | S_IWOTH : 0);
 }
 
-// Whether a lock file still lacks the bits its maker gives it as soon as he has made it: it is his
-// alone where the folder's group, or everyone, may write the folder.
+// Whether a lock file still lacks the bits its maker gives it as soon as he has made it.
 bool lacksItsBits(const struct stat& file, mode_t shared) { return (file.st_mode & 077) == 0 && (shared & 077) != 0; }
 
-// Gives a lock file of this user's the folder's group where the group may write the folder, then
-// (as a change of group may clear bits) the shared bits. 0, or the errno with which the bits
-// (`injected` by a test's hook, or by the system) could not be given.
+// The folder's group where the group may write the folder, then (a change of group may clear bits)
+// the shared bits: 0, or the errno (`injected` by a test's hook, or the system's).
 int giveBits(int fd, const struct stat& file, const struct stat& folder, int injected) {
     if ((folder.st_mode & S_IWGRP) && file.st_gid != folder.st_gid)
         (void)::fchown(fd, static_cast<uid_t>(-1), folder.st_gid);
@@ -206,9 +198,8 @@ public:
 private:
     enum class Outcome { Held, Exists, TryAgain, Wait, Left };
 
-    // A name this lock makes. A file under it that shows no holder is watched while it stays as it
-    // is: the same file, held by a descriptor that asks for no right on it (O_PATH) so that no new
-    // file takes its inode meanwhile, holding the same text.
+    // A name this lock makes. A file under it that shows no holder is watched while it stays the
+    // same file (held by an O_PATH descriptor, so that no new file takes its inode), holding the same text.
     struct Name {
         Name(std::string inFolder, std::string fullPath) : name(std::move(inFolder)), path(std::move(fullPath)) {}
         std::string name;
@@ -239,8 +230,7 @@ private:
     }
 
     // Makes the file afresh, exclusively (the lock file kept open, the break lock closed once
-    // written): its group and bits first, so that whoever else may write the folder can open it,
-    // then its holder, then the POSIX lock that the earlier version waits on.
+    // written): its bits first, then its holder, then the POSIX lock the earlier version waits on.
     Outcome make(Name& file, bool isMain) {
         const int injected = FaultPoint::at(isMain ? Step::LockCreate : Step::LockBreak, file.path);
         Descriptor fd(injected != 0 ? -1
@@ -290,8 +280,8 @@ private:
         fs::raiseFileError(error, file.path);
     }
 
-    // The file under the name, read as planted; anything but a regular file is refused with what it
-    // is. An open this user is refused is noted (Found::error). Nothing where the name went.
+    // Anything but a regular file is refused with what it is; an open this user is refused is noted
+    // (Found::error). Nothing where the name went.
     std::optional<Found> look(const Name& file) {
         Found found;
         const Descriptor fd(::openat(folder_.fd(), file.name.c_str(), O_RDONLY | kOpenFlags));
@@ -329,8 +319,7 @@ private:
     }
 
     // Removes the watched file where it still lacks its bits and its owner could have removed it
-    // himself; that is asked first (it may take a look at the user database), so that the last look
-    // at the name comes just before the removal.
+    // himself, asked first (it may read the user database) so that the removal follows the last look.
     bool removeIfLeft(const Name& file) const {
         struct stat watched {};
         struct stat named {};
@@ -379,9 +368,8 @@ private:
         notBefore_ = std::max(notBefore_, notBefore);
     }
 
-    // Takes over a file judged left, while it is still the file judged, holding what it held then,
-    // with no POSIX lock on it: written anew in place where this user may write it (so in a sticky
-    // folder too), else removed where its owner could have, to be made anew, else refused.
+    // Takes over a file judged left, in place or by its removal (FileLock.h says when), only while it
+    // is still the file judged, holding what it held then, with no POSIX lock on it.
     Outcome takeOver(const Name& file, const Found& found, bool isMain) {
         Descriptor fd(::openat(folder_.fd(), file.name.c_str(), O_RDWR | kOpenFlags));
         if (!fd.isOpen()) {
@@ -451,8 +439,7 @@ FileLock::FileLock(std::string_view guardedFile, std::chrono::milliseconds timeo
         return;
     }
     const auto deadline = Clock::now() + effectiveTimeout(timeout);
-    // The lock file is one level inside the guarded file's folder, made and opened from the
-    // folder's descriptor: a link under its name is never followed, nor anything made through one.
+    // Made and opened from its folder's descriptor: no link under its name is followed.
     folder_ = FolderHandle::ifOpens(fs::parentFolder(lockPath_));
     if (!folder_) cannotMake(errno, lockPath_, folderRefuses);
     number_ = holdNumber();
@@ -473,11 +460,10 @@ FileLock::~FileLock() {
     if (fd_.isOpen()) letGo();
 }
 
-// Removed while it is still ours, open and locked, so that no one (the earlier version, which waits
-// on its POSIX lock, among them) takes it after us and then believes the name is his. Where it cannot
-// be (SMB refuses an open file: EBUSY; another user's sticky folder), its text first says that it was
-// let go; on EBUSY it is removed once closed, only while it still says so: whoever took it in that
-// gap has it open, which such a share refuses to remove too, or has replaced that text.
+// Removed while still ours, open and locked, so that no one (the earlier version, waiting on its
+// POSIX lock, among them) takes it after us and then believes the name is his. On EBUSY it is removed
+// once closed, only while it still says it was let go: whoever took it in that gap has it open, which
+// such a share refuses to remove too, or has replaced that text.
 void FileLock::letGo() {
     const std::string name = fs::fileName(lockPath_);
     struct stat info {};

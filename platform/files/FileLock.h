@@ -47,9 +47,8 @@ public:
     // The longest name a lock makes beside its guarded file, after the guarded name: ".lock.break".
     static constexpr size_t kLongestSuffix = 11;
 
-    // Called (to raise an error of the caller's own) instead of raising the file error where the
-    // lock file cannot be made because the folder refuses a new file: a caller that must know
-    // whether the folder can be written learns it here without a probe file of its own.
+    // Raises the caller's own error instead of the file error where the folder refuses the lock
+    // file: a caller that must know whether it may write there learns it without a probe file.
     using FolderRefuses = std::function<void()>;
 
     explicit FileLock(std::string_view guardedFile, std::chrono::milliseconds timeout = kDefaultTimeout,
