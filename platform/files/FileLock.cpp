@@ -54,12 +54,11 @@ thread_local std::map<std::string, int> heldLocks;
 
 // KESTRIUM_LOCK_TIMEOUT_MS (milliseconds) stands in for the default timeout: a test shortens every way in.
 std::chrono::milliseconds effectiveTimeout(std::chrono::milliseconds asked) {
-    if (asked != FileLock::kDefaultTimeout) return asked;
-    const std::string set = env::get("KESTRIUM_LOCK_TIMEOUT_MS");
+    const std::string set = asked == FileLock::kDefaultTimeout ? env::get("KESTRIUM_LOCK_TIMEOUT_MS") : "";
     long long milliseconds = 0;
     const auto [end, error] = std::from_chars(set.data(), set.data() + set.size(), milliseconds);
-    if (set.empty() || error != std::errc() || end != set.data() + set.size() || milliseconds < 0) return asked;
-    return std::chrono::milliseconds(milliseconds);
+    const bool valid = error == std::errc() && end == set.data() + set.size() && milliseconds >= 0;
+    return valid ? std::chrono::milliseconds(milliseconds) : asked;
 }
 
 // What an open lock file holds; none where it holds too much or cannot be read (`error`, where
@@ -123,7 +122,6 @@ mode_t sharedBits(const struct stat& folder) {
            ((folder.st_mode & S_IWOTH) ? S_IROTH | S_IWOTH : 0);
 }
 
-// Whether a lock file still lacks the bits its maker gives it as soon as he has made it.
 bool lacksItsBits(const struct stat& file, mode_t shared) { return (file.st_mode & 077) == 0 && (shared & 077) != 0; }
 
 // The folder's group where the group may write the folder, then (a change of group may clear bits)
@@ -152,8 +150,7 @@ int posixLock(int fd, bool take, struct flock& lock) {
     return ::fcntl(fd, take ? F_SETLK : F_GETLK, &lock);
 }
 
-// What a look at a lock file found there: what it holds, or why this user cannot open it.
-struct Found {
+struct Found {  // what a look at a lock file found there
     int error = 0;                    // EACCES or EPERM where it cannot be opened, else 0
     struct stat info {};              // the file looked at
     std::optional<std::string> text;  // none where it holds too much
@@ -322,12 +319,13 @@ private:
     // himself, asked first (it may read the user database) so that the removal follows the last look.
     bool removeIfLeft(const Name& file) const {
         struct stat watched {};
-        struct stat named {};
         const mode_t shared = sharedBits(where_);
-        return ::fstat(file.watched.get(), &watched) == 0 && lacksItsBits(watched, shared) &&
-               FolderHandle::ownerMayChange(where_, watched) &&
-               ::fstatat(folder_.fd(), file.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-               FolderHandle::isSameFile(watched, named) && lacksItsBits(named, shared) && unlinked(folder_, file.name) == 0;
+        if (::fstat(file.watched.get(), &watched) != 0 || !lacksItsBits(watched, shared) ||
+            !FolderHandle::ownerMayChange(where_, watched))
+            return false;
+        const auto named = folder_.entry(file.name);
+        return named && FolderHandle::isSameFile(watched, *named) && lacksItsBits(*named, shared) &&
+               unlinked(folder_, file.name) == 0;
     }
 
     // Left where the holder is proven gone, has said that he let go, or has written nothing for the

@@ -19,11 +19,9 @@ constexpr std::string_view kHolderHeading = "kestrium lock holder\n";
 constexpr std::string_view kReleased = "released\n";
 constexpr size_t kLongestShown = 80;
 
-// The fields of a holder's text, in their order.
 constexpr std::string_view kKeys[] = {"host ", "boot ", "pidns ", "pid ", "start ", "lock "};
 
-// The start of a small file of the kernel's, up to its first line's end where asked ("" where it
-// cannot be read).
+// The start of a small file of the kernel's, up to its first line's end where asked; "" unread.
 std::string readSmallFile(const std::string& path, bool firstLine = false) {
     const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     char buffer[1024];
