@@ -1,7 +1,7 @@
 // An exclusive advisory lock that serialises the load-change-save of one file between processes
-// (and between threads of one process), on a local disk and on a share that other machines reach
-// too. The lock file lies beside the guarded file ("ProjectList.xml.lock"), never on the file
-// itself, which a save replaces by a rename.
+// (and threads of one process), on a local disk and on a share that other machines reach too. Its
+// lock file lies beside the guarded file ("ProjectList.xml.lock"), never on the file itself, which
+// a save replaces by a rename.
 //
 // Why O_EXCL: POSIX locks do not reach from one client of a share to another on many of them
 // (sshfs, NFS with nolock or local_lock, CIFS with nobrl, two views of one folder), but an
@@ -9,20 +9,19 @@
 // holds the lock; whoever finds it there waits up to the timeout (KESTRIUM_LOCK_TIMEOUT_MS stands
 // in for the default one), then is refused naming its holder and the file to remove.
 //
-// Its maker writes who he is into it (LockHolder); a waiter judges the holder gone only where that
-// proves it, never by a file's times. A lock file that shows no holder (empty, unfinished, or
-// unreadable to this user) is held while it stays so for less than a moment of the waiter's own
-// clock. A left lock file is taken over only by the holder of the break lock "<lock file>.break",
-// so that two waiters never both take it: written anew in place where the waiter may write it (a
-// sticky team folder too), else removed where its owner could have removed it himself. Its text is
-// read as planted: from the folder's descriptor, no link followed, a regular file alone, capped.
+// Its maker gives it the folder's group and write bits at once, so that whoever may write the
+// folder can take over one a killed command left, then writes who he is into it (LockHolder). A
+// waiter judges the holder gone only where that proves it, never by a file's times; a lock file
+// that shows no holder (empty, unfinished, or unreadable to this user) is held while it stays so
+// for less than a moment of the waiter's own clock. A left lock file is taken over only by the
+// holder of the break lock "<lock file>.break", so that two waiters never both take it: written
+// anew in place where the waiter may write it (a sticky team folder too), else removed where its
+// owner could have removed it himself. Its text is read as planted: from the folder's descriptor,
+// no link followed, a regular file alone, capped.
 //
 // The earlier version of this lock (a POSIX lock on the lock file, removed as it lets go) may
 // share a folder: the holder also keeps that POSIX lock, and a lock file whose POSIX lock someone
 // holds counts as held (never the other way: a free POSIX lock proves nothing across a share).
-//
-// Everyone who may write the folder must be able to take over a lock file left by a killed
-// command: its maker gives it the folder's group and write bits (as read and write) at once.
 //
 // Locks nest: a thread that holds the lock of a file takes it again without waiting (the
 // outermost holder releases it). Letting go removes the lock file; where the share refuses to
@@ -48,9 +47,8 @@ public:
     // The longest name a lock makes beside its guarded file, after the guarded name: ".lock.break".
     static constexpr size_t kLongestSuffix = 11;
 
-    // Called (to raise an error of the caller's own) instead of raising the file error where the
-    // lock file cannot be made because the folder refuses a new file: a caller that must know
-    // whether the folder can be written learns it here without a probe file of its own.
+    // Raises the caller's own error instead of the file error where the folder refuses the lock
+    // file: a caller that must know whether it may write there learns it without a probe file.
     using FolderRefuses = std::function<void()>;
 
     explicit FileLock(std::string_view guardedFile, std::chrono::milliseconds timeout = kDefaultTimeout,

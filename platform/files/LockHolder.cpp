@@ -9,20 +9,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 
 namespace kestrium {
 namespace {
 
 constexpr std::string_view kHolderHeading = "kestrium lock holder\n";
-constexpr std::string_view kReleased = "released";
+constexpr std::string_view kReleased = "released\n";
 constexpr size_t kLongestShown = 80;
 
-// The fields of a holder's text, in their order.
 constexpr std::string_view kKeys[] = {"host ", "boot ", "pidns ", "pid ", "start ", "lock "};
 
-// The start of a small file of the kernel's, up to its first line's end where asked ("" where it
-// cannot be read).
+// The start of a small file of the kernel's, up to its first line's end where asked; "" unread.
 std::string readSmallFile(const std::string& path, bool firstLine = false) {
     const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     char buffer[1024];
@@ -57,8 +56,11 @@ std::optional<ProcessStat> processStat(const std::string& process) {
     return stat;
 }
 
-bool isNumber(std::string_view text) {
-    return !text.empty() && text.size() < 20 && text.find_first_not_of("0123456789") == std::string_view::npos;
+// Whether the text is a decimal number whole, in the range of `number`, which it is then.
+template <typename Number>
+bool isNumber(std::string_view text, Number& number) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return error == std::errc() && end == text.data() + text.size();
 }
 
 }  // namespace
@@ -86,38 +88,33 @@ std::string LockHolder::text(bool released) const {
     const std::string pid = std::to_string(pid_), lock = std::to_string(lock_);
     const std::string_view values[] = {host_, boot_, pidNamespace_, pid, start_, lock};
     std::string text(kHolderHeading);
-    text.reserve(256 + host_.size() + boot_.size() + pidNamespace_.size() + start_.size());
     for (size_t i = 0; i < std::size(kKeys); ++i) text.append(kKeys[i]).append(values[i]).append("\n");
-    if (released) text.append(kReleased).append("\n");
-    return text;
+    return released ? text.append(kReleased) : text;
 }
 
 std::optional<LockHolder> LockHolder::parse(std::string_view text) {
     if (!text.starts_with(kHolderHeading) || !text.ends_with('\n')) return std::nullopt;
     text.remove_prefix(kHolderHeading.size());
-    std::string values[std::size(kKeys)];
+    std::string_view values[std::size(kKeys)];
     for (size_t i = 0; i < std::size(kKeys); ++i) {
-        const std::string_view line = text.substr(0, text.find('\n'));
-        if (!line.starts_with(kKeys[i])) return std::nullopt;
-        values[i] = line.substr(kKeys[i].size());
-        text.remove_prefix(line.size() + 1);
+        values[i] = text.substr(0, text.find('\n'));
+        if (!values[i].starts_with(kKeys[i])) return std::nullopt;
+        text.remove_prefix(values[i].size() + 1);
+        values[i].remove_prefix(kKeys[i].size());
     }
-    if (!isNumber(values[3]) || !isNumber(values[5]) || (!text.empty() && text != std::string(kReleased) + "\n"))
-        return std::nullopt;
     LockHolder holder;
     holder.host_ = shown(values[0]);
     holder.boot_ = values[1];
     holder.pidNamespace_ = values[2];
-    holder.pid_ = std::stol(values[3]);
     holder.start_ = values[4];
-    holder.lock_ = std::stoull(values[5]);
-    holder.released_ = !text.empty();
-    if (holder.pid_ <= 0) return std::nullopt;
+    holder.released_ = text == kReleased;
+    if (!isNumber(values[3], holder.pid_) || holder.pid_ <= 0 || !isNumber(values[5], holder.lock_) ||
+        (!text.empty() && !holder.released_))
+        return std::nullopt;
     return holder;
 }
 
 bool LockHolder::mayBeUnfinished(std::string_view text) {
-    if (parse(text)) return false;
     return kHolderHeading.substr(0, text.size()) == text || text.substr(0, kHolderHeading.size()) == kHolderHeading;
 }
 
@@ -136,23 +133,17 @@ bool LockHolder::isThisProcess() const {
     return boot_ == me.boot_ && pidNamespace_ == me.pidNamespace_ && pid_ == me.pid_ && start_ == me.start_;
 }
 
-// Only what proves a holder gone counts: a process id that no process of this namespace has
-// (ESRCH), a zombie, or a process that started at another time. Where /proc hides other users'
-// processes (hidepid) or kill() answers EPERM, nothing is proven, and the holder is not gone.
-LockHolder::Verdict LockHolder::verdict(const std::function<bool(uint64_t)>& heldHere) const {
-    if (released_) return Verdict::Gone;
+bool LockHolder::isGone(const std::function<bool(uint64_t)>& heldHere) const {
+    if (released_) return true;
     const LockHolder me = current(0);
-    if (boot_.empty() || boot_ != me.boot_ || pidNamespace_.empty() || pidNamespace_ != me.pidNamespace_)
-        return Verdict::Unknown;
-    if (pid_ == me.pid_) return start_ == me.start_ && heldHere(lock_) ? Verdict::Alive : Verdict::Gone;
-    if (::kill(static_cast<pid_t>(pid_), 0) != 0 && errno == ESRCH) return Verdict::Gone;
+    if (boot_.empty() || boot_ != me.boot_ || pidNamespace_.empty() || pidNamespace_ != me.pidNamespace_) return false;
+    if (pid_ == me.pid_) return start_ != me.start_ || !heldHere(lock_);
+    if (::kill(static_cast<pid_t>(pid_), 0) != 0 && errno == ESRCH) return true;
     // Only where the mounted /proc is that of this pid namespace is a process id there the one
     // this process knows.
     const auto self = processStat("self");
     const auto stat = processStat(std::to_string(pid_));
-    if (!self || self->pid != ::getpid() || !stat) return Verdict::Unknown;
-    if (stat->state == "Z" || stat->state == "X" || stat->start != start_) return Verdict::Gone;
-    return Verdict::Alive;
+    return self && self->pid == ::getpid() && stat && (stat->state == "Z" || stat->state == "X" || stat->start != start_);
 }
 
 std::string LockHolder::describe() const { return "process " + std::to_string(pid_) + " on " + host_; }

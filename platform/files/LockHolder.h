@@ -19,14 +19,12 @@ namespace kestrium {
 
 class LockHolder {
 public:
-    enum class Verdict { Alive, Gone, Unknown };
-
     // The calling process, as the holder of its lock number `lock`.
     static LockHolder current(uint64_t lock);
     // The holder a whole lock file's text names; none for a text this program did not write whole.
     static std::optional<LockHolder> parse(std::string_view text);
-    // Whether the text may be a holder's text that its writer has not finished yet (an empty one
-    // among them): judged by how long it stays so, never by what it says.
+    // Whether a text that names no holder may be a holder's text that its writer has not finished
+    // yet (an empty one among them): judged by how long it stays so, never by what it says.
     static bool mayBeUnfinished(std::string_view text);
     // A text of someone else's, fit for a message: control characters as "?", its length capped.
     static std::string shown(std::string_view text);
@@ -35,10 +33,9 @@ public:
     // lock file could not be removed).
     std::string text(bool released = false) const;
     bool released() const { return released_; }
-    // Whether he still holds it. `heldHere` says whether a lock number of this very process is
-    // held now, for a holder that is this process.
-    Verdict verdict(const std::function<bool(uint64_t)>& heldHere) const;
-    // Whether he is this very process.
+    // Whether he is proven gone (or has let go). `heldHere` says whether a lock number of this very
+    // process is held now, for a holder that is this process.
+    bool isGone(const std::function<bool(uint64_t)>& heldHere) const;
     bool isThisProcess() const;
     // "process 1234 on host": for messages.
     std::string describe() const;

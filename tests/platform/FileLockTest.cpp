@@ -883,6 +883,14 @@ TEST(FileLock, ALockFileIsTakenOnlyWhereItsHolderIsProvenGone) {
     }
 }
 
+// A process id too large for a number is no holder this program wrote: the text is judged as any
+// other such text, and reading it raises nothing.
+TEST(LockHolder, AProcessIdTooLargeForANumberNamesNoHolder) {
+    const std::string text = LockHolder::current(3).text();
+    ASSERT_NE(LockHolder::parse(text), std::nullopt);
+    EXPECT_EQ(LockHolder::parse(withLine(text, "pid", "9999999999999999999")), std::nullopt);
+}
+
 // A holder in another pid namespace of this machine cannot be looked up from here: his lock file is
 // waited on and refused, never taken for his process id's sake.
 TEST(FileLock, AHolderInAnotherPidNamespaceIsNeverJudgedGone) {
