@@ -3,12 +3,13 @@
 #include "kestrium/platform/FileSystem.h"
 #include "platform/files/Descriptor.h"
 #include "platform/files/FileLock.h"
-#include "platform/files/FolderListingCache.h"
+#include "platform/files/FolderHandle.h"
 
 #include <fcntl.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -21,40 +22,33 @@ namespace {
 // How often one thread looks for a target's abandoned temporaries at most.
 constexpr auto kSweepEvery = std::chrono::seconds(2);
 
-bool isTemporaryOf(std::string_view name, std::string_view targetName) {
-    return name.size() == targetName.size() + kSaveNameExtra && name.starts_with(targetName) &&
-           isSaveTemporaryName(name);
-}
-
 // Whether this thread looked for the target's abandoned temporaries less than kSweepEvery ago (else
 // it notes that it looks now): a save in a loop would otherwise list the folder every time.
 bool sweptLately(const std::string& target) {
     using Clock = std::chrono::steady_clock;
     thread_local std::unordered_map<std::string, Clock::time_point> swept;
-    const auto now = Clock::now();
-    auto [entry, added] = swept.try_emplace(target, now);
-    if (!added) {
-        if (now - entry->second < kSweepEvery) return true;
-        entry->second = now;
-        return false;
-    }
     constexpr size_t kMostTargets = 256;
-    if (swept.size() > kMostTargets) std::erase_if(swept, [&](const auto& old) { return now - old.second >= kSweepEvery; });
+    const auto now = Clock::now();
+    const auto [entry, added] = swept.try_emplace(target, now);
+    if (!added && now - entry->second < kSweepEvery) return true;
+    entry->second = now;
+    if (added && swept.size() > kMostTargets) std::erase_if(swept, [&](const auto& old) { return now - old.second >= kSweepEvery; });
     return false;
 }
 
-// Removes the temporaries of `target` that no POSIX lock holds; only under the target's lock.
-void removeUnheldTemporaries(const std::string& target) {
-    const std::string folder = parentFolder(target);
+// Removes the temporaries of `target` in `folder`, its folder, that no POSIX lock holds; only
+// under the target's lock.
+void removeUnheldTemporaries(int folder, const std::string& target) {
+    const auto listed = FolderHandle::ifOpens(parentFolder(target));
     const std::string targetName = fileName(target);
-    for (const std::string& name : FolderListingCache::list(folder).value_or(std::vector<std::string>())) {
-        if (!isTemporaryOf(name, targetName)) continue;
-        const std::string path = join(folder, name);
+    for (const std::string& name : listed ? listed->listing() : std::vector<std::string>()) {
+        if (name.size() != targetName.size() + kSaveNameExtra || !name.starts_with(targetName) || !isSaveTemporaryName(name))
+            continue;
         // Judged on what was opened: a link or a FIFO under such a name is never followed nor waited on.
-        const Descriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        const Descriptor fd(::openat(folder, name.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         struct stat info {};
         if (fd.isOpen() && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && tryLockOpenFile(fd.get()))
-            ::unlink(path.c_str());
+            ::unlinkat(folder, name.c_str(), 0);
     }
 }
 
@@ -83,11 +77,9 @@ bool isSaveTemporaryName(std::string_view name) {
 
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return false;
         bytes.remove_prefix(static_cast<size_t>(written));
     }
     return true;
@@ -115,7 +107,7 @@ int readPieces(int from, const std::function<int(std::string_view piece)>& each)
 
 // 0600: whoever may read the folder could otherwise open it while its content is written.
 int createTemporaryIn(int folder, const std::string& target, std::string& name, bool underLock) {
-    if (underLock && !sweptLately(target)) removeUnheldTemporaries(target);
+    if (underLock && !sweptLately(target)) removeUnheldTemporaries(folder, target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = fileName(target) + "." + temporaryName();
         int fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -140,8 +132,6 @@ unsigned currentUmask() {
     ::umask(mask);
     return static_cast<unsigned>(mask) & 0777;
 }
-
-unsigned ownBits(unsigned mode) { return ownBits(mode, currentUmask()); }
 
 unsigned ownBits(unsigned mode, unsigned umask) { return mode & 0777 & ~umask; }
 

@@ -190,12 +190,4 @@ bool FolderHandle::syncNotOffered(int error) {
     return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
 }
 
-bool FolderHandle::sync() const {
-    if (::fsync(fd()) == 0) return true;
-    const int error = errno;
-    if (!syncNotOffered(error)) fs::raiseFileError(error, path_);
-    errno = error;
-    return false;
-}
-
 }  // namespace kestrium

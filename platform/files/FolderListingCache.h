@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,10 +29,6 @@ public:
     // cannot be listed.
     std::vector<std::string> matchesWithoutCase(const std::string& folder, const struct stat& info,
                                                 std::string_view name);
-
-    // The names in `folder` (not "." or ".."), in byte order, read now; nothing when it cannot be
-    // opened; raises where a listing fails once open.
-    static std::optional<std::vector<std::string>> list(const std::string& folder);
 
     // The cache that every lookup of the process shares.
     static FolderListingCache& shared();
@@ -52,7 +47,6 @@ private:
     static constexpr size_t kMaxNames = 4096;
 
     static bool describes(const Listing& listing, const struct stat& info);
-    static std::vector<std::string> matchesIn(const std::vector<std::string>& names, std::string_view name);
     void keep(const std::string& folder, Listing listing);
 
     std::mutex mutex_;

@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -36,15 +35,12 @@ int openByOpenat2(int folder, const std::string& relative) {
     how.flags = kReadFlags;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
     for (int attempt = 0; attempt < kOpenat2Tries; ++attempt) {
-        long fd = -1;
-        if (const int injected = FaultPoint::at(Step::Openat2, relative))
-            errno = injected;
-        else
-            fd = ::syscall(SYS_openat2, folder, relative.c_str(), &how, sizeof how);
+        const int injected = FaultPoint::at(Step::Openat2, relative);
+        const long fd = injected != 0 ? -1 : ::syscall(SYS_openat2, folder, relative.c_str(), &how, sizeof how);
+        if (injected != 0) errno = injected;
         if (fd >= 0) return static_cast<int>(fd);
-        if (errno == EINTR || errno == EAGAIN) continue;
-        if (errno != EPERM) return -1;
-        break;
+        if (errno == EPERM) break;
+        if (errno != EINTR && errno != EAGAIN) return -1;
     }
 #else
     (void)folder;
@@ -85,6 +81,11 @@ int openByWalk(int folder, const std::string& relative, int lastFlags = kReadFla
     return ::openat(current.get(), levels.back().c_str(), lastFlags | O_NOFOLLOW);
 }
 
+int openBeneath(int anchor, const std::string& relative, bool walkOnly) {
+    const int fd = walkOnly ? -1 : openByOpenat2(anchor, relative);
+    return walkOnly || (fd < 0 && errno == ENOSYS) ? openByWalk(anchor, relative) : fd;
+}
+
 }  // namespace
 
 OpenedFile::OpenedFile(int fd, int error) : fd_(fd), error_(error) {
@@ -94,21 +95,24 @@ OpenedFile::OpenedFile(int fd, int error) : fd_(fd), error_(error) {
     }
 }
 
+OpenedFile::OpenedFile(int fd) : OpenedFile(fd, fd < 0 ? errno : 0) {}
+
 OpenedFile OpenedFile::openBeneath(const std::string& folder, const std::string& relative, bool walkOnly) {
     const Descriptor anchor(openFolder(folder));
-    if (!anchor.isOpen()) return OpenedFile(-1, errno);
-    return openBeneath(anchor.get(), relative, walkOnly);
+    return anchor.isOpen() ? OpenedFile(kestrium::openBeneath(anchor.get(), relative, walkOnly)) : OpenedFile(-1);
 }
 
-OpenedFile OpenedFile::openBeneath(int anchor, const std::string& relative, bool walkOnly) {
-    int fd = walkOnly ? -1 : openByOpenat2(anchor, relative);
-    if (walkOnly || (fd < 0 && errno == ENOSYS)) fd = openByWalk(anchor, relative);
-    return OpenedFile(fd, fd < 0 ? errno : 0);
+OpenedFile OpenedFile::beneath(const std::string& folder, const std::string& relative) {
+    return openBeneath(folder, relative, false);
+}
+
+OpenedFile OpenedFile::beneathByWalk(const std::string& folder, const std::string& relative) {
+    return openBeneath(folder, relative, true);
 }
 
 OpenedFile OpenedFile::beneathFolder(const OpenedFile& folder, const std::string& relative) {
     if (!folder.isOpen()) return OpenedFile(-1, folder.error() != 0 ? folder.error() : EBADF);
-    return openBeneath(folder.fd_.get(), relative, false);
+    return OpenedFile(kestrium::openBeneath(folder.fd_.get(), relative, false));
 }
 
 // Every level without a link, from the root down: a folder swapped for a link anywhere in the
@@ -116,26 +120,16 @@ OpenedFile OpenedFile::beneathFolder(const OpenedFile& folder, const std::string
 OpenedFile OpenedFile::folder(const std::string& path) {
     if (!path.starts_with("/")) return OpenedFile(-1, EINVAL);
     const Descriptor root(openFolder("/"));
-    if (!root.isOpen()) return OpenedFile(-1, errno);
+    if (!root.isOpen()) return OpenedFile(-1);
     std::string relative = path.substr(1);
     while (relative.ends_with("/")) relative.pop_back();
-    OpenedFile opened(relative.empty() ? ::dup(root.get()) : openByWalk(root.get(), relative, O_PATH | O_CLOEXEC), 0);
-    if (!opened.isOpen()) return OpenedFile(-1, opened.error_ != 0 ? opened.error_ : errno);
+    OpenedFile opened(relative.empty() ? ::dup(root.get()) : openByWalk(root.get(), relative, O_PATH | O_CLOEXEC));
+    if (!opened.isOpen()) return opened;
     if (!S_ISDIR(opened.info_.st_mode)) return OpenedFile(-1, S_ISLNK(opened.info_.st_mode) ? ELOOP : ENOTDIR);
     return opened;
 }
 
-OpenedFile OpenedFile::beneath(const std::string& folder, const std::string& relative) {
-    return openBeneath(folder, relative, false);
-}
-OpenedFile OpenedFile::beneathByWalk(const std::string& folder, const std::string& relative) {
-    return openBeneath(folder, relative, true);
-}
-
-OpenedFile OpenedFile::exactly(const std::string& path) {
-    const int fd = ::open(path.c_str(), kReadFlags | O_NOFOLLOW);
-    return OpenedFile(fd, fd < 0 ? errno : 0);
-}
+OpenedFile OpenedFile::exactly(const std::string& path) { return OpenedFile(::open(path.c_str(), kReadFlags | O_NOFOLLOW)); }
 
 std::string OpenedFile::failure() const {
     switch (error_) {

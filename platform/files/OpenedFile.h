@@ -13,7 +13,6 @@
 
 #include <sys/stat.h>
 
-#include <functional>
 #include <string>
 
 namespace kestrium {
@@ -45,8 +44,9 @@ public:
 
 private:
     OpenedFile(int fd, int error);
+    // Takes `fd`; where it is -1, errno is the open's error.
+    explicit OpenedFile(int fd);
     static OpenedFile openBeneath(const std::string& folder, const std::string& relative, bool walkOnly);
-    static OpenedFile openBeneath(int anchor, const std::string& relative, bool walkOnly);
 
     Descriptor fd_;
     int error_ = 0;
