@@ -51,8 +51,8 @@ public:
     // Adds to the content, gathered into writes of some tens of kilobytes.
     void write(std::string_view bytes);
     // Adds what the file open at `fd` holds, from its start, a piece at a time; more than `limit`
-    // bytes raise "file too large" for the target. Gives written(): for a file that held nothing
-    // before, the sum of the very bytes copied, however the source changed meanwhile.
+    // bytes raise "file too large" for the target. Gives the sum of what the file holds: for a file
+    // that held nothing before, of the very bytes copied, however the source changed meanwhile.
     const ContentSum& writeFrom(int fd, uint64_t limit);
     // Copies the first `size` bytes of the file open at `fd` (`source` in messages) into a file
     // that holds nothing yet, through `piece` (none: a buffer fit for the file); only data is
@@ -81,9 +81,7 @@ private:
     [[noreturn]] void fail(int error, const std::string& path = {});
     void discard();
     void setBits();
-    // Finishes and closes the file, then renames it to the target (`ifFree`: only where nothing
-    // has that name; false when something has), then syncs the folder where `sync` and durable; a
-    // failure removes the file and raises.
+    // What commit(), rename() and commitIfFree() do: the folder synced only where `sync`.
     bool renameHome(bool ifFree, bool sync);
     void writeOut(std::string_view bytes);
     void flush();

@@ -49,21 +49,18 @@ void ContentSum::add(std::string_view bytes) {
         for (const char c : bytes) lanes_[0] = (lanes_[0] ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
         return;
     }
-    const char* at = bytes.data();
-    size_t left = bytes.size();
     if (pendingSize_ != 0) {
-        const size_t taken = std::min(left, kBlock - pendingSize_);
-        std::memcpy(pending_ + pendingSize_, at, taken);
+        const size_t taken = std::min(bytes.size(), kBlock - pendingSize_);
+        std::memcpy(pending_ + pendingSize_, bytes.data(), taken);
         pendingSize_ += taken;
-        at += taken;
-        left -= taken;
+        bytes.remove_prefix(taken);
         if (pendingSize_ < kBlock) return;
         addBlock(pending_);
         pendingSize_ = 0;
     }
-    for (; left >= kBlock; at += kBlock, left -= kBlock) addBlock(at);
-    if (left != 0) std::memcpy(pending_, at, left);
-    pendingSize_ = left;
+    for (; bytes.size() >= kBlock; bytes.remove_prefix(kBlock)) addBlock(bytes.data());
+    if (!bytes.empty()) std::memcpy(pending_, bytes.data(), bytes.size());
+    pendingSize_ = bytes.size();
 }
 
 uint64_t ContentSum::digest() const {

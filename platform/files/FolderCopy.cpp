@@ -3,6 +3,7 @@
 #include "kestrium/platform/ComError.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/BatchJournal.h"
+#include "platform/files/ContentSum.h"
 #include "platform/files/Descriptor.h"
 #include "platform/files/FaultPoint.h"
 #include "platform/files/FileBatch.h"
@@ -52,13 +53,8 @@ bool isMarked(const FolderHandle& staging, const std::string& name) {
     if (!folder) return false;
     const Descriptor mark(::openat(folder->fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat opened {};
-    if (!mark.isOpen() || ::fstat(mark.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
-        opened.st_uid != ::geteuid() || opened.st_nlink != 1)
-        return false;
-    const std::string expected = markText(name);
-    std::string held(expected.size() + 1, '\0');
-    const ssize_t got = ::pread(mark.get(), held.data(), held.size(), 0);
-    return got == static_cast<ssize_t>(expected.size()) && held.compare(0, expected.size(), expected) == 0;
+    return mark.isOpen() && ::fstat(mark.get(), &opened) == 0 && S_ISREG(opened.st_mode) &&
+           opened.st_uid == ::geteuid() && opened.st_nlink == 1 && ContentSum::of(markText(name)).isHeldBy(mark.get());
 }
 
 void sweep(const FolderHandle& staging) {

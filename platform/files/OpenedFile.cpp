@@ -19,8 +19,6 @@ namespace {
 // Read-only, never blocking on a FIFO, never taking a terminal as the controlling one.
 constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-int openFolder(const std::string& folder) { return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }
-
 // The kernel answers EAGAIN to a RESOLVE_BENEATH open of a path with ".." when a rename ran
 // anywhere on the system meanwhile; a busy machine may do that every time, so after a few tries
 // the walk answers instead, which never depends on what else runs.
@@ -81,11 +79,6 @@ int openByWalk(int folder, const std::string& relative, int lastFlags = kReadFla
     return ::openat(current.get(), levels.back().c_str(), lastFlags | O_NOFOLLOW);
 }
 
-int openBeneath(int anchor, const std::string& relative, bool walkOnly) {
-    const int fd = walkOnly ? -1 : openByOpenat2(anchor, relative);
-    return walkOnly || (fd < 0 && errno == ENOSYS) ? openByWalk(anchor, relative) : fd;
-}
-
 }  // namespace
 
 OpenedFile::OpenedFile(int fd, int error) : fd_(fd), error_(error) {
@@ -97,29 +90,17 @@ OpenedFile::OpenedFile(int fd, int error) : fd_(fd), error_(error) {
 
 OpenedFile::OpenedFile(int fd) : OpenedFile(fd, fd < 0 ? errno : 0) {}
 
-OpenedFile OpenedFile::openBeneath(const std::string& folder, const std::string& relative, bool walkOnly) {
-    const Descriptor anchor(openFolder(folder));
-    return anchor.isOpen() ? OpenedFile(kestrium::openBeneath(anchor.get(), relative, walkOnly)) : OpenedFile(-1);
-}
-
-OpenedFile OpenedFile::beneath(const std::string& folder, const std::string& relative) {
-    return openBeneath(folder, relative, false);
-}
-
-OpenedFile OpenedFile::beneathByWalk(const std::string& folder, const std::string& relative) {
-    return openBeneath(folder, relative, true);
-}
-
 OpenedFile OpenedFile::beneathFolder(const OpenedFile& folder, const std::string& relative) {
     if (!folder.isOpen()) return OpenedFile(-1, folder.error() != 0 ? folder.error() : EBADF);
-    return OpenedFile(kestrium::openBeneath(folder.fd_.get(), relative, false));
+    const int fd = openByOpenat2(folder.fd_.get(), relative);
+    return OpenedFile(fd < 0 && errno == ENOSYS ? openByWalk(folder.fd_.get(), relative) : fd);
 }
 
 // Every level without a link, from the root down: a folder swapped for a link anywhere in the
 // path is refused. The descriptor only names the folder (O_PATH); it reads nothing.
 OpenedFile OpenedFile::folder(const std::string& path) {
     if (!path.starts_with("/")) return OpenedFile(-1, EINVAL);
-    const Descriptor root(openFolder("/"));
+    const Descriptor root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!root.isOpen()) return OpenedFile(-1);
     std::string relative = path.substr(1);
     while (relative.ends_with("/")) relative.pop_back();
