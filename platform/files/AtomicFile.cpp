@@ -74,7 +74,6 @@ void AtomicFile::mayWrite() const {
     if (!fd_.isOpen() || finished_) raiseRuntime(RuntimeError::PathFileAccess, target_);
 }
 
-// A piece of a buffer's size or more goes to the file as it is, without a copy.
 void AtomicFile::write(std::string_view bytes) {
     mayWrite();
     if (buffer_.size() + bytes.size() > kBufferBytes) flush();

@@ -67,7 +67,6 @@ std::string freshId(std::string_view digits, size_t length) {
 
 std::string temporaryName() { return "rad" + freshId("0123456789ABCDEF", 5) + ".tmp"; }
 
-// "<target>.radXXXXX.tmp", as temporaryName() makes them.
 bool isSaveTemporaryName(std::string_view name) {
     if (name.size() <= kSaveNameExtra) return false;
     const std::string_view rest = name.substr(name.size() - kSaveNameExtra);

@@ -138,7 +138,8 @@ void FolderCopy::syncMade(const FolderHandle& top) {
     for (const std::string& relative : std::exchange(unsynced_, {})) sync(openBelow(top, relative));
 }
 
-void FolderCopy::copyLevel(const FolderHandle& from, const FolderHandle& to, const fs::CopySkip& skip, const std::string& below) {
+void FolderCopy::copyLevel(const FolderHandle& from, const FolderHandle& to, const fs::CopySkip& skip,
+                           const std::string& below) {
     for (const std::string& name : from.names()) {
         const std::string relative = below.empty() ? name : below + "/" + name;
         if (skip && skip(relative)) continue;

@@ -42,7 +42,6 @@ public:
     }
     // Makes the empty folder `relative` in the copy, where nothing has that name; raises.
     void makeFolder(const std::string& relative);
-    // Whether the copy's top holds `name`.
     bool holds(const std::string& name) const { return folder_->entry(name).has_value(); }
 
     // Makes the copy durable and gives it the name `name` in `into`, then syncs `into`: false, and
@@ -64,7 +63,8 @@ public:
 private:
     // A copy straight into `into`, for merge().
     explicit FolderCopy(const FolderHandle& into);
-    void copyLevel(const FolderHandle& from, const FolderHandle& to, const fs::CopySkip& skip, const std::string& below);
+    void copyLevel(const FolderHandle& from, const FolderHandle& to, const fs::CopySkip& skip,
+                   const std::string& below);
     void copyFileInto(const FolderHandle& from, const std::string& name, const FolderHandle& to, const std::string& as);
     unsigned folderBits(const struct stat& source) const;
     // A folder sync that the file system does not offer counts as done, with one warning.

@@ -32,7 +32,6 @@ const passwd* userEntry(uid_t uid, passwd& entry, std::vector<char>& buffer) {
     return ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 ? found : nullptr;
 }
 
-// Whether user `uid` belongs to group `gid`, by the user database.
 bool isMember(uid_t uid, gid_t gid) {
     passwd entry {};
     std::vector<char> buffer;

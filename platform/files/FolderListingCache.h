@@ -42,12 +42,7 @@ private:
         std::vector<std::string> names;  // in byte order
     };
 
-    // Beyond these, listings are not kept: a lookup then lists the folder as it always did.
-    static constexpr size_t kMaxFolders = 64;
-    static constexpr size_t kMaxNames = 4096;
-
     static bool describes(const Listing& listing, const struct stat& info);
-    void keep(const std::string& folder, Listing listing);
 
     std::mutex mutex_;
     std::unordered_map<std::string, Listing> listings_;

@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -52,16 +53,11 @@ int openByOpenat2(int folder, const std::string& relative) {
 // what it is, so a link swapped in for a folder is seen, never gone through.
 int openByWalk(int folder, const std::string& relative, int lastFlags = kReadFlags) {
     std::vector<std::string> levels;
-    for (std::string& level : text::split(relative, "/")) {
-        if (level.empty() || level == ".") continue;
-        if (level == "..") {
-            errno = EXDEV;
-            return -1;
-        }
-        levels.push_back(std::move(level));
-    }
-    if (levels.empty() || relative.starts_with("/")) {
-        errno = relative.starts_with("/") ? EXDEV : EINVAL;
+    for (std::string& level : text::split(relative, "/"))
+        if (!level.empty() && level != ".") levels.push_back(std::move(level));
+    const bool leaves = relative.starts_with("/") || std::find(levels.begin(), levels.end(), "..") != levels.end();
+    if (leaves || levels.empty()) {
+        errno = leaves ? EXDEV : EINVAL;
         return -1;
     }
     Descriptor current(::dup(folder));
