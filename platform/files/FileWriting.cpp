@@ -36,19 +36,20 @@ bool sweptLately(const std::string& target) {
     return false;
 }
 
-// Removes the temporaries of `target` in `folder`, its folder, that no POSIX lock holds; only
-// under the target's lock.
-void removeUnheldTemporaries(int folder, const std::string& target) {
-    const auto listed = FolderHandle::ifOpens(parentFolder(target));
+// Removes the temporaries of `target` that no POSIX lock holds; only under the target's lock.
+void removeUnheldTemporaries(const std::string& target) {
+    const std::string folder = parentFolder(target);
     const std::string targetName = fileName(target);
+    const auto listed = FolderHandle::ifOpens(folder);
     for (const std::string& name : listed ? listed->listing() : std::vector<std::string>()) {
         if (name.size() != targetName.size() + kSaveNameExtra || !name.starts_with(targetName) || !isSaveTemporaryName(name))
             continue;
+        const std::string path = join(folder, name);
         // Judged on what was opened: a link or a FIFO under such a name is never followed nor waited on.
-        const Descriptor fd(::openat(folder, name.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        const Descriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         struct stat info {};
         if (fd.isOpen() && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && tryLockOpenFile(fd.get()))
-            ::unlinkat(folder, name.c_str(), 0);
+            ::unlink(path.c_str());
     }
 }
 
@@ -106,7 +107,7 @@ int readPieces(int from, const std::function<int(std::string_view piece)>& each)
 
 // 0600: whoever may read the folder could otherwise open it while its content is written.
 int createTemporaryIn(int folder, const std::string& target, std::string& name, bool underLock) {
-    if (underLock && !sweptLately(target)) removeUnheldTemporaries(folder, target);
+    if (underLock && !sweptLately(target)) removeUnheldTemporaries(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = fileName(target) + "." + temporaryName();
         int fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
