@@ -74,7 +74,6 @@ void AtomicFile::mayWrite() const {
     if (!fd_.isOpen() || finished_) raiseRuntime(RuntimeError::PathFileAccess, target_);
 }
 
-// A piece of a buffer's size or more goes to the file as it is, without a copy.
 void AtomicFile::write(std::string_view bytes) {
     mayWrite();
     if (buffer_.size() + bytes.size() > kBufferBytes) flush();
@@ -180,8 +179,9 @@ void AtomicFile::setBits() {
 }
 
 // Closed before its rename: a share may refuse to rename an open file, and no sweep takes it
-// meanwhile, as its maker holds the target's lock (FileWriting.h).
-bool AtomicFile::renameHome(bool ifFree) {
+// meanwhile, as its maker holds the target's lock (FileWriting.h). A failed sync of the folder
+// leaves a whole file under one name or the other.
+bool AtomicFile::renameHome(bool ifFree, bool sync) {
     if (!home_) raiseRuntime(RuntimeError::PathFileAccess, target_);
     finish();
     if (const int error = fd_.close()) fail(error);
@@ -195,25 +195,8 @@ bool AtomicFile::renameHome(bool ifFree) {
         throw;
     }
     standing_ = false;
+    if (sync && sync_ == fs::Sync::Durable) (void)::fsync(home_->fd());
     return true;
-}
-
-void AtomicFile::rename() { renameHome(false); }
-
-bool AtomicFile::commitIfFree() {
-    if (!renameHome(true)) return false;
-    syncRename();
-    return true;
-}
-
-void AtomicFile::commit() {
-    rename();
-    syncRename();
-}
-
-// A failed sync leaves a whole file under one name or the other.
-void AtomicFile::syncRename() {
-    if (sync_ == fs::Sync::Durable) (void)::fsync(home_->fd());
 }
 
 // The bits are those finish() gave, or those the file shows where the file system kept its own.

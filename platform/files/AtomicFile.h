@@ -51,26 +51,24 @@ public:
     // Adds to the content, gathered into writes of some tens of kilobytes.
     void write(std::string_view bytes);
     // Adds what the file open at `fd` holds, from its start, a piece at a time; more than `limit`
-    // bytes raise "file too large" for the target. Gives written(): for a file that held nothing
-    // before, the sum of the very bytes copied, however the source changed meanwhile.
+    // bytes raise "file too large" for the target. Gives the sum of what the file holds: for a file
+    // that held nothing before, of the very bytes copied, however the source changed meanwhile.
     const ContentSum& writeFrom(int fd, uint64_t limit);
     // Copies the first `size` bytes of the file open at `fd` (`source` in messages) into a file
     // that holds nothing yet, through `piece` (none: a buffer fit for the file); only data is
     // copied where the source tells its holes, which the new file keeps. A source that shrank
-    // meanwhile ends there. Takes no digest: written() leaves these bytes out.
+    // meanwhile ends there. Takes no digest: keep() leaves these bytes out.
     void copyFrom(int fd, off_t size, std::span<char> piece, const std::string& source);
-    // The digest of what write() and writeFrom() gave, for a caller that keeps the file's stamp.
-    const ContentSum& written() const { return written_; }
     // The content complete: the bits set and, for a durable file, the content synced, so that only
     // the rename is left. A second call does nothing.
     void finish();
     // finish(), then the rename; a durable file's folder is synced so that the rename holds too.
-    void commit();
+    void commit() { renameHome(false, true); }
     // finish() and the rename alone, for a caller that syncs the folder itself.
-    void rename();
+    void rename() { renameHome(false, false); }
     // As commit(), but only while nothing has the target's name: else false, the temporary kept
     // until this object goes.
-    bool commitIfFree();
+    bool commitIfFree() { return renameHome(true, true); }
     // The file finished and closed, left under its name for its caller: what it holds, its bits.
     struct Kept {
         ContentSum content;
@@ -83,10 +81,8 @@ private:
     [[noreturn]] void fail(int error, const std::string& path = {});
     void discard();
     void setBits();
-    // Finishes and closes the file, then renames it to the target (`ifFree`: only where nothing
-    // has that name; false when something has); a failure removes the file and raises.
-    bool renameHome(bool ifFree);
-    void syncRename();
+    // What commit(), rename() and commitIfFree() do: the folder synced only where `sync`.
+    bool renameHome(bool ifFree, bool sync);
     void writeOut(std::string_view bytes);
     void flush();
     void mayWrite() const;
@@ -101,7 +97,7 @@ private:
     bool standing_ = false;  // the working name stands, this object's to remove
     bool finished_ = false;
     std::string buffer_;   // written but not yet on its way to the file
-    ContentSum written_;   // what has gone to the file
+    ContentSum written_;   // what has gone to the file, by write() and writeFrom()
 };
 
 }  // namespace kestrium

@@ -16,6 +16,7 @@ namespace {
 constexpr uint64_t kSecret[] = {0xa0761d6478bd642full, 0xe7037ed1a0b428dbull, 0x8ebc6af09c88c6e3ull,
                                 0x589965cc75374cc3ull};
 constexpr uint64_t kFnvBasis = 0xcbf29ce484222325ULL;
+constexpr std::string_view kHexDigits = "0123456789abcdef";
 
 uint64_t fold(uint64_t a, uint64_t b) {
     const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
@@ -48,21 +49,18 @@ void ContentSum::add(std::string_view bytes) {
         for (const char c : bytes) lanes_[0] = (lanes_[0] ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
         return;
     }
-    const char* at = bytes.data();
-    size_t left = bytes.size();
     if (pendingSize_ != 0) {
-        const size_t taken = std::min(left, kBlock - pendingSize_);
-        std::memcpy(pending_ + pendingSize_, at, taken);
+        const size_t taken = std::min(bytes.size(), kBlock - pendingSize_);
+        std::memcpy(pending_ + pendingSize_, bytes.data(), taken);
         pendingSize_ += taken;
-        at += taken;
-        left -= taken;
+        bytes.remove_prefix(taken);
         if (pendingSize_ < kBlock) return;
         addBlock(pending_);
         pendingSize_ = 0;
     }
-    for (; left >= kBlock; at += kBlock, left -= kBlock) addBlock(at);
-    if (left != 0) std::memcpy(pending_, at, left);
-    pendingSize_ = left;
+    for (; bytes.size() >= kBlock; bytes.remove_prefix(kBlock)) addBlock(bytes.data());
+    if (!bytes.empty()) std::memcpy(pending_, bytes.data(), bytes.size());
+    pendingSize_ = bytes.size();
 }
 
 uint64_t ContentSum::digest() const {
@@ -80,7 +78,7 @@ uint64_t ContentSum::digest() const {
 std::string ContentSum::text() const {
     char hex[16];
     uint64_t hash = digest();
-    for (int i = 15; i >= 0; --i, hash >>= 4) hex[i] = "0123456789abcdef"[hash & 15];
+    for (int i = 15; i >= 0; --i, hash >>= 4) hex[i] = kHexDigits[hash & 15];
     return std::to_string(size_) + ":" + std::string(hex, 16);
 }
 
@@ -109,16 +107,14 @@ bool ContentSum::isHeldBy(int fd) const {
 
 std::optional<ContentSum> ContentSum::parse(std::string_view text, Digest digest) {
     const size_t colon = text.find(':');
-    if (colon == std::string_view::npos || colon == 0 || colon > 20 || text.size() != colon + 17) return std::nullopt;
+    if (colon == std::string_view::npos || colon == 0 || colon > 20 || text.size() != colon + 17 ||
+        text.substr(colon + 1).find_first_not_of(kHexDigits) != std::string_view::npos)
+        return std::nullopt;
     ContentSum sum(digest);
     sum.parsed_ = true;
     const char* end = text.data() + colon;
     if (auto [at, error] = std::from_chars(text.data(), end, sum.size_); error != std::errc() || at != end) return std::nullopt;
-    for (const char c : text.substr(colon + 1))
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
-    const char* hexEnd = text.data() + text.size();
-    if (auto [at, error] = std::from_chars(end + 1, hexEnd, sum.lanes_[0], 16); error != std::errc() || at != hexEnd)
-        return std::nullopt;
+    std::from_chars(end + 1, text.data() + text.size(), sum.lanes_[0], 16);  // 16 digits always fit
     return sum;
 }
 

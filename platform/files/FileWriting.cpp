@@ -3,12 +3,13 @@
 #include "kestrium/platform/FileSystem.h"
 #include "platform/files/Descriptor.h"
 #include "platform/files/FileLock.h"
-#include "platform/files/FolderListingCache.h"
+#include "platform/files/FolderHandle.h"
 
 #include <fcntl.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -21,25 +22,17 @@ namespace {
 // How often one thread looks for a target's abandoned temporaries at most.
 constexpr auto kSweepEvery = std::chrono::seconds(2);
 
-bool isTemporaryOf(std::string_view name, std::string_view targetName) {
-    return name.size() == targetName.size() + kSaveNameExtra && name.starts_with(targetName) &&
-           isSaveTemporaryName(name);
-}
-
 // Whether this thread looked for the target's abandoned temporaries less than kSweepEvery ago (else
 // it notes that it looks now): a save in a loop would otherwise list the folder every time.
 bool sweptLately(const std::string& target) {
     using Clock = std::chrono::steady_clock;
     thread_local std::unordered_map<std::string, Clock::time_point> swept;
-    const auto now = Clock::now();
-    auto [entry, added] = swept.try_emplace(target, now);
-    if (!added) {
-        if (now - entry->second < kSweepEvery) return true;
-        entry->second = now;
-        return false;
-    }
     constexpr size_t kMostTargets = 256;
-    if (swept.size() > kMostTargets) std::erase_if(swept, [&](const auto& old) { return now - old.second >= kSweepEvery; });
+    const auto now = Clock::now();
+    const auto [entry, added] = swept.try_emplace(target, now);
+    if (!added && now - entry->second < kSweepEvery) return true;
+    entry->second = now;
+    if (added && swept.size() > kMostTargets) std::erase_if(swept, [&](const auto& old) { return now - old.second >= kSweepEvery; });
     return false;
 }
 
@@ -47,8 +40,10 @@ bool sweptLately(const std::string& target) {
 void removeUnheldTemporaries(const std::string& target) {
     const std::string folder = parentFolder(target);
     const std::string targetName = fileName(target);
-    for (const std::string& name : FolderListingCache::list(folder).value_or(std::vector<std::string>())) {
-        if (!isTemporaryOf(name, targetName)) continue;
+    const auto listed = FolderHandle::ifOpens(folder);
+    for (const std::string& name : listed ? listed->listing() : std::vector<std::string>()) {
+        if (name.size() != targetName.size() + kSaveNameExtra || !name.starts_with(targetName) || !isSaveTemporaryName(name))
+            continue;
         const std::string path = join(folder, name);
         // Judged on what was opened: a link or a FIFO under such a name is never followed nor waited on.
         const Descriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
@@ -73,7 +68,6 @@ std::string freshId(std::string_view digits, size_t length) {
 
 std::string temporaryName() { return "rad" + freshId("0123456789ABCDEF", 5) + ".tmp"; }
 
-// "<target>.radXXXXX.tmp", as temporaryName() makes them.
 bool isSaveTemporaryName(std::string_view name) {
     if (name.size() <= kSaveNameExtra) return false;
     const std::string_view rest = name.substr(name.size() - kSaveNameExtra);
@@ -83,11 +77,9 @@ bool isSaveTemporaryName(std::string_view name) {
 
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return false;
         bytes.remove_prefix(static_cast<size_t>(written));
     }
     return true;
@@ -140,8 +132,6 @@ unsigned currentUmask() {
     ::umask(mask);
     return static_cast<unsigned>(mask) & 0777;
 }
-
-unsigned ownBits(unsigned mode) { return ownBits(mode, currentUmask()); }
 
 unsigned ownBits(unsigned mode, unsigned umask) { return mode & 0777 & ~umask; }
 

@@ -5,8 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -36,7 +34,6 @@ size_t pieceFor(off_t fileSize);
 // `length` digits drawn from `digits`, afresh for each id and never from a generator's state, so
 // that a process that forks hands its child none of the ids it hands out itself.
 std::string freshId(std::string_view digits, size_t length);
-
 // Whether `name` is of the form of a save's temporary ("<target>.radXXXXX.tmp"), whatever its target.
 bool isSaveTemporaryName(std::string_view name);
 
@@ -44,9 +41,8 @@ bool isSaveTemporaryName(std::string_view name);
 unsigned currentUmask();
 // The bits a file made for this user takes from `mode`, another file's: its read, write and
 // execute bits less the umask; never a set-id or sticky bit, which would hand whoever made that
-// file what only this user may do. The umask may be given by a caller that makes many files.
-unsigned ownBits(unsigned mode);
-unsigned ownBits(unsigned mode, unsigned umask);
+// file what only this user may do. A caller that makes many files reads the umask once.
+unsigned ownBits(unsigned mode, unsigned umask = currentUmask());
 // The bits a new file takes from `file`, whose place it takes or whose bits it follows: all of them
 // from a file of `user`'s own under the new file's very name (`sameName`); from any other only what
 // ownBits passes on.

@@ -1,9 +1,9 @@
 #include "platform/files/FolderCopy.h"
 
 #include "kestrium/platform/ComError.h"
-#include "kestrium/platform/FileSystem.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/BatchJournal.h"
+#include "platform/files/ContentSum.h"
 #include "platform/files/Descriptor.h"
 #include "platform/files/FaultPoint.h"
 #include "platform/files/FileBatch.h"
@@ -13,9 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <span>
 
 namespace kestrium {
 
@@ -30,6 +28,45 @@ bool isWorkingForm(std::string_view name) {
 
 // The mark's name is the working folder's own, which no file of the source can have.
 std::string markText(const std::string& name) { return "kestrium " + name + "\n"; }
+
+// The folder `relative` below `top`, opened level by level, never through a link.
+FolderHandle openBelow(const FolderHandle& top, const std::string& relative) {
+    std::optional<FolderHandle> level;
+    for (size_t start = 0;;) {
+        const size_t slash = relative.find('/', start);
+        const std::string name = relative.substr(start, slash - start);
+        const FolderHandle& parent = level ? *level : top;
+        auto inner = FolderHandle::inside(parent, name);
+        if (!inner) fs::raiseFileError(ENOENT, parent.pathOf(name));
+        level.emplace(std::move(*inner));
+        if (slash == std::string::npos) return std::move(*level);
+        start = slash + 1;
+    }
+}
+
+// Only this user's folder that holds his mark as made: a regular file of his under the folder's own
+// name, with one link and the mark's text. Anything else was put there by someone, and is left.
+bool isMarked(const FolderHandle& staging, const std::string& name) {
+    const auto info = staging.entry(name);
+    if (!info || !S_ISDIR(info->st_mode) || info->st_uid != ::geteuid()) return false;
+    const auto folder = FolderHandle::inside(staging, name);
+    if (!folder) return false;
+    const Descriptor mark(::openat(folder->fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened {};
+    return mark.isOpen() && ::fstat(mark.get(), &opened) == 0 && S_ISREG(opened.st_mode) &&
+           opened.st_uid == ::geteuid() && opened.st_nlink == 1 && ContentSum::of(markText(name)).isHeldBy(mark.get());
+}
+
+void sweep(const FolderHandle& staging) {
+    for (const std::string& name : staging.names()) {
+        if (!isWorkingForm(name)) continue;
+        try {
+            if (isMarked(staging, name)) FolderCopy::removeTree(staging, name);
+        } catch (const ComError&) {
+            // What cannot go stays in the program's own folder, in no one's way.
+        }
+    }
+}
 
 }  // namespace
 
@@ -53,7 +90,7 @@ FolderCopy::FolderCopy(const FolderHandle& staging, const struct stat& like, con
 
 FolderCopy::FolderCopy(const FolderHandle& into) : staging_(into), umask_(fs::currentUmask()), merging_(true) {}
 
-void FolderCopy::merge(const FolderHandle& from, const FolderHandle& to, const Skip& skip) {
+void FolderCopy::merge(const FolderHandle& from, const FolderHandle& to, const fs::CopySkip& skip) {
     FolderCopy copy(to);
     copy.copyLevel(from, to, skip, {});
     copy.syncMade(to);
@@ -85,47 +122,24 @@ void FolderCopy::leaveOut(const std::string& path, unsigned mode) {
     warnings_.push_back("Left out of the copy, as " + fs::kindOf(mode) + " holds nothing to copy: " + path);
 }
 
-void FolderCopy::copyTree(const FolderHandle& from, const Skip& skip) { copyLevel(from, *folder_, skip, {}); }
-
-void FolderCopy::copyFile(const FolderHandle& from, const std::string& name, const std::string& as) {
-    copyFileInto(from, name, *folder_, as);
-}
-
-bool FolderCopy::holds(const std::string& name) const { return folder_->entry(name).has_value(); }
-
 // The parent is synced with the rest as the copy is placed.
 void FolderCopy::makeFolder(const std::string& relative) {
     const size_t slash = relative.rfind('/');
     std::optional<FolderHandle> level;
-    if (slash != std::string::npos) level.emplace(open(*folder_, relative.substr(0, slash)));
+    if (slash != std::string::npos) level.emplace(openBelow(*folder_, relative.substr(0, slash)));
     const FolderHandle& parent = level ? *level : *folder_;
     const std::string name = relative.substr(slash + 1);
     FaultPoint::raiseAt(Step::Folder, parent.pathOf(name));
     if (::mkdirat(parent.fd(), name.c_str(), 0777) != 0) fs::raiseFileError(errno, parent.pathOf(name));
-    if (level) unsynced_.push_back(relative.substr(0, slash));
-}
-
-FolderHandle FolderCopy::open(const FolderHandle& top, const std::string& relative) {
-    std::optional<FolderHandle> level;
-    for (size_t start = 0;;) {
-        const size_t slash = relative.find('/', start);
-        const std::string name = relative.substr(start, slash - start);
-        const FolderHandle& parent = level ? *level : top;
-        auto inner = FolderHandle::inside(parent, name);
-        if (!inner) fs::raiseFileError(ENOENT, parent.pathOf(name));
-        level.emplace(std::move(*inner));
-        if (slash == std::string::npos) return std::move(*level);
-        start = slash + 1;
-    }
+    if (level) unsynced_.insert(relative.substr(0, slash));
 }
 
 void FolderCopy::syncMade(const FolderHandle& top) {
-    std::sort(unsynced_.begin(), unsynced_.end());
-    unsynced_.erase(std::unique(unsynced_.begin(), unsynced_.end()), unsynced_.end());
-    for (const std::string& relative : std::exchange(unsynced_, {})) sync(open(top, relative));
+    for (const std::string& relative : std::exchange(unsynced_, {})) sync(openBelow(top, relative));
 }
 
-void FolderCopy::copyLevel(const FolderHandle& from, const FolderHandle& to, const Skip& skip, const std::string& below) {
+void FolderCopy::copyLevel(const FolderHandle& from, const FolderHandle& to, const fs::CopySkip& skip,
+                           const std::string& below) {
     for (const std::string& name : from.names()) {
         const std::string relative = below.empty() ? name : below + "/" + name;
         if (skip && skip(relative)) continue;
@@ -143,7 +157,7 @@ void FolderCopy::copyLevel(const FolderHandle& from, const FolderHandle& to, con
             copyLevel(*source, *copy, skip, relative);
             if (made && ::fchmod(copy->fd(), static_cast<mode_t>(folderBits(source->info()))) != 0)
                 fs::raiseFileError(errno, copy->path());
-            unsynced_.push_back(relative);
+            unsynced_.insert(relative);
         } else if (S_ISLNK(info->st_mode)) {
             std::vector<char> target(static_cast<size_t>(info->st_size) + 2);
             const ssize_t length = ::readlinkat(from.fd(), name.c_str(), target.data(), target.size() - 1);
@@ -195,35 +209,6 @@ bool FolderCopy::place(const FolderHandle& into, const std::string& name) {
     sync(into);
     sync(staging_);
     return true;
-}
-
-// Only this user's folder that holds his mark as made: a regular file of his under the folder's own
-// name, with one link and the mark's text. Anything else was put there by someone, and is left.
-bool FolderCopy::isMarked(const FolderHandle& staging, const std::string& name) {
-    const auto info = staging.entry(name);
-    if (!info || !S_ISDIR(info->st_mode) || info->st_uid != ::geteuid()) return false;
-    const auto folder = FolderHandle::inside(staging, name);
-    if (!folder) return false;
-    const Descriptor mark(::openat(folder->fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat opened {};
-    if (!mark.isOpen() || ::fstat(mark.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
-        opened.st_uid != ::geteuid() || opened.st_nlink != 1)
-        return false;
-    const std::string expected = markText(name);
-    std::string held(expected.size() + 1, '\0');
-    const ssize_t got = ::pread(mark.get(), held.data(), held.size(), 0);
-    return got == static_cast<ssize_t>(expected.size()) && held.compare(0, expected.size(), expected) == 0;
-}
-
-void FolderCopy::sweep(const FolderHandle& staging) {
-    for (const std::string& name : staging.names()) {
-        if (!isWorkingForm(name)) continue;
-        try {
-            if (isMarked(staging, name)) removeTree(staging, name);
-        } catch (const ComError&) {
-            // What cannot go stays in the program's own folder, in no one's way.
-        }
-    }
 }
 
 void FolderCopy::removeTree(const FolderHandle& parent, const std::string& name, bool force) {

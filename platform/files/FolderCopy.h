@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,6 @@ namespace kestrium {
 
 class FolderCopy {
 public:
-    // Whether the entry at `relative` (levels separated by "/") is left out.
-    using Skip = fs::CopySkip;
-
     // Removes what copies that did not end left in `staging`, then makes the working folder there
     // (to take the bits of `like` once whole). Messages name the copy by `shownAs`. Raises.
     FolderCopy(const FolderHandle& staging, const struct stat& like, const std::string& shownAs);
@@ -37,13 +35,14 @@ public:
     FolderCopy& operator=(const FolderCopy&) = delete;
 
     // Copies what `from` holds into the copy; raises the first step's file error, with its path.
-    void copyTree(const FolderHandle& from, const Skip& skip);
+    void copyTree(const FolderHandle& from, const fs::CopySkip& skip) { copyLevel(from, *folder_, skip, {}); }
     // Copies the file `name` of `from` into the copy's top as `as` (never over a file); raises.
-    void copyFile(const FolderHandle& from, const std::string& name, const std::string& as);
+    void copyFile(const FolderHandle& from, const std::string& name, const std::string& as) {
+        copyFileInto(from, name, *folder_, as);
+    }
     // Makes the empty folder `relative` in the copy, where nothing has that name; raises.
     void makeFolder(const std::string& relative);
-    // Whether the copy's top holds `name`.
-    bool holds(const std::string& name) const;
+    bool holds(const std::string& name) const { return folder_->entry(name).has_value(); }
 
     // Makes the copy durable and gives it the name `name` in `into`, then syncs `into`: false, and
     // nothing changed, when something has that name. Raises.
@@ -59,24 +58,21 @@ public:
     static void removeTree(const FolderHandle& parent, const std::string& name, bool force = false);
     // Copies what `from` holds into the folder `to`, merging: a file of the same name is replaced
     // whole (a read-only one is refused, 70), a folder entered. For fs::copyFolder; raises.
-    static void merge(const FolderHandle& from, const FolderHandle& to, const Skip& skip);
+    static void merge(const FolderHandle& from, const FolderHandle& to, const fs::CopySkip& skip);
 
 private:
     // A copy straight into `into`, for merge().
     explicit FolderCopy(const FolderHandle& into);
-    void copyLevel(const FolderHandle& from, const FolderHandle& to, const Skip& skip, const std::string& below);
+    void copyLevel(const FolderHandle& from, const FolderHandle& to, const fs::CopySkip& skip,
+                   const std::string& below);
     void copyFileInto(const FolderHandle& from, const std::string& name, const FolderHandle& to, const std::string& as);
     unsigned folderBits(const struct stat& source) const;
     // A folder sync that the file system does not offer counts as done, with one warning.
     void sync(const FolderHandle& folder);
     // Syncs each folder below `top` that got entries, once (unsynced_).
     void syncMade(const FolderHandle& top);
-    // The folder `relative` below `top`, opened level by level, never through a link.
-    static FolderHandle open(const FolderHandle& top, const std::string& relative);
     void discard();
     void leaveOut(const std::string& path, unsigned mode);
-    static void sweep(const FolderHandle& staging);
-    static bool isMarked(const FolderHandle& staging, const std::string& name);
 
     const FolderHandle& staging_;
     std::string name_;
@@ -87,7 +83,7 @@ private:
     bool placed_ = false;
     bool merging_ = false;
     std::unique_ptr<char[]> piece_;        // the buffer every file of the copy goes through
-    std::vector<std::string> unsynced_;    // folders below the top that got entries, deepest first
+    std::set<std::string> unsynced_;       // folders below the top that got entries
     std::vector<std::string> warnings_;
 };
 

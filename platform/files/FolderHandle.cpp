@@ -32,7 +32,6 @@ const passwd* userEntry(uid_t uid, passwd& entry, std::vector<char>& buffer) {
     return ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 ? found : nullptr;
 }
 
-// Whether user `uid` belongs to group `gid`, by the user database.
 bool isMember(uid_t uid, gid_t gid) {
     passwd entry {};
     std::vector<char> buffer;
@@ -188,14 +187,6 @@ std::vector<std::string> FolderHandle::listing() const {
 
 bool FolderHandle::syncNotOffered(int error) {
     return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
-}
-
-bool FolderHandle::sync() const {
-    if (::fsync(fd()) == 0) return true;
-    const int error = errno;
-    if (!syncNotOffered(error)) fs::raiseFileError(error, path_);
-    errno = error;
-    return false;
 }
 
 }  // namespace kestrium

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <functional>
 #include <optional>
@@ -34,11 +35,12 @@ public:
     const std::string& path() const { return path_; }
     // The path of a name in the folder, for messages.
     std::string pathOf(std::string_view name) const;
+    // The folder itself; raises.
+    struct stat info() const;
 
     // What stands under `name`, not followed when a link; nothing when nothing does; raises.
     std::optional<struct stat> entry(const std::string& name) const;
-    // Whether `name` holds `file` (an open descriptor's fstat) now; false, never raising, where it
-    // cannot be looked at.
+    // Whether `name` holds `file` (an open descriptor's fstat) now; false where it cannot be looked at.
     bool holds(const std::string& name, const struct stat& file) const;
     // A rename or removal that the file system refuses with EBUSY (a server that keeps a file
     // another program holds open, as an indexer or a virus scanner does, from being replaced or
@@ -46,6 +48,7 @@ public:
     // nothing is changed meanwhile. `fault`, where given, is asked before every attempt: nonzero,
     // the errno that attempt fails with instead (a test's fault).
     using Fault = std::function<int()>;
+    static int retriedWhileBusy(const std::function<int()>& call, const Fault& fault = {});
     // Removes `name` (never a folder); false when it was not there; raises any other failure.
     bool remove(const std::string& name, const Fault& fault = {}) const;
     // Renames `from` in this folder to `to` in `into`, replacing what `to` names; raises.
@@ -55,10 +58,12 @@ public:
     // shares), the name is looked at first.
     bool renameToIfFree(const std::string& from, const FolderHandle& into, const std::string& to,
                         const Fault& fault = {}) const;
-    // Runs `call` (0, or its errno) again while it answers EBUSY, as above; gives its last answer.
-    static int retriedWhileBusy(const std::function<int()>& call, const Fault& fault = {});
-    // The folder itself; raises.
-    struct stat info() const;
+    // Makes the folder's entries durable; false (errno set) where that fails. Where the file system
+    // offers no such sync (syncNotOffered: some FUSE and network file systems), the entries are
+    // there all the same; only their surviving a power cut is in doubt.
+    bool sync() const { return ::fsync(fd()) == 0; }
+    static bool syncNotOffered(int error);
+
     // Whether the owner of `file`, found in this folder, may himself make a change of its entries
     // in the folder: he is the caller, or the folder is not sticky and he may write it. What a
     // file someone else left here asks for is done only then, never merely because the caller may.
@@ -71,13 +76,9 @@ public:
     }
     // A user's name for messages ("user 1234" where the user database knows none).
     static std::string userName(unsigned uid);
-    // Makes the folder's entries durable. False (errno set) where the file system offers no such
-    // sync (some FUSE and network file systems): the entries are there all the same, only their
-    // surviving a power cut is in doubt. Raises any other failure.
-    bool sync() const;
-    static bool syncNotOffered(int error);
+
     // The names in the folder, read once, sorted (not "." or ".."); raises. The one listing, the
-    // listing cache's and fs::namesIn's too; names() is the same as a step a test may fail.
+    // listing cache's too; names() is the same as a step a test may fail.
     std::vector<std::string> listing() const;
     std::vector<std::string> names() const;
 

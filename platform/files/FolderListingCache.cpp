@@ -9,6 +9,10 @@
 namespace kestrium::fs {
 namespace {
 
+// Beyond these, listings are not kept: a lookup then lists the folder as it always did.
+constexpr size_t kMaxFolders = 64;
+constexpr size_t kMaxNames = 4096;
+
 int64_t nanoseconds(const timespec& time) { return static_cast<int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec; }
 
 // How long after a folder's last change a listing of it must be taken to be kept, given the
@@ -22,13 +26,14 @@ bool settledBefore(const struct stat& info, const timespec& listedAt) {
     return std::max(nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)) + settledAfter < nanoseconds(listedAt);
 }
 
-}  // namespace
-
-std::optional<std::vector<std::string>> FolderListingCache::list(const std::string& folder) {
-    const auto opened = FolderHandle::ifOpens(folder);
-    if (!opened) return std::nullopt;
-    return opened->listing();
+std::vector<std::string> matchesIn(const std::vector<std::string>& names, std::string_view name) {
+    std::vector<std::string> matches;
+    for (const std::string& candidate : names)
+        if (text::iequals(candidate, name)) matches.push_back(candidate);
+    return matches;
 }
+
+}  // namespace
 
 FolderListingCache& FolderListingCache::shared() {
     static FolderListingCache cache;
@@ -44,31 +49,21 @@ std::vector<std::string> FolderListingCache::matchesWithoutCase(const std::strin
     }
     timespec listedAt{};
     ::clock_gettime(CLOCK_REALTIME, &listedAt);
-    std::optional<std::vector<std::string>> names = list(folder);
-    if (!names) return {};
-    std::vector<std::string> matches = matchesIn(*names, name);
-    if (names->size() <= kMaxNames && settledBefore(info, listedAt))
-        keep(folder, Listing{info.st_dev, info.st_ino, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim),
-                             std::move(*names)});
+    const auto opened = FolderHandle::ifOpens(folder);
+    if (!opened) return {};
+    std::vector<std::string> names = opened->listing();
+    std::vector<std::string> matches = matchesIn(names, name);
+    if (names.size() > kMaxNames || !settledBefore(info, listedAt)) return matches;
+    const std::lock_guard lock(mutex_);
+    if (listings_.size() >= kMaxFolders && !listings_.contains(folder)) listings_.clear();
+    listings_.insert_or_assign(folder, Listing{info.st_dev, info.st_ino, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim),
+                                               std::move(names)});
     return matches;
 }
 
 bool FolderListingCache::describes(const Listing& listing, const struct stat& info) {
     return listing.device == info.st_dev && listing.inode == info.st_ino &&
            listing.modified == nanoseconds(info.st_mtim) && listing.changed == nanoseconds(info.st_ctim);
-}
-
-std::vector<std::string> FolderListingCache::matchesIn(const std::vector<std::string>& names, std::string_view name) {
-    std::vector<std::string> matches;
-    for (const std::string& candidate : names)
-        if (text::iequals(candidate, name)) matches.push_back(candidate);
-    return matches;
-}
-
-void FolderListingCache::keep(const std::string& folder, Listing listing) {
-    const std::lock_guard lock(mutex_);
-    if (listings_.size() >= kMaxFolders && !listings_.contains(folder)) listings_.clear();
-    listings_.insert_or_assign(folder, std::move(listing));
 }
 
 }  // namespace kestrium::fs

@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -31,10 +30,6 @@ public:
     std::vector<std::string> matchesWithoutCase(const std::string& folder, const struct stat& info,
                                                 std::string_view name);
 
-    // The names in `folder` (not "." or ".."), in byte order, read now; nothing when it cannot be
-    // opened; raises where a listing fails once open.
-    static std::optional<std::vector<std::string>> list(const std::string& folder);
-
     // The cache that every lookup of the process shares.
     static FolderListingCache& shared();
 
@@ -47,13 +42,7 @@ private:
         std::vector<std::string> names;  // in byte order
     };
 
-    // Beyond these, listings are not kept: a lookup then lists the folder as it always did.
-    static constexpr size_t kMaxFolders = 64;
-    static constexpr size_t kMaxNames = 4096;
-
     static bool describes(const Listing& listing, const struct stat& info);
-    static std::vector<std::string> matchesIn(const std::vector<std::string>& names, std::string_view name);
-    void keep(const std::string& folder, Listing listing);
 
     std::mutex mutex_;
     std::unordered_map<std::string, Listing> listings_;

@@ -8,9 +8,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -19,8 +19,6 @@ namespace {
 
 // Read-only, never blocking on a FIFO, never taking a terminal as the controlling one.
 constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-
-int openFolder(const std::string& folder) { return ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }
 
 // The kernel answers EAGAIN to a RESOLVE_BENEATH open of a path with ".." when a rename ran
 // anywhere on the system meanwhile; a busy machine may do that every time, so after a few tries
@@ -36,15 +34,12 @@ int openByOpenat2(int folder, const std::string& relative) {
     how.flags = kReadFlags;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
     for (int attempt = 0; attempt < kOpenat2Tries; ++attempt) {
-        long fd = -1;
-        if (const int injected = FaultPoint::at(Step::Openat2, relative))
-            errno = injected;
-        else
-            fd = ::syscall(SYS_openat2, folder, relative.c_str(), &how, sizeof how);
+        const int injected = FaultPoint::at(Step::Openat2, relative);
+        const long fd = injected != 0 ? -1 : ::syscall(SYS_openat2, folder, relative.c_str(), &how, sizeof how);
+        if (injected != 0) errno = injected;
         if (fd >= 0) return static_cast<int>(fd);
-        if (errno == EINTR || errno == EAGAIN) continue;
-        if (errno != EPERM) return -1;
-        break;
+        if (errno == EPERM) break;
+        if (errno != EINTR && errno != EAGAIN) return -1;
     }
 #else
     (void)folder;
@@ -58,16 +53,11 @@ int openByOpenat2(int folder, const std::string& relative) {
 // what it is, so a link swapped in for a folder is seen, never gone through.
 int openByWalk(int folder, const std::string& relative, int lastFlags = kReadFlags) {
     std::vector<std::string> levels;
-    for (std::string& level : text::split(relative, "/")) {
-        if (level.empty() || level == ".") continue;
-        if (level == "..") {
-            errno = EXDEV;
-            return -1;
-        }
-        levels.push_back(std::move(level));
-    }
-    if (levels.empty() || relative.starts_with("/")) {
-        errno = relative.starts_with("/") ? EXDEV : EINVAL;
+    for (std::string& level : text::split(relative, "/"))
+        if (!level.empty() && level != ".") levels.push_back(std::move(level));
+    const bool leaves = relative.starts_with("/") || std::find(levels.begin(), levels.end(), "..") != levels.end();
+    if (leaves || levels.empty()) {
+        errno = leaves ? EXDEV : EINVAL;
         return -1;
     }
     Descriptor current(::dup(folder));
@@ -94,48 +84,29 @@ OpenedFile::OpenedFile(int fd, int error) : fd_(fd), error_(error) {
     }
 }
 
-OpenedFile OpenedFile::openBeneath(const std::string& folder, const std::string& relative, bool walkOnly) {
-    const Descriptor anchor(openFolder(folder));
-    if (!anchor.isOpen()) return OpenedFile(-1, errno);
-    return openBeneath(anchor.get(), relative, walkOnly);
-}
-
-OpenedFile OpenedFile::openBeneath(int anchor, const std::string& relative, bool walkOnly) {
-    int fd = walkOnly ? -1 : openByOpenat2(anchor, relative);
-    if (walkOnly || (fd < 0 && errno == ENOSYS)) fd = openByWalk(anchor, relative);
-    return OpenedFile(fd, fd < 0 ? errno : 0);
-}
+OpenedFile::OpenedFile(int fd) : OpenedFile(fd, fd < 0 ? errno : 0) {}
 
 OpenedFile OpenedFile::beneathFolder(const OpenedFile& folder, const std::string& relative) {
     if (!folder.isOpen()) return OpenedFile(-1, folder.error() != 0 ? folder.error() : EBADF);
-    return openBeneath(folder.fd_.get(), relative, false);
+    const int fd = openByOpenat2(folder.fd_.get(), relative);
+    return OpenedFile(fd < 0 && errno == ENOSYS ? openByWalk(folder.fd_.get(), relative) : fd);
 }
 
 // Every level without a link, from the root down: a folder swapped for a link anywhere in the
 // path is refused. The descriptor only names the folder (O_PATH); it reads nothing.
 OpenedFile OpenedFile::folder(const std::string& path) {
     if (!path.starts_with("/")) return OpenedFile(-1, EINVAL);
-    const Descriptor root(openFolder("/"));
-    if (!root.isOpen()) return OpenedFile(-1, errno);
+    const Descriptor root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!root.isOpen()) return OpenedFile(-1);
     std::string relative = path.substr(1);
     while (relative.ends_with("/")) relative.pop_back();
-    OpenedFile opened(relative.empty() ? ::dup(root.get()) : openByWalk(root.get(), relative, O_PATH | O_CLOEXEC), 0);
-    if (!opened.isOpen()) return OpenedFile(-1, opened.error_ != 0 ? opened.error_ : errno);
+    OpenedFile opened(relative.empty() ? ::dup(root.get()) : openByWalk(root.get(), relative, O_PATH | O_CLOEXEC));
+    if (!opened.isOpen()) return opened;
     if (!S_ISDIR(opened.info_.st_mode)) return OpenedFile(-1, S_ISLNK(opened.info_.st_mode) ? ELOOP : ENOTDIR);
     return opened;
 }
 
-OpenedFile OpenedFile::beneath(const std::string& folder, const std::string& relative) {
-    return openBeneath(folder, relative, false);
-}
-OpenedFile OpenedFile::beneathByWalk(const std::string& folder, const std::string& relative) {
-    return openBeneath(folder, relative, true);
-}
-
-OpenedFile OpenedFile::exactly(const std::string& path) {
-    const int fd = ::open(path.c_str(), kReadFlags | O_NOFOLLOW);
-    return OpenedFile(fd, fd < 0 ? errno : 0);
-}
+OpenedFile OpenedFile::exactly(const std::string& path) { return OpenedFile(::open(path.c_str(), kReadFlags | O_NOFOLLOW)); }
 
 std::string OpenedFile::failure() const {
     switch (error_) {

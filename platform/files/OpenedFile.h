@@ -13,24 +13,20 @@
 
 #include <sys/stat.h>
 
-#include <functional>
 #include <string>
 
 namespace kestrium {
 
 class OpenedFile {
 public:
-    // `relative`: the path below `folder`, "/" between its levels; never raises (isOpen, failure).
-    static OpenedFile beneath(const std::string& folder, const std::string& relative);
-    // The walk alone, which serves a kernel without openat2. Internal: tests call it directly.
-    static OpenedFile beneathByWalk(const std::string& folder, const std::string& relative);
     // The file exactly as named, its last level not followed when it is a link.
     static OpenedFile exactly(const std::string& path);
     // A folder by its absolute path, no level of which may be a link (ELOOP), held by a
     // descriptor that only names it: what is opened beneath it later is found in this folder,
     // whatever has its path by then.
     static OpenedFile folder(const std::string& path);
-    // `relative` beneath a folder opened by folder().
+    // `relative`, the path below a folder opened by folder(), "/" between its levels. None of
+    // these raises: isOpen(), error() and failure() tell.
     static OpenedFile beneathFolder(const OpenedFile& folder, const std::string& relative);
 
     bool isOpen() const { return fd_.isOpen(); }
@@ -45,8 +41,8 @@ public:
 
 private:
     OpenedFile(int fd, int error);
-    static OpenedFile openBeneath(const std::string& folder, const std::string& relative, bool walkOnly);
-    static OpenedFile openBeneath(int anchor, const std::string& relative, bool walkOnly);
+    // Takes `fd`; where it is -1, errno is the open's error.
+    explicit OpenedFile(int fd);
 
     Descriptor fd_;
     int error_ = 0;

@@ -43,7 +43,7 @@ struct Place {
         stdfs::create_directory(staging);
     }
     // Copies "from" whole and places it as "to"; gives the copy's warnings.
-    std::vector<std::string> copy(const FolderCopy::Skip& skip = {}) const {
+    std::vector<std::string> copy(const fs::CopySkip& skip = {}) const {
         const FolderHandle source(from);
         const FolderHandle stagingFolder(staging);
         const FolderHandle into(dir.path());

@@ -19,6 +19,17 @@ namespace {
 using test::writeBytes;
 namespace stdfs = std::filesystem;
 
+// `relative` beneath the folder at `folder`: by openat2 where the kernel has it.
+OpenedFile beneath(const std::string& folder, const std::string& relative) {
+    return OpenedFile::beneathFolder(OpenedFile::folder(folder), relative);
+}
+
+// The same by the walk alone, as on a kernel that does not know openat2.
+OpenedFile beneathByWalk(const std::string& folder, const std::string& relative) {
+    const test::ScopedFault noOpenat2([](Step step, const std::string&) { return step == Step::Openat2 ? ENOSYS : 0; });
+    return beneath(folder, relative);
+}
+
 // top/ holds the folder opened beneath; outside/ lies beside it.
 class OpenedFileTest : public ::testing::Test {
 protected:
@@ -53,8 +64,8 @@ TEST_F(OpenedFileTest, NoLinkInAnyLevelIsFollowedAndThePathStaysBeneathTheFolder
         {"frames/Missing.dxf", ENOENT},
     };
     const std::pair<const char*, std::function<OpenedFile(const std::string&, const std::string&)>> openers[] = {
-        {"openat2 where the kernel has it", OpenedFile::beneath},
-        {"the walk", OpenedFile::beneathByWalk},
+        {"openat2 where the kernel has it", beneath},
+        {"the walk", beneathByWalk},
     };
     for (const auto& [how, open] : openers) {
         for (const Case& c : cases) {
@@ -67,14 +78,14 @@ TEST_F(OpenedFileTest, NoLinkInAnyLevelIsFollowedAndThePathStaysBeneathTheFolder
             }
         }
         // The walk's own refusals: an absolute path leaves the folder.
-        EXPECT_EQ(OpenedFile::beneathByWalk(top(), outside() + "/Secret.dxf").error(), EXDEV);
+        EXPECT_EQ(beneathByWalk(top(), outside() + "/Secret.dxf").error(), EXDEV);
     }
-    EXPECT_EQ(OpenedFile::beneath(top(), "Link.dxf").failure(), "a symbolic link lies in its path");
+    EXPECT_EQ(beneath(top(), "Link.dxf").failure(), "a symbolic link lies in its path");
 }
 
 // A FIFO opens at once, without a writer, and says what it is; so does a folder.
 TEST_F(OpenedFileTest, AFifoOpensWithoutBlockingAndIsToldApartByItsType) {
-    for (const auto& open : {OpenedFile::beneath, OpenedFile::beneathByWalk}) {
+    for (const auto& open : {beneath, beneathByWalk}) {
         const OpenedFile pipe = open(top(), "pipe.dxf");
         ASSERT_TRUE(pipe.isOpen()) << pipe.failure();
         EXPECT_TRUE(S_ISFIFO(pipe.info().st_mode));
@@ -117,7 +128,7 @@ TEST_F(OpenedFileTest, EagainIsTriedAgainAFewTimesThenTheWalkAnswers) {
             SCOPED_TRACE(std::string(c.relative) + " after " + std::to_string(busyTries) + " busy answers");
             int calls = 0;
             const ScopedOpenat2Fault busy([&] { return ++calls <= busyTries ? EAGAIN : 0; });
-            const OpenedFile file = OpenedFile::beneath(top(), c.relative);
+            const OpenedFile file = beneath(top(), c.relative);
             EXPECT_EQ(file.error(), c.error) << file.failure();
             EXPECT_EQ(file.isOpen(), c.error == 0);
             EXPECT_LE(calls, 8) << "the tries are bounded";
