@@ -79,7 +79,9 @@ bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return false;
+        // A file system that takes nothing of a piece would be asked forever: told as an I/O error.
+        if (written == 0) errno = EIO;
+        if (written <= 0) return false;
         bytes.remove_prefix(static_cast<size_t>(written));
     }
     return true;
