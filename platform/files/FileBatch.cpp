@@ -378,14 +378,13 @@ struct Going {
     Held held;
 };
 
-// Carries a whole journal of user `writer` forward by the apply step: a staged file holding what
-// the journal says takes its target's place where the target holds what it held; else it is said.
-// Every target is judged and let go first, and the staging folder synced, before any name is
-// replaced: a share's path layer would move aside a file it still believes open.
-Carried carryForward(Folders& at, const Plan& plan, uid_t writer, Recovery& found) {
-    StagedFiles staged = openStaged(at, plan, writer, found);
-    if (staged.carried != Carried::Forward) return staged.carried;
-    std::vector<std::pair<size_t, std::optional<Held>>> placing;  // a put and its target as judged
+using Placing = std::vector<std::pair<size_t, std::optional<Held>>>;  // a put, and its target as judged
+
+// Which staged files of a whole journal of user `writer` take their targets' places: each holding
+// what the journal says, whose target holds what it held. Anything else is said; each target
+// judged is let go.
+Placing judgeTargets(Folders& at, const Plan& plan, uid_t writer, StagedFiles& staged, Recovery& found) {
+    Placing placing;
     for (size_t i = 0; i < plan.puts.size(); ++i) {
         const BatchJournal::Put& put = plan.puts[i];
         const std::string stagedPath = at.staging->pathOf(BatchJournal::stagedName(plan.id, i));
@@ -407,6 +406,16 @@ Carried carryForward(Folders& at, const Plan& plan, uid_t writer, Recovery& foun
             placing.emplace_back(i, std::move(now));
         }
     }
+    return placing;
+}
+
+// Carries a whole journal of user `writer` forward by the apply step (see judgeTargets). Every
+// target is judged and let go first, and the staging folder synced, before any name is replaced:
+// a share's path layer would move aside a file it still believes open.
+Carried carryForward(Folders& at, const Plan& plan, uid_t writer, Recovery& found) {
+    StagedFiles staged = openStaged(at, plan, writer, found);
+    if (staged.carried != Carried::Forward) return staged.carried;
+    Placing placing = judgeTargets(at, plan, writer, staged, found);
     std::vector<Going> removing;
     for (const BatchJournal::Remove& remove : plan.removes) {
         auto now = Held::at(at.folder, remove.name);
