@@ -7,9 +7,12 @@
 #include "kestrium/platform/Text.h"
 #include "support/TestInstall.h"
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace kestrium::test {
@@ -104,7 +107,17 @@ protected:
     }
     // Makes `folder` hold those files and nothing else.
     static void restoreFolder(const std::string& folder, const std::map<std::string, std::string>& files) {
-        std::filesystem::remove_all(folder);
+        // A share's path layer moves aside a lock file let go while open, and removes it once the
+        // kernel tells it of the close, a moment after the command ended: a name that vanishes
+        // while the folder is removed is gone already.
+        for (int attempt = 1;; ++attempt) {
+            std::error_code error;
+            std::filesystem::remove_all(folder, error);
+            if (!error) break;
+            if (error != std::errc::no_such_file_or_directory || attempt == 50)
+                throw std::filesystem::filesystem_error("cannot remove the folder", folder, error);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         std::filesystem::create_directories(folder);
         for (const auto& [name, bytes] : files) writeBytes(folder + "/" + name, bytes);
     }
