@@ -69,6 +69,8 @@ public:
     // As commit(), but only while nothing has the target's name: else false, the temporary kept
     // until this object goes.
     bool commitIfFree() { return renameHome(true, true); }
+    // What write() and writeFrom() have given the file.
+    const ContentSum& written() const { return written_; }
     // The file finished and closed, left under its name for its caller: what it holds, its bits.
     struct Kept {
         ContentSum content;

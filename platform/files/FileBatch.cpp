@@ -378,6 +378,13 @@ struct Going {
     Held held;
 };
 
+// Removes each file that goes while its name still holds what was judged.
+void removeStanding(const FolderHandle& folder, std::vector<Going>& removes) {
+    for (Going& remove : removes)
+        if (remove.held.standsAt(folder, remove.name))
+            folder.remove(remove.name, faultOf(Step::Remove, folder.pathOf(remove.name)));
+}
+
 using Placing = std::vector<std::pair<size_t, std::optional<Held>>>;  // a put, and its target as judged
 
 // Which staged files of a whole journal of user `writer` take their targets' places: each holding
@@ -436,9 +443,7 @@ Carried carryForward(Folders& at, const Plan& plan, uid_t writer, Recovery& foun
                    faultOf(Step::Rename, target, first)))
             found.left.push_back(changedMeanwhile(target));
     }
-    for (Going& remove : removing)
-        if (remove.held.standsAt(at.folder, remove.name))
-            at.folder.remove(remove.name, faultOf(Step::Remove, at.folder.pathOf(remove.name)));
+    removeStanding(at.folder, removing);
     FileBatch::syncFolder(at.folder, found.left);
     FileBatch::syncFolder(*at.staging, found.left);
     return Carried::Forward;
@@ -607,11 +612,7 @@ void replaceEach(const FolderHandle& folder, const std::vector<Entry>& entries, 
                         one.mode.value_or(0));
         writeContent(file, entry);
         file.commit();
-        if (!entry.written) continue;
-        const Descriptor written(::open(entry.target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        const auto sum = written.isOpen() ? ContentSum::ofFile(written.get()) : std::nullopt;
-        if (!sum) fs::raiseFileError(errno, entry.target);
-        *entry.written = *sum;
+        if (entry.written) *entry.written = file.written();
     }
     for (Going& remove : change.removes) {
         if (!remove.held.standsAt(folder, remove.name)) continue;
@@ -658,10 +659,7 @@ void putInPlace(const Folders& at, Change& change, std::vector<std::string>& lef
             at.staging->renameTo(stagedName, at.folder, name, faultOf(Step::Rename, path, first));
         if (!placed) left.push_back(changedMeanwhile(path));
     }
-    for (Going& remove : change.removes) {
-        if (!remove.held.standsAt(at.folder, remove.name)) continue;
-        at.folder.remove(remove.name, faultOf(Step::Remove, at.folder.pathOf(remove.name)));
-    }
+    removeStanding(at.folder, change.removes);
 }
 
 // One file needs no journal: its rename is the change. A folder that cannot be synced after it
