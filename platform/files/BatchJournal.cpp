@@ -6,7 +6,6 @@
 #include "platform/files/FileWriting.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,14 +13,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 namespace kestrium {
 namespace {
 
-// Version 4 summed contents by FNV-1a; its journals are still finished, their sums checked so.
 constexpr std::string_view kVersion4Heading = "kestrium batch journal 4";
-// Earlier versions knew files by device and inode numbers; their journals are told, never acted on.
-constexpr std::string_view kEarlierHeaders[] = {"kestrium batch journal 2", "kestrium batch journal 3"};
 constexpr std::string_view kDigits = "0123456789abcdefghijklmnopqrstuvwxyz";
 constexpr size_t kIdLength = 8;
 // More than any style writes in one batch; a larger number is no journal of this program's.
@@ -33,35 +30,20 @@ std::string checksum(std::string_view bytes) {
     return text.substr(text.find(':') + 1);
 }
 
-std::optional<unsigned long long> number(std::string_view text) {
-    unsigned long long value = 0;
+// A number as the writer writes it: digits alone, no more than a 64-bit number takes.
+std::optional<uint64_t> number(std::string_view text, int base = 10) {
+    uint64_t value = 0;
     if (text.empty() || text.size() > 20) return std::nullopt;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
 }
 
-// "-": nothing stood there; nullopt inside: a malformed text.
-std::optional<std::optional<ContentSum>> parseContent(std::string_view text, ContentSum::Digest digest) {
-    if (text == "-") return std::optional<ContentSum>();
-    const auto sum = ContentSum::parse(text, digest);
-    if (!sum) return std::nullopt;
-    return std::optional<ContentSum>(*sum);
-}
-
-// Four octal digits, as the writer writes them.
-std::optional<unsigned> parseMode(std::string_view text) {
-    unsigned value = 0;
-    if (text.size() != 4) return std::nullopt;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 8);
-    if (error != std::errc() || end != text.data() + text.size() || value > 07777) return std::nullopt;
-    return value;
-}
-
-std::string modeText(unsigned mode) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", mode & 07777);
-    return text;
+// The digest a journal's sums were taken by, told by its heading; nothing for another heading.
+std::optional<ContentSum::Digest> digestOf(std::string_view heading) {
+    if (heading == BatchJournal::kHeading) return ContentSum::Digest::Lanes;
+    if (heading == kVersion4Heading) return ContentSum::Digest::Fnv1a;
+    return std::nullopt;
 }
 
 // The first word of a line and the rest; a line's name is always its rest, so it may hold blanks.
@@ -72,10 +54,7 @@ std::pair<std::string_view, std::string_view> firstWord(std::string_view line) {
 }
 
 BatchJournal::Reading unusable(std::string why) {
-    BatchJournal::Reading reading;
-    reading.state = BatchJournal::Reading::State::Unusable;
-    reading.reason = std::move(why);
-    return reading;
+    return {.state = BatchJournal::Reading::State::Unusable, .reason = std::move(why)};
 }
 
 // Adds a put or remove line to `plan`; why it is not of this program's form, or "".
@@ -89,18 +68,19 @@ std::string addLine(std::string_view line, BatchJournal::Plan& plan) {
         const auto [stagedWord, more3] = firstWord(more2);
         const auto [oldWord, putName] = firstWord(more3);
         const auto index = number(numberText);
-        const auto mode = parseMode(modeWord);
+        const auto mode = modeWord.size() == 4 ? number(modeWord, 8) : std::nullopt;
         const auto staged = ContentSum::parse(stagedWord, plan.digest);
-        const auto old = parseContent(oldWord, plan.digest);
-        if (!index || *index != plan.puts.size() || *index >= kMostPuts || !mode || !staged || !old || !plan.removes.empty())
+        const auto old = ContentSum::parse(oldWord, plan.digest);  // "-": the name was free
+        if (!index || *index != plan.puts.size() || *index >= kMostPuts || !mode || !staged || (!old && oldWord != "-") ||
+            !plan.removes.empty())
             return notOurs;
-        plan.puts.push_back({std::string(putName), *staged, *mode, *old});
+        plan.puts.push_back({std::string(putName), *staged, static_cast<unsigned>(*mode), old});
         name = putName;
     } else if (word == "remove") {
         const auto [oldWord, removeName] = firstWord(rest);
-        const auto old = parseContent(oldWord, plan.digest);
-        if (!old || !*old) return notOurs;
-        plan.removes.push_back({std::string(removeName), **old});
+        const auto old = ContentSum::parse(oldWord, plan.digest);
+        if (!old) return notOurs;
+        plan.removes.push_back({std::string(removeName), *old});
         name = removeName;
     } else {
         return notOurs;
@@ -113,20 +93,15 @@ std::string addLine(std::string_view line, BatchJournal::Plan& plan) {
 
 // Why a whole plan is not what the folder allows, or "".
 std::string disallowed(const BatchJournal::Plan& plan, const BatchNames& names) {
-    std::vector<std::string_view> seen;
-    const auto twice = [&](std::string_view name) {
-        if (std::find(seen.begin(), seen.end(), name) != seen.end()) return true;
-        seen.push_back(name);
-        return false;
-    };
+    std::set<std::string_view> seen;
     for (const BatchJournal::Put& put : plan.puts) {
-        if (twice(put.name)) return "it names " + put.name + " twice";
+        if (!seen.insert(put.name).second) return "it names " + put.name + " twice";
         // A file of the batch's own goes only where nothing stood: never over a user's file.
         if (put.name != names.commitFile && !names.isTarget(put.name) && (put.old || !names.mayAdd(put.name)))
             return "it names " + put.name + ", which no change of the style writes";
     }
     for (const BatchJournal::Remove& remove : plan.removes) {
-        if (twice(remove.name)) return "it names " + remove.name + " twice";
+        if (!seen.insert(remove.name).second) return "it names " + remove.name + " twice";
         const bool spelling = std::any_of(names.targets.begin(), names.targets.end(),
                                           [&](const std::string& target) { return text::iequals(target, remove.name); });
         if (!spelling || !(names.isTarget(remove.name) || names.mayAdd(remove.name)))
@@ -151,9 +126,7 @@ bool BatchNames::mayAdd(std::string_view name) const {
 }
 
 bool BatchJournal::isEarlierVersions(std::string_view bytes) {
-    return std::any_of(std::begin(kEarlierHeaders), std::end(kEarlierHeaders), [&](std::string_view heading) {
-        return bytes.size() > heading.size() && bytes.starts_with(heading) && bytes[heading.size()] == '\n';
-    });
+    return bytes.starts_with("kestrium batch journal 2\n") || bytes.starts_with("kestrium batch journal 3\n");
 }
 
 bool BatchJournal::isId(std::string_view id) {
@@ -178,8 +151,10 @@ std::string BatchJournal::text(const Plan& plan) {
     text.append(kHeading).append("\nid ").append(plan.id).append("\n");
     for (size_t i = 0; i < plan.puts.size(); ++i) {
         const Put& put = plan.puts[i];
-        text.append("put ").append(std::to_string(i)).append(" ").append(modeText(put.mode)).append(" ");
-        text.append(put.staged.text()).append(" ").append(put.old ? put.old->text() : "-").append(" ").append(put.name).append("\n");
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", put.mode & 07777);
+        text.append("put ").append(std::to_string(i)).append(" ").append(mode).append(" ").append(put.staged.text());
+        text.append(" ").append(put.old ? put.old->text() : "-").append(" ").append(put.name).append("\n");
     }
     for (const Remove& remove : plan.removes)
         text.append("remove ").append(remove.old.text()).append(" ").append(remove.name).append("\n");
@@ -192,45 +167,29 @@ std::string BatchJournal::sealed(std::string lines) {
 }
 
 BatchJournal::Reading BatchJournal::parse(std::string_view bytes, const BatchNames& names) {
-    using State = Reading::State;
     if (bytes.size() > kMaxBytes) return unusable("it is larger than any journal this program writes");
     if (isEarlierVersions(bytes)) return unusable(std::string(kEarlierVersionsReason));
+    std::vector<std::string_view> lines;  // each ended by its line feed
+    for (size_t at = 0, next; (next = bytes.find('\n', at)) != std::string_view::npos; at = next + 1)
+        lines.push_back(bytes.substr(at, next - at));
+    const auto digest = lines.empty() ? std::nullopt : digestOf(lines[0]);
+    const bool hasId = lines.size() > 1 && lines[1].starts_with("id ") && isId(lines[1].substr(3));
     // Whole means ended by a checksum line that matches every byte before it. Anything less is torn;
     // its id, where whole, tells which staged files are its.
-    const size_t end = bytes.rfind("end ");
-    if (bytes.empty() || bytes.back() != '\n' || end == std::string_view::npos || (end > 0 && bytes[end - 1] != '\n') ||
-        bytes.substr(end + 4) != checksum(bytes.substr(0, end)) + "\n") {
-        Reading torn;
-        torn.state = State::Torn;
-        for (const std::string_view version : {kHeading, kVersion4Heading}) {
-            const std::string heading = std::string(version) + "\nid ";
-            if (bytes.starts_with(heading) && bytes.size() > heading.size() + kIdLength &&
-                bytes[heading.size() + kIdLength] == '\n' && isId(bytes.substr(heading.size(), kIdLength)))
-                torn.id = std::string(bytes.substr(heading.size(), kIdLength));
-        }
-        return torn;
-    }
-    std::vector<std::string_view> lines;
-    for (size_t at = 0; at < end;) {
-        const size_t next = bytes.find('\n', at);
-        lines.push_back(bytes.substr(at, next - at));
-        at = next + 1;
-    }
+    const std::string_view last = lines.empty() ? "" : lines.back();
+    if (!bytes.ends_with('\n') || !last.starts_with("end ") ||
+        last.substr(4) != checksum(bytes.substr(0, bytes.size() - last.size() - 1)))
+        return {.state = Reading::State::Torn, .id = std::string(digest && hasId ? lines[1].substr(3) : "")};
+    lines.pop_back();
     // A whole journal not of this program's form was planted, or is another program's: left as it is.
-    for (std::string_view line : lines)
-        if (text::holdsControlCharacter(line)) return unusable("a line of it holds a control character");
-    if (lines.empty() || (lines[0] != kHeading && lines[0] != kVersion4Heading))
-        return unusable("it does not begin with the heading of a journal of this program");
-    Reading reading;
-    Plan& plan = reading.plan;
-    plan.digest = lines[0] == kHeading ? ContentSum::Digest::Lanes : ContentSum::Digest::Fnv1a;
-    if (lines.size() < 2 || !lines[1].starts_with("id ") || !isId(lines[1].substr(3)))
-        return unusable("its batch id is not of the form this program writes");
-    plan.id = std::string(lines[1].substr(3));
+    if (std::any_of(lines.begin(), lines.end(), text::holdsControlCharacter))
+        return unusable("a line of it holds a control character");
+    if (!digest) return unusable("it does not begin with the heading of a journal of this program");
+    if (!hasId) return unusable("its batch id is not of the form this program writes");
+    Reading reading{.state = Reading::State::Read, .plan = {std::string(lines[1].substr(3)), {}, {}, *digest}};
     for (size_t at = 2; at < lines.size(); ++at)
-        if (std::string why = addLine(lines[at], plan); !why.empty()) return unusable(std::move(why));
-    if (const std::string why = disallowed(plan, names); !why.empty()) return unusable(why);
-    reading.state = State::Read;
+        if (std::string why = addLine(lines[at], reading.plan); !why.empty()) return unusable(std::move(why));
+    if (const std::string why = disallowed(reading.plan, names); !why.empty()) return unusable(why);
     return reading;
 }
 
@@ -253,9 +212,8 @@ BatchJournal::Reading BatchJournal::read(const FolderHandle& staging, const Batc
             bytes.append(piece.substr(0, kMaxBytes + 1 - bytes.size()));
             return bytes.size() > kMaxBytes ? ECANCELED : 0;
         });
-    if (error == ECANCELED) error = 0;
     Reading reading;
-    if (error != 0)
+    if (error != 0 && error != ECANCELED)
         reading = unusable("it cannot be read: " + std::string(std::strerror(error)));
     else if (!S_ISREG(info.st_mode))
         reading = unusable("it is " + fs::kindOf(info.st_mode) + ", not a file");

@@ -1,8 +1,7 @@
-// The journal of a batch of files changed as one in a style folder (FileBatch). It lies in the
-// folder's staging folder and says which staged file each target takes and what each target held
-// when the batch began. Its writing and syncing is the batch's commit: a journal that is whole
-// means the batch is to be carried forward; one that is torn (cut anywhere, its checksum wrong)
-// means the batch never committed, so nothing it names ever reached a target.
+// The journal of a batch of files changed as one in a style folder (FileBatch), in its staging
+// folder: which staged file each target takes and what each target held when the batch began. A
+// whole journal is a committed batch; a torn one (cut anywhere, its checksum wrong) never committed,
+// so nothing it names ever reached a target.
 //
 // A journal is read as if anyone could have planted it: from the staging folder's descriptor
 // without following a link, only when it is a regular file no larger than any journal this program
@@ -14,22 +13,19 @@
 //   kestrium batch journal 5
 //   id <id>
 //   put <number> <mode> <staged> <old or -> <name>   the target takes the staged file "<id>.<number>",
-//                                                    whose content is <staged> and whose permission
-//                                                    bits are <mode> (octal); "-": the name was free,
-//                                                    and is never taken over
+//                                                    holding <staged>, with the bits <mode> (octal);
+//                                                    "-": the name was free, and is never taken over
 //   remove <old> <name>                              the target goes while it still holds <old>
 //   end <checksum>                                   of every byte before "end"
-// A content is "<size>:<digest>" (ContentSum; a version-4 journal, still finished, has FNV-1a
-// digests); the end's checksum is FNV-1a in every version, so that an earlier version finds a later
-// journal whole and refuses it by its heading. A file is known by what it holds, never by the device
-// and inode numbers that a remount, a copy of the folder or a file system without numbers changes.
+// A content is "<size>:<digest>" (ContentSum; FNV-1a in a version-4 journal, still finished); the
+// end's checksum is FNV-1a in every version, so that an earlier version finds a later journal whole
+// and refuses it by its heading.
 #pragma once
 
 #include "platform/files/ContentSum.h"
 #include "platform/files/FolderHandle.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,16 +92,13 @@ public:
     // A journal's lines from its heading on, with the end line added.
     static std::string sealed(std::string lines);
 
+    // None: no journal. Torn: not whole, its batch never committed. Read: whole, and naming only
+    // what the folder allows. Unusable: anything else, not acted on.
     struct Reading {
-        enum class State {
-            None,      // no journal
-            Torn,      // not whole: its batch never committed
-            Read,      // whole, and naming only what the folder allows
-            Unusable,  // anything else: not acted on
-        } state = State::None;
-        Plan plan;
-        std::string id;      // a torn journal's batch id, where its id line is whole
-        std::string reason;  // why an unusable journal cannot be acted on, in words for a message
+        enum class State { None, Torn, Read, Unusable } state = State::None;
+        Plan plan{};
+        std::string id{};      // a torn journal's batch id, where its id line is whole
+        std::string reason{};  // why an unusable journal cannot be acted on, in words for a message
         struct stat info {};  // the journal file, when one was opened
     };
     // Reads the journal in the staging folder; raises only the file error of a failed read.

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 
 namespace kestrium {
@@ -56,7 +57,6 @@ void ContentSum::add(std::string_view bytes) {
         bytes.remove_prefix(taken);
         if (pendingSize_ < kBlock) return;
         addBlock(pending_);
-        pendingSize_ = 0;
     }
     for (; bytes.size() >= kBlock; bytes.remove_prefix(kBlock)) addBlock(bytes.data());
     if (!bytes.empty()) std::memcpy(pending_, bytes.data(), bytes.size());
@@ -76,10 +76,9 @@ uint64_t ContentSum::digest() const {
 }
 
 std::string ContentSum::text() const {
-    char hex[16];
-    uint64_t hash = digest();
-    for (int i = 15; i >= 0; --i, hash >>= 4) hex[i] = kHexDigits[hash & 15];
-    return std::to_string(size_) + ":" + std::string(hex, 16);
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest()));
+    return std::to_string(size_) + ":" + hex;
 }
 
 ContentSum ContentSum::of(std::string_view bytes, Digest digest) {
@@ -90,14 +89,11 @@ ContentSum ContentSum::of(std::string_view bytes, Digest digest) {
 
 std::optional<ContentSum> ContentSum::ofFile(int fd, Digest digest) {
     ContentSum sum(digest);
-    if (const int error = fs::readPieces(fd, [&](std::string_view piece) {
-            sum.add(piece);
-            return 0;
-        })) {
-        errno = error;
-        return std::nullopt;
-    }
-    return sum;
+    errno = fs::readPieces(fd, [&](std::string_view piece) {
+        sum.add(piece);
+        return 0;
+    });
+    return errno == 0 ? std::optional(sum) : std::nullopt;
 }
 
 bool ContentSum::isHeldBy(int fd) const {

@@ -26,13 +26,7 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     // Closes it now (a share is told before its caller renames or removes the file): the errno of
     // a close that failed, else 0. Nothing is held afterwards either way.
-    int close() {
-        if (fd_ < 0) return 0;
-        const int result = ::close(std::exchange(fd_, -1));
-        return result == 0 ? 0 : errno;
-    }
-    // Gives the descriptor up to the caller, who then closes it.
-    int release() { return std::exchange(fd_, -1); }
+    int close() { return fd_ < 0 || ::close(std::exchange(fd_, -1)) == 0 ? 0 : errno; }
 
 private:
     int fd_ = -1;

@@ -1,6 +1,5 @@
-// The steps of changing files at which a test may make the system call fail, or end the process,
-// to prove that a failure or a kill at any instant leaves every file whole. One hook per thread
-// sees every step; production code installs none.
+// The steps at which a test makes a system call fail, or ends the process, to prove that a failure
+// or a kill at any instant leaves every file whole: one hook per thread, none in production.
 #pragma once
 
 #include <functional>
@@ -16,9 +15,8 @@ enum class Step {
     // A batch and a copy: the journal written, a staged file renamed, a file removed, a folder
     // synced, a probe of whether a folder may be written, a listing, a folder made, a file copied.
     Journal, Rename, Remove, Sync, Probe, List, Folder, Copy,
-    // A lock file: made, given the folder's group and its bits, locked (POSIX, after the holder
-    // is written), removed as the lock is released, its holder written into it, a lock file found
-    // there looked at (its fstat), the break lock made.
+    // A lock file: made, given the folder's group and bits, locked (POSIX, once its holder is in),
+    // removed on release, its holder written, one found there looked at (fstat), the break lock made.
     LockCreate, LockBits, LockLock, LockRemove, LockWrite, LockLook, LockBreak,
     // A text file read: opened, read, converted to UTF-8.
     ReadOpen, ReadRead, ReadConvert,
@@ -34,9 +32,8 @@ public:
     // Installs the calling thread's hook (empty: none); gives the one it replaces, to which a hook
     // may hand on the steps it leaves alone.
     static Hook setHook(Hook hook);
-    // The errno the hook asks `step` to fail with; 0 for none.
+    // The errno the hook asks `step` to fail with (0: none); raiseAt raises it as `path`'s file error.
     static int at(Step step, const std::string& path);
-    // Raises the file error, with `path`, that the hook asks `step` to fail with.
     static void raiseAt(Step step, const std::string& path);
     // The step in words, "<kind> <step>" ("file rename", "batch journal"), as a test names it.
     static std::string_view name(Step step);

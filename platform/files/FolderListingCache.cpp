@@ -5,6 +5,7 @@
 #include "kestrium/platform/Text.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace kestrium::fs {
 namespace {
@@ -15,15 +16,20 @@ constexpr size_t kMaxNames = 4096;
 
 int64_t nanoseconds(const timespec& time) { return static_cast<int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec; }
 
-// How long after a folder's last change a listing of it must be taken to be kept, given the
-// folder's times: on a file system whose times hold no fraction of a second, a change within the
-// same (or an odd two-second) step cannot be told apart. A folder's times come from another
-// machine's clock on a network share; one that lies ahead of ours keeps its listings from being
-// kept at all, which costs time but never sees a stale name.
+// Whether a listing taken at `listedAt` is a step past the folder's last change: where times hold no
+// fraction of a second, a change within the same (or an odd two-second) step cannot be told apart.
+// On a share the times come from another machine's clock; one ahead of ours keeps every listing
+// from being kept, which costs time but never sees a stale name.
 bool settledBefore(const struct stat& info, const timespec& listedAt) {
     const bool wholeSeconds = info.st_mtim.tv_nsec == 0 && info.st_ctim.tv_nsec == 0;
     const int64_t settledAfter = wholeSeconds ? 3'000'000'000 : 100'000'000;
     return std::max(nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)) + settledAfter < nanoseconds(listedAt);
+}
+
+// The same folder as `listed`, with both its times as they were.
+bool isUnchanged(const struct stat& listed, const struct stat& now) {
+    return listed.st_dev == now.st_dev && listed.st_ino == now.st_ino &&
+           nanoseconds(listed.st_mtim) == nanoseconds(now.st_mtim) && nanoseconds(listed.st_ctim) == nanoseconds(now.st_ctim);
 }
 
 std::vector<std::string> matchesIn(const std::vector<std::string>& names, std::string_view name) {
@@ -44,7 +50,7 @@ std::vector<std::string> FolderListingCache::matchesWithoutCase(const std::strin
                                                                 std::string_view name) {
     {
         const std::lock_guard lock(mutex_);
-        if (auto kept = listings_.find(folder); kept != listings_.end() && describes(kept->second, info))
+        if (auto kept = listings_.find(folder); kept != listings_.end() && isUnchanged(kept->second.folder, info))
             return matchesIn(kept->second.names, name);
     }
     timespec listedAt{};
@@ -56,14 +62,8 @@ std::vector<std::string> FolderListingCache::matchesWithoutCase(const std::strin
     if (names.size() > kMaxNames || !settledBefore(info, listedAt)) return matches;
     const std::lock_guard lock(mutex_);
     if (listings_.size() >= kMaxFolders && !listings_.contains(folder)) listings_.clear();
-    listings_.insert_or_assign(folder, Listing{info.st_dev, info.st_ino, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim),
-                                               std::move(names)});
+    listings_.insert_or_assign(folder, Listing{info, std::move(names)});
     return matches;
-}
-
-bool FolderListingCache::describes(const Listing& listing, const struct stat& info) {
-    return listing.device == info.st_dev && listing.inode == info.st_ino &&
-           listing.modified == nanoseconds(info.st_mtim) && listing.changed == nanoseconds(info.st_ctim);
 }
 
 }  // namespace kestrium::fs
