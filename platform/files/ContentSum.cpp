@@ -17,7 +17,6 @@ namespace {
 constexpr uint64_t kSecret[] = {0xa0761d6478bd642full, 0xe7037ed1a0b428dbull, 0x8ebc6af09c88c6e3ull,
                                 0x589965cc75374cc3ull};
 constexpr uint64_t kFnvBasis = 0xcbf29ce484222325ULL;
-constexpr std::string_view kHexDigits = "0123456789abcdef";
 
 uint64_t fold(uint64_t a, uint64_t b) {
     const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
@@ -32,16 +31,15 @@ uint64_t word(const char* at) {
     return value;
 }
 
+void addBlock(uint64_t* lanes, const char* block) {
+    for (int lane = 0; lane < 3; ++lane)
+        lanes[lane] = fold(word(block + 16 * lane) ^ kSecret[lane + 1], word(block + 16 * lane + 8) ^ lanes[lane]);
+}
+
 }  // namespace
 
-ContentSum::ContentSum(Digest digest) : kind_(digest), lanes_{kSecret[0], kSecret[1], kSecret[2]}, pending_{} {
-    if (kind_ == Digest::Fnv1a) lanes_[0] = kFnvBasis;
-}
-
-void ContentSum::addBlock(const char* block) {
-    for (int lane = 0; lane < 3; ++lane)
-        lanes_[lane] = fold(word(block + 16 * lane) ^ kSecret[lane + 1], word(block + 16 * lane + 8) ^ lanes_[lane]);
-}
+ContentSum::ContentSum(Digest digest)
+    : kind_(digest), lanes_{digest == Digest::Fnv1a ? kFnvBasis : kSecret[0], kSecret[1], kSecret[2]}, pending_{} {}
 
 // Digested where it lies; only what is short of a block at either end is copied.
 void ContentSum::add(std::string_view bytes) {
@@ -56,9 +54,9 @@ void ContentSum::add(std::string_view bytes) {
         pendingSize_ += taken;
         bytes.remove_prefix(taken);
         if (pendingSize_ < kBlock) return;
-        addBlock(pending_);
+        addBlock(lanes_, pending_);
     }
-    for (; bytes.size() >= kBlock; bytes.remove_prefix(kBlock)) addBlock(bytes.data());
+    for (; bytes.size() >= kBlock; bytes.remove_prefix(kBlock)) addBlock(lanes_, bytes.data());
     if (!bytes.empty()) std::memcpy(pending_, bytes.data(), bytes.size());
     pendingSize_ = bytes.size();
 }
@@ -104,7 +102,7 @@ bool ContentSum::isHeldBy(int fd) const {
 std::optional<ContentSum> ContentSum::parse(std::string_view text, Digest digest) {
     const size_t colon = text.find(':');
     if (colon == std::string_view::npos || colon == 0 || colon > 20 || text.size() != colon + 17 ||
-        text.substr(colon + 1).find_first_not_of(kHexDigits) != std::string_view::npos)
+        text.substr(colon + 1).find_first_not_of("0123456789abcdef") != std::string_view::npos)
         return std::nullopt;
     ContentSum sum(digest);
     sum.parsed_ = true;

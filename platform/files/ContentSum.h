@@ -41,7 +41,6 @@ public:
 
 private:
     static constexpr size_t kBlock = 48;
-    void addBlock(const char* block);
 
     Digest kind_;
     bool parsed_ = false;  // lanes_[0] holds the digest as a text gave it
