@@ -80,11 +80,12 @@ public:
     // what it held can be read whatever happens to its name.
     static std::optional<Held> at(const FolderHandle& folder, const std::string& name) {
         Held held;
+        held.path_ = folder.pathOf(name);
         held.fd_ = Descriptor(::openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         const int openError = held.fd_.isOpen() ? 0 : errno;
         if (openError == ENOENT) return std::nullopt;
         if (held.fd_.isOpen()) {
-            if (::fstat(held.fd(), &held.info) != 0) fs::raiseFileError(errno, folder.pathOf(name));
+            if (::fstat(held.fd(), &held.info) != 0) fs::raiseFileError(errno, held.path_);
             if (S_ISREG(held.info.st_mode)) return held;
             held.close();
         }
@@ -95,21 +96,21 @@ public:
         if (S_ISLNK(info->st_mode)) {
             std::string target(static_cast<size_t>(info->st_size) + 1, '\0');
             const ssize_t length = ::readlinkat(folder.fd(), name.c_str(), target.data(), target.size());
-            if (length < 0) fs::raiseFileError(errno, folder.pathOf(name));
+            if (length < 0) fs::raiseFileError(errno, held.path_);
             held.link_ = "link " + target.substr(0, static_cast<size_t>(length));
         } else if (S_ISREG(info->st_mode)) {
             // Told by why it could not be opened; one put there since the open failed, as refused.
-            fs::raiseFileError(openError != 0 ? openError : EACCES, folder.pathOf(name));
+            fs::raiseFileError(openError != 0 ? openError : EACCES, held.path_);
         }
         return held;
     }
 
     bool isFile() const { return S_ISREG(info.st_mode); }
     int fd() const { return fd_.get(); }
-    const ContentSum& sum(const std::string& path, Digest digest = Digest::Lanes) {
+    const ContentSum& sum(Digest digest = Digest::Lanes) {
         if (!sum_ || sum_->kind() != digest) {
             const auto read = fd_.isOpen() ? ContentSum::ofFile(fd(), digest) : ContentSum::of(link_, digest);
-            if (!read) fs::raiseFileError(errno, path);
+            if (!read) fs::raiseFileError(errno, path_);
             sum_ = *read;
         }
         return *sum_;
@@ -129,7 +130,7 @@ public:
             return true;
         auto again = at(folder, name);
         const Digest digest = sum_ ? sum_->kind() : Digest::Lanes;
-        return again && again->sum(folder.pathOf(name), digest) == sum(folder.pathOf(name), digest);
+        return again && again->sum(digest) == sum(digest);
     }
     // Lets the file go once judged, long before its name is replaced or removed (see FileBatch.h).
     void close() { fd_.close(); }
@@ -137,6 +138,7 @@ public:
     struct stat info {};
 
 private:
+    std::string path_;  // for messages
     Descriptor fd_;
     std::string link_;
     std::optional<ContentSum> sum_;
@@ -325,9 +327,9 @@ bool place(const Folders& at, Held& checked, const std::string& staged, const Ba
 
 enum class Carried { Forward, NeverCommitted, Unusable };
 // Whether `file` holds a put's staged content, in a file of the journal's writer with its bits.
-bool holdsStaged(Held& file, const BatchJournal::Put& put, uid_t writer, Digest digest, const std::string& path) {
+bool holdsStaged(Held& file, const BatchJournal::Put& put, uid_t writer, Digest digest) {
     return file.isFile() && file.info.st_uid == writer && (file.info.st_mode & 07777) == put.mode &&
-           file.sum(path, digest) == put.staged;
+           file.sum(digest) == put.staged;
 }
 using StagedFiles = std::vector<std::optional<Held>>;
 // Opens a whole journal's staged files, each once; Unusable where one is of a user who could not
@@ -346,11 +348,10 @@ Carried openStaged(const Folders& at, const Plan& plan, uid_t writer, StagedFile
             return Carried::Unusable;
         }
         if (held) continue;
-        const std::string target = at.folder.pathOf(put.name);
         auto now = Held::at(at.folder, put.name);
-        if (now && holdsStaged(*now, put, writer, plan.digest, target))
+        if (now && holdsStaged(*now, put, writer, plan.digest))
             begun = true;
-        else if (put.old ? now && now->sum(target, plan.digest) == *put.old : !now)
+        else if (put.old ? now && now->sum(plan.digest) == *put.old : !now)
             lost = true;
     }
     return lost && !begun ? Carried::NeverCommitted : Carried::Forward;
@@ -370,14 +371,14 @@ Placing judgeTargets(const Folders& at, const Plan& plan, uid_t writer, StagedFi
         auto& stagedFile = staged[i];
         if (!stagedFile) {
             // Renamed already, or gone: in place only where the target holds the staged content.
-            if (!now || !holdsStaged(*now, put, writer, plan.digest, target))
+            if (!now || !holdsStaged(*now, put, writer, plan.digest))
                 found.left.push_back(target + " does not hold the new content of the interrupted change, whose working " +
                                      "file " + stagedPath + " is gone; it is kept as it is.");
-        } else if (!stagedFile->isFile() || stagedFile->sum(stagedPath, plan.digest) != put.staged) {
+        } else if (!stagedFile->isFile() || stagedFile->sum(plan.digest) != put.staged) {
             found.left.push_back(stagedPath + " is not the file the change staged; " + target + " is kept as it is.");
-        } else if (now && !(put.old && now->sum(target, plan.digest) == *put.old)) {
+        } else if (now && !(put.old && now->sum(plan.digest) == *put.old)) {
             // In place already (its staged name goes with the sweep), or changed by someone else.
-            if (!holdsStaged(*now, put, writer, plan.digest, target)) found.left.push_back(changedMeanwhile(target));
+            if (!holdsStaged(*now, put, writer, plan.digest)) found.left.push_back(changedMeanwhile(target));
         } else {
             if (now) now->close();
             placing.emplace_back(i, std::move(now));
@@ -395,7 +396,7 @@ Carried carryForward(const Folders& at, const Plan& plan, uid_t writer, Recovery
     std::vector<Going> removing;
     for (const BatchJournal::Remove& remove : plan.removes) {
         auto now = Held::at(at.folder, remove.name);
-        if (!now || now->sum(at.folder.pathOf(remove.name), plan.digest) != remove.old) continue;
+        if (!now || now->sum(plan.digest) != remove.old) continue;
         now->close();
         removing.push_back({remove.name, std::move(*now)});
     }
@@ -505,26 +506,24 @@ Change planChange(const FolderHandle& folder, const std::vector<Entry>& entries)
     // Another spelling goes after the targets are in place; the targets that go, with them.
     std::stable_partition(change.removes.begin(), change.removes.end(),
                           [&](const Going& remove) { return !isNamed(entries, remove.name); });
-    for (Staged& one : change.staged) {
-        const Entry& entry = entries[one.entry];
-        const bool file = one.old && one.old->isFile();
-        if (entry.unchanged) entry.unchanged(file ? &one.old->sum(folder.pathOf(fs::fileName(entry.target))) : nullptr);
-    }
+    for (Staged& one : change.staged)
+        if (const Entry& entry = entries[one.entry]; entry.unchanged)
+            entry.unchanged(one.old && one.old->isFile() ? &one.old->sum() : nullptr);
     return change;
 }
 
 // What each old file holds, read before anything is made: the journal and every later judgement
 // rest on it. The file is let go at once, long before its name is replaced (see FileBatch.h).
-void readOld(const FolderHandle& folder, Change& change, bool journaled) {
+void readOld(Change& change, bool journaled) {
     for (size_t i = 0; i < change.staged.size(); ++i) {
         auto& old = change.staged[i].old;
         if (!old) continue;
-        const ContentSum& sum = old->sum(folder.pathOf(change.plan.puts[i].name));
+        const ContentSum& sum = old->sum();
         if (journaled) change.plan.puts[i].old = sum;
         old->close();
     }
     for (Going& remove : change.removes) {
-        const ContentSum& old = remove.held.sum(folder.pathOf(remove.name));
+        const ContentSum& old = remove.held.sum();
         change.plan.removes.push_back({remove.name, journaled ? old : ContentSum()});
         remove.held.close();
     }
@@ -742,7 +741,7 @@ void FileBatch::commit(Recovery settled) {
     if (!names_) return replaceEach(at->folder, entries, change, warnings_);
 
     const bool journaled = change.plan.puts.size() + change.removes.size() > 1;
-    readOld(at->folder, change, journaled);
+    readOld(change, journaled);
     // A batch that names what the folder's owner does not allow could never be recovered.
     change.plan.id = BatchJournal::newId();
     if (const auto planned = BatchJournal::parse(BatchJournal::text(change.plan), *names_);
