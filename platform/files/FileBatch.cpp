@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <map>
 #include <set>
 #include <utility>
@@ -24,7 +23,6 @@ namespace kestrium {
 struct FileBatch::Entry {
     std::string target;
     Action action = Action::Replace;
-    std::optional<std::string> bytes = {};
     AtomicFile::Bits bits = AtomicFile::Bits::FromOld;
     unsigned given = 0;
     Writer write = {};
@@ -35,15 +33,8 @@ struct FileBatch::Entry {
 
 struct BatchFolders {
     explicit BatchFolders(std::string path, const std::string& reportAs = {}) : folder(std::move(path), reportAs) {}
-    const struct stat& info() {
-        if (!info_) info_ = folder.info();
-        return *info_;
-    }
     FolderHandle folder;
     std::optional<FolderHandle> staging;
-
-private:
-    std::optional<struct stat> info_;
 };
 
 namespace {
@@ -54,36 +45,31 @@ using Folders = BatchFolders;
 using Recovery = FileBatch::Recovery;
 using Plan = BatchJournal::Plan;
 using Digest = ContentSum::Digest;
-
-// The hook's answer for each attempt of a rename or removal (FolderHandle retries a busy one):
-// `first`, asked before the files were judged so that a test may act then, answers the first.
-FolderHandle::Fault faultOf(Step step, std::string path, std::optional<int> first = std::nullopt) {
-    return [step, path = std::move(path), first]() mutable {
-        return first ? std::exchange(first, std::nullopt).value() : FaultPoint::at(step, path);
-    };
-}
-
-// The hook's answer before the files are judged: raised unless the step's retries take it (EBUSY).
-int askedFirst(Step step, const std::string& path) {
-    const int error = FaultPoint::at(step, path);
-    if (error != 0 && error != EBUSY) fs::raiseFileError(error, path);
-    return error;
-}
+using Fault = FolderHandle::Fault;
 
 const std::string kStaging(BatchJournal::kStagingFolder);
 const std::string kJournal(BatchJournal::kName);
 
-// One warning of a kind for a change, however many of its steps it concerns.
-void warnOnce(std::vector<std::string>& warnings, std::string warning) {
-    const std::string_view kind = std::string_view(warning).substr(0, warning.find(':'));
-    if (std::none_of(warnings.begin(), warnings.end(), [&](const std::string& said) { return said.starts_with(kind); }))
-        warnings.push_back(std::move(warning));
+// The hook's answer for each attempt of a removal or a rename (FolderHandle retries a busy one).
+Fault removeFault(std::string path) {
+    return [path = std::move(path)] { return FaultPoint::at(Step::Remove, path); };
 }
 
-std::string mayNotSurvive(const std::string& why) { return "The change may not survive a power cut: " + why; }
+// A rename's first answer is asked now, before the files are judged, so that a test may act then;
+// it is raised unless the rename's retries take it (EBUSY).
+Fault renameFault(std::string path) {
+    std::optional<int> first = FaultPoint::at(Step::Rename, path);
+    if (*first != 0 && *first != EBUSY) fs::raiseFileError(*first, path);
+    return [path = std::move(path), first]() mutable {
+        return first ? std::exchange(first, std::nullopt).value() : FaultPoint::at(Step::Rename, path);
+    };
+}
 
-std::string belongsTo(const struct stat& info) {
-    return "it belongs to " + FolderHandle::userName(info.st_uid) + ", who may not change the files of this folder himself";
+// Said once for a change, however many of its steps it concerns.
+void mayNotSurvive(std::vector<std::string>& warnings, const std::string& why) {
+    constexpr std::string_view kWarning = "The change may not survive a power cut";
+    if (std::none_of(warnings.begin(), warnings.end(), [&](const std::string& said) { return said.starts_with(kWarning); }))
+        warnings.push_back(std::string(kWarning) + ": " + why);
 }
 
 // ---- What stands under a name, known by what it holds ----
@@ -94,14 +80,14 @@ public:
     // what it held can be read whatever happens to its name.
     static std::optional<Held> at(const FolderHandle& folder, const std::string& name) {
         Held held;
+        held.path_ = folder.pathOf(name);
         held.fd_ = Descriptor(::openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         const int openError = held.fd_.isOpen() ? 0 : errno;
+        if (openError == ENOENT) return std::nullopt;
         if (held.fd_.isOpen()) {
-            if (::fstat(held.fd(), &held.info) != 0) fs::raiseFileError(errno, folder.pathOf(name));
+            if (::fstat(held.fd(), &held.info) != 0) fs::raiseFileError(errno, held.path_);
             if (S_ISREG(held.info.st_mode)) return held;
             held.close();
-        } else if (openError == ENOENT) {
-            return std::nullopt;
         }
         // A link, or what cannot be opened for reading: judged by what stands there.
         const auto info = folder.entry(name);
@@ -110,57 +96,85 @@ public:
         if (S_ISLNK(info->st_mode)) {
             std::string target(static_cast<size_t>(info->st_size) + 1, '\0');
             const ssize_t length = ::readlinkat(folder.fd(), name.c_str(), target.data(), target.size());
-            if (length < 0) fs::raiseFileError(errno, folder.pathOf(name));
+            if (length < 0) fs::raiseFileError(errno, held.path_);
             held.link_ = "link " + target.substr(0, static_cast<size_t>(length));
         } else if (S_ISREG(info->st_mode)) {
             // Told by why it could not be opened; one put there since the open failed, as refused.
-            fs::raiseFileError(openError != 0 ? openError : EACCES, folder.pathOf(name));
+            fs::raiseFileError(openError != 0 ? openError : EACCES, held.path_);
         }
         return held;
     }
 
     bool isFile() const { return S_ISREG(info.st_mode); }
     int fd() const { return fd_.get(); }
-    const ContentSum& sum(const std::string& path, Digest digest = Digest::Lanes) {
+    const ContentSum& sum(Digest digest = Digest::Lanes) {
         if (!sum_ || sum_->kind() != digest) {
             const auto read = fd_.isOpen() ? ContentSum::ofFile(fd(), digest) : ContentSum::of(link_, digest);
-            if (!read) fs::raiseFileError(errno, path);
+            if (!read) fs::raiseFileError(errno, path_);
             sum_ = *read;
         }
         return *sum_;
     }
-    // Whether `name` still holds this. The very file, its size and both its times as they were
-    // when it was judged say so without opening it: a share's path layer learns of a close only a
-    // moment after it, and moves aside a file it believes open when a rename comes. Anything else
+    // Whether `name` (`now`: what stands there, where known) still holds this: the very file, with its
+    // size and both times as judged, without opening it (a share's path layer learns of a close only a
+    // moment after it, and moves aside a file it believes open when a rename comes); anything else
     // (where a file system hands out new numbers, or a time moved) is known by its bytes.
-    // `now`: what stands under the name, where known.
     bool standsAt(const FolderHandle& folder, const std::string& name, std::optional<struct stat> now = std::nullopt) {
         if (!now) now = folder.entry(name);
         if (!now || (now->st_mode & S_IFMT) != (info.st_mode & S_IFMT)) return false;
-        if (FolderHandle::isSameFile(*now, info) && now->st_size == info.st_size && sameTime(now->st_mtim, info.st_mtim) &&
-            sameTime(now->st_ctim, info.st_ctim))
+        const auto same = [](const timespec& one, const timespec& other) {
+            return one.tv_sec == other.tv_sec && one.tv_nsec == other.tv_nsec;
+        };
+        if (FolderHandle::isSameFile(*now, info) && now->st_size == info.st_size && same(now->st_mtim, info.st_mtim) &&
+            same(now->st_ctim, info.st_ctim))
             return true;
         auto again = at(folder, name);
         const Digest digest = sum_ ? sum_->kind() : Digest::Lanes;
-        return again && again->sum(folder.pathOf(name), digest) == sum(folder.pathOf(name), digest);
+        return again && again->sum(digest) == sum(digest);
     }
-
-    // Lets the file go once judged (see FileBatch.h: nothing is held open while its name goes).
+    // Lets the file go once judged, long before its name is replaced or removed (see FileBatch.h).
     void close() { fd_.close(); }
 
     struct stat info {};
 
 private:
-    static bool sameTime(const timespec& one, const timespec& other) {
-        return one.tv_sec == other.tv_sec && one.tv_nsec == other.tv_nsec;
-    }
-
+    std::string path_;  // for messages
     Descriptor fd_;
     std::string link_;
     std::optional<ContentSum> sum_;
 };
 
+// A file judged and let go, whose name is to be replaced or removed while it is what was judged.
+struct Going {
+    std::string name;
+    Held held;
+};
+
+void removeStanding(const FolderHandle& folder, std::vector<Going>& removes) {
+    for (Going& remove : removes)
+        if (remove.held.standsAt(folder, remove.name)) folder.remove(remove.name, removeFault(folder.pathOf(remove.name)));
+}
+
+std::string changedMeanwhile(const std::string& target) {
+    return target + " was changed by someone else while the style's change was under way; it is kept, and the "
+                    "change's new content for it was not put in its place.";
+}
+
 // ---- The staging folder ----
+
+std::string belongsTo(const struct stat& info, bool foreign = true) {
+    return "it belongs to " + FolderHandle::userName(info.st_uid) +
+           (foreign ? ", who may not change the files of this folder himself" : "");
+}
+
+constexpr std::string_view kClosed = ", and it is closed to others, so whether a change of his waits in it cannot be told";
+
+// Another user's staging folder at `path`, refused: whose it is (`foreign` as for belongsTo), and why.
+std::string refusedStaging(const std::string& path, const struct stat& info, bool foreign, std::string_view why = {}) {
+    return path + " (" + belongsTo(info, foreign) + std::string(why) +
+           "; nothing was changed. It is the folder in which this program prepares its changes: once nothing of " +
+           FolderHandle::userName(info.st_uid) + "'s is left in it, remove it, and the next change makes it anew)";
+}
 
 std::optional<struct stat> othersStaging(const FolderHandle& folder) {
     const auto info = folder.entry(kStaging);
@@ -168,19 +182,8 @@ std::optional<struct stat> othersStaging(const FolderHandle& folder) {
     return info;
 }
 
-bool closedToThisUser(int folder, const std::string& name) {
-    return ::faccessat(folder, name.c_str(), X_OK, AT_EACCESS) != 0 && errno == EACCES;
-}
-
-std::string namedStaging(const std::string& path, const struct stat& info, const std::string& why) {
-    return path + " (" + why + "; nothing was changed. It is the folder in which this program prepares its changes: once nothing of " +
-           FolderHandle::userName(info.st_uid) + "'s is left in it, remove it, and the next change makes it anew)";
-}
-
-// `foreign`: its owner could not have changed the style folder himself.
-std::string closedStaging(const std::string& path, const struct stat& info, bool foreign) {
-    const std::string whose = foreign ? belongsTo(info) : "it belongs to " + FolderHandle::userName(info.st_uid);
-    return namedStaging(path, info, whose + ", and it is closed to others, so whether a change of his waits in it cannot be told");
+bool refused(int folder, const std::string& name, int mode) {
+    return ::faccessat(folder, name.c_str(), mode, AT_EACCESS) != 0 && errno == EACCES;
 }
 
 // Another user's staging folder that stays serves this user's change only where he may look into
@@ -189,46 +192,39 @@ void refuseUnusableStaging(const FolderHandle& folder) {
     const auto info = othersStaging(folder);
     if (!info) return;
     const std::string path = folder.pathOf(kStaging);
-    if (closedToThisUser(folder.fd(), kStaging))
-        raiseRuntime(RuntimeError::PathFileAccess, closedStaging(path, *info, !folder.ownerMayChange(*info)));
-    if (::faccessat(folder.fd(), kStaging.c_str(), W_OK | X_OK, AT_EACCESS) != 0 && errno == EACCES)
-        raiseRuntime(RuntimeError::PathFileAccess,
-                     namedStaging(path, *info, "it belongs to " + FolderHandle::userName(info->st_uid) + ", and this user may not write in it"));
-}
-
-// A staging folder just made takes the style folder's bits (sticky included), group and, where
-// root makes it (root works for the folder's owner), owner: whoever may change the one may use both.
-void giveFolderBits(const FolderHandle& staging, const struct stat& info, const struct stat& folder) {
-    if (::geteuid() == 0 && info.st_uid != folder.st_uid)
-        (void)::fchown(staging.fd(), folder.st_uid, folder.st_gid);
-    // The group first: a change of group may clear the set-group bit the mode then sets.
-    else if (info.st_gid != folder.st_gid)
-        (void)::fchown(staging.fd(), static_cast<uid_t>(-1), folder.st_gid);
-    if (::fchmod(staging.fd(), folder.st_mode & 07777) != 0) fs::raiseFileError(errno, staging.path());
+    if (refused(folder.fd(), kStaging, X_OK))
+        raiseRuntime(RuntimeError::PathFileAccess, refusedStaging(path, *info, !folder.ownerMayChange(*info), kClosed));
+    if (refused(folder.fd(), kStaging, W_OK | X_OK))
+        raiseRuntime(RuntimeError::PathFileAccess, refusedStaging(path, *info, false, ", and this user may not write in it"));
 }
 
 // `made`: made now, so durable only once the style folder is synced. See FileBatch::stagingFolder.
-FolderHandle openStaging(const FolderHandle& folder, const struct stat& folderInfo, bool& made) {
+FolderHandle openStaging(const FolderHandle& folder, bool& made) {
+    const struct stat folderInfo = folder.info();
+    const auto foreign = [&](const auto& info) { return info && !FolderHandle::ownerMayChange(folderInfo, *info); };
+    auto others = othersStaging(folder);
+    // Only when empty, and only where this user may remove it (rmdir says both).
+    if (foreign(others) && ::unlinkat(folder.fd(), kStaging.c_str(), AT_REMOVEDIR) == 0) others = othersStaging(folder);
+    if (foreign(others)) raiseRuntime(RuntimeError::PathFileAccess, refusedStaging(folder.pathOf(kStaging), *others, true));
+    refuseUnusableStaging(folder);
     made = false;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (const auto info = othersStaging(folder); info && !FolderHandle::ownerMayChange(folderInfo, *info)) {
-            // Only when empty, and only where this user may remove it (rmdir says both).
-            if (attempt == 0 && ::unlinkat(folder.fd(), kStaging.c_str(), AT_REMOVEDIR) == 0) continue;
-            raiseRuntime(RuntimeError::PathFileAccess, namedStaging(folder.pathOf(kStaging), *info, belongsTo(*info)));
-        }
-        refuseUnusableStaging(folder);
-        if (auto staging = FolderHandle::inside(folder, kStaging)) return std::move(*staging);
-        if (::mkdirat(folder.fd(), kStaging.c_str(), 0700) != 0 && errno != EEXIST)
-            fs::raiseFileError(errno, folder.pathOf(kStaging));
-        auto staging = FolderHandle::inside(folder, kStaging);
-        if (!staging) fs::raiseFileError(ENOENT, folder.pathOf(kStaging));
-        if (const struct stat info = staging->info(); info.st_uid == ::geteuid()) {
-            made = true;
-            giveFolderBits(*staging, info, folderInfo);
-        }
-        return std::move(*staging);
-    }
-    fs::raiseFileError(EEXIST, folder.pathOf(kStaging));
+    if (auto staging = FolderHandle::inside(folder, kStaging)) return std::move(*staging);
+    if (::mkdirat(folder.fd(), kStaging.c_str(), 0700) != 0 && errno != EEXIST)
+        fs::raiseFileError(errno, folder.pathOf(kStaging));
+    auto staging = FolderHandle::inside(folder, kStaging);
+    if (!staging) fs::raiseFileError(ENOENT, folder.pathOf(kStaging));
+    const struct stat info = staging->info();
+    if (info.st_uid != ::geteuid()) return std::move(*staging);
+    // Made now, it takes the style folder's bits (sticky included), group and, where root makes it
+    // (root works for the folder's owner), owner: whoever may change the one may use both.
+    made = true;
+    if (::geteuid() == 0 && info.st_uid != folderInfo.st_uid)
+        (void)::fchown(staging->fd(), folderInfo.st_uid, folderInfo.st_gid);
+    // The group first: a change of group may clear the set-group bit the mode then sets.
+    else if (info.st_gid != folderInfo.st_gid)
+        (void)::fchown(staging->fd(), static_cast<uid_t>(-1), folderInfo.st_gid);
+    if (::fchmod(staging->fd(), folderInfo.st_mode & 07777) != 0) fs::raiseFileError(errno, staging->path());
+    return std::move(*staging);
 }
 
 // Removes what a batch that died left: files of staged names only; anything else is no batch's.
@@ -237,7 +233,7 @@ void sweep(const FolderHandle& staging, const std::vector<std::string>& listing,
         if (!BatchJournal::stagedId(name)) continue;
         try {
             if (const auto info = staging.entry(name); !info || S_ISDIR(info->st_mode)) continue;
-            staging.remove(name, faultOf(Step::Remove, staging.pathOf(name)));
+            staging.remove(name, removeFault(staging.pathOf(name)));
         } catch (const ComError& error) {
             warnings.push_back("A working file could not be removed: " + error.description());
         }
@@ -249,12 +245,7 @@ void dropStaged(const FolderHandle& staging, const std::string& id, size_t count
     for (size_t i = 0; i < count; ++i) ::unlinkat(staging.fd(), BatchJournal::stagedName(id, i).c_str(), 0);
 }
 
-void removeJournal(const FolderHandle& staging) { staging.remove(kJournal, faultOf(Step::Remove, staging.pathOf(kJournal))); }
-
-std::string changedMeanwhile(const std::string& target) {
-    return target + " was changed by someone else while the style's change was under way; it is kept, and the "
-                    "change's new content for it was not put in its place.";
-}
+void removeJournal(const FolderHandle& staging) { staging.remove(kJournal, removeFault(staging.pathOf(kJournal))); }
 
 // ---- Recover: what a batch that died left ----
 
@@ -273,12 +264,13 @@ bool earlierJournalWaits(const FolderHandle& folder, const std::string& name, Re
 
 // Nothing in a staging folder of anyone who could not make the change himself is touched. True
 // where the recovery goes on into the folder.
-bool judgeOthersStaging(Folders& at, Recovery& found) {
+bool judgeOthersStaging(const Folders& at, Recovery& found) {
     const auto others = othersStaging(at.folder);
     if (!others) return true;
     const std::string path = at.folder.pathOf(kStaging);
-    if (FolderHandle::ownerMayChange(at.info(), *others)) {
-        if (closedToThisUser(at.folder.fd(), kStaging)) raiseRuntime(RuntimeError::PathFileAccess, closedStaging(path, *others, false));
+    if (at.folder.ownerMayChange(*others)) {
+        if (refused(at.folder.fd(), kStaging, X_OK))
+            raiseRuntime(RuntimeError::PathFileAccess, refusedStaging(path, *others, false, kClosed));
         return true;
     }
     // With no journal in it, the change replaces it if empty; a closed one goes now if empty.
@@ -286,128 +278,107 @@ bool judgeOthersStaging(Folders& at, Recovery& found) {
     const bool seen = ::fstatat(at.folder.fd(), (kStaging + "/" + kJournal).c_str(), &journal, AT_SYMLINK_NOFOLLOW) == 0;
     const int error = seen ? 0 : errno;
     if (error == ENOENT || (!seen && ::unlinkat(at.folder.fd(), kStaging.c_str(), AT_REMOVEDIR) == 0)) return false;
-    if (error == EACCES) raiseRuntime(RuntimeError::PathFileAccess, closedStaging(path, *others, true));
+    if (error == EACCES) raiseRuntime(RuntimeError::PathFileAccess, refusedStaging(path, *others, true, kClosed));
     found.state = Recovery::State::Unusable;
     found.reason = "its folder " + path + ": " + belongsTo(*others);
     return false;
 }
 
-// Whether a torn journal's renames began: they go in order, so a batch whose first staged file is
-// gone while a later one stands had begun. What remains is named in `remaining`.
-bool renamesBegan(const std::vector<std::string>& listing, const std::string& id, std::string& remaining) {
+// Why a torn journal is told rather than swept: its renames had begun. They go in order, so a batch
+// whose first staged file is gone while a later one stands had begun. Empty where none had.
+std::string renamesBegan(const std::vector<std::string>& listing, const std::string& id) {
     std::map<std::string, std::set<size_t>> numbers;
     for (const std::string& name : listing)
         if (const auto found = BatchJournal::stagedId(name); found && (id.empty() || *found == id))
             numbers[std::string(*found)].insert(std::stoul(name.substr(found->size() + 1)));
     for (const auto& [batch, present] : numbers) {
         if (present.count(0) != 0) continue;
+        std::string remaining;
         for (const size_t number : present) remaining += (remaining.empty() ? "" : ", ") + BatchJournal::stagedName(batch, number);
-        return true;
+        return "it is cut short, though its change had begun to put files in place (its working files " + remaining +
+               " remain, and those before them are gone)";
     }
-    return false;
+    return {};
 }
 
-// Puts the checked staged file in the place of `name`: by its own name while that still leads to
-// the file checked, else by a copy of it under a fresh name, so that a file put under the staged
-// name after the check is never placed. The file is let go before the rename; under the style's
-// lock nothing of the program's takes the name between.
-bool place(const Folders& at, Held& checked, const std::string& staged, unsigned mode, const std::string& name,
-           bool replace, const FolderHandle::Fault& fault) {
+// Puts the checked staged file `staged` in the place of `put`'s target: by its own name while that
+// still leads to the file checked, else by a copy under a fresh name, so that a file put under the
+// staged name after the check (by none of the program's, under the style's lock) is never placed.
+bool place(const Folders& at, Held& checked, const std::string& staged, const BatchJournal::Put& put, bool replace) {
     const FolderHandle& staging = *at.staging;
+    const std::string target = at.folder.pathOf(put.name);
+    const Fault fault = renameFault(target);
     std::string from = staged;
-    bool copied = false;
     if (const auto there = staging.entry(staged); !there || !FolderHandle::isSameFile(*there, checked.info)) {
         from = BatchJournal::stagedName(BatchJournal::newId(), 0);
-        AtomicFile copy(staging.fd(), from, at.folder.pathOf(name), mode);
+        AtomicFile copy(staging.fd(), from, target, put.mode);
         copy.writeFrom(checked.fd(), UINT64_MAX);
         copy.keep();
-        copied = true;
     }
     checked.close();
     if (replace) {
-        staging.renameTo(from, at.folder, name, fault);
-        return true;
+        staging.renameTo(from, at.folder, put.name, fault);
+    } else if (!staging.renameToIfFree(from, at.folder, put.name, fault)) {
+        if (from != staged) staging.remove(from);
+        return false;
     }
-    const bool placed = staging.renameToIfFree(from, at.folder, name, fault);
-    if (!placed && copied) staging.remove(from);
-    return placed;
+    return true;
 }
 
 enum class Carried { Forward, NeverCommitted, Unusable };
 // Whether `file` holds a put's staged content, in a file of the journal's writer with its bits.
-bool holdsStaged(Held& file, const BatchJournal::Put& put, uid_t writer, Digest digest, const std::string& path) {
+bool holdsStaged(Held& file, const BatchJournal::Put& put, uid_t writer, Digest digest) {
     return file.isFile() && file.info.st_uid == writer && (file.info.st_mode & 07777) == put.mode &&
-           file.sum(path, digest) == put.staged;
+           file.sum(digest) == put.staged;
 }
-struct StagedFiles {
-    Carried carried = Carried::Forward;
-    std::vector<std::optional<Held>> files;
-};
-// A whole journal's staged files, each opened once; Unusable where one is of a user who could not
+using StagedFiles = std::vector<std::optional<Held>>;
+// Opens a whole journal's staged files, each once; Unusable where one is of a user who could not
 // have made the change. A staged name lost while the journal's was kept and its target is as it
 // was (a power cut where the file system syncs no folder) is a batch that never committed, so long
 // as no target has taken its new content yet.
-StagedFiles openStaged(Folders& at, const Plan& plan, uid_t writer, Recovery& found) {
-    StagedFiles staged;
+Carried openStaged(const Folders& at, const Plan& plan, uid_t writer, StagedFiles& files, Recovery& found) {
     bool lost = false;
     bool begun = false;
     for (size_t i = 0; i < plan.puts.size(); ++i) {
         const BatchJournal::Put& put = plan.puts[i];
         const std::string name = BatchJournal::stagedName(plan.id, i);
-        auto& held = staged.files.emplace_back(Held::at(*at.staging, name));
-        if (held && !FolderHandle::ownerMayChange(at.info(), held->info)) {
+        auto& held = files.emplace_back(Held::at(*at.staging, name));
+        if (held && !at.folder.ownerMayChange(held->info)) {
             found.reason = "its file " + at.staging->pathOf(name) + ": " + belongsTo(held->info);
-            staged.carried = Carried::Unusable;
-            return staged;
+            return Carried::Unusable;
         }
         if (held) continue;
-        const std::string target = at.folder.pathOf(put.name);
         auto now = Held::at(at.folder, put.name);
-        if (now && holdsStaged(*now, put, writer, plan.digest, target))
+        if (now && holdsStaged(*now, put, writer, plan.digest))
             begun = true;
-        else if (put.old ? now && now->sum(target, plan.digest) == *put.old : !now)
+        else if (put.old ? now && now->sum(plan.digest) == *put.old : !now)
             lost = true;
     }
-    if (lost && !begun) staged.carried = Carried::NeverCommitted;
-    return staged;
-}
-
-// A file judged and let go, whose name is to be replaced or removed while it is what was judged.
-struct Going {
-    std::string name;
-    Held held;
-};
-
-// Removes each file that goes while its name still holds what was judged.
-void removeStanding(const FolderHandle& folder, std::vector<Going>& removes) {
-    for (Going& remove : removes)
-        if (remove.held.standsAt(folder, remove.name))
-            folder.remove(remove.name, faultOf(Step::Remove, folder.pathOf(remove.name)));
+    return lost && !begun ? Carried::NeverCommitted : Carried::Forward;
 }
 
 using Placing = std::vector<std::pair<size_t, std::optional<Held>>>;  // a put, and its target as judged
 
-// Which staged files of a whole journal of user `writer` take their targets' places: each holding
-// what the journal says, whose target holds what it held. Anything else is said; each target
-// judged is let go.
-Placing judgeTargets(Folders& at, const Plan& plan, uid_t writer, StagedFiles& staged, Recovery& found) {
+// Which staged files of a whole journal take their targets' places: each holding what the journal
+// says, whose target holds what it held. Anything else is said; each target judged is let go.
+Placing judgeTargets(const Folders& at, const Plan& plan, uid_t writer, StagedFiles& staged, Recovery& found) {
     Placing placing;
     for (size_t i = 0; i < plan.puts.size(); ++i) {
         const BatchJournal::Put& put = plan.puts[i];
         const std::string stagedPath = at.staging->pathOf(BatchJournal::stagedName(plan.id, i));
         const std::string target = at.folder.pathOf(put.name);
         auto now = Held::at(at.folder, put.name);
-        auto& stagedFile = staged.files[i];
+        auto& stagedFile = staged[i];
         if (!stagedFile) {
             // Renamed already, or gone: in place only where the target holds the staged content.
-            if (!now || !holdsStaged(*now, put, writer, plan.digest, target))
+            if (!now || !holdsStaged(*now, put, writer, plan.digest))
                 found.left.push_back(target + " does not hold the new content of the interrupted change, whose working " +
                                      "file " + stagedPath + " is gone; it is kept as it is.");
-        } else if (!stagedFile->isFile() || stagedFile->sum(stagedPath, plan.digest) != put.staged) {
+        } else if (!stagedFile->isFile() || stagedFile->sum(plan.digest) != put.staged) {
             found.left.push_back(stagedPath + " is not the file the change staged; " + target + " is kept as it is.");
-        } else if (now && !(put.old && now->sum(target, plan.digest) == *put.old)) {
+        } else if (now && !(put.old && now->sum(plan.digest) == *put.old)) {
             // In place already (its staged name goes with the sweep), or changed by someone else.
-            if (!holdsStaged(*now, put, writer, plan.digest, target)) found.left.push_back(changedMeanwhile(target));
+            if (!holdsStaged(*now, put, writer, plan.digest)) found.left.push_back(changedMeanwhile(target));
         } else {
             if (now) now->close();
             placing.emplace_back(i, std::move(now));
@@ -416,32 +387,25 @@ Placing judgeTargets(Folders& at, const Plan& plan, uid_t writer, StagedFiles& s
     return placing;
 }
 
-// Carries a whole journal of user `writer` forward by the apply step (see judgeTargets). Every
-// target is judged and let go first, and the staging folder synced, before any name is replaced:
-// a share's path layer would move aside a file it still believes open.
-Carried carryForward(Folders& at, const Plan& plan, uid_t writer, Recovery& found) {
-    StagedFiles staged = openStaged(at, plan, writer, found);
-    if (staged.carried != Carried::Forward) return staged.carried;
+// Carries a whole journal of user `writer` forward by the apply step: every target judged and let
+// go, and the staging folder synced, before any name is replaced (see FileBatch.h).
+Carried carryForward(const Folders& at, const Plan& plan, uid_t writer, Recovery& found) {
+    StagedFiles staged;
+    if (const Carried carried = openStaged(at, plan, writer, staged, found); carried != Carried::Forward) return carried;
     Placing placing = judgeTargets(at, plan, writer, staged, found);
     std::vector<Going> removing;
     for (const BatchJournal::Remove& remove : plan.removes) {
         auto now = Held::at(at.folder, remove.name);
-        if (!now || now->sum(at.folder.pathOf(remove.name), plan.digest) != remove.old) continue;
+        if (!now || now->sum(plan.digest) != remove.old) continue;
         now->close();
         removing.push_back({remove.name, std::move(*now)});
     }
     FileBatch::syncFolder(*at.staging, found.left);
     for (auto& [i, old] : placing) {
         const BatchJournal::Put& put = plan.puts[i];
-        const std::string target = at.folder.pathOf(put.name);
-        if (old && !old->standsAt(at.folder, put.name)) {
-            found.left.push_back(changedMeanwhile(target));
-            continue;
-        }
-        const int first = askedFirst(Step::Rename, target);
-        if (!place(at, *staged.files[i], BatchJournal::stagedName(plan.id, i), put.mode, put.name, old.has_value(),
-                   faultOf(Step::Rename, target, first)))
-            found.left.push_back(changedMeanwhile(target));
+        if ((old && !old->standsAt(at.folder, put.name)) ||
+            !place(at, *staged[i], BatchJournal::stagedName(plan.id, i), put, old.has_value()))
+            found.left.push_back(changedMeanwhile(at.folder.pathOf(put.name)));
     }
     removeStanding(at.folder, removing);
     FileBatch::syncFolder(at.folder, found.left);
@@ -450,39 +414,24 @@ Carried carryForward(Folders& at, const Plan& plan, uid_t writer, Recovery& foun
 }
 
 // A whole journal carried forward, a torn one's staged files swept, anything else told in `found`.
-void finishJournal(Folders& at, const BatchNames& names, Recovery& found) {
+void finishJournal(const Folders& at, const BatchNames& names, Recovery& found) {
+    using State = BatchJournal::Reading::State;
     const FolderHandle& staging = *at.staging;
     const BatchJournal::Reading reading = BatchJournal::read(staging, names);
     const std::vector<std::string> listing = staging.names();
-    if (reading.state == BatchJournal::Reading::State::None) {
-        // Staged files with no journal are a batch's that never committed.
-        sweep(staging, listing, found.left);
-        return;
-    }
+    // Staged files with no journal are a batch's that never committed.
+    if (reading.state == State::None) return sweep(staging, listing, found.left);
     found.state = Recovery::State::Unusable;
-    // Whose it is (the file read, or what stands there) comes before why it cannot be read.
+    // Whose it is (the file read, or what stands there) comes before why it cannot be read; a torn
+    // one is told only where its renames began.
     struct stat journal = reading.info;
     if (journal.st_nlink == 0)
         if (const auto there = staging.entry(kJournal)) journal = *there;
-    if (journal.st_nlink > 0 && !FolderHandle::ownerMayChange(at.info(), journal)) {
-        found.reason = belongsTo(journal);
-        return;
-    }
-    if (reading.state == BatchJournal::Reading::State::Unusable) {
-        found.reason = reading.reason;
-        return;
-    }
-    if (reading.state == BatchJournal::Reading::State::Torn) {
-        // Torn while written: never committed. Cut short after its renames began: a mix only the
-        // user can judge.
-        if (std::string remaining; renamesBegan(listing, reading.id, remaining)) {
-            found.reason = "it is cut short, though its change had begun to put files in place (its working files " +
-                           remaining + " remain, and those before them are gone)";
-            return;
-        }
-    } else if (carryForward(at, reading.plan, journal.st_uid, found) == Carried::Unusable) {
-        return;
-    }
+    if (journal.st_nlink > 0 && !at.folder.ownerMayChange(journal)) found.reason = belongsTo(journal);
+    else if (reading.state == State::Unusable) found.reason = reading.reason;
+    else if (reading.state == State::Torn) found.reason = renamesBegan(listing, reading.id);
+    if (!found.reason.empty() || reading.state == State::Unusable) return;
+    if (reading.state == State::Read && carryForward(at, reading.plan, journal.st_uid, found) == Carried::Unusable) return;
     removeJournal(staging);
     sweep(staging, staging.names(), found.left);
     found.state = Recovery::State::Settled;
@@ -502,28 +451,16 @@ struct Change {
     std::vector<Going> removes;
 };
 
+// Only what replaces or removes a name takes its other spellings with it.
+bool takesSpellings(const Entry& entry) { return entry.action == Action::Replace || entry.action == Action::Remove; }
+
 bool isNamed(const std::vector<Entry>& entries, const std::string& name) {
     return std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return fs::fileName(e.target) == name; });
 }
 
-// Other spellings of a name go with it; a file that takes the name anew takes the bits of the
-// spelling it follows (Kept), as a file of another name (not AtomicFile::modeFor's old file).
-void planSpellings(const FolderHandle& folder, const std::vector<Entry>& entries, const Entry& entry,
-                   const std::vector<std::string>& listing, const std::optional<Held>& old, std::optional<unsigned>& mode,
-                   uid_t me, std::vector<Going>& removes) {
-    const std::string name = fs::fileName(entry.target);
-    for (const std::string& other : listing) {
-        if (other == name || !text::iequals(other, name) || isNamed(entries, other)) continue;
-        auto spelling = Held::at(folder, other);
-        if (!spelling || !spelling->isFile()) continue;
-        // A hard link of the very file.
-        if (old && FolderHandle::isSameFile(spelling->info, old->info)) continue;
-        if (!old && entry.bits == AtomicFile::Bits::Kept) mode = fs::bitsPassedOn(spelling->info, false, me);
-        removes.push_back({other, std::move(*spelling)});
-    }
-}
-
-// One entry judged against what stands under its name; anything but a file there is refused.
+// One entry judged against what stands under its name; anything but a file there is refused. Other
+// spellings of a name go with it; a file that takes the name anew takes the bits of the spelling it
+// follows (Kept), as a file of another name (not AtomicFile::modeFor's old file).
 void planEntry(const FolderHandle& folder, const std::vector<Entry>& entries, size_t i,
                const std::vector<std::string>& listing, uid_t me, Change& change) {
     const Entry& entry = entries[i];
@@ -541,9 +478,15 @@ void planEntry(const FolderHandle& folder, const std::vector<Entry>& entries, si
     if (entry.action != Action::Remove)
         mode = AtomicFile::modeFor(entry.bits, entry.given, old && old->isFile() ? &old->info : nullptr, entry.target, me);
     // Found though not listed: a case-blind folder, with no other spelling to remove.
-    const bool caseBlind = old && !std::binary_search(listing.begin(), listing.end(), name);
-    if (!caseBlind && (entry.action == Action::Replace || entry.action == Action::Remove))
-        planSpellings(folder, entries, entry, listing, old, mode, me, change.removes);
+    const bool spellings = takesSpellings(entry) && !(old && !std::binary_search(listing.begin(), listing.end(), name));
+    for (const std::string& other : listing) {
+        if (!spellings || other == name || !text::iequals(other, name) || isNamed(entries, other)) continue;
+        auto spelling = Held::at(folder, other);
+        // None, or a hard link of the very file, stays.
+        if (!spelling || !spelling->isFile() || (old && FolderHandle::isSameFile(spelling->info, old->info))) continue;
+        if (!old && entry.bits == AtomicFile::Bits::Kept) mode = fs::bitsPassedOn(spelling->info, false, me);
+        change.removes.push_back({other, std::move(*spelling)});
+    }
     if (entry.action == Action::Remove) {
         if (old) change.removes.push_back({name, std::move(*old)});
         return;
@@ -552,10 +495,10 @@ void planEntry(const FolderHandle& folder, const std::vector<Entry>& entries, si
     change.staged.push_back({i, mode, std::move(old)});
 }
 
+// Each old file a caller asked to see (`unchanged`) is shown it before anything is made: its content
+// is read once, for that and for the plan.
 Change planChange(const FolderHandle& folder, const std::vector<Entry>& entries) {
-    const bool spellingsMatter = std::any_of(entries.begin(), entries.end(), [](const Entry& entry) {
-        return entry.action == Action::Replace || entry.action == Action::Remove;
-    });
+    const bool spellingsMatter = std::any_of(entries.begin(), entries.end(), takesSpellings);
     const std::vector<std::string> listing = spellingsMatter ? folder.names() : std::vector<std::string>();
     Change change;
     const uid_t me = ::geteuid();
@@ -563,44 +506,30 @@ Change planChange(const FolderHandle& folder, const std::vector<Entry>& entries)
     // Another spelling goes after the targets are in place; the targets that go, with them.
     std::stable_partition(change.removes.begin(), change.removes.end(),
                           [&](const Going& remove) { return !isNamed(entries, remove.name); });
+    for (Staged& one : change.staged)
+        if (const Entry& entry = entries[one.entry]; entry.unchanged)
+            entry.unchanged(one.old && one.old->isFile() ? &one.old->sum() : nullptr);
     return change;
 }
 
-// Each old file a caller asked to see, before anything is made: its content is read once, for
-// this and for the plan.
-void checkOld(const FolderHandle& folder, const std::vector<Entry>& entries, Change& change) {
-    for (Staged& one : change.staged) {
-        const Entry& entry = entries[one.entry];
-        if (!entry.unchanged) continue;
-        const bool file = one.old && one.old->isFile();
-        entry.unchanged(file ? &one.old->sum(folder.pathOf(fs::fileName(entry.target))) : nullptr);
-    }
-}
-
 // What each old file holds, read before anything is made: the journal and every later judgement
-// rest on it. The file is let go at once, long before its name is replaced: a share's path layer
-// learns of a close only a moment after it, and moves aside a file it believes open.
-void readOld(const FolderHandle& folder, Change& change, bool journaled) {
+// rest on it. The file is let go at once, long before its name is replaced (see FileBatch.h).
+void readOld(Change& change, bool journaled) {
     for (size_t i = 0; i < change.staged.size(); ++i) {
         auto& old = change.staged[i].old;
         if (!old) continue;
-        const ContentSum& sum = old->sum(folder.pathOf(change.plan.puts[i].name));
+        const ContentSum& sum = old->sum();
         if (journaled) change.plan.puts[i].old = sum;
         old->close();
     }
     for (Going& remove : change.removes) {
-        const ContentSum& old = remove.held.sum(folder.pathOf(remove.name));
+        const ContentSum& old = remove.held.sum();
         change.plan.removes.push_back({remove.name, journaled ? old : ContentSum()});
         remove.held.close();
     }
 }
 
 // ---- Stage, commit, apply ----
-
-void writeContent(AtomicFile& file, const Entry& entry) {
-    if (entry.bytes) file.write(*entry.bytes);
-    if (entry.write) entry.write(file);
-}
 
 // Outside a style folder each file is replaced on its own.
 void replaceEach(const FolderHandle& folder, const std::vector<Entry>& entries, Change& change,
@@ -610,7 +539,7 @@ void replaceEach(const FolderHandle& folder, const std::vector<Entry>& entries, 
         one.old.reset();
         AtomicFile file(entry.target, fs::Sync::Durable, one.mode ? AtomicFile::Bits::Kept : AtomicFile::Bits::Fresh,
                         one.mode.value_or(0));
-        writeContent(file, entry);
+        entry.write(file);
         file.commit();
         if (entry.written) *entry.written = file.written();
     }
@@ -622,14 +551,13 @@ void replaceEach(const FolderHandle& folder, const std::vector<Entry>& entries, 
     FileBatch::syncFolder(folder, warnings);
 }
 
-// Every new content, written and synced in the staging folder under its staged name.
 void stage(const FolderHandle& staging, const std::vector<Entry>& entries, Change& change) {
     size_t made = 0;
     try {
         for (; made < change.staged.size(); ++made) {
             const Entry& entry = entries[change.staged[made].entry];
             AtomicFile file(staging.fd(), BatchJournal::stagedName(change.plan.id, made), entry.target, change.staged[made].mode);
-            writeContent(file, entry);
+            entry.write(file);
             const AtomicFile::Kept kept = file.keep();
             change.plan.puts[made].staged = kept.content;
             change.plan.puts[made].mode = kept.mode;
@@ -641,29 +569,24 @@ void stage(const FolderHandle& staging, const std::vector<Entry>& entries, Chang
     }
 }
 
-// Each staged file takes its target's place where the target holds what it held when planned (a
-// new file only where the name is free); what goes, goes while it is what was planned.
+// The apply step's renames and removals (see FileBatch.h); what was not put in place is told in `left`.
 void putInPlace(const Folders& at, Change& change, std::vector<std::string>& left) {
     for (size_t i = 0; i < change.plan.puts.size(); ++i) {
         const std::string& name = change.plan.puts[i].name;
-        const std::string path = at.folder.pathOf(name);
         const std::string stagedName = BatchJournal::stagedName(change.plan.id, i);
         auto& old = change.staged[i].old;
         const auto now = old ? at.folder.entry(name) : std::nullopt;
         const bool stands = now && old->standsAt(at.folder, name, now);
-        const int first = askedFirst(Step::Rename, path);
-        bool placed = false;
-        if (!now)
-            placed = at.staging->renameToIfFree(stagedName, at.folder, name, faultOf(Step::Rename, path, first));
-        else if ((placed = stands))
-            at.staging->renameTo(stagedName, at.folder, name, faultOf(Step::Rename, path, first));
-        if (!placed) left.push_back(changedMeanwhile(path));
+        const std::string path = at.folder.pathOf(name);
+        const Fault fault = renameFault(path);
+        if (stands) at.staging->renameTo(stagedName, at.folder, name, fault);
+        else if (now || !at.staging->renameToIfFree(stagedName, at.folder, name, fault)) left.push_back(changedMeanwhile(path));
     }
     removeStanding(at.folder, change.removes);
 }
 
-// One file needs no journal: its rename is the change. A folder that cannot be synced after it
-// holds the new file all the same, as every reader sees: that is said.
+// A folder that cannot be synced after the one rename holds the new file all the same, as every
+// reader sees: that is said.
 void placeAlone(const Folders& at, Change& change, std::vector<std::string>& warnings) {
     std::vector<std::string> left;
     try {
@@ -675,36 +598,28 @@ void placeAlone(const Folders& at, Change& change, std::vector<std::string>& war
     try {
         FileBatch::syncFolder(at.folder, warnings);
     } catch (const ComError& error) {
-        warnOnce(warnings, mayNotSurvive(error.description()));
+        mayNotSurvive(warnings, error.description());
     }
     if (left.empty()) return;
     dropStaged(*at.staging, change.plan.id, change.staged.size());
     raiseRuntime(RuntimeError::FileAlreadyExists, left.front());
 }
 
-// A failure takes the journal away again: the batch never committed.
-void writeJournal(const FolderHandle& staging, const Plan& plan) {
-    const std::string path = staging.pathOf(kJournal);
-    FaultPoint::raiseAt(Step::Journal, path);
-    Descriptor fd(::openat(staging.fd(), kJournal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!fd.isOpen()) fs::raiseFileError(errno, path);
-    int error = fs::writeAll(fd.get(), BatchJournal::text(plan)) ? 0 : errno;
-    if (error == 0) error = FaultPoint::at(Step::Sync, path);
-    if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
-    fd.close();
-    if (error == 0) return;
-    ::unlinkat(staging.fd(), kJournal.c_str(), 0);
-    fs::raiseFileError(error, path);
-}
-
-// The staged names made durable first, so that a whole journal always finds every staged file.
-// A failure before the end leaves no journal and no staged file.
+// The staged names made durable first, so that a whole journal always finds every staged file. A
+// failure before the end takes the journal and the staged files away again: the batch never committed.
 void commitJournal(const Folders& at, const Plan& plan, bool madeStaging, std::vector<std::string>& warnings) {
     const FolderHandle& staging = *at.staging;
+    const std::string path = staging.pathOf(kJournal);
     try {
         if (madeStaging) FileBatch::syncFolder(at.folder, warnings);
         FileBatch::syncFolder(staging, warnings);
-        writeJournal(staging, plan);
+        FaultPoint::raiseAt(Step::Journal, path);
+        Descriptor fd(::openat(staging.fd(), kJournal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        int error = fd.isOpen() && fs::writeAll(fd.get(), BatchJournal::text(plan)) ? 0 : errno;
+        if (error == 0) error = FaultPoint::at(Step::Sync, path);
+        if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
+        if (error != 0) fs::raiseFileError(error, path);
+        fd.close();
         FileBatch::syncFolder(staging, warnings);
     } catch (...) {
         ::unlinkat(staging.fd(), kJournal.c_str(), 0);
@@ -713,7 +628,6 @@ void commitJournal(const Folders& at, const Plan& plan, bool madeStaging, std::v
     }
 }
 
-// Forward only; both folders synced make each rename durable at both ends; the journal goes last.
 void apply(const Folders& at, Change& change, std::vector<std::string>& warnings) {
     const size_t warned = warnings.size();
     putInPlace(at, change, warnings);
@@ -723,8 +637,7 @@ void apply(const Folders& at, Change& change, std::vector<std::string>& warnings
         removeJournal(*at.staging);
         if (warnings.size() != warned) dropStaged(*at.staging, change.plan.id, change.staged.size());
     } catch (const ComError& error) {
-        warnings.push_back("The journal of a finished change could not be removed; the next change of the style "
-                           "removes it: " +
+        warnings.push_back("The journal of a finished change could not be removed; the next change of the style removes it: " +
                            error.description());
     }
 }
@@ -735,7 +648,7 @@ void apply(const Folders& at, Change& change, std::vector<std::string>& warnings
 
 FolderHandle FileBatch::stagingFolder(const FolderHandle& folder) {
     bool made = false;
-    FolderHandle staging = openStaging(folder, folder.info(), made);
+    FolderHandle staging = openStaging(folder, made);
     std::vector<std::string> warnings;
     if (made) syncFolder(folder, warnings);
     return staging;
@@ -746,7 +659,7 @@ void FileBatch::syncFolder(const FolderHandle& folder, std::vector<std::string>&
     if (error == 0 && !folder.sync()) error = errno;
     if (error == 0) return;
     if (!FolderHandle::syncNotOffered(error)) fs::raiseFileError(error, folder.path());
-    warnOnce(warnings, mayNotSurvive(fs::fileError(error, folder.path()).description()));
+    mayNotSurvive(warnings, fs::fileError(error, folder.path()).description());
 }
 
 FileBatch::FileBatch(std::optional<BatchNames> names) : names_(std::move(names)) {}
@@ -759,7 +672,8 @@ void FileBatch::put(Entry entry) {
 }
 
 void FileBatch::replace(const std::string& target, std::string bytes, AtomicFile::Bits bits, unsigned given) {
-    put({.target = target, .action = Action::Replace, .bytes = std::move(bytes), .bits = bits, .given = given});
+    put({.target = target, .action = Action::Replace, .bits = bits, .given = given,
+         .write = [bytes = std::move(bytes)](AtomicFile& file) { file.write(bytes); }});
 }
 
 void FileBatch::remove(const std::string& target) { put({.target = target, .action = Action::Remove}); }
@@ -774,9 +688,7 @@ void FileBatch::add(const std::string& target, Writer write, std::function<bool(
          .sameAs = std::move(sameAs)});
 }
 
-std::string FileBatch::journalPath(const BatchNames& names) {
-    return fs::join(fs::join(names.folder, kStaging), kJournal);
-}
+std::string FileBatch::journalPath(const BatchNames& names) { return fs::join(fs::join(names.folder, kStaging), kJournal); }
 
 bool FileBatch::hasJournal(const BatchNames& names, std::string* closed) {
     struct stat info {};
@@ -787,8 +699,8 @@ bool FileBatch::hasJournal(const BatchNames& names, std::string* closed) {
     const std::string staging = fs::join(names.folder, kStaging);
     struct stat folder {};
     if (closed && ::lstat(staging.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid != ::geteuid() &&
-        closedToThisUser(AT_FDCWD, staging) && ::stat(names.folder.c_str(), &folder) == 0)
-        *closed = closedStaging(staging, info, !FolderHandle::ownerMayChange(folder, info));
+        refused(AT_FDCWD, staging, X_OK) && ::stat(names.folder.c_str(), &folder) == 0)
+        *closed = refusedStaging(staging, info, !FolderHandle::ownerMayChange(folder, info), kClosed);
     return true;
 }
 
@@ -804,7 +716,7 @@ FileBatch::Recovery FileBatch::recover(const BatchNames& names) {
     Folders& at = *found.folders;
     if (!names.earlierJournal.empty() && earlierJournalWaits(at.folder, names.earlierJournal, found)) return found;
     if (!judgeOthersStaging(at, found)) return found;
-    if (auto staging = FolderHandle::inside(at.folder, kStaging)) at.staging.emplace(std::move(*staging));
+    at.staging = FolderHandle::inside(at.folder, kStaging);
     if (at.staging) finishJournal(at, names, found);
     return found;
 }
@@ -825,19 +737,18 @@ void FileBatch::commit(Recovery settled) {
     }
     std::shared_ptr<Folders> at = settled.folders ? settled.folders : std::make_shared<Folders>(folderPath, entries.front().target);
     Change change = planChange(at->folder, entries);
-    checkOld(at->folder, entries, change);
     if (change.plan.puts.empty() && change.removes.empty()) return;
     if (!names_) return replaceEach(at->folder, entries, change, warnings_);
 
     const bool journaled = change.plan.puts.size() + change.removes.size() > 1;
-    readOld(at->folder, change, journaled);
+    readOld(change, journaled);
     // A batch that names what the folder's owner does not allow could never be recovered.
     change.plan.id = BatchJournal::newId();
     if (const auto planned = BatchJournal::parse(BatchJournal::text(change.plan), *names_);
         planned.state != BatchJournal::Reading::State::Read)
         raiseRuntime(RuntimeError::PathFileAccess, journalPath(*names_) + " (" + planned.reason + ")");
     bool madeStaging = false;
-    if (!at->staging) at->staging.emplace(openStaging(at->folder, at->info(), madeStaging));
+    if (!at->staging) at->staging.emplace(openStaging(at->folder, madeStaging));
     else refuseUnusableStaging(at->folder);
 
     stage(*at->staging, entries, change);

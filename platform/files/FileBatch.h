@@ -5,23 +5,21 @@
 // A change of a style folder is a FileBatch: its files are gathered (replace, remove, commitFile,
 // add), then commit() carries them out in steps, each durable before the next relies on it, even
 // where a file system keeps unsynced entries of a folder in any order:
-//   plan    what stands under each name is judged (known by what it holds, ContentSum; never by
-//           device and inode numbers, which a remount or a copy changes) and the new bits fixed;
+//   plan    what stands under each name is judged, known by what it holds (ContentSum); new bits fixed;
 //   stage   each new content is written and synced in the staging folder under a staged name;
-//   commit  for more than one file, the staging folder is synced (and the style folder, where the
+//   commit  for more than one file: the staging folder synced (and the style folder, where the
 //           staging folder was made now), the journal written and synced (BatchJournal), then the
 //           staging folder again: that sync is the commit;
-//   apply   each staged file is renamed to its target while the target still holds what it held
-//           when planned (a new file only where the name is free; anything else is kept and said),
-//           the files that go are removed, both folders synced, and only then the journal goes.
-//           A change of one file is its staged file and one rename, with no journal.
-// Recovery (recover(), run first by every change and reading of the style, under its lock) carries
-// a whole journal forward by the same apply step; a journal torn while written never committed, and
-// its staged files go; one cut short after its renames began, or one left by anyone but a user who
-// could have made the change, is told and left as it is. Nothing is held open while its name is
-// replaced or removed: a share may refuse it (EBUSY) or move the open file aside first. A folder
-// whose file system offers no sync counts as synced, and the change says it may not survive a
-// power cut.
+//   apply   each staged file renamed to its target while that holds what it held when planned (a
+//           new file only where the name is free; anything else is kept and said), the files that
+//           go removed, both folders synced, and only then the journal removed.
+// A change of one file is its staged file and one rename, with no journal. Recovery (recover(), run
+// first by every change and reading of the style, under its lock) carries a whole journal forward
+// by the same apply step; a journal torn while written never committed, and its staged files go;
+// one cut short after its renames began, or one left by anyone but a user who could have made the
+// change, is told and left as it is. Nothing is held open while its name is replaced or removed: a
+// share may refuse it (EBUSY) or move the open file aside first. A folder whose file system offers
+// no sync counts as synced, and the change says it may not survive a power cut.
 //
 // The files of platform/files:
 //   FileBatch           a change of several files as one, and its recovery (this file)
@@ -85,7 +83,6 @@ public:
                  unsigned given = 0);
     // `target`, and its other spellings, are to be gone; a target that is not there is fine.
     void remove(const std::string& target);
-
     // The style file (the old file's bits; a read-only one is refused). `written` gets what it holds.
     // `unchanged`, before anything is made, is given what the old file holds as the plan read it
     // (none where no file, or a link, has the name), and raises to refuse the change.
