@@ -8,9 +8,9 @@
 #include <limits.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <sstream>
 
 namespace kestrium {
 namespace {
@@ -44,16 +44,10 @@ std::optional<ProcessStat> processStat(const std::string& process) {
     const size_t name = text.rfind(')');
     if (name == std::string::npos) return std::nullopt;
     ProcessStat stat{std::strtol(text.c_str(), nullptr, 10), {}, {}};
-    std::string_view rest = std::string_view(text).substr(name + 1);
-    for (int field = 3; field <= 22; ++field) {
-        rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(" \t\n")));
-        if (rest.empty()) return std::nullopt;
-        const std::string_view value = rest.substr(0, rest.find_first_of(" \t\n"));
-        if (field == 3) stat.state = value;
-        if (field == 22) stat.start = value;
-        rest.remove_prefix(value.size());
-    }
-    return stat;
+    std::istringstream fields(text.substr(name + 1));
+    fields >> stat.state;
+    for (int field = 4; field <= 22; ++field) fields >> stat.start;
+    return fields ? std::optional(stat) : std::nullopt;
 }
 
 // Whether the text is a decimal number whole, in the range of `number`, which it is then.
@@ -76,8 +70,7 @@ LockHolder LockHolder::current(uint64_t lock) {
         const ssize_t got = ::readlink("/proc/self/ns/pid", name, sizeof name - 1);
         me.pidNamespace_ = got > 0 ? std::string(name, static_cast<size_t>(got)) : std::string();
         me.pid_ = ::getpid();
-        const auto stat = processStat("self");
-        me.start_ = stat ? stat->start : std::string();
+        me.start_ = processStat("self").value_or(ProcessStat{}).start;
     }
     LockHolder holder = me;
     holder.lock_ = lock;
