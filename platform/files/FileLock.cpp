@@ -108,8 +108,8 @@ int removeHolding(const FolderHandle& folder, const std::string& name, const std
     raiseRuntime(RuntimeError::PathFileAccess, path + " (" + why + ")");
 }
 
-// The caller's own error where the folder refuses this user any new file, whatever its name (a full
-// disk, a quota or no free inode is no refusal: it is told as what it is), else the file error.
+// FolderRefuses where the folder refuses this user any new file (a full disk, a quota or no free inode
+// is no refusal: it is told as what it is), else the file error.
 [[noreturn]] void cannotMake(int error, const std::string& path, const FileLock::FolderRefuses& folderRefuses) {
     if (folderRefuses && (error == EACCES || error == EPERM || error == EROFS || error == ENOENT || error == ENOTDIR))
         folderRefuses();
@@ -140,9 +140,8 @@ int giveBits(int fd, const struct stat& file, const struct stat& folder, int inj
     return injected != 0 ? injected : ::fchmod(fd, shared) == 0 ? 0 : errno;
 }
 
-// Open-file-description locks belong to the open file, not to the process, so two threads of one
-// process exclude each other too; where the kernel lacks them, process locks are the fallback.
-// `take`: F_SETLK, else F_GETLK, which leaves in `lock` who holds one.
+// Open-file-description locks belong to the open file, so two threads of one process exclude each other
+// too; process locks where the kernel lacks them. `take`: F_SETLK, else F_GETLK (who holds one, in `lock`).
 int posixLock(int fd, bool take, struct flock& lock) {
     lock = {};
     lock.l_type = F_WRLCK;
@@ -158,13 +157,13 @@ int posixLock(int fd, bool take, struct flock& lock) {
 class Taking {
 public:
     Taking(const FolderHandle& folder, const std::string& lockPath, uint64_t number,
-           const FileLock::FolderRefuses& folderRefuses, Clock::time_point deadline)
+           const FileLock::FolderRefuses& folderRefuses)
         : folder_(folder), number_(number), holderText_(LockHolder::current(number).text()), where_(folder.info()),
-          folderRefuses_(folderRefuses), deadline_(deadline), main_(fs::fileName(lockPath), lockPath),
+          folderRefuses_(folderRefuses), main_(fs::fileName(lockPath), lockPath),
           break_(main_.name + ".break", main_.path + ".break") {}
 
-    // The lock file, open with its POSIX lock, once this lock holds it; raises why it cannot.
-    Descriptor run() {
+    // The lock file, open with its POSIX lock, once this lock holds it; raises why it cannot by `deadline`.
+    Descriptor run(Clock::time_point deadline) {
         auto pause = std::chrono::microseconds(200);
         std::optional<Clock::time_point> triedAgainSince;
         for (;;) {
@@ -177,7 +176,7 @@ public:
             if (outcome == Outcome::Wait) pause = std::min(pause * 2, std::chrono::microseconds(2000));
             triedAgainSince = outcome == Outcome::Wait ? std::nullopt : std::optional(triedAgainSince.value_or(began));
             // One that changes under every try for a grace (taken and let go by others, rewritten) is held.
-            if (began >= std::max(deadline_, triedAgainSince ? *triedAgainSince + kGrace : notBefore_))
+            if (began >= std::max(deadline, triedAgainSince ? *triedAgainSince + kGrace : notBefore_))
                 refuse(waitedPath_, waitedFor_);
             std::this_thread::sleep_for(outcome == Outcome::Wait ? pause : std::chrono::microseconds(100));
         }
@@ -197,8 +196,7 @@ private:
         Clock::time_point watchedUntil;
     };
 
-    // One try. A left lock file is taken over under the break lock; the break lock, held only for a
-    // moment, by whoever finds it left.
+    // One try. The break lock, held only for a moment, is itself taken over by whoever finds it left.
     Outcome attempt(Name& file) {
         if (const Outcome made = make(file); made != Outcome::Exists) return made;
         const std::optional<Found> found = look(file);
@@ -359,7 +357,6 @@ private:
     Descriptor held_;               // the lock file, once held
     const struct stat where_;
     const FileLock::FolderRefuses& folderRefuses_;
-    const Clock::time_point deadline_;
     Name main_;
     Name break_;
     std::string waitedPath_ = main_.path;  // the file the last wait was for, and why
@@ -399,7 +396,7 @@ FileLock::FileLock(std::string_view guardedFile, std::chrono::milliseconds timeo
         // Made and opened from its folder's descriptor: no link under its name is followed.
         folder_ = FolderHandle::ifOpens(fs::parentFolder(lockPath_));
         if (!folder_) cannotMake(errno, lockPath_, folderRefuses);
-        fd_ = Taking(*folder_, lockPath_, number_, folderRefuses, deadline).run();
+        fd_ = Taking(*folder_, lockPath_, number_, folderRefuses).run(deadline);
         released_ = LockHolder::current(number_).text(true);
     } catch (...) {
         letGoOfNumber(number_);
