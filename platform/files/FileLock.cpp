@@ -152,9 +152,7 @@ int posixLock(int fd, bool take, struct flock& lock) {
     return ::fcntl(fd, take ? F_SETLK : F_GETLK, &lock);
 }
 
-// The taking of one lock: each try makes the lock file (make), or judges the one there (look, judge)
-// and takes over one its holder left (takeOver).
-class Taking {
+class Taking {  // of one lock, try after try
 public:
     Taking(const FolderHandle& folder, const std::string& lockPath, uint64_t number,
            const FileLock::FolderRefuses& folderRefuses)
@@ -217,11 +215,9 @@ private:
         const bool isMain = &file == &main_;
         const int injected = FaultPoint::at(isMain ? Step::LockCreate : Step::LockBreak, file.path);
         Descriptor fd = injected != 0 ? Descriptor() : openPlanted(folder_, file.name, O_RDWR | O_CREAT | O_EXCL);
-        if (!fd.isOpen()) {
-            const int error = injected != 0 ? injected : errno;
-            if (error == EEXIST) return Outcome::Exists;
-            cannotMake(error, file.path, folderRefuses_);
-        }
+        const int made = fd.isOpen() ? 0 : injected != 0 ? injected : errno;
+        if (made == EEXIST) return Outcome::Exists;
+        if (made != 0) cannotMake(made, file.path, folderRefuses_);
         struct stat info {};
         if (::fstat(fd.get(), &info) != 0) return failMade(file, info, errno);
         const int bits = giveBits(fd.get(), info, where_, isMain ? FaultPoint::at(Step::LockBits, file.path) : 0);
@@ -393,7 +389,6 @@ FileLock::FileLock(std::string_view guardedFile, std::chrono::milliseconds timeo
     const auto deadline = Clock::now() + effectiveTimeout(timeout);
     number_ = holdNumber();
     try {
-        // Made and opened from its folder's descriptor: no link under its name is followed.
         folder_ = FolderHandle::ifOpens(fs::parentFolder(lockPath_));
         if (!folder_) cannotMake(errno, lockPath_, folderRefuses);
         fd_ = Taking(*folder_, lockPath_, number_, folderRefuses).run(deadline);

@@ -1,22 +1,21 @@
-// An exclusive advisory lock that serialises the load-change-save of one file between processes
-// and threads, on a local disk and on a share other machines reach too. Its lock file lies beside
-// the guarded file ("ProjectList.xml.lock"), never on the file, which a save replaces by a rename.
+// An exclusive advisory lock on the load-change-save of one file, between processes and threads, on a
+// local disk and on a share other machines reach too. Its lock file lies beside the guarded file
+// ("ProjectList.xml.lock"), never on the file, which a save replaces by a rename.
 //
-// Whoever makes the lock file (O_EXCL, which SFTP, SMB and NFS carry to the server, where POSIX
-// locks often miss other clients: sshfs, NFS with nolock or local_lock, CIFS with nobrl, two views
-// of one folder) holds the lock; a waiter waits up to the timeout, then is refused, told its holder
-// and the file to remove. Its maker gives it the folder's group and write bits at once, so that
-// whoever may write the folder can take over one a killed command left, then writes his LockHolder
-// into it. One that shows no holder (empty, unfinished, unreadable to this user) is held while it
-// stays so for less than a moment of the waiter's own clock. A left one is taken over only under
-// the break lock "<lock file>.break", so that two waiters never both take it: written anew in place
-// where the waiter may write it (a sticky team folder too), else removed where its owner could
-// have removed it himself.
+// Whoever makes the lock file holds the lock: O_EXCL reaches the server over SFTP, SMB and NFS, where
+// POSIX locks often miss other clients (sshfs, NFS with nolock or local_lock, CIFS with nobrl, two
+// views of one folder). A waiter waits up to the timeout, then is refused, told its holder and the file
+// to remove. The maker gives it the folder's group and write bits at once, so that whoever may write
+// the folder can take over one a killed command left, then writes his LockHolder into it. One that
+// shows no holder (empty, unfinished, unreadable to this user) is held while it stays so for less than
+// a moment of the waiter's own clock. A left one is taken over only under its break lock (".break"
+// added), so that two waiters never both take it: written anew in place where the waiter may write
+// it (a sticky team folder too), else removed where its owner could have removed it himself.
 //
-// The earlier version (a POSIX lock on the lock file, removed as it lets go) may share a folder:
-// the holder keeps that POSIX lock too, and a lock file under someone's POSIX lock counts as held
-// (a free one proves nothing across a share). Locks nest per thread. Letting go removes the lock
-// file; where a share refuses to remove an open file (SMB: EBUSY), its text first says so.
+// The earlier version (a POSIX lock on the lock file, removed as it lets go) may share a folder: the
+// holder keeps that POSIX lock too, and a lock file under someone's POSIX lock counts as held (a free
+// one proves nothing across a share). Locks nest per thread. Letting go removes the lock file; where a
+// share refuses to remove an open file (SMB: EBUSY), its text first says so.
 #pragma once
 
 #include "platform/files/Descriptor.h"
@@ -55,8 +54,7 @@ public:
     static std::string lockFilePath(std::string_view guardedFile);
     // The file that the lock file `lockFile` guards; nothing for a name of no lock file.
     static std::optional<std::string> guardedFileOf(std::string_view lockFile);
-    // Takes the lock of `guardedFile` into `lock` where it can be had without waiting; false, and
-    // `lock` left empty, where another holds it or no lock file can be made there.
+    // Takes the lock into `lock` where it can be had without waiting; false (`lock` empty) where not.
     static bool takeIfFree(std::optional<FileLock>& lock, std::string_view guardedFile);
 
 private:

@@ -30,13 +30,10 @@ std::string readSmallFile(const std::string& path, bool firstLine = false) {
     return firstLine ? text.substr(0, text.find('\n')) : text;
 }
 
-// What /proc/<pid>/stat says of a process: field 1, the pid as the mounted /proc numbers it; then,
-// split after the command name (which may hold blanks and parentheses), the state (field 3) and
-// the start time in clock ticks after boot (field 22).
-struct ProcessStat {
-    long pid = 0;
-    std::string state;
-    std::string start;
+struct ProcessStat {    // what /proc/<pid>/stat says of a process
+    long pid = 0;         // field 1, as the mounted /proc numbers it
+    std::string state;    // field 3, after the command name (which may hold blanks and parentheses)
+    std::string start;    // field 22: in clock ticks after boot
 };
 
 std::optional<ProcessStat> processStat(const std::string& process) {

@@ -21,8 +21,8 @@ public:
     static LockHolder current(uint64_t lock);
     // The holder a whole lock file's text names; none for a text this program did not write whole.
     static std::optional<LockHolder> parse(std::string_view text);
-    // Whether a text that names no holder may be a holder's text that its writer has not finished
-    // yet (an empty one among them): judged by how long it stays so, never by what it says.
+    // Whether a text naming no holder may be one its writer has not finished (an empty one too):
+    // judged by how long it stays so, never by what it says.
     static bool mayBeUnfinished(std::string_view text);
     // A text of someone else's, fit for a message: control characters as "?", its length capped.
     static std::string shown(std::string_view text);
