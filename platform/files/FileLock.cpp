@@ -157,8 +157,7 @@ public:
     Taking(const FolderHandle& folder, const std::string& lockPath, uint64_t number,
            const FileLock::FolderRefuses& folderRefuses)
         : folder_(folder), number_(number), holderText_(LockHolder::current(number).text()), where_(folder.info()),
-          folderRefuses_(folderRefuses), main_(fs::fileName(lockPath), lockPath),
-          break_(main_.name + ".break", main_.path + ".break") {}
+          folderRefuses_(folderRefuses), main_(lockPath), break_(lockPath + ".break") {}
 
     // The lock file, open with its POSIX lock, once this lock holds it; raises why it cannot by `deadline`.
     Descriptor run(Clock::time_point deadline) {
@@ -186,7 +185,7 @@ private:
     // A name this lock makes. A file there that shows no holder is watched while it stays the same
     // file (held by an O_PATH descriptor, so that no new file takes its inode), with the same text.
     struct Name {
-        Name(std::string inFolder, std::string fullPath) : name(std::move(inFolder)), path(std::move(fullPath)) {}
+        explicit Name(std::string fullPath) : name(fs::fileName(fullPath)), path(std::move(fullPath)) {}
         std::string name;
         std::string path;
         Descriptor watched;

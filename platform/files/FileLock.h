@@ -47,8 +47,7 @@ public:
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    // Whether this lock made its lock file: false where an outer lock of this thread holds it (and
-    // lets go).
+    // Whether this lock made its lock file: false where an outer lock of this thread holds it.
     bool madeLockFile() const { return fd_.isOpen(); }
 
     static std::string lockFilePath(std::string_view guardedFile);

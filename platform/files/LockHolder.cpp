@@ -30,10 +30,10 @@ std::string readSmallFile(const std::string& path, bool firstLine = false) {
     return firstLine ? text.substr(0, text.find('\n')) : text;
 }
 
-struct ProcessStat {    // what /proc/<pid>/stat says of a process
-    long pid = 0;         // field 1, as the mounted /proc numbers it
-    std::string state;    // field 3, after the command name (which may hold blanks and parentheses)
-    std::string start;    // field 22: in clock ticks after boot
+struct ProcessStat {  // what /proc/<pid>/stat says of a process
+    long pid = 0;       // field 1, as the mounted /proc numbers it
+    std::string state;  // field 3, after the command name (which may hold blanks and parentheses)
+    std::string start;  // field 22: in clock ticks after boot
 };
 
 std::optional<ProcessStat> processStat(const std::string& process) {
