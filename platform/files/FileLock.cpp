@@ -208,8 +208,7 @@ private:
         return takeOver(file, *found);
     }
 
-    // Makes the file exclusively (the lock file kept open, the break lock closed once written): its
-    // bits first, then its holder, then the POSIX lock.
+    // Makes the file exclusively: the lock file kept open, the break lock closed once written.
     Outcome make(Name& file) {
         const bool isMain = &file == &main_;
         const int injected = FaultPoint::at(isMain ? Step::LockCreate : Step::LockBreak, file.path);
@@ -255,9 +254,8 @@ private:
     std::optional<Found> look(const Name& file) {
         const Descriptor fd = openPlanted(folder_, file.name, O_RDONLY);
         Found found = readOpen(fd, fd.isOpen() ? FaultPoint::at(Step::LockLook, file.path) : 0);
-        std::optional<struct stat> there;
-        if (!fd.isOpen()) there = folder_.entry(file.name);
-        else if (found.error == 0) there = found.info;
+        const std::optional<struct stat> there =
+            fd.isOpen() ? (found.error == 0 ? std::optional(found.info) : std::nullopt) : folder_.entry(file.name);
         if (there && !S_ISREG(there->st_mode)) refuse(file.path, "is " + fs::kindOf(there->st_mode) + ", not a lock file");
         if (found.error == ENOENT || (!fd.isOpen() && !there)) return std::nullopt;
         if (found.error != 0 && (fd.isOpen() || (found.error != EACCES && found.error != EPERM)))
@@ -404,10 +402,9 @@ FileLock::~FileLock() {
     if (found == heldLocks.end() || --found->second > 0) return;
     heldLocks.erase(found);
     if (!fd_.isOpen()) return;
-    // Removed while ours, open and locked, so that no one (the earlier version, waiting on its POSIX
-    // lock, too) takes it and then believes the name his. On EBUSY, removed once closed while it still
-    // says it was let go: whoever took it meanwhile has it open (which such a share refuses to remove
-    // too) or has replaced that text.
+    // Removed while ours, open and locked, so that no one (the earlier version, waiting on its POSIX lock,
+    // too) takes it and then believes the name his. On EBUSY, removed once closed while it still says it
+    // was let go: whoever took it meanwhile has it open (which such a share refuses to remove) or changed it.
     const std::string name = fs::fileName(lockPath_);
     struct stat info {};
     const bool ours = ::fstat(fd_.get(), &info) == 0 && folder_->holds(name, info);
