@@ -26,14 +26,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kLockSuffix = ".lock";
 constexpr const char* kLockedByAnother = "locked by another process";
-
-// How long a lock file that shows no holder is taken to be in its maker's hands, who is then between
-// two system calls; a shorter wait (a reading's, of none) is drawn out to it for such a file.
-constexpr auto kGrace = std::chrono::seconds(1);
-
-// A lock file is read as planted: no link followed, no wait on a FIFO, never as a terminal, capped.
 constexpr size_t kLongestText = 4096;
-constexpr int kOpenFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+// How long a lock file that shows no holder is taken to be in its maker's hands, between two of his
+// system calls; a shorter wait (a reading's, of none) is drawn out to it for such a file.
+constexpr auto kGrace = std::chrono::seconds(1);
 
 // The numbers of the locks this process holds (or is taking), for the judgement of a lock file
 // that names this very process: one of its threads holds it, or it is a leftover.
@@ -61,39 +57,49 @@ std::chrono::milliseconds effectiveTimeout(std::chrono::milliseconds asked) {
     return valid ? std::chrono::milliseconds(milliseconds) : asked;
 }
 
-// What an open lock file holds; none where it holds too much or cannot be read (`error`, where
-// given, then says why: 0 for too much).
-std::optional<std::string> readCapped(int fd, int* error = nullptr) {
+// A lock file may be planted: opened from its folder, no link followed, no wait on a FIFO, never as a terminal.
+Descriptor openPlanted(const FolderHandle& folder, const std::string& name, int flags) {
+    return Descriptor(::openat(folder.fd(), name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+}
+
+struct Found {  // what a look at a lock file found there
+    int error = 0;                    // the errno of its open, fstat or read (or a test's fault)
+    struct stat info {};
+    std::optional<std::string> text;  // none where unread, or where it holds too much
+    bool lockedByAnother = false;     // someone holds a POSIX lock on it
+};
+
+// What `fd` holds, read only from a regular file (the `expected` one, where given), capped; after an
+// open that failed, its errno. `fault` (a test's) fails it in place of its fstat.
+Found readOpen(const Descriptor& fd, int fault = 0, const struct stat* expected = nullptr) {
+    Found found;
+    found.error = fd.isOpen() ? fault : errno;
+    if (found.error == 0 && ::fstat(fd.get(), &found.info) != 0) found.error = errno;
+    if (found.error != 0 || !S_ISREG(found.info.st_mode) || (expected && !FolderHandle::isSameFile(found.info, *expected)))
+        return found;
     std::string text(kLongestText + 1, '\0');
     size_t got = 0;
     ssize_t read = 0;
     do {
-        read = ::pread(fd, text.data() + got, text.size() - got, static_cast<off_t>(got));
+        read = ::pread(fd.get(), text.data() + got, text.size() - got, static_cast<off_t>(got));
         got += read > 0 ? static_cast<size_t>(read) : 0;
     } while (got < text.size() && (read > 0 || (read < 0 && errno == EINTR)));
-    if (error) *error = read < 0 ? errno : 0;
-    if (read < 0 || got > kLongestText) return std::nullopt;
-    text.resize(got);
-    return text;
+    if (read < 0) found.error = errno;
+    else if (got <= kLongestText) found.text.emplace(text, 0, got);
+    return found;
 }
 
-// What `name` holds now, read as planted: a regular file alone (the `expected` one, where given).
+// What `name` holds now, closed before the caller acts on it (a share refuses to remove an open file).
 std::optional<std::string> readNamed(const FolderHandle& folder, const std::string& name,
                                      const struct stat* expected = nullptr) {
-    const Descriptor fd(::openat(folder.fd(), name.c_str(), O_RDONLY | kOpenFlags));
-    struct stat info {};
-    if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        (expected && !FolderHandle::isSameFile(info, *expected)))
-        return std::nullopt;
-    return readCapped(fd.get());
+    return readOpen(openPlanted(folder, name, O_RDONLY), 0, expected).text;
 }
 
 int unlinked(const FolderHandle& folder, const std::string& name) {
     return ::unlinkat(folder.fd(), name.c_str(), 0) == 0 ? 0 : errno;
 }
 
-// Removes a file that a share refuses to remove while it is open (EBUSY), only while the name
-// still holds `text`: 0, or the errno of the last try.
+// Removes a file that a share refuses to remove while open (EBUSY), only while it still holds `text`.
 int removeHolding(const FolderHandle& folder, const std::string& name, const std::string& text) {
     return FolderHandle::retriedWhileBusy([&] { return readNamed(folder, name) != text ? 0 : unlinked(folder, name); });
 }
@@ -102,8 +108,8 @@ int removeHolding(const FolderHandle& folder, const std::string& name, const std
     raiseRuntime(RuntimeError::PathFileAccess, path + " (" + why + ")");
 }
 
-// The caller's own error where the folder refuses this user any new file, whatever its name (a full
-// disk, a quota or no free inode is no refusal: it is told as what it is), else the file error.
+// FolderRefuses where the folder refuses this user any new file (a full disk, a quota or no free inode
+// is no refusal: it is told as what it is), else the file error.
 [[noreturn]] void cannotMake(int error, const std::string& path, const FileLock::FolderRefuses& folderRefuses) {
     if (folderRefuses && (error == EACCES || error == EPERM || error == EROFS || error == ENOENT || error == ENOTDIR))
         folderRefuses();
@@ -115,8 +121,8 @@ std::string cannotOpen(int error, uid_t owner) {
            FolderHandle::userName(owner);
 }
 
-// Read and write for whoever may write the folder: everyone who takes the lock opens its lock file
-// for writing, which an exclusive lock needs on network file systems.
+// Read and write for whoever may write the folder: a taker opens the lock file for writing, which an
+// exclusive lock needs on network file systems.
 mode_t sharedBits(const struct stat& folder) {
     return S_IRUSR | S_IWUSR | ((folder.st_mode & S_IWGRP) ? S_IRGRP | S_IWGRP : 0) |
            ((folder.st_mode & S_IWOTH) ? S_IROTH | S_IWOTH : 0);
@@ -131,62 +137,43 @@ int giveBits(int fd, const struct stat& file, const struct stat& folder, int inj
         (void)::fchown(fd, static_cast<uid_t>(-1), folder.st_gid);
     const mode_t shared = sharedBits(folder);
     if ((file.st_mode & 07777) == shared) return 0;
-    if (injected != 0) return injected;
-    return ::fchmod(fd, shared) == 0 ? 0 : errno;
+    return injected != 0 ? injected : ::fchmod(fd, shared) == 0 ? 0 : errno;
 }
 
-// Open-file-description locks belong to the open file, not to the process, so two threads of one
-// process exclude each other too; where the kernel lacks them, process locks are the fallback.
-// `take`: F_SETLK, else F_GETLK, which leaves in `lock` who holds one.
+// Open-file-description locks belong to the open file, so two threads of one process exclude each other
+// too; process locks where the kernel lacks them. `take`: F_SETLK, else F_GETLK (who holds one, in `lock`).
 int posixLock(int fd, bool take, struct flock& lock) {
     lock = {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-#ifdef F_OFD_SETLK
     if (::fcntl(fd, take ? F_OFD_SETLK : F_OFD_GETLK, &lock) == 0) return 0;
     if (errno != EINVAL) return -1;
     lock.l_type = F_WRLCK;
-#endif
     return ::fcntl(fd, take ? F_SETLK : F_GETLK, &lock);
 }
 
-struct Found {  // what a look at a lock file found there
-    int error = 0;                    // EACCES or EPERM where it cannot be opened, else 0
-    struct stat info {};              // the file looked at
-    std::optional<std::string> text;  // none where it holds too much
-    bool lockedByAnother = false;     // someone holds a POSIX lock on it
-};
-
-// The taking of one lock: each try makes the lock file afresh (make), or judges the one found there
-// (look, judge) and takes over one its holder left (takeOver, under the break lock).
-class Taking {
+class Taking {  // of one lock, try after try
 public:
     Taking(const FolderHandle& folder, const std::string& lockPath, uint64_t number,
-           const FileLock::FolderRefuses& folderRefuses, Clock::time_point deadline)
+           const FileLock::FolderRefuses& folderRefuses)
         : folder_(folder), number_(number), holderText_(LockHolder::current(number).text()), where_(folder.info()),
-          folderRefuses_(folderRefuses), deadline_(deadline), main_(fs::fileName(lockPath), lockPath),
-          break_(main_.name + ".break", main_.path + ".break") {}
+          folderRefuses_(folderRefuses), main_(lockPath), break_(lockPath + ".break") {}
 
-    // The lock file, open with its POSIX lock, once this lock holds it; raises why it cannot.
-    Descriptor run() {
+    // The lock file, open with its POSIX lock, once this lock holds it; raises why it cannot by `deadline`.
+    Descriptor run(Clock::time_point deadline) {
         auto pause = std::chrono::microseconds(200);
         std::optional<Clock::time_point> triedAgainSince;
         for (;;) {
             notBefore_ = {};
-            // Refused by the moment the attempt began, so that the last attempt judged all it found
-            // when the wait ended (a lock file without its bits removed once watched long enough).
+            // Refused by the moment the attempt began, so that the last one judged all it found when
+            // the wait ended (a lock file without its bits removed once watched long enough).
             const auto began = Clock::now();
-            const Outcome outcome = attempt(main_, &break_);
+            const Outcome outcome = attempt(main_);
             if (outcome == Outcome::Held) return std::move(held_);
-            if (outcome == Outcome::Wait) {
-                pause = std::min(pause * 2, std::chrono::microseconds(2000));
-                triedAgainSince.reset();
-            } else if (!triedAgainSince) {
-                triedAgainSince = began;
-            }
-            // A lock file that changes under every try for a grace (taken and let go each moment by
-            // others, or rewritten by someone) is held all the same.
-            if (began >= std::max(deadline_, triedAgainSince ? *triedAgainSince + kGrace : notBefore_))
+            if (outcome == Outcome::Wait) pause = std::min(pause * 2, std::chrono::microseconds(2000));
+            triedAgainSince = outcome == Outcome::Wait ? std::nullopt : std::optional(triedAgainSince.value_or(began));
+            // One that changes under every try for a grace (taken and let go by others, rewritten) is held.
+            if (began >= std::max(deadline, triedAgainSince ? *triedAgainSince + kGrace : notBefore_))
                 refuse(waitedPath_, waitedFor_);
             std::this_thread::sleep_for(outcome == Outcome::Wait ? pause : std::chrono::microseconds(100));
         }
@@ -195,10 +182,10 @@ public:
 private:
     enum class Outcome { Held, Exists, TryAgain, Wait, Left };
 
-    // A name this lock makes. A file under it that shows no holder is watched while it stays the
-    // same file (held by an O_PATH descriptor, so that no new file takes its inode), holding the same text.
+    // A name this lock makes. A file there that shows no holder is watched while it stays the same
+    // file (held by an O_PATH descriptor, so that no new file takes its inode), with the same text.
     struct Name {
-        Name(std::string inFolder, std::string fullPath) : name(std::move(inFolder)), path(std::move(fullPath)) {}
+        explicit Name(std::string fullPath) : name(fs::fileName(fullPath)), path(std::move(fullPath)) {}
         std::string name;
         std::string path;
         Descriptor watched;
@@ -206,100 +193,76 @@ private:
         Clock::time_point watchedUntil;
     };
 
-    // One try at a lock file: made afresh, or found and judged. A lock file whose holder is gone is
-    // taken over by the holder of its break lock alone (`breakLock`); the break lock itself, which
-    // is held only for a moment, is taken over by whoever finds its holder gone.
-    Outcome attempt(Name& file, Name* breakLock) {
-        const Outcome made = make(file, breakLock != nullptr);
-        if (made != Outcome::Exists) return made;
+    // One try. The break lock, held only for a moment, is itself taken over by whoever finds it left.
+    Outcome attempt(Name& file) {
+        if (const Outcome made = make(file); made != Outcome::Exists) return made;
         const std::optional<Found> found = look(file);
         if (!found) return Outcome::TryAgain;
         if (const Outcome judged = judge(file, *found); judged != Outcome::Left) return judged;
-        if (!breakLock) return takeOver(file, *found, false);
-        const Outcome broken = attempt(*breakLock, nullptr);
-        if (broken != Outcome::Held) return broken;
-        struct LetGo {  // the break lock, however the take-over ends
-            Taking& taking;
-            const Name& name;
-            ~LetGo() { (void)removeHolding(taking.folder_, name.name, taking.holderText_); }
-        } letGo{*this, *breakLock};
-        return takeOver(file, *found, true);
+        if (&file == &break_) return takeOver(file, *found);
+        if (const Outcome broken = attempt(break_); broken != Outcome::Held) return broken;
+        const struct LetGo {  // the break lock, however the take-over ends
+            const Taking& taking;
+            ~LetGo() { (void)removeHolding(taking.folder_, taking.break_.name, taking.holderText_); }
+        } letGo{*this};
+        return takeOver(file, *found);
     }
 
-    // Makes the file afresh, exclusively (the lock file kept open, the break lock closed once
-    // written): its bits first, then its holder, then the POSIX lock the earlier version waits on.
-    Outcome make(Name& file, bool isMain) {
+    // Makes the file exclusively: the lock file kept open, the break lock closed once written.
+    Outcome make(Name& file) {
+        const bool isMain = &file == &main_;
         const int injected = FaultPoint::at(isMain ? Step::LockCreate : Step::LockBreak, file.path);
-        Descriptor fd(injected != 0 ? -1
-                                    : ::openat(folder_.fd(), file.name.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0600));
-        if (!fd.isOpen()) {
-            const int error = injected != 0 ? injected : errno;
-            if (error == EEXIST) return Outcome::Exists;
-            cannotMake(error, file.path, folderRefuses_);
-        }
+        Descriptor fd = injected != 0 ? Descriptor() : openPlanted(folder_, file.name, O_RDWR | O_CREAT | O_EXCL);
+        const int made = fd.isOpen() ? 0 : injected != 0 ? injected : errno;
+        if (made == EEXIST) return Outcome::Exists;
+        if (made != 0) cannotMake(made, file.path, folderRefuses_);
         struct stat info {};
         if (::fstat(fd.get(), &info) != 0) return failMade(file, info, errno);
         const int bits = giveBits(fd.get(), info, where_, isMain ? FaultPoint::at(Step::LockBits, file.path) : 0);
         if (bits != 0 && lacksItsBits(info, sharedBits(where_))) return failMade(file, info, bits);
         if (const int error = isMain ? FaultPoint::at(Step::LockWrite, file.path) : 0) return failMade(file, info, error);
         if (const int error = writeHolder(fd.get())) return failMade(file, info, error);
-        if (isMain) {
-            const int fault = FaultPoint::at(Step::LockLock, file.path);
-            const int error = fault != 0 ? fault : tryLockOpenFile(fd.get()) ? 0 : errno;
-            if (fault == 0 && (error == EAGAIN || error == EACCES || error == EINTR)) {
-                // The earlier version took it between its making and this lock: his, until he lets go.
-                waitFor(file, kLockedByAnother);
-                return Outcome::Wait;
-            }
-            if (error != 0) return failMade(file, info, error);
-        }
+        const int fault = isMain ? FaultPoint::at(Step::LockLock, file.path) : 0;
+        const int error = fault != 0 || !isMain ? fault : tryLockOpenFile(fd.get()) ? 0 : errno;
+        // The earlier version took it between its making and this lock: his, until he lets go.
+        if (fault == 0 && (error == EAGAIN || error == EACCES || error == EINTR)) return waitFor(file, kLockedByAnother);
+        if (error != 0) return failMade(file, info, error);
         // Removed meanwhile, by a waiter who judged it left without its bits: made again.
         if (!folder_.holds(file.name, info)) return Outcome::TryAgain;
         if (isMain) held_ = std::move(fd);
         return Outcome::Held;
     }
 
-    // 0, or the errno. A volume too full for the holder (the lock file is the first file a change
-    // writes) leaves it empty and held by its POSIX lock alone, as the earlier version held it: a
-    // waiter here waits, and the change itself then tells the full volume on the file it writes.
+    // A volume too full for the holder (the lock file is a change's first file) leaves it empty, held
+    // by its POSIX lock alone as the earlier version held it (a waiter waits); the change tells the rest.
     int writeHolder(int fd) const {
         if (fs::writeAll(fd, holderText_)) return 0;
         if (errno != ENOSPC && errno != EDQUOT) return errno;
         return ::ftruncate(fd, 0) == 0 ? 0 : errno;
     }
 
-    // A lock file this lock made and could not finish goes (its caller closes it), so that no one
-    // finds it unfinished. One whose name went meanwhile is made again: a share whose path layer
-    // looks an open file up by its name answers ENOENT once another client has removed it.
+    // A file this lock made and could not finish goes, so that no one finds it unfinished; one whose
+    // name went is made again (a share's path layer, looking an open file up by name, says ENOENT).
     Outcome failMade(const Name& file, const struct stat& info, int error) {
         if (error == ENOENT) return Outcome::TryAgain;
         if (info.st_ino != 0 && folder_.holds(file.name, info)) (void)unlinked(folder_, file.name);
         fs::raiseFileError(error, file.path);
     }
 
-    // Anything but a regular file is refused with what it is; an open this user is refused is noted
-    // (Found::error). Nothing where the name went.
+    // Anything but a regular file is refused; an open this user is refused is noted (Found::error).
+    // Nothing where the name went, also after the open (ENOENT, as above).
     std::optional<Found> look(const Name& file) {
-        Found found;
-        const Descriptor fd(::openat(folder_.fd(), file.name.c_str(), O_RDONLY | kOpenFlags));
-        if (!fd.isOpen()) {
-            found.error = errno;
-            const auto there = folder_.entry(file.name);
-            if (there && !S_ISREG(there->st_mode)) refuse(file.path, "is " + fs::kindOf(there->st_mode) + ", not a lock file");
-            if (!there || found.error == ENOENT) return std::nullopt;
-            if (found.error != EACCES && found.error != EPERM) fs::raiseFileError(found.error, file.path);
-            found.info = *there;
-            return found;
-        }
-        int error = FaultPoint::at(Step::LockLook, file.path);
-        if (error == 0 && ::fstat(fd.get(), &found.info) != 0) error = errno;
-        if (error == 0 && !S_ISREG(found.info.st_mode)) refuse(file.path, "is " + fs::kindOf(found.info.st_mode) + ", not a lock file");
-        if (error == 0) found.text = readCapped(fd.get(), &error);
-        // Removed by another client since it was opened (a path layer looks it up by name).
-        if (error == ENOENT) return std::nullopt;
-        if (error != 0) fs::raiseFileError(error, file.path);
+        const Descriptor fd = openPlanted(folder_, file.name, O_RDONLY);
+        Found found = readOpen(fd, fd.isOpen() ? FaultPoint::at(Step::LockLook, file.path) : 0);
+        const std::optional<struct stat> there =
+            fd.isOpen() ? (found.error == 0 ? std::optional(found.info) : std::nullopt) : folder_.entry(file.name);
+        if (there && !S_ISREG(there->st_mode)) refuse(file.path, "is " + fs::kindOf(there->st_mode) + ", not a lock file");
+        if (found.error == ENOENT || (!fd.isOpen() && !there)) return std::nullopt;
+        if (found.error != 0 && (fd.isOpen() || (found.error != EACCES && found.error != EPERM)))
+            fs::raiseFileError(found.error, file.path);
+        if (!fd.isOpen()) found.info = *there;
         struct flock lock {};
-        found.lockedByAnother = posixLock(fd.get(), false, lock) == 0 && lock.l_type != F_UNLCK;
+        found.lockedByAnother = fd.isOpen() && posixLock(fd.get(), false, lock) == 0 && lock.l_type != F_UNLCK;
         return found;
     }
 
@@ -328,66 +291,55 @@ private:
                unlinked(folder_, file.name) == 0;
     }
 
-    // Left where the holder is proven gone, has said that he let go, or has written nothing for the
-    // grace; TryAgain where the file went, or was removed as one this user cannot even read that
-    // its maker left; else Wait, with what for.
+    // Left where the holder is gone, said he let go, or wrote nothing for the grace; TryAgain where the
+    // file went, or was removed as one its maker left unreadable to this user; else Wait, with why.
     Outcome judge(Name& file, const Found& found) {
         const std::string remove = "; if no program runs there, remove " + file.path;
         const auto holder = LockHolder::parse(found.text.value_or(""));
-        std::string why;
-        Clock::time_point notBefore{};
         if (found.error != 0) {
             if (!watch(file, std::nullopt) || (Clock::now() >= file.watchedUntil && removeIfLeft(file)))
                 return Outcome::TryAgain;
-            why = cannotOpen(found.error, found.info.st_uid);
-            notBefore = file.watchedUntil;
-        } else if (found.lockedByAnother) {
-            why = kLockedByAnother;
-        } else if (!found.text) {
-            why = "holds more than a lock's holder" + remove;
-        } else if (!holder && LockHolder::mayBeUnfinished(*found.text)) {
-            if (watch(file, found.text) && Clock::now() >= file.watchedUntil) return Outcome::Left;
-            why = "holds no holder yet";
-            notBefore = file.watchedUntil;
-        } else if (!holder) {
-            why = "holds no holder this program wrote: \"" + LockHolder::shown(*found.text) + "\"" + remove;
-        } else if (holder->isGone([mine = number_](uint64_t number) { return number != mine && isHeldHere(number); })) {
-            return Outcome::Left;
-        } else {
-            why = holder->isThisProcess() ? kLockedByAnother : "locked by " + holder->describe() + remove;
+            return waitFor(file, cannotOpen(found.error, found.info.st_uid), file.watchedUntil);
         }
-        waitFor(file, std::move(why), notBefore);
-        return Outcome::Wait;
+        if (found.lockedByAnother) return waitFor(file, kLockedByAnother);
+        if (!found.text) return waitFor(file, "holds more than a lock's holder" + remove);
+        if (!holder && LockHolder::mayBeUnfinished(*found.text)) {
+            if (watch(file, found.text) && Clock::now() >= file.watchedUntil) return Outcome::Left;
+            return waitFor(file, "holds no holder yet", file.watchedUntil);
+        }
+        if (!holder)
+            return waitFor(file, "holds no holder this program wrote: \"" + LockHolder::shown(*found.text) + "\"" + remove);
+        if (holder->isGone([mine = number_](uint64_t number) { return number != mine && isHeldHere(number); }))
+            return Outcome::Left;
+        return waitFor(file, holder->isThisProcess() ? kLockedByAnother : "locked by " + holder->describe() + remove);
     }
 
-    void waitFor(const Name& file, std::string why, Clock::time_point notBefore = {}) {
+    Outcome waitFor(const Name& file, std::string why, Clock::time_point notBefore = {}) {
         waitedPath_ = file.path;
         waitedFor_ = std::move(why);
         notBefore_ = std::max(notBefore_, notBefore);
+        return Outcome::Wait;
     }
 
-    // Takes over a file judged left, in place or by its removal (FileLock.h says when), only while it
-    // is still the file judged, holding what it held then, with no POSIX lock on it.
-    Outcome takeOver(const Name& file, const Found& found, bool isMain) {
-        Descriptor fd(::openat(folder_.fd(), file.name.c_str(), O_RDWR | kOpenFlags));
+    // Takes over a file judged left (FileLock.h says how) only while it is still the file judged,
+    // holding what it held then, with no POSIX lock on it.
+    Outcome takeOver(const Name& file, const Found& found) {
+        Descriptor fd = openPlanted(folder_, file.name, O_RDWR);
+        const Found now = readOpen(fd, 0, &found.info);
         if (!fd.isOpen()) {
-            const int error = errno;
-            if (error == ENOENT || error == ELOOP) return Outcome::TryAgain;
-            if (error != EACCES && error != EPERM) fs::raiseFileError(error, file.path);
+            if (now.error == ENOENT || now.error == ELOOP) return Outcome::TryAgain;
+            if (now.error != EACCES && now.error != EPERM) fs::raiseFileError(now.error, file.path);
             if (FolderHandle::ownerMayChange(where_, found.info) &&
                 (readNamed(folder_, file.name, &found.info) != found.text || unlinked(folder_, file.name) == 0))
                 return Outcome::TryAgain;
-            refuse(file.path, cannotOpen(error, found.info.st_uid));
+            refuse(file.path, cannotOpen(now.error, found.info.st_uid));
         }
-        struct stat info {};
-        const bool same = ::fstat(fd.get(), &info) == 0 && FolderHandle::isSameFile(info, found.info) &&
-                          readCapped(fd.get()) == found.text;
-        if (!same || !tryLockOpenFile(fd.get())) return Outcome::TryAgain;
-        if (info.st_uid == ::geteuid()) (void)giveBits(fd.get(), info, where_, 0);
+        if (now.text != found.text || !tryLockOpenFile(fd.get())) return Outcome::TryAgain;
+        if (now.info.st_uid == ::geteuid()) (void)giveBits(fd.get(), now.info, where_, 0);
         if (const int error = ::ftruncate(fd.get(), 0) == 0 ? writeHolder(fd.get()) : errno)
             fs::raiseFileError(error, file.path);
-        if (!isMain) return Outcome::Held;
-        if (!folder_.holds(file.name, info)) return Outcome::TryAgain;
+        if (&file == &break_) return Outcome::Held;
+        if (!folder_.holds(file.name, now.info)) return Outcome::TryAgain;
         held_ = std::move(fd);
         return Outcome::Held;
     }
@@ -398,7 +350,6 @@ private:
     Descriptor held_;               // the lock file, once held
     const struct stat where_;
     const FileLock::FolderRefuses& folderRefuses_;
-    const Clock::time_point deadline_;
     Name main_;
     Name break_;
     std::string waitedPath_ = main_.path;  // the file the last wait was for, and why
@@ -423,8 +374,7 @@ std::optional<std::string> FileLock::guardedFileOf(std::string_view lockFile) {
 bool FileLock::takeIfFree(std::optional<FileLock>& lock, std::string_view guardedFile) {
     try {
         lock.emplace(guardedFile, std::chrono::milliseconds(0));
-    } catch (const ComError&) {
-        lock.reset();
+    } catch (const ComError&) {  // emplace leaves `lock` empty
     }
     return lock.has_value();
 }
@@ -432,37 +382,29 @@ bool FileLock::takeIfFree(std::optional<FileLock>& lock, std::string_view guarde
 FileLock::FileLock(std::string_view guardedFile, std::chrono::milliseconds timeout,
                    const FolderRefuses& folderRefuses)
     : lockPath_(fs::absolutePath(lockFilePath(guardedFile))) {
-    if (auto found = heldLocks.find(lockPath_); found != heldLocks.end()) {
-        ++found->second;
-        return;
-    }
+    if (++heldLocks[lockPath_] > 1) return;
     const auto deadline = Clock::now() + effectiveTimeout(timeout);
-    // Made and opened from its folder's descriptor: no link under its name is followed.
-    folder_ = FolderHandle::ifOpens(fs::parentFolder(lockPath_));
-    if (!folder_) cannotMake(errno, lockPath_, folderRefuses);
     number_ = holdNumber();
     try {
-        fd_ = Taking(*folder_, lockPath_, number_, folderRefuses, deadline).run();
+        folder_ = FolderHandle::ifOpens(fs::parentFolder(lockPath_));
+        if (!folder_) cannotMake(errno, lockPath_, folderRefuses);
+        fd_ = Taking(*folder_, lockPath_, number_, folderRefuses).run(deadline);
+        released_ = LockHolder::current(number_).text(true);
     } catch (...) {
         letGoOfNumber(number_);
+        heldLocks.erase(lockPath_);
         throw;
     }
-    released_ = LockHolder::current(number_).text(true);
-    heldLocks.emplace(lockPath_, 1);
 }
 
 FileLock::~FileLock() {
     auto found = heldLocks.find(lockPath_);
     if (found == heldLocks.end() || --found->second > 0) return;
     heldLocks.erase(found);
-    if (fd_.isOpen()) letGo();
-}
-
-// Removed while still ours, open and locked, so that no one (the earlier version, waiting on its
-// POSIX lock, among them) takes it after us and then believes the name is his. On EBUSY it is removed
-// once closed, only while it still says it was let go: whoever took it in that gap has it open, which
-// such a share refuses to remove too, or has replaced that text.
-void FileLock::letGo() {
+    if (!fd_.isOpen()) return;
+    // Removed while ours, open and locked, so that no one (the earlier version, waiting on its POSIX lock,
+    // too) takes it and then believes the name his. On EBUSY, removed once closed while it still says it
+    // was let go: whoever took it meanwhile has it open (which such a share refuses to remove) or changed it.
     const std::string name = fs::fileName(lockPath_);
     struct stat info {};
     const bool ours = ::fstat(fd_.get(), &info) == 0 && folder_->holds(name, info);

@@ -1,31 +1,21 @@
-// An exclusive advisory lock that serialises the load-change-save of one file between processes
-// (and threads of one process), on a local disk and on a share that other machines reach too. Its
-// lock file lies beside the guarded file ("ProjectList.xml.lock"), never on the file itself, which
-// a save replaces by a rename.
+// An exclusive advisory lock on the load-change-save of one file, between processes and threads, on a
+// local disk and on a share other machines reach too. Its lock file lies beside the guarded file
+// ("ProjectList.xml.lock"), never on the file, which a save replaces by a rename.
 //
-// Why O_EXCL: POSIX locks do not reach from one client of a share to another on many of them
-// (sshfs, NFS with nolock or local_lock, CIFS with nobrl, two views of one folder), but an
-// exclusive create is carried to the server by SFTP, SMB and NFS. Whoever makes the lock file
-// holds the lock; whoever finds it there waits up to the timeout (KESTRIUM_LOCK_TIMEOUT_MS stands
-// in for the default one), then is refused naming its holder and the file to remove.
+// Whoever makes the lock file holds the lock: O_EXCL reaches the server over SFTP, SMB and NFS, where
+// POSIX locks often miss other clients (sshfs, NFS with nolock or local_lock, CIFS with nobrl, two
+// views of one folder). A waiter waits up to the timeout, then is refused, told its holder and the file
+// to remove. The maker gives it the folder's group and write bits at once, so that whoever may write
+// the folder can take over one a killed command left, then writes his LockHolder into it. One that
+// shows no holder (empty, unfinished, unreadable to this user) is held while it stays so for less than
+// a moment of the waiter's own clock. A left one is taken over only under its break lock (".break"
+// added), so that two waiters never both take it: written anew in place where the waiter may write
+// it (a sticky team folder too), else removed where its owner could have removed it himself.
 //
-// Its maker gives it the folder's group and write bits at once, so that whoever may write the
-// folder can take over one a killed command left, then writes who he is into it (LockHolder). A
-// waiter judges the holder gone only where that proves it, never by a file's times; a lock file
-// that shows no holder (empty, unfinished, or unreadable to this user) is held while it stays so
-// for less than a moment of the waiter's own clock. A left lock file is taken over only by the
-// holder of the break lock "<lock file>.break", so that two waiters never both take it: written
-// anew in place where the waiter may write it (a sticky team folder too), else removed where its
-// owner could have removed it himself. Its text is read as planted: from the folder's descriptor,
-// no link followed, a regular file alone, capped.
-//
-// The earlier version of this lock (a POSIX lock on the lock file, removed as it lets go) may
-// share a folder: the holder also keeps that POSIX lock, and a lock file whose POSIX lock someone
-// holds counts as held (never the other way: a free POSIX lock proves nothing across a share).
-//
-// Locks nest: a thread that holds the lock of a file takes it again without waiting (the
-// outermost holder releases it). Letting go removes the lock file; where the share refuses to
-// remove an open file (SMB: EBUSY), its text first says that the lock was let go.
+// The earlier version (a POSIX lock on the lock file, removed as it lets go) may share a folder: the
+// holder keeps that POSIX lock too, and a lock file under someone's POSIX lock counts as held (a free
+// one proves nothing across a share). Locks nest per thread. Letting go removes the lock file; where a
+// share refuses to remove an open file (SMB: EBUSY), its text first says so.
 #pragma once
 
 #include "platform/files/Descriptor.h"
@@ -60,17 +50,13 @@ public:
     // Whether this lock made its lock file: false where an outer lock of this thread holds it.
     bool madeLockFile() const { return fd_.isOpen(); }
 
-    // The lock file that guards `guardedFile`.
     static std::string lockFilePath(std::string_view guardedFile);
     // The file that the lock file `lockFile` guards; nothing for a name of no lock file.
     static std::optional<std::string> guardedFileOf(std::string_view lockFile);
-    // Takes the lock of `guardedFile` into `lock` where it can be had without waiting; false, and
-    // `lock` left empty, where another holds it or no lock file can be made there.
+    // Takes the lock into `lock` where it can be had without waiting; false (`lock` empty) where not.
     static bool takeIfFree(std::optional<FileLock>& lock, std::string_view guardedFile);
 
 private:
-    void letGo();
-
     std::string lockPath_;
     Descriptor fd_;                       // none when an outer lock of this thread holds the file
     std::optional<FolderHandle> folder_;  // the lock file's folder, while this lock holds it

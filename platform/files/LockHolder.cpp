@@ -10,7 +10,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <iterator>
+#include <sstream>
 
 namespace kestrium {
 namespace {
@@ -30,13 +30,10 @@ std::string readSmallFile(const std::string& path, bool firstLine = false) {
     return firstLine ? text.substr(0, text.find('\n')) : text;
 }
 
-// What /proc/<pid>/stat says of a process: field 1, the pid as the mounted /proc numbers it; then,
-// split after the command name (which may hold blanks and parentheses), the state (field 3) and
-// the start time in clock ticks after boot (field 22).
-struct ProcessStat {
-    long pid = 0;
-    std::string state;
-    std::string start;
+struct ProcessStat {  // what /proc/<pid>/stat says of a process
+    long pid = 0;       // field 1, as the mounted /proc numbers it
+    std::string state;  // field 3, after the command name (which may hold blanks and parentheses)
+    std::string start;  // field 22: in clock ticks after boot
 };
 
 std::optional<ProcessStat> processStat(const std::string& process) {
@@ -44,16 +41,10 @@ std::optional<ProcessStat> processStat(const std::string& process) {
     const size_t name = text.rfind(')');
     if (name == std::string::npos) return std::nullopt;
     ProcessStat stat{std::strtol(text.c_str(), nullptr, 10), {}, {}};
-    std::string_view rest = std::string_view(text).substr(name + 1);
-    for (int field = 3; field <= 22; ++field) {
-        rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(" \t\n")));
-        if (rest.empty()) return std::nullopt;
-        const std::string_view value = rest.substr(0, rest.find_first_of(" \t\n"));
-        if (field == 3) stat.state = value;
-        if (field == 22) stat.start = value;
-        rest.remove_prefix(value.size());
-    }
-    return stat;
+    std::istringstream fields(text.substr(name + 1));
+    fields >> stat.state;
+    for (int field = 4; field <= 22; ++field) fields >> stat.start;
+    return fields ? std::optional(stat) : std::nullopt;
 }
 
 // Whether the text is a decimal number whole, in the range of `number`, which it is then.
@@ -76,12 +67,10 @@ LockHolder LockHolder::current(uint64_t lock) {
         const ssize_t got = ::readlink("/proc/self/ns/pid", name, sizeof name - 1);
         me.pidNamespace_ = got > 0 ? std::string(name, static_cast<size_t>(got)) : std::string();
         me.pid_ = ::getpid();
-        const auto stat = processStat("self");
-        me.start_ = stat ? stat->start : std::string();
+        me.start_ = processStat("self").value_or(ProcessStat{}).start;
     }
-    LockHolder holder = me;
-    holder.lock_ = lock;
-    return holder;
+    me.lock_ = lock;
+    return me;
 }
 
 std::string LockHolder::text(bool released) const {
@@ -95,20 +84,18 @@ std::string LockHolder::text(bool released) const {
 std::optional<LockHolder> LockHolder::parse(std::string_view text) {
     if (!text.starts_with(kHolderHeading) || !text.ends_with('\n')) return std::nullopt;
     text.remove_prefix(kHolderHeading.size());
-    std::string_view values[std::size(kKeys)];
-    for (size_t i = 0; i < std::size(kKeys); ++i) {
-        values[i] = text.substr(0, text.find('\n'));
-        if (!values[i].starts_with(kKeys[i])) return std::nullopt;
-        text.remove_prefix(values[i].size() + 1);
-        values[i].remove_prefix(kKeys[i].size());
-    }
     LockHolder holder;
-    holder.host_ = shown(values[0]);
-    holder.boot_ = values[1];
-    holder.pidNamespace_ = values[2];
-    holder.start_ = values[4];
+    std::string pid, lock;
+    std::string* const values[] = {&holder.host_, &holder.boot_, &holder.pidNamespace_, &pid, &holder.start_, &lock};
+    for (size_t i = 0; i < std::size(kKeys); ++i) {
+        const std::string_view line = text.substr(0, text.find('\n'));
+        if (!line.starts_with(kKeys[i])) return std::nullopt;
+        *values[i] = line.substr(kKeys[i].size());
+        text.remove_prefix(line.size() + 1);
+    }
+    holder.host_ = shown(holder.host_);
     holder.released_ = text == kReleased;
-    if (!isNumber(values[3], holder.pid_) || holder.pid_ <= 0 || !isNumber(values[5], holder.lock_) ||
+    if (!isNumber(pid, holder.pid_) || holder.pid_ <= 0 || !isNumber(lock, holder.lock_) ||
         (!text.empty() && !holder.released_))
         return std::nullopt;
     return holder;
@@ -119,13 +106,9 @@ bool LockHolder::mayBeUnfinished(std::string_view text) {
 }
 
 std::string LockHolder::shown(std::string_view text) {
-    std::string shown;
-    for (const char c : text.substr(0, kLongestShown)) {
-        const auto byte = static_cast<unsigned char>(c);
-        shown += byte < 0x20 || byte == 0x7f ? '?' : c;
-    }
-    if (text.size() > kLongestShown) shown += "...";
-    return shown;
+    std::string shown(text.substr(0, kLongestShown));
+    std::replace_if(shown.begin(), shown.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }, '?');
+    return text.size() > kLongestShown ? shown + "..." : shown;
 }
 
 bool LockHolder::isThisProcess() const {
@@ -139,8 +122,7 @@ bool LockHolder::isGone(const std::function<bool(uint64_t)>& heldHere) const {
     if (boot_.empty() || boot_ != me.boot_ || pidNamespace_.empty() || pidNamespace_ != me.pidNamespace_) return false;
     if (pid_ == me.pid_) return start_ != me.start_ || !heldHere(lock_);
     if (::kill(static_cast<pid_t>(pid_), 0) != 0 && errno == ESRCH) return true;
-    // Only where the mounted /proc is that of this pid namespace is a process id there the one
-    // this process knows.
+    // A process id in /proc is the one this process knows only where /proc is of its pid namespace.
     const auto self = processStat("self");
     const auto stat = processStat(std::to_string(pid_));
     return self && self->pid == ::getpid() && stat && (stat->state == "Z" || stat->state == "X" || stat->start != start_);

@@ -1,12 +1,10 @@
-// Who holds a lock file: the text its holder writes into it, and the judgement of whether he still
-// runs. A process is known by what no other shares with it at one time and no later one can take
-// over: the machine's boot id, its pid namespace, its process id and the moment it started (a
-// reused process id starts at another time). A lock number tells apart the locks of one process,
-// so that its threads exclude each other. The host name is for messages only.
-//
-// A holder counts as gone only where this process can prove it: the same boot and pid namespace,
-// and his process gone, a zombie, or one that started at another time; never another machine's or
-// namespace's holder, or one whose process this user may not look at (hidepid, kill's EPERM).
+// Who holds a lock file, and whether he still runs. A process is known by what no other shares with
+// it at one time and no later one takes over: the boot id, pid namespace, process id and start time
+// (a reused process id starts at another time); a lock number tells apart the locks of one process,
+// so that its threads exclude each other; the host name is for messages only. A holder counts as
+// gone only where this process proves it, never by a file's times: the same boot and namespace, and
+// his process gone, a zombie, or started at another time; never another machine's or namespace's
+// holder, or one whose process this user may not look at (hidepid, kill's EPERM).
 #pragma once
 
 #include <cstdint>
@@ -23,14 +21,13 @@ public:
     static LockHolder current(uint64_t lock);
     // The holder a whole lock file's text names; none for a text this program did not write whole.
     static std::optional<LockHolder> parse(std::string_view text);
-    // Whether a text that names no holder may be a holder's text that its writer has not finished
-    // yet (an empty one among them): judged by how long it stays so, never by what it says.
+    // Whether a text naming no holder may be one its writer has not finished (an empty one too):
+    // judged by how long it stays so, never by what it says.
     static bool mayBeUnfinished(std::string_view text);
     // A text of someone else's, fit for a message: control characters as "?", its length capped.
     static std::string shown(std::string_view text);
 
-    // The text that says this holder holds his lock; released, that he has let it go (where his
-    // lock file could not be removed).
+    // The text that says he holds his lock; `released`: that he let it go (his file not removed).
     std::string text(bool released = false) const;
     bool released() const { return released_; }
     // Whether he is proven gone (or has let go). `heldHere` says whether a lock number of this very
