@@ -1,8 +1,7 @@
-// The staged writer: a file written whole under a working name and only then given its own, so that
-// readers, a failure and a kill meet the old file or the new one whole. A save's temporary beside its
-// target (FileWriting.h) is renamed by commit(); a batch's staged file and a copied file, made in a
-// folder of the program's own, are kept (keep()) for their owner to rename. A file destroyed
-// unfinished is removed. Failures raise the runtime's file errors with the target's path.
+// The staged writer (FileBatch.h): readers, a failure and a kill meet the old file or the new one
+// whole. A save's temporary beside its target (FileWriting.h) is renamed by commit(); a staged or a
+// copied file, made in a folder of the program's own, is kept (keep()) for its owner to rename. A file
+// destroyed unfinished is removed. Failures raise the runtime's file errors with the target's path.
 #pragma once
 
 #include "kestrium/platform/FileSystem.h"

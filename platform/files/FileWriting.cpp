@@ -94,8 +94,7 @@ int readPieces(int from, const std::function<int(std::string_view piece)>& each)
     for (off_t at = 0;;) {
         const ssize_t got = ::pread(from, piece.get(), size, at);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return errno;
-        if (got == 0) return 0;
+        if (got <= 0) return got < 0 ? errno : 0;
         if (const int error = each(std::string_view(piece.get(), static_cast<size_t>(got)))) return error;
         at += got;
     }

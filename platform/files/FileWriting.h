@@ -23,9 +23,8 @@ bool writeAll(int fd, std::string_view bytes);
 // read-write, 0600, POSIX-locked while open; `underLock` (the caller holds the target's lock), what
 // dead saves left goes first. -1 (errno set) where none can be made.
 int createTemporaryIn(int folder, const std::string& target, std::string& name, bool underLock = false);
-// Hands `each` what `from` holds, from its start, a piece at a time in a buffer of pieceFor(its
-// size); `each` answers 0 to go on, or an errno to stop with. 0 once the whole file went, or the
-// errno that stopped the reading.
+// Hands `each` what `from` holds, a piece at a time in a buffer of pieceFor(its size); `each` answers
+// 0 to go on or an errno to stop with. 0 once the whole file went, else the errno that stopped it.
 int readPieces(int from, const std::function<int(std::string_view piece)>& each);
 // The size of such a buffer for a file of `fileSize` bytes: the file's, from 4 KiB to 1 MiB.
 size_t pieceFor(off_t fileSize);

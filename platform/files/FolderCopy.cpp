@@ -148,10 +148,9 @@ void FolderCopy::copyLevel(const FolderHandle& from, const FolderHandle& to, con
                 fs::raiseFileError(errno, copy->path());
             unsynced_.insert(relative);
         } else if (S_ISLNK(info->st_mode)) {
-            std::vector<char> target(static_cast<size_t>(info->st_size) + 2);
+            std::vector<char> target(static_cast<size_t>(info->st_size) + 2);  // zeroed: the text read ends in a NUL
             const ssize_t length = ::readlinkat(from.fd(), name.c_str(), target.data(), target.size() - 1);
             if (length < 0) fs::raiseFileError(errno, from.pathOf(name));
-            target[static_cast<size_t>(length)] = '\0';
             if (::symlinkat(target.data(), to.fd(), name.c_str()) != 0) fs::raiseFileError(errno, to.pathOf(name));
         } else if (S_ISREG(info->st_mode)) {
             copyFileInto(from, name, to, name);

@@ -1,13 +1,11 @@
-// A copy of a folder's tree, made whole under a working name in a staging folder and only then given
-// its name, never over anything: a copy that fails or is killed leaves no half copy there. Each level
-// is opened from the one above without following a link; a link is copied as the link it is, a
-// special file left out and said (warnings()). What is made is the user's own, its bits from his own
-// rules, never from whoever made the source (fs::ownBits; a folder keeps its set-group-id bit, for a
-// team folder's group). A file is his alone until its content is whole, a folder until its entries
-// are, and each folder is synced once, after all its entries are made.
-//
-// The working folder ("copy.<id>") holds a mark of the user's own while the copy is made; a later
-// copy removes only working folders of its user's that hold his mark, never one anyone moved there.
+// A folder's tree copied whole under a working name in a staging folder, then given its name, never
+// over anything: a copy that fails or is killed leaves no half copy there. Each level is opened from
+// the one above without following a link; a link is copied as the link it is, a special file left out
+// and said (warnings()). What is made is the user's own, its bits by his own rules, never by the
+// source's maker's (fs::ownBits; a folder keeps its set-group-id bit, for a team folder's group); a
+// file is his alone until its content is whole, a folder until its entries are made, and each folder
+// is synced once, after them. The working folder ("copy.<id>") holds the user's mark meanwhile: a
+// later copy removes only working folders of its user's with his mark, never one anyone moved there.
 #pragma once
 
 #include "kestrium/platform/FileSystem.h"

@@ -52,9 +52,8 @@ public:
     bool remove(const std::string& name, const Fault& fault = {}, bool folder = false) const;
     // Renames `from` in this folder to `to` in `into`, replacing what `to` names; raises.
     void renameTo(const std::string& from, const FolderHandle& into, const std::string& to, const Fault& fault = {}) const;
-    // The same only while nothing has the name `to`; false (nothing changed) when something has.
-    // Where the file system cannot refuse a replacement in the rename (FAT, exFAT, many network
-    // shares), the name is looked at first.
+    // The same only while nothing has the name `to`: else false, nothing changed. Where the rename
+    // cannot refuse a replacement (FAT, exFAT, many network shares), the name is looked at first.
     bool renameToIfFree(const std::string& from, const FolderHandle& into, const std::string& to,
                         const Fault& fault = {}) const;
     // Makes the folder's entries durable; false (errno set) where that fails. syncNotOffered: the
