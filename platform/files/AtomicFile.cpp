@@ -54,8 +54,6 @@ AtomicFile::AtomicFile(int folder, std::string name, std::string target, std::op
     standing_ = true;
 }
 
-AtomicFile::~AtomicFile() { discard(); }
-
 void AtomicFile::discard() {
     buffer_ = {};
     fd_.close();

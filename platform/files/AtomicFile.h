@@ -42,7 +42,7 @@ public:
     // A durable file made as `name` in the folder open at `folder` (never through a link, never
     // over a file), with bits `mode` (none: the umask); `target` names it in messages.
     AtomicFile(int folder, std::string name, std::string target, std::optional<unsigned> mode);
-    ~AtomicFile();
+    ~AtomicFile() { discard(); }
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 

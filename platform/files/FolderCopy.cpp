@@ -89,10 +89,6 @@ void FolderCopy::merge(const FolderHandle& from, const FolderHandle& to, const f
     FileBatch::syncFolder(to, copy.warnings_);
 }
 
-FolderCopy::~FolderCopy() {
-    if (!placed_ && !merging_) discard();
-}
-
 void FolderCopy::discard() {
     folder_.reset();
     try {

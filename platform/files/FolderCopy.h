@@ -25,7 +25,9 @@ public:
     // (to take the bits of `like` once whole). Messages name the copy by `shownAs`. Raises.
     FolderCopy(const FolderHandle& staging, const struct stat& like, const std::string& shownAs);
     // A copy that was not placed is removed (what cannot go, the next copy removes).
-    ~FolderCopy();
+    ~FolderCopy() {
+        if (!placed_ && !merging_) discard();
+    }
     FolderCopy(const FolderCopy&) = delete;
     FolderCopy& operator=(const FolderCopy&) = delete;
 

@@ -72,8 +72,6 @@ std::optional<FolderHandle> FolderHandle::inside(const FolderHandle& parent, con
     fs::raiseFileError(error, parent.pathOf(name));
 }
 
-FolderHandle::FolderHandle(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
-
 std::string FolderHandle::pathOf(std::string_view name) const { return fs::join(path_, name); }
 
 std::optional<struct stat> FolderHandle::entry(const std::string& name) const {
@@ -101,7 +99,8 @@ int FolderHandle::retriedWhileBusy(const std::function<int()>& call, const Fault
 }
 
 bool FolderHandle::remove(const std::string& name, const Fault& fault, bool folder) const {
-    const int error = retriedWhileBusy([&] { return answerOf(::unlinkat(fd(), name.c_str(), folder ? AT_REMOVEDIR : 0)); }, fault);
+    const int flags = folder ? AT_REMOVEDIR : 0;
+    const int error = retriedWhileBusy([&] { return answerOf(::unlinkat(fd(), name.c_str(), flags)); }, fault);
     if (error != 0 && error != ENOENT) fs::raiseFileError(error, pathOf(name));
     return error == 0;
 }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kestrium {
@@ -79,7 +80,7 @@ public:
     std::vector<std::string> names() const;
 
 private:
-    FolderHandle(std::string path, int fd);
+    FolderHandle(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
 
     std::string path_;
     Descriptor fd_;
