@@ -31,9 +31,8 @@ std::optional<unsigned> AtomicFile::modeFor(Bits bits, unsigned given, const str
 // The old file is looked at through the folder held for the rename, its link followed: a link
 // saved through is replaced by the file, and the file it led to lends its bits.
 AtomicFile::AtomicFile(std::string target, fs::Sync sync, Bits bits, unsigned given, bool underLock)
-    : target_(std::move(target)), sync_(sync) {
-    home_.emplace(fs::parentFolder(target_), target_);
-    folder_ = home_->fd();
+    : target_(std::move(target)), home_(std::in_place, fs::parentFolder(target_), target_), folder_(home_->fd()),
+      sync_(sync) {
     struct stat old {};
     const bool oldFile = bits != Bits::Fresh && ::fstatat(folder_, fs::fileName(target_).c_str(), &old, 0) == 0 &&
                          S_ISREG(old.st_mode);
@@ -139,10 +138,10 @@ void AtomicFile::finish() {
     finished_ = true;
 }
 
-// Without a mode, the bits a file made under its own name would have had. A file system that keeps
-// bits of its own (FAT, exFAT) may refuse: without a mode the file keeps what it has; where the
-// file, which this process just made, shows another owner (a mapped share shows every file as its
-// owner's), it goes on with the bits it shows. Any other refusal is told, naming the chmod.
+// Without a mode, the bits a file made under its own name would have had. Where a file system with
+// bits of its own (FAT, exFAT) refuses, a file without a mode keeps what it shows, and so does one
+// that shows another owner though this process made it (a mapped share shows every file as its
+// owner's); any other refusal is told, naming the chmod.
 void AtomicFile::setBits() {
     const unsigned bits = mode_ ? *mode_ : fs::ownBits(0666);
     int error = FaultPoint::at(Step::FileBits, target_);

@@ -6,7 +6,6 @@
 #include "platform/files/Descriptor.h"
 
 #include <sys/stat.h>
-#include <sys/types.h>
 #include <unistd.h>
 
 #include <functional>
