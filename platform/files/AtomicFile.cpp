@@ -13,13 +13,10 @@
 #include <utility>
 
 namespace kestrium {
-namespace {
 
 // The least that goes to the file in one write, the last one aside: a writer handing over a line
 // or a tag at a time would otherwise cost a system call for every few dozen bytes.
 constexpr size_t kBufferBytes = size_t{64} << 10;
-
-}  // namespace
 
 std::optional<unsigned> AtomicFile::modeFor(Bits bits, unsigned given, const struct stat* old, const std::string& target,
                                             uid_t user) {
@@ -34,9 +31,8 @@ std::optional<unsigned> AtomicFile::modeFor(Bits bits, unsigned given, const str
 // The old file is looked at through the folder held for the rename, its link followed: a link
 // saved through is replaced by the file, and the file it led to lends its bits.
 AtomicFile::AtomicFile(std::string target, fs::Sync sync, Bits bits, unsigned given, bool underLock)
-    : target_(std::move(target)), sync_(sync) {
-    home_.emplace(fs::parentFolder(target_), target_);
-    folder_ = home_->fd();
+    : target_(std::move(target)), home_(std::in_place, fs::parentFolder(target_), target_), folder_(home_->fd()),
+      sync_(sync) {
     struct stat old {};
     const bool oldFile = bits != Bits::Fresh && ::fstatat(folder_, fs::fileName(target_).c_str(), &old, 0) == 0 &&
                          S_ISREG(old.st_mode);
@@ -57,8 +53,6 @@ AtomicFile::AtomicFile(int folder, std::string name, std::string target, std::op
     standing_ = true;
 }
 
-AtomicFile::~AtomicFile() { discard(); }
-
 void AtomicFile::discard() {
     buffer_ = {};
     fd_.close();
@@ -70,18 +64,14 @@ void AtomicFile::fail(int error, const std::string& path) {
     fs::raiseFileError(error, path.empty() ? target_ : path);
 }
 
-void AtomicFile::mayWrite() const {
-    if (!fd_.isOpen() || finished_) raiseRuntime(RuntimeError::PathFileAccess, target_);
-}
-
 void AtomicFile::write(std::string_view bytes) {
-    mayWrite();
-    if (buffer_.size() + bytes.size() > kBufferBytes) flush();
+    if (!fd_.isOpen() || finished_ || buffer_.size() + bytes.size() > kBufferBytes) flush();
     if (bytes.size() >= kBufferBytes) return writeOut(bytes);
     buffer_.append(bytes);
 }
 
 void AtomicFile::flush() {
+    if (!fd_.isOpen() || finished_) raiseRuntime(RuntimeError::PathFileAccess, target_);
     if (buffer_.empty()) return;
     writeOut(buffer_);
     buffer_.clear();
@@ -94,7 +84,6 @@ void AtomicFile::writeOut(std::string_view bytes) {
 }
 
 const ContentSum& AtomicFile::writeFrom(int fd, uint64_t limit) {
-    mayWrite();
     flush();
     if (const int error = FaultPoint::at(Step::FileWrite, target_)) fail(error);
     if (const int error = fs::readPieces(fd, [&](std::string_view piece) {
@@ -110,12 +99,8 @@ const ContentSum& AtomicFile::writeFrom(int fd, uint64_t limit) {
 // The new file is written in order, skipping the source's holes by a seek. Where the file system
 // cannot tell holes (SEEK_DATA refused), everything is data.
 void AtomicFile::copyFrom(int fd, off_t size, std::span<char> piece, const std::string& source) {
-    std::unique_ptr<char[]> own;
-    if (piece.empty()) {
-        own = std::make_unique_for_overwrite<char[]>(fs::pieceFor(size));
-        piece = {own.get(), fs::pieceFor(size)};
-    }
-    mayWrite();
+    const auto own = piece.empty() ? std::make_unique_for_overwrite<char[]>(fs::pieceFor(size)) : nullptr;
+    if (own) piece = {own.get(), fs::pieceFor(size)};
     flush();
     if (const int error = FaultPoint::at(Step::FileWrite, target_)) fail(error);
     for (off_t at = 0; at < size;) {
@@ -138,13 +123,11 @@ void AtomicFile::copyFrom(int fd, off_t size, std::span<char> piece, const std::
     if (::ftruncate(fd_.get(), size) != 0) fail(errno);
 }
 
-// The file gets its bits only now that its content is whole, so that no one who may not read the
-// target reads a part of it. fsync, not fdatasync: the bits are metadata that fdatasync need not
-// write, and a private file must not come back readable after a power cut; without the sync a power
-// cut could leave the new name on an empty file.
+// The bits only now that the content is whole, so that no one who may not read the target reads a
+// part of it. fsync, not fdatasync, which need not write the bits: a private file must not come back
+// readable after a power cut, nor the new name on an empty file.
 void AtomicFile::finish() {
     if (finished_) return;
-    mayWrite();
     flush();
     buffer_ = {};
     setBits();
@@ -155,32 +138,26 @@ void AtomicFile::finish() {
     finished_ = true;
 }
 
-// Without a mode, the bits a file made under its own name would have had. A file system that keeps
-// bits of its own (FAT, exFAT) may refuse: without a mode the file keeps what it has; where the
-// file, which this process just made, shows another owner (a mapped share shows every file as its
-// owner's), it goes on with the bits it shows. Any other refusal is told, naming the chmod.
+// Without a mode, the bits a file made under its own name would have had. Where a file system with
+// bits of its own (FAT, exFAT) refuses, a file without a mode keeps what it shows, and so does one
+// that shows another owner though this process made it (a mapped share shows every file as its
+// owner's); any other refusal is told, naming the chmod.
 void AtomicFile::setBits() {
     const unsigned bits = mode_ ? *mode_ : fs::ownBits(0666);
     int error = FaultPoint::at(Step::FileBits, target_);
     if (error == 0 && ::fchmod(fd_.get(), static_cast<mode_t>(bits)) != 0) error = errno;
-    if (error == 0) {
-        mode_ = bits;
-        return;
-    }
     struct stat shown {};
-    if (::fstat(fd_.get(), &shown) != 0) fail(errno);
-    if (!mode_ || (error == EPERM && shown.st_uid != ::geteuid())) {
-        mode_ = static_cast<unsigned>(shown.st_mode & 07777);
-        return;
+    if (error != 0 && ::fstat(fd_.get(), &shown) != 0) fail(errno);
+    if (error != 0 && mode_ && (error != EPERM || shown.st_uid == ::geteuid())) {
+        discard();
+        raiseRuntime(RuntimeError::PermissionDenied,
+                     target_ + " (the permission bits of its new file could not be set (chmod): " + std::strerror(error) + ")");
     }
-    discard();
-    raiseRuntime(RuntimeError::PermissionDenied,
-                 target_ + " (the permission bits of its new file could not be set (chmod): " + std::strerror(error) + ")");
+    mode_ = error == 0 ? bits : static_cast<unsigned>(shown.st_mode & 07777);
 }
 
-// Closed before its rename: a share may refuse to rename an open file, and no sweep takes it
-// meanwhile, as its maker holds the target's lock (FileWriting.h). A failed sync of the folder
-// leaves a whole file under one name or the other.
+// Closed before its rename (FileBatch.h); no sweep takes it meanwhile, as its maker holds the target's
+// lock (FileWriting.h). A failed sync of the folder leaves a whole file under one name or the other.
 bool AtomicFile::renameHome(bool ifFree, bool sync) {
     if (!home_) raiseRuntime(RuntimeError::PathFileAccess, target_);
     finish();

@@ -1,9 +1,7 @@
-// A file written whole under a working name and only then given its own, so that every reader, a
-// failure and a kill meet the old file or the new one whole, never a part. It serves every file the
-// storage layer makes: a save's temporary beside its target (FileWriting.h), renamed by commit();
-// a batch's staged file and a folder copy's file, made in a folder of the program's own and kept
-// (keep()) for their owner to rename. Nothing is held open across the rename; a file destroyed
-// unfinished is removed. Failures raise the runtime's file errors with the target's path.
+// The staged writer (FileBatch.h): readers, a failure and a kill meet the old file or the new one
+// whole. A save's temporary beside its target (FileWriting.h) is renamed by commit(); a staged or a
+// copied file, made in a folder of the program's own, is kept (keep()) for its owner to rename. A file
+// destroyed unfinished is removed. Failures raise the runtime's file errors with the target's path.
 #pragma once
 
 #include "kestrium/platform/FileSystem.h"
@@ -44,7 +42,7 @@ public:
     // A durable file made as `name` in the folder open at `folder` (never through a link, never
     // over a file), with bits `mode` (none: the umask); `target` names it in messages.
     AtomicFile(int folder, std::string name, std::string target, std::optional<unsigned> mode);
-    ~AtomicFile();
+    ~AtomicFile() { discard(); }
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
@@ -54,10 +52,9 @@ public:
     // bytes raise "file too large" for the target. Gives the sum of what the file holds: for a file
     // that held nothing before, of the very bytes copied, however the source changed meanwhile.
     const ContentSum& writeFrom(int fd, uint64_t limit);
-    // Copies the first `size` bytes of the file open at `fd` (`source` in messages) into a file
-    // that holds nothing yet, through `piece` (none: a buffer fit for the file); only data is
-    // copied where the source tells its holes, which the new file keeps. A source that shrank
-    // meanwhile ends there. Takes no digest: keep() leaves these bytes out.
+    // Copies the first `size` bytes of the file open at `fd` (`source` in messages) into a file that
+    // holds nothing yet, through `piece` (none: a buffer fit for the file), its holes kept; a source
+    // that shrank meanwhile ends there. Takes no digest: keep() leaves these bytes out.
     void copyFrom(int fd, off_t size, std::span<char> piece, const std::string& source);
     // The content complete: the bits set and, for a durable file, the content synced, so that only
     // the rename is left. A second call does nothing.
@@ -69,7 +66,6 @@ public:
     // As commit(), but only while nothing has the target's name: else false, the temporary kept
     // until this object goes.
     bool commitIfFree() { return renameHome(true, true); }
-    // What write() and writeFrom() have given the file.
     const ContentSum& written() const { return written_; }
     // The file finished and closed, left under its name for its caller: what it holds, its bits.
     struct Kept {
@@ -83,11 +79,10 @@ private:
     [[noreturn]] void fail(int error, const std::string& path = {});
     void discard();
     void setBits();
-    // What commit(), rename() and commitIfFree() do: the folder synced only where `sync`.
     bool renameHome(bool ifFree, bool sync);
     void writeOut(std::string_view bytes);
+    // Raises where nothing more may be written (finished, or failed), then writes what is gathered.
     void flush();
-    void mayWrite() const;
 
     std::string target_;
     std::string name_;                  // the working name, in folder_

@@ -19,21 +19,16 @@
 namespace kestrium::fs {
 namespace {
 
-// How often one thread looks for a target's abandoned temporaries at most.
-constexpr auto kSweepEvery = std::chrono::seconds(2);
-
 // Whether this thread looked for the target's abandoned temporaries less than kSweepEvery ago (else
-// it notes that it looks now): a save in a loop would otherwise list the folder every time.
+// it notes that it looks now): a save in a loop would otherwise list the folder every time. A look
+// longer ago counts as none, and is forgotten.
 bool sweptLately(const std::string& target) {
     using Clock = std::chrono::steady_clock;
+    constexpr auto kSweepEvery = std::chrono::seconds(2);
     thread_local std::unordered_map<std::string, Clock::time_point> swept;
-    constexpr size_t kMostTargets = 256;
     const auto now = Clock::now();
-    const auto [entry, added] = swept.try_emplace(target, now);
-    if (!added && now - entry->second < kSweepEvery) return true;
-    entry->second = now;
-    if (added && swept.size() > kMostTargets) std::erase_if(swept, [&](const auto& old) { return now - old.second >= kSweepEvery; });
-    return false;
+    std::erase_if(swept, [&](const auto& old) { return now - old.second >= kSweepEvery; });
+    return !swept.try_emplace(target, now).second;
 }
 
 // Removes the temporaries of `target` that no POSIX lock holds; only under the target's lock.
@@ -42,8 +37,7 @@ void removeUnheldTemporaries(const std::string& target) {
     const std::string targetName = fileName(target);
     const auto listed = FolderHandle::ifOpens(folder);
     for (const std::string& name : listed ? listed->listing() : std::vector<std::string>()) {
-        if (name.size() != targetName.size() + kSaveNameExtra || !name.starts_with(targetName) || !isSaveTemporaryName(name))
-            continue;
+        if (!isSaveTemporaryName(name) || name.compare(0, name.size() - kSaveNameExtra, targetName) != 0) continue;
         const std::string path = join(folder, name);
         // Judged on what was opened: a link or a FIFO under such a name is never followed nor waited on.
         const Descriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
@@ -100,8 +94,7 @@ int readPieces(int from, const std::function<int(std::string_view piece)>& each)
     for (off_t at = 0;;) {
         const ssize_t got = ::pread(from, piece.get(), size, at);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return errno;
-        if (got == 0) return 0;
+        if (got <= 0) return got < 0 ? errno : 0;
         if (const int error = each(std::string_view(piece.get(), static_cast<size_t>(got)))) return error;
         at += got;
     }
@@ -119,17 +112,12 @@ int createTemporaryIn(int folder, const std::string& target, std::string& name, 
     return -1;
 }
 
-// Linux tells the umask in /proc/self/status; umask() would set it for a moment, and a file
-// another thread makes then would take the wrong bits.
+// Linux tells it in /proc/self/status; umask() would set it for a moment (FileWriting.h).
 unsigned currentUmask() {
-    if (const Descriptor fd(::open("/proc/self/status", O_RDONLY | O_CLOEXEC)); fd.isOpen()) {
-        char buffer[4096];
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer - 1);
-        if (got > 0) {
-            buffer[got] = '\0';
-            if (const char* line = std::strstr(buffer, "\nUmask:")) return static_cast<unsigned>(std::strtoul(line + 8, nullptr, 8)) & 0777;
-        }
-    }
+    char status[4096] = {};
+    const Descriptor fd(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+    if (fd.isOpen() && ::read(fd.get(), status, sizeof status - 1) > 0)
+        if (const char* line = std::strstr(status, "\nUmask:")) return static_cast<unsigned>(std::strtoul(line + 8, nullptr, 8)) & 0777;
     const mode_t mask = ::umask(022);
     ::umask(mask);
     return static_cast<unsigned>(mask) & 0777;

@@ -1,5 +1,4 @@
-// The pieces every writer of the storage layer shares: whole writes, reads a piece at a time, a
-// save's temporary beside its target and its sweep, the bits a new file takes, and fresh ids.
+// The pieces every writer of the storage layer shares (FileBatch.h).
 #pragma once
 
 #include <sys/stat.h>
@@ -13,20 +12,19 @@ namespace kestrium::fs {
 
 // Writes all of `bytes`, going on after an interrupted call; false (errno set) on a failure.
 bool writeAll(int fd, std::string_view bytes);
-// A temporary beside a target ("<target>.radXXXXX.tmp") is removed only by the save that made it,
-// or by a later save that holds the target's lock (FileLock): a save holds that lock while its
-// temporary stands, so one found under the lock was left by a maker that is gone. Never for its
-// age, which another machine's clock would tell, nor merely because no POSIX lock holds it, as such
-// locks do not reach from one client of a share to another; a POSIX lock that does hold it still
-// tells of a live maker (one that saves without the lock, or an earlier version), and keeps it.
+// A save's temporary ("<target>.radXXXXX.tmp") is removed only by the save that made it, or by a
+// later save under the target's lock (FileLock), which its maker held while it stood: one found
+// under the lock was left by a maker that is gone. Never for its age (another machine's clock would
+// tell it), nor merely for no POSIX lock holding it (such locks do not reach from one client of a
+// share to another); one that a POSIX lock holds tells of a live maker (one that saves without the
+// lock, or an earlier version), and is kept.
 //
-// Creates a fresh temporary for `target` in its folder, open at `folder`, and gives its `name`:
-// read-write, 0600, locked (POSIX) while open. `underLock`: the caller holds the target's lock,
-// and temporaries a dead process left are removed first. -1 (errno set) when none can be made.
+// Makes a fresh temporary for `target` in its folder, open at `folder`, and gives its `name`:
+// read-write, 0600, POSIX-locked while open; `underLock` (the caller holds the target's lock), what
+// dead saves left goes first. -1 (errno set) where none can be made.
 int createTemporaryIn(int folder, const std::string& target, std::string& name, bool underLock = false);
-// Hands `each` what `from` holds, from its start, a piece at a time in a buffer of pieceFor(its
-// size); `each` answers 0 to go on, or an errno to stop with. 0 once the whole file went, or the
-// errno that stopped the reading.
+// Hands `each` what `from` holds, a piece at a time in a buffer of pieceFor(its size); `each` answers
+// 0 to go on or an errno to stop with. 0 once the whole file went, else the errno that stopped it.
 int readPieces(int from, const std::function<int(std::string_view piece)>& each);
 // The size of such a buffer for a file of `fileSize` bytes: the file's, from 4 KiB to 1 MiB.
 size_t pieceFor(off_t fileSize);

@@ -1,6 +1,7 @@
 #include "platform/files/FolderCopy.h"
 
 #include "kestrium/platform/ComError.h"
+#include "kestrium/platform/Text.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/BatchJournal.h"
 #include "platform/files/ContentSum.h"
@@ -22,31 +23,25 @@ namespace {
 constexpr std::string_view kWorkingPrefix = "copy.";
 constexpr size_t kPiece = 128 * 1024;
 
-bool isWorkingForm(std::string_view name) {
-    return name.starts_with(kWorkingPrefix) && BatchJournal::isId(name.substr(kWorkingPrefix.size()));
-}
-
 // The mark's name is the working folder's own, which no file of the source can have.
 std::string markText(const std::string& name) { return "kestrium " + name + "\n"; }
 
 // The folder `relative` below `top`, opened level by level, never through a link.
 FolderHandle openBelow(const FolderHandle& top, const std::string& relative) {
     std::optional<FolderHandle> level;
-    for (size_t start = 0;;) {
-        const size_t slash = relative.find('/', start);
-        const std::string name = relative.substr(start, slash - start);
+    for (const std::string& name : text::split(relative, "/")) {
         const FolderHandle& parent = level ? *level : top;
         auto inner = FolderHandle::inside(parent, name);
         if (!inner) fs::raiseFileError(ENOENT, parent.pathOf(name));
         level.emplace(std::move(*inner));
-        if (slash == std::string::npos) return std::move(*level);
-        start = slash + 1;
     }
+    return std::move(*level);
 }
 
-// Only this user's folder that holds his mark as made: a regular file of his under the folder's own
-// name, with one link and the mark's text. Anything else was put there by someone, and is left.
+// Only a working folder of this user's that holds his mark as made: a regular file of his under the
+// folder's own name, with one link and the mark's text. Anything else was put there by someone.
 bool isMarked(const FolderHandle& staging, const std::string& name) {
+    if (!name.starts_with(kWorkingPrefix) || !BatchJournal::isId(name.substr(kWorkingPrefix.size()))) return false;
     const auto info = staging.entry(name);
     if (!info || !S_ISDIR(info->st_mode) || info->st_uid != ::geteuid()) return false;
     const auto folder = FolderHandle::inside(staging, name);
@@ -59,7 +54,6 @@ bool isMarked(const FolderHandle& staging, const std::string& name) {
 
 void sweep(const FolderHandle& staging) {
     for (const std::string& name : staging.names()) {
-        if (!isWorkingForm(name)) continue;
         try {
             if (isMarked(staging, name)) FolderCopy::removeTree(staging, name);
         } catch (const ComError&) {
@@ -77,10 +71,8 @@ FolderCopy::FolderCopy(const FolderHandle& staging, const struct stat& like, con
       bits_(folderBits(like)) {
     sweep(staging_);
     if (::mkdirat(staging_.fd(), name_.c_str(), 0700) != 0) fs::raiseFileError(errno, staging_.pathOf(name_));
-    auto made = FolderHandle::inside(staging_, name_, shownAs);
-    if (!made) fs::raiseFileError(ENOENT, staging_.pathOf(name_));
-    folder_.emplace(std::move(*made));
-    made_ = true;
+    folder_ = FolderHandle::inside(staging_, name_, shownAs);
+    if (!folder_) fs::raiseFileError(ENOENT, staging_.pathOf(name_));
     const Descriptor mark(::openat(folder_->fd(), name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (mark.isOpen() && fs::writeAll(mark.get(), markText(name_))) return;
     const int error = errno;
@@ -94,16 +86,10 @@ void FolderCopy::merge(const FolderHandle& from, const FolderHandle& to, const f
     FolderCopy copy(to);
     copy.copyLevel(from, to, skip, {});
     copy.syncMade(to);
-    copy.sync(to);
-}
-
-FolderCopy::~FolderCopy() {
-    if (!placed_) discard();
+    FileBatch::syncFolder(to, copy.warnings_);
 }
 
 void FolderCopy::discard() {
-    if (!made_) return;
-    made_ = false;
     folder_.reset();
     try {
         removeTree(staging_, name_);
@@ -115,8 +101,6 @@ void FolderCopy::discard() {
 unsigned FolderCopy::folderBits(const struct stat& source) const {
     return fs::ownBits(source.st_mode, umask_) | (source.st_mode & S_ISGID);
 }
-
-void FolderCopy::sync(const FolderHandle& folder) { FileBatch::syncFolder(folder, warnings_); }
 
 void FolderCopy::leaveOut(const std::string& path, unsigned mode) {
     warnings_.push_back("Left out of the copy, as " + fs::kindOf(mode) + " holds nothing to copy: " + path);
@@ -135,7 +119,8 @@ void FolderCopy::makeFolder(const std::string& relative) {
 }
 
 void FolderCopy::syncMade(const FolderHandle& top) {
-    for (const std::string& relative : std::exchange(unsynced_, {})) sync(openBelow(top, relative));
+    for (const std::string& relative : std::exchange(unsynced_, {}))
+        FileBatch::syncFolder(openBelow(top, relative), warnings_);
 }
 
 void FolderCopy::copyLevel(const FolderHandle& from, const FolderHandle& to, const fs::CopySkip& skip,
@@ -159,10 +144,9 @@ void FolderCopy::copyLevel(const FolderHandle& from, const FolderHandle& to, con
                 fs::raiseFileError(errno, copy->path());
             unsynced_.insert(relative);
         } else if (S_ISLNK(info->st_mode)) {
-            std::vector<char> target(static_cast<size_t>(info->st_size) + 2);
+            std::vector<char> target(static_cast<size_t>(info->st_size) + 2);  // zeroed: the text read ends in a NUL
             const ssize_t length = ::readlinkat(from.fd(), name.c_str(), target.data(), target.size() - 1);
             if (length < 0) fs::raiseFileError(errno, from.pathOf(name));
-            target[static_cast<size_t>(length)] = '\0';
             if (::symlinkat(target.data(), to.fd(), name.c_str()) != 0) fs::raiseFileError(errno, to.pathOf(name));
         } else if (S_ISREG(info->st_mode)) {
             copyFileInto(from, name, to, name);
@@ -186,46 +170,39 @@ void FolderCopy::copyFileInto(const FolderHandle& from, const std::string& name,
     const std::string path = to.pathOf(as);
     FaultPoint::raiseAt(Step::Copy, path);
     if (!piece_) piece_ = std::make_unique_for_overwrite<char[]>(kPiece);
-    const unsigned bits = fs::ownBits(opened.st_mode, umask_);
     std::optional<AtomicFile> file;
-    if (merging_) file.emplace(path, fs::Sync::Durable, AtomicFile::Bits::Given, bits);
-    else file.emplace(to.fd(), as, path, bits);
+    if (merging_) file.emplace(path, fs::Sync::Durable, AtomicFile::Bits::Given, fs::ownBits(opened.st_mode, umask_));
+    else file.emplace(to.fd(), as, path, fs::ownBits(opened.st_mode, umask_));
     file->copyFrom(source.get(), opened.st_size, {piece_.get(), kPiece}, from.pathOf(name));
     if (merging_) file->rename();
     else file->keep();
 }
 
-// The copy's folder is let go before it is renamed: a share may refuse to rename what is open.
+// The copy's folder is let go before it is renamed (FileBatch.h).
 bool FolderCopy::place(const FolderHandle& into, const std::string& name) {
     folder_->remove(name_);
     syncMade(*folder_);
     if (::fchmod(folder_->fd(), static_cast<mode_t>(bits_)) != 0) fs::raiseFileError(errno, folder_->path());
-    sync(*folder_);
+    FileBatch::syncFolder(*folder_, warnings_);
     folder_.reset();
-    const std::string path = into.pathOf(name);
-    if (!staging_.renameToIfFree(name_, into, name, [&] { return FaultPoint::at(Step::Rename, path); }))
+    if (!staging_.renameToIfFree(name_, into, name, [&] { return FaultPoint::at(Step::Rename, into.pathOf(name)); }))
         return false;
     placed_ = true;
-    sync(into);
-    sync(staging_);
+    FileBatch::syncFolder(into, warnings_);
+    FileBatch::syncFolder(staging_, warnings_);
     return true;
 }
 
 void FolderCopy::removeTree(const FolderHandle& parent, const std::string& name, bool force) {
     const auto info = parent.entry(name);
     if (!info) return;
-    if (!S_ISDIR(info->st_mode)) {
-        parent.remove(name);
-        return;
-    }
-    if (force && (info->st_mode & S_IRWXU) != S_IRWXU &&
+    const bool isFolder = S_ISDIR(info->st_mode);
+    if (isFolder && force && (info->st_mode & S_IRWXU) != S_IRWXU &&
         ::fchmodat(parent.fd(), name.c_str(), (info->st_mode | S_IRWXU) & 07777, 0) != 0)
         fs::raiseFileError(errno, parent.pathOf(name));
-    if (const auto folder = FolderHandle::inside(parent, name))
+    if (const auto folder = isFolder ? FolderHandle::inside(parent, name) : std::nullopt)
         for (const std::string& inner : folder->names()) removeTree(*folder, inner, force);
-    const int error = FolderHandle::retriedWhileBusy(
-        [&] { return ::unlinkat(parent.fd(), name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno; });
-    if (error != 0 && error != ENOENT) fs::raiseFileError(error, parent.pathOf(name));
+    parent.remove(name, {}, isFolder);
 }
 
 }  // namespace kestrium

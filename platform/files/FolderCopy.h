@@ -1,16 +1,11 @@
-// A copy of a folder's tree, made whole under a working name in a staging folder and only then
-// given its name, never over anything: a copy that fails or is killed leaves no half copy there.
-//
-// Everything is read through descriptors, each level opened from the one above without following a
-// link: a link is copied as the link it is. Special files have nothing to copy; they are left out
-// and said (warnings()). What is made is the user's own, with bits from his own rules, never from
-// whoever made the source (fs::ownBits; a folder keeps its set-group-id bit, for a team folder's
-// group). A file is its owner's alone until its content is whole, and a folder until its entries
-// are; each folder is synced once, after all its entries are made.
-//
-// The working folder ("copy.<id>") holds a mark of the user's own while the copy is made. A later
-// copy removes only working folders of that form that are its user's and hold his mark: a folder
-// that anyone moved there under such a name is left as it is.
+// A folder's tree copied whole under a working name in a staging folder, then given its name, never
+// over anything: a copy that fails or is killed leaves no half copy there. Each level is opened from
+// the one above without following a link; a link is copied as the link it is, a special file left out
+// and said (warnings()). What is made is the user's own, its bits by his own rules, never by the
+// source's maker's (fs::ownBits; a folder keeps its set-group-id bit, for a team folder's group); a
+// file is his alone until its content is whole, a folder until its entries are made, and each folder
+// is synced once, after them. The working folder ("copy.<id>") holds the user's mark meanwhile: a
+// later copy removes only working folders of its user's with his mark, never one anyone moved there.
 #pragma once
 
 #include "kestrium/platform/FileSystem.h"
@@ -30,7 +25,9 @@ public:
     // (to take the bits of `like` once whole). Messages name the copy by `shownAs`. Raises.
     FolderCopy(const FolderHandle& staging, const struct stat& like, const std::string& shownAs);
     // A copy that was not placed is removed (what cannot go, the next copy removes).
-    ~FolderCopy();
+    ~FolderCopy() {
+        if (!placed_ && !merging_) discard();
+    }
     FolderCopy(const FolderCopy&) = delete;
     FolderCopy& operator=(const FolderCopy&) = delete;
 
@@ -63,12 +60,9 @@ public:
 private:
     // A copy straight into `into`, for merge().
     explicit FolderCopy(const FolderHandle& into);
-    void copyLevel(const FolderHandle& from, const FolderHandle& to, const fs::CopySkip& skip,
-                   const std::string& below);
+    void copyLevel(const FolderHandle& from, const FolderHandle& to, const fs::CopySkip& skip, const std::string& below);
     void copyFileInto(const FolderHandle& from, const std::string& name, const FolderHandle& to, const std::string& as);
     unsigned folderBits(const struct stat& source) const;
-    // A folder sync that the file system does not offer counts as done, with one warning.
-    void sync(const FolderHandle& folder);
     // Syncs each folder below `top` that got entries, once (unsynced_).
     void syncMade(const FolderHandle& top);
     void discard();
@@ -79,9 +73,8 @@ private:
     unsigned umask_ = 0;
     unsigned bits_ = 0;
     std::optional<FolderHandle> folder_;  // open until the copy is placed
-    bool made_ = false;                   // the working folder stands, to be removed unless placed
     bool placed_ = false;
-    bool merging_ = false;
+    bool merging_ = false;                // into a folder that stands, with no working folder
     std::unique_ptr<char[]> piece_;        // the buffer every file of the copy goes through
     std::set<std::string> unsynced_;       // folders below the top that got entries
     std::vector<std::string> warnings_;

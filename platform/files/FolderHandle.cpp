@@ -63,18 +63,14 @@ std::optional<FolderHandle> FolderHandle::ifOpens(std::string path) {
 std::optional<FolderHandle> FolderHandle::inside(const FolderHandle& parent, const std::string& name,
                                                  const std::string& shownAs) {
     const int fd = ::openat(parent.fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT) return std::nullopt;
-        if (const auto info = parent.entry(name); info && !S_ISDIR(info->st_mode))
-            raiseRuntime(RuntimeError::PathFileAccess,
-                         parent.pathOf(name) + " (is " + fs::kindOf(info->st_mode) + ", not a folder of this program's)");
-        fs::raiseFileError(error, parent.pathOf(name));
-    }
-    return FolderHandle(shownAs.empty() ? parent.pathOf(name) : shownAs, fd);
+    if (fd >= 0) return FolderHandle(shownAs.empty() ? parent.pathOf(name) : shownAs, fd);
+    const int error = errno;
+    if (error == ENOENT) return std::nullopt;
+    if (const auto info = parent.entry(name); info && !S_ISDIR(info->st_mode))
+        raiseRuntime(RuntimeError::PathFileAccess,
+                     parent.pathOf(name) + " (is " + fs::kindOf(info->st_mode) + ", not a folder of this program's)");
+    fs::raiseFileError(error, parent.pathOf(name));
 }
-
-FolderHandle::FolderHandle(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
 
 std::string FolderHandle::pathOf(std::string_view name) const { return fs::join(path_, name); }
 
@@ -90,9 +86,8 @@ bool FolderHandle::holds(const std::string& name, const struct stat& file) const
     return ::fstatat(fd(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && isSameFile(file, named);
 }
 
-// Pauses of 10 ms doubling to 320 ms, and a last of 400: a little over a second in all, long
-// enough for a scanner to let go of a file it opened, short enough that a file held for good is
-// told soon.
+// A little over a second in all: long enough for a scanner to let go of a file it opened, short
+// enough that a file held for good is told soon.
 int FolderHandle::retriedWhileBusy(const std::function<int()>& call, const Fault& fault) {
     constexpr int kPausesMs[] = {10, 20, 40, 80, 160, 320, 400};
     for (size_t attempt = 0;; ++attempt) {
@@ -103,11 +98,11 @@ int FolderHandle::retriedWhileBusy(const std::function<int()>& call, const Fault
     }
 }
 
-bool FolderHandle::remove(const std::string& name, const Fault& fault) const {
-    const int error = retriedWhileBusy([&] { return answerOf(::unlinkat(fd(), name.c_str(), 0)); }, fault);
-    if (error == 0) return true;
-    if (error == ENOENT) return false;
-    fs::raiseFileError(error, pathOf(name));
+bool FolderHandle::remove(const std::string& name, const Fault& fault, bool folder) const {
+    const int flags = folder ? AT_REMOVEDIR : 0;
+    const int error = retriedWhileBusy([&] { return answerOf(::unlinkat(fd(), name.c_str(), flags)); }, fault);
+    if (error != 0 && error != ENOENT) fs::raiseFileError(error, pathOf(name));
+    return error == 0;
 }
 
 void FolderHandle::renameTo(const std::string& from, const FolderHandle& into, const std::string& to,
@@ -120,12 +115,10 @@ bool FolderHandle::renameToIfFree(const std::string& from, const FolderHandle& i
                                   const Fault& fault) const {
     const int error = retriedWhileBusy(
         [&] { return answerOf(::renameat2(fd(), from.c_str(), into.fd(), to.c_str(), RENAME_NOREPLACE)); }, fault);
-    if (error == 0) return true;
-    if (error == EEXIST) return false;
+    if (error == 0 || error == EEXIST) return error == 0;
     if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) fs::raiseFileError(error, into.pathOf(to));
-    // Where the rename cannot refuse, the name is looked at first; every change of these folders
-    // runs under the style's lock, so only someone acting by hand could take the name between.
-    // The fault was asked for this rename already.
+    // Every change of these folders runs under the style's lock: only someone acting by hand could
+    // take the name between the look and the rename. The fault was asked for this rename already.
     if (into.entry(to)) return false;
     renameTo(from, into, to);
     return true;

@@ -1,19 +1,18 @@
-// A folder held by a descriptor while its caller acts on names one level inside it: every entry is
-// looked at, opened, renamed or removed relative to that descriptor and never through a link, so
-// that a path swapped for a link or for another folder meanwhile is never acted on, and nothing a
-// name leads to outside the folder is ever touched.
+// A folder held by a descriptor while its caller acts on names one level inside it, relative to
+// that descriptor and never through a link: a path swapped for a link or another folder meanwhile
+// is never acted on, nor anything a name leads to outside the folder.
 #pragma once
 
 #include "platform/files/Descriptor.h"
 
 #include <sys/stat.h>
-#include <sys/types.h>
 #include <unistd.h>
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kestrium {
@@ -42,31 +41,28 @@ public:
     std::optional<struct stat> entry(const std::string& name) const;
     // Whether `name` holds `file` (an open descriptor's fstat) now; false where it cannot be looked at.
     bool holds(const std::string& name, const struct stat& file) const;
-    // A rename or removal that the file system refuses with EBUSY (a server that keeps a file
-    // another program holds open, as an indexer or a virus scanner does, from being replaced or
-    // removed) is tried again, with growing pauses, for about a second before its error is raised;
-    // nothing is changed meanwhile. `fault`, where given, is asked before every attempt: nonzero,
-    // the errno that attempt fails with instead (a test's fault).
+    // A rename or removal refused with EBUSY (a server keeps a file that another program, such as an
+    // indexer or a virus scanner, holds open from being replaced or removed) is tried again with
+    // growing pauses for about a second: 0 or its errno. `fault`, where given, is asked before each
+    // attempt: nonzero, the errno that attempt fails with instead (a test's fault).
     using Fault = std::function<int()>;
     static int retriedWhileBusy(const std::function<int()>& call, const Fault& fault = {});
-    // Removes `name` (never a folder); false when it was not there; raises any other failure.
-    bool remove(const std::string& name, const Fault& fault = {}) const;
+    // Removes `name` (an empty folder only where `folder`); false when it was not there; raises any
+    // other failure.
+    bool remove(const std::string& name, const Fault& fault = {}, bool folder = false) const;
     // Renames `from` in this folder to `to` in `into`, replacing what `to` names; raises.
     void renameTo(const std::string& from, const FolderHandle& into, const std::string& to, const Fault& fault = {}) const;
-    // The same only while nothing has the name `to`; false (nothing changed) when something has.
-    // Where the file system cannot refuse a replacement in the rename (FAT, exFAT, many network
-    // shares), the name is looked at first.
+    // The same only while nothing has the name `to`: else false, nothing changed. Where the rename
+    // cannot refuse a replacement (FAT, exFAT, many network shares), the name is looked at first.
     bool renameToIfFree(const std::string& from, const FolderHandle& into, const std::string& to,
                         const Fault& fault = {}) const;
-    // Makes the folder's entries durable; false (errno set) where that fails. Where the file system
-    // offers no such sync (syncNotOffered: some FUSE and network file systems), the entries are
-    // there all the same; only their surviving a power cut is in doubt.
+    // Makes the folder's entries durable; false (errno set) where that fails. syncNotOffered: the
+    // file system (some FUSE and network ones) offers no such sync; the entries stand all the same.
     bool sync() const { return ::fsync(fd()) == 0; }
     static bool syncNotOffered(int error);
 
-    // Whether the owner of `file`, found in this folder, may himself make a change of its entries
-    // in the folder: he is the caller, or the folder is not sticky and he may write it. What a
-    // file someone else left here asks for is done only then, never merely because the caller may.
+    // Whether the owner of `file`, found in this folder, may himself change its entries: what a file
+    // someone else left here asks for is done only then, never merely because the caller may.
     bool ownerMayChange(const struct stat& file) const { return ownerMayChange(info(), file); }
     static bool ownerMayChange(const struct stat& folder, const struct stat& file);
     // Whether two looks found the same file (device and inode), as they tell at one instant: a
@@ -83,7 +79,7 @@ public:
     std::vector<std::string> names() const;
 
 private:
-    FolderHandle(std::string path, int fd);
+    FolderHandle(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
 
     std::string path_;
     Descriptor fd_;

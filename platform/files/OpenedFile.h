@@ -1,12 +1,9 @@
-// A file opened for reading by its descriptor, for a file that a third party named (a legacy
-// style's frame template). It is opened once and never blocks the caller (a FIFO opens at once
-// and is then told apart by its type); what the file is, its type, size, link count and mode, is
-// judged on the descriptor (info()), so nothing put in its place after a check is ever read.
-//
-// Opened beneath a folder, no symbolic link is followed in any level of the path below the
-// folder, and the path cannot lead out of it: the kernel's openat2 does that in one call where it
-// has it, and a walk of the levels, each opened from the one above without following a link,
-// where it has not, or where it keeps answering EAGAIN (as it may on a busy machine).
+// A file a third party named (a legacy style's frame template), opened once for reading without
+// blocking (a FIFO opens at once, then is told by its type) and judged on its descriptor (info()),
+// so nothing put in its place after a check is ever read. Beneath a folder, no level of the path
+// follows a link or leads out of it: the kernel's openat2 sees to that in one call; where the kernel
+// lacks it or keeps answering EAGAIN (as on a busy machine), a walk of the levels, each opened from
+// the one above without following a link.
 #pragma once
 
 #include "platform/files/Descriptor.h"
@@ -40,9 +37,8 @@ public:
     int descriptor() const { return fd_.get(); }
 
 private:
-    OpenedFile(int fd, int error);
-    // Takes `fd`; where it is -1, errno is the open's error.
-    explicit OpenedFile(int fd);
+    // Takes `fd`; where it is -1, `error` is the open's (none given: errno).
+    explicit OpenedFile(int fd, int error = 0);
 
     Descriptor fd_;
     int error_ = 0;
