@@ -16,7 +16,7 @@ constexpr size_t kMaxNames = 4096;
 
 int64_t nanoseconds(const timespec& time) { return static_cast<int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec; }
 
-// A share whose clock runs ahead of ours has no listing kept: slower, never stale.
+// Times with no fraction step by whole seconds. A share's clock ahead of ours keeps no listing: slower, never stale.
 bool settledBefore(const struct stat& info, const timespec& listedAt) {
     const int64_t settledAfter = info.st_mtim.tv_nsec == 0 && info.st_ctim.tv_nsec == 0 ? 3'000'000'000 : 100'000'000;
     return std::max(nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)) + settledAfter < nanoseconds(listedAt);
