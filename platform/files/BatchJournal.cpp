@@ -18,17 +18,10 @@
 namespace kestrium {
 namespace {
 
-constexpr std::string_view kVersion4Heading = "kestrium batch journal 4";
 constexpr std::string_view kDigits = "0123456789abcdefghijklmnopqrstuvwxyz";
 constexpr size_t kIdLength = 8;
 // More than any style writes in one batch; a larger number is no journal of this program's.
 constexpr uint64_t kMostPuts = 1000;
-
-// No secret, only a check that every byte the writer synced is there (FNV-1a: BatchJournal.h).
-std::string checksum(std::string_view bytes) {
-    const std::string text = ContentSum::of(bytes, ContentSum::Digest::Fnv1a).text();
-    return text.substr(text.find(':') + 1);
-}
 
 // A number as the writer writes it: digits alone, no more than a 64-bit number takes.
 std::optional<uint64_t> number(std::string_view text, int base = 10) {
@@ -42,46 +35,42 @@ std::optional<uint64_t> number(std::string_view text, int base = 10) {
 // The digest a journal's sums were taken by, told by its heading; nothing for another heading.
 std::optional<ContentSum::Digest> digestOf(std::string_view heading) {
     if (heading == BatchJournal::kHeading) return ContentSum::Digest::Lanes;
-    if (heading == kVersion4Heading) return ContentSum::Digest::Fnv1a;
+    if (heading == "kestrium batch journal 4") return ContentSum::Digest::Fnv1a;
     return std::nullopt;
 }
 
-// The first word of a line and the rest; a line's name is always its rest, so it may hold blanks.
-std::pair<std::string_view, std::string_view> firstWord(std::string_view line) {
-    const size_t blank = line.find(' ');
-    if (blank == std::string_view::npos) return {line, {}};
-    return {line.substr(0, blank), line.substr(blank + 1)};
+// Takes the first word, and the blank after it, off `rest`.
+std::string_view takeWord(std::string_view& rest) {
+    const std::string_view word = rest.substr(0, rest.find(' '));
+    rest.remove_prefix(std::min(rest.size(), word.size() + 1));
+    return word;
 }
 
-BatchJournal::Reading unusable(std::string why) {
-    return {.state = BatchJournal::Reading::State::Unusable, .reason = std::move(why)};
+BatchJournal::Reading unusable(std::string why, const struct stat& info = {}) {
+    return {.state = BatchJournal::Reading::State::Unusable, .reason = std::move(why), .info = info};
 }
 
 // Adds a put or remove line to `plan`; why it is not of this program's form, or "".
 std::string addLine(std::string_view line, BatchJournal::Plan& plan) {
-    const auto [word, rest] = firstWord(line);
     const std::string notOurs = "its line \"" + std::string(line) + "\" is not of the form this program writes";
-    std::string_view name;
+    // The words are taken off the line's front: its name is what is left, so it may hold blanks.
+    std::string_view name = line;
+    const std::string_view word = takeWord(name);
     if (word == "put") {
-        const auto [numberText, more] = firstWord(rest);
-        const auto [modeWord, more2] = firstWord(more);
-        const auto [stagedWord, more3] = firstWord(more2);
-        const auto [oldWord, putName] = firstWord(more3);
-        const auto index = number(numberText);
+        const auto index = number(takeWord(name));
+        const std::string_view modeWord = takeWord(name);
         const auto mode = modeWord.size() == 4 ? number(modeWord, 8) : std::nullopt;
-        const auto staged = ContentSum::parse(stagedWord, plan.digest);
+        const auto staged = ContentSum::parse(takeWord(name), plan.digest);
+        const std::string_view oldWord = takeWord(name);
         const auto old = ContentSum::parse(oldWord, plan.digest);  // "-": the name was free
         if (!index || *index != plan.puts.size() || *index >= kMostPuts || !mode || !staged || (!old && oldWord != "-") ||
             !plan.removes.empty())
             return notOurs;
-        plan.puts.push_back({std::string(putName), *staged, static_cast<unsigned>(*mode), old});
-        name = putName;
+        plan.puts.push_back({std::string(name), *staged, static_cast<unsigned>(*mode), old});
     } else if (word == "remove") {
-        const auto [oldWord, removeName] = firstWord(rest);
-        const auto old = ContentSum::parse(oldWord, plan.digest);
+        const auto old = ContentSum::parse(takeWord(name), plan.digest);
         if (!old) return notOurs;
-        plan.removes.push_back({std::string(removeName), *old});
-        name = removeName;
+        plan.removes.push_back({std::string(name), *old});
     } else {
         return notOurs;
     }
@@ -91,20 +80,21 @@ std::string addLine(std::string_view line, BatchJournal::Plan& plan) {
     return {};
 }
 
-// Why a whole plan is not what the folder allows, or "".
+// Why a whole plan (each name one level) is not what the folder allows (BatchNames), or "". A file of
+// the batch's own goes only where nothing stood (never over a user's file), under none of the program's own names.
 std::string disallowed(const BatchJournal::Plan& plan, const BatchNames& names) {
+    const auto isTarget = [&](std::string_view name) { return std::ranges::count(names.targets, name) != 0; };
     std::set<std::string_view> seen;
     for (const BatchJournal::Put& put : plan.puts) {
         if (!seen.insert(put.name).second) return "it names " + put.name + " twice";
-        // A file of the batch's own goes only where nothing stood: never over a user's file.
-        if (put.name != names.commitFile && !names.isTarget(put.name) && (put.old || !names.mayAdd(put.name)))
+        if (put.name != names.commitFile && !isTarget(put.name) && (put.old || names.isOwnName(put.name)))
             return "it names " + put.name + ", which no change of the style writes";
     }
     for (const BatchJournal::Remove& remove : plan.removes) {
         if (!seen.insert(remove.name).second) return "it names " + remove.name + " twice";
-        const bool spelling = std::any_of(names.targets.begin(), names.targets.end(),
-                                          [&](const std::string& target) { return text::iequals(target, remove.name); });
-        if (!spelling || !(names.isTarget(remove.name) || names.mayAdd(remove.name)))
+        const bool spelling =
+            std::ranges::any_of(names.targets, [&](const std::string& target) { return text::iequals(target, remove.name); });
+        if (!spelling || (!isTarget(remove.name) && (remove.name == names.commitFile || names.isOwnName(remove.name))))
             return "it removes " + remove.name + ", which no export of the style removes";
     }
     if (plan.puts.empty() && plan.removes.empty()) return "it names no file";
@@ -113,16 +103,8 @@ std::string disallowed(const BatchJournal::Plan& plan, const BatchNames& names) 
 
 }  // namespace
 
-bool BatchNames::isTarget(std::string_view name) const {
-    return std::find(targets.begin(), targets.end(), name) != targets.end();
-}
-
 bool BatchNames::isOwnName(std::string_view name) const {
-    return name == BatchJournal::kStagingFolder || std::find(reserved.begin(), reserved.end(), name) != reserved.end();
-}
-
-bool BatchNames::mayAdd(std::string_view name) const {
-    return fs::isSingleLevelName(name) && name != commitFile && !isTarget(name) && !isOwnName(name);
+    return name == BatchJournal::kStagingFolder || std::ranges::count(reserved, name) != 0;
 }
 
 bool BatchJournal::isEarlierVersions(std::string_view bytes) {
@@ -147,8 +129,7 @@ std::optional<std::string_view> BatchJournal::stagedId(std::string_view name) {
 }
 
 std::string BatchJournal::text(const Plan& plan) {
-    std::string text;
-    text.append(kHeading).append("\nid ").append(plan.id).append("\n");
+    std::string text = std::string(kHeading) + "\nid " + plan.id + "\n";
     for (size_t i = 0; i < plan.puts.size(); ++i) {
         const Put& put = plan.puts[i];
         char mode[8];
@@ -161,9 +142,10 @@ std::string BatchJournal::text(const Plan& plan) {
     return sealed(std::move(text));
 }
 
+// No secret, only a check that every byte the writer synced is there (FNV-1a: BatchJournal.h).
 std::string BatchJournal::sealed(std::string lines) {
-    const std::string sum = checksum(lines);
-    return lines.append("end ").append(sum).append("\n");
+    const std::string sum = ContentSum::of(lines, ContentSum::Digest::Fnv1a).text();
+    return lines.append("end ").append(sum.substr(sum.find(':') + 1)).append("\n");
 }
 
 BatchJournal::Reading BatchJournal::parse(std::string_view bytes, const BatchNames& names) {
@@ -174,11 +156,10 @@ BatchJournal::Reading BatchJournal::parse(std::string_view bytes, const BatchNam
         lines.push_back(bytes.substr(at, next - at));
     const auto digest = lines.empty() ? std::nullopt : digestOf(lines[0]);
     const bool hasId = lines.size() > 1 && lines[1].starts_with("id ") && isId(lines[1].substr(3));
-    // Whole means ended by a checksum line that matches every byte before it. Anything less is torn;
-    // its id, where whole, tells which staged files are its.
-    const std::string_view last = lines.empty() ? "" : lines.back();
-    if (!bytes.ends_with('\n') || !last.starts_with("end ") ||
-        last.substr(4) != checksum(bytes.substr(0, bytes.size() - last.size() - 1)))
+    // Whole means ended by the end line that seals every byte before it. Anything less is torn; its
+    // id, where whole, tells which staged files are its.
+    const std::string_view body = bytes.substr(0, lines.empty() ? 0 : bytes.size() - lines.back().size() - 1);
+    if (sealed(std::string(body)) != bytes)
         return {.state = Reading::State::Torn, .id = std::string(digest && hasId ? lines[1].substr(3) : "")};
     lines.pop_back();
     // A whole journal not of this program's form was planted, or is another program's: left as it is.
@@ -212,15 +193,11 @@ BatchJournal::Reading BatchJournal::read(const FolderHandle& staging, const Batc
             bytes.append(piece.substr(0, kMaxBytes + 1 - bytes.size()));
             return bytes.size() > kMaxBytes ? ECANCELED : 0;
         });
-    Reading reading;
-    if (error != 0 && error != ECANCELED)
-        reading = unusable("it cannot be read: " + std::string(std::strerror(error)));
-    else if (!S_ISREG(info.st_mode))
-        reading = unusable("it is " + fs::kindOf(info.st_mode) + ", not a file");
-    else if (static_cast<uint64_t>(info.st_size) > kMaxBytes || bytes.size() > kMaxBytes)
-        reading = unusable("it is larger (" + std::to_string(info.st_size) + " bytes) than any journal this program writes");
-    else
-        reading = parse(bytes, names);
+    if (error != 0 && error != ECANCELED) return unusable("it cannot be read: " + std::string(std::strerror(error)), info);
+    if (!S_ISREG(info.st_mode)) return unusable("it is " + fs::kindOf(info.st_mode) + ", not a file", info);
+    if (static_cast<uint64_t>(info.st_size) > kMaxBytes || bytes.size() > kMaxBytes)
+        return unusable("it is larger (" + std::to_string(info.st_size) + " bytes) than any journal this program writes", info);
+    Reading reading = parse(bytes, names);
     reading.info = info;
     return reading;
 }

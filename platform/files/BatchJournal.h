@@ -41,12 +41,8 @@ struct BatchNames {
     std::vector<std::string> reserved;  // names no batch may name at all (the lock file)
     std::string earlierJournal;         // where an earlier version kept its journal, beside the files
 
-    bool isTarget(std::string_view name) const;
     // Whether `name` is one of the program's own in the folder: the staging folder or a reserved name.
     bool isOwnName(std::string_view name) const;
-    // Whether a batch may make `name` where it is free: one level, not the style file, a target or
-    // one of the program's own names.
-    bool mayAdd(std::string_view name) const;
 };
 
 class BatchJournal {
@@ -71,8 +67,7 @@ public:
     static constexpr std::string_view kStagingFolder = ".kestrium";
     static constexpr std::string_view kName = "journal";
     static constexpr std::string_view kHeading = "kestrium batch journal 5";
-    // The largest journal this program writes; anything larger is no journal of its.
-    static constexpr size_t kMaxBytes = 64 * 1024;
+    static constexpr size_t kMaxBytes = 64 * 1024;  // the largest journal this program writes
 
     // A fresh batch id, eight lower-case letters and digits, and whether `id` is of that form.
     static std::string newId();
@@ -82,8 +77,7 @@ public:
     static bool isEarlierVersions(std::string_view bytes);
     static constexpr std::string_view kEarlierVersionsReason =
         "it was written by an earlier version of this program, whose change only that version can finish";
-    // The most bytes isEarlierVersions() needs to tell.
-    static constexpr size_t kHeadingBytes = 32;
+    static constexpr size_t kHeadingBytes = 32;  // the most bytes isEarlierVersions() needs
     static std::string stagedName(std::string_view id, size_t number);
     // The id of a staged name ("<id>.<number>") of any batch; nothing for another name.
     static std::optional<std::string_view> stagedId(std::string_view name);
@@ -92,8 +86,7 @@ public:
     // A journal's lines from its heading on, with the end line added.
     static std::string sealed(std::string lines);
 
-    // None: no journal. Torn: not whole, its batch never committed. Read: whole, and naming only
-    // what the folder allows. Unusable: anything else, not acted on.
+    // None: no journal. Torn: not whole. Read: whole, naming only what the folder allows. Unusable: anything else.
     struct Reading {
         enum class State { None, Torn, Read, Unusable } state = State::None;
         Plan plan{};
@@ -101,7 +94,8 @@ public:
         std::string reason{};  // why an unusable journal cannot be acted on, in words for a message
         struct stat info {};  // the journal file, when one was opened
     };
-    // Reads the journal in the staging folder; raises only the file error of a failed read.
+    // Reads the journal in the staging folder; one that cannot be opened or read is Unusable, with why
+    // (only where it cannot be opened and what stands there cannot be looked at does it raise).
     static Reading read(const FolderHandle& staging, const BatchNames& names);
     // Parses a journal's bytes against what the folder allows.
     static Reading parse(std::string_view bytes, const BatchNames& names);

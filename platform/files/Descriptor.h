@@ -12,8 +12,7 @@ namespace kestrium {
 class Descriptor {
 public:
     Descriptor() = default;
-    // Takes `fd` (which may be -1, for none).
-    explicit Descriptor(int fd) : fd_(fd) {}
+    explicit Descriptor(int fd) : fd_(fd) {}  // -1: none
     Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     // By value: what this held is closed as `other` goes, a move to itself closes nothing.
     Descriptor& operator=(Descriptor other) noexcept {

@@ -26,13 +26,13 @@ enum class Step {
 
 class FaultPoint {
 public:
-    // Called before each step with the path it acts on: a nonzero result is the errno the step
-    // fails with, as its system call would. The hook may throw or end the process instead.
+    // Called before each step with the path it acts on: a nonzero result is the errno the step fails
+    // with, as its system call would (at() gives it, raiseAt() raises it as the path's file error).
+    // The hook may throw or end the process instead.
     using Hook = std::function<int(Step step, const std::string& path)>;
     // Installs the calling thread's hook (empty: none); gives the one it replaces, to which a hook
     // may hand on the steps it leaves alone.
     static Hook setHook(Hook hook);
-    // The errno the hook asks `step` to fail with (0: none); raiseAt raises it as `path`'s file error.
     static int at(Step step, const std::string& path);
     static void raiseAt(Step step, const std::string& path);
     // The step in words, "<kind> <step>" ("file rename", "batch journal"), as a test names it.

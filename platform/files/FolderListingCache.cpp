@@ -16,17 +16,12 @@ constexpr size_t kMaxNames = 4096;
 
 int64_t nanoseconds(const timespec& time) { return static_cast<int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec; }
 
-// Whether a listing taken at `listedAt` is a step past the folder's last change: where times hold no
-// fraction of a second, a change within the same (or an odd two-second) step cannot be told apart.
-// On a share the times come from another machine's clock; one ahead of ours keeps every listing
-// from being kept, which costs time but never sees a stale name.
+// Times with no fraction step by whole seconds. A share's clock ahead of ours keeps no listing: slower, never stale.
 bool settledBefore(const struct stat& info, const timespec& listedAt) {
-    const bool wholeSeconds = info.st_mtim.tv_nsec == 0 && info.st_ctim.tv_nsec == 0;
-    const int64_t settledAfter = wholeSeconds ? 3'000'000'000 : 100'000'000;
+    const int64_t settledAfter = info.st_mtim.tv_nsec == 0 && info.st_ctim.tv_nsec == 0 ? 3'000'000'000 : 100'000'000;
     return std::max(nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)) + settledAfter < nanoseconds(listedAt);
 }
 
-// The same folder as `listed`, with both its times as they were.
 bool isUnchanged(const struct stat& listed, const struct stat& now) {
     return listed.st_dev == now.st_dev && listed.st_ino == now.st_ino &&
            nanoseconds(listed.st_mtim) == nanoseconds(now.st_mtim) && nanoseconds(listed.st_ctim) == nanoseconds(now.st_ctim);

@@ -4,9 +4,9 @@
 //
 // Making, removing or renaming an entry sets the folder's modification and change times (nobody can
 // set the change time back); a listing serves again only while the folder is the same one (device
-// and inode) with both times as when it was listed. The times move in steps (a tick; whole seconds
-// on some file systems), so a listing taken within a step of the folder's last change is never
-// kept: every change after a kept listing falls in a later step and shows.
+// and inode) with both times as when it was listed. The times move in steps (a tick; one or two
+// whole seconds on some file systems), so a listing taken within a step of the folder's last change
+// is never kept: every change after a kept listing falls in a later step and shows.
 #pragma once
 
 #include <sys/stat.h>
@@ -21,9 +21,8 @@ namespace kestrium::fs {
 
 class FolderListingCache {
 public:
-    // The names in `folder` (not "." or "..") equal to `name` without regard to case, in byte
-    // order; `folder` is a folder and `info` what stat gave for it just now. Nothing when the folder
-    // cannot be listed.
+    // The names in the folder `folder` (stat gave `info` for it just now), never "." or "..", equal to
+    // `name` without regard to case, in byte order; nothing when it cannot be listed.
     std::vector<std::string> matchesWithoutCase(const std::string& folder, const struct stat& info,
                                                 std::string_view name);
 
