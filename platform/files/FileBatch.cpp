@@ -6,7 +6,6 @@
 #include "platform/files/Descriptor.h"
 #include "platform/files/FaultPoint.h"
 #include "platform/files/FileWriting.h"
-#include "platform/files/FolderHandle.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,6 +15,7 @@
 #include <cerrno>
 #include <map>
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace kestrium {
@@ -45,19 +45,18 @@ using Folders = BatchFolders;
 using Recovery = FileBatch::Recovery;
 using Plan = BatchJournal::Plan;
 using Digest = ContentSum::Digest;
-using Fault = FolderHandle::Fault;
 
 const std::string kStaging(BatchJournal::kStagingFolder);
 const std::string kJournal(BatchJournal::kName);
 
-// The hook's answer for each attempt of a removal or a rename (FolderHandle retries a busy one).
-Fault removeFault(std::string path) {
-    return [path = std::move(path)] { return FaultPoint::at(Step::Remove, path); };
+// Removes `name`, the hook asked before each attempt (FolderHandle retries a busy one).
+void removeAsked(const FolderHandle& folder, const std::string& name) {
+    folder.remove(name, [path = folder.pathOf(name)] { return FaultPoint::at(Step::Remove, path); });
 }
 
 // A rename's first answer is asked now, before the files are judged, so that a test may act then;
 // it is raised unless the rename's retries take it (EBUSY).
-Fault renameFault(std::string path) {
+FolderHandle::Fault renameFault(std::string path) {
     std::optional<int> first = FaultPoint::at(Step::Rename, path);
     if (*first != 0 && *first != EBUSY) fs::raiseFileError(*first, path);
     return [path = std::move(path), first]() mutable {
@@ -72,14 +71,13 @@ void mayNotSurvive(std::vector<std::string>& warnings, const std::string& why) {
         warnings.push_back(std::string(kWarning) + ": " + why);
 }
 
-// ---- What stands under a name, known by what it holds ----
-
 class Held {
 public:
     // What stands under `name` in `folder`, never followed when a link. A file is held open, so that
     // what it held can be read whatever happens to its name.
     static std::optional<Held> at(const FolderHandle& folder, const std::string& name) {
         Held held;
+        held.name = name;
         held.path_ = folder.pathOf(name);
         held.fd_ = Descriptor(::openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         const int openError = held.fd_.isOpen() ? 0 : errno;
@@ -115,26 +113,23 @@ public:
         }
         return *sum_;
     }
-    // Whether `name` (`now`: what stands there, where known) still holds this: the very file, with its
-    // size and both times as judged, without opening it (a share's path layer learns of a close only a
-    // moment after it, and moves aside a file it believes open when a rename comes); anything else
-    // (where a file system hands out new numbers, or a time moved) is known by its bytes.
-    bool standsAt(const FolderHandle& folder, const std::string& name, std::optional<struct stat> now = std::nullopt) {
+    // Whether its name (`now`: what stands there, where known) still holds this: the very file with the
+    // size and times judged, not opened (a share learns of a close late, and moves aside a file it deems
+    // open when renamed); else (a file system's new numbers, a time moved) known by its bytes.
+    bool standsAt(const FolderHandle& folder, std::optional<struct stat> now = std::nullopt) {
         if (!now) now = folder.entry(name);
         if (!now || (now->st_mode & S_IFMT) != (info.st_mode & S_IFMT)) return false;
-        const auto same = [](const timespec& one, const timespec& other) {
-            return one.tv_sec == other.tv_sec && one.tv_nsec == other.tv_nsec;
+        const auto looks = [](const struct stat& file) {
+            return std::tie(file.st_size, file.st_mtim.tv_sec, file.st_mtim.tv_nsec, file.st_ctim.tv_sec, file.st_ctim.tv_nsec);
         };
-        if (FolderHandle::isSameFile(*now, info) && now->st_size == info.st_size && same(now->st_mtim, info.st_mtim) &&
-            same(now->st_ctim, info.st_ctim))
-            return true;
+        if (FolderHandle::isSameFile(*now, info) && looks(*now) == looks(info)) return true;
         auto again = at(folder, name);
         const Digest digest = sum_ ? sum_->kind() : Digest::Lanes;
         return again && again->sum(digest) == sum(digest);
     }
-    // Lets the file go once judged, long before its name is replaced or removed (see FileBatch.h).
     void close() { fd_.close(); }
 
+    std::string name;  // in the folder it was found in
     struct stat info {};
 
 private:
@@ -144,23 +139,16 @@ private:
     std::optional<ContentSum> sum_;
 };
 
-// A file judged and let go, whose name is to be replaced or removed while it is what was judged.
-struct Going {
-    std::string name;
-    Held held;
-};
-
-void removeStanding(const FolderHandle& folder, std::vector<Going>& removes) {
-    for (Going& remove : removes)
-        if (remove.held.standsAt(folder, remove.name)) folder.remove(remove.name, removeFault(folder.pathOf(remove.name)));
+// Files judged and let go, each removed while it is what was judged.
+void removeStanding(const FolderHandle& folder, std::vector<Held>& removes) {
+    for (Held& remove : removes)
+        if (remove.standsAt(folder)) removeAsked(folder, remove.name);
 }
 
 std::string changedMeanwhile(const std::string& target) {
     return target + " was changed by someone else while the style's change was under way; it is kept, and the "
                     "change's new content for it was not put in its place.";
 }
-
-// ---- The staging folder ----
 
 std::string belongsTo(const struct stat& info, bool foreign = true) {
     return "it belongs to " + FolderHandle::userName(info.st_uid) +
@@ -198,7 +186,7 @@ void refuseUnusableStaging(const FolderHandle& folder) {
         raiseRuntime(RuntimeError::PathFileAccess, refusedStaging(path, *info, false, ", and this user may not write in it"));
 }
 
-// `made`: made now, so durable only once the style folder is synced. See FileBatch::stagingFolder.
+// `made` (false from the caller): made now, so durable only once the style folder is synced.
 FolderHandle openStaging(const FolderHandle& folder, bool& made) {
     const struct stat folderInfo = folder.info();
     const auto foreign = [&](const auto& info) { return info && !FolderHandle::ownerMayChange(folderInfo, *info); };
@@ -207,7 +195,6 @@ FolderHandle openStaging(const FolderHandle& folder, bool& made) {
     if (foreign(others) && ::unlinkat(folder.fd(), kStaging.c_str(), AT_REMOVEDIR) == 0) others = othersStaging(folder);
     if (foreign(others)) raiseRuntime(RuntimeError::PathFileAccess, refusedStaging(folder.pathOf(kStaging), *others, true));
     refuseUnusableStaging(folder);
-    made = false;
     if (auto staging = FolderHandle::inside(folder, kStaging)) return std::move(*staging);
     if (::mkdirat(folder.fd(), kStaging.c_str(), 0700) != 0 && errno != EEXIST)
         fs::raiseFileError(errno, folder.pathOf(kStaging));
@@ -233,7 +220,7 @@ void sweep(const FolderHandle& staging, const std::vector<std::string>& listing,
         if (!BatchJournal::stagedId(name)) continue;
         try {
             if (const auto info = staging.entry(name); !info || S_ISDIR(info->st_mode)) continue;
-            staging.remove(name, removeFault(staging.pathOf(name)));
+            removeAsked(staging, name);
         } catch (const ComError& error) {
             warnings.push_back("A working file could not be removed: " + error.description());
         }
@@ -244,10 +231,6 @@ void sweep(const FolderHandle& staging, const std::vector<std::string>& listing,
 void dropStaged(const FolderHandle& staging, const std::string& id, size_t count) {
     for (size_t i = 0; i < count; ++i) ::unlinkat(staging.fd(), BatchJournal::stagedName(id, i).c_str(), 0);
 }
-
-void removeJournal(const FolderHandle& staging) { staging.remove(kJournal, removeFault(staging.pathOf(kJournal))); }
-
-// ---- Recover: what a batch that died left ----
 
 // A journal of an earlier version, kept beside the style's files.
 bool earlierJournalWaits(const FolderHandle& folder, const std::string& name, Recovery& found) {
@@ -262,8 +245,7 @@ bool earlierJournalWaits(const FolderHandle& folder, const std::string& name, Re
     return true;
 }
 
-// Nothing in a staging folder of anyone who could not make the change himself is touched. True
-// where the recovery goes on into the folder.
+// True where recovery goes on into the staging folder; another user's only where he could have made the change.
 bool judgeOthersStaging(const Folders& at, Recovery& found) {
     const auto others = othersStaging(at.folder);
     if (!others) return true;
@@ -284,8 +266,8 @@ bool judgeOthersStaging(const Folders& at, Recovery& found) {
     return false;
 }
 
-// Why a torn journal is told rather than swept: its renames had begun. They go in order, so a batch
-// whose first staged file is gone while a later one stands had begun. Empty where none had.
+// Why a torn journal is told rather than swept: its renames, which go in order, had begun (its first
+// staged file gone while a later one stands). Empty where none had.
 std::string renamesBegan(const std::vector<std::string>& listing, const std::string& id) {
     std::map<std::string, std::set<size_t>> numbers;
     for (const std::string& name : listing)
@@ -307,7 +289,7 @@ std::string renamesBegan(const std::vector<std::string>& listing, const std::str
 bool place(const Folders& at, Held& checked, const std::string& staged, const BatchJournal::Put& put, bool replace) {
     const FolderHandle& staging = *at.staging;
     const std::string target = at.folder.pathOf(put.name);
-    const Fault fault = renameFault(target);
+    const auto fault = renameFault(target);
     std::string from = staged;
     if (const auto there = staging.entry(staged); !there || !FolderHandle::isSameFile(*there, checked.info)) {
         from = BatchJournal::stagedName(BatchJournal::newId(), 0);
@@ -325,18 +307,17 @@ bool place(const Folders& at, Held& checked, const std::string& staged, const Ba
     return true;
 }
 
-enum class Carried { Forward, NeverCommitted, Unusable };
 // Whether `file` holds a put's staged content, in a file of the journal's writer with its bits.
 bool holdsStaged(Held& file, const BatchJournal::Put& put, uid_t writer, Digest digest) {
     return file.isFile() && file.info.st_uid == writer && (file.info.st_mode & 07777) == put.mode &&
            file.sum(digest) == put.staged;
 }
 using StagedFiles = std::vector<std::optional<Held>>;
-// Opens a whole journal's staged files, each once; Unusable where one is of a user who could not
-// have made the change. A staged name lost while the journal's was kept and its target is as it
-// was (a power cut where the file system syncs no folder) is a batch that never committed, so long
-// as no target has taken its new content yet.
-Carried openStaged(const Folders& at, const Plan& plan, uid_t writer, StagedFiles& files, Recovery& found) {
+// Opens a whole journal's staged files, each once; false where one is of a user who could not have
+// made the change (said in `found`), or where the batch never committed: a staged name lost while the
+// journal's was kept and its target is as it was (a power cut where the file system syncs no folder),
+// so long as no target has taken its new content yet.
+bool openStaged(const Folders& at, const Plan& plan, uid_t writer, StagedFiles& files, Recovery& found) {
     bool lost = false;
     bool begun = false;
     for (size_t i = 0; i < plan.puts.size(); ++i) {
@@ -345,7 +326,7 @@ Carried openStaged(const Folders& at, const Plan& plan, uid_t writer, StagedFile
         auto& held = files.emplace_back(Held::at(*at.staging, name));
         if (held && !at.folder.ownerMayChange(held->info)) {
             found.reason = "its file " + at.staging->pathOf(name) + ": " + belongsTo(held->info);
-            return Carried::Unusable;
+            return false;
         }
         if (held) continue;
         auto now = Held::at(at.folder, put.name);
@@ -354,7 +335,7 @@ Carried openStaged(const Folders& at, const Plan& plan, uid_t writer, StagedFile
         else if (put.old ? now && now->sum(plan.digest) == *put.old : !now)
             lost = true;
     }
-    return lost && !begun ? Carried::NeverCommitted : Carried::Forward;
+    return begun || !lost;
 }
 
 using Placing = std::vector<std::pair<size_t, std::optional<Held>>>;  // a put, and its target as judged
@@ -368,13 +349,12 @@ Placing judgeTargets(const Folders& at, const Plan& plan, uid_t writer, StagedFi
         const std::string stagedPath = at.staging->pathOf(BatchJournal::stagedName(plan.id, i));
         const std::string target = at.folder.pathOf(put.name);
         auto now = Held::at(at.folder, put.name);
-        auto& stagedFile = staged[i];
-        if (!stagedFile) {
+        if (!staged[i]) {
             // Renamed already, or gone: in place only where the target holds the staged content.
             if (!now || !holdsStaged(*now, put, writer, plan.digest))
                 found.left.push_back(target + " does not hold the new content of the interrupted change, whose working " +
                                      "file " + stagedPath + " is gone; it is kept as it is.");
-        } else if (!stagedFile->isFile() || stagedFile->sum(plan.digest) != put.staged) {
+        } else if (!staged[i]->isFile() || staged[i]->sum(plan.digest) != put.staged) {
             found.left.push_back(stagedPath + " is not the file the change staged; " + target + " is kept as it is.");
         } else if (now && !(put.old && now->sum(plan.digest) == *put.old)) {
             // In place already (its staged name goes with the sweep), or changed by someone else.
@@ -387,33 +367,31 @@ Placing judgeTargets(const Folders& at, const Plan& plan, uid_t writer, StagedFi
     return placing;
 }
 
-// Carries a whole journal of user `writer` forward by the apply step: every target judged and let
-// go, and the staging folder synced, before any name is replaced (see FileBatch.h).
-Carried carryForward(const Folders& at, const Plan& plan, uid_t writer, Recovery& found) {
+// Carries a whole journal of user `writer` forward: every target judged and let go, and the staging
+// folder synced, before any name is replaced.
+void carryForward(const Folders& at, const Plan& plan, uid_t writer, Recovery& found) {
     StagedFiles staged;
-    if (const Carried carried = openStaged(at, plan, writer, staged, found); carried != Carried::Forward) return carried;
+    if (!openStaged(at, plan, writer, staged, found)) return;
     Placing placing = judgeTargets(at, plan, writer, staged, found);
-    std::vector<Going> removing;
+    std::vector<Held> removing;
     for (const BatchJournal::Remove& remove : plan.removes) {
         auto now = Held::at(at.folder, remove.name);
         if (!now || now->sum(plan.digest) != remove.old) continue;
         now->close();
-        removing.push_back({remove.name, std::move(*now)});
+        removing.push_back(std::move(*now));
     }
     FileBatch::syncFolder(*at.staging, found.left);
     for (auto& [i, old] : placing) {
         const BatchJournal::Put& put = plan.puts[i];
-        if ((old && !old->standsAt(at.folder, put.name)) ||
+        if ((old && !old->standsAt(at.folder)) ||
             !place(at, *staged[i], BatchJournal::stagedName(plan.id, i), put, old.has_value()))
             found.left.push_back(changedMeanwhile(at.folder.pathOf(put.name)));
     }
     removeStanding(at.folder, removing);
     FileBatch::syncFolder(at.folder, found.left);
     FileBatch::syncFolder(*at.staging, found.left);
-    return Carried::Forward;
 }
 
-// A whole journal carried forward, a torn one's staged files swept, anything else told in `found`.
 void finishJournal(const Folders& at, const BatchNames& names, Recovery& found) {
     using State = BatchJournal::Reading::State;
     const FolderHandle& staging = *at.staging;
@@ -422,24 +400,20 @@ void finishJournal(const Folders& at, const BatchNames& names, Recovery& found) 
     // Staged files with no journal are a batch's that never committed.
     if (reading.state == State::None) return sweep(staging, listing, found.left);
     found.state = Recovery::State::Unusable;
-    // Whose it is (the file read, or what stands there) comes before why it cannot be read; a torn
-    // one is told only where its renames began.
+    // Whose it is (the file read, or what stands there) comes before why it cannot be read.
     struct stat journal = reading.info;
     if (journal.st_nlink == 0)
         if (const auto there = staging.entry(kJournal)) journal = *there;
     if (journal.st_nlink > 0 && !at.folder.ownerMayChange(journal)) found.reason = belongsTo(journal);
     else if (reading.state == State::Unusable) found.reason = reading.reason;
     else if (reading.state == State::Torn) found.reason = renamesBegan(listing, reading.id);
+    else if (reading.state == State::Read) carryForward(at, reading.plan, journal.st_uid, found);
     if (!found.reason.empty() || reading.state == State::Unusable) return;
-    if (reading.state == State::Read && carryForward(at, reading.plan, journal.st_uid, found) == Carried::Unusable) return;
-    removeJournal(staging);
+    removeAsked(staging, kJournal);
     sweep(staging, staging.names(), found.left);
     found.state = Recovery::State::Settled;
 }
 
-// ---- Plan: what stands under each name, and what is to become of it ----
-
-// One new content: its entry, its bits, what stood under its name.
 struct Staged {
     size_t entry = 0;
     std::optional<unsigned> mode;
@@ -448,7 +422,7 @@ struct Staged {
 struct Change {
     Plan plan;                   // its puts in the order of `staged`
     std::vector<Staged> staged;  // one for each put
-    std::vector<Going> removes;
+    std::vector<Held> removes;
 };
 
 // Only what replaces or removes a name takes its other spellings with it.
@@ -458,9 +432,8 @@ bool isNamed(const std::vector<Entry>& entries, const std::string& name) {
     return std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return fs::fileName(e.target) == name; });
 }
 
-// One entry judged against what stands under its name; anything but a file there is refused. Other
-// spellings of a name go with it; a file that takes the name anew takes the bits of the spelling it
-// follows (Kept), as a file of another name (not AtomicFile::modeFor's old file).
+// One entry judged against what stands under its name; anything but a file there is refused. A Kept
+// file new under its name takes the bits of the other spelling it follows, as a file of another name.
 void planEntry(const FolderHandle& folder, const std::vector<Entry>& entries, size_t i,
                const std::vector<std::string>& listing, uid_t me, Change& change) {
     const Entry& entry = entries[i];
@@ -485,35 +458,31 @@ void planEntry(const FolderHandle& folder, const std::vector<Entry>& entries, si
         // None, or a hard link of the very file, stays.
         if (!spelling || !spelling->isFile() || (old && FolderHandle::isSameFile(spelling->info, old->info))) continue;
         if (!old && entry.bits == AtomicFile::Bits::Kept) mode = fs::bitsPassedOn(spelling->info, false, me);
-        change.removes.push_back({other, std::move(*spelling)});
+        change.removes.push_back(std::move(*spelling));
     }
     if (entry.action == Action::Remove) {
-        if (old) change.removes.push_back({name, std::move(*old)});
+        if (old) change.removes.push_back(std::move(*old));
         return;
     }
     change.plan.puts.push_back({name, ContentSum(), 0, std::nullopt});
     change.staged.push_back({i, mode, std::move(old)});
 }
 
-// Each old file a caller asked to see (`unchanged`) is shown it before anything is made: its content
-// is read once, for that and for the plan.
 Change planChange(const FolderHandle& folder, const std::vector<Entry>& entries) {
-    const bool spellingsMatter = std::any_of(entries.begin(), entries.end(), takesSpellings);
-    const std::vector<std::string> listing = spellingsMatter ? folder.names() : std::vector<std::string>();
+    const auto listing = std::ranges::any_of(entries, takesSpellings) ? folder.names() : std::vector<std::string>();
     Change change;
     const uid_t me = ::geteuid();
     for (size_t i = 0; i < entries.size(); ++i) planEntry(folder, entries, i, listing, me, change);
     // Another spelling goes after the targets are in place; the targets that go, with them.
     std::stable_partition(change.removes.begin(), change.removes.end(),
-                          [&](const Going& remove) { return !isNamed(entries, remove.name); });
+                          [&](const Held& remove) { return !isNamed(entries, remove.name); });
     for (Staged& one : change.staged)
         if (const Entry& entry = entries[one.entry]; entry.unchanged)
             entry.unchanged(one.old && one.old->isFile() ? &one.old->sum() : nullptr);
     return change;
 }
 
-// What each old file holds, read before anything is made: the journal and every later judgement
-// rest on it. The file is let go at once, long before its name is replaced (see FileBatch.h).
+// What each old file holds, read before anything is made and every later judgement rests on; then let go.
 void readOld(Change& change, bool journaled) {
     for (size_t i = 0; i < change.staged.size(); ++i) {
         auto& old = change.staged[i].old;
@@ -522,16 +491,13 @@ void readOld(Change& change, bool journaled) {
         if (journaled) change.plan.puts[i].old = sum;
         old->close();
     }
-    for (Going& remove : change.removes) {
-        const ContentSum& old = remove.held.sum();
+    for (Held& remove : change.removes) {
+        const ContentSum& old = remove.sum();
         change.plan.removes.push_back({remove.name, journaled ? old : ContentSum()});
-        remove.held.close();
+        remove.close();
     }
 }
 
-// ---- Stage, commit, apply ----
-
-// Outside a style folder each file is replaced on its own.
 void replaceEach(const FolderHandle& folder, const std::vector<Entry>& entries, Change& change,
                  std::vector<std::string>& warnings) {
     for (Staged& one : change.staged) {
@@ -543,9 +509,9 @@ void replaceEach(const FolderHandle& folder, const std::vector<Entry>& entries, 
         file.commit();
         if (entry.written) *entry.written = file.written();
     }
-    for (Going& remove : change.removes) {
-        if (!remove.held.standsAt(folder, remove.name)) continue;
-        remove.held.close();
+    for (Held& remove : change.removes) {
+        if (!remove.standsAt(folder)) continue;
+        remove.close();
         folder.remove(remove.name);
     }
     FileBatch::syncFolder(folder, warnings);
@@ -576,17 +542,16 @@ void putInPlace(const Folders& at, Change& change, std::vector<std::string>& lef
         const std::string stagedName = BatchJournal::stagedName(change.plan.id, i);
         auto& old = change.staged[i].old;
         const auto now = old ? at.folder.entry(name) : std::nullopt;
-        const bool stands = now && old->standsAt(at.folder, name, now);
+        const bool stands = now && old->standsAt(at.folder, now);
         const std::string path = at.folder.pathOf(name);
-        const Fault fault = renameFault(path);
+        const auto fault = renameFault(path);
         if (stands) at.staging->renameTo(stagedName, at.folder, name, fault);
         else if (now || !at.staging->renameToIfFree(stagedName, at.folder, name, fault)) left.push_back(changedMeanwhile(path));
     }
     removeStanding(at.folder, change.removes);
 }
 
-// A folder that cannot be synced after the one rename holds the new file all the same, as every
-// reader sees: that is said.
+// A folder that cannot be synced after the one rename holds the new file all the same: that is said.
 void placeAlone(const Folders& at, Change& change, std::vector<std::string>& warnings) {
     std::vector<std::string> left;
     try {
@@ -605,8 +570,7 @@ void placeAlone(const Folders& at, Change& change, std::vector<std::string>& war
     raiseRuntime(RuntimeError::FileAlreadyExists, left.front());
 }
 
-// The staged names made durable first, so that a whole journal always finds every staged file. A
-// failure before the end takes the journal and the staged files away again: the batch never committed.
+// A failure before the end takes the journal and the staged files away: the batch never committed.
 void commitJournal(const Folders& at, const Plan& plan, bool madeStaging, std::vector<std::string>& warnings) {
     const FolderHandle& staging = *at.staging;
     const std::string path = staging.pathOf(kJournal);
@@ -634,7 +598,7 @@ void apply(const Folders& at, Change& change, std::vector<std::string>& warnings
     FileBatch::syncFolder(at.folder, warnings);
     FileBatch::syncFolder(*at.staging, warnings);
     try {
-        removeJournal(*at.staging);
+        removeAsked(*at.staging, kJournal);
         if (warnings.size() != warned) dropStaged(*at.staging, change.plan.id, change.staged.size());
     } catch (const ComError& error) {
         warnings.push_back("The journal of a finished change could not be removed; the next change of the style removes it: " +
@@ -644,13 +608,10 @@ void apply(const Folders& at, Change& change, std::vector<std::string>& warnings
 
 }  // namespace
 
-// ---- The batch ----
-
 FolderHandle FileBatch::stagingFolder(const FolderHandle& folder) {
     bool made = false;
     FolderHandle staging = openStaging(folder, made);
-    std::vector<std::string> warnings;
-    if (made) syncFolder(folder, warnings);
+    if (std::vector<std::string> warnings; made) syncFolder(folder, warnings);
     return staging;
 }
 
@@ -721,9 +682,8 @@ FileBatch::Recovery FileBatch::recover(const BatchNames& names) {
     return found;
 }
 
-void FileBatch::commit() { commit(names_ ? recover(*names_) : Recovery()); }
-
-void FileBatch::commit(Recovery settled) {
+void FileBatch::commit(std::optional<Recovery> given) {
+    Recovery settled = given ? std::move(*given) : names_ ? recover(*names_) : Recovery();
     std::vector<Entry> entries = std::exchange(entries_, {});
     warnings_ = std::move(settled.left);
     if (settled.state == Recovery::State::Unusable)

@@ -50,7 +50,6 @@
 
 namespace kestrium {
 
-// The folder and its staging folder, opened by recover(), then acted in by commit().
 struct BatchFolders;
 
 // What FileBatch::recover() found, and the folders it opened.
@@ -63,7 +62,7 @@ struct BatchRecovery {
     std::string journal;            // its path
     std::string reason;             // why it cannot be acted on
     std::vector<std::string> left;  // what was not carried forward, and why, in sentences
-    std::shared_ptr<BatchFolders> folders;
+    std::shared_ptr<BatchFolders> folders;  // the folder and its staging folder, for commit() to act in
     // An unusable journal in a sentence; `outcome` says what the refused change left ("nothing was saved.").
     std::string describe(std::string_view outcome) const;
 };
@@ -94,14 +93,12 @@ public:
     void add(const std::string& target, Writer write, std::function<bool(int fd)> sameAs, unsigned mode);
 
     using Recovery = BatchRecovery;
-    // Settles what a batch that died left, under the style's lock, which the caller holds. Raises the
-    // file error of a step that fails (the journal stays for the next attempt), and another user's
-    // staging folder closed to this user that stays, named with its owner and the way on.
+    // Settles what a batch that died left; the caller holds the style's lock. Raises a failed step's
+    // file error (the journal stays for the next attempt), or another user's staging folder closed to this user.
     static Recovery recover(const BatchNames& names);
     // Carries the batch out after `settled` (recover() of its folder), or after recovering now;
     // raises the error of the first step that failed, or an unusable journal. The batch is empty after.
-    void commit();
-    void commit(Recovery settled);
+    void commit(std::optional<Recovery> settled = std::nullopt);
     // What the last commit could not do although the change went through, in sentences for the user.
     const std::vector<std::string>& warnings() const { return warnings_; }
 
@@ -112,8 +109,7 @@ public:
     // The staging folder, made durably when missing with the folder's bits and group. One left by a
     // user who could not change the folder is replaced where empty; otherwise raises, naming it.
     static FolderHandle stagingFolder(const FolderHandle& folder);
-    // Makes a folder's entries durable; where no sync is offered, one "may not survive a power cut"
-    // warning is added instead. Any other failure raises.
+    // Makes a folder's entries durable; where no sync is offered, warns once as above; raises otherwise.
     static void syncFolder(const FolderHandle& folder, std::vector<std::string>& warnings);
 
     enum class Action { Replace, Remove, Commit, Add };
