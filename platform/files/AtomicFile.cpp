@@ -40,7 +40,6 @@ AtomicFile::AtomicFile(std::string target, fs::Sync sync, Bits bits, unsigned gi
     FaultPoint::raiseAt(Step::FileCreate, target_);
     fd_ = Descriptor(fs::createTemporaryIn(folder_, target_, name_, underLock));
     if (!fd_.isOpen()) fs::raiseFileError(errno, target_);
-    standing_ = true;
 }
 
 // No sweep of abandoned temporaries looks in a folder of the program's own, so the file needs no
@@ -50,13 +49,12 @@ AtomicFile::AtomicFile(int folder, std::string name, std::string target, std::op
     FaultPoint::raiseAt(Step::FileCreate, target_);
     fd_ = Descriptor(::openat(folder_, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd_.isOpen()) fs::raiseFileError(errno, target_);
-    standing_ = true;
 }
 
 void AtomicFile::discard() {
     buffer_ = {};
     fd_.close();
-    if (std::exchange(standing_, false)) ::unlinkat(folder_, name_.c_str(), 0);
+    if (!name_.empty()) ::unlinkat(folder_, std::exchange(name_, {}).c_str(), 0);
 }
 
 void AtomicFile::fail(int error, const std::string& path) {
@@ -162,16 +160,15 @@ bool AtomicFile::renameHome(bool ifFree, bool sync) {
     if (!home_) raiseRuntime(RuntimeError::PathFileAccess, target_);
     finish();
     if (const int error = fd_.close()) fail(error);
-    const std::string name = fs::fileName(target_);
     const FolderHandle::Fault fault = [&] { return FaultPoint::at(Step::FileRename, target_); };
     try {
-        if (!ifFree) home_->renameTo(name_, *home_, name, fault);
-        else if (!home_->renameToIfFree(name_, *home_, name, fault)) return false;
+        if (!ifFree) home_->renameTo(name_, *home_, fs::fileName(target_), fault);
+        else if (!home_->renameToIfFree(name_, *home_, fs::fileName(target_), fault)) return false;
     } catch (...) {
         discard();
         throw;
     }
-    standing_ = false;
+    name_.clear();
     if (sync && sync_ == fs::Sync::Durable) (void)::fsync(home_->fd());
     return true;
 }
@@ -180,7 +177,7 @@ bool AtomicFile::renameHome(bool ifFree, bool sync) {
 AtomicFile::Kept AtomicFile::keep() {
     finish();
     fd_.close();
-    standing_ = false;
+    name_.clear();
     return {written_, mode_.value_or(0) & 07777};
 }
 

@@ -34,9 +34,8 @@ public:
     static std::optional<unsigned> modeFor(Bits bits, unsigned given, const struct stat* old,
                                            const std::string& target, uid_t user = ::geteuid());
 
-    // A save's temporary beside `target`, its folder held open until the rename (76 when the
-    // folder is missing, 70 when it cannot be written). `underLock`: the caller holds the target's
-    // lock (FileLock), and what dead saves of the target left beside it goes first.
+    // A save's temporary beside `target` (fs::createTemporaryIn, `underLock` too), its folder held
+    // open until the rename (76 when the folder is missing, 70 when it cannot be written).
     explicit AtomicFile(std::string target, fs::Sync sync = fs::Sync::Durable, Bits bits = Bits::FromOld,
                         unsigned given = 0, bool underLock = false);
     // A durable file made as `name` in the folder open at `folder` (never through a link, never
@@ -59,12 +58,11 @@ public:
     // The content complete: the bits set and, for a durable file, the content synced, so that only
     // the rename is left. A second call does nothing.
     void finish();
-    // finish(), then the rename; a durable file's folder is synced so that the rename holds too.
+    // finish(), then the rename and, for a durable file, a sync of its folder so that the rename holds
+    // too (rename(): that sync left to its caller). commitIfFree() only while nothing has the target's
+    // name: else false, the temporary kept until this object goes.
     void commit() { renameHome(false, true); }
-    // finish() and the rename alone, for a caller that syncs the folder itself.
     void rename() { renameHome(false, false); }
-    // As commit(), but only while nothing has the target's name: else false, the temporary kept
-    // until this object goes.
     bool commitIfFree() { return renameHome(true, true); }
     const ContentSum& written() const { return written_; }
     // The file finished and closed, left under its name for its caller: what it holds, its bits.
@@ -85,13 +83,12 @@ private:
     void flush();
 
     std::string target_;
-    std::string name_;                  // the working name, in folder_
+    std::string name_;                  // the working name, in folder_, while it stands this object's to remove
     std::optional<FolderHandle> home_;  // a save's: the target's folder, which it is renamed in
     int folder_ = -1;                   // where the working name lies: home_'s, or its caller's
     fs::Sync sync_;
     std::optional<unsigned> mode_;
     Descriptor fd_;
-    bool standing_ = false;  // the working name stands, this object's to remove
     bool finished_ = false;
     std::string buffer_;   // written but not yet on its way to the file
     ContentSum written_;   // what has gone to the file, by write() and writeFrom()

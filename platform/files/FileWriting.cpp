@@ -20,8 +20,7 @@ namespace kestrium::fs {
 namespace {
 
 // Whether this thread looked for the target's abandoned temporaries less than kSweepEvery ago (else
-// it notes that it looks now): a save in a loop would otherwise list the folder every time. A look
-// longer ago counts as none, and is forgotten.
+// it notes that it looks now): a save in a loop would otherwise list the folder every time.
 bool sweptLately(const std::string& target) {
     using Clock = std::chrono::steady_clock;
     constexpr auto kSweepEvery = std::chrono::seconds(2);
@@ -112,7 +111,6 @@ int createTemporaryIn(int folder, const std::string& target, std::string& name, 
     return -1;
 }
 
-// Linux tells it in /proc/self/status; umask() would set it for a moment (FileWriting.h).
 unsigned currentUmask() {
     char status[4096] = {};
     const Descriptor fd(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));

@@ -30,10 +30,9 @@ std::string markText(const std::string& name) { return "kestrium " + name + "\n"
 FolderHandle openBelow(const FolderHandle& top, const std::string& relative) {
     std::optional<FolderHandle> level;
     for (const std::string& name : text::split(relative, "/")) {
-        const FolderHandle& parent = level ? *level : top;
-        auto inner = FolderHandle::inside(parent, name);
-        if (!inner) fs::raiseFileError(ENOENT, parent.pathOf(name));
-        level.emplace(std::move(*inner));
+        auto inner = FolderHandle::inside(level ? *level : top, name);
+        if (!inner) fs::raiseFileError(ENOENT, (level ? *level : top).pathOf(name));
+        level = std::move(inner);
     }
     return std::move(*level);
 }
@@ -52,16 +51,6 @@ bool isMarked(const FolderHandle& staging, const std::string& name) {
            opened.st_uid == ::geteuid() && opened.st_nlink == 1 && ContentSum::of(markText(name)).isHeldBy(mark.get());
 }
 
-void sweep(const FolderHandle& staging) {
-    for (const std::string& name : staging.names()) {
-        try {
-            if (isMarked(staging, name)) FolderCopy::removeTree(staging, name);
-        } catch (const ComError&) {
-            // What cannot go stays in the program's own folder, in no one's way.
-        }
-    }
-}
-
 }  // namespace
 
 FolderCopy::FolderCopy(const FolderHandle& staging, const struct stat& like, const std::string& shownAs)
@@ -69,7 +58,13 @@ FolderCopy::FolderCopy(const FolderHandle& staging, const struct stat& like, con
       name_(std::string(kWorkingPrefix) + BatchJournal::newId()),
       umask_(fs::currentUmask()),
       bits_(folderBits(like)) {
-    sweep(staging_);
+    for (const std::string& old : staging_.names()) {
+        try {
+            if (isMarked(staging_, old)) removeTree(staging_, old);
+        } catch (const ComError&) {
+            // What cannot go stays in the program's own folder, in no one's way.
+        }
+    }
     if (::mkdirat(staging_.fd(), name_.c_str(), 0700) != 0) fs::raiseFileError(errno, staging_.pathOf(name_));
     folder_ = FolderHandle::inside(staging_, name_, shownAs);
     if (!folder_) fs::raiseFileError(ENOENT, staging_.pathOf(name_));
@@ -80,7 +75,7 @@ FolderCopy::FolderCopy(const FolderHandle& staging, const struct stat& like, con
     fs::raiseFileError(error, staging_.pathOf(name_) + "/" + name_);
 }
 
-FolderCopy::FolderCopy(const FolderHandle& into) : staging_(into), umask_(fs::currentUmask()), merging_(true) {}
+FolderCopy::FolderCopy(const FolderHandle& into) : staging_(into), umask_(fs::currentUmask()) {}
 
 void FolderCopy::merge(const FolderHandle& from, const FolderHandle& to, const fs::CopySkip& skip) {
     FolderCopy copy(to);
@@ -136,12 +131,11 @@ void FolderCopy::copyLevel(const FolderHandle& from, const FolderHandle& to, con
             FaultPoint::raiseAt(Step::Folder, to.pathOf(name));
             // Merging, a folder that stands is entered and keeps its bits.
             const bool made = ::mkdirat(to.fd(), name.c_str(), 0700) == 0;
-            if (!made && !(merging_ && errno == EEXIST)) fs::raiseFileError(errno, to.pathOf(name));
-            const auto copy = FolderHandle::inside(to, name);
-            if (!copy) fs::raiseFileError(ENOENT, to.pathOf(name));
-            copyLevel(*source, *copy, skip, relative);
-            if (made && ::fchmod(copy->fd(), static_cast<mode_t>(folderBits(source->info()))) != 0)
-                fs::raiseFileError(errno, copy->path());
+            if (!made && !(name_.empty() && errno == EEXIST)) fs::raiseFileError(errno, to.pathOf(name));
+            const FolderHandle copy = openBelow(to, name);
+            copyLevel(*source, copy, skip, relative);
+            if (made && ::fchmod(copy.fd(), static_cast<mode_t>(folderBits(source->info()))) != 0)
+                fs::raiseFileError(errno, copy.path());
             unsynced_.insert(relative);
         } else if (S_ISLNK(info->st_mode)) {
             std::vector<char> target(static_cast<size_t>(info->st_size) + 2);  // zeroed: the text read ends in a NUL
@@ -171,10 +165,10 @@ void FolderCopy::copyFileInto(const FolderHandle& from, const std::string& name,
     FaultPoint::raiseAt(Step::Copy, path);
     if (!piece_) piece_ = std::make_unique_for_overwrite<char[]>(kPiece);
     std::optional<AtomicFile> file;
-    if (merging_) file.emplace(path, fs::Sync::Durable, AtomicFile::Bits::Given, fs::ownBits(opened.st_mode, umask_));
+    if (name_.empty()) file.emplace(path, fs::Sync::Durable, AtomicFile::Bits::Given, fs::ownBits(opened.st_mode, umask_));
     else file.emplace(to.fd(), as, path, fs::ownBits(opened.st_mode, umask_));
     file->copyFrom(source.get(), opened.st_size, {piece_.get(), kPiece}, from.pathOf(name));
-    if (merging_) file->rename();
+    if (name_.empty()) file->rename();
     else file->keep();
 }
 

@@ -1,11 +1,10 @@
-// A folder's tree copied whole under a working name in a staging folder, then given its name, never
-// over anything: a copy that fails or is killed leaves no half copy there. Each level is opened from
-// the one above without following a link; a link is copied as the link it is, a special file left out
-// and said (warnings()). What is made is the user's own, its bits by his own rules, never by the
-// source's maker's (fs::ownBits; a folder keeps its set-group-id bit, for a team folder's group); a
-// file is his alone until its content is whole, a folder until its entries are made, and each folder
-// is synced once, after them. The working folder ("copy.<id>") holds the user's mark meanwhile: a
-// later copy removes only working folders of its user's with his mark, never one anyone moved there.
+// A folder's tree copied whole under a working name ("copy.<id>") in a staging folder, then given its
+// name, never over anything: a copy that fails or is killed leaves no half copy there. A link is
+// copied as the link it is, a special file left out and said (warnings()). What is made is the
+// user's own, its bits by his own rules (fs::ownBits; a folder keeps its set-group-id bit, for a team
+// folder's group); a file is his alone until its content is whole, a folder until its entries are
+// made, and each folder is synced once, after them. The working folder holds the user's mark: a later
+// copy removes only working folders of its user's with his mark, never one anyone moved there.
 #pragma once
 
 #include "kestrium/platform/FileSystem.h"
@@ -26,7 +25,7 @@ public:
     FolderCopy(const FolderHandle& staging, const struct stat& like, const std::string& shownAs);
     // A copy that was not placed is removed (what cannot go, the next copy removes).
     ~FolderCopy() {
-        if (!placed_ && !merging_) discard();
+        if (!placed_ && !name_.empty()) discard();
     }
     FolderCopy(const FolderCopy&) = delete;
     FolderCopy& operator=(const FolderCopy&) = delete;
@@ -69,12 +68,11 @@ private:
     void leaveOut(const std::string& path, unsigned mode);
 
     const FolderHandle& staging_;
-    std::string name_;
+    std::string name_;                    // the working folder's; none when merging into a folder that stands
     unsigned umask_ = 0;
     unsigned bits_ = 0;
     std::optional<FolderHandle> folder_;  // open until the copy is placed
     bool placed_ = false;
-    bool merging_ = false;                // into a folder that stands, with no working folder
     std::unique_ptr<char[]> piece_;        // the buffer every file of the copy goes through
     std::set<std::string> unsynced_;       // folders below the top that got entries
     std::vector<std::string> warnings_;

@@ -24,25 +24,25 @@ namespace {
 
 int answerOf(int result) { return result == 0 ? 0 : errno; }
 
-// The user database's entry for `uid`, its strings kept in `buffer`; none where it knows none.
-const passwd* userEntry(uid_t uid, passwd& entry, std::vector<char>& buffer) {
+// The user database's name and group for `uid`; none where it knows none.
+std::optional<std::pair<std::string, gid_t>> userOf(uid_t uid) {
     const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    buffer.resize(size > 0 ? static_cast<size_t>(size) : 16384);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    passwd entry {};
     passwd* found = nullptr;
-    return ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 ? found : nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return std::nullopt;
+    return std::pair(std::string(found->pw_name), found->pw_gid);
 }
 
 bool isMember(uid_t uid, gid_t gid) {
-    passwd entry {};
-    std::vector<char> buffer;
-    const passwd* found = userEntry(uid, entry, buffer);
-    if (!found) return false;
-    if (found->pw_gid == gid) return true;
+    const auto user = userOf(uid);
+    if (!user) return false;
+    if (user->second == gid) return true;
     int count = 64;
     std::vector<gid_t> groups(static_cast<size_t>(count));
-    if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
+    if (::getgrouplist(user->first.c_str(), user->second, groups.data(), &count) < 0) {
         groups.resize(static_cast<size_t>(count));
-        if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) return false;
+        if (::getgrouplist(user->first.c_str(), user->second, groups.data(), &count) < 0) return false;
     }
     return std::find(groups.begin(), groups.begin() + count, gid) != groups.begin() + count;
 }
@@ -142,10 +142,8 @@ bool FolderHandle::ownerMayChange(const struct stat& folder, const struct stat& 
 }
 
 std::string FolderHandle::userName(unsigned uid) {
-    passwd entry {};
-    std::vector<char> buffer;
-    if (const passwd* found = userEntry(uid, entry, buffer)) return found->pw_name;
-    return "user " + std::to_string(uid);
+    const auto user = userOf(uid);
+    return user ? user->first : "user " + std::to_string(uid);
 }
 
 std::vector<std::string> FolderHandle::names() const {

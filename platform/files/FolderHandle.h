@@ -41,14 +41,12 @@ public:
     std::optional<struct stat> entry(const std::string& name) const;
     // Whether `name` holds `file` (an open descriptor's fstat) now; false where it cannot be looked at.
     bool holds(const std::string& name, const struct stat& file) const;
-    // A rename or removal refused with EBUSY (a server keeps a file that another program, such as an
-    // indexer or a virus scanner, holds open from being replaced or removed) is tried again with
-    // growing pauses for about a second: 0 or its errno. `fault`, where given, is asked before each
-    // attempt: nonzero, the errno that attempt fails with instead (a test's fault).
+    // `call`, a rename or removal (0 or its errno), tried again with growing pauses while refused with
+    // EBUSY, as a server refuses for a file another program (an indexer, a virus scanner) holds open.
+    // `fault`, where given, is asked before each attempt: nonzero, the errno that attempt fails with.
     using Fault = std::function<int()>;
     static int retriedWhileBusy(const std::function<int()>& call, const Fault& fault = {});
-    // Removes `name` (an empty folder only where `folder`); false when it was not there; raises any
-    // other failure.
+    // Removes `name` (an empty folder only where `folder`): false when it was not there; else raises.
     bool remove(const std::string& name, const Fault& fault = {}, bool folder = false) const;
     // Renames `from` in this folder to `to` in `into`, replacing what `to` names; raises.
     void renameTo(const std::string& from, const FolderHandle& into, const std::string& to, const Fault& fault = {}) const;

@@ -1,9 +1,7 @@
 // A file a third party named (a legacy style's frame template), opened once for reading without
 // blocking (a FIFO opens at once, then is told by its type) and judged on its descriptor (info()),
 // so nothing put in its place after a check is ever read. Beneath a folder, no level of the path
-// follows a link or leads out of it: the kernel's openat2 sees to that in one call; where the kernel
-// lacks it or keeps answering EAGAIN (as on a busy machine), a walk of the levels, each opened from
-// the one above without following a link.
+// follows a link or leads out of it: by the kernel's openat2 where it serves, else by a walk.
 #pragma once
 
 #include "platform/files/Descriptor.h"
@@ -27,8 +25,7 @@ public:
     static OpenedFile beneathFolder(const OpenedFile& folder, const std::string& relative);
 
     bool isOpen() const { return fd_.isOpen(); }
-    // The errno of an open that failed: ELOOP for a link in the path, EXDEV for a path that leads
-    // out of the folder; 0 when open.
+    // The errno of an open that failed (ELOOP: a link in the path, EXDEV: out of the folder); 0 when open.
     int error() const { return error_; }
     // Why the open failed, in words for a message ("a symbolic link lies in its path").
     std::string failure() const;
