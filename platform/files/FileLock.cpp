@@ -108,8 +108,7 @@ int removeHolding(const FolderHandle& folder, const std::string& name, const std
     raiseRuntime(RuntimeError::PathFileAccess, path + " (" + why + ")");
 }
 
-// FolderRefuses where the folder refuses this user any new file (a full disk, a quota or no free inode
-// is no refusal: it is told as what it is), else the file error.
+// FolderRefuses only for a refusal of this user (a full disk, quota or inode table is told as what it is).
 [[noreturn]] void cannotMake(int error, const std::string& path, const FileLock::FolderRefuses& folderRefuses) {
     if (folderRefuses && (error == EACCES || error == EPERM || error == EROFS || error == ENOENT || error == ENOTDIR))
         folderRefuses();
@@ -129,8 +128,7 @@ mode_t sharedBits(const struct stat& folder) {
 
 bool lacksItsBits(const struct stat& file, const struct stat& folder) { return !(file.st_mode & 077) && (folder.st_mode & 022); }
 
-// The folder's group where the group may write the folder, then (a change of group may clear bits)
-// the shared bits: 0, or the errno (`injected` by a test's hook, or the system's).
+// The folder's group where it may write there, then the shared bits (a change of group may clear them): 0, or the errno.
 int giveBits(int fd, const struct stat& file, const struct stat& folder, int injected) {
     if ((folder.st_mode & S_IWGRP) && file.st_gid != folder.st_gid)
         (void)::fchown(fd, static_cast<uid_t>(-1), folder.st_gid);
@@ -139,9 +137,8 @@ int giveBits(int fd, const struct stat& file, const struct stat& folder, int inj
     return injected != 0 ? injected : ::fchmod(fd, shared) == 0 ? 0 : errno;
 }
 
-// Open-file-description locks belong to the open file, so two threads of one process exclude each other
-// too; process locks where the kernel lacks them. `take`: F_SETLK, else F_GETLK. The type of lock it
-// found (F_UNLCK: none), nothing (errno set) where it failed.
+// Open-file-description locks belong to the open file, so threads of one process exclude each other too; process
+// locks where the kernel lacks them. `take`: F_SETLK, else F_GETLK. The type found (F_UNLCK), nothing (errno) on failure.
 std::optional<short> posixLock(int fd, bool take) {
     struct flock lock {};
     lock.l_type = F_WRLCK;
@@ -291,17 +288,14 @@ private:
     Outcome judge(Name& file, const Found& found) {
         const std::string remove = "; if no program runs there, remove " + file.path;
         const auto holder = LockHolder::parse(found.text.value_or(""));
-        if (found.error != 0) {
-            if (!watch(file, std::nullopt) || (Clock::now() >= file.watchedUntil && removeIfLeft(file)))
-                return Outcome::TryAgain;
-            return waitFor(file, cannotOpen(found.error, found.info.st_uid), file.watchedUntil);
-        }
+        if (found.error != 0)
+            return !watch(file, std::nullopt) || (Clock::now() >= file.watchedUntil && removeIfLeft(file))
+                       ? Outcome::TryAgain : waitFor(file, cannotOpen(found.error, found.info.st_uid), file.watchedUntil);
         if (found.lockedByAnother) return waitFor(file, kLockedByAnother);
         if (!found.text) return waitFor(file, "holds more than a lock's holder" + remove);
-        if (!holder && LockHolder::mayBeUnfinished(*found.text)) {
-            if (watch(file, found.text) && Clock::now() >= file.watchedUntil) return Outcome::Left;
-            return waitFor(file, "holds no holder yet", file.watchedUntil);
-        }
+        if (!holder && LockHolder::mayBeUnfinished(*found.text))
+            return watch(file, found.text) && Clock::now() >= file.watchedUntil
+                       ? Outcome::Left : waitFor(file, "holds no holder yet", file.watchedUntil);
         if (!holder)
             return waitFor(file, "holds no holder this program wrote: \"" + LockHolder::shown(*found.text) + "\"" + remove);
         if (holder->isGone([mine = number_](uint64_t number) { return number != mine && isHeldHere(number); }))
