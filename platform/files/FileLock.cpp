@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -45,8 +46,7 @@ uint64_t holdNumber() { return withHeldNumbers([](auto& held, uint64_t& last) { 
 void letGoOfNumber(uint64_t number) { withHeldNumbers([number](auto& held, uint64_t&) { held.erase(number); }); }
 bool isHeldHere(uint64_t number) { return withHeldNumbers([number](auto& held, uint64_t&) { return held.contains(number); }); }
 
-// The locks this thread holds, by lock file, with their nesting depth.
-thread_local std::map<std::string, int> heldLocks;
+thread_local std::map<std::string, int> heldLocks;  // the locks this thread holds, with their nesting depth
 
 // KESTRIUM_LOCK_TIMEOUT_MS (milliseconds) stands in for the default timeout: a test shortens every way in.
 std::chrono::milliseconds effectiveTimeout(std::chrono::milliseconds asked) {
@@ -108,8 +108,7 @@ int removeHolding(const FolderHandle& folder, const std::string& name, const std
     raiseRuntime(RuntimeError::PathFileAccess, path + " (" + why + ")");
 }
 
-// FolderRefuses where the folder refuses this user any new file (a full disk, a quota or no free inode
-// is no refusal: it is told as what it is), else the file error.
+// FolderRefuses only for a refusal of this user (a full disk, quota or inode table is told as what it is).
 [[noreturn]] void cannotMake(int error, const std::string& path, const FileLock::FolderRefuses& folderRefuses) {
     if (folderRefuses && (error == EACCES || error == EPERM || error == EROFS || error == ENOENT || error == ENOTDIR))
         folderRefuses();
@@ -124,14 +123,12 @@ std::string cannotOpen(int error, uid_t owner) {
 // Read and write for whoever may write the folder: a taker opens the lock file for writing, which an
 // exclusive lock needs on network file systems.
 mode_t sharedBits(const struct stat& folder) {
-    return S_IRUSR | S_IWUSR | ((folder.st_mode & S_IWGRP) ? S_IRGRP | S_IWGRP : 0) |
-           ((folder.st_mode & S_IWOTH) ? S_IROTH | S_IWOTH : 0);
+    return 0600 | ((folder.st_mode & S_IWGRP) ? 060 : 0) | ((folder.st_mode & S_IWOTH) ? 06 : 0);
 }
 
-bool lacksItsBits(const struct stat& file, mode_t shared) { return (file.st_mode & 077) == 0 && (shared & 077) != 0; }
+bool lacksItsBits(const struct stat& file, const struct stat& folder) { return !(file.st_mode & 077) && (folder.st_mode & 022); }
 
-// The folder's group where the group may write the folder, then (a change of group may clear bits)
-// the shared bits: 0, or the errno (`injected` by a test's hook, or the system's).
+// The folder's group where it may write there, then the shared bits (a change of group may clear them): 0, or the errno.
 int giveBits(int fd, const struct stat& file, const struct stat& folder, int injected) {
     if ((folder.st_mode & S_IWGRP) && file.st_gid != folder.st_gid)
         (void)::fchown(fd, static_cast<uid_t>(-1), folder.st_gid);
@@ -140,24 +137,23 @@ int giveBits(int fd, const struct stat& file, const struct stat& folder, int inj
     return injected != 0 ? injected : ::fchmod(fd, shared) == 0 ? 0 : errno;
 }
 
-// Open-file-description locks belong to the open file, so two threads of one process exclude each other
-// too; process locks where the kernel lacks them. `take`: F_SETLK, else F_GETLK (who holds one, in `lock`).
-int posixLock(int fd, bool take, struct flock& lock) {
-    lock = {};
+// Open-file-description locks belong to the open file, so threads of one process exclude each other too; process
+// locks where the kernel lacks them. `take`: F_SETLK, else F_GETLK. The type found (F_UNLCK), nothing (errno) on failure.
+std::optional<short> posixLock(int fd, bool take) {
+    struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    if (::fcntl(fd, take ? F_OFD_SETLK : F_OFD_GETLK, &lock) == 0) return 0;
-    if (errno != EINVAL) return -1;
+    if (::fcntl(fd, take ? F_OFD_SETLK : F_OFD_GETLK, &lock) == 0) return lock.l_type;
+    if (errno != EINVAL) return std::nullopt;
     lock.l_type = F_WRLCK;
-    return ::fcntl(fd, take ? F_SETLK : F_GETLK, &lock);
+    return ::fcntl(fd, take ? F_SETLK : F_GETLK, &lock) == 0 ? std::optional(lock.l_type) : std::nullopt;
 }
 
 class Taking {  // of one lock, try after try
 public:
     Taking(const FolderHandle& folder, const std::string& lockPath, uint64_t number,
            const FileLock::FolderRefuses& folderRefuses)
-        : folder_(folder), number_(number), holderText_(LockHolder::current(number).text()), where_(folder.info()),
-          folderRefuses_(folderRefuses), main_(lockPath), break_(lockPath + ".break") {}
+        : folder_(folder), number_(number), folderRefuses_(folderRefuses), main_(lockPath) {}
 
     // The lock file, open with its POSIX lock, once this lock holds it; raises why it cannot by `deadline`.
     Descriptor run(Clock::time_point deadline) {
@@ -201,10 +197,8 @@ private:
         if (const Outcome judged = judge(file, *found); judged != Outcome::Left) return judged;
         if (&file == &break_) return takeOver(file, *found);
         if (const Outcome broken = attempt(break_); broken != Outcome::Held) return broken;
-        const struct LetGo {  // the break lock, however the take-over ends
-            const Taking& taking;
-            ~LetGo() { (void)removeHolding(taking.folder_, taking.break_.name, taking.holderText_); }
-        } letGo{*this};
+        const auto letGo = [](Taking* self) { (void)removeHolding(self->folder_, self->break_.name, self->holderText_); };
+        const std::unique_ptr<Taking, decltype(letGo)> breakHeld(this, letGo);  // however the take-over ends
         return takeOver(file, *found);
     }
 
@@ -219,7 +213,7 @@ private:
         struct stat info {};
         if (::fstat(fd.get(), &info) != 0) return failMade(file, info, errno);
         const int bits = giveBits(fd.get(), info, where_, isMain ? FaultPoint::at(Step::LockBits, file.path) : 0);
-        if (bits != 0 && lacksItsBits(info, sharedBits(where_))) return failMade(file, info, bits);
+        if (bits != 0 && lacksItsBits(info, where_)) return failMade(file, info, bits);
         if (const int error = isMain ? FaultPoint::at(Step::LockWrite, file.path) : 0) return failMade(file, info, error);
         if (const int error = writeHolder(fd.get())) return failMade(file, info, error);
         const int fault = isMain ? FaultPoint::at(Step::LockLock, file.path) : 0;
@@ -261,8 +255,7 @@ private:
         if (found.error != 0 && (fd.isOpen() || (found.error != EACCES && found.error != EPERM)))
             fs::raiseFileError(found.error, file.path);
         if (!fd.isOpen()) found.info = *there;
-        struct flock lock {};
-        found.lockedByAnother = fd.isOpen() && posixLock(fd.get(), false, lock) == 0 && lock.l_type != F_UNLCK;
+        found.lockedByAnother = fd.isOpen() && posixLock(fd.get(), false).value_or(F_UNLCK) != F_UNLCK;
         return found;
     }
 
@@ -282,12 +275,11 @@ private:
     // himself, asked first (it may read the user database) so that the removal follows the last look.
     bool removeIfLeft(const Name& file) const {
         struct stat watched {};
-        const mode_t shared = sharedBits(where_);
-        if (::fstat(file.watched.get(), &watched) != 0 || !lacksItsBits(watched, shared) ||
+        if (::fstat(file.watched.get(), &watched) != 0 || !lacksItsBits(watched, where_) ||
             !FolderHandle::ownerMayChange(where_, watched))
             return false;
         const auto named = folder_.entry(file.name);
-        return named && FolderHandle::isSameFile(watched, *named) && lacksItsBits(*named, shared) &&
+        return named && FolderHandle::isSameFile(watched, *named) && lacksItsBits(*named, where_) &&
                unlinked(folder_, file.name) == 0;
     }
 
@@ -296,17 +288,14 @@ private:
     Outcome judge(Name& file, const Found& found) {
         const std::string remove = "; if no program runs there, remove " + file.path;
         const auto holder = LockHolder::parse(found.text.value_or(""));
-        if (found.error != 0) {
-            if (!watch(file, std::nullopt) || (Clock::now() >= file.watchedUntil && removeIfLeft(file)))
-                return Outcome::TryAgain;
-            return waitFor(file, cannotOpen(found.error, found.info.st_uid), file.watchedUntil);
-        }
+        if (found.error != 0)
+            return !watch(file, std::nullopt) || (Clock::now() >= file.watchedUntil && removeIfLeft(file))
+                       ? Outcome::TryAgain : waitFor(file, cannotOpen(found.error, found.info.st_uid), file.watchedUntil);
         if (found.lockedByAnother) return waitFor(file, kLockedByAnother);
         if (!found.text) return waitFor(file, "holds more than a lock's holder" + remove);
-        if (!holder && LockHolder::mayBeUnfinished(*found.text)) {
-            if (watch(file, found.text) && Clock::now() >= file.watchedUntil) return Outcome::Left;
-            return waitFor(file, "holds no holder yet", file.watchedUntil);
-        }
+        if (!holder && LockHolder::mayBeUnfinished(*found.text))
+            return watch(file, found.text) && Clock::now() >= file.watchedUntil
+                       ? Outcome::Left : waitFor(file, "holds no holder yet", file.watchedUntil);
         if (!holder)
             return waitFor(file, "holds no holder this program wrote: \"" + LockHolder::shown(*found.text) + "\"" + remove);
         if (holder->isGone([mine = number_](uint64_t number) { return number != mine && isHeldHere(number); }))
@@ -346,12 +335,12 @@ private:
 
     const FolderHandle& folder_;
     const uint64_t number_;
-    const std::string holderText_;  // what this lock writes into its lock file
-    Descriptor held_;               // the lock file, once held
-    const struct stat where_;
     const FileLock::FolderRefuses& folderRefuses_;
     Name main_;
-    Name break_;
+    const std::string holderText_ = LockHolder::current(number_).text();  // what this lock writes into its lock file
+    const struct stat where_ = folder_.info();
+    Name break_{main_.path + ".break"};
+    Descriptor held_;  // the lock file, once held
     std::string waitedPath_ = main_.path;  // the file the last wait was for, and why
     std::string waitedFor_ = kLockedByAnother;
     Clock::time_point notBefore_;  // no refusal before this
@@ -359,10 +348,7 @@ private:
 
 }  // namespace
 
-bool tryLockOpenFile(int fd) {
-    struct flock lock {};
-    return posixLock(fd, true, lock) == 0;
-}
+bool tryLockOpenFile(int fd) { return posixLock(fd, true).has_value(); }
 
 std::string FileLock::lockFilePath(std::string_view guardedFile) { return std::string(guardedFile).append(kLockSuffix); }
 
@@ -402,9 +388,8 @@ FileLock::~FileLock() {
     if (found == heldLocks.end() || --found->second > 0) return;
     heldLocks.erase(found);
     if (!fd_.isOpen()) return;
-    // Removed while ours, open and locked, so that no one (the earlier version, waiting on its POSIX lock,
-    // too) takes it and then believes the name his. On EBUSY, removed once closed while it still says it
-    // was let go: whoever took it meanwhile has it open (which such a share refuses to remove) or changed it.
+    // Removed while open and locked, lest someone (the earlier version too) take it and think the name his. After
+    // EBUSY, removed once closed while it says it was let go: a taker meanwhile changed it, or holds it open.
     const std::string name = fs::fileName(lockPath_);
     struct stat info {};
     const bool ours = ::fstat(fd_.get(), &info) == 0 && folder_->holds(name, info);

@@ -95,10 +95,8 @@ std::optional<LockHolder> LockHolder::parse(std::string_view text) {
     }
     holder.host_ = shown(holder.host_);
     holder.released_ = text == kReleased;
-    if (!isNumber(pid, holder.pid_) || holder.pid_ <= 0 || !isNumber(lock, holder.lock_) ||
-        (!text.empty() && !holder.released_))
-        return std::nullopt;
-    return holder;
+    return isNumber(pid, holder.pid_) && holder.pid_ > 0 && isNumber(lock, holder.lock_) && (text.empty() || holder.released_)
+               ? std::optional(holder) : std::nullopt;
 }
 
 bool LockHolder::mayBeUnfinished(std::string_view text) {

@@ -21,8 +21,7 @@ public:
     static LockHolder current(uint64_t lock);
     // The holder a whole lock file's text names; none for a text this program did not write whole.
     static std::optional<LockHolder> parse(std::string_view text);
-    // Whether a text naming no holder may be one its writer has not finished (an empty one too):
-    // judged by how long it stays so, never by what it says.
+    // Whether a text naming no holder may be one its writer has not finished (an empty one too).
     static bool mayBeUnfinished(std::string_view text);
     // A text of someone else's, fit for a message: control characters as "?", its length capped.
     static std::string shown(std::string_view text);
@@ -30,8 +29,7 @@ public:
     // The text that says he holds his lock; `released`: that he let it go (his file not removed).
     std::string text(bool released = false) const;
     bool released() const { return released_; }
-    // Whether he is proven gone (or has let go). `heldHere` says whether a lock number of this very
-    // process is held now, for a holder that is this process.
+    // Whether he is proven gone or let go; `heldHere(lock)`: whether this very process holds `lock` now.
     bool isGone(const std::function<bool(uint64_t)>& heldHere) const;
     bool isThisProcess() const;
     // "process 1234 on host": for messages.
