@@ -8,7 +8,6 @@
 #include "platform/files/Descriptor.h"
 #include "platform/files/FaultPoint.h"
 #include "platform/files/FileBatch.h"
-#include "platform/files/FileWriting.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,13 +50,15 @@ bool isMarked(const FolderHandle& staging, const std::string& name) {
            opened.st_uid == ::geteuid() && opened.st_nlink == 1 && ContentSum::of(markText(name)).isHeldBy(mark.get());
 }
 
+unsigned folderBits(unsigned mode, unsigned umask) { return fs::ownBits(mode, umask) | (mode & S_ISGID); }
+
 }  // namespace
 
 FolderCopy::FolderCopy(const FolderHandle& staging, const struct stat& like, const std::string& shownAs)
     : staging_(staging),
       name_(std::string(kWorkingPrefix) + BatchJournal::newId()),
       umask_(fs::currentUmask()),
-      bits_(folderBits(like)) {
+      bits_(folderBits(like.st_mode, umask_)) {
     for (const std::string& old : staging_.names()) {
         try {
             if (isMarked(staging_, old)) removeTree(staging_, old);
@@ -75,8 +76,6 @@ FolderCopy::FolderCopy(const FolderHandle& staging, const struct stat& like, con
     fs::raiseFileError(error, staging_.pathOf(name_) + "/" + name_);
 }
 
-FolderCopy::FolderCopy(const FolderHandle& into) : staging_(into), umask_(fs::currentUmask()) {}
-
 void FolderCopy::merge(const FolderHandle& from, const FolderHandle& to, const fs::CopySkip& skip) {
     FolderCopy copy(to);
     copy.copyLevel(from, to, skip, {});
@@ -91,10 +90,6 @@ void FolderCopy::discard() {
     } catch (const ComError&) {
         // Left in the program's own folder, marked: the next copy there removes it.
     }
-}
-
-unsigned FolderCopy::folderBits(const struct stat& source) const {
-    return fs::ownBits(source.st_mode, umask_) | (source.st_mode & S_ISGID);
 }
 
 void FolderCopy::leaveOut(const std::string& path, unsigned mode) {
@@ -134,7 +129,7 @@ void FolderCopy::copyLevel(const FolderHandle& from, const FolderHandle& to, con
             if (!made && !(name_.empty() && errno == EEXIST)) fs::raiseFileError(errno, to.pathOf(name));
             const FolderHandle copy = openBelow(to, name);
             copyLevel(*source, copy, skip, relative);
-            if (made && ::fchmod(copy.fd(), static_cast<mode_t>(folderBits(source->info()))) != 0)
+            if (made && ::fchmod(copy.fd(), static_cast<mode_t>(folderBits(source->info().st_mode, umask_))) != 0)
                 fs::raiseFileError(errno, copy.path());
             unsynced_.insert(relative);
         } else if (S_ISLNK(info->st_mode)) {
@@ -172,7 +167,6 @@ void FolderCopy::copyFileInto(const FolderHandle& from, const std::string& name,
     else file->keep();
 }
 
-// The copy's folder is let go before it is renamed (FileBatch.h).
 bool FolderCopy::place(const FolderHandle& into, const std::string& name) {
     folder_->remove(name_);
     syncMade(*folder_);

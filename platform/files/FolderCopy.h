@@ -1,13 +1,13 @@
 // A folder's tree copied whole under a working name ("copy.<id>") in a staging folder, then given its
-// name, never over anything: a copy that fails or is killed leaves no half copy there. A link is
-// copied as the link it is, a special file left out and said (warnings()). What is made is the
-// user's own, its bits by his own rules (fs::ownBits; a folder keeps its set-group-id bit, for a team
-// folder's group); a file is his alone until its content is whole, a folder until its entries are
-// made, and each folder is synced once, after them. The working folder holds the user's mark: a later
-// copy removes only working folders of its user's with his mark, never one anyone moved there.
+// name, never over anything: a failure or a kill leaves no half copy there. A link is copied as the
+// link it is, a special file left out and said (warnings()). What is made is the user's, its bits by
+// his own rules (fs::ownBits; a folder keeps its set-group-id bit, for a team folder's group), his
+// alone until its content is whole or its entries made; each folder is synced once, after them. A
+// later copy removes only working folders of its user's that hold his mark, never one moved there.
 #pragma once
 
 #include "kestrium/platform/FileSystem.h"
+#include "platform/files/FileWriting.h"
 #include "platform/files/FolderHandle.h"
 
 #include <memory>
@@ -58,11 +58,9 @@ public:
 
 private:
     // A copy straight into `into`, for merge().
-    explicit FolderCopy(const FolderHandle& into);
+    explicit FolderCopy(const FolderHandle& into) : staging_(into), umask_(fs::currentUmask()) {}
     void copyLevel(const FolderHandle& from, const FolderHandle& to, const fs::CopySkip& skip, const std::string& below);
     void copyFileInto(const FolderHandle& from, const std::string& name, const FolderHandle& to, const std::string& as);
-    unsigned folderBits(const struct stat& source) const;
-    // Syncs each folder below `top` that got entries, once (unsynced_).
     void syncMade(const FolderHandle& top);
     void discard();
     void leaveOut(const std::string& path, unsigned mode);

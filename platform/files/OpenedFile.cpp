@@ -86,9 +86,8 @@ OpenedFile OpenedFile::folder(const std::string& path) {
     if (!path.starts_with("/")) return OpenedFile(-1, EINVAL);
     const Descriptor root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!root.isOpen()) return OpenedFile(-1);
-    const std::string relative = path.substr(1);
-    const bool isRoot = relative.find_first_not_of('/') == std::string::npos;
-    OpenedFile opened(isRoot ? ::dup(root.get()) : openByWalk(root.get(), relative, O_PATH | O_CLOEXEC));
+    const bool isRoot = path.find_first_not_of('/') == std::string::npos;
+    OpenedFile opened(isRoot ? ::dup(root.get()) : openByWalk(root.get(), path.substr(1), O_PATH | O_CLOEXEC));
     if (opened.isOpen() && !S_ISDIR(opened.info_.st_mode))
         return OpenedFile(-1, S_ISLNK(opened.info_.st_mode) ? ELOOP : ENOTDIR);
     return opened;

@@ -16,9 +16,8 @@ class OpenedFile {
 public:
     // The file exactly as named, its last level not followed when it is a link.
     static OpenedFile exactly(const std::string& path);
-    // A folder by its absolute path, no level of which may be a link (ELOOP), held by a
-    // descriptor that only names it: what is opened beneath it later is found in this folder,
-    // whatever has its path by then.
+    // A folder by its absolute path, no level of which may be a link (ELOOP), held by a descriptor
+    // that only names it: what is opened beneath it later is found here, whatever has its path by then.
     static OpenedFile folder(const std::string& path);
     // `relative`, the path below a folder opened by folder(), "/" between its levels. None of
     // these raises: isOpen(), error() and failure() tell.
@@ -29,7 +28,6 @@ public:
     int error() const { return error_; }
     // Why the open failed, in words for a message ("a symbolic link lies in its path").
     std::string failure() const;
-    // The file as the open descriptor finds it.
     const struct stat& info() const { return info_; }
     int descriptor() const { return fd_.get(); }
 
