@@ -97,7 +97,7 @@ int unlinked(const FolderHandle& folder, const std::string& name) {
     return ::unlinkat(folder.fd(), name.c_str(), 0) == 0 ? 0 : errno;
 }
 
-// Removes a file that a share refuses to remove while open (EBUSY), only while it still holds `text`.
+// Removes a file that a share refused to remove while open (EBUSY), only while it still holds `text`: else a taker has it.
 int removeHolding(const FolderHandle& folder, const std::string& name, const std::string& text) {
     return FolderHandle::retriedWhileBusy([&] { return readNamed(folder, name) != text ? 0 : unlinked(folder, name); });
 }
@@ -380,8 +380,7 @@ FileLock::~FileLock() {
     if (found == heldLocks.end() || --found->second > 0) return;
     heldLocks.erase(found);
     if (!fd_.isOpen()) return;
-    // Removed while open and locked, lest someone (the earlier version too) take it and think the name his. After
-    // EBUSY, removed once closed while it says it was let go: a taker meanwhile changed it, or holds it open.
+    // Removed while open and locked, lest someone (the earlier version too) take it and think the name his.
     const std::string name = fs::fileName(lockPath_);
     struct stat info {};
     const bool ours = ::fstat(fd_.get(), &info) == 0 && folder_->holds(name, info);
