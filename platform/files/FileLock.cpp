@@ -28,12 +28,10 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view kLockSuffix = ".lock";
 constexpr const char* kLockedByAnother = "locked by another process";
 constexpr size_t kLongestText = 4096;
-// How long a lock file that shows no holder is taken to be in its maker's hands, between two of his
-// system calls; a shorter wait (a reading's, of none) is drawn out to it for such a file.
+// How long a file showing no holder stays its maker's (between two of his calls), even past a shorter timeout.
 constexpr auto kGrace = std::chrono::seconds(1);
 
-// The numbers of the locks this process holds (or is taking), for the judgement of a lock file
-// that names this very process: one of its threads holds it, or it is a leftover.
+// The numbers of the locks this process holds or is taking: a lock file naming this process and none of them is left.
 template <typename Act>
 auto withHeldNumbers(Act act) {
     static std::mutex mutex;
@@ -99,7 +97,7 @@ int unlinked(const FolderHandle& folder, const std::string& name) {
     return ::unlinkat(folder.fd(), name.c_str(), 0) == 0 ? 0 : errno;
 }
 
-// Removes a file that a share refuses to remove while open (EBUSY), only while it still holds `text`.
+// Removes a file that a share refused to remove while open (EBUSY), only while it still holds `text`: else a taker has it.
 int removeHolding(const FolderHandle& folder, const std::string& name, const std::string& text) {
     return FolderHandle::retriedWhileBusy([&] { return readNamed(folder, name) != text ? 0 : unlinked(folder, name); });
 }
@@ -120,8 +118,6 @@ std::string cannotOpen(int error, uid_t owner) {
            FolderHandle::userName(owner);
 }
 
-// Read and write for whoever may write the folder: a taker opens the lock file for writing, which an
-// exclusive lock needs on network file systems.
 mode_t sharedBits(const struct stat& folder) {
     return 0600 | ((folder.st_mode & S_IWGRP) ? 060 : 0) | ((folder.st_mode & S_IWOTH) ? 06 : 0);
 }
@@ -161,8 +157,7 @@ public:
         std::optional<Clock::time_point> triedAgainSince;
         for (;;) {
             notBefore_ = {};
-            // Refused by the moment the attempt began, so that the last one judged all it found when
-            // the wait ended (a lock file without its bits removed once watched long enough).
+            // Refused by the moment the attempt began: the last one judged all it found when the wait ended.
             const auto began = Clock::now();
             const Outcome outcome = attempt(main_);
             if (outcome == Outcome::Held) return std::move(held_);
@@ -178,8 +173,7 @@ public:
 private:
     enum class Outcome { Held, Exists, TryAgain, Wait, Left };
 
-    // A name this lock makes. A file there that shows no holder is watched while it stays the same
-    // file (held by an O_PATH descriptor, so that no new file takes its inode), with the same text.
+    // A name this lock makes, and the file there that shows no holder, watched by O_PATH (no new file takes its inode).
     struct Name {
         explicit Name(std::string fullPath) : name(fs::fileName(fullPath)), path(std::move(fullPath)) {}
         std::string name;
@@ -243,8 +237,7 @@ private:
         fs::raiseFileError(error, file.path);
     }
 
-    // Anything but a regular file is refused; an open this user is refused is noted (Found::error).
-    // Nothing where the name went, also after the open (ENOENT, as above).
+    // Anything but a regular file is refused, an open refused to this user noted; nothing where the name went (ENOENT).
     std::optional<Found> look(const Name& file) {
         const Descriptor fd = openPlanted(folder_, file.name, O_RDONLY);
         Found found = readOpen(fd, fd.isOpen() ? FaultPoint::at(Step::LockLook, file.path) : 0);
@@ -310,8 +303,7 @@ private:
         return Outcome::Wait;
     }
 
-    // Takes over a file judged left (FileLock.h says how) only while it is still the file judged,
-    // holding what it held then, with no POSIX lock on it.
+    // Takes over a file judged left only while it is the file judged, holding what it held, with no POSIX lock.
     Outcome takeOver(const Name& file, const Found& found) {
         Descriptor fd = openPlanted(folder_, file.name, O_RDWR);
         const Found now = readOpen(fd, 0, &found.info);
@@ -388,8 +380,7 @@ FileLock::~FileLock() {
     if (found == heldLocks.end() || --found->second > 0) return;
     heldLocks.erase(found);
     if (!fd_.isOpen()) return;
-    // Removed while open and locked, lest someone (the earlier version too) take it and think the name his. After
-    // EBUSY, removed once closed while it says it was let go: a taker meanwhile changed it, or holds it open.
+    // Removed while open and locked, lest someone (the earlier version too) take it and think the name his.
     const std::string name = fs::fileName(lockPath_);
     struct stat info {};
     const bool ours = ::fstat(fd_.get(), &info) == 0 && folder_->holds(name, info);

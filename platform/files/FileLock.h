@@ -4,13 +4,13 @@
 //
 // Whoever makes the lock file holds the lock: O_EXCL reaches the server over SFTP, SMB and NFS, where
 // POSIX locks often miss other clients (sshfs, NFS with nolock or local_lock, CIFS with nobrl, two
-// views of one folder). A waiter waits up to the timeout, then is refused, told its holder and the file
-// to remove. The maker gives it the folder's group and write bits at once, so that whoever may write
-// the folder can take over one a killed command left, then writes his LockHolder into it. One that
-// shows no holder (empty, unfinished, unreadable to this user) is held while it stays so for less than
-// a moment of the waiter's own clock. A left one is taken over only under its break lock (".break"
-// added), so that two waiters never both take it: written anew in place where the waiter may write
-// it (a sticky team folder too), else removed where its owner could have removed it himself.
+// views of one folder). A waiter is refused after the timeout, told its holder and the file to remove.
+// The maker gives it the folder's group and write bits at once (a share's lock needs a write open), so
+// that whoever may write the folder can take over one a killed command left, then writes his LockHolder
+// into it. One that shows no holder (empty, unfinished, unreadable to this user) is held while it stays
+// so for less than a moment of the waiter's own clock. A left one is taken over only under its break
+// lock (".break" added), so that two waiters never both take it: written anew in place where the waiter
+// may write it (a sticky team folder too), else removed where its owner could have removed it himself.
 //
 // The earlier version (a POSIX lock on the lock file, removed as it lets go) may share a folder: the
 // holder keeps that POSIX lock too, and a lock file under someone's POSIX lock counts as held (a free
@@ -37,8 +37,7 @@ public:
     // The longest name a lock makes beside its guarded file, after the guarded name: ".lock.break".
     static constexpr size_t kLongestSuffix = 11;
 
-    // Raises the caller's own error instead of the file error where the folder refuses the lock
-    // file: a caller that must know whether it may write there learns it without a probe file.
+    // Raises the caller's own error where the folder refuses the lock file: he learns it with no probe file.
     using FolderRefuses = std::function<void()>;
 
     explicit FileLock(std::string_view guardedFile, std::chrono::milliseconds timeout = kDefaultTimeout,
@@ -64,8 +63,7 @@ private:
     std::string released_;   // the text that says it was let go
 };
 
-// Takes a write lock on the whole of an open file without waiting; false when another open file
-// (of this process or another) holds one. The lock lasts until the file is closed.
+// Takes a write lock on the whole of an open file, until it is closed, without waiting; false where another holds one.
 bool tryLockOpenFile(int fd);
 
 }  // namespace kestrium

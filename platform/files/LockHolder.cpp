@@ -47,13 +47,6 @@ std::optional<ProcessStat> processStat(const std::string& process) {
     return fields ? std::optional(stat) : std::nullopt;
 }
 
-// Whether the text is a decimal number whole, in the range of `number`, which it is then.
-template <typename Number>
-bool isNumber(std::string_view text, Number& number) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    return error == std::errc() && end == text.data() + text.size();
-}
-
 }  // namespace
 
 // Read once for each process, and kept by its process id: a child made by fork is another process
@@ -95,6 +88,10 @@ std::optional<LockHolder> LockHolder::parse(std::string_view text) {
     }
     holder.host_ = shown(holder.host_);
     holder.released_ = text == kReleased;
+    const auto isNumber = [](std::string_view digits, auto& number) {  // whole, and in the range of `number`
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        return error == std::errc() && end == digits.data() + digits.size();
+    };
     return isNumber(pid, holder.pid_) && holder.pid_ > 0 && isNumber(lock, holder.lock_) && (text.empty() || holder.released_)
                ? std::optional(holder) : std::nullopt;
 }

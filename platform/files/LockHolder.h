@@ -2,9 +2,8 @@
 // it at one time and no later one takes over: the boot id, pid namespace, process id and start time
 // (a reused process id starts at another time); a lock number tells apart the locks of one process,
 // so that its threads exclude each other; the host name is for messages only. A holder counts as
-// gone only where this process proves it, never by a file's times: the same boot and namespace, and
-// his process gone, a zombie, or started at another time; never another machine's or namespace's
-// holder, or one whose process this user may not look at (hidepid, kill's EPERM).
+// gone only where this process proves it, never by a file's times: of this boot and namespace, his
+// process gone, a zombie, or started at another time, and this user may look at it (hidepid, kill's EPERM).
 #pragma once
 
 #include <cstdint>
