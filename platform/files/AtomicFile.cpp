@@ -22,10 +22,9 @@ std::optional<unsigned> AtomicFile::modeFor(Bits bits, unsigned given, const str
                                             uid_t user) {
     if (old && (bits == Bits::FromOld || bits == Bits::Given) && (old->st_mode & S_IWUSR) == 0)
         raiseRuntime(RuntimeError::PermissionDenied, target);
-    std::optional<unsigned> mode;
-    if (bits == Bits::Given || (bits == Bits::Kept && given != 0)) mode = given & 07777;
-    if (old && (bits == Bits::Kept || !mode) && bits != Bits::Fresh) mode = fs::bitsPassedOn(*old, true, user);
-    return mode;
+    if (old && (bits == Bits::FromOld || bits == Bits::Kept)) return fs::bitsPassedOn(*old, true, user);
+    if (bits == Bits::Given || (bits == Bits::Kept && given != 0)) return given & 07777;
+    return std::nullopt;
 }
 
 // The old file is looked at through the folder held for the rename, its link followed: a link
@@ -68,11 +67,11 @@ void AtomicFile::write(std::string_view bytes) {
     buffer_.append(bytes);
 }
 
-void AtomicFile::flush() {
+void AtomicFile::flush(bool more) {
     if (!fd_.isOpen() || finished_) raiseRuntime(RuntimeError::PathFileAccess, target_);
-    if (buffer_.empty()) return;
-    writeOut(buffer_);
+    if (!buffer_.empty()) writeOut(buffer_);
     buffer_.clear();
+    if (const int error = more ? FaultPoint::at(Step::FileWrite, target_) : 0) fail(error);
 }
 
 void AtomicFile::writeOut(std::string_view bytes) {
@@ -82,8 +81,7 @@ void AtomicFile::writeOut(std::string_view bytes) {
 }
 
 const ContentSum& AtomicFile::writeFrom(int fd, uint64_t limit) {
-    flush();
-    if (const int error = FaultPoint::at(Step::FileWrite, target_)) fail(error);
+    flush(true);
     if (const int error = fs::readPieces(fd, [&](std::string_view piece) {
             if (written_.size() + piece.size() > limit) return EFBIG;
             if (!fs::writeAll(fd_.get(), piece)) return errno;
@@ -99,8 +97,7 @@ const ContentSum& AtomicFile::writeFrom(int fd, uint64_t limit) {
 void AtomicFile::copyFrom(int fd, off_t size, std::span<char> piece, const std::string& source) {
     const auto own = piece.empty() ? std::make_unique_for_overwrite<char[]>(fs::pieceFor(size)) : nullptr;
     if (own) piece = {own.get(), fs::pieceFor(size)};
-    flush();
-    if (const int error = FaultPoint::at(Step::FileWrite, target_)) fail(error);
+    flush(true);
     for (off_t at = 0; at < size;) {
         off_t data = ::lseek(fd, at, SEEK_DATA);
         off_t hole = size;
@@ -122,25 +119,16 @@ void AtomicFile::copyFrom(int fd, off_t size, std::span<char> piece, const std::
 }
 
 // The bits only now that the content is whole, so that no one who may not read the target reads a
-// part of it. fsync, not fdatasync, which need not write the bits: a private file must not come back
-// readable after a power cut, nor the new name on an empty file.
+// part of it; without a mode, those a file made under its own name would have had. Where a file system
+// with bits of its own (FAT, exFAT) refuses, a file without a mode keeps what it shows, and so does one
+// that shows another owner though this process made it (a mapped share shows every file as its
+// owner's); any other refusal is told, naming the chmod. fsync, not fdatasync, which need not write
+// the bits: a private file must not come back readable after a power cut, nor the new name on an
+// empty file.
 void AtomicFile::finish() {
     if (finished_) return;
     flush();
     buffer_ = {};
-    setBits();
-    if (sync_ == fs::Sync::Durable) {
-        if (const int error = FaultPoint::at(Step::FileSync, target_)) fail(error);
-        if (::fsync(fd_.get()) != 0) fail(errno);
-    }
-    finished_ = true;
-}
-
-// Without a mode, the bits a file made under its own name would have had. Where a file system with
-// bits of its own (FAT, exFAT) refuses, a file without a mode keeps what it shows, and so does one
-// that shows another owner though this process made it (a mapped share shows every file as its
-// owner's); any other refusal is told, naming the chmod.
-void AtomicFile::setBits() {
     const unsigned bits = mode_ ? *mode_ : fs::ownBits(0666);
     int error = FaultPoint::at(Step::FileBits, target_);
     if (error == 0 && ::fchmod(fd_.get(), static_cast<mode_t>(bits)) != 0) error = errno;
@@ -152,6 +140,11 @@ void AtomicFile::setBits() {
                      target_ + " (the permission bits of its new file could not be set (chmod): " + std::strerror(error) + ")");
     }
     mode_ = error == 0 ? bits : static_cast<unsigned>(shown.st_mode & 07777);
+    if (sync_ == fs::Sync::Durable) {
+        if ((error = FaultPoint::at(Step::FileSync, target_)) != 0) fail(error);
+        if (::fsync(fd_.get()) != 0) fail(errno);
+    }
+    finished_ = true;
 }
 
 // Closed before its rename (FileBatch.h); no sweep takes it meanwhile, as its maker holds the target's
@@ -173,7 +166,6 @@ bool AtomicFile::renameHome(bool ifFree, bool sync) {
     return true;
 }
 
-// The bits are those finish() gave, or those the file shows where the file system kept its own.
 AtomicFile::Kept AtomicFile::keep() {
     finish();
     fd_.close();

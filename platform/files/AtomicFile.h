@@ -29,8 +29,8 @@ public:
         Fresh,    // the umask: whatever stood there is replaced, read-only or not
         Kept,     // the old file's, read-only or not; for a new file the bits given, else the umask
     };
-    // The bits a file that replaces `old` (a regular file, or none) takes; none: the umask. Old
-    // bits pass on as fs::bitsPassedOn lets them. Raises 70 for `target` where `bits` refuses.
+    // The bits (none: the umask) a file replacing `old` (a regular file, or none) takes, old bits as
+    // fs::bitsPassedOn lets them; raises for `target` where `bits` refuses.
     static std::optional<unsigned> modeFor(Bits bits, unsigned given, const struct stat* old,
                                            const std::string& target, uid_t user = ::geteuid());
 
@@ -65,7 +65,8 @@ public:
     void rename() { renameHome(false, false); }
     bool commitIfFree() { return renameHome(true, true); }
     const ContentSum& written() const { return written_; }
-    // The file finished and closed, left under its name for its caller: what it holds, its bits.
+    // The file finished and closed, left under its name for its caller: what it holds, its bits (those
+    // finish() gave, or those the file shows where the file system kept its own).
     struct Kept {
         ContentSum content;
         unsigned mode = 0;
@@ -76,11 +77,11 @@ private:
     // Removes the file and raises `error` for `path` (the target's where none is given).
     [[noreturn]] void fail(int error, const std::string& path = {});
     void discard();
-    void setBits();
     bool renameHome(bool ifFree, bool sync);
     void writeOut(std::string_view bytes);
-    // Raises where nothing more may be written (finished, or failed), then writes what is gathered.
-    void flush();
+    // Raises where nothing more may be written (finished, or failed), then writes what is gathered;
+    // `more`: asks the write step for what the caller writes next.
+    void flush(bool more = false);
 
     std::string target_;
     std::string name_;                  // the working name, in folder_, while it stands this object's to remove

@@ -19,19 +19,15 @@
 namespace kestrium::fs {
 namespace {
 
-// Whether this thread looked for the target's abandoned temporaries less than kSweepEvery ago (else
-// it notes that it looks now): a save in a loop would otherwise list the folder every time.
-bool sweptLately(const std::string& target) {
+// Removes the temporaries of `target` that no POSIX lock holds; only under the target's lock, and not
+// again on this thread within kSweepEvery: a save in a loop would otherwise list the folder every time.
+void removeUnheldTemporaries(const std::string& target) {
     using Clock = std::chrono::steady_clock;
     constexpr auto kSweepEvery = std::chrono::seconds(2);
     thread_local std::unordered_map<std::string, Clock::time_point> swept;
     const auto now = Clock::now();
     std::erase_if(swept, [&](const auto& old) { return now - old.second >= kSweepEvery; });
-    return !swept.try_emplace(target, now).second;
-}
-
-// Removes the temporaries of `target` that no POSIX lock holds; only under the target's lock.
-void removeUnheldTemporaries(const std::string& target) {
+    if (!swept.try_emplace(target, now).second) return;
     const std::string folder = parentFolder(target);
     const std::string targetName = fileName(target);
     const auto listed = FolderHandle::ifOpens(folder);
@@ -101,7 +97,7 @@ int readPieces(int from, const std::function<int(std::string_view piece)>& each)
 
 // 0600: whoever may read the folder could otherwise open it while its content is written.
 int createTemporaryIn(int folder, const std::string& target, std::string& name, bool underLock) {
-    if (underLock && !sweptLately(target)) removeUnheldTemporaries(target);
+    if (underLock) removeUnheldTemporaries(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = fileName(target) + "." + temporaryName();
         int fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

@@ -12,13 +12,12 @@ namespace kestrium::fs {
 
 // Writes all of `bytes`, going on after an interrupted call; false (errno set) on a failure.
 bool writeAll(int fd, std::string_view bytes);
-// Makes a fresh temporary for `target` ("<target>.radXXXXX.tmp") in its folder, open at `folder`,
-// and gives its `name`: read-write, 0600, POSIX-locked while open; -1 (errno set) where none can be
-// made. `underLock`: the caller holds the target's lock (FileLock), which the maker of any temporary
-// found held while it stood; those of dead saves go first, but one a POSIX lock holds tells of a live
-// maker (one that saves without the lock, or an earlier version) and is kept. A temporary never goes
-// for its age (another machine's clock would tell it), nor merely for no POSIX lock holding it (such
-// locks do not reach from one client of a share to another).
+// Makes a fresh temporary for `target` ("<target>.radXXXXX.tmp") in its folder, open at `folder`, and
+// gives its `name`: read-write, 0600, POSIX-locked while open; -1 (errno set) where none can be made.
+// `underLock`: the caller holds the target's lock (FileLock), which the maker of any temporary found
+// held while it stood; those of dead saves go first, but one a POSIX lock holds tells of a live maker
+// (one saving without the lock, or an earlier version) and is kept. None goes for its age (another
+// machine's clock would tell it), nor merely for want of a POSIX lock (no client of a share sees another's).
 int createTemporaryIn(int folder, const std::string& target, std::string& name, bool underLock = false);
 // Hands `each` what `from` holds, a piece at a time in a buffer of pieceFor(its size); `each` answers
 // 0 to go on or an errno to stop with. 0 once the whole file went, else the errno that stopped it.

@@ -2,7 +2,6 @@
 
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
-#include "platform/files/FaultPoint.h"
 
 #include <grp.h>
 #include <pwd.h>
@@ -99,8 +98,7 @@ int FolderHandle::retriedWhileBusy(const std::function<int()>& call, const Fault
 }
 
 bool FolderHandle::remove(const std::string& name, const Fault& fault, bool folder) const {
-    const int flags = folder ? AT_REMOVEDIR : 0;
-    const int error = retriedWhileBusy([&] { return answerOf(::unlinkat(fd(), name.c_str(), flags)); }, fault);
+    const int error = retriedWhileBusy([&] { return answerOf(::unlinkat(fd(), name.c_str(), folder ? AT_REMOVEDIR : 0)); }, fault);
     if (error != 0 && error != ENOENT) fs::raiseFileError(error, pathOf(name));
     return error == 0;
 }
@@ -144,11 +142,6 @@ bool FolderHandle::ownerMayChange(const struct stat& folder, const struct stat& 
 std::string FolderHandle::userName(unsigned uid) {
     const auto user = userOf(uid);
     return user ? user->first : "user " + std::to_string(uid);
-}
-
-std::vector<std::string> FolderHandle::names() const {
-    FaultPoint::raiseAt(Step::List, path_);
-    return listing();
 }
 
 // Read from the handle's own descriptor: no second descriptor and no stream of the C library,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/files/Descriptor.h"
+#include "platform/files/FaultPoint.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,7 +75,10 @@ public:
     // The names in the folder, read once, sorted (not "." or ".."); raises. The one listing, the
     // listing cache's too; names() is the same as a step a test may fail.
     std::vector<std::string> listing() const;
-    std::vector<std::string> names() const;
+    std::vector<std::string> names() const {
+        FaultPoint::raiseAt(Step::List, path_);
+        return listing();
+    }
 
 private:
     FolderHandle(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
