@@ -31,20 +31,12 @@ struct FileBatch::Entry {
     FileBatch::OldCheck unchanged = {};
 };
 
-struct BatchFolders {
-    explicit BatchFolders(std::string path, const std::string& reportAs = {}) : folder(std::move(path), reportAs) {}
-    FolderHandle folder;
-    std::optional<FolderHandle> staging;
-};
-
 namespace {
 
 using Action = FileBatch::Action;
 using Entry = FileBatch::Entry;
-using Folders = BatchFolders;
 using Recovery = FileBatch::Recovery;
 using Plan = BatchJournal::Plan;
-using Digest = ContentSum::Digest;
 
 const std::string kStaging(BatchJournal::kStagingFolder);
 const std::string kJournal(BatchJournal::kName);
@@ -105,7 +97,7 @@ public:
 
     bool isFile() const { return S_ISREG(info.st_mode); }
     int fd() const { return fd_.get(); }
-    const ContentSum& sum(Digest digest = Digest::Lanes) {
+    const ContentSum& sum(ContentSum::Digest digest = ContentSum::Digest::Lanes) {
         if (!sum_ || sum_->kind() != digest) {
             const auto read = fd_.isOpen() ? ContentSum::ofFile(fd(), digest) : ContentSum::of(link_, digest);
             if (!read) fs::raiseFileError(errno, path_);
@@ -124,7 +116,7 @@ public:
         };
         if (FolderHandle::isSameFile(*now, info) && looks(*now) == looks(info)) return true;
         auto again = at(folder, name);
-        const Digest digest = sum_ ? sum_->kind() : Digest::Lanes;
+        const auto digest = sum_ ? sum_->kind() : ContentSum::Digest::Lanes;
         return again && again->sum(digest) == sum(digest);
     }
     void close() { fd_.close(); }
@@ -139,10 +131,13 @@ private:
     std::optional<ContentSum> sum_;
 };
 
-// Files judged and let go, each removed while it is what was judged.
+// Files judged, each let go and removed while it is what was judged.
 void removeStanding(const FolderHandle& folder, std::vector<Held>& removes) {
-    for (Held& remove : removes)
-        if (remove.standsAt(folder)) removeAsked(folder, remove.name);
+    for (Held& remove : removes) {
+        if (!remove.standsAt(folder)) continue;
+        remove.close();
+        removeAsked(folder, remove.name);
+    }
 }
 
 std::string changedMeanwhile(const std::string& target) {
@@ -246,7 +241,7 @@ bool earlierJournalWaits(const FolderHandle& folder, const std::string& name, Re
 }
 
 // True where recovery goes on into the staging folder; another user's only where he could have made the change.
-bool judgeOthersStaging(const Folders& at, Recovery& found) {
+bool judgeOthersStaging(const BatchFolders& at, Recovery& found) {
     const auto others = othersStaging(at.folder);
     if (!others) return true;
     const std::string path = at.folder.pathOf(kStaging);
@@ -286,7 +281,7 @@ std::string renamesBegan(const std::vector<std::string>& listing, const std::str
 // Puts the checked staged file `staged` in the place of `put`'s target: by its own name while that
 // still leads to the file checked, else by a copy under a fresh name, so that a file put under the
 // staged name after the check (by none of the program's, under the style's lock) is never placed.
-bool place(const Folders& at, Held& checked, const std::string& staged, const BatchJournal::Put& put, bool replace) {
+bool place(const BatchFolders& at, Held& checked, const std::string& staged, const BatchJournal::Put& put, bool replace) {
     const FolderHandle& staging = *at.staging;
     const std::string target = at.folder.pathOf(put.name);
     const auto fault = renameFault(target);
@@ -308,7 +303,7 @@ bool place(const Folders& at, Held& checked, const std::string& staged, const Ba
 }
 
 // Whether `file` holds a put's staged content, in a file of the journal's writer with its bits.
-bool holdsStaged(Held& file, const BatchJournal::Put& put, uid_t writer, Digest digest) {
+bool holdsStaged(Held& file, const BatchJournal::Put& put, uid_t writer, ContentSum::Digest digest) {
     return file.isFile() && file.info.st_uid == writer && (file.info.st_mode & 07777) == put.mode &&
            file.sum(digest) == put.staged;
 }
@@ -317,7 +312,7 @@ using StagedFiles = std::vector<std::optional<Held>>;
 // made the change (said in `found`), or where the batch never committed: a staged name lost while the
 // journal's was kept and its target is as it was (a power cut where the file system syncs no folder),
 // so long as no target has taken its new content yet.
-bool openStaged(const Folders& at, const Plan& plan, uid_t writer, StagedFiles& files, Recovery& found) {
+bool openStaged(const BatchFolders& at, const Plan& plan, uid_t writer, StagedFiles& files, Recovery& found) {
     bool lost = false;
     bool begun = false;
     for (size_t i = 0; i < plan.puts.size(); ++i) {
@@ -342,7 +337,7 @@ using Placing = std::vector<std::pair<size_t, std::optional<Held>>>;  // a put, 
 
 // Which staged files of a whole journal take their targets' places: each holding what the journal
 // says, whose target holds what it held. Anything else is said; each target judged is let go.
-Placing judgeTargets(const Folders& at, const Plan& plan, uid_t writer, StagedFiles& staged, Recovery& found) {
+Placing judgeTargets(const BatchFolders& at, const Plan& plan, uid_t writer, StagedFiles& staged, Recovery& found) {
     Placing placing;
     for (size_t i = 0; i < plan.puts.size(); ++i) {
         const BatchJournal::Put& put = plan.puts[i];
@@ -369,7 +364,7 @@ Placing judgeTargets(const Folders& at, const Plan& plan, uid_t writer, StagedFi
 
 // Carries a whole journal of user `writer` forward: every target judged and let go, and the staging
 // folder synced, before any name is replaced.
-void carryForward(const Folders& at, const Plan& plan, uid_t writer, Recovery& found) {
+void carryForward(const BatchFolders& at, const Plan& plan, uid_t writer, Recovery& found) {
     StagedFiles staged;
     if (!openStaged(at, plan, writer, staged, found)) return;
     Placing placing = judgeTargets(at, plan, writer, staged, found);
@@ -392,7 +387,7 @@ void carryForward(const Folders& at, const Plan& plan, uid_t writer, Recovery& f
     FileBatch::syncFolder(*at.staging, found.left);
 }
 
-void finishJournal(const Folders& at, const BatchNames& names, Recovery& found) {
+void finishJournal(const BatchFolders& at, const BatchNames& names, Recovery& found) {
     using State = BatchJournal::Reading::State;
     const FolderHandle& staging = *at.staging;
     const BatchJournal::Reading reading = BatchJournal::read(staging, names);
@@ -415,7 +410,7 @@ void finishJournal(const Folders& at, const BatchNames& names, Recovery& found) 
 }
 
 struct Staged {
-    size_t entry = 0;
+    const Entry* entry = nullptr;
     std::optional<unsigned> mode;
     std::optional<Held> old;
 };
@@ -434,9 +429,8 @@ bool isNamed(const std::vector<Entry>& entries, const std::string& name) {
 
 // One entry judged against what stands under its name; anything but a file there is refused. A Kept
 // file new under its name takes the bits of the other spelling it follows, as a file of another name.
-void planEntry(const FolderHandle& folder, const std::vector<Entry>& entries, size_t i,
+void planEntry(const FolderHandle& folder, const std::vector<Entry>& entries, const Entry& entry,
                const std::vector<std::string>& listing, uid_t me, Change& change) {
-    const Entry& entry = entries[i];
     const std::string name = fs::fileName(entry.target);
     auto old = Held::at(folder, name);
     if (old && !old->isFile() && !S_ISLNK(old->info.st_mode)) fs::raiseNotAFile(entry.target, fs::kindOf(old->info.st_mode));
@@ -465,20 +459,19 @@ void planEntry(const FolderHandle& folder, const std::vector<Entry>& entries, si
         return;
     }
     change.plan.puts.push_back({name, ContentSum(), 0, std::nullopt});
-    change.staged.push_back({i, mode, std::move(old)});
+    change.staged.push_back({&entry, mode, std::move(old)});
 }
 
 Change planChange(const FolderHandle& folder, const std::vector<Entry>& entries) {
     const auto listing = std::ranges::any_of(entries, takesSpellings) ? folder.names() : std::vector<std::string>();
     Change change;
     const uid_t me = ::geteuid();
-    for (size_t i = 0; i < entries.size(); ++i) planEntry(folder, entries, i, listing, me, change);
+    for (const Entry& entry : entries) planEntry(folder, entries, entry, listing, me, change);
     // Another spelling goes after the targets are in place; the targets that go, with them.
     std::stable_partition(change.removes.begin(), change.removes.end(),
                           [&](const Held& remove) { return !isNamed(entries, remove.name); });
     for (Staged& one : change.staged)
-        if (const Entry& entry = entries[one.entry]; entry.unchanged)
-            entry.unchanged(one.old && one.old->isFile() ? &one.old->sum() : nullptr);
+        if (one.entry->unchanged) one.entry->unchanged(one.old && one.old->isFile() ? &one.old->sum() : nullptr);
     return change;
 }
 
@@ -492,16 +485,14 @@ void readOld(Change& change, bool journaled) {
         old->close();
     }
     for (Held& remove : change.removes) {
-        const ContentSum& old = remove.sum();
-        change.plan.removes.push_back({remove.name, journaled ? old : ContentSum()});
+        change.plan.removes.push_back({remove.name, remove.sum()});
         remove.close();
     }
 }
 
-void replaceEach(const FolderHandle& folder, const std::vector<Entry>& entries, Change& change,
-                 std::vector<std::string>& warnings) {
+void replaceEach(const FolderHandle& folder, Change& change, std::vector<std::string>& warnings) {
     for (Staged& one : change.staged) {
-        const Entry& entry = entries[one.entry];
+        const Entry& entry = *one.entry;
         one.old.reset();
         AtomicFile file(entry.target, fs::Sync::Durable, one.mode ? AtomicFile::Bits::Kept : AtomicFile::Bits::Fresh,
                         one.mode.value_or(0));
@@ -509,19 +500,15 @@ void replaceEach(const FolderHandle& folder, const std::vector<Entry>& entries, 
         file.commit();
         if (entry.written) *entry.written = file.written();
     }
-    for (Held& remove : change.removes) {
-        if (!remove.standsAt(folder)) continue;
-        remove.close();
-        folder.remove(remove.name);
-    }
+    removeStanding(folder, change.removes);
     FileBatch::syncFolder(folder, warnings);
 }
 
-void stage(const FolderHandle& staging, const std::vector<Entry>& entries, Change& change) {
+void stage(const FolderHandle& staging, Change& change) {
     size_t made = 0;
     try {
         for (; made < change.staged.size(); ++made) {
-            const Entry& entry = entries[change.staged[made].entry];
+            const Entry& entry = *change.staged[made].entry;
             AtomicFile file(staging.fd(), BatchJournal::stagedName(change.plan.id, made), entry.target, change.staged[made].mode);
             entry.write(file);
             const AtomicFile::Kept kept = file.keep();
@@ -536,7 +523,7 @@ void stage(const FolderHandle& staging, const std::vector<Entry>& entries, Chang
 }
 
 // The apply step's renames and removals (see FileBatch.h); what was not put in place is told in `left`.
-void putInPlace(const Folders& at, Change& change, std::vector<std::string>& left) {
+void putInPlace(const BatchFolders& at, Change& change, std::vector<std::string>& left) {
     for (size_t i = 0; i < change.plan.puts.size(); ++i) {
         const std::string& name = change.plan.puts[i].name;
         const std::string stagedName = BatchJournal::stagedName(change.plan.id, i);
@@ -552,7 +539,7 @@ void putInPlace(const Folders& at, Change& change, std::vector<std::string>& lef
 }
 
 // A folder that cannot be synced after the one rename holds the new file all the same: that is said.
-void placeAlone(const Folders& at, Change& change, std::vector<std::string>& warnings) {
+void placeAlone(const BatchFolders& at, Change& change, std::vector<std::string>& warnings) {
     std::vector<std::string> left;
     try {
         putInPlace(at, change, left);
@@ -571,7 +558,7 @@ void placeAlone(const Folders& at, Change& change, std::vector<std::string>& war
 }
 
 // A failure before the end takes the journal and the staged files away: the batch never committed.
-void commitJournal(const Folders& at, const Plan& plan, bool madeStaging, std::vector<std::string>& warnings) {
+void commitJournal(const BatchFolders& at, const Plan& plan, bool madeStaging, std::vector<std::string>& warnings) {
     const FolderHandle& staging = *at.staging;
     const std::string path = staging.pathOf(kJournal);
     try {
@@ -592,7 +579,7 @@ void commitJournal(const Folders& at, const Plan& plan, bool madeStaging, std::v
     }
 }
 
-void apply(const Folders& at, Change& change, std::vector<std::string>& warnings) {
+void apply(const BatchFolders& at, Change& change, std::vector<std::string>& warnings) {
     const size_t warned = warnings.size();
     putInPlace(at, change, warnings);
     FileBatch::syncFolder(at.folder, warnings);
@@ -604,6 +591,12 @@ void apply(const Folders& at, Change& change, std::vector<std::string>& warnings
         warnings.push_back("The journal of a finished change could not be removed; the next change of the style removes it: " +
                            error.description());
     }
+}
+
+void put(std::vector<Entry>& entries, Entry entry) {
+    const auto same = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.target == entry.target; });
+    if (same != entries.end()) *same = std::move(entry);
+    else entries.push_back(std::move(entry));
 }
 
 }  // namespace
@@ -626,27 +619,21 @@ void FileBatch::syncFolder(const FolderHandle& folder, std::vector<std::string>&
 FileBatch::FileBatch(std::optional<BatchNames> names) : names_(std::move(names)) {}
 FileBatch::~FileBatch() = default;
 
-void FileBatch::put(Entry entry) {
-    const auto same = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.target == entry.target; });
-    if (same != entries_.end()) *same = std::move(entry);
-    else entries_.push_back(std::move(entry));
-}
-
 void FileBatch::replace(const std::string& target, std::string bytes, AtomicFile::Bits bits, unsigned given) {
-    put({.target = target, .action = Action::Replace, .bits = bits, .given = given,
-         .write = [bytes = std::move(bytes)](AtomicFile& file) { file.write(bytes); }});
+    put(entries_, {.target = target, .action = Action::Replace, .bits = bits, .given = given,
+                   .write = [bytes = std::move(bytes)](AtomicFile& file) { file.write(bytes); }});
 }
 
-void FileBatch::remove(const std::string& target) { put({.target = target, .action = Action::Remove}); }
+void FileBatch::remove(const std::string& target) { put(entries_, {.target = target, .action = Action::Remove}); }
 
 void FileBatch::commitFile(const std::string& target, Writer write, ContentSum* written, OldCheck unchanged) {
-    put({.target = target, .action = Action::Commit, .write = std::move(write), .written = written,
-         .unchanged = std::move(unchanged)});
+    put(entries_, {.target = target, .action = Action::Commit, .write = std::move(write), .written = written,
+                   .unchanged = std::move(unchanged)});
 }
 
 void FileBatch::add(const std::string& target, Writer write, std::function<bool(int fd)> sameAs, unsigned mode) {
-    put({.target = target, .action = Action::Add, .bits = AtomicFile::Bits::Given, .given = mode, .write = std::move(write),
-         .sameAs = std::move(sameAs)});
+    put(entries_, {.target = target, .action = Action::Add, .bits = AtomicFile::Bits::Given, .given = mode,
+                   .write = std::move(write), .sameAs = std::move(sameAs)});
 }
 
 std::string FileBatch::journalPath(const BatchNames& names) { return fs::join(fs::join(names.folder, kStaging), kJournal); }
@@ -673,8 +660,7 @@ std::string BatchRecovery::describe(std::string_view outcome) const {
 FileBatch::Recovery FileBatch::recover(const BatchNames& names) {
     Recovery found;
     found.journal = journalPath(names);
-    found.folders = std::make_shared<Folders>(names.folder);
-    Folders& at = *found.folders;
+    BatchFolders& at = found.folders.emplace(BatchFolders{FolderHandle(names.folder)});
     if (!names.earlierJournal.empty() && earlierJournalWaits(at.folder, names.earlierJournal, found)) return found;
     if (!judgeOthersStaging(at, found)) return found;
     at.staging = FolderHandle::inside(at.folder, kStaging);
@@ -695,10 +681,11 @@ void FileBatch::commit(std::optional<Recovery> given) {
         if (!names_ && !fs::folderExists(fs::parentFolder(entry.target))) fs::raiseFileError(ENOENT, entry.target);
         raiseRuntime(RuntimeError::PathFileAccess, entry.target + " (not in the folder " + folderPath + ")");
     }
-    std::shared_ptr<Folders> at = settled.folders ? settled.folders : std::make_shared<Folders>(folderPath, entries.front().target);
-    Change change = planChange(at->folder, entries);
+    if (!settled.folders) settled.folders = BatchFolders{FolderHandle(folderPath, entries.front().target)};
+    BatchFolders& at = *settled.folders;
+    Change change = planChange(at.folder, entries);
     if (change.plan.puts.empty() && change.removes.empty()) return;
-    if (!names_) return replaceEach(at->folder, entries, change, warnings_);
+    if (!names_) return replaceEach(at.folder, change, warnings_);
 
     const bool journaled = change.plan.puts.size() + change.removes.size() > 1;
     readOld(change, journaled);
@@ -708,13 +695,13 @@ void FileBatch::commit(std::optional<Recovery> given) {
         planned.state != BatchJournal::Reading::State::Read)
         raiseRuntime(RuntimeError::PathFileAccess, journalPath(*names_) + " (" + planned.reason + ")");
     bool madeStaging = false;
-    if (!at->staging) at->staging.emplace(openStaging(at->folder, madeStaging));
-    else refuseUnusableStaging(at->folder);
+    if (!at.staging) at.staging.emplace(openStaging(at.folder, madeStaging));
+    else refuseUnusableStaging(at.folder);
 
-    stage(*at->staging, entries, change);
-    if (!journaled) return placeAlone(*at, change, warnings_);
-    commitJournal(*at, change.plan, madeStaging, warnings_);
-    apply(*at, change, warnings_);
+    stage(*at.staging, change);
+    if (!journaled) return placeAlone(at, change, warnings_);
+    commitJournal(at, change.plan, madeStaging, warnings_);
+    apply(at, change, warnings_);
 }
 
 }  // namespace kestrium

@@ -42,7 +42,6 @@
 #include "platform/files/FolderHandle.h"
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,7 +49,10 @@
 
 namespace kestrium {
 
-struct BatchFolders;
+struct BatchFolders {
+    FolderHandle folder;
+    std::optional<FolderHandle> staging = {};
+};
 
 // What FileBatch::recover() found, and the folders it opened.
 struct BatchRecovery {
@@ -62,7 +64,7 @@ struct BatchRecovery {
     std::string journal;            // its path
     std::string reason;             // why it cannot be acted on
     std::vector<std::string> left;  // what was not carried forward, and why, in sentences
-    std::shared_ptr<BatchFolders> folders;  // the folder and its staging folder, for commit() to act in
+    std::optional<BatchFolders> folders;  // the folder and its staging folder, for commit() to act in
     // An unusable journal in a sentence; `outcome` says what the refused change left ("nothing was saved.").
     std::string describe(std::string_view outcome) const;
 };
@@ -116,8 +118,6 @@ public:
     struct Entry;
 
 private:
-    void put(Entry entry);
-
     std::optional<BatchNames> names_;
     std::vector<Entry> entries_;
     std::vector<std::string> warnings_;
