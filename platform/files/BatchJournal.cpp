@@ -26,9 +26,8 @@ constexpr uint64_t kMostPuts = 1000;
 // A number as the writer writes it: digits alone, no more than a 64-bit number takes.
 std::optional<uint64_t> number(std::string_view text, int base = 10) {
     uint64_t value = 0;
-    if (text.empty() || text.size() > 20) return std::nullopt;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (text.size() > 20 || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
 }
 
@@ -122,10 +121,9 @@ std::string BatchJournal::stagedName(std::string_view id, size_t number) {
 }
 
 std::optional<std::string_view> BatchJournal::stagedId(std::string_view name) {
-    if (name.size() < kIdLength + 2 || name[kIdLength] != '.' || !isId(name.substr(0, kIdLength))) return std::nullopt;
-    const auto index = number(name.substr(kIdLength + 1));
-    if (!index || *index >= kMostPuts || std::to_string(*index) != name.substr(kIdLength + 1)) return std::nullopt;
-    return name.substr(0, kIdLength);
+    const std::string_view id = name.substr(0, kIdLength);
+    const auto index = number(name.substr(std::min(name.size(), kIdLength + 1)));
+    return isId(id) && index && *index < kMostPuts && stagedName(id, *index) == name ? std::optional(id) : std::nullopt;
 }
 
 std::string BatchJournal::text(const Plan& plan) {
@@ -156,8 +154,7 @@ BatchJournal::Reading BatchJournal::parse(std::string_view bytes, const BatchNam
         lines.push_back(bytes.substr(at, next - at));
     const auto digest = lines.empty() ? std::nullopt : digestOf(lines[0]);
     const bool hasId = lines.size() > 1 && lines[1].starts_with("id ") && isId(lines[1].substr(3));
-    // Whole means ended by the end line that seals every byte before it. Anything less is torn; its
-    // id, where whole, tells which staged files are its.
+    // Anything but sealed is torn; its id, where whole, tells which staged files are its.
     const std::string_view body = bytes.substr(0, lines.empty() ? 0 : bytes.size() - lines.back().size() - 1);
     if (sealed(std::string(body)) != bytes)
         return {.state = Reading::State::Torn, .id = std::string(digest && hasId ? lines[1].substr(3) : "")};
@@ -187,12 +184,10 @@ BatchJournal::Reading BatchJournal::read(const FolderHandle& staging, const Batc
     struct stat info {};
     std::string bytes;
     int error = ::fstat(fd.get(), &info) == 0 ? 0 : errno;
-    // Read up to a byte past the largest journal, however the file grows meanwhile.
+    // Read until past the largest journal, however the file grows meanwhile.
     if (error == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) <= kMaxBytes)
-        error = fs::readPieces(fd.get(), [&](std::string_view piece) {
-            bytes.append(piece.substr(0, kMaxBytes + 1 - bytes.size()));
-            return bytes.size() > kMaxBytes ? ECANCELED : 0;
-        });
+        error = fs::readPieces(fd.get(),
+                               [&](std::string_view piece) { return bytes.append(piece).size() > kMaxBytes ? ECANCELED : 0; });
     if (error != 0 && error != ECANCELED) return unusable("it cannot be read: " + std::string(std::strerror(error)), info);
     if (!S_ISREG(info.st_mode)) return unusable("it is " + fs::kindOf(info.st_mode) + ", not a file", info);
     if (static_cast<uint64_t>(info.st_size) > kMaxBytes || bytes.size() > kMaxBytes)

@@ -1,7 +1,6 @@
-// The journal of a batch of files changed as one in a style folder (FileBatch), in its staging
-// folder: which staged file each target takes and what each target held when the batch began. A
-// whole journal is a committed batch; a torn one (cut anywhere, its checksum wrong) never committed,
-// so nothing it names ever reached a target.
+// The journal of a batch of files changed as one (FileBatch), in its staging folder: which staged file
+// each target takes and what each target held when the batch began. A whole journal is a committed
+// batch; a torn one (cut anywhere, its checksum wrong) never committed: nothing it names reached a target.
 //
 // A journal is read as if anyone could have planted it: from the staging folder's descriptor
 // without following a link, only when it is a regular file no larger than any journal this program
@@ -97,7 +96,6 @@ public:
     // Reads the journal in the staging folder; one that cannot be opened or read is Unusable, with why
     // (only where it cannot be opened and what stands there cannot be looked at does it raise).
     static Reading read(const FolderHandle& staging, const BatchNames& names);
-    // Parses a journal's bytes against what the folder allows.
     static Reading parse(std::string_view bytes, const BatchNames& names);
 };
 

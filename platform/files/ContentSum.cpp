@@ -100,15 +100,15 @@ bool ContentSum::isHeldBy(int fd) const {
 }
 
 std::optional<ContentSum> ContentSum::parse(std::string_view text, Digest digest) {
-    const size_t colon = text.find(':');
-    if (colon == std::string_view::npos || colon == 0 || colon > 20 || text.size() != colon + 17 ||
-        text.substr(colon + 1).find_first_not_of("0123456789abcdef") != std::string_view::npos)
+    const size_t colon = text.find(':');  // none: past 20 as well
+    const std::string_view hex = text.substr(std::min(colon + 1, text.size()));
+    if (colon > 20 || hex.size() != 16 || hex.find_first_not_of("0123456789abcdef") != std::string_view::npos)
         return std::nullopt;
     ContentSum sum(digest);
     sum.parsed_ = true;
     const char* end = text.data() + colon;
     if (auto [at, error] = std::from_chars(text.data(), end, sum.size_); error != std::errc() || at != end) return std::nullopt;
-    std::from_chars(end + 1, text.data() + text.size(), sum.lanes_[0], 16);  // 16 digits always fit
+    std::from_chars(hex.data(), hex.data() + hex.size(), sum.lanes_[0], 16);  // 16 digits always fit
     return sum;
 }
 

@@ -4,10 +4,9 @@
 // since it was read (FileStamp). The digest is no secret and no seal against a forger: where it
 // matters who made a file, its owner is judged as well.
 //
-// The digest takes 48 bytes a step in three lanes, each folding two little-endian words through a
-// full 64x64-bit product: a small fraction of the cost of writing the bytes. A journal keeps sums
-// across processes, builds and machines, so the digest is frozen, the same on every build and byte
-// order. Version-4 journals were summed by 64-bit FNV-1a, which finishing one still takes.
+// The digest takes 48 bytes a step in three lanes, each folding two little-endian words through a full
+// 64x64-bit product: a small fraction of the cost of writing the bytes. A journal keeps sums across
+// builds and machines, so it is frozen on every build and byte order (version 4's FNV-1a: BatchJournal.h).
 #pragma once
 
 #include <cstddef>

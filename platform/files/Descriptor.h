@@ -11,8 +11,7 @@ namespace kestrium {
 
 class Descriptor {
 public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : fd_(fd) {}  // -1: none
+    explicit Descriptor(int fd = -1) : fd_(fd) {}  // -1: none
     Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     // By value: what this held is closed as `other` goes, a move to itself closes nothing.
     Descriptor& operator=(Descriptor other) noexcept {

@@ -26,8 +26,7 @@ public:
     std::vector<std::string> matchesWithoutCase(const std::string& folder, const struct stat& info,
                                                 std::string_view name);
 
-    // The cache that every lookup of the process shares.
-    static FolderListingCache& shared();
+    static FolderListingCache& shared();  // every lookup of the process shares it
 
 private:
     struct Listing {
