@@ -17,6 +17,17 @@
 //                      refused with EBUSY, as an SMB server refuses it
 //   --name-max N       names are at most N bytes: statfs (and so pathconf(_PC_NAME_MAX)) says N,
 //                      and a longer name is refused with ENAMETOOLONG, looked up or made
+//   --drop-excl        a create is carried out as "overwrite if it exists", whatever its flags, as
+//                      an SMB client library carries it (O_EXCL dropped); a create that asked for
+//                      O_EXCL is held a moment first, so that two mounts, whose kernels each looked
+//                      the name up and found nothing, race for it for real (mkdir stays exclusive)
+//   --two-step-rename  a rename over an existing name is carried out as an SMB client library
+//                      carries it: the target removed, then the rename (a rename that may not
+//                      replace is passed on as it is)
+//   --end-after-removal K  with --two-step-rename, the process ends between the two steps of the
+//                      K-th rename carried out so, the target removed and the source not renamed
+//   --archive-bits     every regular file shows its owner's execute bit too, as a server that maps
+//                      an archive attribute onto it shows a file written through it
 //
 // An ended process leaves its mount answering ENOTCONN until it is unmounted (lazily) and mounted
 // again. The file system runs in the foreground, a thread per request, until it is unmounted.
@@ -50,9 +61,14 @@ bool endAfterHide = false;
 long endAtRename = 0;  // 0: never
 bool busy = false;
 size_t nameMax = 0;  // 0: the backing folder's
+bool dropExcl = false;
+bool twoStepRename = false;
+long endAfterRemoval = 0;  // 0: never
+bool archiveBits = false;
 
 std::mutex mutex;
 long renames = 0;
+long twoStepRenames = 0;
 // The backing file of each descriptor open through this mount, and the process that opened it.
 struct Opened {
     std::pair<dev_t, ino_t> file;
@@ -126,8 +142,10 @@ void* initialise(fuse_conn_info*, fuse_config* config) {
 
 int getAttributes(const char* path, struct stat* info, fuse_file_info* fi) {
     if (tooLong(path)) return -ENAMETOOLONG;
-    if (fi) return result(::fstat(static_cast<int>(fi->fh), info));
-    return result(::fstatat(backing, relative(path), info, AT_SYMLINK_NOFOLLOW));
+    const int status = fi ? result(::fstat(static_cast<int>(fi->fh), info))
+                          : result(::fstatat(backing, relative(path), info, AT_SYMLINK_NOFOLLOW));
+    if (status == 0 && archiveBits && S_ISREG(info->st_mode)) info->st_mode |= S_IXUSR;
+    return status;
 }
 
 int readLink(const char* path, char* target, size_t size) {
@@ -188,6 +206,18 @@ int renameEntry(const char* from, const char* to, unsigned int flags) {
     }
     if (tooLong(to)) return -ENAMETOOLONG;
     if (busy && heldOpen(to)) return -EBUSY;
+    struct stat target {};
+    if (twoStepRename && flags == 0 && ::fstatat(backing, relative(to), &target, AT_SYMLINK_NOFOLLOW) == 0) {
+        // Tried first without replacing; on "exists", the target goes and the rename is tried again.
+        if (::unlinkat(backing, relative(to), S_ISDIR(target.st_mode) ? AT_REMOVEDIR : 0) != 0) return -errno;
+        long number = 0;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            number = ++twoStepRenames;
+        }
+        if (number == endAfterRemoval)
+            end("between removing " + std::string(to) + " and renaming " + from + " over it");
+    }
     return result(::renameat2(backing, relative(from), backing, relative(to), flags));
 }
 
@@ -230,7 +260,12 @@ int openFile(const char* path, fuse_file_info* fi) {
 
 int createFile(const char* path, mode_t mode, fuse_file_info* fi) {
     if (tooLong(path)) return -ENAMETOOLONG;
-    const int fd = ::openat(backing, relative(path), fi->flags | O_CREAT | O_CLOEXEC, mode);
+    int flags = fi->flags;
+    if (dropExcl && (flags & O_EXCL)) {
+        ::usleep(20000);
+        flags &= ~O_EXCL;
+    }
+    const int fd = ::openat(backing, relative(path), flags | O_CREAT | O_CLOEXEC, mode);
     if (fd < 0) return -errno;
     giveToCaller(path);
     fi->fh = static_cast<uint64_t>(fd);
@@ -301,7 +336,8 @@ int syncFolder(const char*, int, fuse_file_info* fi) { return result(::fsync(sta
 
 int usage(const char* program) {
     std::fprintf(stderr,
-                 "usage: %s [--end-after-hide] [--end-at-rename K] [--busy] [--name-max N] BACKING-FOLDER MOUNT-POINT\n",
+                 "usage: %s [--end-after-hide] [--end-at-rename K] [--busy] [--name-max N] [--drop-excl] "
+                 "[--two-step-rename [--end-after-removal K]] [--archive-bits] BACKING-FOLDER MOUNT-POINT\n",
                  program);
     return 2;
 }
@@ -312,12 +348,16 @@ int main(int argc, char** argv) {
     std::vector<std::string> paths;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        const bool valued = argument == "--end-at-rename" || argument == "--name-max";
+        const bool valued = argument == "--end-at-rename" || argument == "--name-max" || argument == "--end-after-removal";
         if (valued && i + 1 == argc) return usage(argv[0]);
         if (argument == "--end-after-hide") endAfterHide = true;
         else if (argument == "--busy") busy = true;
         else if (argument == "--end-at-rename") endAtRename = std::atol(argv[++i]);
         else if (argument == "--name-max") nameMax = static_cast<size_t>(std::atol(argv[++i]));
+        else if (argument == "--drop-excl") dropExcl = true;
+        else if (argument == "--two-step-rename") twoStepRename = true;
+        else if (argument == "--end-after-removal") endAfterRemoval = std::atol(argv[++i]);
+        else if (argument == "--archive-bits") archiveBits = true;
         else if (argument.starts_with("--")) return usage(argv[0]);
         else paths.push_back(argument);
     }
