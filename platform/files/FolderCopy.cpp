@@ -130,7 +130,7 @@ void FolderCopy::copyLevel(const FolderHandle& from, const FolderHandle& to, con
             const FolderHandle copy = openBelow(to, name);
             copyLevel(*source, copy, skip, relative);
             if (made && ::fchmod(copy.fd(), static_cast<mode_t>(folderBits(source->info().st_mode, umask_))) != 0)
-                fs::raiseFileError(errno, copy.path());
+                fs::raiseRefusedChmod(errno, copy.path(), "folder");
             unsynced_.insert(relative);
         } else if (S_ISLNK(info->st_mode)) {
             std::vector<char> target(static_cast<size_t>(info->st_size) + 2);  // zeroed: the text read ends in a NUL
@@ -170,7 +170,7 @@ void FolderCopy::copyFileInto(const FolderHandle& from, const std::string& name,
 bool FolderCopy::place(const FolderHandle& into, const std::string& name) {
     folder_->remove(name_);
     syncMade(*folder_);
-    if (::fchmod(folder_->fd(), static_cast<mode_t>(bits_)) != 0) fs::raiseFileError(errno, folder_->path());
+    if (::fchmod(folder_->fd(), static_cast<mode_t>(bits_)) != 0) fs::raiseRefusedChmod(errno, folder_->path(), "folder");
     FileBatch::syncFolder(*folder_, warnings_);
     folder_.reset();
     if (!staging_.renameToIfFree(name_, into, name, [&] { return FaultPoint::at(Step::Rename, into.pathOf(name)); }))

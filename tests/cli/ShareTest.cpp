@@ -499,6 +499,35 @@ TEST_F(ShareTest, ASecondUserOfAMappedFolderSavesExportsAndHasHisKilledExportFin
     asSecondUser(commandFor(Change::Export, "Share"));
 }
 
+// Where the file system refuses the chmod of the staging folder a command has just made (bindfs's
+// chmod-deny, as some mapped shares do), the command says that: the chmod, the folder and the
+// system's reason, in the words a refused chmod of a file is told in, never a bare "Permission
+// denied". Each command meets a staging folder of its own: a style's, a project's, a directory's.
+TEST_F(ShareTest, ARefusedChmodOfAStagingFolderIsToldAsARefusedChmod) {
+    ShareMount denying(Kind::Bindfs, backing(), mountPoint(), {"--chmod-deny"});
+    if (!denying.unavailable().empty()) GTEST_SKIP() << "no bindfs here: " << denying.unavailable();
+    addShare(denying);
+    const std::string iso = denying.mountPoint() + "/iso";
+    struct Case {
+        std::vector<std::string> command;
+        std::string staging;
+    };
+    const Case cases[] = {
+        {setCommand(kStyle), styleFolderOf(iso) + "/.kestrium"},
+        {{"styles", "copy", kStyle, "Copy"}, iso + "/ref/.kestrium"},
+        {{"projects", "copy", "Share", "Refinery", "Copy"}, iso + "/.kestrium"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command.front() + " " + c.command[1]);
+        ASSERT_FALSE(stdfs::exists(c.staging));
+        const auto run = test::runCommand(c.command);
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_TRUE(holds(run.err, c.staging + " (the permission bits of its new folder could not be set (chmod): " +
+                                       std::strerror(EPERM) + ")"))
+            << run.err;
+    }
+}
+
 }  // namespace
 }  // namespace share
 }  // namespace kestrium
