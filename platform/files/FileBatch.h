@@ -10,9 +10,11 @@
 //   commit  for more than one file: the staging folder synced (and the style folder, where the
 //           staging folder was made now), the journal written and synced (BatchJournal), then the
 //           staging folder again: that sync is the commit;
-//   apply   each staged file renamed to its target while that holds what it held when planned (a
-//           new file only where the name is free; anything else is kept and said), the files that
-//           go removed, both folders synced, and only then the journal removed.
+//   apply   the renames and removals, one function for the commit and recovery alike: each staged
+//           file renamed to its target while that holds what it held when judged (a new file only
+//           where the name is free; anything else is kept and said; recovery renames only the
+//           staged file it checked, else a copy of it), each file that goes removed while it holds
+//           what was judged; then both folders synced, and only then the journal removed.
 // A change of one file is its staged file and one rename, with no journal. Recovery (recover(), run
 // first by every change and reading of the style, under its lock) carries a whole journal forward
 // by the same apply step; a journal torn while written never committed, and its staged files go;
