@@ -332,9 +332,12 @@ void putInPlace(const BatchFolders& at, const Plan& plan, std::vector<Placing> p
     removeStanding(at.folder, removes);
 }
 
-// Whether `file` holds a put's staged content, in a file of the journal's writer with its bits.
+// Whether `file` holds a put's staged content, in a file of the journal's writer with no set-id or
+// sticky bit other than the put's: as placed, whatever read, write and execute bits its file system
+// shows of its own (an archive attribute as the owner's execute bit, exFAT's 0777 for every file).
 bool holdsStaged(Held& file, const BatchJournal::Put& put, uid_t writer, ContentSum::Digest digest) {
-    return file.isFile() && file.info.st_uid == writer && (file.info.st_mode & 07777) == put.mode &&
+    constexpr unsigned kSpecialBits = S_ISUID | S_ISGID | S_ISVTX;
+    return file.isFile() && file.info.st_uid == writer && ((file.info.st_mode ^ put.mode) & kSpecialBits) == 0 &&
            file.sum(digest) == put.staged;
 }
 using StagedFiles = std::vector<std::optional<Held>>;

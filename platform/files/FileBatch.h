@@ -21,7 +21,11 @@
 // one cut short after its renames began, or one left by anyone but a user who could have made the
 // change, is told and left as it is. Nothing is held open while its name is replaced or removed: a
 // share may refuse it (EBUSY) or move the open file aside first. A folder whose file system offers
-// no sync counts as synced, and the change says it may not survive a power cut.
+// no sync counts as synced, and the change says it may not survive a power cut. Recovery knows a
+// target that took its staged file already by what it holds, in a file of the journal's writer:
+// whatever read, write and execute bits its file system shows of its own (an archive attribute shown
+// as the owner's execute bit, exFAT's 0777), but not with a set-id or sticky bit the change did not
+// give it.
 //
 // The files of platform/files:
 //   FileBatch           a change of several files as one, and its recovery (this file)
