@@ -441,6 +441,41 @@ TEST_F(ShareTest, TwoClientsWhoseLocksDoNotMeetLoseNoAdditionAndNeverTheStyleFil
     EXPECT_EQ(lost, "");
 }
 
+// A client that still holds a replaced file's size shows the new bytes under the old size (the
+// tests' file system does so once, to the first other process that opens the name): a `get` after
+// each `set` of another process, the style file growing at every other one, reads the style that
+// was saved, and no command says the style is invalid.
+TEST_F(ShareTest, AReadingOfAFileAnotherClientReplacedReadsItWholeNeverInvalid) {
+    ShareMount mount(Kind::ShareFs, backing(), mountPoint(), {"--stale-size"});
+    if (!mount.unavailable().empty()) GTEST_SKIP() << "no share of the tests' own here: " << mount.unavailable();
+    {
+        // Another process's rename of a larger file over a name is read cut to the old size, once.
+        const std::string file = mount.mountPoint() + "/probe";
+        writeBytes(file, "old");
+        ASSERT_EQ(test::inChildProcess([&] {
+                      writeBytes(file + ".new", "new and larger");
+                      stdfs::rename(file + ".new", file);
+                  }),
+                  0);
+        ASSERT_EQ(readBytes(file), "new") << "the file system shows no stale size";
+        ASSERT_EQ(readBytes(file), "new and larger");
+        stdfs::remove(file);
+    }
+    addShare(mount);
+    std::string said;
+    for (int round = 0; round < 8; ++round) {
+        const std::string scale = round % 2 == 0 ? "500" : "5";
+        SCOPED_TRACE("IsoScale " + scale);
+        const auto set = install.runHost({"set", kStyle, "Drawing.Controls.IsoScale", scale});
+        const auto get = install.runHost({"get", kStyle, "Drawing.Controls.IsoScale"});
+        EXPECT_EQ(set.status, 0) << set.out << set.err;
+        EXPECT_EQ(get.status, 0) << get.out << get.err;
+        EXPECT_EQ(get.out, "Drawing.Controls.IsoScale = " + scale + "\n") << get.err;
+        said += set.out + set.err + get.out + get.err;
+    }
+    EXPECT_FALSE(holds(said, "Style Database Invalid")) << said;
+}
+
 // A folder shown through bindfs as one user's, every file and folder writable by everyone, as a
 // mapped share shows it: a second user, who may write every file by what he is shown but may not
 // change the bits of any (nor of his own new files), saves and exports, and his export killed
