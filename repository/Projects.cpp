@@ -112,6 +112,15 @@ void Projects::ReadProjectList() {
     }
 }
 
+// Read without the list's lock, as every reading reads the list: a save replaces the file whole.
+bool Projects::lists(const Project& project) const {
+    xml::Document list;
+    if (!list.load(listFilePath())) return false;
+    for (const xml::Element& entry : list.root().children())
+        if (entry.attributeText("Name") == project.Name()) return true;
+    return false;
+}
+
 void Projects::writePendingData() const {
     for (const auto& entry : members_) entry.value->writePendingData();
 }

@@ -68,6 +68,8 @@ public:
     void AddProject(const std::shared_ptr<Project>& project, const std::string& name, bool deleteFolderOnFailure);
     void WriteProjectEntry(const std::string& folderName, const std::string& name, bool deleteFolderOnFailure);
     void RemoveProjectEntry(const std::string& name);
+    // Whether the list file names the project now.
+    bool lists(const Project& project) const;
 
     // The directory folder and its list file.
     std::string directoryPath() const;
