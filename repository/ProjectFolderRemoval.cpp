@@ -72,6 +72,9 @@ void ProjectFolderRemoval::deleteFolder() {
             FolderCopy::removeTree(directory, name, true);
             return;
         }
+        // Its owner may delete a folder he made read-only, as every folder inside it.
+        if ((info->st_mode & S_IRWXU) != S_IRWXU)
+            (void)::fchmodat(directory.fd(), name.c_str(), (info->st_mode | S_IRWXU) & 07777, 0);
         if (round > 1) lock();
         if (const auto folder = FolderHandle::inside(directory, name)) clear(*folder, "");
         letGo();
