@@ -8,7 +8,6 @@
 #include "kestrium/Kestrium.h"
 #include "kestrium/Project.h"
 #include "kestrium/Projects.h"
-#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 
 #include <CLI/CLI.hpp>
@@ -107,12 +106,10 @@ void addProjectsCommand(CLI::App& app, Host& host) {
         auto projects = projectsOf(host, arguments->directory);
         const size_t position = positionOf(*projects, arguments->name, arguments->directory);
         const std::string path = projects->Item(Variant(static_cast<int32_t>(position)))->Path();
+        // A folder that cannot be deleted whole is an error that says what stands.
         projects->Remove(Variant(static_cast<int32_t>(position)));
         out() << "Removed project " << arguments->name << "\n";
-        if (fs::folderExists(path))
-            out() << "Its folder could not be deleted: " << path << "\n";
-        else
-            out() << "Deleted its folder " << path << "\n";
+        out() << "Deleted its folder " << path << "\n";
     }));
 
     command->callback(guarded([&host, command, arguments] {

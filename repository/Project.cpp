@@ -172,10 +172,19 @@ void Project::seedNewProject() {
     SetSource(source);
 }
 
+// A project's removal takes the data file's lock before the list loses the project, and deletes
+// the folder after: the seed is written under that lock only while the list still names the
+// project, and a folder that went while its lock was being taken wants no seed.
 void Project::writePendingData() {
     if (!seedPending_) return;
-    const DataFileChange change(*this);
-    WriteProjectDataXML();
+    try {
+        const DataFileChange change(*this);
+        auto parent = Parent();
+        if (parent && !parent->lists(*this)) return;
+        WriteProjectDataXML();
+    } catch (const ComError&) {
+        if (DirExists()) throw;
+    }
 }
 
 void Project::writePendingDataOrRaise() {

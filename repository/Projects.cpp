@@ -13,6 +13,7 @@
 #include "platform/files/FolderHandle.h"
 #include "platform/files/FileWriting.h"
 #include "repository/NameRoom.h"
+#include "repository/ProjectFolderRemoval.h"
 #include "repository/StyleFolder.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
@@ -20,6 +21,7 @@
 #include "kestrium/platform/CollectionIndex.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -110,6 +112,15 @@ void Projects::ReadProjectList() {
         if (folderName.empty()) raiseMessage(22057, kProjectsClass, "Directory not set");
         members_.add(newProject(folderName, name, &firstEntryOf.at(name)), name);
     }
+}
+
+// Read without the list's lock, as every reading reads the list: a save replaces the file whole.
+bool Projects::lists(const Project& project) const {
+    xml::Document list;
+    if (!list.load(listFilePath())) return false;
+    for (const xml::Element& entry : list.root().children())
+        if (entry.attributeText("Name") == project.Name()) return true;
+    return false;
 }
 
 void Projects::writePendingData() const {
@@ -325,41 +336,79 @@ void Projects::requireRoomFor(const std::string& folderName, const std::string& 
 
 void Projects::Remove(const Variant& varIndex) {
     if (varIndex.isString()) {
-        removeByName(varIndex.toString());
+        const std::string name = varIndex.toString();
+        const std::shared_ptr<Project>* found = ProjectNameExists(name) ? members_.find(name) : nullptr;
+        if (!found || !(*found)->DirExists()) raiseMessage(22030, kProjectsClass);
+        removeProject(*found);
         return;
     }
+    // By position, a project whose folder has gone can be removed too.
     auto position = validPosition(varIndex, members_.count());
     if (!position) raiseMessage(22030, kProjectsClass);
-    auto project = members_.item(*position);
-    const std::string name = project->Name();
-    project->DeleteDir();
-    members_.remove(*position);
-    RemoveProjectEntry(name);
+    removeProject(members_.item(*position));
 }
 
-void Projects::removeByName(const std::string& name) {
-    const std::shared_ptr<Project>* found = ProjectNameExists(name) ? members_.find(name) : nullptr;
-    if (!found || !(*found)->DirExists()) raiseMessage(22030, kProjectsClass);
-    auto project = *found;
-    // A list that cannot be read or written raises its own error before anything is deleted: the
-    // name was right, and the project stays.
-    RemoveProjectEntry(project->Name());
-    const size_t position = positionOfMember(members_, project);
-    project->DeleteDir();
-    members_.remove(position);
-}
-
-void Projects::RemoveProjectEntry(const std::string& name) {
+// The list's lock is held throughout, so that a copy to the same name waits until the folder has
+// gone. The locks of the project's files are taken before the list loses the entry: a reading
+// seeds a missing data file only under that file's lock and only while the list names the
+// project, so that once the entry is gone no reading writes into the folder, and what one wrote
+// before is deleted with the rest. A list that cannot be read or written raises its own error
+// before anything is deleted.
+void Projects::removeProject(std::shared_ptr<Project> project) {
     const std::string listFile = listFilePath();
-    const FileLock lock(listFile);
+    const FileLock listLock(listFile);
     xml::Document list = loadProjectList(listFile);
     xml::Element root = list.root();
-    for (const xml::Element& entry : root.children()) {
-        if (entry.attributeText("Name") != name) continue;
+    xml::Element entry;
+    for (const xml::Element& candidate : root.children()) {
+        if (candidate.attributeText("Name") != project->Name()) continue;
+        entry = candidate;
+        break;
+    }
+
+    const std::string name = project->Name();
+    const std::string folder = project->Path();
+    // A step that fails is told with what it left: the project's state first, then why.
+    const auto step = [&](const std::string& state, const std::function<void()>& act) {
+        try {
+            act();
+        } catch (const ComError& error) {
+            raiseMessage(22055, kProjectsClass, state + error.description());
+        }
+    };
+    ProjectFolderRemoval removal(folder, lockedFilesOf(*project, entry));
+    step("Nothing was removed: the project " + name + " stays listed with its folder " + folder +
+             ", as a lock of its files could not be had: ",
+         [&] { removal.lock(); });
+    if (entry) {
         root.removeChild(entry);
         list.save(listFile);
-        return;
     }
+    if (const size_t position = positionOfMember(members_, project)) members_.remove(position);
+    step("The project " + name + " is no longer listed, but its folder " + folder +
+             " stays with what could not be deleted: ",
+         [&] { removal.deleteFolder(); });
+}
+
+// The data file and the style files, whose locks the changes in the folder take, in the order they
+// are taken: the data file, then the style files by path, as a copy takes them. The styles are
+// those the list names now (a style added since this list was read is there too), or, where the
+// list names the project no more, those it named when it was read.
+std::vector<std::string> Projects::lockedFilesOf(const Project& project, const xml::Element& entry) {
+    std::vector<std::string> styles;
+    if (entry)
+        for (const xml::Element& style : entry.children("STYLE")) styles.push_back(style.attributeText("Name"));
+    else
+        for (const auto& style : project.Styles()->NewEnum()) styles.push_back(style->Name());
+    std::vector<std::string> files{project.dataFilePath()};
+    for (const std::string& style : styles) {
+        if (!fs::isSingleLevelName(style)) continue;
+        const std::string file = fs::join(fs::join(project.Path(), style), style + ".xml");
+        // A style whose name leaves no room for its lock file is changed by no one.
+        if (NameRoom::takesLockFile(file)) files.push_back(file);
+    }
+    std::sort(files.begin() + 1, files.end());
+    return files;
 }
 
 // ---- Looking up ----

@@ -119,7 +119,9 @@ public:
     const std::string& dataFilePath() const { return dataFilePath_; }
     // A new project's data file is made in memory when the project is read; it is written here,
     // once whoever created the project knows that it stays (it is listed, the start-up has
-    // succeeded). Nothing happens when there is nothing to write.
+    // succeeded), under the data file's lock and only while the directory's list still names the
+    // project: a removal under way takes the project out of the list under that lock. Nothing
+    // happens when there is nothing to write, or when the folder has gone.
     void writePendingData();
     // The same for a copy that is not listed yet, which is listed only once its data file is
     // there: a write that fails raises its file error (the file and why).

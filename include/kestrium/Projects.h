@@ -47,9 +47,11 @@ public:
     // What the last Copy left out, and whether it may not survive a power cut (a file system
     // that offers no folder sync), one sentence each.
     const std::vector<std::string>& CopyWarnings() const { return copyWarnings_; }
-    // Removes the project by 1-based position or by name, with its folder and its list entry. A
-    // list that cannot be read or written raises its error (by name, before the folder is
-    // touched). A folder that cannot be deleted stays without a word: the caller finds it there.
+    // Removes the project by 1-based position or by name, with its folder and everything in it,
+    // and its list entry. A list that cannot be read or written raises its error, and a lock of the
+    // project's files that cannot be had (a change of another's that goes on) raises 22055, before
+    // anything is removed; a folder that cannot be deleted whole raises 22055 with what stands,
+    // the project no longer listed.
     void Remove(const Variant& varIndex);
     int32_t Count() const { return static_cast<int32_t>(members_.count()); }
     // The project by 1-based position or by name (any letter case); 22031 when there is none.
@@ -67,7 +69,8 @@ public:
     bool ProjectNameExists(const std::string& name) const;
     void AddProject(const std::shared_ptr<Project>& project, const std::string& name, bool deleteFolderOnFailure);
     void WriteProjectEntry(const std::string& folderName, const std::string& name, bool deleteFolderOnFailure);
-    void RemoveProjectEntry(const std::string& name);
+    // Whether the list file names the project now.
+    bool lists(const Project& project) const;
 
     // The directory folder and its list file.
     std::string directoryPath() const;
@@ -86,7 +89,8 @@ private:
     // Refuses, with 22058 and why, a copy whose folder name or project name (in bytes) leaves no
     // room for the names made from it in the directory's file system.
     void requireRoomFor(const std::string& folderName, const std::string& name) const;
-    void removeByName(const std::string& name);
+    void removeProject(std::shared_ptr<Project> project);
+    static std::vector<std::string> lockedFilesOf(const Project& project, const xml::Element& entry);
     void deleteFolderQuietly(const std::string& folderName) const;
 
     KeyedList<std::shared_ptr<Project>> members_;

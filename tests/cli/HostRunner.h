@@ -5,7 +5,11 @@
 #include "cli/Cli.h"
 #include "support/TestInstall.h"
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,26 @@ inline TestInstall::HostRun runCommand(const std::vector<std::string>& arguments
     run.out = out.str();
     run.err = err.str();
     resetApartment();
+    return run;
+}
+
+// Runs a command as runCommand does, in a child process that has become the user `user` (and the
+// group of that number), which root alone can make; its status and texts come back through files
+// in `scratch`, a folder that user may write. Status -1 where the child could not run it.
+inline TestInstall::HostRun runCommandAs(uid_t user, const std::vector<std::string>& arguments,
+                                         const std::string& scratch) {
+    TestInstall::HostRun run;
+    const int status = inChildProcess([&] {
+        if (::setgid(user) != 0 || ::setuid(user) != 0) throw std::runtime_error("cannot become the user");
+        const auto inChild = runCommand(arguments);
+        writeBytes(scratch + "/status", std::to_string(inChild.status));
+        writeBytes(scratch + "/out", inChild.out);
+        writeBytes(scratch + "/err", inChild.err);
+    });
+    if (status != 0) return run;
+    run.status = std::stoi(readBytes(scratch + "/status"));
+    run.out = readBytes(scratch + "/out");
+    run.err = readBytes(scratch + "/err");
     return run;
 }
 

@@ -89,22 +89,9 @@ struct Expected {
 // status and texts handed back through files) and checks what it said.
 void runAs(const Expected& expected, std::optional<uid_t> user, const std::string& scratch) {
     SCOPED_TRACE(expected.arguments.front());
-    test::TestInstall::HostRun run;
-    if (!user) {
-        run = test::runCommand(expected.arguments);
-    } else {
-        const int status = test::inChildProcess([&] {
-            if (::setgid(*user) != 0 || ::setuid(*user) != 0) throw std::runtime_error("cannot become the user");
-            const auto inChild = test::runCommand(expected.arguments);
-            writeBytes(scratch + "/status", std::to_string(inChild.status));
-            writeBytes(scratch + "/out", inChild.out);
-            writeBytes(scratch + "/err", inChild.err);
-        });
-        ASSERT_EQ(status, 0);
-        run.status = std::stoi(readBytes(scratch + "/status"));
-        run.out = readBytes(scratch + "/out");
-        run.err = readBytes(scratch + "/err");
-    }
+    const test::TestInstall::HostRun run =
+        user ? test::runCommandAs(*user, expected.arguments, scratch) : test::runCommand(expected.arguments);
+    ASSERT_NE(run.status, -1) << "the command could not be run as the user";
     EXPECT_EQ(run.status, expected.status) << run.out << run.err;
     for (const std::string& said : expected.said)
         EXPECT_NE((run.out + run.err).find(said), std::string::npos) << said << "\n" << run.out << run.err;

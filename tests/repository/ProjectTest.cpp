@@ -4,6 +4,7 @@
 #include "kestrium/Check.h"
 #include "kestrium/Styles.h"
 #include "kestrium/platform/FileSystem.h"
+#include "platform/files/FaultPoint.h"
 #include "repository/RepositoryFixture.h"
 
 #include <cerrno>
@@ -67,6 +68,47 @@ TEST_F(ProjectTest, ProjectAddedInANewFolderWritesItsDataFileWithItsFirstChange)
     EXPECT_FALSE(std::filesystem::exists(dataFile("job", "Job")));
     project->AddApp("Pipe");
     EXPECT_EQ(jobData(), dataOf("<ProjectAppList Source=\"Morvane\"><App Name=\"Pipe\"/></ProjectAppList>"));
+}
+
+// A reading that found the project listed without its data file meets a removal before it writes
+// the new file: the list no longer names the project, or the folder goes as the data file's lock is
+// being taken. It writes nothing there, and the reading goes on.
+TEST_F(ProjectTest, AReadingSeedsNoProjectWhoseRemovalIsUnderWay) {
+    struct Case {
+        const char* name;
+        std::function<void()> removal;  // what a removal did once the list had been read
+    };
+    const Case cases[] = {
+        {"no longer listed", [&] { writeProjectList(""); }},
+        {"folder gone as the lock is taken",
+         [&] {
+             FaultPoint::setHook([this](Step step, const std::string& path) {
+                 if (step == Step::LockCreate && path.starts_with(projectFolder("job") + "/"))
+                     std::filesystem::remove_all(projectFolder("job"));
+                 return 0;
+             });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        root.reset();
+        std::filesystem::remove_all(projectFolder("job"));
+        startWith(dataOf("<ProjectAppList/>"));
+        auto projects = start();
+        std::filesystem::remove(dataFile("job", "Job"));
+        projects->ReadProjectList();
+        c.removal();
+        EXPECT_NO_THROW(projects->writePendingData());
+        FaultPoint::setHook({});
+        EXPECT_FALSE(std::filesystem::exists(dataFile("job", "Job")));
+    }
+    // Listed, it is a new project, and is seeded.
+    writeProjectList(projectEntry("Job", "job"));
+    std::filesystem::create_directories(projectFolder("job"));
+    auto projects = start();
+    projects->ReadProjectList();
+    projects->writePendingData();
+    EXPECT_EQ(jobData(), dataOf("<ProjectAppList Source=\"Morvane\"/>"));
 }
 
 // ---- A data file that cannot be parsed ----

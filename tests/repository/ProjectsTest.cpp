@@ -4,7 +4,11 @@
 #include "kestrium/Styles.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Xml.h"
+#include "platform/files/FaultPoint.h"
 #include "repository/RepositoryFixture.h"
+#include "support/HeldLock.h"
+
+#include <optional>
 
 namespace kestrium {
 namespace {
@@ -360,6 +364,98 @@ TEST_F(ProjectsTest, RemoveByNameWhenTheListCannotBeReadKeepsTheProject) {
     EXPECT_EQ(projects->Count(), 1);
     EXPECT_TRUE(std::filesystem::exists(projectFolder("p1")));
     EXPECT_EQ(readBytes(listFile()), "broken");
+}
+
+// Another user's change goes on in the project, under the data file's lock or a style's, for
+// longer than a change waits for a lock: the removal, by name or by position, removes nothing and
+// says so. Once the change has ended, the removal goes through.
+TEST_F(ProjectsTest, RemoveBesideAChangeThatGoesOnRemovesNothingAndSaysSo) {
+    writeProjectList(projectEntry("P1", "p1") + projectEntry("Job", "job", "<STYLE Name=\"Std\"/>"));
+    writeProject("p1", "P1");
+    writeProject("job", "Job");
+    const std::string styleFile = projectFolder("job") + "/Std/Std.xml";
+    writeBytes(styleFile, "<STYLE/>");
+    auto projects = start();
+    const std::string listed = readBytes(listFile());
+    const auto before = test::treeSnapshot(projectFolder("job"));
+    const test::ScopedEnv timeout("KESTRIUM_LOCK_TIMEOUT_MS", "200");
+    for (const std::string& locked : {dataFile("job", "Job"), styleFile}) {
+        for (const Variant& index : {Variant("Job"), Variant(int32_t{2})}) {
+            SCOPED_TRACE(locked + (index.isString() ? " by name" : " by position"));
+            test::HeldLock change(locked);
+            ASSERT_TRUE(change.held);
+            const ComError error = expectComError([&] { projects->Remove(index); });
+            EXPECT_EQ(error.number(), objectError(22055));
+            EXPECT_EQ(error.source(), kProjects);
+            EXPECT_TRUE(error.description().starts_with(
+                "Error deleting project, probably a sharing violation. Delete directory using Explorer\r\n"
+                "Nothing was removed: the project Job stays listed with its folder " + projectFolder("job") +
+                ", as a lock of its files could not be had: "))
+                << error.description();
+            EXPECT_NE(error.description().find(FileLock::lockFilePath(locked)), std::string::npos) << error.description();
+            EXPECT_EQ(change.release(), 0);
+            EXPECT_EQ(readBytes(listFile()), listed);
+            EXPECT_EQ(test::treeSnapshot(projectFolder("job")), before);
+            EXPECT_EQ(names(*projects), (std::vector<std::string>{"P1", "Job"}));
+        }
+    }
+    projects->Remove("Job");
+    EXPECT_FALSE(std::filesystem::exists(projectFolder("job")));
+    EXPECT_EQ(readBytes(listFile()), projectList(projectEntry("P1", "p1")));
+    EXPECT_EQ(names(*projects), (std::vector<std::string>{"P1"}));
+}
+
+// Something writes into the folder while it is being deleted (here a data file, as the start-up of a
+// command that read the list just before writes one for a project it takes for new): what was
+// written is deleted too. Where it is written again at every turn, the removal gives up and says
+// what stands; the project is no longer listed either way.
+TEST_F(ProjectsTest, RemoveDeletesWhatIsWrittenIntoTheFolderMeanwhile) {
+    struct Case {
+        const char* name;
+        const char* listed;  // the folder whose listing is the moment it is written
+        int writes;
+        std::string said;  // how the error's description ends; "" for none
+    };
+    const Case cases[] = {{"written once, past the folder's listing", "/job/Std", 1, ""},
+                          {"written at every turn", "/job", 1000, "; it holds Job_Data.xml)"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root.reset();
+        writeProjectList(projectEntry("P1", "p1") + projectEntry("Job", "job", "<STYLE Name=\"Std\"/>"));
+        writeProject("p1", "P1");
+        writeProject("job", "Job");
+        writeBytes(projectFolder("job") + "/Std/Std.xml", "<STYLE/>");
+        auto projects = start();
+        int written = 0;
+        FaultPoint::setHook([&](Step step, const std::string& path) {
+            if (step == Step::List && path.ends_with(c.listed) && written++ < c.writes)
+                writeBytes(dataFile("job", "Job"), kEmptyData);
+            return 0;
+        });
+        std::optional<ComError> error;
+        try {
+            projects->Remove("Job");
+        } catch (const ComError& raised) {
+            error = raised;
+        }
+        FaultPoint::setHook({});
+        EXPECT_GE(written, 1);
+        EXPECT_EQ(readBytes(listFile()), projectList(projectEntry("P1", "p1")));
+        EXPECT_EQ(names(*projects), (std::vector<std::string>{"P1"}));
+        if (c.said.empty()) {
+            EXPECT_FALSE(error) << error->description();
+            EXPECT_FALSE(std::filesystem::exists(projectFolder("job")));
+            continue;
+        }
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->number(), objectError(22055));
+        EXPECT_TRUE(error->description().starts_with(
+            "Error deleting project, probably a sharing violation. Delete directory using Explorer\r\n"
+            "The project Job is no longer listed, but its folder " + projectFolder("job") +
+            " stays with what could not be deleted: "))
+            << error->description();
+        EXPECT_TRUE(error->description().ends_with(c.said)) << error->description();
+    }
 }
 
 // ---- Looking up ----
