@@ -128,7 +128,8 @@ bool Style::SavePending() const { return (globalCheck()->StyleState() & kSavePen
 // ---- Reading ----
 
 void Style::ReadStyle() {
-    interruptedChange_ = StyleFolder(*this).settleForReading();
+    readWarnings_.clear();
+    interruptedChange_ = StyleFolder(*this).settleForReading(readWarnings_);
     // Until this reading succeeds the tree is not the file's, and no save may write it over the
     // file (or make a file where there is none): a reading that fails leaves this set.
     readFailed_ = true;
@@ -184,8 +185,12 @@ xml::Document Style::loadStyleFile(std::string& unusable, FileStamp& stamp) {
         }
     };
     if (named) read(fs::readFileAsNamed);
+    // A missing file may be one whose save was cut between removing it and renaming its new content
+    // over it (or is between the two now): that content, where it waits, is what the style holds.
+    if (!bytes && unusable.empty() && named && !StyleFileExists(Path(), name_))
+        bytes = StyleFolder(*this).readWaitingSave();
     if (!bytes && unusable.empty()) {
-        if (!StyleFileExists(Path(), name_)) raiseMessage(22100, kStyleClass);
+        if (!StyleFileExists(Path(), name_)) raiseMessage(22100, kStyleClass, interruptedChange_);
         read(fs::readFile);
     }
     if (!unusable.empty()) return document;

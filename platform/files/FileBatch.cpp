@@ -209,10 +209,20 @@ FolderHandle openStaging(const FolderHandle& folder, bool& made) {
     return std::move(*staging);
 }
 
-// Removes what a batch that died left: files of staged names only; anything else is no batch's.
-void sweep(const FolderHandle& staging, const std::vector<std::string>& listing, std::vector<std::string>& warnings) {
+// Whether `name` stands in `folder` as a regular file that opens: not a link, and not one going away
+// that a share still shows (SMB's "delete pending" refuses every open until its last holder lets go).
+bool opensAsFile(const FolderHandle& folder, const std::string& name) {
+    const Descriptor fd(::openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    return fd.isOpen() && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Removes what a batch that died left: files of staged names only (`waiting`: files the caller judged
+// to wait for a target in vain, settleWaiting); anything else is no batch's.
+void sweep(const FolderHandle& staging, const std::vector<std::string>& listing, std::vector<std::string>& warnings,
+           bool waiting = false) {
     for (const std::string& name : listing) {
-        if (!BatchJournal::stagedId(name)) continue;
+        if (!waiting && !BatchJournal::stagedId(name)) continue;
         try {
             if (const auto info = staging.entry(name); !info || S_ISDIR(info->st_mode)) continue;
             removeAsked(staging, name);
@@ -362,6 +372,22 @@ Placing judgeTargets(const BatchFolders& at, const Plan& plan, uid_t writer, Sta
     return placing;
 }
 
+// What the user is told of a missing target given the new content an interrupted change left for it
+// in `waiting`: a client that died mid-replace and a user who removed the file himself look alike. A
+// file a path layer moved aside (libfuse's ".fuse_hiddenN", an open target renamed over) holds the
+// old content, most likely: it is named, and left to the user.
+std::string restoredSentence(const BatchFolders& at, const std::string& target, const std::string& waiting) {
+    std::string sentence = at.folder.pathOf(target) + " was missing, and the new content an interrupted change left for it, " +
+                           waiting + ", was put in its place.";
+    std::string aside;
+    for (const std::string& name : at.folder.names())
+        if (name.starts_with(".fuse_hidden")) aside += (aside.empty() ? "" : ", ") + at.folder.pathOf(name);
+    if (!aside.empty())
+        sentence += " Its old content may be in " + aside + ", which the file system moved aside and this program leaves "
+                    "as it is: remove it once it is no longer wanted.";
+    return sentence;
+}
+
 // Carries a whole journal of user `writer` forward: every target judged and let go, and the staging
 // folder synced, before any name is replaced.
 void carryForward(const BatchFolders& at, const Plan& plan, uid_t writer, Recovery& found) {
@@ -378,13 +404,60 @@ void carryForward(const BatchFolders& at, const Plan& plan, uid_t writer, Recove
     FileBatch::syncFolder(*at.staging, found.left);
     for (auto& [i, old] : placing) {
         const BatchJournal::Put& put = plan.puts[i];
-        if ((old && !old->standsAt(at.folder)) ||
-            !place(at, *staged[i], BatchJournal::stagedName(plan.id, i), put, old.has_value()))
+        const std::string stagedName = BatchJournal::stagedName(plan.id, i);
+        if ((old && !old->standsAt(at.folder)) || !place(at, *staged[i], stagedName, put, old.has_value()))
             found.left.push_back(changedMeanwhile(at.folder.pathOf(put.name)));
+        else if (!old && put.old)
+            found.restored.push_back(restoredSentence(at, put.name, at.staging->pathOf(stagedName)));
     }
     removeStanding(at.folder, removing);
     FileBatch::syncFolder(at.folder, found.left);
     FileBatch::syncFolder(*at.staging, found.left);
+}
+
+// The target a name of the staging folder waits for ("<target>.new", FileBatch::waitingName), where
+// that is a name the folder's batches write; else nothing.
+std::optional<std::string> waitingTarget(const BatchNames& names, std::string_view name) {
+    if (!name.ends_with(FileBatch::kWaitingSuffix)) return std::nullopt;
+    const std::string target(name.substr(0, name.size() - FileBatch::kWaitingSuffix.size()));
+    if (target != names.commitFile && std::ranges::count(names.targets, target) == 0) return std::nullopt;
+    return target;
+}
+
+// The files waiting for their targets in the staging folder (listed in `listing`), once any journal
+// is settled (a waiting file is older than any journal beside it: every change settles the journal
+// before it saves, so the journal judges its targets first, as the cut left them). Only a change of
+// one file gives a file that name, once it is whole and synced, and removes its target only by the
+// rename that follows (placeAlone), so beside a missing target the file is a replace begun and cut:
+// it takes the target's place, said, where it is a file of a user who could have made the change.
+// Beside a target that stands and opens as a file it is a leftover, and goes; beside anything else
+// (a target going away, which a share shows until its last holder lets go; a link; a folder) it is
+// left, for the next save to replace.
+void settleWaiting(const BatchFolders& at, const BatchNames& names, const std::vector<std::string>& listing,
+                   Recovery& found) {
+    const FolderHandle& staging = *at.staging;
+    bool placed = false;
+    for (const std::string& name : listing) {
+        const auto target = waitingTarget(names, name);
+        const auto info = target ? staging.entry(name) : std::nullopt;
+        if (!info) continue;
+        const std::string waiting = staging.pathOf(name);
+        const std::string missing = at.folder.pathOf(*target) + " is missing, and " + waiting +
+                                    ", where an interrupted save leaves its new content, is not put in its place: ";
+        if (at.folder.entry(*target)) {
+            if (!S_ISDIR(info->st_mode) && opensAsFile(at.folder, *target)) sweep(staging, {name}, found.left, true);
+        } else if (!S_ISREG(info->st_mode)) {
+            found.left.push_back(missing + "it is " + fs::kindOf(info->st_mode) + ", not a file.");
+        } else if (!at.folder.ownerMayChange(*info)) {
+            found.left.push_back(missing + belongsTo(*info) + ".");
+        } else if (auto held = Held::at(staging, name); held && held->isFile()) {
+            if (!place(at, *held, name, {*target, ContentSum(), held->info.st_mode & 07777u, std::nullopt}, false))
+                continue;  // a file took the name meanwhile: the waiting file goes with the next look
+            found.restored.push_back(restoredSentence(at, *target, waiting));
+            placed = true;
+        }
+    }
+    if (placed) FileBatch::syncFolder(at.folder, found.restored);
 }
 
 void finishJournal(const BatchFolders& at, const BatchNames& names, Recovery& found) {
@@ -393,7 +466,10 @@ void finishJournal(const BatchFolders& at, const BatchNames& names, Recovery& fo
     const BatchJournal::Reading reading = BatchJournal::read(staging, names);
     const std::vector<std::string> listing = staging.names();
     // Staged files with no journal are a batch's that never committed.
-    if (reading.state == State::None) return sweep(staging, listing, found.left);
+    if (reading.state == State::None) {
+        settleWaiting(at, names, listing, found);
+        return sweep(staging, listing, found.left);
+    }
     found.state = Recovery::State::Unusable;
     // Whose it is (the file read, or what stands there) comes before why it cannot be read.
     struct stat journal = reading.info;
@@ -405,7 +481,9 @@ void finishJournal(const BatchFolders& at, const BatchNames& names, Recovery& fo
     else if (reading.state == State::Read) carryForward(at, reading.plan, journal.st_uid, found);
     if (!found.reason.empty() || reading.state == State::Unusable) return;
     removeAsked(staging, kJournal);
-    sweep(staging, staging.names(), found.left);
+    const std::vector<std::string> left = staging.names();
+    settleWaiting(at, names, left, found);
+    sweep(staging, left, found.left);
     found.state = Recovery::State::Settled;
 }
 
@@ -523,10 +601,11 @@ void stage(const FolderHandle& staging, Change& change) {
 }
 
 // The apply step's renames and removals (see FileBatch.h); what was not put in place is told in `left`.
-void putInPlace(const BatchFolders& at, Change& change, std::vector<std::string>& left) {
+// `alone`: a change of one file, whose staged file waits under its target's name (placeAlone).
+void putInPlace(const BatchFolders& at, Change& change, std::vector<std::string>& left, bool alone = false) {
     for (size_t i = 0; i < change.plan.puts.size(); ++i) {
         const std::string& name = change.plan.puts[i].name;
-        const std::string stagedName = BatchJournal::stagedName(change.plan.id, i);
+        const std::string stagedName = alone ? FileBatch::waitingName(name) : BatchJournal::stagedName(change.plan.id, i);
         auto& old = change.staged[i].old;
         const auto now = old ? at.folder.entry(name) : std::nullopt;
         const bool stands = now && old->standsAt(at.folder, now);
@@ -538,13 +617,40 @@ void putInPlace(const BatchFolders& at, Change& change, std::vector<std::string>
     removeStanding(at.folder, change.removes);
 }
 
-// A folder that cannot be synced after the one rename holds the new file all the same: that is said.
+// A file waiting for its target goes only where that target stands and opens as a file: beside one
+// that is missing or going away it is the one copy of the new content (see placeAlone).
+void dropWaiting(const BatchFolders& at, const std::string& target) {
+    if (opensAsFile(at.folder, target)) ::unlinkat(at.staging->fd(), FileBatch::waitingName(target).c_str(), 0);
+}
+
+// A change of one file takes no journal: its staged file, once whole and synced, is renamed within
+// the staging folder to the name that says which target it waits for (waitingName), and from there
+// over the target. A client that carries a rename over a name in two steps (an SMB client library:
+// the target removed, then the rename; libfuse's path layer: an open target moved aside first) and
+// dies between them leaves the target missing beside its waiting file, which the next recovery puts
+// in place (settleWaiting). The rename within the staging folder takes no sync of its own: it counts
+// only where the target is gone apart from the rename, that is where a client sent the removal after
+// it, and a server carries one client's requests in order, as a file system that journals its folders
+// (a server's) keeps them; a power cut that loses it loses the save, whose folder sync had not returned,
+// and the sweep takes its staged file. A folder that cannot be synced after the last rename holds the
+// new file all the same: that is said.
 void placeAlone(const BatchFolders& at, Change& change, std::vector<std::string>& warnings) {
+    const FolderHandle& staging = *at.staging;
     std::vector<std::string> left;
+    const std::string target = change.plan.puts.empty() ? std::string() : change.plan.puts.front().name;
+    if (!target.empty()) {
+        try {
+            const std::string waiting = FileBatch::waitingName(target);
+            staging.renameTo(BatchJournal::stagedName(change.plan.id, 0), staging, waiting, renameFault(staging.pathOf(waiting)));
+        } catch (...) {
+            dropStaged(staging, change.plan.id, 1);
+            throw;
+        }
+    }
     try {
-        putInPlace(at, change, left);
+        putInPlace(at, change, left, true);
     } catch (...) {
-        dropStaged(*at.staging, change.plan.id, change.staged.size());
+        if (!target.empty()) dropWaiting(at, target);
         throw;
     }
     try {
@@ -553,7 +659,7 @@ void placeAlone(const BatchFolders& at, Change& change, std::vector<std::string>
         mayNotSurvive(warnings, error.description());
     }
     if (left.empty()) return;
-    dropStaged(*at.staging, change.plan.id, change.staged.size());
+    ::unlinkat(staging.fd(), FileBatch::waitingName(target).c_str(), 0);
     raiseRuntime(RuntimeError::FileAlreadyExists, left.front());
 }
 
@@ -671,7 +777,8 @@ FileBatch::Recovery FileBatch::recover(const BatchNames& names) {
 void FileBatch::commit(std::optional<Recovery> given) {
     Recovery settled = given ? std::move(*given) : names_ ? recover(*names_) : Recovery();
     std::vector<Entry> entries = std::exchange(entries_, {});
-    warnings_ = std::move(settled.left);
+    warnings_ = std::move(settled.restored);
+    warnings_.insert(warnings_.end(), settled.left.begin(), settled.left.end());
     if (settled.state == Recovery::State::Unusable)
         raiseRuntime(RuntimeError::PathFileAccess, settled.describe("nothing was changed."));
     if (entries.empty()) return;

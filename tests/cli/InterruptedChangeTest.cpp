@@ -5,6 +5,7 @@
 // folder, not a sentinel outside the isometric directory. What another user left is acted on only
 // where that user could have made the change himself.
 #include "cli/HostRunner.h"
+#include "kestrium/platform/Text.h"
 #include "repository/StyleFixture.h"
 #include "support/TestInstall.h"
 
@@ -15,6 +16,10 @@
 #include "platform/files/BatchJournal.h"
 #include "platform/files/FaultPoint.h"
 #include "platform/files/FileBatch.h"
+#include "platform/files/FileLock.h"
+
+#include <csignal>
+#include <thread>
 
 #include <chrono>
 #include <filesystem>
@@ -293,6 +298,76 @@ TEST_F(InterruptedChangeTest, AReaderWhoMayNotWriteTheFolderNeverWaitsForTheLock
     EXPECT_EQ(run.err, "");
     EXPECT_FALSE(stdfs::exists(journal()));
     EXPECT_FALSE(stdfs::exists(file("Standard.xml.lock")));
+}
+
+
+// A save cut between removing the style file and renaming its new content over it (a client that
+// replaces in two steps died there) leaves the style file missing and its new content waiting in
+// the staging folder. Whoever cannot put it in place (a user who may not write the folder, or
+// anyone while another holds the lock) reads the style from what waits, told that it waits, and
+// changes nothing; the next command of someone who may write the folder puts it in place and says
+// so. A reading of a whole folder never waits for the lock, held or not.
+TEST_F(InterruptedChangeTest, AStyleFileWhoseSaveWasCutIsReadFromWhatWaitsUntilAWriterPutsItInPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "becoming another user takes root";
+    // Any wait for the lock that is not the short one of a waiting save would hold the test up.
+    const test::ScopedEnv timeout("KESTRIUM_LOCK_TIMEOUT_MS", "3600000");
+    for (const std::string& open : {install.dir().path(), iso(), iso() + "/ref", folder()})
+        stdfs::permissions(open, stdfs::perms(0755));
+    const std::string scratch = install.dir() / "scratch";
+    stdfs::create_directories(scratch);
+    stdfs::permissions(scratch, stdfs::perms(0777));
+    const std::string ready = scratch + "/locked";
+    const int holder = test::startChildProcess([&] {
+        const FileLock lock(file("Standard.xml"));
+        writeBytes(ready, "");
+        for (;;) ::pause();
+    });
+    ASSERT_GT(holder, 0);
+    while (!stdfs::exists(ready)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    runAs({{"get", kStylePath, "ExportBehaviour"}, 0, {"EXPORT WHEN CHANGED"}}, std::nullopt, scratch);
+
+    const std::string waiting = file(".kestrium/Standard.xml.new");
+    const std::string saved = text::replaceAll(styleText("0"), "EXPORT WHEN CHANGED", "ALWAYS EXPORT");
+    stdfs::create_directories(file(".kestrium"));
+    stdfs::remove(file("Standard.xml"));
+    writeBytes(waiting, saved);
+    const auto before = tree();
+    const std::string waits = file("Standard.xml") + " is missing, and the new content an interrupted save left for it waits in " + waiting;
+    runAs({{"get", kStylePath, "ExportBehaviour"}, 0, {"ALWAYS EXPORT", "Warning: " + waits}}, kVictim, scratch);
+    EXPECT_EQ(tree(), before);
+    runAs({{"get", kStylePath, "ExportBehaviour"}, 0, {"ALWAYS EXPORT", "Warning: " + waits}}, std::nullopt, scratch);
+    EXPECT_EQ(tree(), before);
+    ::kill(holder, SIGKILL);
+    test::waitForChild(holder);
+
+    const auto run = test::runCommand({"get", kStylePath, "ExportBehaviour"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "ExportBehaviour = \"ALWAYS EXPORT\"\n");
+    EXPECT_EQ(run.err, "Warning: " + file("Standard.xml") + " was missing, and the new content an interrupted change left "
+                       "for it, " + waiting + ", was put in its place.\n");
+    EXPECT_EQ(readBytes(file("Standard.xml")), saved);
+    EXPECT_FALSE(stdfs::exists(waiting));
+    EXPECT_EQ(test::runCommand({"get", kStylePath, "ExportBehaviour"}).err, "");
+}
+
+// New content waiting for a missing style file, left there by another user who may not change the
+// folder himself: no one reads it as the style, nor puts it in place; every command says why.
+TEST_F(InterruptedChangeTest, AStyleFilesWaitingContentPlantedByAnotherUserIsToldNeverRead) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a file of another user takes root";
+    const std::string waiting = file(".kestrium/Standard.xml.new");
+    stdfs::create_directories(file(".kestrium"));
+    stdfs::remove(file("Standard.xml"));
+    writeBytes(waiting, text::replaceAll(styleText("0"), "EXPORT WHEN CHANGED", "ALWAYS EXPORT"));
+    ASSERT_EQ(::chown(waiting.c_str(), kPlanter, kPlanter), 0);
+    const auto before = tree();
+    const std::string told = file("Standard.xml") + " is missing, and " + waiting +
+                             ", where an interrupted save leaves its new content, is not put in its place: it belongs to";
+    for (const auto& command : std::vector<std::vector<std::string>>{{"get", kStylePath, "ExportBehaviour"},
+                                                                     {"set", kStylePath, "ExportBehaviour", "NEVER EXPORT"},
+                                                                     {"export", kStylePath, "--always"}}) {
+        runAs({command, 1, {"Style Database Invalid", told}}, std::nullopt, install.dir().path());
+        EXPECT_EQ(tree(), before);
+    }
 }
 
 }  // namespace
