@@ -370,5 +370,36 @@ TEST_F(InterruptedChangeTest, AStyleFilesWaitingContentPlantedByAnotherUserIsTol
     }
 }
 
+
+// A copy of a style, or of its project, whose style file a cut save left missing puts the waiting
+// content in place first, says so, and copies the style whole: its file, and none of the working
+// names of the staging folder.
+TEST_F(InterruptedChangeTest, ACopyOfAStyleWhoseSaveWasCutCopiesItsNewContentAndNoWorkingFile) {
+    const std::string waiting = file(".kestrium/Standard.xml.new");
+    const std::string saved = text::replaceAll(styleText("0"), "EXPORT WHEN CHANGED", "ALWAYS EXPORT");
+    const struct {
+        std::vector<std::string> command;
+        std::string copied;  // the copy's style file
+    } cases[] = {
+        {{"styles", "copy", kStylePath, "Copy"}, iso() + "/ref/Copy/Copy.xml"},
+        {{"projects", "copy", "Plant", "Refinery", "RefCopy"}, iso() + "/RefCopy/Standard/Standard.xml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command.front());
+        stdfs::create_directories(file(".kestrium"));
+        stdfs::remove(file("Standard.xml"));
+        writeBytes(waiting, saved);
+        const auto run = test::runCommand(c.command);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_NE(run.err.find("Warning: " + file("Standard.xml") + " was missing, and the new content"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(readBytes(file("Standard.xml")), saved);
+        EXPECT_FALSE(stdfs::exists(waiting));
+        EXPECT_EQ(readBytes(c.copied), saved);
+        const std::string copyStaging = stdfs::path(c.copied).parent_path() / ".kestrium";
+        EXPECT_TRUE(!stdfs::exists(copyStaging) || stdfs::is_empty(copyStaging));
+    }
+}
+
 }  // namespace
 }  // namespace kestrium
