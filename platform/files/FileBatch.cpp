@@ -617,23 +617,17 @@ void putInPlace(const BatchFolders& at, Change& change, std::vector<std::string>
     removeStanding(at.folder, change.removes);
 }
 
-// A file waiting for its target goes only where that target stands and opens as a file: beside one
-// that is missing or going away it is the one copy of the new content (see placeAlone).
-void dropWaiting(const BatchFolders& at, const std::string& target) {
-    if (opensAsFile(at.folder, target)) ::unlinkat(at.staging->fd(), FileBatch::waitingName(target).c_str(), 0);
-}
-
 // A change of one file takes no journal: its staged file, once whole and synced, is renamed within
 // the staging folder to the name that says which target it waits for (waitingName), and from there
 // over the target. A client that carries a rename over a name in two steps (an SMB client library:
 // the target removed, then the rename; libfuse's path layer: an open target moved aside first) and
 // dies between them leaves the target missing beside its waiting file, which the next recovery puts
-// in place (settleWaiting). The rename within the staging folder takes no sync of its own: it counts
-// only where the target is gone apart from the rename, that is where a client sent the removal after
-// it, and a server carries one client's requests in order, as a file system that journals its folders
-// (a server's) keeps them; a power cut that loses it loses the save, whose folder sync had not returned,
-// and the sweep takes its staged file. A folder that cannot be synced after the last rename holds the
-// new file all the same: that is said.
+// in place (settleWaiting). The rename within the staging folder needs no sync of its own: until the
+// last rename the target stands, and a power cut that loses the waiting name loses only a save whose
+// folder sync had not returned (its staged file goes with the sweep); the target goes apart from that
+// rename only by a removal sent after the waiting name was given, which a server carries out in order
+// and a file system that journals its folders (a server's) keeps in that order. A folder that cannot
+// be synced after the last rename holds the new file all the same: that is said.
 void placeAlone(const BatchFolders& at, Change& change, std::vector<std::string>& warnings) {
     const FolderHandle& staging = *at.staging;
     std::vector<std::string> left;
@@ -641,7 +635,8 @@ void placeAlone(const BatchFolders& at, Change& change, std::vector<std::string>
     if (!target.empty()) {
         try {
             const std::string waiting = FileBatch::waitingName(target);
-            staging.renameTo(BatchJournal::stagedName(change.plan.id, 0), staging, waiting, renameFault(staging.pathOf(waiting)));
+            const auto fault = renameFault(staging.pathOf(waiting));
+            staging.renameTo(BatchJournal::stagedName(change.plan.id, 0), staging, waiting, fault);
         } catch (...) {
             dropStaged(staging, change.plan.id, 1);
             throw;
@@ -650,7 +645,10 @@ void placeAlone(const BatchFolders& at, Change& change, std::vector<std::string>
     try {
         putInPlace(at, change, left, true);
     } catch (...) {
-        if (!target.empty()) dropWaiting(at, target);
+        // Where the target is missing or going away, the rename that failed may have removed it:
+        // its waiting file, the one copy of the new content, stays for the next command.
+        if (!target.empty() && opensAsFile(at.folder, target))
+            ::unlinkat(staging.fd(), FileBatch::waitingName(target).c_str(), 0);
         throw;
     }
     try {
