@@ -11,9 +11,14 @@
 //   the style's frame template along: the style file, the template and the option-switch file, each
 //   synced in the staging folder, then the same five folder and journal syncs: 8;
 // - the save of the sample style with one setting changed, in the process that holds it: the new
-//   style file synced and its folder synced after the rename: 2 syncs, and 45 calls in all, memory
-//   and lock calls included (the lock file, the settling of what an interrupted change left, the
-//   check that the file is still the one read, the staged file and its rename).
+//   style file synced and its folder synced after the rename: 2 syncs, and 59 calls in all, memory
+//   and lock calls included: the checks of the name's room and of write access (7), the lock file
+//   with its holder's text and its removal (22), the settling of what an interrupted change left
+//   (8: the folders opened, the journal looked for, the staging folder listed), the check that the
+//   file is still the one read (7), the staged file (7), its rename to the name that says which
+//   target it waits for, which a client that dies while it replaces in two steps leaves for the
+//   next command to put in place (1), its rename over the target and the folder's sync (3), and the
+//   folders closed and the process's end (4).
 // The total of an export's calls is shown against the calls of the same ten files written
 // durably one by one (open, write, sync, close, rename, and the folder opened, synced and closed):
 // the batch's own work (the staging folder and its journal, the looks at what stands under each
@@ -54,7 +59,7 @@ constexpr double kExportSyncsGoal = 15;
 constexpr double kExportListingsGoal = 2;
 constexpr double kImportSyncsGoal = 8;
 constexpr double kExportCallsGoal = 3;
-constexpr double kSaveCallsGoal = 45;
+constexpr double kSaveCallsGoal = 59;
 constexpr double kSaveSyncsGoal = 2;
 constexpr int kGeneratorFiles = 10;
 // The calls of one file written durably alone: open, write, fsync, close, rename, and the folder

@@ -257,6 +257,7 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
               [](const auto& a, const auto& b) { return a->styleFilePath() < b->styleFilePath(); });
     std::vector<std::unique_ptr<FileLock>> locks;
     std::map<std::string, StyleFolder> folders;
+    std::vector<std::string> restored;
     for (const auto& style : styles) {
         if (style->Path().empty() || !fs::folderExists(style->Path())) continue;
         const StyleFolder folder(*style);
@@ -264,7 +265,8 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
         // change waits there.
         if (NameRoom::takesLockFile(style->styleFilePath())) {
             locks.push_back(std::make_unique<FileLock>(style->styleFilePath()));
-            folder.settleForChange(22058, kProjectsClass, "nothing was copied.");
+            const auto settled = folder.settleForChange(22058, kProjectsClass, "nothing was copied.");
+            restored.insert(restored.end(), settled.restored.begin(), settled.restored.end());
         }
         folders.emplace(style->Name(), folder);
     }
@@ -300,7 +302,8 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
         for (const auto& [name, folder] : folders)
             for (const std::string& output : StyleFolder::outputFolders()) copy->makeFolder(name + "/" + output);
         if (!copy->place(directory, newProjectFolder)) raiseRuntime(RuntimeError::FileAlreadyExists, destination);
-        copyWarnings_ = copy->warnings();
+        copyWarnings_ = std::move(restored);
+        copyWarnings_.insert(copyWarnings_.end(), copy->warnings().begin(), copy->warnings().end());
         project = newProject(newProjectFolder, newProjectName, &entry);
         project->writePendingDataOrRaise();
         xml::Document list = loadProjectList(listFile);

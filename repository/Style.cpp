@@ -127,7 +127,8 @@ bool Style::SavePending() const { return (globalCheck()->StyleState() & kSavePen
 // ---- Reading ----
 
 void Style::ReadStyle() {
-    interruptedChange_ = StyleFolder(*this).settleForReading();
+    readWarnings_.clear();
+    interruptedChange_ = StyleFolder(*this).settleForReading(readWarnings_);
     // Until this reading succeeds the tree is not the file's, and no save may write it over the
     // file (or make a file where there is none): a reading that fails leaves this set.
     readFailed_ = true;
@@ -174,8 +175,18 @@ xml::Document Style::loadStyleFile(std::string& unusable, FileStamp& stamp) {
     // The file is opened and read at once; only a failure asks whether it is there at all.
     xml::ParseError error;
     std::string bytes;
-    if (!document.load(path, &error, false, &bytes)) {
-        if (!StyleFileExists(Path(), name_)) raiseMessage(22100, kStyleClass);
+    bool read = document.load(path, &error, false, &bytes);
+    if (!read && !StyleFileExists(Path(), name_)) {
+        // A missing file may be one whose save was cut between removing it and renaming its new
+        // content over it (or is between the two now): that content, where it waits, is what the
+        // style holds.
+        std::optional<std::string> waiting;
+        if (!Path().empty() && fs::isSingleLevelName(name_)) waiting = StyleFolder(*this).readWaitingSave();
+        if (!waiting) raiseMessage(22100, kStyleClass, interruptedChange_);
+        bytes = std::move(*waiting);
+        read = document.loadFileBytes(bytes, &error);
+    }
+    if (!read) {
         unusable = "[" + path + "]" + kCrLf + error.reason;
         if (error.line > 0) unusable += ", line " + text::formatInteger(error.line);
         return document;

@@ -14,8 +14,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <optional>
+#include <thread>
 
 namespace kestrium {
 namespace {
@@ -100,17 +102,30 @@ bool StyleFolder::mayWrite(const std::string& folder) {
     return errno != EACCES && errno != EROFS;
 }
 
-std::string StyleFolder::settleForReading() const {
+std::string StyleFolder::waitingPath() const {
+    return fs::join(fs::join(names_.folder, BatchJournal::kStagingFolder), FileBatch::waitingName(names_.commitFile));
+}
+
+bool StyleFolder::saveWaits() const { return !fs::existsAsNamed(styleFile_) && fs::existsAsNamed(waitingPath()); }
+
+std::string StyleFolder::settleForReading(std::vector<std::string>& restored) const {
     if (names_.folder.empty()) return {};
-    const std::string waits = "An interrupted change waits for someone who may write the style folder: its journal " +
-                              journalPath() +
-                              " is there, and until it is finished the style's generator files may be a mix of old and new.";
+    std::string waits = "An interrupted change waits for someone who may write the style folder: its journal " +
+                        journalPath() +
+                        " is there, and until it is finished the style's generator files may be a mix of old and new.";
     // A reader who may not write the folder could neither take the lock (its file is made by
     // whoever may write it, for them) nor finish the change: he is told at once, never after a wait.
     const bool writer = mayWrite(names_.folder);
     std::string closed;
+    bool saveWaiting = false;
     try {
-        if (!FileBatch::hasJournal(names_, &closed)) {
+        const bool journal = FileBatch::hasJournal(names_, &closed);
+        saveWaiting = !journal && saveWaits();
+        if (saveWaiting)
+            waits = styleFile_ + " is missing, and the new content an interrupted save left for it waits in " +
+                    waitingPath() + " for someone who may write the style folder to put it in place (any command of "
+                    "the style does).";
+        if (!journal && !saveWaiting) {
             // A lock file without a journal is one that a killed save left: it goes when no one
             // holds it, and a reading never waits for it.
             if (writer && fs::existsAsNamed(FileLock::lockFilePath(styleFile_))) {
@@ -123,8 +138,12 @@ std::string StyleFolder::settleForReading() const {
             return {};
         }
         if (!writer) return closed.empty() ? waits : closed;
-        const FileLock lock(styleFile_, FileLock::kDefaultTimeout, [] { throw FolderRefusesWriting{}; });
-        const FileBatch::Recovery found = FileBatch::recover(names_);
+        // A save between the two steps of its replace holds the lock a moment only; where it is held
+        // longer, the file waiting for the style file is read meanwhile (readWaitingSave).
+        const FileLock lock(styleFile_, saveWaiting ? kWaitingSaveTimeout : FileLock::kDefaultTimeout,
+                            [] { throw FolderRefusesWriting{}; });
+        FileBatch::Recovery found = FileBatch::recover(names_);
+        restored = std::move(found.restored);
         if (found.state == FileBatch::Recovery::State::Unusable)
             return found.describe("the style's generator files may be a mix of old and new, which an export with --always "
                                   "writes all again.");
@@ -138,9 +157,32 @@ std::string StyleFolder::settleForReading() const {
         // is, where the settling could not remove it.
         if (!closed.empty()) return closed;
         // A reader who may not change the folder's entries cannot finish the change either.
-        if (error.number() == static_cast<int32_t>(RuntimeError::PermissionDenied)) return waits;
+        if (saveWaiting || error.number() == static_cast<int32_t>(RuntimeError::PermissionDenied)) return waits;
         return "The interrupted change of the journal " + journalPath() + " could not be finished: " +
                error.description() + "; the style's generator files may be a mix of old and new until it is.";
+    }
+}
+
+std::optional<std::string> StyleFolder::readWaitingSave() const {
+    const std::string waiting = waitingPath();
+    const auto until = std::chrono::steady_clock::now() + kWaitingSaveTimeout;
+    for (;;) {
+        if (fs::existsAsNamed(styleFile_)) return std::nullopt;
+        const OpenedFile file = OpenedFile::exactly(waiting);
+        if (file.isOpen()) {
+            const auto folder = FolderHandle::ifOpens(names_.folder);
+            if (!S_ISREG(file.info().st_mode) || !folder || !folder->ownerMayChange(file.info())) return std::nullopt;
+            std::string bytes;
+            if (fs::readPieces(file.descriptor(), [&](std::string_view piece) {
+                    bytes.append(piece);
+                    return 0;
+                }) != 0)
+                return std::nullopt;
+            return bytes;
+        }
+        // Gone into its place meanwhile, or never there: the style file is looked for again.
+        if (file.error() != ENOENT || std::chrono::steady_clock::now() >= until) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
 

@@ -12,6 +12,8 @@
 #include "platform/files/BatchJournal.h"
 #include "platform/files/FileBatch.h"
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,13 +36,21 @@ public:
     // a journal that cannot be acted on raises message `message` of `className`, with the
     // journal, why, and `outcome` (what the refused change left: "nothing was saved.").
     FileBatch::Recovery settleForChange(int message, std::string_view className, std::string_view outcome) const;
-    // The same for a reading, which takes the lock only while a journal is there, and only where
-    // the reader may write the folder (one who may not could never take it, nor finish the change,
-    // and is answered at once): "" when nothing waits, otherwise what does, in a sentence for the
-    // user (an interrupted change that only someone who may write the folder can finish, a journal
-    // that cannot be acted on, with its path and why, or another user's staging folder that the
-    // reader may not look into, with its owner and the way on). Never raises.
-    std::string settleForReading() const;
+    // The same for a reading, which takes the lock only while something waits (a journal, or the
+    // new content of a save cut short, FileBatch::waitingName, beside a missing style file: for
+    // that the lock is waited for about a second, readWaitingSave() reading it meanwhile), and only
+    // where the reader may write the folder (one who may not could never take it, nor finish the
+    // change, and is answered at once): "" when nothing waits, otherwise what does, in a sentence
+    // for the user (an interrupted change that only someone who may write the folder can finish, a
+    // journal that cannot be acted on, with its path and why, or another user's staging folder that
+    // the reader may not look into, with its owner and the way on). What was put in place, the
+    // folder whole again, is said in `restored`. Never raises.
+    std::string settleForReading(std::vector<std::string>& restored) const;
+    // The content waiting for the style file while that is missing (an interrupted save, or a save
+    // between the two steps of a client's replace): read from the staging folder, where it is a
+    // file (never a link) of a user who could have saved the style himself. Nothing where the style
+    // file is there, or comes back within about a second, or no such file waits.
+    std::optional<std::string> readWaitingSave() const;
     // Whether this user may write the style folder `folder`, judged once by the system's access
     // check: false only where it refuses.
     static bool mayWrite(const std::string& folder);
@@ -54,6 +64,12 @@ public:
     static bool isOutputFolder(std::string_view name);
 
 private:
+    static constexpr std::chrono::seconds kWaitingSaveTimeout{1};
+
+    std::string waitingPath() const;
+    // Whether the style file is missing while a file waits for it in the staging folder.
+    bool saveWaits() const;
+
     BatchNames names_;
     std::string styleFile_;
 };

@@ -211,9 +211,10 @@ std::shared_ptr<Style> Styles::Copy(const std::shared_ptr<Style>& existingStyle,
     // a name that does.
     std::optional<FileLock> sourceLock;
     const StyleFolder source(*existingStyle);
+    std::vector<std::string> restored;
     if (NameRoom::takesLockFile(existingStyle->styleFilePath())) {
         sourceLock.emplace(existingStyle->styleFilePath());
-        source.settleForChange(22076, kStylesClass, "nothing was copied.");
+        restored = source.settleForChange(22076, kStylesClass, "nothing was copied.").restored;
     }
 
     // Merging into a folder that is there already, under any spelling, could overwrite what
@@ -240,7 +241,8 @@ std::shared_ptr<Style> Styles::Copy(const std::shared_ptr<Style>& existingStyle,
         if (copy.placed()) undoAdd(style, false, false);
         throw;
     }
-    copyWarnings_ = copy.warnings();
+    copyWarnings_ = std::move(restored);
+    copyWarnings_.insert(copyWarnings_.end(), copy.warnings().begin(), copy.warnings().end());
     return style;
 }
 

@@ -209,10 +209,20 @@ FolderHandle openStaging(const FolderHandle& folder, bool& made) {
     return std::move(*staging);
 }
 
-// Removes what a batch that died left: files of staged names only; anything else is no batch's.
-void sweep(const FolderHandle& staging, const std::vector<std::string>& listing, std::vector<std::string>& warnings) {
+// Whether `name` stands in `folder` as a regular file that opens: not a link, and not one going away
+// that a share still shows (SMB's "delete pending" refuses every open until its last holder lets go).
+bool opensAsFile(const FolderHandle& folder, const std::string& name) {
+    const Descriptor fd(::openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    return fd.isOpen() && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Removes what a batch that died left: files of staged names only (`waiting`: files the caller judged
+// to wait for a target in vain, settleWaiting); anything else is no batch's.
+void sweep(const FolderHandle& staging, const std::vector<std::string>& listing, std::vector<std::string>& warnings,
+           bool waiting = false) {
     for (const std::string& name : listing) {
-        if (!BatchJournal::stagedId(name)) continue;
+        if (!waiting && !BatchJournal::stagedId(name)) continue;
         try {
             if (const auto info = staging.entry(name); !info || S_ISDIR(info->st_mode)) continue;
             removeAsked(staging, name);
@@ -278,13 +288,15 @@ std::string renamesBegan(const std::vector<std::string>& listing, const std::str
     return {};
 }
 
-// A put of the apply step: its number in the plan, its staged file as recovery opened and checked it
-// (none: as this commit staged it, under the style's lock), and what its target held when judged
-// (none: its name was free).
+// A put of the apply step: its target and bits, the name of its staged file in the staging folder, that
+// file as recovery opened and checked it (none: as this commit staged it, under the style's lock), and
+// what its target held when judged (none: its name was free). `placed` once it took the target's name.
 struct Placing {
-    size_t number = 0;
+    const BatchJournal::Put* put = nullptr;
+    std::string from;
     std::optional<Held> staged;
     std::optional<Held> old;
+    bool placed = false;
 };
 
 // The name to rename for a put whose staged file `staged` was checked as `checked`: its own while it
@@ -307,12 +319,12 @@ std::string checkedName(const FolderHandle& staging, Held& checked, const std::s
 // staged file takes its target's name while that holds what it held when judged, or while the name is
 // free; each file that goes is removed while it is what was judged. What was not put in place is told
 // in `left`.
-void putInPlace(const BatchFolders& at, const Plan& plan, std::vector<Placing> placing, std::vector<Held>& removes,
+void putInPlace(const BatchFolders& at, std::vector<Placing>& placing, std::vector<Held>& removes,
                 std::vector<std::string>& left) {
     const FolderHandle& staging = *at.staging;
     for (Placing& one : placing) {
-        const BatchJournal::Put& put = plan.puts[one.number];
-        const std::string staged = BatchJournal::stagedName(plan.id, one.number);
+        const BatchJournal::Put& put = *one.put;
+        const std::string& staged = one.from;
         const std::string target = at.folder.pathOf(put.name);
         const auto now = at.folder.entry(put.name);
         const bool stands = now && one.old && one.old->standsAt(at.folder, now);
@@ -327,7 +339,9 @@ void putInPlace(const BatchFolders& at, const Plan& plan, std::vector<Placing> p
         } else if (!staging.renameToIfFree(from, at.folder, put.name, fault)) {
             if (from != staged) staging.remove(from);
             left.push_back(changedMeanwhile(target));
+            continue;
         }
+        one.placed = true;
     }
     removeStanding(at.folder, removes);
 }
@@ -387,10 +401,26 @@ std::vector<Placing> judgeTargets(const BatchFolders& at, const Plan& plan, uid_
             if (!holdsStaged(*now, put, writer, plan.digest)) found.left.push_back(changedMeanwhile(target));
         } else {
             if (now) now->close();
-            placing.push_back({i, std::move(staged[i]), std::move(now)});
+            placing.push_back({&put, BatchJournal::stagedName(plan.id, i), std::move(staged[i]), std::move(now)});
         }
     }
     return placing;
+}
+
+// What the user is told of a missing target given the new content an interrupted change left for it
+// in `waiting`: a client that died mid-replace and a user who removed the file himself look alike. A
+// file a path layer moved aside (libfuse's ".fuse_hiddenN", an open target renamed over) holds the
+// old content, most likely: it is named, and left to the user.
+std::string restoredSentence(const BatchFolders& at, const std::string& target, const std::string& waiting) {
+    std::string sentence = at.folder.pathOf(target) + " was missing, and the new content an interrupted change left for it, " +
+                           waiting + ", was put in its place.";
+    std::string aside;
+    for (const std::string& name : at.folder.names())
+        if (name.starts_with(".fuse_hidden")) aside += (aside.empty() ? "" : ", ") + at.folder.pathOf(name);
+    if (!aside.empty())
+        sentence += " Its old content may be in " + aside + ", which the file system moved aside and this program leaves "
+                    "as it is: remove it once it is no longer wanted.";
+    return sentence;
 }
 
 // Carries a whole journal of user `writer` forward: every target judged and let go, and the staging
@@ -407,9 +437,62 @@ void carryForward(const BatchFolders& at, const Plan& plan, uid_t writer, Recove
         removing.push_back(std::move(*now));
     }
     FileBatch::syncFolder(*at.staging, found.left);
-    putInPlace(at, plan, std::move(placing), removing, found.left);
+    putInPlace(at, placing, removing, found.left);
+    // A target that held content and was missing took its staged file: a client died mid-replace.
+    for (const Placing& one : placing)
+        if (one.placed && !one.old && one.put->old)
+            found.restored.push_back(restoredSentence(at, one.put->name, at.staging->pathOf(one.from)));
     FileBatch::syncFolder(at.folder, found.left);
     FileBatch::syncFolder(*at.staging, found.left);
+}
+
+// The target a name of the staging folder waits for ("<target>.new", FileBatch::waitingName), where
+// that is a name the folder's batches write; else nothing.
+std::optional<std::string> waitingTarget(const BatchNames& names, std::string_view name) {
+    if (!name.ends_with(FileBatch::kWaitingSuffix)) return std::nullopt;
+    const std::string target(name.substr(0, name.size() - FileBatch::kWaitingSuffix.size()));
+    if (target != names.commitFile && std::ranges::count(names.targets, target) == 0) return std::nullopt;
+    return target;
+}
+
+// The files waiting for their targets in the staging folder (listed in `listing`), once any journal
+// is settled (a waiting file is older than any journal beside it: every change settles the journal
+// before it saves, so the journal judges its targets first, as the cut left them). Only a change of
+// one file gives a file that name, once it is whole and synced, and removes its target only by the
+// rename that follows (placeAlone), so beside a missing target the file is a replace begun and cut:
+// it takes the target's place, said, where it is a file of a user who could have made the change.
+// Beside a target that stands and opens as a file it is a leftover, and goes; beside anything else
+// (a target going away, which a share shows until its last holder lets go; a link; a folder) it is
+// left, for the next save to replace.
+void settleWaiting(const BatchFolders& at, const BatchNames& names, const std::vector<std::string>& listing,
+                   Recovery& found) {
+    const FolderHandle& staging = *at.staging;
+    bool placed = false;
+    for (const std::string& name : listing) {
+        const auto target = waitingTarget(names, name);
+        const auto info = target ? staging.entry(name) : std::nullopt;
+        if (!info) continue;
+        const std::string waiting = staging.pathOf(name);
+        const std::string missing = at.folder.pathOf(*target) + " is missing, and " + waiting +
+                                    ", where an interrupted save leaves its new content, is not put in its place: ";
+        if (at.folder.entry(*target)) {
+            if (!S_ISDIR(info->st_mode) && opensAsFile(at.folder, *target)) sweep(staging, {name}, found.left, true);
+        } else if (!S_ISREG(info->st_mode)) {
+            found.left.push_back(missing + "it is " + fs::kindOf(info->st_mode) + ", not a file.");
+        } else if (!at.folder.ownerMayChange(*info)) {
+            found.left.push_back(missing + belongsTo(*info) + ".");
+        } else if (auto held = Held::at(staging, name); held && held->isFile()) {
+            const BatchJournal::Put put{*target, ContentSum(), held->info.st_mode & 07777u, std::nullopt};
+            std::vector<Placing> placing;
+            placing.push_back({&put, name, std::move(held), std::nullopt});
+            std::vector<Held> none;
+            putInPlace(at, placing, none, found.left);
+            if (!placing.front().placed) continue;  // a file took the name meanwhile, and is said
+            found.restored.push_back(restoredSentence(at, *target, waiting));
+            placed = true;
+        }
+    }
+    if (placed) FileBatch::syncFolder(at.folder, found.restored);
 }
 
 void finishJournal(const BatchFolders& at, const BatchNames& names, Recovery& found) {
@@ -418,7 +501,10 @@ void finishJournal(const BatchFolders& at, const BatchNames& names, Recovery& fo
     const BatchJournal::Reading reading = BatchJournal::read(staging, names);
     const std::vector<std::string> listing = staging.names();
     // Staged files with no journal are a batch's that never committed.
-    if (reading.state == State::None) return sweep(staging, listing, found.left);
+    if (reading.state == State::None) {
+        settleWaiting(at, names, listing, found);
+        return sweep(staging, listing, found.left);
+    }
     found.state = Recovery::State::Unusable;
     // Whose it is (the file read, or what stands there) comes before why it cannot be read.
     struct stat journal = reading.info;
@@ -430,7 +516,9 @@ void finishJournal(const BatchFolders& at, const BatchNames& names, Recovery& fo
     else if (reading.state == State::Read) carryForward(at, reading.plan, journal.st_uid, found);
     if (!found.reason.empty() || reading.state == State::Unusable) return;
     removeAsked(staging, kJournal);
-    sweep(staging, staging.names(), found.left);
+    const std::vector<std::string> left = staging.names();
+    settleWaiting(at, names, left, found);
+    sweep(staging, left, found.left);
     found.state = Recovery::State::Settled;
 }
 
@@ -547,20 +635,51 @@ void stage(const FolderHandle& staging, Change& change) {
     }
 }
 
-// The commit's puts for the apply step, each with what its target held when planned.
-std::vector<Placing> placingOf(Change& change) {
+// The commit's puts for the apply step, each with what its target held when planned; `alone`: a change
+// of one file, whose staged file waits under its target's name (placeAlone).
+std::vector<Placing> placingOf(Change& change, bool alone = false) {
     std::vector<Placing> placing;
-    for (size_t i = 0; i < change.staged.size(); ++i) placing.push_back({i, std::nullopt, std::move(change.staged[i].old)});
+    for (size_t i = 0; i < change.staged.size(); ++i) {
+        const BatchJournal::Put& put = change.plan.puts[i];
+        placing.push_back({&put, alone ? FileBatch::waitingName(put.name) : BatchJournal::stagedName(change.plan.id, i),
+                           std::nullopt, std::move(change.staged[i].old)});
+    }
     return placing;
 }
 
-// A folder that cannot be synced after the one rename holds the new file all the same: that is said.
+// A change of one file takes no journal: its staged file, once whole and synced, is renamed within
+// the staging folder to the name that says which target it waits for (waitingName), and from there
+// over the target. A client that carries a rename over a name in two steps (an SMB client library:
+// the target removed, then the rename; libfuse's path layer: an open target moved aside first) and
+// dies between them leaves the target missing beside its waiting file, which the next recovery puts
+// in place (settleWaiting). The rename within the staging folder needs no sync of its own: until the
+// last rename the target stands, and a power cut that loses the waiting name loses only a save whose
+// folder sync had not returned (its staged file goes with the sweep); the target goes apart from that
+// rename only by a removal sent after the waiting name was given, which a server carries out in order
+// and a file system that journals its folders (a server's) keeps in that order. A folder that cannot
+// be synced after the last rename holds the new file all the same: that is said.
 void placeAlone(const BatchFolders& at, Change& change, std::vector<std::string>& warnings) {
+    const FolderHandle& staging = *at.staging;
     std::vector<std::string> left;
+    const std::string target = change.plan.puts.empty() ? std::string() : change.plan.puts.front().name;
+    if (!target.empty()) {
+        try {
+            const std::string waiting = FileBatch::waitingName(target);
+            const auto fault = renameFault(staging.pathOf(waiting));
+            staging.renameTo(BatchJournal::stagedName(change.plan.id, 0), staging, waiting, fault);
+        } catch (...) {
+            dropStaged(staging, change.plan.id, 1);
+            throw;
+        }
+    }
     try {
-        putInPlace(at, change.plan, placingOf(change), change.removes, left);
+        std::vector<Placing> placing = placingOf(change, true);
+        putInPlace(at, placing, change.removes, left);
     } catch (...) {
-        dropStaged(*at.staging, change.plan.id, change.staged.size());
+        // Where the target is missing or going away, the rename that failed may have removed it:
+        // its waiting file, the one copy of the new content, stays for the next command.
+        if (!target.empty() && opensAsFile(at.folder, target))
+            ::unlinkat(staging.fd(), FileBatch::waitingName(target).c_str(), 0);
         throw;
     }
     try {
@@ -569,7 +688,7 @@ void placeAlone(const BatchFolders& at, Change& change, std::vector<std::string>
         mayNotSurvive(warnings, error.description());
     }
     if (left.empty()) return;
-    dropStaged(*at.staging, change.plan.id, change.staged.size());
+    ::unlinkat(staging.fd(), FileBatch::waitingName(target).c_str(), 0);
     raiseRuntime(RuntimeError::FileAlreadyExists, left.front());
 }
 
@@ -597,7 +716,8 @@ void commitJournal(const BatchFolders& at, const Plan& plan, bool madeStaging, s
 
 void apply(const BatchFolders& at, Change& change, std::vector<std::string>& warnings) {
     const size_t warned = warnings.size();
-    putInPlace(at, change.plan, placingOf(change), change.removes, warnings);
+    std::vector<Placing> placing = placingOf(change);
+    putInPlace(at, placing, change.removes, warnings);
     FileBatch::syncFolder(at.folder, warnings);
     FileBatch::syncFolder(*at.staging, warnings);
     try {
@@ -687,7 +807,8 @@ FileBatch::Recovery FileBatch::recover(const BatchNames& names) {
 void FileBatch::commit(std::optional<Recovery> given) {
     Recovery settled = given ? std::move(*given) : names_ ? recover(*names_) : Recovery();
     std::vector<Entry> entries = std::exchange(entries_, {});
-    warnings_ = std::move(settled.left);
+    warnings_ = std::move(settled.restored);
+    warnings_.insert(warnings_.end(), settled.left.begin(), settled.left.end());
     if (settled.state == Recovery::State::Unusable)
         raiseRuntime(RuntimeError::PathFileAccess, settled.describe("nothing was changed."));
     if (entries.empty()) return;

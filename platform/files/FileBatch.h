@@ -15,13 +15,17 @@
 //           where the name is free; anything else is kept and said; recovery renames only the
 //           staged file it checked, else a copy of it), each file that goes removed while it holds
 //           what was judged; then both folders synced, and only then the journal removed.
-// A change of one file is its staged file and one rename, with no journal. Recovery (recover(), run
-// first by every change and reading of the style, under its lock) carries a whole journal forward
-// by the same apply step; a journal torn while written never committed, and its staged files go;
-// one cut short after its renames began, or one left by anyone but a user who could have made the
-// change, is told and left as it is. Nothing is held open while its name is replaced or removed: a
-// share may refuse it (EBUSY) or move the open file aside first. A folder whose file system offers
-// no sync counts as synced, and the change says it may not survive a power cut. Recovery knows a
+// A change of one file takes no journal: its staged file, once whole and synced, is named for its
+// target ("<target>.new", waitingName()), then renamed over it by the same apply step. Recovery
+// (recover(), run first by every change and reading of the style, under its lock) carries a whole
+// journal forward by the same apply step; a journal torn while written never committed, and its staged
+// files go; one cut short after its renames began, or one left by anyone but a user who could have made
+// the change, is told and left as it is. Then a file waiting for a missing target (a client that
+// carries a rename over a name as a removal and a rename died between the two) is put in place and
+// said, as is a journal's staged file whose target went so. Nothing is held open while its name is
+// replaced or removed: a share may refuse it (EBUSY) or move the open file aside first. A folder whose
+// file system offers no sync counts as synced, and the change says it may not survive a power cut.
+// Recovery knows a
 // target that took its staged file already by what it holds, in a file of the journal's writer:
 // whatever read, write and execute bits its file system shows of its own (an archive attribute shown
 // as the owner's execute bit, exFAT's 0777), but not with a set-id or sticky bit the change did not
@@ -70,6 +74,8 @@ struct BatchRecovery {
     std::string journal;            // its path
     std::string reason;             // why it cannot be acted on
     std::vector<std::string> left;  // what was not carried forward, and why, in sentences
+    // Targets found missing and given the new content an interrupted save left waiting, in sentences.
+    std::vector<std::string> restored;
     std::optional<BatchFolders> folders;  // the folder and its staging folder, for commit() to act in
     // An unusable journal in a sentence; `outcome` says what the refused change left ("nothing was saved.").
     std::string describe(std::string_view outcome) const;
@@ -114,6 +120,10 @@ public:
     // closed to this user; `closed` then gets that folder in a sentence, as recover() raises it.
     static bool hasJournal(const BatchNames& names, std::string* closed = nullptr);
     static std::string journalPath(const BatchNames& names);
+    // The name in the staging folder of a change of one file's new content, whole and synced, on its
+    // way to `target` (a name in the folder): "<target>.new". No file still being written has it.
+    static constexpr std::string_view kWaitingSuffix = ".new";
+    static std::string waitingName(const std::string& target) { return target + std::string(kWaitingSuffix); }
     // The staging folder, made durably when missing with the folder's bits and group. One left by a
     // user who could not change the folder is replaced where empty; otherwise raises, naming it.
     static FolderHandle stagingFolder(const FolderHandle& folder);

@@ -6,6 +6,7 @@
 // where that user could have made the change himself. A copy killed at any step leaves nothing of
 // itself in its staging folder once the next copy ran.
 #include "cli/HostRunner.h"
+#include "kestrium/platform/Text.h"
 #include "repository/StyleFixture.h"
 #include "support/TestInstall.h"
 
@@ -16,6 +17,10 @@
 #include "platform/files/BatchJournal.h"
 #include "platform/files/FaultPoint.h"
 #include "platform/files/FileBatch.h"
+#include "platform/files/FileLock.h"
+
+#include <csignal>
+#include <thread>
 
 #include <chrono>
 #include <filesystem>
@@ -322,6 +327,106 @@ TEST_F(InterruptedChangeTest, ACopyKilledAtAnyStepLeavesNothingOnceTheNextCopyRa
         // The kills came after the copy was whole too: at its placing and after.
         EXPECT_TRUE(kinds.contains("batch rename"));
         EXPECT_TRUE(kinds.contains("batch remove"));
+    }
+}
+
+// A save cut between removing the style file and renaming its new content over it (a client that
+// replaces in two steps died there) leaves the style file missing and its new content waiting in
+// the staging folder. Whoever cannot put it in place (a user who may not write the folder, or
+// anyone while another holds the lock) reads the style from what waits, told that it waits, and
+// changes nothing; the next command of someone who may write the folder puts it in place and says
+// so. A reading of a whole folder never waits for the lock, held or not.
+TEST_F(InterruptedChangeTest, AStyleFileWhoseSaveWasCutIsReadFromWhatWaitsUntilAWriterPutsItInPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "becoming another user takes root";
+    // Any wait for the lock that is not the short one of a waiting save would hold the test up.
+    const test::ScopedEnv timeout("KESTRIUM_LOCK_TIMEOUT_MS", "3600000");
+    for (const std::string& open : {install.dir().path(), iso(), iso() + "/ref", folder()})
+        stdfs::permissions(open, stdfs::perms(0755));
+    const std::string scratch = install.dir() / "scratch";
+    stdfs::create_directories(scratch);
+    stdfs::permissions(scratch, stdfs::perms(0777));
+    const std::string ready = scratch + "/locked";
+    const int holder = test::startChildProcess([&] {
+        const FileLock lock(file("Standard.xml"));
+        writeBytes(ready, "");
+        for (;;) ::pause();
+    });
+    ASSERT_GT(holder, 0);
+    while (!stdfs::exists(ready)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    runAs({{"get", kStylePath, "ExportBehaviour"}, 0, {"EXPORT WHEN CHANGED"}}, std::nullopt, scratch);
+
+    const std::string waiting = file(".kestrium/Standard.xml.new");
+    const std::string saved = text::replaceAll(styleText("0"), "EXPORT WHEN CHANGED", "ALWAYS EXPORT");
+    stdfs::create_directories(file(".kestrium"));
+    stdfs::remove(file("Standard.xml"));
+    writeBytes(waiting, saved);
+    const auto before = tree();
+    const std::string waits = file("Standard.xml") + " is missing, and the new content an interrupted save left for it waits in " + waiting;
+    runAs({{"get", kStylePath, "ExportBehaviour"}, 0, {"ALWAYS EXPORT", "Warning: " + waits}}, kVictim, scratch);
+    EXPECT_EQ(tree(), before);
+    runAs({{"get", kStylePath, "ExportBehaviour"}, 0, {"ALWAYS EXPORT", "Warning: " + waits}}, std::nullopt, scratch);
+    EXPECT_EQ(tree(), before);
+    ::kill(holder, SIGKILL);
+    test::waitForChild(holder);
+
+    const auto run = test::runCommand({"get", kStylePath, "ExportBehaviour"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "ExportBehaviour = \"ALWAYS EXPORT\"\n");
+    EXPECT_EQ(run.err, "Warning: " + file("Standard.xml") + " was missing, and the new content an interrupted change left "
+                       "for it, " + waiting + ", was put in its place.\n");
+    EXPECT_EQ(readBytes(file("Standard.xml")), saved);
+    EXPECT_FALSE(stdfs::exists(waiting));
+    EXPECT_EQ(test::runCommand({"get", kStylePath, "ExportBehaviour"}).err, "");
+}
+
+// New content waiting for a missing style file, left there by another user who may not change the
+// folder himself: no one reads it as the style, nor puts it in place; every command says why.
+TEST_F(InterruptedChangeTest, AStyleFilesWaitingContentPlantedByAnotherUserIsToldNeverRead) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a file of another user takes root";
+    const std::string waiting = file(".kestrium/Standard.xml.new");
+    stdfs::create_directories(file(".kestrium"));
+    stdfs::remove(file("Standard.xml"));
+    writeBytes(waiting, text::replaceAll(styleText("0"), "EXPORT WHEN CHANGED", "ALWAYS EXPORT"));
+    ASSERT_EQ(::chown(waiting.c_str(), kPlanter, kPlanter), 0);
+    const auto before = tree();
+    const std::string told = file("Standard.xml") + " is missing, and " + waiting +
+                             ", where an interrupted save leaves its new content, is not put in its place: it belongs to";
+    for (const auto& command : std::vector<std::vector<std::string>>{{"get", kStylePath, "ExportBehaviour"},
+                                                                     {"set", kStylePath, "ExportBehaviour", "NEVER EXPORT"},
+                                                                     {"export", kStylePath, "--always"}}) {
+        runAs({command, 1, {"Style Database Invalid", told}}, std::nullopt, install.dir().path());
+        EXPECT_EQ(tree(), before);
+    }
+}
+
+
+// A copy of a style, or of its project, whose style file a cut save left missing puts the waiting
+// content in place first, says so, and copies the style whole: its file, and none of the working
+// names of the staging folder.
+TEST_F(InterruptedChangeTest, ACopyOfAStyleWhoseSaveWasCutCopiesItsNewContentAndNoWorkingFile) {
+    const std::string waiting = file(".kestrium/Standard.xml.new");
+    const std::string saved = text::replaceAll(styleText("0"), "EXPORT WHEN CHANGED", "ALWAYS EXPORT");
+    const struct {
+        std::vector<std::string> command;
+        std::string copied;  // the copy's style file
+    } cases[] = {
+        {{"styles", "copy", kStylePath, "Copy"}, iso() + "/ref/Copy/Copy.xml"},
+        {{"projects", "copy", "Plant", "Refinery", "RefCopy"}, iso() + "/RefCopy/Standard/Standard.xml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command.front());
+        stdfs::create_directories(file(".kestrium"));
+        stdfs::remove(file("Standard.xml"));
+        writeBytes(waiting, saved);
+        const auto run = test::runCommand(c.command);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_NE(run.err.find("Warning: " + file("Standard.xml") + " was missing, and the new content"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(readBytes(file("Standard.xml")), saved);
+        EXPECT_FALSE(stdfs::exists(waiting));
+        EXPECT_EQ(readBytes(c.copied), saved);
+        const std::string copyStaging = stdfs::path(c.copied).parent_path() / ".kestrium";
+        EXPECT_TRUE(!stdfs::exists(copyStaging) || stdfs::is_empty(copyStaging));
     }
 }
 

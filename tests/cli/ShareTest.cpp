@@ -140,6 +140,20 @@ protected:
         }
     }
 
+    // Puts the style folder back to `initial`, mounts the share again with `options` and runs
+    // `change`: true where the file system ended during it (said() tells where); else the change
+    // went through.
+    bool endsDuring(ShareMount& mount, const std::vector<std::string>& options, const std::vector<std::string>& change,
+                    const std::map<std::string, std::string>& initial) const {
+        restoreFolder(backingStyleFolder(), initial);
+        for (const std::string& left : movedAside(backing())) stdfs::remove(left);
+        EXPECT_EQ(mount.mountAgain(options), "");
+        const auto run = test::runCommand(change);
+        if (mount.endedWithin(std::chrono::milliseconds(run.status == 0 ? 0 : 2000))) return true;
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        return false;
+    }
+
     test::ScopedEnv lockTimeout_;
 };
 
@@ -182,12 +196,7 @@ TEST_F(ShareTest, AChangeWhoseFileSystemEndsAtARenameLeavesEveryFileOldOrNew) {
         std::vector<Ended> ended;
         std::map<std::string, std::string> final;
         for (long nth = 1;; ++nth) {
-            restoreFolder(backingStyleFolder(), initial);
-            for (const std::string& left : movedAside(backing())) stdfs::remove(left);
-            ASSERT_EQ(mount.mountAgain({"--end-at-rename", std::to_string(nth)}), "");
-            const auto run = test::runCommand(change);
-            if (!mount.endedWithin(std::chrono::milliseconds(run.status == 0 ? 0 : 2000))) {
-                ASSERT_EQ(run.status, 0) << run.out << run.err;
+            if (!endsDuring(mount, {"--end-at-rename", std::to_string(nth)}, change, initial)) {
                 final = filesIn(backingStyleFolder());
                 break;
             }
@@ -211,6 +220,113 @@ TEST_F(ShareTest, AChangeWhoseFileSystemEndsAtARenameLeavesEveryFileOldOrNew) {
         ends += static_cast<int>(ended.size());
     }
     EXPECT_GT(ends, 0);
+}
+
+// A client that carries a rename over a name as two steps (an SMB client library: the target
+// removed, then the rename) and dies between them, at each such rename of a save, a call, an export
+// and an import that copies a template in: once mounted again, the next command finds every file
+// old or new, the style readable, and says of each file it found missing that it put the new
+// content in its place.
+TEST_F(ShareTest, AReplaceCutBetweenRemovingTheTargetAndTheRenameIsFinishedByTheNextCommand) {
+    ShareMount mount(Kind::ShareFs, backing(), mountPoint());
+    if (!mount.unavailable().empty()) GTEST_SKIP() << "no share of the tests' own here: " << mount.unavailable();
+    addShare(mount);
+    const auto initial = filesIn(backingStyleFolder());
+    const std::vector<std::vector<std::string>> changes = {
+        setCommand(kStyle),
+        {"call", kStyle, "Supplementary.InstrumentSKEYS.Add", "Cut"},
+        commandFor(Change::Export, "Share"),
+        commandFor(Change::Import, "Share"),
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.front());
+        struct Ended {
+            std::string said;
+            std::vector<std::string> missing;  // files old and new have, which the end left missing
+            HostRun next;
+            std::map<std::string, std::string> files;
+            bool leftOver = false;  // a journal or a waiting file after the next command
+        };
+        std::vector<Ended> ended;
+        std::map<std::string, std::string> final;
+        for (long nth = 1;; ++nth) {
+            if (!endsDuring(mount, {"--two-step-rename", "--end-after-removal", std::to_string(nth)}, change, initial)) {
+                final = filesIn(backingStyleFolder());
+                break;
+            }
+            Ended now;
+            now.said = mount.said();
+            const auto cut = filesIn(backingStyleFolder());
+            for (const auto& [name, bytes] : initial)
+                if (!cut.contains(name)) now.missing.push_back(name);
+            ASSERT_EQ(mount.mountAgain(), "");
+            now.next = test::runCommand(readCommand(kStyle));
+            now.files = filesIn(backingStyleFolder());
+            const std::string staging = backingStyleFolder() + "/.kestrium";
+            now.leftOver = stdfs::exists(staging) && !stdfs::is_empty(staging);
+            ended.push_back(std::move(now));
+            ASSERT_LT(nth, 100);
+        }
+        ASSERT_FALSE(ended.empty()) << "no rename of the change was carried out in two steps";
+        size_t missing = 0;
+        for (const Ended& each : ended) {
+            SCOPED_TRACE(each.said);
+            EXPECT_EQ(each.next.status, 0) << each.next.out << each.next.err;
+            EXPECT_FALSE(each.leftOver);
+            expectEveryFileOldOrNew(each.files, initial, final);
+            for (const std::string& name : each.missing)
+                EXPECT_TRUE(holds(each.next.err, "/" + name + " was missing, and the new content")) << name << ": " << each.next.err;
+            missing += each.missing.size();
+        }
+        EXPECT_EQ(missing, ended.size()) << "each end leaves one file missing";
+    }
+}
+
+// A reader holds a file open while a change renames over it: the path layer moves the file aside
+// (".fuse_hiddenN") and its process ends before the rename. The next command puts the new content in
+// place, says so and where the old content may be, and leaves the file moved aside to the user.
+TEST_F(ShareTest, AReplaceCutAfterThePathLayerMovedTheTargetAsideIsFinishedAndTheOldFileNamed) {
+    // Nothing is moved aside, and the file system never ends, while no one holds a target open.
+    const std::vector<std::string> endAfterHide = {"--end-after-hide"};
+    ShareMount mount(Kind::ShareFs, backing(), mountPoint(), endAfterHide);
+    if (!mount.unavailable().empty()) GTEST_SKIP() << "no share of the tests' own here: " << mount.unavailable();
+    addShare(mount);
+    const auto initial = filesIn(backingStyleFolder());
+    const std::string shown = styleFolderOf(mount.mountPoint() + "/iso");
+    // Each change, and the file a reader holds open while it runs.
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {setCommand(kStyle), "Standard.xml"},
+        {commandFor(Change::Export, "Share"), "Standard.xml"},
+        {commandFor(Change::Export, "Share"), "Standard.opl"},
+    };
+    for (const auto& [command, held] : cases) {
+        SCOPED_TRACE(command.front() + " with " + held + " held");
+        ASSERT_FALSE(endsDuring(mount, endAfterHide, command, initial));
+        const auto final = filesIn(backingStyleFolder());
+
+        restoreFolder(backingStyleFolder(), initial);
+        const int reader = ::open((shown + "/" + held).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(reader, 0) << std::strerror(errno);
+        const auto run = runInChild(command);
+        const bool ended = mount.endedWithin(std::chrono::milliseconds(2000));
+        ::close(reader);
+        ASSERT_TRUE(ended) << "the file system did not end between the move aside and the rename: " << run.out << run.err;
+        ASSERT_FALSE(stdfs::exists(backingStyleFolder() + "/" + held)) << mount.said();
+        const auto aside = movedAside(backingStyleFolder());
+        ASSERT_EQ(aside.size(), 1u);
+        const std::string asideName = stdfs::path(aside.front()).filename();
+        ASSERT_EQ(mount.mountAgain(endAfterHide), "");
+        const auto next = test::runCommand(readCommand(kStyle));
+        EXPECT_EQ(next.status, 0) << next.out << next.err;
+        EXPECT_TRUE(holds(next.err, "/" + held + " was missing, and the new content")) << next.err;
+        EXPECT_TRUE(holds(next.err, "old content may be in " + shown + "/" + asideName)) << next.err;
+        auto files = filesIn(backingStyleFolder());
+        ASSERT_TRUE(files.contains(held));
+        EXPECT_EQ(files.at(held), final.at(held));
+        EXPECT_EQ(movedAside(backingStyleFolder()), aside) << "the file moved aside is the user's to remove";
+        files.erase(asideName);
+        expectEveryFileOldOrNew(files, initial, final);
+    }
 }
 
 // Where a rename over, or a removal of, an open file is refused with EBUSY (as an SMB server

@@ -65,6 +65,7 @@ enum class Plant {
     UnreadableJournal,   // a journal only the planter may read (as a umask of 077 leaves it)
     Staged,              // a staged file alone, in the victim's staging folder
     StagedAndStaging,    // a staged file alone, in a staging folder of the planter's
+    Waiting,             // a save's new content waiting for the style file, which stands
     LockFile,            // the lock file of a command of his that was killed, mode 0644
     CopyMark,            // the mark of an unfinished copy, as an earlier version wrote it
 };
@@ -170,6 +171,10 @@ protected:
             writeBytes(staged(), kPlantedBytes);
             his(staged(), 0644);
             break;
+        case Plant::Waiting:
+            writeBytes(staging() + "/Standard.xml.new", kPlantedBytes);
+            his(staging() + "/Standard.xml.new", 0644);
+            break;
         case Plant::LockFile:
             writeBytes(lockFile(), "");
             his(lockFile(), 0644);
@@ -267,6 +272,9 @@ TEST_F(SharedFolderTest, WhatAnotherUserLeftIsActedOnOnlyWhereHeCouldHaveDoneItH
         {Plant::StagedAndStaging, kSticky, Outcome::StagingRefused},
         {Plant::StagedAndStaging, kGroup, Outcome::Inert},
         {Plant::StagedAndStaging, kClosed, Outcome::StagingRefused},
+        {Plant::Waiting, kSticky, Outcome::Inert},
+        {Plant::Waiting, kGroup, Outcome::Inert},
+        {Plant::Waiting, kClosed, Outcome::Inert},
         {Plant::LockFile, kSticky, Outcome::LockRefused},
         {Plant::LockFile, kGroup, Outcome::LockTaken},
         {Plant::LockFile, kClosed, Outcome::LockRefused},
@@ -280,6 +288,7 @@ TEST_F(SharedFolderTest, WhatAnotherUserLeftIsActedOnOnlyWhereHeCouldHaveDoneItH
         {Plant::UnreadableJournal, "a journal only he may read"},
         {Plant::Staged, "a staged file"},
         {Plant::StagedAndStaging, "a staged file in a staging folder of his"},
+        {Plant::Waiting, "a waiting file"},
         {Plant::LockFile, "a lock file"},
         {Plant::CopyMark, "a copy mark"},
     };

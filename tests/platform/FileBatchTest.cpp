@@ -1599,5 +1599,168 @@ TEST_F(FileBatchJournalTest, OnAFolderShowingEveryFileAsItsOwnersTheBatchGoesOnW
     expectNew(out);
 }
 
+
+// ---- A change of one file cut between the two steps of its replace ----
+
+// The files waiting for a target in a folder's staging folder, by name.
+std::map<std::string, std::string> waitingIn(const std::string& out) {
+    std::map<std::string, std::string> waiting;
+    if (!stdfs::exists(out + "/.kestrium")) return waiting;
+    for (const auto& entry : stdfs::directory_iterator(out + "/.kestrium"))
+        if (entry.path().filename().string().ends_with(".new"))
+            waiting[entry.path().filename()] = stdfs::is_regular_file(entry.symlink_status()) ? readBytes(entry.path()) : "";
+    return waiting;
+}
+
+// A save of one file names its staged file for its target once it is whole and synced, then renames
+// it over the target, which a client that replaces in two steps first removes. Killed at each of its
+// steps (at its last rename, with the target removed as such a client removes it), the next recovery
+// leaves the target old or new, says so where it found the target missing, and leaves nothing behind.
+TEST_F(FileBatchJournalTest, AOneFileSaveCutAtAnyStepEvenWithItsTargetRemovedIsOldOrNewOnceRecovered) {
+    const auto makeSaved = [](const std::string& out) {
+        makeOld(out);
+        writeBytes(out + "/style.xml", "old style\r\n");
+    };
+    const auto save = [](const std::string& out) {
+        FileBatch batch(namesIn(out));
+        batch.commitFile(out + "/style.xml", [](AtomicFile& file) { file.write("new style\r\n"); });
+        batch.commit();
+    };
+    TempDir scratch;
+    makeSaved(scratch / "old");
+    const auto before = treeSnapshot(scratch / "old");
+    makeSaved(scratch / "new");
+    save(scratch / "new");
+    const auto after = treeSnapshot(scratch / "new");
+    int olds = 0;
+    int restored = 0;
+    for (int nth = 1;; ++nth) {
+        TempDir dir;
+        const std::string out = dir / "out";
+        makeSaved(out);
+        const int status = test::inChildProcess([&] {
+            FaultPoint::setHook([&, reached = 0](Step step, const std::string& path) mutable {
+                if (++reached != nth) return 0;
+                writeBytes(notes / "step", std::string(FaultPoint::name(step)) + " " + path);
+                if (step == Step::Rename && path == out + "/style.xml") ::unlink(path.c_str());
+                ::_exit(test::kEndedAtStep);
+                return 0;
+            });
+            save(out);
+        });
+        if (status == 0) break;
+        ASSERT_EQ(status, test::kEndedAtStep);
+        SCOPED_TRACE("killed at " + step());
+        const bool removed = !stdfs::exists(out + "/style.xml");
+        const FileBatch::Recovery found = FileBatch::recover(namesIn(out));
+        EXPECT_EQ(found.left, std::vector<std::string>{});
+        const auto recovered = treeSnapshot(out);
+        EXPECT_TRUE(recovered == before || recovered == after);
+        olds += recovered == before ? 1 : 0;
+        if (removed) {
+            ++restored;
+            EXPECT_EQ(recovered, after);
+            ASSERT_EQ(found.restored.size(), 1u);
+            EXPECT_NE(found.restored.front().find(out + "/style.xml was missing, and the new content"), std::string::npos)
+                << found.restored.front();
+        } else {
+            EXPECT_EQ(found.restored, std::vector<std::string>{});
+        }
+        EXPECT_EQ(waitingIn(out), (std::map<std::string, std::string>{}));
+        ASSERT_LT(nth, 100);
+    }
+    EXPECT_GT(olds, 0);
+    EXPECT_EQ(restored, 1);
+}
+
+// What stands under a waiting file's name, and beside what target, decides what recovery does with
+// it: only a file of a user who could have made the change, beside a missing target, takes its
+// place; beside a target that stands as a file it goes; anything else is left as it is, and told
+// where the target is missing.
+TEST_F(FileBatchJournalTest, AWaitingFileTakesItsMissingTargetsPlaceOnlyWhereItIsAFileOfAUserWhoCouldHaveSaved) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a file of another user takes root";
+    constexpr uid_t kOther = 65534;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& out)> make;  // the target and the waiting file
+        std::string target;   // what the target is after the recovery ("": missing; "link": a link)
+        bool waitingStays;
+        std::string told;     // in the recovery's left, where something is told
+    };
+    const auto waiting = [](const std::string& out) { return out + "/.kestrium/style.xml.new"; };
+    const Case cases[] = {
+        {"the owner's waiting file, the target missing",
+         [&](const std::string& out) { writeBytes(waiting(out), "new style\r\n"); }, "new style\r\n", false, ""},
+        {"a file another user planted, the target missing",
+         [&](const std::string& out) {
+             writeBytes(waiting(out), "planted\r\n");
+             ASSERT_EQ(::chown(waiting(out).c_str(), kOther, kOther), 0);
+         },
+         "", true, "belongs to nobody, who may not change the files of this folder himself"},
+        {"a link, the target missing",
+         [&](const std::string& out) {
+             writeBytes(out + "/elsewhere.txt", "not a save\r\n");
+             stdfs::create_symlink("../elsewhere.txt", waiting(out));
+         },
+         "", true, "it is a symbolic link, not a file"},
+        {"a leftover beside the target",
+         [&](const std::string& out) {
+             writeBytes(out + "/style.xml", "old style\r\n");
+             writeBytes(waiting(out), "stale\r\n");
+         },
+         "old style\r\n", false, ""},
+        {"a leftover beside a target that does not open as a file",
+         [&](const std::string& out) {
+             stdfs::create_symlink("a.txt", out + "/style.xml");
+             writeBytes(waiting(out), "stale\r\n");
+         },
+         "link", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string out = dir / "out";
+        makeOld(out);
+        stdfs::create_directories(out + "/.kestrium");
+        c.make(out);
+        const auto planted = waitingIn(out);
+        const FileBatch::Recovery found = FileBatch::recover(namesIn(out));
+        EXPECT_EQ(found.state, FileBatch::Recovery::State::Nothing);
+        if (c.target.empty()) EXPECT_FALSE(stdfs::exists(stdfs::symlink_status(out + "/style.xml")));
+        else if (c.target == "link") EXPECT_TRUE(stdfs::is_symlink(out + "/style.xml"));
+        else EXPECT_EQ(readBytes(out + "/style.xml"), c.target);
+        EXPECT_EQ(waitingIn(out), (c.waitingStays ? planted : std::map<std::string, std::string>{}));
+        EXPECT_EQ(found.restored.size(), c.target == "new style\r\n" ? 1u : 0u);
+        if (c.told.empty()) {
+            EXPECT_EQ(found.left, std::vector<std::string>{});
+        } else {
+            ASSERT_EQ(found.left.size(), 1u);
+            EXPECT_NE(found.left.front().find(out + "/style.xml is missing"), std::string::npos) << found.left.front();
+            EXPECT_NE(found.left.front().find(c.told), std::string::npos) << found.left.front();
+        }
+        EXPECT_EQ(readBytes(out + "/a.txt"), "old a\r\n");
+    }
+}
+
+// A journal and a waiting file of one target: the waiting file is the older (every change settles
+// a journal before it saves), so the journal is carried forward first, judging the target as the
+// cut left it, and the waiting file, beside a target that stands again, goes.
+TEST_F(FileBatchJournalTest, AJournalIsSettledBeforeAnOlderWaitingFileOfItsTarget) {
+    TempDir dir;
+    const std::string out = dir / "out";
+    killedAtFirstRename(out);
+    // The batch's first rename, as a client that replaces in two steps cut it: its target removed.
+    ASSERT_TRUE(stdfs::exists(journalIn(out)));
+    stdfs::remove(out + "/a.txt");
+    writeBytes(out + "/.kestrium/a.txt.new", "an older save's\r\n");
+    const FileBatch::Recovery found = FileBatch::recover(namesIn(out));
+    EXPECT_EQ(found.state, FileBatch::Recovery::State::Settled);
+    EXPECT_EQ(found.left, std::vector<std::string>{});
+    ASSERT_EQ(found.restored.size(), 1u);
+    EXPECT_NE(found.restored.front().find(out + "/a.txt was missing"), std::string::npos) << found.restored.front();
+    EXPECT_EQ(treeSnapshot(out), newState());
+    EXPECT_EQ(waitingIn(out), (std::map<std::string, std::string>{}));
+}
+
 }  // namespace
 }  // namespace kestrium
