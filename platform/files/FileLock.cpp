@@ -32,13 +32,16 @@ constexpr size_t kLongestText = 4096;
 constexpr auto kGrace = std::chrono::seconds(1);
 
 // The numbers of the locks this process holds or is taking: a lock file naming this process and none of them is left.
+// One set for every caller: statics of a function template would be each instance's own.
+struct HeldNumbers {
+    std::mutex mutex;
+    std::set<uint64_t> numbers;
+    uint64_t last = 0;
+} heldNumbers;
 template <typename Act>
 auto withHeldNumbers(Act act) {
-    static std::mutex mutex;
-    static std::set<uint64_t> numbers;
-    static uint64_t last = 0;
-    const std::lock_guard guard(mutex);
-    return act(numbers, last);
+    const std::lock_guard guard(heldNumbers.mutex);
+    return act(heldNumbers.numbers, heldNumbers.last);
 }
 uint64_t holdNumber() { return withHeldNumbers([](auto& held, uint64_t& last) { return *held.insert(++last).first; }); }
 void letGoOfNumber(uint64_t number) { withHeldNumbers([number](auto& held, uint64_t&) { held.erase(number); }); }
