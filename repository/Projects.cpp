@@ -261,7 +261,7 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
     const auto leftOut = [&](const std::string& relative) {
         const size_t slash = relative.find('/');
         if (slash == std::string::npos) {
-            // Beside the project's own files: a save's temporary, or the lock file of a file there.
+            // Beside the project's own files: a save's temporary, or a lock (or break lock) of a file there.
             const auto guarded = FileLock::guardedFileOf(relative);
             const bool lockOfFile = guarded && fs::existsAsNamed(fs::join(source, *guarded));
             return fs::isSaveTemporaryName(relative) || lockOfFile || relative == BatchJournal::kStagingFolder;

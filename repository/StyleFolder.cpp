@@ -72,7 +72,7 @@ StyleFolder::StyleFolder(const Style& style) : styleFile_(style.styleFilePath())
     names_.folder = style.Path();
     names_.commitFile = style.Name() + ".xml";
     names_.targets = style.GeneratorFileNames();
-    names_.reserved = {fs::fileName(FileLock::lockFilePath(names_.commitFile))};
+    names_.reserved = FileLock::namesBeside(names_.commitFile);
     names_.earlierJournal = style.Name() + ".journal";
 }
 
