@@ -63,7 +63,8 @@ std::chrono::milliseconds effectiveTimeout(std::chrono::milliseconds asked) {
 
 int errorOf(int result) { return result == 0 ? 0 : errno; }
 
-// A name under the lock's may be planted: opened one level inside `in`, no link followed, no wait on a FIFO, never as a terminal.
+// A name under the lock's may be planted: opened one level inside `in`, no link followed, no wait on a FIFO,
+// never as a terminal.
 Descriptor openPlanted(int in, const std::string& name, int flags, mode_t mode = 0600) {
     return Descriptor(::openat(in, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
 }
@@ -110,12 +111,24 @@ std::string belongsTo(int error, uid_t owner) {
     return std::string(std::strerror(error)) + "; it belongs to " + FolderHandle::userName(owner);
 }
 
-// What a lock makes has `all` of these bits for its maker, and for the folder's group and others where they may write the folder.
+// What to remove where no program holds the lock: a lock folder, or an earlier version's lock file.
+std::string removeHint(const std::string& path, bool folder) {
+    return std::string("; if no program runs there, remove ") + (folder ? "the folder " : "") + path;
+}
+
+[[noreturn]] void refuseLeft(const std::string& path, int error, uid_t owner) {
+    refuse(path, "left, and cannot be taken over: " + belongsTo(error, owner));
+}
+
+// What a lock makes has `all` of these bits for its maker, and for the folder's group and others where they
+// may write the folder.
 mode_t sharedBits(const struct stat& folder, mode_t all) {
     return all & (0700 | ((folder.st_mode & S_IWGRP) ? 070 : 0) | ((folder.st_mode & S_IWOTH) ? 07 : 0));
 }
 
-bool lacksItsBits(const struct stat& made, const struct stat& folder) { return !(made.st_mode & 077) && (folder.st_mode & 022); }
+bool lacksItsBits(const struct stat& made, const struct stat& folder) {
+    return !(made.st_mode & 077) && (folder.st_mode & 022);
+}
 
 // The folder's group where it may write there, then the shared bits (a change of group may clear them): 0, or the errno.
 int giveBits(int fd, const struct stat& made, const struct stat& folder, mode_t all, int injected = 0) {
@@ -130,15 +143,20 @@ int giveBits(int fd, const struct stat& made, const struct stat& folder, mode_t 
 // write `folder`, closed: 0 or the errno (`made`: whether the file was made). A volume too full for the text leaves
 // it empty (`text` then ""): the lock holds by its folder, and the change tells the full volume on its own file.
 int writeHolder(int in, const struct stat& folder, std::string& text, bool& made) {
-    const Descriptor fd = openPlanted(in, kHolder, O_WRONLY | O_CREAT | O_EXCL, sharedBits(folder, 0644));
+    Descriptor fd = openPlanted(in, kHolder, O_WRONLY | O_CREAT | O_EXCL, sharedBits(folder, 0644));
     made = fd.isOpen();
     struct stat info {};
     if (!made || ::fstat(fd.get(), &info) != 0) return errno;
     if (const int bits = giveBits(fd.get(), info, folder, 0644); bits != 0 && lacksItsBits(info, folder)) return bits;
-    if (fs::writeAll(fd.get(), text)) return 0;
+    if (fs::writeAll(fd.get(), text)) return fd.close();
     if (errno != ENOSPC && errno != EDQUOT) return errno;
     text.clear();
-    return errorOf(::ftruncate(fd.get(), 0));
+    return ::ftruncate(fd.get(), 0) == 0 ? fd.close() : errno;
+}
+
+// Removes a file just read, which a share may count open (EBUSY) for a moment after its close: 0 or the errno.
+int removeRead(int in, const char* name) {
+    return FolderHandle::retriedWhileBusy([&] { return errorOf(::unlinkat(in, name, 0)); });
 }
 
 // Removes the lock folder `name` while it is the one looked at (`info`): 0 or the errno. A share that still shows a
@@ -147,7 +165,8 @@ int removeFolder(const FolderHandle& folder, const std::string& name, const stru
                  const FolderHandle::Fault& fault = {}) {
     const int error = FolderHandle::retriedWhileBusy([&] {
         int removed = fault ? fault() : 0;
-        if (removed == 0) removed = folder.holds(name, info) ? errorOf(::unlinkat(folder.fd(), name.c_str(), AT_REMOVEDIR)) : ENOENT;
+        if (removed == 0 && !folder.holds(name, info)) removed = ENOENT;
+        if (removed == 0) removed = errorOf(::unlinkat(folder.fd(), name.c_str(), AT_REMOVEDIR));
         return removed == ENOTEMPTY || removed == EEXIST ? EBUSY : removed;
     });
     return error == EBUSY ? ENOTEMPTY : error;
@@ -163,9 +182,9 @@ void letGo(const FolderHandle& folder, const std::string& path, const std::strin
     struct stat info {};
     // Another's since (taken over as left): his to let go.
     if (!in.isOpen() || ::fstat(in.get(), &info) != 0 || readHolder(in.get()) != held) return;
-    if (::unlinkat(in.get(), kHolder, 0) != 0) return;
-    struct stat where {};
+    if (removeRead(in.get(), kHolder) != 0) return;
     if (const int error = removeFolder(folder, name, info, fault); error == 0 || error == ENOENT) return;
+    struct stat where {};
     bool made = false;
     if (::fstat(folder.fd(), &where) == 0) (void)writeHolder(in.get(), where, released, made);
 }
@@ -239,8 +258,10 @@ private:
         if (const Outcome judged = judge(lock, *found); judged != Outcome::Left) return judged;
         if (&lock == &break_) return takeOver(lock, *found);
         if (const Outcome broken = attempt(break_); broken != Outcome::Held) return broken;
-        const auto letGoOfBreak = [](Taking* self) { letGo(self->folder_, self->break_.path, self->break_.written, self->released_); };
-        const std::unique_ptr<Taking, decltype(letGoOfBreak)> breakHeld(this, letGoOfBreak);  // however the take-over ends
+        const auto letGoOfBreak = [](Taking* self) {
+            letGo(self->folder_, self->break_.path, self->break_.written, self->released_);
+        };
+        const std::unique_ptr<Taking, decltype(letGoOfBreak)> breakHeld(this, letGoOfBreak);  // however it ends
         return takeOver(lock, *found);
     }
 
@@ -269,11 +290,10 @@ private:
         int error = isMain ? FaultPoint::at(Step::LockWrite, lock.path) : 0;
         if (error == 0) error = writeHolder(in.get(), where_, lock.written, madeHolder);
         if (error == 0 && isMain) error = FaultPoint::at(Step::LockCheck, lock.path);
-        if (error == 0) return readHolder(in.get()) == lock.written && folder_.holds(lock.name, info) ? Outcome::Held
-                                                                                                      : Outcome::TryAgain;
+        if (error == 0) return readHolder(in.get()) == lock.written ? Outcome::Held : Outcome::TryAgain;
         if (madeHolder) (void)::unlinkat(in.get(), kHolder, 0);
         if (error == EEXIST) return Outcome::TryAgain;
-        if (!made && (error == EACCES || error == EPERM)) refuse(lock.path, "left, and cannot be taken over: " + belongsTo(error, info.st_uid));
+        if (!made && (error == EACCES || error == EPERM)) refuseLeft(lock.path, error, info.st_uid);
         return failMade(lock, error, info, made);
     }
 
@@ -301,8 +321,8 @@ private:
         found.holder.info = found.info;
         if (found.isFolder() && ::fstatat(in, kHolder, &found.holder.info, AT_SYMLINK_NOFOLLOW) != 0) {
             // None yet, or a folder this user may not look into (its maker's alone until he gives it its bits).
-            const int error = errno;
-            found.holder = {error == ENOENT ? 0 : error, found.info, error == ENOENT ? std::optional<std::string>("") : std::nullopt};
+            const bool none = errno == ENOENT;
+            found.holder = {none ? 0 : errno, found.info, none ? std::optional<std::string>("") : std::nullopt};
         } else {
             if (!S_ISREG(found.holder.info.st_mode))
                 refuse(lock.path + "/" + kHolder, "is " + fs::kindOf(found.holder.info.st_mode) + ", not a lock's holder");
@@ -314,7 +334,8 @@ private:
                 (found.holder.error == 0 && !FolderHandle::isSameFile(found.holder.info, expected)))
                 return std::nullopt;  // changed meanwhile
             if (!fd.isOpen()) found.holder.info = expected;
-            found.lockedByAnother = !found.isFolder() && fd.isOpen() && posixLock(fd.get(), false).value_or(F_UNLCK) != F_UNLCK;
+            found.lockedByAnother =
+                !found.isFolder() && fd.isOpen() && posixLock(fd.get(), false).value_or(F_UNLCK) != F_UNLCK;
         }
         if (found.holder.error != 0 && found.holder.error != EACCES && found.holder.error != EPERM)
             fs::raiseFileError(found.holder.error, lock.path);
@@ -330,25 +351,26 @@ private:
         lock.watched = Descriptor(::openat(folder_.fd(), lock.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         lock.watchedText = found.holder.text;
         lock.watchedUntil = Clock::now() + kGrace;
-        return lock.watched.isOpen() && ::fstat(lock.watched.get(), &open) == 0 && FolderHandle::isSameFile(open, found.info);
+        return lock.watched.isOpen() && ::fstat(lock.watched.get(), &open) == 0 &&
+               FolderHandle::isSameFile(open, found.info);
     }
 
     // Left where the holder is gone, said he let go, or showed none for the grace (also one this user may not read,
     // made by a maker killed before it had its bits); TryAgain where it went; else Wait, with why.
     Outcome judge(Name& lock, const Found& found) {
-        const std::string remove = std::string("; if no program runs there, remove ") + (found.isFolder() ? "the folder " : "") + lock.path;
+        const std::string remove = removeHint(lock.path, found.isFolder());
         const std::optional<std::string>& text = found.holder.text;
         const auto holder = LockHolder::parse(text.value_or(""));
         const bool shown = found.holder.error == 0;
+        const std::string unread =
+            shown ? "" : "the lock cannot be read: " + belongsTo(found.holder.error, found.holder.info.st_uid);
         if (found.lockedByAnother) return waitFor(lock, kLockedByAnother);
-        if (!shown && !lacksItsBits(found.holder.info, where_))
-            return waitFor(lock, "the lock cannot be read: " + belongsTo(found.holder.error, found.holder.info.st_uid));
+        if (!shown && !lacksItsBits(found.holder.info, where_)) return waitFor(lock, unread);
         if (shown && !text) return waitFor(lock, "holds more than a lock's holder" + remove);
         if (!shown || (!holder && LockHolder::mayBeUnfinished(*text))) {
             if (!watch(lock, found)) return Outcome::TryAgain;
             if (Clock::now() >= lock.watchedUntil) return Outcome::Left;
-            return waitFor(lock, shown ? "holds no holder yet" : "the lock cannot be read: " + belongsTo(found.holder.error, found.holder.info.st_uid),
-                           lock.watchedUntil);
+            return waitFor(lock, shown ? "holds no holder yet" : unread, lock.watchedUntil);
         }
         if (!holder) return waitFor(lock, "holds no holder this program wrote: \"" + LockHolder::shown(*text) + "\"" + remove);
         if (holder->isGone([mine = number_](uint64_t number) { return number != mine && isHeldHere(number); }))
@@ -368,27 +390,25 @@ private:
     // himself, and the lock made anew; a lock folder that stays (another's, in a sticky folder) becomes the
     // taker's by a holder's file of his own inside it.
     Outcome takeOver(Name& lock, const Found& found) {
-        const auto refuseLeft = [&](int error, uid_t owner) {
-            refuse(lock.path, "left, and cannot be taken over: " + belongsTo(error, owner));
-        };
         if (found.holderFile) {
             if (!FolderHandle::ownerMayChange(found.isFolder() ? found.info : where_, found.holder.info))
-                refuseLeft(EACCES, found.holder.info.st_uid);
+                refuseLeft(lock.path, EACCES, found.holder.info.st_uid);
             const std::optional<Found> now = look(lock);
             if (!now || !FolderHandle::isSameFile(now->info, found.info) || !now->holderFile ||
                 !FolderHandle::isSameFile(now->holder.info, found.holder.info) || now->holder.text != found.holder.text ||
                 now->holder.error != found.holder.error || now->lockedByAnother)
                 return Outcome::TryAgain;
             const int in = found.isFolder() ? found.at.get() : folder_.fd();
-            const int removed = errorOf(::unlinkat(in, found.isFolder() ? kHolder : lock.name.c_str(), 0));
-            if (removed == EACCES || removed == EPERM) refuseLeft(removed, found.holder.info.st_uid);
+            const int removed = removeRead(in, found.isFolder() ? kHolder : lock.name.c_str());
+            if (removed == EACCES || removed == EPERM) refuseLeft(lock.path, removed, found.holder.info.st_uid);
             if (removed != 0 && removed != ENOENT) fs::raiseFileError(removed, lock.path);
             if (!found.isFolder()) return remade(lock);
         }
         if (FolderHandle::ownerMayChange(where_, found.info)) {
             const int removed = removeFolder(folder_, lock.name, found.info);
             if (removed == 0 || removed == ENOENT) return remade(lock);
-            if (removed == ENOTEMPTY) return waitFor(lock, "holds more than a lock's holder; if no program runs there, remove the folder " + lock.path);
+            if (removed == ENOTEMPTY)
+                return waitFor(lock, "holds more than a lock's holder" + removeHint(lock.path, true));
             if (removed != EACCES && removed != EPERM) fs::raiseFileError(removed, lock.path);
         }
         return folder_.holds(lock.name, found.info) ? fill(lock, found.at, found.info, false) : Outcome::TryAgain;
