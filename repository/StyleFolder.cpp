@@ -111,7 +111,7 @@ std::string StyleFolder::settleForReading() const {
     std::string closed;
     try {
         if (!FileBatch::hasJournal(names_, &closed)) {
-            // A lock file without a journal is one that a killed save left: it goes when no one
+            // A lock without a journal is one that a killed save left: it goes when no one
             // holds it, and a reading never waits for it.
             if (writer && fs::existsAsNamed(FileLock::lockFilePath(styleFile_))) {
                 try {
