@@ -2,16 +2,19 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace kestrium::fs {
 
-// The whole file when `path` names a regular file exactly as written and it can be opened;
-// nothing otherwise (missing, named in another letter case, not a regular file, not permitted), so
-// that the caller can look further, as readFile does. A failure while reading raises as readFile's.
-std::optional<std::string> readFileAsNamed(std::string_view path);
+// Reads the file at `path` whole, found as readFile finds it, and hands its bytes to `use`, which
+// says whether it could use them (a document that parses). Bytes it cannot use are read again
+// where the file changed while it was read (another size or other times after the reading than
+// when it was opened, or other bytes the next time): a file being replaced through a share whose
+// client caches what it saw may read torn for a moment. The file is read again until `use` takes
+// it, for about a second at most; one that reads the same again is given up at once. Returns
+// whether `use` took the bytes; a failure to read raises as readFile's.
+bool readUsable(std::string_view path, const std::function<bool(std::string_view)>& use);
 
 // The regular file at `path`, found as readFile finds it, opened for reading without blocking;
 // the caller closes it. Raises as readFile does (53 when there is none).

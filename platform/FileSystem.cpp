@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -537,6 +539,11 @@ bool canCreateFileIn(std::string_view folder) {
 
 namespace {
 
+// A reading that finds bytes its caller cannot use reads the file again for this long at most, a
+// short pause between two readings, while the file is seen changing.
+constexpr auto kRereadFor = std::chrono::seconds(1);
+constexpr auto kRereadPause = std::chrono::milliseconds(20);
+
 // The file at `path` exactly as named, opened for reading when it is a regular file; -1 otherwise.
 // A FIFO must not hold the caller up until someone writes to it, so nothing blocks on opening.
 int openRegularFile(const std::string& path, struct stat& info) {
@@ -545,6 +552,23 @@ int openRegularFile(const std::string& path, struct stat& info) {
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return -1;
+    }
+    return fd;
+}
+
+// The regular file at `path` opened for reading, and what fstat said of it: a file named exactly
+// is opened at once; anything else (another letter case, no file, a folder) is found, or refused,
+// as every operation on an existing file is.
+int openFound(std::string_view path, struct stat& info) {
+    const std::string named(path);
+    FaultPoint::raiseAt(Step::ReadOpen, named);
+    if (const int fd = openRegularFile(named, info); fd >= 0) return fd;
+    const std::string found = existingFile(path);
+    const int fd = ::open(found.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) raiseFileError(errno, path);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        raiseRuntime(RuntimeError::FileNotFound, named);
     }
     return fd;
 }
@@ -559,10 +583,11 @@ std::string readAndClose(int fd, std::string_view path, const struct stat& info)
     for (;;) {
         if (used == bytes.size()) bytes.resize(bytes.size() * 2);
         const size_t wanted = bytes.size() - used;
-        const ssize_t got = ::read(fd, bytes.data() + used, wanted);
-        if (got < 0 && errno == EINTR) continue;
+        int error = FaultPoint::at(Step::ReadRead, std::string(path));
+        const ssize_t got = error == 0 ? ::read(fd, bytes.data() + used, wanted) : -1;
+        if (got < 0 && error == 0) error = errno;
+        if (error == EINTR) continue;
         if (got < 0) {
-            const int error = errno;
             ::close(fd);
             raiseFileError(error, path);
         }
@@ -575,35 +600,71 @@ std::string readAndClose(int fd, std::string_view path, const struct stat& info)
     return bytes;
 }
 
+// A file read whole, with what fstat said of it once it was open.
+struct Reading {
+    std::string bytes;
+    struct stat info;
+};
+
+Reading readOnce(std::string_view path) {
+    Reading reading{};
+    const int fd = openFound(path, reading.info);
+    reading.bytes = readAndClose(fd, path, reading.info);
+    return reading;
+}
+
+bool sameTime(const struct timespec& one, const struct timespec& other) {
+    return one.tv_sec == other.tv_sec && one.tv_nsec == other.tv_nsec;
+}
+
+bool sameTime(const struct statx_timestamp& one, const struct timespec& other) {
+    return one.tv_sec == other.tv_sec && one.tv_nsec == static_cast<uint32_t>(other.tv_nsec);
+}
+
+// Whether the file has another size or other times than `seen`. A share's client may still hold
+// the size and times of a file that another client replaced, and hand out the new bytes under the
+// old size: asking for them afresh (AT_STATX_FORCE_SYNC) has it ask the server, so that the next
+// opening sees the file as it is. A name that cannot be looked at tells nothing either way.
+bool movedSince(std::string_view path, const struct stat& seen) {
+    struct statx now {};
+    if (::statx(AT_FDCWD, std::string(path).c_str(), AT_STATX_FORCE_SYNC, STATX_SIZE | STATX_MTIME | STATX_CTIME, &now) != 0)
+        return false;
+    return static_cast<off_t>(now.stx_size) != seen.st_size || !sameTime(now.stx_mtime, seen.st_mtim) ||
+           !sameTime(now.stx_ctime, seen.st_ctim);
+}
+
+bool sameFile(const Reading& one, const Reading& other) {
+    return one.bytes == other.bytes && one.info.st_size == other.info.st_size &&
+           sameTime(one.info.st_mtim, other.info.st_mtim) && sameTime(one.info.st_ctim, other.info.st_ctim);
+}
+
 }  // namespace
 
-std::optional<std::string> readFileAsNamed(std::string_view path) {
-    struct stat info {};
-    const int fd = openRegularFile(std::string(path), info);
-    if (fd < 0) return std::nullopt;
-    return readAndClose(fd, path, info);
-}
-
 int openForReading(std::string_view path) {
-    // A file named exactly is opened at once; anything else (another letter case, no file, a
-    // folder) is found, or refused, as every operation on an existing file is.
     struct stat info {};
-    if (const int named = openRegularFile(std::string(path), info); named >= 0) return named;
-    const std::string found = existingFile(path);
-    const int fd = ::open(found.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) raiseFileError(errno, path);
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        raiseRuntime(RuntimeError::FileNotFound, std::string(path));
-    }
-    return fd;
+    return openFound(path, info);
 }
 
-std::string readFile(std::string_view path) {
-    const int fd = openForReading(path);
-    struct stat info {};
-    ::fstat(fd, &info);
-    return readAndClose(fd, path, info);
+std::string readFile(std::string_view path) { return readOnce(path).bytes; }
+
+// The reading is the same as readFile's: only bytes that cannot be used cost another look. A file
+// seen changing once is read until its bytes can be used or the time is up, since a share's client
+// may hand out a torn view of a replaced file more than once; one that reads the same again, size
+// and times too, is as it is.
+bool readUsable(std::string_view path, const std::function<bool(std::string_view)>& use) {
+    Reading last = readOnce(path);
+    if (use(last.bytes)) return true;
+    const auto deadline = std::chrono::steady_clock::now() + kRereadFor;
+    bool changing = false;
+    for (;;) {
+        changing = movedSince(path, last.info) || changing;
+        Reading again = readOnce(path);
+        if (use(again.bytes)) return true;
+        changing = changing || !sameFile(again, last);
+        if (!changing || std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(kRereadPause);
+        last = std::move(again);
+    }
 }
 
 void writeFileAtomic(std::string_view path, std::string_view bytes, Sync sync) {

@@ -33,11 +33,6 @@ constexpr char kReplacement = '?';
     raiseRuntime(RuntimeError::InvalidArgument, std::string("no text conversion from ") + from + " to " + to);
 }
 
-int openForReader(const std::string& path) {
-    if (const int error = FaultPoint::at(Step::ReadOpen, path)) fs::raiseFileError(error, path);
-    return fs::openForReading(path);
-}
-
 // One conversion direction. Each thread keeps its own handles, since an iconv handle holds state
 // and the library starts no threads of its own.
 class Converter {
@@ -278,7 +273,7 @@ void TextFileWriter::writeAllLines(const std::string& path, const std::vector<st
 
 // A file saved as UTF-16 is converted whole as it is opened: such a file comes from an editor,
 // not from the generator, and is small.
-TextFileReader::TextFileReader(const std::string& path) : TextFileReader(openForReader(path), path) {}
+TextFileReader::TextFileReader(const std::string& path) : TextFileReader(fs::openForReading(path), path) {}
 
 TextFileReader::TextFileReader(int fd, std::string name) : path_(std::move(name)), fd_(fd) {
     try {

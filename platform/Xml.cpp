@@ -4,6 +4,7 @@
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "kestrium/platform/XmlWriter.h"
+#include "platform/FileReading.h"
 #include "platform/files/AtomicFile.h"
 
 #include <pugixml.hpp>
@@ -666,16 +667,24 @@ std::string Element::innerXml() const {
 
 Document::Document() : doc_(std::make_shared<pugi::xml_document>()) {}
 
-bool Document::load(std::string_view path, ParseError* error, bool keepWhitespace) {
-    std::string bytes;
+// The one reading of a document's file: bytes that do not parse are read again while the file is
+// seen changing (fs::readUsable), so that a reading beside another client's replacement takes the
+// old document or the new one rather than a torn view of the two.
+bool Document::load(std::string_view path, ParseError* error, bool keepWhitespace, std::string* bytes) {
+    ParseError failure;
     try {
-        bytes = fs::readFile(path);
-    } catch (const ComError& failure) {
+        const bool parsed = fs::readUsable(path, [&](std::string_view read) {
+            if (!parse(read, true, &failure, keepWhitespace)) return false;
+            if (bytes) *bytes = read;
+            return true;
+        });
+        if (!parsed && error) *error = std::move(failure);
+        return parsed;
+    } catch (const ComError& unread) {
         clear();
-        if (error) *error = ParseError{failure.description(), {}, 0, 0};
+        if (error) *error = ParseError{unread.description(), {}, 0, 0};
         return false;
     }
-    return parse(bytes, true, error, keepWhitespace);
 }
 
 bool Document::loadFileBytes(std::string_view bytes, ParseError* error, bool keepWhitespace) {

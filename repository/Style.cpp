@@ -22,7 +22,6 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileBatch.h"
 #include "platform/files/FileLock.h"
-#include "platform/FileReading.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "kestrium/platform/Xml.h"
@@ -172,30 +171,16 @@ void Style::ReadStyle() {
 xml::Document Style::loadStyleFile(std::string& unusable, FileStamp& stamp) {
     const std::string path = styleFilePath();
     xml::Document document;
-    // The file under its own name is opened and read at once; only when that fails is it looked
-    // for without regard to case, and a missing file told apart from one that cannot be read.
-    const bool named = !Path().empty() && fs::isSingleLevelName(name_);
-    std::optional<std::string> bytes;
-    auto read = [&](auto&& reader) {
-        try {
-            bytes = reader(path);
-        } catch (const ComError& error) {
-            unusable = "[" + path + "]" + kCrLf + error.description();
-        }
-    };
-    if (named) read(fs::readFileAsNamed);
-    if (!bytes && unusable.empty()) {
-        if (!StyleFileExists(Path(), name_)) raiseMessage(22100, kStyleClass);
-        read(fs::readFile);
-    }
-    if (!unusable.empty()) return document;
+    // The file is opened and read at once; only a failure asks whether it is there at all.
     xml::ParseError error;
-    if (!document.loadFileBytes(*bytes, &error)) {
+    std::string bytes;
+    if (!document.load(path, &error, false, &bytes)) {
+        if (!StyleFileExists(Path(), name_)) raiseMessage(22100, kStyleClass);
         unusable = "[" + path + "]" + kCrLf + error.reason;
         if (error.line > 0) unusable += ", line " + text::formatInteger(error.line);
         return document;
     }
-    stamp = FileStamp::ofBytes(*bytes);
+    stamp = FileStamp::ofBytes(bytes);
     return document;
 }
 

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -136,8 +135,7 @@ void AtomicFile::finish() {
     if (error != 0 && ::fstat(fd_.get(), &shown) != 0) fail(errno);
     if (error != 0 && mode_ && (error != EPERM || shown.st_uid == ::geteuid())) {
         discard();
-        raiseRuntime(RuntimeError::PermissionDenied,
-                     target_ + " (the permission bits of its new file could not be set (chmod): " + std::strerror(error) + ")");
+        fs::raiseRefusedChmod(error, target_, "file");
     }
     mode_ = error == 0 ? bits : static_cast<unsigned>(shown.st_mode & 07777);
     if (sync_ == fs::Sync::Durable) {

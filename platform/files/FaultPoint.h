@@ -19,7 +19,7 @@ enum class Step {
     // (the lock is its maker's from then on), the folder removed on release, its holder written, one
     // found there looked at (fstat), the break lock made.
     LockCreate, LockBits, LockCheck, LockRemove, LockWrite, LockLook, LockBreak,
-    ReadOpen, ReadRead, ReadConvert,  // a text file read: opened, read, converted to UTF-8
+    ReadOpen, ReadRead, ReadConvert,  // a file read: opened, read; a text file converted to UTF-8
     Openat2,                          // an openat2 call (EAGAIN as a busy kernel answers it)
 };
 

@@ -205,7 +205,7 @@ FolderHandle openStaging(const FolderHandle& folder, bool& made) {
     // The group first: a change of group may clear the set-group bit the mode then sets.
     else if (info.st_gid != folderInfo.st_gid)
         (void)::fchown(staging->fd(), static_cast<uid_t>(-1), folderInfo.st_gid);
-    if (::fchmod(staging->fd(), folderInfo.st_mode & 07777) != 0) fs::raiseFileError(errno, staging->path());
+    if (::fchmod(staging->fd(), folderInfo.st_mode & 07777) != 0) fs::raiseRefusedChmod(errno, staging->path(), "folder");
     return std::move(*staging);
 }
 
@@ -278,13 +278,20 @@ std::string renamesBegan(const std::vector<std::string>& listing, const std::str
     return {};
 }
 
-// Puts the checked staged file `staged` in the place of `put`'s target: by its own name while that
-// still leads to the file checked, else by a copy under a fresh name, so that a file put under the
-// staged name after the check (by none of the program's, under the style's lock) is never placed.
-bool place(const BatchFolders& at, Held& checked, const std::string& staged, const BatchJournal::Put& put, bool replace) {
-    const FolderHandle& staging = *at.staging;
-    const std::string target = at.folder.pathOf(put.name);
-    const auto fault = renameFault(target);
+// A put of the apply step: its number in the plan, its staged file as recovery opened and checked it
+// (none: as this commit staged it, under the style's lock), and what its target held when judged
+// (none: its name was free).
+struct Placing {
+    size_t number = 0;
+    std::optional<Held> staged;
+    std::optional<Held> old;
+};
+
+// The name to rename for a put whose staged file `staged` was checked as `checked`: its own while it
+// still leads to that file, else a copy's under a fresh name, so that a file put under the staged name
+// after the check (by none of the program's, under the style's lock) is never placed. `checked` is let go.
+std::string checkedName(const FolderHandle& staging, Held& checked, const std::string& staged, const BatchJournal::Put& put,
+                        const std::string& target) {
     std::string from = staged;
     if (const auto there = staging.entry(staged); !there || !FolderHandle::isSameFile(*there, checked.info)) {
         from = BatchJournal::stagedName(BatchJournal::newId(), 0);
@@ -293,18 +300,44 @@ bool place(const BatchFolders& at, Held& checked, const std::string& staged, con
         copy.keep();
     }
     checked.close();
-    if (replace) {
-        staging.renameTo(from, at.folder, put.name, fault);
-    } else if (!staging.renameToIfFree(from, at.folder, put.name, fault)) {
-        if (from != staged) staging.remove(from);
-        return false;
-    }
-    return true;
+    return from;
 }
 
-// Whether `file` holds a put's staged content, in a file of the journal's writer with its bits.
+// The apply step's renames and removals (see FileBatch.h), the commit's and recovery's alike: each
+// staged file takes its target's name while that holds what it held when judged, or while the name is
+// free; each file that goes is removed while it is what was judged. What was not put in place is told
+// in `left`.
+void putInPlace(const BatchFolders& at, const Plan& plan, std::vector<Placing> placing, std::vector<Held>& removes,
+                std::vector<std::string>& left) {
+    const FolderHandle& staging = *at.staging;
+    for (Placing& one : placing) {
+        const BatchJournal::Put& put = plan.puts[one.number];
+        const std::string staged = BatchJournal::stagedName(plan.id, one.number);
+        const std::string target = at.folder.pathOf(put.name);
+        const auto now = at.folder.entry(put.name);
+        const bool stands = now && one.old && one.old->standsAt(at.folder, now);
+        const auto fault = renameFault(target);
+        if (now && !stands) {
+            left.push_back(changedMeanwhile(target));
+            continue;
+        }
+        const std::string from = one.staged ? checkedName(staging, *one.staged, staged, put, target) : staged;
+        if (stands) {
+            staging.renameTo(from, at.folder, put.name, fault);
+        } else if (!staging.renameToIfFree(from, at.folder, put.name, fault)) {
+            if (from != staged) staging.remove(from);
+            left.push_back(changedMeanwhile(target));
+        }
+    }
+    removeStanding(at.folder, removes);
+}
+
+// Whether `file` holds a put's staged content, in a file of the journal's writer with no set-id or
+// sticky bit other than the put's: as placed, whatever read, write and execute bits its file system
+// shows of its own (an archive attribute as the owner's execute bit, exFAT's 0777 for every file).
 bool holdsStaged(Held& file, const BatchJournal::Put& put, uid_t writer, ContentSum::Digest digest) {
-    return file.isFile() && file.info.st_uid == writer && (file.info.st_mode & 07777) == put.mode &&
+    constexpr unsigned kSpecialBits = S_ISUID | S_ISGID | S_ISVTX;
+    return file.isFile() && file.info.st_uid == writer && ((file.info.st_mode ^ put.mode) & kSpecialBits) == 0 &&
            file.sum(digest) == put.staged;
 }
 using StagedFiles = std::vector<std::optional<Held>>;
@@ -333,12 +366,10 @@ bool openStaged(const BatchFolders& at, const Plan& plan, uid_t writer, StagedFi
     return begun || !lost;
 }
 
-using Placing = std::vector<std::pair<size_t, std::optional<Held>>>;  // a put, and its target as judged
-
 // Which staged files of a whole journal take their targets' places: each holding what the journal
 // says, whose target holds what it held. Anything else is said; each target judged is let go.
-Placing judgeTargets(const BatchFolders& at, const Plan& plan, uid_t writer, StagedFiles& staged, Recovery& found) {
-    Placing placing;
+std::vector<Placing> judgeTargets(const BatchFolders& at, const Plan& plan, uid_t writer, StagedFiles& staged, Recovery& found) {
+    std::vector<Placing> placing;
     for (size_t i = 0; i < plan.puts.size(); ++i) {
         const BatchJournal::Put& put = plan.puts[i];
         const std::string stagedPath = at.staging->pathOf(BatchJournal::stagedName(plan.id, i));
@@ -356,7 +387,7 @@ Placing judgeTargets(const BatchFolders& at, const Plan& plan, uid_t writer, Sta
             if (!holdsStaged(*now, put, writer, plan.digest)) found.left.push_back(changedMeanwhile(target));
         } else {
             if (now) now->close();
-            placing.emplace_back(i, std::move(now));
+            placing.push_back({i, std::move(staged[i]), std::move(now)});
         }
     }
     return placing;
@@ -367,7 +398,7 @@ Placing judgeTargets(const BatchFolders& at, const Plan& plan, uid_t writer, Sta
 void carryForward(const BatchFolders& at, const Plan& plan, uid_t writer, Recovery& found) {
     StagedFiles staged;
     if (!openStaged(at, plan, writer, staged, found)) return;
-    Placing placing = judgeTargets(at, plan, writer, staged, found);
+    std::vector<Placing> placing = judgeTargets(at, plan, writer, staged, found);
     std::vector<Held> removing;
     for (const BatchJournal::Remove& remove : plan.removes) {
         auto now = Held::at(at.folder, remove.name);
@@ -376,13 +407,7 @@ void carryForward(const BatchFolders& at, const Plan& plan, uid_t writer, Recove
         removing.push_back(std::move(*now));
     }
     FileBatch::syncFolder(*at.staging, found.left);
-    for (auto& [i, old] : placing) {
-        const BatchJournal::Put& put = plan.puts[i];
-        if ((old && !old->standsAt(at.folder)) ||
-            !place(at, *staged[i], BatchJournal::stagedName(plan.id, i), put, old.has_value()))
-            found.left.push_back(changedMeanwhile(at.folder.pathOf(put.name)));
-    }
-    removeStanding(at.folder, removing);
+    putInPlace(at, plan, std::move(placing), removing, found.left);
     FileBatch::syncFolder(at.folder, found.left);
     FileBatch::syncFolder(*at.staging, found.left);
 }
@@ -522,27 +547,18 @@ void stage(const FolderHandle& staging, Change& change) {
     }
 }
 
-// The apply step's renames and removals (see FileBatch.h); what was not put in place is told in `left`.
-void putInPlace(const BatchFolders& at, Change& change, std::vector<std::string>& left) {
-    for (size_t i = 0; i < change.plan.puts.size(); ++i) {
-        const std::string& name = change.plan.puts[i].name;
-        const std::string stagedName = BatchJournal::stagedName(change.plan.id, i);
-        auto& old = change.staged[i].old;
-        const auto now = old ? at.folder.entry(name) : std::nullopt;
-        const bool stands = now && old->standsAt(at.folder, now);
-        const std::string path = at.folder.pathOf(name);
-        const auto fault = renameFault(path);
-        if (stands) at.staging->renameTo(stagedName, at.folder, name, fault);
-        else if (now || !at.staging->renameToIfFree(stagedName, at.folder, name, fault)) left.push_back(changedMeanwhile(path));
-    }
-    removeStanding(at.folder, change.removes);
+// The commit's puts for the apply step, each with what its target held when planned.
+std::vector<Placing> placingOf(Change& change) {
+    std::vector<Placing> placing;
+    for (size_t i = 0; i < change.staged.size(); ++i) placing.push_back({i, std::nullopt, std::move(change.staged[i].old)});
+    return placing;
 }
 
 // A folder that cannot be synced after the one rename holds the new file all the same: that is said.
 void placeAlone(const BatchFolders& at, Change& change, std::vector<std::string>& warnings) {
     std::vector<std::string> left;
     try {
-        putInPlace(at, change, left);
+        putInPlace(at, change.plan, placingOf(change), change.removes, left);
     } catch (...) {
         dropStaged(*at.staging, change.plan.id, change.staged.size());
         throw;
@@ -581,7 +597,7 @@ void commitJournal(const BatchFolders& at, const Plan& plan, bool madeStaging, s
 
 void apply(const BatchFolders& at, Change& change, std::vector<std::string>& warnings) {
     const size_t warned = warnings.size();
-    putInPlace(at, change, warnings);
+    putInPlace(at, change.plan, placingOf(change), change.removes, warnings);
     FileBatch::syncFolder(at.folder, warnings);
     FileBatch::syncFolder(*at.staging, warnings);
     try {

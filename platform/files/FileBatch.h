@@ -10,16 +10,22 @@
 //   commit  for more than one file: the staging folder synced (and the style folder, where the
 //           staging folder was made now), the journal written and synced (BatchJournal), then the
 //           staging folder again: that sync is the commit;
-//   apply   each staged file renamed to its target while that holds what it held when planned (a
-//           new file only where the name is free; anything else is kept and said), the files that
-//           go removed, both folders synced, and only then the journal removed.
+//   apply   the renames and removals, one function for the commit and recovery alike: each staged
+//           file renamed to its target while that holds what it held when judged (a new file only
+//           where the name is free; anything else is kept and said; recovery renames only the
+//           staged file it checked, else a copy of it), each file that goes removed while it holds
+//           what was judged; then both folders synced, and only then the journal removed.
 // A change of one file is its staged file and one rename, with no journal. Recovery (recover(), run
 // first by every change and reading of the style, under its lock) carries a whole journal forward
 // by the same apply step; a journal torn while written never committed, and its staged files go;
 // one cut short after its renames began, or one left by anyone but a user who could have made the
 // change, is told and left as it is. Nothing is held open while its name is replaced or removed: a
 // share may refuse it (EBUSY) or move the open file aside first. A folder whose file system offers
-// no sync counts as synced, and the change says it may not survive a power cut.
+// no sync counts as synced, and the change says it may not survive a power cut. Recovery knows a
+// target that took its staged file already by what it holds, in a file of the journal's writer:
+// whatever read, write and execute bits its file system shows of its own (an archive attribute shown
+// as the owner's execute bit, exFAT's 0777), but not with a set-id or sticky bit the change did not
+// give it.
 //
 // The files of platform/files:
 //   FileBatch           a change of several files as one, and its recovery (this file)

@@ -1,5 +1,6 @@
 #include "platform/files/FileWriting.h"
 
+#include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
 #include "platform/files/Descriptor.h"
 #include "platform/files/FileLock.h"
@@ -105,6 +106,11 @@ int createTemporaryIn(int folder, const std::string& target, std::string& name, 
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
+}
+
+void raiseRefusedChmod(int error, const std::string& path, std::string_view kind) {
+    raiseRuntime(RuntimeError::PermissionDenied, path + " (the permission bits of its new " + std::string(kind) +
+                                                     " could not be set (chmod): " + std::strerror(error) + ")");
 }
 
 unsigned currentUmask() {

@@ -31,6 +31,11 @@ std::string freshId(std::string_view digits, size_t length);
 // Whether `name` is of the form of a save's temporary ("<target>.radXXXXX.tmp"), whatever its target.
 bool isSaveTemporaryName(std::string_view name);
 
+// Raises the refusal (`error`) of the chmod that gives the file or folder (`kind`) just made for
+// `path` its bits, naming the chmod and the system's reason: a file system that keeps bits of its
+// own (bindfs's chmod-deny, some mapped shares) is told as that, never as a bare "Permission denied".
+[[noreturn]] void raiseRefusedChmod(int error, const std::string& path, std::string_view kind);
+
 // The process's umask, read without changing it (another thread may be making a file meanwhile).
 unsigned currentUmask();
 // The bits a file made for this user takes from `mode`, another file's: its read, write and

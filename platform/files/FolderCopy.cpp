@@ -20,9 +20,12 @@ namespace kestrium {
 namespace {
 
 constexpr std::string_view kWorkingPrefix = "copy.";
+constexpr std::string_view kMarkSuffix = ".mark";
 constexpr size_t kPiece = 128 * 1024;
 
-// The mark's name is the working folder's own, which no file of the source can have.
+// The mark stands beside its working folder, under the folder's name and a suffix, from before the
+// folder is made until after it has its place: no kill leaves a working folder without it.
+std::string markOf(const std::string& name) { return name + std::string(kMarkSuffix); }
 std::string markText(const std::string& name) { return "kestrium " + name + "\n"; }
 
 // The folder `relative` below `top`, opened level by level, never through a link.
@@ -36,18 +39,20 @@ FolderHandle openBelow(const FolderHandle& top, const std::string& relative) {
     return std::move(*level);
 }
 
-// Only a working folder of this user's that holds his mark as made: a regular file of his under the
-// folder's own name, with one link and the mark's text. Anything else was put there by someone.
-bool isMarked(const FolderHandle& staging, const std::string& name) {
-    if (!name.starts_with(kWorkingPrefix) || !BatchJournal::isId(name.substr(kWorkingPrefix.size()))) return false;
-    const auto info = staging.entry(name);
-    if (!info || !S_ISDIR(info->st_mode) || info->st_uid != ::geteuid()) return false;
-    const auto folder = FolderHandle::inside(staging, name);
-    if (!folder) return false;
-    const Descriptor mark(::openat(folder->fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+// The working folder whose mark `name` is, where it is a mark of this user's as made: a regular file
+// of his under a mark's name, with one link and the mark's text; "" for anything else, which was
+// put there by someone. Copies into one folder run one at a time (under the lock of the list that
+// names what is copied there), so a mark found is of a copy that did not end.
+std::string markedFolder(const FolderHandle& staging, const std::string& name) {
+    if (!name.starts_with(kWorkingPrefix) || !name.ends_with(kMarkSuffix)) return {};
+    const std::string working = name.substr(0, name.size() - kMarkSuffix.size());
+    if (!BatchJournal::isId(std::string_view(working).substr(kWorkingPrefix.size()))) return {};
+    const Descriptor mark(::openat(staging.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat opened {};
-    return mark.isOpen() && ::fstat(mark.get(), &opened) == 0 && S_ISREG(opened.st_mode) &&
-           opened.st_uid == ::geteuid() && opened.st_nlink == 1 && ContentSum::of(markText(name)).isHeldBy(mark.get());
+    const bool marked = mark.isOpen() && ::fstat(mark.get(), &opened) == 0 && S_ISREG(opened.st_mode) &&
+                        opened.st_uid == ::geteuid() && opened.st_nlink == 1 &&
+                        ContentSum::of(markText(working)).isHeldBy(mark.get());
+    return marked ? working : std::string();
 }
 
 unsigned folderBits(unsigned mode, unsigned umask) { return fs::ownBits(mode, umask) | (mode & S_ISGID); }
@@ -60,20 +65,36 @@ FolderCopy::FolderCopy(const FolderHandle& staging, const struct stat& like, con
       umask_(fs::currentUmask()),
       bits_(folderBits(like.st_mode, umask_)) {
     for (const std::string& old : staging_.names()) {
+        const std::string working = markedFolder(staging_, old);
+        if (working.empty()) continue;
         try {
-            if (isMarked(staging_, old)) removeTree(staging_, old);
+            // Only a folder of this user's goes with his mark: what else has the name was not made under it.
+            const auto info = staging_.entry(working);
+            if (info && S_ISDIR(info->st_mode) && info->st_uid == ::geteuid()) removeTree(staging_, working);
+            staging_.remove(old);
         } catch (const ComError&) {
             // What cannot go stays in the program's own folder, in no one's way.
         }
     }
-    if (::mkdirat(staging_.fd(), name_.c_str(), 0700) != 0) fs::raiseFileError(errno, staging_.pathOf(name_));
+    // The mark first, closed before anything may remove it; then the folder it names.
+    const std::string mark = markOf(name_);
+    Descriptor marked(::openat(staging_.fd(), mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!marked.isOpen()) fs::raiseFileError(errno, staging_.pathOf(mark));
+    int error = fs::writeAll(marked.get(), markText(name_)) ? 0 : errno;
+    if (const int closed = marked.close(); error == 0) error = closed;
+    if (error != 0) {
+        unmark();
+        fs::raiseFileError(error, staging_.pathOf(mark));
+    }
+    if (::mkdirat(staging_.fd(), name_.c_str(), 0700) != 0) {
+        error = errno;
+        unmark();
+        fs::raiseFileError(error, staging_.pathOf(name_));
+    }
     folder_ = FolderHandle::inside(staging_, name_, shownAs);
-    if (!folder_) fs::raiseFileError(ENOENT, staging_.pathOf(name_));
-    const Descriptor mark(::openat(folder_->fd(), name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (mark.isOpen() && fs::writeAll(mark.get(), markText(name_))) return;
-    const int error = errno;
-    discard();  // unmarked, no later copy would take it away
-    fs::raiseFileError(error, staging_.pathOf(name_) + "/" + name_);
+    if (folder_) return;
+    discard();
+    fs::raiseFileError(ENOENT, staging_.pathOf(name_));
 }
 
 void FolderCopy::merge(const FolderHandle& from, const FolderHandle& to, const fs::CopySkip& skip) {
@@ -88,7 +109,17 @@ void FolderCopy::discard() {
     try {
         removeTree(staging_, name_);
     } catch (const ComError&) {
-        // Left in the program's own folder, marked: the next copy there removes it.
+        return;  // left in the program's own folder, marked: the next copy there removes it
+    }
+    unmark();
+}
+
+void FolderCopy::unmark() {
+    const std::string mark = markOf(name_);
+    try {
+        staging_.remove(mark, [&] { return FaultPoint::at(Step::Remove, staging_.pathOf(mark)); });
+    } catch (const ComError&) {
+        // A mark beside no working folder: the next copy there removes it.
     }
 }
 
@@ -130,7 +161,7 @@ void FolderCopy::copyLevel(const FolderHandle& from, const FolderHandle& to, con
             const FolderHandle copy = openBelow(to, name);
             copyLevel(*source, copy, skip, relative);
             if (made && ::fchmod(copy.fd(), static_cast<mode_t>(folderBits(source->info().st_mode, umask_))) != 0)
-                fs::raiseFileError(errno, copy.path());
+                fs::raiseRefusedChmod(errno, copy.path(), "folder");
             unsynced_.insert(relative);
         } else if (S_ISLNK(info->st_mode)) {
             std::vector<char> target(static_cast<size_t>(info->st_size) + 2);  // zeroed: the text read ends in a NUL
@@ -168,9 +199,8 @@ void FolderCopy::copyFileInto(const FolderHandle& from, const std::string& name,
 }
 
 bool FolderCopy::place(const FolderHandle& into, const std::string& name) {
-    folder_->remove(name_);
     syncMade(*folder_);
-    if (::fchmod(folder_->fd(), static_cast<mode_t>(bits_)) != 0) fs::raiseFileError(errno, folder_->path());
+    if (::fchmod(folder_->fd(), static_cast<mode_t>(bits_)) != 0) fs::raiseRefusedChmod(errno, folder_->path(), "folder");
     FileBatch::syncFolder(*folder_, warnings_);
     folder_.reset();
     if (!staging_.renameToIfFree(name_, into, name, [&] { return FaultPoint::at(Step::Rename, into.pathOf(name)); }))
@@ -178,6 +208,8 @@ bool FolderCopy::place(const FolderHandle& into, const std::string& name) {
     placed_ = true;
     FileBatch::syncFolder(into, warnings_);
     FileBatch::syncFolder(staging_, warnings_);
+    // Only once the folder is durably gone from the staging folder: a mark left meanwhile marks nothing.
+    unmark();
     return true;
 }
 

@@ -3,7 +3,8 @@
 // read the style and warn; commands that would change it refuse, naming the journal and why; and
 // nothing outside the batch's own names ever changes: not the style file, not another style's
 // folder, not a sentinel outside the isometric directory. What another user left is acted on only
-// where that user could have made the change himself.
+// where that user could have made the change himself. A copy killed at any step leaves nothing of
+// itself in its staging folder once the next copy ran.
 #include "cli/HostRunner.h"
 #include "repository/StyleFixture.h"
 #include "support/TestInstall.h"
@@ -293,6 +294,48 @@ TEST_F(InterruptedChangeTest, AReaderWhoMayNotWriteTheFolderNeverWaitsForTheLock
     EXPECT_EQ(run.err, "");
     EXPECT_FALSE(stdfs::exists(journal()));
     EXPECT_FALSE(stdfs::exists(file("Standard.xml.lock")));
+}
+
+// A style's or a project's copy killed at any step leaves nothing of itself in its staging folder
+// once the next copy has run: not the copy whole (a kill after its last file and before its mark
+// goes), not a part of it, not its mark alone. A folder under a working name that no mark names is
+// left as it is, with what it holds.
+TEST_F(InterruptedChangeTest, ACopyKilledAtAnyStepLeavesNothingOnceTheNextCopyRan) {
+    writeBytes(file("Standard.opl"), "switches\r\n");
+    writeBytes(file("Reports/notes.txt"), "the user's own\r\n");
+    struct Case {
+        std::vector<std::string> copy;
+        std::vector<std::string> again;
+        std::string staging;
+    };
+    const Case cases[] = {
+        {{"styles", "copy", kStylePath, "Copy"}, {"styles", "copy", kStylePath, "Again"}, iso() + "/ref/.kestrium"},
+        {{"projects", "copy", "Plant", "Refinery", "Copy"}, {"projects", "copy", "Plant", "Refinery", "Again"},
+         iso() + "/.kestrium"},
+    };
+    const std::string saved = install.dir() / "saved";
+    stdfs::copy(iso(), saved, stdfs::copy_options::recursive);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copy.front() + " copy");
+        const std::string unmarked = c.staging + "/copy.aaaaaaaa/sketch.dxf";
+        const auto restore = [&] {
+            stdfs::remove_all(iso());
+            stdfs::copy(saved, iso(), stdfs::copy_options::recursive);
+            writeBytes(unmarked, "the user's own");
+        };
+        const auto kinds = test::endAtEachStep(restore, [&] { test::runCommand(c.copy); }, [&](const std::string&) {
+            const auto again = test::runCommand(c.again);
+            EXPECT_EQ(again.status, 0) << again.err;
+            std::vector<std::string> left;
+            for (const auto& entry : stdfs::directory_iterator(c.staging))
+                if (entry.path().filename().string().starts_with("copy.")) left.push_back(entry.path().filename());
+            EXPECT_EQ(left, std::vector<std::string>{"copy.aaaaaaaa"});
+            EXPECT_EQ(readBytes(unmarked), "the user's own");
+        });
+        // The kills came after the copy was whole too: at its placing and after.
+        EXPECT_TRUE(kinds.contains("batch rename"));
+        EXPECT_TRUE(kinds.contains("batch remove"));
+    }
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
 // A change of a style folder killed after its commit is finished by the next command wherever the
 // folder is read then: on its file system mounted again (an ext4 image attached to another loop
 // device, so that every device number changes; exFAT through FUSE mounted again, so that every
-// inode number does), or in a copy made with `cp -a` into another project under the same style
-// name, as a restore from a backup makes it. The next command finds every file new, byte for byte
-// what an uninterrupted run leaves, and tells of no change by someone else: what a target held is
-// known by its content, never by numbers a mount hands out. A file that someone did put in a
+// inode number does, and which shows every file with all its permission bits), in a copy made with
+// `cp -a` into another project under the same style name, as a restore from a backup makes it, or
+// where it lies on a share that shows each file with its owner's execute bit. The next command finds
+// every file new, byte for byte what an uninterrupted run leaves, and says nothing: what a target
+// held is known by its content, never by numbers a mount hands out nor by bits a file system shows
+// of its own. A file that someone did put in a
 // target's place after the kill, though, is kept and named, even where it took over the old file's
 // inode by a copy onto it.
 #include "cli/ChangingCommandsFixture.h"
 #include "cli/HostRunner.h"
 #include "cli/MountedImage.h"
+#include "cli/ShareMount.h"
 #include "support/TestInstall.h"
 
 #include <sys/stat.h>
@@ -145,7 +148,7 @@ protected:
     }
 
     // The next commands there (the list of the project's styles, where asked, and a reading of
-    // the style) tell of no change by someone else, and leave every file new.
+    // the style) warn of nothing, and leave every file new.
     static void expectEveryFileNew(const Place& at, const std::map<std::string, std::string>& expected, bool bits) {
         std::vector<std::vector<std::string>> commands = {{"get", at.style(), "ExportBehaviour"}};
         if (at.listedFirst) commands.insert(commands.begin(), {"styles", at.name + "/" + at.project});
@@ -153,7 +156,7 @@ protected:
             SCOPED_TRACE(command.front());
             const auto run = test::runCommand(command);
             EXPECT_EQ(run.status, 0) << run.out << run.err;
-            EXPECT_EQ((run.out + run.err).find("changed by someone else"), std::string::npos) << run.out << run.err;
+            EXPECT_EQ(run.err, "") << run.out;
         }
         EXPECT_FALSE(stdfs::exists(at.journal()));
         EXPECT_EQ(treeAs(at.styleFolder(), at.writtenFor.empty() ? at.iso : at.writtenFor, "ISO", bits), expected);
@@ -171,6 +174,17 @@ TEST_F(RemountTest, AChangeKilledAfterItsCommitIsFinishedOnExt4MountedAgainFromA
 // exFAT through FUSE mounted again hands out new inode numbers, and keeps no permission bits.
 TEST_F(RemountTest, AChangeKilledAfterItsCommitIsFinishedOnExfatMountedAgain) {
     killAfterTheCommitThenMountAgain(test::MountedImage::Kind::ExfatThroughFuse, false);
+}
+
+// A share that shows every file with its owner's execute bit, as samba's "map archive" shows a file
+// written through it, read where it lies: the export's files and the import's template are new, so
+// that each shows bits other than those the change set and recorded.
+TEST_F(RemountTest, AChangeKilledAfterItsCommitOnAShareShowingOtherBitsIsFinishedWhereItLies) {
+    test::ShareMount share(test::ShareMount::Kind::ShareFs, install.dir() / "share", install.dir() / "mnt", {"--archive-bits"});
+    if (!share.unavailable().empty()) GTEST_SKIP() << "the share cannot be mounted here: " << share.unavailable();
+    const Place at{"Shared", share.mountPoint() + "/iso"};
+    addDirectory(at.name, at.iso);
+    killAfterTheCommitThenMove(at, false, [&] { return at; });
 }
 
 // The style folder copied with `cp -a`, its journal and staged files included, into another

@@ -457,6 +457,41 @@ TEST_F(ShareTest, TwoClientsThatDropExclusiveCreatesLoseNoAdditionAndNeverTheSty
     expectTwoClientsLoseNoAddition(one, two);
 }
 
+// A client that still holds a replaced file's size shows the new bytes under the old size (the
+// tests' file system does so once, to the first other process that opens the name): a `get` after
+// each `set` of another process, the style file growing at every other one, reads the style that
+// was saved, and no command says the style is invalid.
+TEST_F(ShareTest, AReadingOfAFileAnotherClientReplacedReadsItWholeNeverInvalid) {
+    ShareMount mount(Kind::ShareFs, backing(), mountPoint(), {"--stale-size"});
+    if (!mount.unavailable().empty()) GTEST_SKIP() << "no share of the tests' own here: " << mount.unavailable();
+    {
+        // Another process's rename of a larger file over a name is read cut to the old size, once.
+        const std::string file = mount.mountPoint() + "/probe";
+        writeBytes(file, "old");
+        ASSERT_EQ(test::inChildProcess([&] {
+                      writeBytes(file + ".new", "new and larger");
+                      stdfs::rename(file + ".new", file);
+                  }),
+                  0);
+        ASSERT_EQ(readBytes(file), "new") << "the file system shows no stale size";
+        ASSERT_EQ(readBytes(file), "new and larger");
+        stdfs::remove(file);
+    }
+    addShare(mount);
+    std::string said;
+    for (int round = 0; round < 8; ++round) {
+        const std::string scale = round % 2 == 0 ? "500" : "5";
+        SCOPED_TRACE("IsoScale " + scale);
+        const auto set = install.runHost({"set", kStyle, "Drawing.Controls.IsoScale", scale});
+        const auto get = install.runHost({"get", kStyle, "Drawing.Controls.IsoScale"});
+        EXPECT_EQ(set.status, 0) << set.out << set.err;
+        EXPECT_EQ(get.status, 0) << get.out << get.err;
+        EXPECT_EQ(get.out, "Drawing.Controls.IsoScale = " + scale + "\n") << get.err;
+        said += set.out + set.err + get.out + get.err;
+    }
+    EXPECT_FALSE(holds(said, "Style Database Invalid")) << said;
+}
+
 // A folder shown through bindfs as one user's, every file and folder writable by everyone, as a
 // mapped share shows it: a second user, who may write every file by what he is shown but may not
 // change the bits of any (nor of his own new files), saves and exports, and his export killed
@@ -513,6 +548,35 @@ TEST_F(ShareTest, ASecondUserOfAMappedFolderSavesExportsAndHasHisKilledExportFin
     EXPECT_FALSE(stdfs::exists(backingStyleFolder() + "/.kestrium/journal"));
     EXPECT_EQ(filesIn(backingStyleFolder()), expected);
     asSecondUser(commandFor(Change::Export, "Share"));
+}
+
+// Where the file system refuses the chmod of the staging folder a command has just made (bindfs's
+// chmod-deny, as some mapped shares do), the command says that: the chmod, the folder and the
+// system's reason, in the words a refused chmod of a file is told in, never a bare "Permission
+// denied". Each command meets a staging folder of its own: a style's, a project's, a directory's.
+TEST_F(ShareTest, ARefusedChmodOfAStagingFolderIsToldAsARefusedChmod) {
+    ShareMount denying(Kind::Bindfs, backing(), mountPoint(), {"--chmod-deny"});
+    if (!denying.unavailable().empty()) GTEST_SKIP() << "no bindfs here: " << denying.unavailable();
+    addShare(denying);
+    const std::string iso = denying.mountPoint() + "/iso";
+    struct Case {
+        std::vector<std::string> command;
+        std::string staging;
+    };
+    const Case cases[] = {
+        {setCommand(kStyle), styleFolderOf(iso) + "/.kestrium"},
+        {{"styles", "copy", kStyle, "Copy"}, iso + "/ref/.kestrium"},
+        {{"projects", "copy", "Share", "Refinery", "Copy"}, iso + "/.kestrium"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command.front() + " " + c.command[1]);
+        ASSERT_FALSE(stdfs::exists(c.staging));
+        const auto run = test::runCommand(c.command);
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_TRUE(holds(run.err, c.staging + " (the permission bits of its new folder could not be set (chmod): " +
+                                       std::strerror(EPERM) + ")"))
+            << run.err;
+    }
 }
 
 }  // namespace

@@ -263,6 +263,13 @@ protected:
         }
         return nth - 1;
     }
+    // The same, ended one step further: its first rename done, a.txt holds its new content and its
+    // staged file is gone.
+    void killedAfterFirstRename(const std::string& out) {
+        const int firstRename = killedAtFirstRename(out);
+        stdfs::remove_all(out);
+        ASSERT_EQ(killedAt(firstRename + 1, out), test::kEndedAtStep);
+    }
     static void commitIn(const std::string& out) {
         FileBatch batch(namesIn(out));
         fill(batch, out);
@@ -824,10 +831,7 @@ TEST_F(FileBatchJournalTest, AFolderSyncTheFileSystemDoesNotOfferCountsAsDoneWit
 TEST_F(FileBatchJournalTest, AJournalCutShortAfterItsRenamesBeganIsToldAndTheFolderLeft) {
     TempDir killed;
     const std::string source = killed / "out";
-    const int firstRename = killedAtFirstRename(source);
-    // One step further: the first rename is done.
-    stdfs::remove_all(source);
-    ASSERT_EQ(killedAt(firstRename + 1, source), test::kEndedAtStep);
+    ASSERT_NO_FATAL_FAILURE(killedAfterFirstRename(source));
     const std::string whole = readBytes(journalIn(source));
     for (size_t cut = 0; cut < whole.size(); ++cut) {
         SCOPED_TRACE(cut);
@@ -861,6 +865,58 @@ TEST_F(FileBatchJournalTest, AUsersFileCopiedOverATargetAfterAKillIsKeptAndNamed
     ASSERT_EQ(found.left.size(), 1u);
     EXPECT_NE(found.left[0].find(out + "/a.txt was changed by someone else"), std::string::npos) << found.left[0];
     EXPECT_EQ(readBytes(out + "/new.txt"), "new file\r\n");
+}
+
+// A file system may show a placed file with bits of its own (a share's archive attribute as the
+// owner's execute bit, exFAT's 0777): a target of the journal's writer that holds its staged content
+// counts as placed whatever read, write and execute bits it shows. A set-id or sticky bit that was
+// not recorded, or another owner, is no file the change put there: it is kept and told.
+TEST_F(FileBatchJournalTest, ATargetHoldingItsStagedContentCountsAsPlacedWhateverPermissionBitsItShows) {
+    TempDir killed;
+    const std::string source = killed / "out";
+    ASSERT_NO_FATAL_FAILURE(killedAfterFirstRename(source));
+    ASSERT_EQ(readBytes(source + "/a.txt"), "new a\r\n");
+    const unsigned recorded = bitsOf(source + "/a.txt");
+    const bool asRoot = ::geteuid() == 0;
+    struct Case {
+        const char* name;
+        unsigned mode;
+        uid_t owner;  // -1: the writer's
+        bool placed;
+    } cases[] = {
+        {"the owner's execute bit added", recorded | 0100, static_cast<uid_t>(-1), true},
+        {"every permission bit", 0777, static_cast<uid_t>(-1), true},
+        {"the owner's write bit taken", recorded & ~0200u, static_cast<uid_t>(-1), true},
+        {"the set-user-id bit", recorded | 04100, static_cast<uid_t>(-1), false},
+        {"the set-group-id bit", recorded | 02000, static_cast<uid_t>(-1), false},
+        {"the sticky bit", recorded | 01000, static_cast<uid_t>(-1), false},
+        {"another owner", recorded, 65534, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.owner != static_cast<uid_t>(-1) && !asRoot) continue;  // a file of another user takes root to make
+        TempDir dir;
+        const std::string out = dir / "out";
+        stdfs::copy(source, out, stdfs::copy_options::recursive);
+        if (c.owner != static_cast<uid_t>(-1)) {
+            ASSERT_EQ(::chown((out + "/a.txt").c_str(), c.owner, c.owner), 0);
+        }
+        ASSERT_EQ(::chmod((out + "/a.txt").c_str(), c.mode), 0);
+        const FileBatch::Recovery found = FileBatch::recover(namesIn(out));
+        EXPECT_EQ(found.state, FileBatch::Recovery::State::Settled) << found.reason;
+        if (c.placed) {
+            EXPECT_EQ(found.left, std::vector<std::string>());
+        } else {
+            ASSERT_EQ(found.left.size(), 1u);
+            EXPECT_NE(found.left[0].find(out + "/a.txt does not hold the new content of the interrupted change"),
+                      std::string::npos)
+                << found.left[0];
+        }
+        auto expected = newState();
+        expected["a.txt"] = treeSnapshot(out)["a.txt"];
+        EXPECT_EQ(treeSnapshot(out), expected);
+        EXPECT_EQ(bitsOf(out + "/a.txt"), c.mode & 07777) << "the file is left as it is";
+    }
 }
 
 // A journal that the version before the digest changed wrote (version 4, its sums FNV-1a; the

@@ -218,11 +218,12 @@ TEST(FolderCopyTest, EachFolderIsSyncedOnceAfterAllItsEntries) {
 }
 
 // A copy removes what earlier copies left in the staging folder, and only that: a working folder
-// of this user's that holds his mark as made. A folder put there under a working name, unmarked
-// or with a mark that is not one, stays with everything in it.
-TEST(FolderCopyTest, OnlyWorkingFoldersThatHoldTheirMarkAreSwept) {
+// of this user's that his mark beside it names, and a mark of his that names nothing any more. A
+// folder put there under a working name, unmarked or beside a mark that is not one, stays with
+// everything in it; so does a mark that another user could not have made for this one.
+TEST(FolderCopyTest, OnlyWorkingFoldersMarkedBesideAndMarksOfNothingAreSwept) {
     Place place;
-    // A copy cut short: its working folder, marked, as a kill leaves it.
+    // A copy cut short: its working folder and its mark, as a kill leaves them.
     ASSERT_EQ(test::inChildProcess([&] {
                   const FolderHandle staging(place.staging);
                   const FolderHandle source(place.from);
@@ -231,26 +232,44 @@ TEST(FolderCopyTest, OnlyWorkingFoldersThatHoldTheirMarkAreSwept) {
               }),
               0);
     const std::vector<std::string> leftovers = place.stagingNames();
-    ASSERT_EQ(leftovers.size(), 1u);
-    const std::string marked = leftovers.front();
-    // Someone's folders under working names: one without a mark, one whose mark has a second link.
-    const std::string unmarked = place.staging + "/copy.aaaaaaaa";
-    stdfs::create_directory(unmarked);
-    test::writeBytes(unmarked + "/sketch.dxf", "the user's own");
-    const std::string linked = place.staging + "/copy.bbbbbbbb";
-    stdfs::create_directory(linked);
-    test::writeBytes(linked + "/copy.bbbbbbbb", "kestrium copy.bbbbbbbb\n");
-    stdfs::create_hard_link(linked + "/copy.bbbbbbbb", place.dir / "elsewhere");
-    test::writeBytes(linked + "/notes.txt", "the user's own");
-    const std::string other = place.staging + "/Sketches";
-    stdfs::create_directory(other);
-    test::writeBytes(other + "/a.dxf", "the user's own");
+    ASSERT_EQ(leftovers.size(), 2u);
+    const auto markOf = [&](const std::string& name, const std::string& text) {
+        test::writeBytes(place.staging + "/" + name + ".mark", text);
+        return place.staging + "/" + name + ".mark";
+    };
+    const auto folderWithin = [&](const std::string& name) {
+        test::writeBytes(place.staging + "/" + name + "/sketch.dxf", "the user's own");
+        return place.staging + "/" + name + "/sketch.dxf";
+    };
+    // A copy killed once it had its place: its mark alone.
+    const std::string markOfNothing = markOf("copy.cccccccc", "kestrium copy.cccccccc\n");
+    struct Planted {
+        const char* what;
+        std::string kept;
+    };
+    std::vector<Planted> planted = {
+        {"a folder under a working name, unmarked", folderWithin("copy.aaaaaaaa")},
+        {"a folder marked inside, not beside", folderWithin("copy.dddddddd")},
+        {"a folder beside a mark with a second link", folderWithin("copy.bbbbbbbb")},
+        {"a folder beside a mark of another text", folderWithin("copy.eeeeeeee")},
+        {"a folder under another name", folderWithin("Sketches")},
+        {"a mark of another folder's name", markOf("copy.ffffffff", "kestrium copy.aaaaaaaa\n")},
+    };
+    test::writeBytes(place.staging + "/copy.dddddddd/copy.dddddddd", "kestrium copy.dddddddd\n");
+    stdfs::create_hard_link(markOf("copy.bbbbbbbb", "kestrium copy.bbbbbbbb\n"), place.dir / "elsewhere");
+    markOf("copy.eeeeeeee", "kestrium copy.eeeeeeeee\n");
+    if (::geteuid() == 0) {
+        // Root's mark of another user's, beside root's folder: that user could not have made the folder.
+        planted.push_back({"a folder beside another user's mark", folderWithin("copy.gggggggg")});
+        const std::string foreign = markOf("copy.gggggggg", "kestrium copy.gggggggg\n");
+        ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+        planted.push_back({"another user's mark", foreign});
+    }
 
     place.copy();
-    EXPECT_FALSE(stdfs::exists(place.staging + "/" + marked));
-    EXPECT_EQ(test::readBytes(unmarked + "/sketch.dxf"), "the user's own");
-    EXPECT_EQ(test::readBytes(linked + "/notes.txt"), "the user's own");
-    EXPECT_EQ(test::readBytes(other + "/a.dxf"), "the user's own");
+    for (const std::string& name : leftovers) EXPECT_FALSE(stdfs::exists(place.staging + "/" + name)) << name;
+    EXPECT_FALSE(stdfs::exists(markOfNothing));
+    for (const Planted& entry : planted) EXPECT_TRUE(stdfs::exists(entry.kept)) << entry.what;
 }
 
 // A copy is never placed over anything: with the name taken, nothing changes and the copy goes.

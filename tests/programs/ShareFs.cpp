@@ -28,6 +28,13 @@
 //                      K-th rename carried out so, the target removed and the source not renamed
 //   --archive-bits     every regular file shows its owner's execute bit too, as a server that maps
 //                      an archive attribute onto it shows a file written through it
+//   --stale-size       after a process renames a file over a name, the first other process that
+//                      opens that name for reading is shown the new file as a client that still
+//                      holds the replaced file's size shows it: asked through that open file (as
+//                      the kernel asks before a read past the size it knows), the size is the
+//                      replaced file's, and reads through it give the new bytes cut, or padded with
+//                      zeros, to that size; the name itself, and every later opening, show the file
+//                      as it is
 //
 // An ended process leaves its mount answering ENOTCONN until it is unmounted (lazily) and mounted
 // again. The file system runs in the foreground, a thread per request, until it is unmounted.
@@ -48,8 +55,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,6 +74,7 @@ bool dropExcl = false;
 bool twoStepRename = false;
 long endAfterRemoval = 0;  // 0: never
 bool archiveBits = false;
+bool staleSize = false;
 
 std::mutex mutex;
 long renames = 0;
@@ -75,6 +85,14 @@ struct Opened {
     pid_t process = 0;
 };
 std::map<int, Opened> opened;
+// With --stale-size: the size of the file a rename replaced, by the name, and who renamed it; and
+// the size shown through each descriptor opened on such a name.
+struct Replaced {
+    off_t size = 0;
+    pid_t renamer = 0;
+};
+std::map<std::string, Replaced> replaced;
+std::map<int, off_t> staleHandles;
 
 constexpr const char* kHiddenPrefix = ".fuse_hidden";
 
@@ -121,6 +139,7 @@ void noteOpen(int fd) {
 void noteClosed(int fd) {
     const std::lock_guard<std::mutex> lock(mutex);
     opened.erase(fd);
+    staleHandles.erase(fd);
 }
 
 [[noreturn]] void end(const std::string& why) {
@@ -140,11 +159,21 @@ void* initialise(fuse_conn_info*, fuse_config* config) {
     return nullptr;
 }
 
+// The size shown through the descriptor, when it was opened on a replaced name (--stale-size).
+std::optional<off_t> staleSizeOf(int fd) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto found = staleHandles.find(fd);
+    if (found == staleHandles.end()) return std::nullopt;
+    return found->second;
+}
+
 int getAttributes(const char* path, struct stat* info, fuse_file_info* fi) {
     if (tooLong(path)) return -ENAMETOOLONG;
     const int status = fi ? result(::fstat(static_cast<int>(fi->fh), info))
                           : result(::fstatat(backing, relative(path), info, AT_SYMLINK_NOFOLLOW));
     if (status == 0 && archiveBits && S_ISREG(info->st_mode)) info->st_mode |= S_IXUSR;
+    if (status == 0 && fi)
+        if (const auto stale = staleSizeOf(static_cast<int>(fi->fh))) info->st_size = *stale;
     return status;
 }
 
@@ -171,6 +200,10 @@ int makeFolder(const char* path, mode_t mode) {
 
 int removeFile(const char* path) {
     if (busy && heldOpen(path)) return -EBUSY;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        replaced.erase(path);
+    }
     return result(::unlinkat(backing, relative(path), 0));
 }
 
@@ -206,6 +239,10 @@ int renameEntry(const char* from, const char* to, unsigned int flags) {
     }
     if (tooLong(to)) return -ENAMETOOLONG;
     if (busy && heldOpen(to)) return -EBUSY;
+    // The file whose name gets another file (--stale-size): the target, or the file moved aside.
+    struct stat gone {};
+    const bool replacing = staleSize && ::fstatat(backing, relative(hiding ? from : to), &gone, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           S_ISREG(gone.st_mode);
     struct stat target {};
     if (twoStepRename && flags == 0 && ::fstatat(backing, relative(to), &target, AT_SYMLINK_NOFOLLOW) == 0) {
         // Tried first without replacing; on "exists", the target goes and the rename is tried again.
@@ -218,7 +255,11 @@ int renameEntry(const char* from, const char* to, unsigned int flags) {
         if (number == endAfterRemoval)
             end("between removing " + std::string(to) + " and renaming " + from + " over it");
     }
-    return result(::renameat2(backing, relative(from), backing, relative(to), flags));
+    if (::renameat2(backing, relative(from), backing, relative(to), flags) != 0) return -errno;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!hiding) replaced.erase(from);
+    if (replacing) replaced[hiding ? from : to] = {gone.st_size, fuse_get_context()->pid};
+    return 0;
 }
 
 int hardLink(const char* from, const char* to) {
@@ -255,6 +296,14 @@ int openFile(const char* path, fuse_file_info* fi) {
     if (fd < 0) return -errno;
     fi->fh = static_cast<uint64_t>(fd);
     noteOpen(fd);
+    if (staleSize && (fi->flags & O_ACCMODE) == O_RDONLY) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto found = replaced.find(path);
+        if (found != replaced.end() && found->second.renamer != fuse_get_context()->pid) {
+            staleHandles[fd] = found->second.size;
+            replaced.erase(found);
+        }
+    }
     return 0;
 }
 
@@ -274,8 +323,15 @@ int createFile(const char* path, mode_t mode, fuse_file_info* fi) {
 }
 
 int readFile(const char*, char* bytes, size_t size, off_t offset, fuse_file_info* fi) {
-    const ssize_t got = ::pread(static_cast<int>(fi->fh), bytes, size, offset);
-    return got < 0 ? -errno : static_cast<int>(got);
+    const auto stale = staleSizeOf(static_cast<int>(fi->fh));
+    if (stale) size = offset < *stale ? std::min(size, static_cast<size_t>(*stale - offset)) : 0;
+    ssize_t got = ::pread(static_cast<int>(fi->fh), bytes, size, offset);
+    if (got < 0) return -errno;
+    if (stale) {
+        std::memset(bytes + got, 0, size - static_cast<size_t>(got));
+        got = static_cast<ssize_t>(size);
+    }
+    return static_cast<int>(got);
 }
 
 int writeFile(const char*, const char* bytes, size_t size, off_t offset, fuse_file_info* fi) {
@@ -337,7 +393,7 @@ int syncFolder(const char*, int, fuse_file_info* fi) { return result(::fsync(sta
 int usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--end-after-hide] [--end-at-rename K] [--busy] [--name-max N] [--drop-excl] "
-                 "[--two-step-rename [--end-after-removal K]] [--archive-bits] BACKING-FOLDER MOUNT-POINT\n",
+                 "[--two-step-rename [--end-after-removal K]] [--archive-bits] [--stale-size] BACKING-FOLDER MOUNT-POINT\n",
                  program);
     return 2;
 }
@@ -358,6 +414,7 @@ int main(int argc, char** argv) {
         else if (argument == "--two-step-rename") twoStepRename = true;
         else if (argument == "--end-after-removal") endAfterRemoval = std::atol(argv[++i]);
         else if (argument == "--archive-bits") archiveBits = true;
+        else if (argument == "--stale-size") staleSize = true;
         else if (argument.starts_with("--")) return usage(argv[0]);
         else paths.push_back(argument);
     }

@@ -20,6 +20,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 #include <filesystem>
 
@@ -161,6 +164,98 @@ TEST_F(StyleTest, UnreadableStyleFileFailsAndLeavesValidationOff) {
         expectMessageError([&] { style->ReadStyle(); }, 22100, "Kestrium.Style", c.description);
         EXPECT_FALSE(globalCheck()->ValidationEnabled());
         EXPECT_EQ(globalCheck()->stylePath(), "before");
+    }
+}
+
+// Another client replaces the style file while it is read, through a share whose client may show
+// the new bytes under the old size for a moment (a torn view), at each step of the reading: the
+// reading answers with the old style or the new one (and a save after it takes the file it read
+// for the one it read), never "Style Database Invalid". A damaged file is still refused with the
+// same error: once it reads the same again (two readings, no wait), or once the reading gives up
+// on a file that keeps changing and never parses.
+TEST_F(StyleTest, AStyleFileReplacedUnderAReadingReadsOldOrNewAndADamagedOneIsRefused) {
+    const std::string oldText = styleFile(R"(StyleState="1")");
+    const std::string newText = styleFile(R"(StyleState="3" StyleType="SPOOL")");
+    const std::string damaged = "<STYLE>\n<SUPPLEMENTARY>";
+    auto style = startWithStyle("Std", oldText);
+    const std::string path = stylePath("Std");
+    // What a client that still holds the old size shows of the new file, and another such view.
+    const std::string torn = newText.substr(0, oldText.size());
+    const std::string tornOtherwise = newText.substr(0, oldText.size() - 5);
+    // Bytes that another client puts at the name at the nth time the reading comes to the step:
+    // as a new file renamed over the name, or written into the file that is there (which the
+    // reading may hold open). An nth of 0 is every time, the bytes a little longer each time.
+    enum class Put { Renamed, InPlace };
+    struct View {
+        Step step;
+        int nth;
+        std::string bytes;
+        Put put = Put::Renamed;
+    };
+    struct Case {
+        const char* what;
+        std::string before;  // the file when the reading starts
+        std::vector<View> views;
+        int32_t state;  // the style read, or -1 when it is refused
+    };
+    const std::vector<Case> cases = {
+        {"torn from before the open until the read, which holds it open",
+         oldText, {{Step::ReadOpen, 1, torn}, {Step::ReadRead, 1, newText}}, 3},
+        {"torn in the open file between the open and the read", oldText,
+         {{Step::ReadRead, 1, torn, Put::InPlace}, {Step::ReadOpen, 2, newText}}, 3},
+        {"torn from before the open until after the read", oldText,
+         {{Step::ReadOpen, 1, torn}, {Step::ReadOpen, 2, newText}}, 3},
+        {"torn one way, then another, then whole", oldText,
+         {{Step::ReadOpen, 1, torn}, {Step::ReadOpen, 2, tornOtherwise}, {Step::ReadOpen, 3, newText}}, 3},
+        {"replaced whole before the open", oldText, {{Step::ReadOpen, 1, newText}}, 3},
+        {"replaced whole between the open and the read", oldText, {{Step::ReadRead, 1, newText}}, 1},
+        {"damaged and the same at every reading", damaged, {}, -1},
+        {"damaged otherwise at every reading", damaged, {{Step::ReadOpen, 0, damaged}}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeStyle("Std", c.before);
+        std::map<Step, int> reached;
+        {
+            const test::ScopedFault replacing([&](Step step, const std::string& at) {
+                if (at != path) return 0;
+                const int nth = ++reached[step];
+                for (const View& view : c.views) {
+                    if (view.step != step || (view.nth != nth && view.nth != 0)) continue;
+                    const std::string bytes = view.nth == 0 ? view.bytes + std::string(nth, ' ') : view.bytes;
+                    if (view.put == Put::InPlace) {
+                        test::writeBytes(path, bytes);
+                        continue;
+                    }
+                    test::writeBytes(path + ".theirs", bytes);
+                    std::filesystem::rename(path + ".theirs", path);
+                }
+                return 0;
+            });
+            if (c.state < 0) {
+                expectMessageError([&] { style->ReadStyle(); }, 22100, "Kestrium.Style",
+                                   "Style Database Invalid\r\n[" + path + "]\r\nStart-end tags mismatch, line 2");
+            } else {
+                EXPECT_NO_THROW(style->ReadStyle());
+            }
+        }
+        if (c.state < 0) {
+            // Read once and again; a file that keeps changing, again and again.
+            if (c.views.empty()) {
+                EXPECT_EQ(reached[Step::ReadOpen], 2) << "a file that reads the same again was waited for";
+            } else {
+                EXPECT_GT(reached[Step::ReadOpen], 2);
+            }
+            continue;
+        }
+        EXPECT_EQ(state(), c.state);
+        // A save goes over the file the reading read, and only over that one.
+        std::string name;
+        if (c.state == 3) {
+            EXPECT_NO_THROW(style->WriteStyle(name)) << "the reading kept the stamp of other bytes";
+        } else {
+            EXPECT_THROW(style->WriteStyle(name), ComError);
+        }
     }
 }
 

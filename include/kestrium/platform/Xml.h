@@ -153,7 +153,11 @@ public:
     // empty and `error` (when given) tells why; a missing or unreadable file is such a failure, as
     // is a text without an element. Whitespace-only text is dropped unless asked to keep. A file's
     // encoding comes from its byte-order mark or declaration (UTF-8 otherwise); a text is UTF-8.
-    bool load(std::string_view path, ParseError* error = nullptr, bool keepWhitespace = false);
+    // A file that does not parse is read again, for about a second at most, while it is seen
+    // changing (another client replacing it); one that reads the same again fails at once. `bytes`
+    // (when given) receives the bytes of the file that were parsed.
+    bool load(std::string_view path, ParseError* error = nullptr, bool keepWhitespace = false,
+              std::string* bytes = nullptr);
     bool loadXml(std::string_view text, ParseError* error = nullptr, bool keepWhitespace = false);
     // Parses the bytes of a file already read, exactly as load() would parse the file.
     bool loadFileBytes(std::string_view bytes, ParseError* error = nullptr, bool keepWhitespace = false);
