@@ -72,7 +72,7 @@ std::string lengthsOf(const std::string& units) {
 }
 
 // The files the library keeps, by extension: style, list and project data files (XML), the
-// generator's files and file list, the catalogue, the font file, lock files and the settings file
+// generator's files and file list, the catalogue, the font file, locks and the settings file
 // that stands in for the registry.
 constexpr const char* kKeptExtensions[] = {"XML", "FLS", "OPL", "DDF", "ALT", "POS", "MLD", "WDF", "TIB",
                                            "SIN", "MDB", "FIF", "LOCK", "INI"};

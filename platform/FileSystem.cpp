@@ -107,7 +107,7 @@ std::optional<Found> matchWithoutCase(const std::string& folder, const struct st
 // goes on without, as it did before such locks.
 void replaceAtomically(const std::string& target, std::string_view bytes, std::optional<mode_t> mode,
                        Sync sync = Sync::Durable) {
-    // Where no lock file can be made, the save itself then says why it fails.
+    // Where no lock can be made, the save itself then says why it fails.
     std::optional<FileLock> lock;
     AtomicFile file(target, sync, mode ? AtomicFile::Bits::Given : AtomicFile::Bits::FromOld, mode.value_or(0),
                     FileLock::takeIfFree(lock, target));

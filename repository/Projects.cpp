@@ -249,7 +249,7 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
     const std::string listFile = listFilePath();
     const FileLock listLock(listFile);
     // Every style of the project is copied under its lock, once an interrupted change of its
-    // folder is finished, and without the library's working files (staging folders, lock files,
+    // folder is finished, and without the library's working files (staging folders, locks,
     // temporaries) or its generator output; the locks are taken in one order, so two copies never
     // wait for each other.
     auto styles = existingProject->Styles()->NewEnum();
@@ -261,7 +261,7 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
     for (const auto& style : styles) {
         if (style->Path().empty() || !fs::folderExists(style->Path())) continue;
         const StyleFolder folder(*style);
-        // A style whose name leaves no room for its lock file is changed by no one: nothing of a
+        // A style whose name leaves no room for its lock is changed by no one: nothing of a
         // change waits there.
         if (NameRoom::takesLockFile(style->styleFilePath())) {
             locks.push_back(std::make_unique<FileLock>(style->styleFilePath()));
@@ -274,7 +274,7 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
     const auto leftOut = [&](const std::string& relative) {
         const size_t slash = relative.find('/');
         if (slash == std::string::npos) {
-            // Beside the project's own files: a save's temporary, or the lock file of a file there.
+            // Beside the project's own files: a save's temporary, or a lock (or break lock) of a file there.
             const auto guarded = FileLock::guardedFileOf(relative);
             const bool lockOfFile = guarded && fs::existsAsNamed(fs::join(source, *guarded));
             return fs::isSaveTemporaryName(relative) || lockOfFile || relative == BatchJournal::kStagingFolder;

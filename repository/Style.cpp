@@ -248,10 +248,10 @@ void Style::WriteStyle(std::string& strStyleName) {
     auto check = globalCheck();
     const int32_t state = savedState(check->StyleState());
     const std::string path = styleFilePath();
-    // The lock file is made in the style folder, so making it answers whether the folder can be
+    // The lock is made in the style folder, so making it answers whether the folder can be
     // written, as CanWrite's probe file would; that refusal comes before anything else, the name
     // given back included. A user the system refuses the folder to is refused before the lock:
-    // he could never take one whose file a killed change of someone else's left.
+    // he could never take one a killed change of someone else's left.
     auto cannotWrite = [&] {
         strStyleName = given;
         raiseMessage(22144, kStyleClass);

@@ -74,7 +74,7 @@ StyleFolder::StyleFolder(const Style& style) : styleFile_(style.styleFilePath())
     names_.folder = style.Path();
     names_.commitFile = style.Name() + ".xml";
     names_.targets = style.GeneratorFileNames();
-    names_.reserved = {fs::fileName(FileLock::lockFilePath(names_.commitFile))};
+    names_.reserved = FileLock::namesBeside(names_.commitFile);
     names_.earlierJournal = style.Name() + ".journal";
 }
 
@@ -126,7 +126,7 @@ std::string StyleFolder::settleForReading(std::vector<std::string>& restored) co
                     waitingPath() + " for someone who may write the style folder to put it in place (any command of "
                     "the style does).";
         if (!journal && !saveWaiting) {
-            // A lock file without a journal is one that a killed save left: it goes when no one
+            // A lock without a journal is one that a killed save left: it goes when no one
             // holds it, and a reading never waits for it.
             if (writer && fs::existsAsNamed(FileLock::lockFilePath(styleFile_))) {
                 try {

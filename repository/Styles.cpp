@@ -206,8 +206,8 @@ std::shared_ptr<Style> Styles::Copy(const std::shared_ptr<Style>& existingStyle,
 
     const FileLock listLock(listFilePath_);
     // The source is copied under its lock, once an interrupted change of it is finished: never a
-    // half-replaced set of generator files, and never its staging folder or lock file. A source
-    // whose name leaves no room for its lock file is changed by no one, and a copy is its way to
+    // half-replaced set of generator files, and never its staging folder or lock. A source
+    // whose name leaves no room for its lock is changed by no one, and a copy is its way to
     // a name that does.
     std::optional<FileLock> sourceLock;
     const StyleFolder source(*existingStyle);

@@ -37,7 +37,7 @@ struct BatchNames {
     std::string folder;
     std::string commitFile;             // the style file: only ever replaced, never removed
     std::vector<std::string> targets;   // what an export may replace or remove (other spellings too)
-    std::vector<std::string> reserved;  // names no batch may name at all (the lock file)
+    std::vector<std::string> reserved;  // names no batch may name at all (the lock and its break lock)
     std::string earlierJournal;         // where an earlier version kept its journal, beside the files
 
     // Whether `name` is one of the program's own in the folder: the staging folder or a reserved name.

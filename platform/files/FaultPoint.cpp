@@ -11,7 +11,7 @@ thread_local FaultPoint::Hook hook;
 constexpr std::string_view kNames[] = {
     "file create", "file write", "file sync", "file rename", "file bits",
     "batch journal", "batch rename", "batch remove", "batch sync", "batch probe", "batch list", "batch folder", "batch copy",
-    "lock create", "lock bits", "lock lock", "lock remove", "lock write", "lock look", "lock break",
+    "lock create", "lock bits", "lock check", "lock remove", "lock write", "lock look", "lock break",
     "read open", "read read", "read convert",
     "openat2",
 };

@@ -38,8 +38,8 @@
 //   AtomicFile          the staged writer: a file written whole under a name of its own, then renamed
 //   FolderHandle        a folder held by a descriptor; every name acted on one level inside it
 //   FolderCopy          a folder's tree copied whole under a working name, then given its name
-//   FileLock            the lock file that serialises the changes of one file between processes
-//   LockHolder          who holds a lock file, and whether he still runs
+//   FileLock            the lock folder that serialises the changes of one file between processes
+//   LockHolder          who holds a lock, and whether he still runs
 //   OpenedFile          a file a third party named, opened for reading without following links
 //   FolderListingCache  a folder's names, kept while the folder shows no change
 //   FileWriting         the pieces a save and a staged copy share: temporaries, whole writes, reads

@@ -1,24 +1,30 @@
 // An exclusive advisory lock on the load-change-save of one file, between processes and threads, on a
-// local disk and on a share other machines reach too. Its lock file lies beside the guarded file
+// local disk and on a share other machines reach too. It lies beside the guarded file
 // ("ProjectList.xml.lock"), never on the file, which a save replaces by a rename.
 //
-// Whoever makes the lock file holds the lock: O_EXCL reaches the server over SFTP, SMB and NFS, where
-// POSIX locks often miss other clients (sshfs, NFS with nolock or local_lock, CIFS with nobrl, two
-// views of one folder). A waiter is refused after the timeout, told its holder and the file to remove.
-// The maker gives it the folder's group and write bits at once (a share's lock needs a write open), so
-// that whoever may write the folder can take over one a killed command left, then writes his LockHolder
-// into it. One that shows no holder (empty, unfinished, unreadable to this user) is held while it stays
-// so for less than a moment of the waiter's own clock. A left one is taken over only under its break
-// lock (".break" added), so that two waiters never both take it: written anew in place where the waiter
-// may write it (a sticky team folder too), else removed where its owner could have removed it himself.
+// The lock is a folder: whoever makes it (mkdir) holds it. Every share carries a mkdir to its server
+// as exclusive, where an exclusive create may not reach it (an SMB client library drops O_EXCL, and
+// sshfs answers it with EPERM) and POSIX locks often miss other clients. Its maker gives it the
+// folder's group and write bits (never sticky), so that whoever may write the folder can take over
+// one a killed command left, then writes his LockHolder into a file inside it, closes it and reads
+// it back. Nothing of the lock stays open while it is held: a removed open file stays as
+// ".fuse_hiddenN" on a FUSE path layer and "delete pending" on SMB, and keeps its folder.
 //
-// The earlier version (a POSIX lock on the lock file, removed as it lets go) may share a folder: the
-// holder keeps that POSIX lock too, and a lock file under someone's POSIX lock counts as held (a free
-// one proves nothing across a share). Locks nest per thread. Letting go removes the lock file; where a
-// share refuses to remove an open file (SMB: EBUSY), its text first says so.
+// A waiter is refused after the timeout, told its holder and what to remove. A lock showing no holder
+// (none yet, unfinished, unreadable to this user while it lacks its bits) is held while it stays so
+// for less than a moment of the waiter's own clock. A left one is taken over only under the break
+// lock (".break" added, a folder made the same way), so that the decision is again a mkdir: emptied
+// and removed, each where its owner could have done so himself, and made anew; one that cannot be
+// removed (another's in a sticky team folder) becomes the taker's by a holder's file of his own in it.
+// Letting go removes the holder's file, then the folder; where the folder stays, a holder's file of
+// one's own says that it was let go.
+//
+// Earlier versions made a FILE under the same name, so that they and this one exclude each other by
+// the name: such a file is judged by its holder, its POSIX lock and its age as before, and one left
+// is removed under the break lock where its owner could have removed it, never written into. Nothing
+// found under the lock's names is written into or given bits. Locks nest per thread.
 #pragma once
 
-#include "platform/files/Descriptor.h"
 #include "platform/files/FolderHandle.h"
 
 #include <chrono>
@@ -28,6 +34,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrium {
 
@@ -37,7 +44,7 @@ public:
     // The longest name a lock makes beside its guarded file, after the guarded name: ".lock.break".
     static constexpr size_t kLongestSuffix = 11;
 
-    // Raises the caller's own error where the folder refuses the lock file: he learns it with no probe file.
+    // Raises the caller's own error where the folder refuses the lock: he learns it with no probe file.
     using FolderRefuses = std::function<void()>;
 
     explicit FileLock(std::string_view guardedFile, std::chrono::milliseconds timeout = kDefaultTimeout,
@@ -46,20 +53,22 @@ public:
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    // Whether this lock made its lock file: false where an outer lock of this thread holds it.
-    bool madeLockFile() const { return fd_.isOpen(); }
+    // Whether this lock made (or took over) its lock: false where an outer lock of this thread holds it.
+    bool madeLockFile() const { return held_.has_value(); }
 
     static std::string lockFilePath(std::string_view guardedFile);
-    // The file that the lock file `lockFile` guards; nothing for a name of no lock file.
-    static std::optional<std::string> guardedFileOf(std::string_view lockFile);
+    // Every name the lock makes beside `guardedFile`: the lock's, then its break lock's.
+    static std::vector<std::string> namesBeside(std::string_view guardedFile);
+    // The file that a lock's name (its break lock's too) guards; nothing for a name of no lock.
+    static std::optional<std::string> guardedFileOf(std::string_view lockName);
     // Takes the lock into `lock` where it can be had without waiting; false (`lock` empty) where not.
     static bool takeIfFree(std::optional<FileLock>& lock, std::string_view guardedFile);
 
 private:
     std::string lockPath_;
-    Descriptor fd_;                       // none when an outer lock of this thread holds the file
-    std::optional<FolderHandle> folder_;  // the lock file's folder, while this lock holds it
-    uint64_t number_ = 0;    // this process's number of the lock, written into the lock file
+    std::optional<std::string> held_;     // what this lock wrote as its holder; none where an outer lock holds it
+    std::optional<FolderHandle> folder_;  // the lock's folder, while this lock holds it
+    uint64_t number_ = 0;    // this process's number of the lock, written as its holder
     std::string released_;   // the text that says it was let go
 };
 

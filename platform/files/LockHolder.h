@@ -1,4 +1,4 @@
-// Who holds a lock file, and whether he still runs. A process is known by what no other shares with
+// Who holds a lock, and whether he still runs. A process is known by what no other shares with
 // it at one time and no later one takes over: the boot id, pid namespace, process id and start time
 // (a reused process id starts at another time); a lock number tells apart the locks of one process,
 // so that its threads exclude each other; the host name is for messages only. A holder counts as
@@ -18,7 +18,7 @@ class LockHolder {
 public:
     // The calling process, as the holder of its lock number `lock`.
     static LockHolder current(uint64_t lock);
-    // The holder a whole lock file's text names; none for a text this program did not write whole.
+    // The holder a whole holder's text names; none for a text this program did not write whole.
     static std::optional<LockHolder> parse(std::string_view text);
     // Whether a text naming no holder may be one its writer has not finished (an empty one too).
     static bool mayBeUnfinished(std::string_view text);

@@ -242,10 +242,10 @@ TEST_F(InterruptedChangeTest, AReaderWhoMayNotWriteTheFolderIsToldTheChangeWaits
 }
 
 // An export of the owner's killed after its commit, in a folder that others may only read, leaves
-// its journal and a lock file that only he may open. Another user reads the style at once, told
-// that the change waits for someone who may write the folder, and his changes are refused at once
-// for want of write access: none of his commands waits for a lock he could never take, however
-// long the lock's timeout.
+// its journal and a lock folder that only he may look into. Another user reads the style at once,
+// told that the change waits for someone who may write the folder, and his changes are refused at
+// once for want of write access: none of his commands waits for a lock he could never take,
+// however long the lock's timeout.
 TEST_F(InterruptedChangeTest, AReaderWhoMayNotWriteTheFolderNeverWaitsForTheLock) {
     if (::geteuid() != 0) GTEST_SKIP() << "becoming another user takes root";
     const test::ScopedEnv timeout("KESTRIUM_LOCK_TIMEOUT_MS", "20000");
@@ -262,7 +262,7 @@ TEST_F(InterruptedChangeTest, AReaderWhoMayNotWriteTheFolderNeverWaitsForTheLock
     ASSERT_TRUE(stdfs::exists(journal()));
     struct stat lock {};
     ASSERT_EQ(::stat(file("Standard.xml.lock").c_str(), &lock), 0);
-    ASSERT_EQ(lock.st_mode & 0777, 0600u) << "only the owner may open the lock file";
+    ASSERT_EQ(lock.st_mode & 0777, 0700u) << "only the owner may look into the lock folder";
     const std::string scratch = install.dir() / "scratch";
     stdfs::create_directories(scratch);
     stdfs::permissions(scratch, stdfs::perms(0777));
@@ -280,7 +280,7 @@ TEST_F(InterruptedChangeTest, AReaderWhoMayNotWriteTheFolderNeverWaitsForTheLock
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << command.arguments.front();
         EXPECT_EQ(tree(), before);
     }
-    // The owner's next reading finishes the change and takes the lock file his killed export left.
+    // The owner's next reading finishes the change and takes the lock his killed export left.
     const auto run = test::runCommand({"get", kStylePath, "ExportBehaviour"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");

@@ -70,6 +70,47 @@ std::vector<std::string> lockFilesIn(const std::string& folder) {
     return found;
 }
 
+// Watches a style folder for its style file going (removed, or moved away): the kernel queues
+// what happens there until gone() reads it (no thread, so that children may be forked meanwhile).
+class StyleFileWatch {
+public:
+    explicit StyleFileWatch(const std::string& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ < 0 || ::inotify_add_watch(fd_, folder.c_str(), IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO) < 0)
+            ADD_FAILURE() << "the style folder cannot be watched: " << std::strerror(errno);
+    }
+    ~StyleFileWatch() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    StyleFileWatch(const StyleFileWatch&) = delete;
+    StyleFileWatch& operator=(const StyleFileWatch&) = delete;
+
+    // Each time the style file went since: "removed", or "moved to NAME".
+    std::vector<std::string> gone() const {
+        std::vector<std::string> gone;
+        std::map<uint32_t, size_t> moving;  // by cookie, a move of the style file away
+        alignas(inotify_event) char buffer[16384];
+        for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                const std::string name = event->len > 0 ? event->name : "";
+                if (event->mask & IN_Q_OVERFLOW) gone.push_back("not known: the watch overflowed");
+                if (name == "Standard.xml" && (event->mask & IN_DELETE)) gone.push_back("removed");
+                if (name == "Standard.xml" && (event->mask & IN_MOVED_FROM)) {
+                    moving[event->cookie] = gone.size();
+                    gone.push_back("moved away");
+                }
+                if ((event->mask & IN_MOVED_TO) && moving.contains(event->cookie))
+                    gone[moving.at(event->cookie)] = "moved to " + name;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return gone;
+    }
+
+private:
+    int fd_;
+};
+
 class ShareTest : public test::ChangingCommandsTest {
 protected:
     ShareTest() : lockTimeout_("KESTRIUM_LOCK_TIMEOUT_MS", "5000") {
@@ -152,6 +193,93 @@ protected:
         if (mount.endedWithin(std::chrono::milliseconds(run.status == 0 ? 0 : 2000))) return true;
         EXPECT_EQ(run.status, 0) << run.out << run.err;
         return false;
+    }
+
+    // Three processes on each of two mounts of one folder (`one` and `two`, two clients), each adding
+    // to one style twenty texts of its own: every addition reported done is there at the end, every
+    // refused one is not, the style file is never removed nor moved aside for its own change, and no
+    // command finds a file of another's live change removed under it.
+    void expectTwoClientsLoseNoAddition(const ShareMount& one, const ShareMount& two) const {
+        addDirectory("One", one.mountPoint() + "/iso");
+        ASSERT_EQ(test::runCommand({"dirs", "add", "Two", two.mountPoint() + "/iso"}).status, 0);
+        const test::ScopedEnv timeout("KESTRIUM_LOCK_TIMEOUT_MS", "20000");
+        constexpr int kProcesses = 3;
+        constexpr int kAdditions = 20;
+        const StyleFileWatch watch(backingStyleFolder());
+        std::vector<int> children;
+        std::vector<std::string> results;
+        for (const std::string client : {"One", "Two"}) {
+            for (int process = 0; process < kProcesses; ++process) {
+                const std::string result = scratch() + "/" + client + std::to_string(process);
+                results.push_back(result);
+                children.push_back(test::startChildProcess([&, client, process, result] {
+                    std::string lines;
+                    for (int addition = 0; addition < kAdditions; ++addition) {
+                        char text[32];
+                        std::snprintf(text, sizeof text, "%s-%d-%02d", client.c_str(), process, addition);
+                        const auto run = test::runCommand(
+                            {"call", client + "/Refinery/Standard", "Supplementary.InstrumentSKEYS.Add", text});
+                        lines += std::string(text) + " " + std::to_string(run.status) + "\n";
+                        if (run.status != 0) lines += "  " + text::replaceAll(run.out + run.err, "\n", "\n  ") + "\n";
+                    }
+                    writeBytes(result, lines);
+                }));
+            }
+        }
+        for (const int child : children) EXPECT_EQ(test::waitForChild(child), 0);
+        // The style file is never removed, nor moved aside for a rename of a process that holds it
+        // open itself. A reader of the same mount that reads outside the lock may still hold it while
+        // a change renames over it, which the path layer carries out by moving it aside for that
+        // instant; it then comes back under its name at once, and nothing hidden is left.
+        const std::string said = one.said() + two.said();
+        size_t movedForOthers = 0;
+        std::istringstream moves(said);
+        for (std::string line; std::getline(moves, line);) {
+            const auto at = line.find(" aside for process ");
+            if (at == std::string::npos || !holds(line, "/Standard.xml aside")) continue;
+            std::istringstream rest(line.substr(at + 19));
+            std::string renamer, word;
+            rest >> renamer >> word >> word >> word >> word;  // ", held open by process"
+            std::vector<std::string> holders;
+            for (std::string holder; rest >> holder;) holders.push_back(holder);
+            renamer.pop_back();  // its comma
+            EXPECT_TRUE(std::find(holders.begin(), holders.end(), renamer) == holders.end())
+                << "a change held its own style file open while it renamed over it:\n" << line;
+            ++movedForOthers;
+        }
+        const auto gone = watch.gone();
+        for (const std::string& went : gone) EXPECT_TRUE(went.starts_with("moved to .fuse_hidden")) << went << "\n" << said;
+        EXPECT_EQ(gone.size(), movedForOthers) << said;
+        ASSERT_TRUE(stdfs::exists(backingStyleFolder() + "/Standard.xml"));
+        // A file moved aside goes once its last holder has closed it, which the kernel tells the file
+        // system a moment after the holder ended.
+        const auto hidden = [&] {
+            std::vector<std::string> names;
+            for (const auto& entry : stdfs::directory_iterator(backingStyleFolder()))
+                if (entry.path().filename().string().starts_with(".fuse_hidden")) names.push_back(entry.path().filename());
+            return names;
+        };
+        for (int wait = 0; wait < 200 && !hidden().empty(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(hidden(), std::vector<std::string>{});
+        // What a refused command said of a file that went under it.
+        std::string lost;
+        const std::string style = readBytes(backingStyleFolder() + "/Standard.xml");
+        int done = 0;
+        for (const std::string& result : results) {
+            std::istringstream lines(readBytes(result));
+            for (std::string line; std::getline(lines, line);) {
+                if (line.starts_with("  ")) {
+                    if (holds(line, "not found") || holds(line, "No such file")) lost += line + "\n";
+                    continue;
+                }
+                const std::string text = line.substr(0, line.find(' '));
+                const bool reportedDone = line.substr(line.find(' ') + 1) == "0";
+                done += reportedDone ? 1 : 0;
+                EXPECT_EQ(holds(style, "ISKEYText=\"" + text + "\""), reportedDone) << text << (reportedDone ? " done" : " refused");
+            }
+        }
+        EXPECT_GT(done, 0);
+        EXPECT_EQ(lost, "");
     }
 
     test::ScopedEnv lockTimeout_;
@@ -411,58 +539,12 @@ TEST_F(ShareTest, AFileHeldOpenFailsTheCommandNamingItAndTheNextCommandFinishesT
     }
 }
 
-// Watches a style folder for its style file going (removed, or moved away): the kernel queues
-// what happens there until gone() reads it (no thread, so that children may be forked meanwhile).
-class StyleFileWatch {
-public:
-    explicit StyleFileWatch(const std::string& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        if (fd_ < 0 || ::inotify_add_watch(fd_, folder.c_str(), IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO) < 0)
-            ADD_FAILURE() << "the style folder cannot be watched: " << std::strerror(errno);
-    }
-    ~StyleFileWatch() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    StyleFileWatch(const StyleFileWatch&) = delete;
-    StyleFileWatch& operator=(const StyleFileWatch&) = delete;
-
-    // Each time the style file went since: "removed", or "moved to NAME".
-    std::vector<std::string> gone() const {
-        std::vector<std::string> gone;
-        std::map<uint32_t, size_t> moving;  // by cookie, a move of the style file away
-        alignas(inotify_event) char buffer[16384];
-        for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
-            for (ssize_t at = 0; at < got;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                const std::string name = event->len > 0 ? event->name : "";
-                if (event->mask & IN_Q_OVERFLOW) gone.push_back("not known: the watch overflowed");
-                if (name == "Standard.xml" && (event->mask & IN_DELETE)) gone.push_back("removed");
-                if (name == "Standard.xml" && (event->mask & IN_MOVED_FROM)) {
-                    moving[event->cookie] = gone.size();
-                    gone.push_back("moved away");
-                }
-                if ((event->mask & IN_MOVED_TO) && moving.contains(event->cookie))
-                    gone[moving.at(event->cookie)] = "moved to " + name;
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
-        return gone;
-    }
-
-private:
-    int fd_;
-};
-
-// Two clients of one folder whose locks do not meet (two mounts of it), three processes on each,
-// each adding to one style twenty texts of its own: every addition reported done is there at the
-// end, every refused one is not, the style file is never removed nor moved aside for its own
-// change, and no command finds a file of another's live change removed under it.
+// Two clients of one folder whose locks do not meet (two mounts of it) lose no addition.
 TEST_F(ShareTest, TwoClientsWhoseLocksDoNotMeetLoseNoAdditionAndNeverTheStyleFile) {
     ShareMount one(Kind::ShareFs, backing(), mountPoint("one"));
     if (!one.unavailable().empty()) GTEST_SKIP() << "no share of the tests' own here: " << one.unavailable();
     ShareMount two(Kind::ShareFs, backing(), mountPoint("two"));
     ASSERT_EQ(two.unavailable(), "");
-    addDirectory("One", one.mountPoint() + "/iso");
-    ASSERT_EQ(test::runCommand({"dirs", "add", "Two", two.mountPoint() + "/iso"}).status, 0);
     {
         // A lock taken through one mount does not reach the other.
         writeBytes(one.mountPoint() + "/probe", "");
@@ -477,84 +559,18 @@ TEST_F(ShareTest, TwoClientsWhoseLocksDoNotMeetLoseNoAdditionAndNeverTheStyleFil
         ::close(second);
         stdfs::remove(one.mountPoint() + "/probe");
     }
-    const test::ScopedEnv timeout("KESTRIUM_LOCK_TIMEOUT_MS", "20000");
-    constexpr int kProcesses = 3;
-    constexpr int kAdditions = 20;
-    const StyleFileWatch watch(backingStyleFolder());
-    std::vector<int> children;
-    std::vector<std::string> results;
-    for (const std::string client : {"One", "Two"}) {
-        for (int process = 0; process < kProcesses; ++process) {
-            const std::string result = scratch() + "/" + client + std::to_string(process);
-            results.push_back(result);
-            children.push_back(test::startChildProcess([&, client, process, result] {
-                std::string lines;
-                for (int addition = 0; addition < kAdditions; ++addition) {
-                    char text[32];
-                    std::snprintf(text, sizeof text, "%s-%d-%02d", client.c_str(), process, addition);
-                    const auto run = test::runCommand(
-                        {"call", client + "/Refinery/Standard", "Supplementary.InstrumentSKEYS.Add", text});
-                    lines += std::string(text) + " " + std::to_string(run.status) + "\n";
-                    if (run.status != 0) lines += "  " + text::replaceAll(run.out + run.err, "\n", "\n  ") + "\n";
-                }
-                writeBytes(result, lines);
-            }));
-        }
-    }
-    for (const int child : children) EXPECT_EQ(test::waitForChild(child), 0);
-    // The style file is never removed, nor moved aside for a rename of a process that holds it
-    // open itself. A reader of the same mount that reads outside the lock may still hold it while
-    // a change renames over it, which the path layer carries out by moving it aside for that
-    // instant; it then comes back under its name at once, and nothing hidden is left.
-    const std::string said = one.said() + two.said();
-    size_t movedForOthers = 0;
-    std::istringstream moves(said);
-    for (std::string line; std::getline(moves, line);) {
-        const auto at = line.find(" aside for process ");
-        if (at == std::string::npos || !holds(line, "/Standard.xml aside")) continue;
-        std::istringstream rest(line.substr(at + 19));
-        std::string renamer, word;
-        rest >> renamer >> word >> word >> word >> word;  // ", held open by process"
-        std::vector<std::string> holders;
-        for (std::string holder; rest >> holder;) holders.push_back(holder);
-        renamer.pop_back();  // its comma
-        EXPECT_TRUE(std::find(holders.begin(), holders.end(), renamer) == holders.end())
-            << "a change held its own style file open while it renamed over it:\n" << line;
-        ++movedForOthers;
-    }
-    const auto gone = watch.gone();
-    for (const std::string& went : gone) EXPECT_TRUE(went.starts_with("moved to .fuse_hidden")) << went << "\n" << said;
-    EXPECT_EQ(gone.size(), movedForOthers) << said;
-    ASSERT_TRUE(stdfs::exists(backingStyleFolder() + "/Standard.xml"));
-    // A file moved aside goes once its last holder has closed it, which the kernel tells the file
-    // system a moment after the holder ended.
-    const auto hidden = [&] {
-        std::vector<std::string> names;
-        for (const auto& entry : stdfs::directory_iterator(backingStyleFolder()))
-            if (entry.path().filename().string().starts_with(".fuse_hidden")) names.push_back(entry.path().filename());
-        return names;
-    };
-    for (int wait = 0; wait < 200 && !hidden().empty(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(hidden(), std::vector<std::string>{});
-    // What a refused command said of a file that went under it.
-    std::string lost;
-    const std::string style = readBytes(backingStyleFolder() + "/Standard.xml");
-    int done = 0;
-    for (const std::string& result : results) {
-        std::istringstream lines(readBytes(result));
-        for (std::string line; std::getline(lines, line);) {
-            if (line.starts_with("  ")) {
-                if (holds(line, "not found") || holds(line, "No such file")) lost += line + "\n";
-                continue;
-            }
-            const std::string text = line.substr(0, line.find(' '));
-            const bool reportedDone = line.substr(line.find(' ') + 1) == "0";
-            done += reportedDone ? 1 : 0;
-            EXPECT_EQ(holds(style, "ISKEYText=\"" + text + "\""), reportedDone) << text << (reportedDone ? " done" : " refused");
-        }
-    }
-    EXPECT_GT(done, 0);
-    EXPECT_EQ(lost, "");
+    expectTwoClientsLoseNoAddition(one, two);
+}
+
+// Two clients whose exclusive creates do not exclude (each mount drops O_EXCL, as an SMB client
+// library does, and holds its create a moment so that the two race for real) lose no addition:
+// the lock is decided by a mkdir, which they carry as exclusive.
+TEST_F(ShareTest, TwoClientsThatDropExclusiveCreatesLoseNoAdditionAndNeverTheStyleFile) {
+    ShareMount one(Kind::ShareFs, backing(), mountPoint("one"), {"--drop-excl"});
+    if (!one.unavailable().empty()) GTEST_SKIP() << "no share of the tests' own here: " << one.unavailable();
+    ShareMount two(Kind::ShareFs, backing(), mountPoint("two"), {"--drop-excl"});
+    ASSERT_EQ(two.unavailable(), "");
+    expectTwoClientsLoseNoAddition(one, two);
 }
 
 // A client that still holds a replaced file's size shows the new bytes under the old size (the

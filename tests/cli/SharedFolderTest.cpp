@@ -363,7 +363,7 @@ TEST_F(SharedFolderTest, WhatAnotherUserLeftIsActedOnOnlyWhereHeCouldHaveDoneItH
             case Outcome::LockRefused:
                 EXPECT_EQ(run.status, changes ? 1 : 0) << said;
                 if (changes) {
-                    says(lockFile() + " (the lock file cannot be opened for writing: Permission denied; it belongs to nobody)");
+                    says(lockFile() + " (left, and cannot be taken over: Permission denied; it belongs to nobody)");
                 }
                 unchanged();
                 break;

@@ -160,7 +160,9 @@ TEST_F(ImportLogTest, TheLogIsItsOwnersAloneUntilItHasItsNameAndItsBits) {
             for (const auto& entry : stdfs::directory_iterator(stdfs::path(logPath).parent_path())) {
                 struct stat info {};
                 const std::string name = entry.path().filename().string();
-                if (name.starts_with(stdfs::path(logPath).filename().string() + ".") && ::lstat(entry.path().c_str(), &info) == 0)
+                // Its files (the log's lock is a folder, whose bits follow the folder's write bits).
+                if (name.starts_with(stdfs::path(logPath).filename().string() + ".") && ::lstat(entry.path().c_str(), &info) == 0 &&
+                    S_ISREG(info.st_mode))
                     whileWritten.insert(info.st_mode & 07777);
             }
         });

@@ -129,9 +129,9 @@ TEST(FileLock, AFolderThatRefusesTheLockFileRaisesTheCallersError) {
     test::writeBytes(dir / "plain", "x");
     test::expectRuntimeError([&] { FileLock lock(dir / "plain/list.xml", FileLock::kDefaultTimeout, refuses); },
                              RuntimeError::PermissionDenied, "folder refuses");
-    // A folder under the lock file's name: the folder itself takes new files.
+    // A FIFO under the lock's name: the folder itself takes new folders.
     const std::string blocked = dir / "blocked.xml";
-    std::filesystem::create_directories(FileLock::lockFilePath(blocked));
+    test::notAFileKinds()[1].make(FileLock::lockFilePath(blocked));
     const ComError error =
         test::expectComError([&] { FileLock lock(blocked, std::chrono::milliseconds(10), refuses); });
     EXPECT_NE(error.description(), "Permission denied: folder refuses");
@@ -147,14 +147,15 @@ TEST(FileLock, AFolderThatRefusesTheLockFileRaisesTheCallersError) {
 }
 
 }  // namespace
-// A lock file is made and opened one level inside its folder, never through a link: whatever else
-// was planted under its name (a link to a file elsewhere, to nothing, a FIFO, a folder) is refused
-// with what it is, and nothing is made, opened for writing or removed elsewhere.
-TEST(FileLock, ALockFileNameHoldingAnythingButAFileIsRefusedAndNothingIsMadeThroughIt) {
+// A lock is made and looked at one level inside its folder, and its holder one level inside the lock,
+// never through a link: whatever else was planted under the lock's name (a link to a file elsewhere,
+// to nothing, a FIFO) or as its holder is refused with what it is, and a folder holding anything but
+// a holder is not removed; nothing is made, opened for writing or removed, here or elsewhere.
+TEST(FileLock, ALockNameHoldingAnythingButALockIsRefusedAndNothingIsMadeThroughIt) {
     struct Case {
         const char* name;
         std::function<void(const std::string& lock, const std::string& outside)> plant;
-        const char* what;
+        const char* what;  // what stands at the lock's name; none: at its holder's
     };
     const Case cases[] = {
         {"a link to a file elsewhere",
@@ -166,27 +167,49 @@ TEST(FileLock, ALockFileNameHoldingAnythingButAFileIsRefusedAndNothingIsMadeThro
         {"a link to nothing", [](const std::string& lock, const std::string& outside) { std::filesystem::create_symlink(outside, lock); },
          "a symbolic link"},
         {"a FIFO", [](const std::string& lock, const std::string&) { test::notAFileKinds()[1].make(lock); }, "a FIFO"},
-        {"a folder", [](const std::string& lock, const std::string&) { test::notAFileKinds()[0].make(lock); }, "a folder"},
+        {"a link to a file elsewhere as the holder",
+         [](const std::string& lock, const std::string& outside) {
+             test::writeBytes(outside, "someone's file");
+             std::filesystem::create_directories(lock);
+             std::filesystem::create_symlink(outside, lock + "/holder");
+         },
+         "a symbolic link"},
+        {"a FIFO as the holder",
+         [](const std::string& lock, const std::string&) {
+             std::filesystem::create_directories(lock);
+             test::notAFileKinds()[1].make(lock + "/holder");
+         },
+         "a FIFO"},
+        {"a folder holding a folder", [](const std::string& lock, const std::string&) { test::notAFileKinds()[0].make(lock); },
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string guarded = dir / "in/Std.xml";
+        const std::string lock = FileLock::lockFilePath(guarded);
         std::filesystem::create_directories(dir / "in");
-        c.plant(FileLock::lockFilePath(guarded), dir / "outside");
+        c.plant(lock, dir / "outside");
         const auto before = test::treeSnapshot(dir.path());
-        const ComError error = test::expectComError([&] { FileLock lock(guarded, std::chrono::milliseconds(10)); });
-        EXPECT_EQ(error.description(), "Path/File access error: " + FileLock::lockFilePath(guarded) + " (is " + c.what +
-                                           ", not a lock file)");
+        const ComError error = test::expectComError([&] { FileLock taken(guarded, std::chrono::milliseconds(10)); });
+        const bool asHolder = std::string_view(c.name).ends_with("as the holder");
+        EXPECT_EQ(error.description(),
+                  !c.what ? "Path/File access error: " + lock + " (holds more than a lock's holder; if no program runs there, "
+                                                                "remove the folder " + lock + ")"
+                  : asHolder ? "Path/File access error: " + lock + "/holder (is " + c.what + ", not a lock's holder)"
+                             : "Path/File access error: " + lock + " (is " + c.what + ", not a lock file)");
         EXPECT_EQ(test::treeSnapshot(dir.path()), before);
     }
 }
 
 namespace {
 
-mode_t lockFileBits(const std::string& guarded) {
+// The holder's file inside the lock folder of `guarded`.
+std::string holderOf(const std::string& guarded) { return FileLock::lockFilePath(guarded) + "/holder"; }
+
+mode_t lockBitsOf(const std::string& path) {
     struct stat info {};
-    if (::lstat(FileLock::lockFilePath(guarded).c_str(), &info) != 0) return 0;
+    if (::lstat(path.c_str(), &info) != 0) return 0;
     return info.st_mode & 07777;
 }
 
@@ -235,17 +258,21 @@ std::optional<std::string> asLockUser(uid_t user, const std::vector<gid_t>& grou
 
 }  // namespace
 
-// A lock file is opened for writing by everyone who takes the lock, so it lets in whoever may
-// write its folder: the owner alone, the group too, or everyone. It has those bits, and the
-// folder's group where the group may write the folder, before its maker takes the lock on it.
-TEST(FileLock, TheLockFilesBitsFollowTheFoldersWriteBits) {
+// Whoever may write its folder may take over a lock a killed command left: the owner alone, the
+// group too, or everyone. The lock folder lets them in (never sticky, so that each may remove
+// another's holder), and its holder's file lets them read it; both have the folder's group where
+// the group may write the folder, before the lock is its maker's.
+TEST(FileLock, TheLocksBitsFollowTheFoldersWriteBits) {
     struct Case {
         mode_t folder;
         mode_t lock;
+        mode_t holder;
     };
     // Root may give a file any group: the folder's is then another than his own.
     const gid_t folderGroup = ::geteuid() == 0 ? kSharedGroup : ::getegid();
-    for (const Case c : {Case{0755, 0600}, Case{0775, 0660}, Case{01777, 0666}, Case{0700, 0600}, Case{0757, 0606}}) {
+    const Case cases[] = {{0755, 0700, 0600}, {0775, 0770, 0640}, {01777, 0777, 0644}, {0700, 0700, 0600}, {0757, 0707, 0604}};
+    const test::ScopedUmask umask(077);  // none of these bits come from the umask
+    for (const Case c : cases) {
         SCOPED_TRACE(std::to_string(c.folder));
         TempDir dir;
         const std::string folder = dir / "in";
@@ -255,28 +282,31 @@ TEST(FileLock, TheLockFilesBitsFollowTheFoldersWriteBits) {
         }
         std::filesystem::permissions(folder, std::filesystem::perms(c.folder));
         struct stat atLock {};
-        FaultPoint::setHook([&](Step step, const std::string& lockFile) {
-            if (step == Step::LockLock) {
-                EXPECT_EQ(::lstat(lockFile.c_str(), &atLock), 0);
+        struct stat atHolder {};
+        FaultPoint::setHook([&](Step step, const std::string& lock) {
+            if (step == Step::LockCheck) {
+                EXPECT_EQ(::lstat(lock.c_str(), &atLock), 0);
+                EXPECT_EQ(::lstat((lock + "/holder").c_str(), &atHolder), 0);
             }
             return 0;
         });
         {
             FileLock lock(folder + "/Std.xml");
-            EXPECT_EQ(lockFileBits(folder + "/Std.xml"), c.lock);
+            EXPECT_EQ(lockBitsOf(FileLock::lockFilePath(folder + "/Std.xml")), c.lock);
         }
         FaultPoint::setHook({});
         EXPECT_EQ(atLock.st_mode & 07777, c.lock) << "its bits come before the lock";
-        EXPECT_EQ(atLock.st_gid, (c.folder & S_IWGRP) ? folderGroup : ::getegid());
+        EXPECT_EQ(atHolder.st_mode & 07777, c.holder);
+        for (const struct stat& made : {atLock, atHolder}) EXPECT_EQ(made.st_gid, (c.folder & S_IWGRP) ? folderGroup : ::getegid());
         std::filesystem::permissions(folder, std::filesystem::perms(0700));
     }
 }
 
-// A step of taking the lock that fails is told with the lock file's path and the reason: a lock
-// file that could not get its bits goes, so that no one else finds it without them; one that
-// could not be removed as the lock was let go is taken by the next lock.
-TEST(FileLock, AStepThatFailsIsToldWithTheLockFile) {
-    for (const Step failing : {Step::LockCreate, Step::LockBits, Step::LockLock, Step::LockRemove}) {
+// A step of taking the lock that fails is told with the lock's path and the reason: a lock that
+// could not be finished (its bits, its holder) goes, so that no one else finds it unfinished; one
+// that could not be removed as the lock was let go says so, and is taken by the next lock at once.
+TEST(FileLock, AStepThatFailsIsToldWithTheLock) {
+    for (const Step failing : {Step::LockCreate, Step::LockBits, Step::LockWrite, Step::LockCheck, Step::LockRemove}) {
         SCOPED_TRACE(static_cast<int>(failing));
         TempDir dir;
         const std::string folder = dir / "team";
@@ -293,35 +323,37 @@ TEST(FileLock, AStepThatFailsIsToldWithTheLockFile) {
         FaultPoint::setHook({});
         if (failing == Step::LockRemove) {
             EXPECT_EQ(said, "");
-            EXPECT_EQ(lockFileBits(guarded), 0660u) << "left as the lock was let go";
-            FileLock next(guarded, std::chrono::milliseconds(10));
+            EXPECT_EQ(lockBitsOf(FileLock::lockFilePath(guarded)), 0770u) << "left as the lock was let go";
+            const auto holder = LockHolder::parse(test::readBytes(holderOf(guarded)));
+            ASSERT_NE(holder, std::nullopt);
+            EXPECT_TRUE(holder->released());
+            { const FileLock next(guarded, std::chrono::milliseconds(0)); }
         } else {
             EXPECT_EQ(said, "Path/File access error: " + FileLock::lockFilePath(guarded) + " (Input/output error)");
         }
-        if (failing == Step::LockCreate || failing == Step::LockBits) {
-            EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded)));
-        }
+        EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded)));
     }
 }
 
-// What another user's lock file that no one holds means for whoever else may write the folder:
-// a lock file this program made, and a command of his left when it was killed, stops no one; one
-// he made only for himself (0644) is taken where he could have removed it himself, and otherwise
-// refused with its path and its owner.
-TEST(FileLock, AnotherUsersLockFileThatNoOneHoldsStopsOnlyWhereHeCouldNotRemoveIt) {
-    if (::geteuid() != 0) GTEST_SKIP() << "leaving a lock file as one user and taking it as another takes root";
+// What another user's lock that no one holds means for whoever else may write the folder: a lock
+// this program made, and a command of his left when it was killed, stops no one: removed and made
+// anew where he could have removed it himself, else (a sticky folder) the taker's by a holder of his
+// own in it. An empty lock file of an earlier version's (0644) is removed where he could have
+// removed it himself, and otherwise refused with its path and its owner.
+TEST(FileLock, AnotherUsersLockThatNoOneHoldsStopsOnlyWhereHeCouldNotRemoveIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "leaving a lock as one user and taking it as another takes root";
     struct Case {
         const char* name;
         mode_t folder;
-        bool killedCommand;        // left by a killed command of this program, else made 0644 by hand
-        bool taken;
+        bool killedCommand;        // left by a killed command of this program, else a file made 0644 by hand
+        std::optional<uid_t> heldIn;  // whose lock folder the taker holds; none: refused
     };
     const Case cases[] = {
-        {"a killed command's, in a group folder", 0775, true, true},
-        {"a killed command's, in a sticky folder", 01777, true, true},
-        {"mode 0644, in a group folder", 0775, false, true},
-        {"mode 0644, in a group folder with the set-group bit", 02775, false, true},
-        {"mode 0644, in a sticky folder", 01777, false, false},
+        {"a killed command's, in a group folder", 0775, true, kLockTaker},
+        {"a killed command's, in a sticky folder", 01777, true, kLockLeaver},
+        {"mode 0644, in a group folder", 0775, false, kLockTaker},
+        {"mode 0644, in a group folder with the set-group bit", 02775, false, kLockTaker},
+        {"mode 0644, in a sticky folder", 01777, false, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -358,14 +390,13 @@ TEST(FileLock, AnotherUsersLockFileThatNoOneHoldsStopsOnlyWhereHeCouldNotRemoveI
             struct stat held {};
             if (::lstat(lockFile.c_str(), &held) == 0) test::writeBytes(scratch + "/holder", std::to_string(held.st_uid));
         });
-        if (c.taken) {
+        if (c.heldIn) {
             EXPECT_EQ(said, std::nullopt);
             if (std::filesystem::exists(scratch + "/holder")) heldBy = std::stoul(test::readBytes(scratch + "/holder"));
-            // His 0644 file is not one the taker may write: it went, and the taker's own stood in its place.
-            EXPECT_EQ(heldBy, c.killedCommand ? kLockLeaver : kLockTaker);
+            EXPECT_EQ(heldBy, *c.heldIn);
         } else {
             EXPECT_EQ(said, "Path/File access error: " + lockFile +
-                                " (the lock file cannot be opened for writing: Permission denied; it belongs to nobody)");
+                                " (left, and cannot be taken over: Permission denied; it belongs to nobody)");
             struct stat still {};
             ASSERT_EQ(::lstat(lockFile.c_str(), &still), 0) << "his lock file stays";
             EXPECT_EQ(still.st_ino, left.st_ino);
@@ -460,10 +491,11 @@ TEST(FileLock, AMemberWaitsForAnotherMembersLockWhateverGroupsTheyHave) {
 }
 
 // The first member is killed at each step of taking the lock and of letting it go; the second
-// then takes the lock within his own short wait. A lock file killed before it had its bits, which
-// he cannot open, is taken over once his wait ends (a wait of none drawn out to a moment), where
-// its maker could have removed it himself; in a sticky folder he could not, and it is refused with
-// why and whose it is.
+// then takes the lock within his own short wait. A lock folder killed before it had its bits, which
+// he cannot look into, is taken over once his wait ends (a wait of none drawn out to a moment),
+// where its maker could have removed it himself; in a sticky folder he could not, nor write his
+// holder into it, and it is refused with why and whose it is. One with its bits becomes his in a
+// sticky folder by a holder of his own.
 TEST(FileLock, AMemberKilledAtAnyStepOfTakingTheLockHoldsUpTheOthersOnlyForTheirWait) {
     if (::geteuid() != 0) GTEST_SKIP() << "two members of a team folder take root to become";
     struct Case {
@@ -478,10 +510,12 @@ TEST(FileLock, AMemberKilledAtAnyStepOfTakingTheLockHoldsUpTheOthersOnlyForTheir
         {Step::LockBits, 0775, kShortWait, true},
         {Step::LockBits, 0775, std::chrono::seconds(0), true},
         {Step::LockBits, 02775, kShortWait, true},
-        {Step::LockLock, 0775, kShortWait, true},
+        {Step::LockWrite, 0775, kShortWait, true},
+        {Step::LockCheck, 0775, kShortWait, true},
         {Step::LockRemove, 0775, kShortWait, true},
         {Step::LockBits, 01777, kShortWait, false},
-        {Step::LockLock, 01777, kShortWait, true},
+        {Step::LockCheck, 01777, kShortWait, true},
+        {Step::LockRemove, 01777, kShortWait, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("killed at ") + std::string(FaultPoint::name(c.killedAt)) + " in a folder " +
@@ -507,10 +541,10 @@ TEST(FileLock, AMemberKilledAtAnyStepOfTakingTheLockHoldsUpTheOthersOnlyForTheir
             EXPECT_TRUE(std::filesystem::exists(held));
         } else {
             EXPECT_EQ(said, "Path/File access error: " + team.lockFile() +
-                                " (the lock file cannot be opened for writing: Permission denied; it belongs to nobody)");
-            EXPECT_TRUE(std::filesystem::exists(team.lockFile())) << "his lock file stays";
+                                " (left, and cannot be taken over: Permission denied; it belongs to nobody)");
+            EXPECT_TRUE(std::filesystem::exists(team.lockFile())) << "his lock folder stays";
         }
-        // Where the folder's group may remove it, the lock file goes with the second's lock.
+        // Where the folder's group may remove it, the lock folder goes with the second's lock.
         if (c.taken && (c.folder & S_ISVTX) == 0) {
             EXPECT_FALSE(std::filesystem::exists(team.lockFile()));
         }
@@ -519,7 +553,7 @@ TEST(FileLock, AMemberKilledAtAnyStepOfTakingTheLockHoldsUpTheOthersOnlyForTheir
 
 // Three users, two processes each, add their marks to one list under its lock; each life of a
 // process is ended at a random step of taking the lock, of writing the list or of letting the lock
-// go, and another started. Whatever a kill leaves (a lock file without its bits among them), every
+// go, and another started. Whatever a kill leaves (a lock folder without its bits among them), every
 // mark a process saw saved, once it had let the lock go, is in the list: no change is lost to
 // another made at the same time.
 TEST(FileLock, UsersKilledAtRandomStepsLoseNoChange) {
@@ -665,10 +699,26 @@ std::string withLine(const std::string& text, const std::string& key, const std:
     return text.substr(0, at) + key + " " + value + text.substr(end);
 }
 
+// How a lock stands under its name: as this version makes it, a folder holding its holder's file;
+// or as the earlier versions made it, a file holding the holder's text.
+enum class Form { Folder, File };
+
+// What a refusal tells the user to remove where no program runs there.
+std::string removeHint(const std::string& lock, Form form) {
+    return "; if no program runs there, remove " + std::string(form == Form::Folder ? "the folder " : "") + lock;
+}
+
 // "locked by ..." as a refusal names a holder that this machine cannot prove gone.
-std::string lockedBy(const std::string& holderText, const std::string& lockFile) {
-    return "Path/File access error: " + lockFile + " (locked by " + LockHolder::parse(holderText)->describe() +
-           "; if no program runs there, remove " + lockFile + ")";
+std::string lockedBy(const std::string& holderText, const std::string& lock, Form form = Form::Folder) {
+    return "Path/File access error: " + lock + " (locked by " + LockHolder::parse(holderText)->describe() +
+           removeHint(lock, form) + ")";
+}
+
+// Plants a lock holding `text` under `lock` (the lock's name or its break lock's), made as `form` makes it.
+void plantLock(const std::string& lock, const std::string& text, Form form) {
+    if (form == Form::File) return test::writeBytes(lock, text);
+    std::filesystem::create_directories(lock);
+    test::writeBytes(lock + "/holder", text);
 }
 
 // Takes the lock of `guarded` in a child and ends the child without letting it go, as a kill
@@ -693,6 +743,12 @@ std::string aGoneHoldersText(const std::string& scratch) {
     return test::readBytes(scratch);
 }
 
+// The text of a live process of this machine, which `live` keeps.
+std::string aLiveHoldersText(const std::string& scratch, std::optional<LiveChild>& live, bool released = false) {
+    live.emplace([&] { test::writeBytes(scratch, LockHolder::current(3).text(released)); });
+    return test::readBytes(scratch);
+}
+
 enum class Judged {
     Taken,            // within a second
     TakenAfterGrace,  // not while it may be being written
@@ -700,125 +756,135 @@ enum class Judged {
     RefusedAtOnce,    // what it is tells enough
 };
 
-// The case of a lock file found under the lock file's name, planted or left by a holder, and how
-// it is judged; `plant` gives the refusal expected where it is refused.
+// The case of a lock found under the lock's name, planted or left by a holder, made as `form` makes
+// it, and how it is judged; `plant` gives the refusal expected where it is refused.
 struct HolderCase {
     const char* name;
-    std::function<std::string(const std::string& guarded, const std::string& scratch, std::optional<LiveChild>& live)>
+    std::function<std::string(const std::string& guarded, const std::string& scratch, std::optional<LiveChild>& live,
+                              Form form)>
         plant;
     Judged judged;
+    std::optional<Form> only = {};  // the one form the case is of
 };
 
 const std::vector<HolderCase>& holderCases() {
     static const std::vector<HolderCase> cases = {
-        // Two clients of a share whose POSIX locks do not meet: the other's lock file names a
-        // live process and holds no POSIX lock here.
+        // Two clients of a share whose POSIX locks do not meet: the other's lock names a live
+        // process and holds no POSIX lock here.
         {"a live holder whose POSIX lock does not reach here",
-         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>& live) {
-             live.emplace([&] { test::writeBytes(scratch, LockHolder::current(3).text()); });
-             const std::string text = test::readBytes(scratch);
-             test::writeBytes(FileLock::lockFilePath(guarded), text);
-             return lockedBy(text, FileLock::lockFilePath(guarded));
+         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>& live, Form form) {
+             const std::string text = aLiveHoldersText(scratch, live);
+             plantLock(FileLock::lockFilePath(guarded), text, form);
+             return lockedBy(text, FileLock::lockFilePath(guarded), form);
          },
          Judged::Refused},
         {"a holder killed on this machine",
-         [](const std::string& guarded, const std::string&, std::optional<LiveChild>&) {
+         [](const std::string& guarded, const std::string&, std::optional<LiveChild>&, Form) {
              leaveLockOfAChild(guarded, true);
+             return std::string();
+         },
+         Judged::Taken, Form::Folder},
+        {"a holder of this machine that has ended",
+         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>&, Form form) {
+             plantLock(FileLock::lockFilePath(guarded), aGoneHoldersText(scratch), form);
              return std::string();
          },
          Judged::Taken},
         {"a zombie holder",
-         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>&) {
+         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>&, Form) {
              test::writeBytes(scratch + ".zombie", std::to_string(leaveLockOfAChild(guarded, false)));
              return std::string();
          },
-         Judged::Taken},
+         Judged::Taken, Form::Folder},
         {"a reused process id: a live process that started at another time",
-         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>& live) {
-             live.emplace([&] { test::writeBytes(scratch, LockHolder::current(3).text()); });
-             test::writeBytes(FileLock::lockFilePath(guarded), withLine(test::readBytes(scratch), "start", "1"));
+         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>& live, Form form) {
+             plantLock(FileLock::lockFilePath(guarded), withLine(aLiveHoldersText(scratch, live), "start", "1"), form);
              return std::string();
          },
          Judged::Taken},
         {"a holder of another boot",
-         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>&) {
+         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>&, Form form) {
              const std::string text = withLine(aGoneHoldersText(scratch), "boot", "1c0ffee0-0000-4000-8000-000000000000");
-             test::writeBytes(FileLock::lockFilePath(guarded), text);
-             return lockedBy(text, FileLock::lockFilePath(guarded));
+             plantLock(FileLock::lockFilePath(guarded), text, form);
+             return lockedBy(text, FileLock::lockFilePath(guarded), form);
          },
          Judged::Refused},
-        {"an empty lock file",
-         [](const std::string& guarded, const std::string&, std::optional<LiveChild>&) {
-             test::writeBytes(FileLock::lockFilePath(guarded), "");
+        {"an empty holder",
+         [](const std::string& guarded, const std::string&, std::optional<LiveChild>&, Form form) {
+             plantLock(FileLock::lockFilePath(guarded), "", form);
              return std::string();
          },
          Judged::TakenAfterGrace},
+        {"a lock folder with no holder yet",
+         [](const std::string& guarded, const std::string&, std::optional<LiveChild>&, Form) {
+             std::filesystem::create_directories(FileLock::lockFilePath(guarded));
+             return std::string();
+         },
+         Judged::TakenAfterGrace, Form::Folder},
         {"a holder's text cut short",
-         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>&) {
+         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>&, Form form) {
              const std::string text = aGoneHoldersText(scratch);
-             test::writeBytes(FileLock::lockFilePath(guarded), text.substr(0, text.find("\npid ")));
+             plantLock(FileLock::lockFilePath(guarded), text.substr(0, text.find("\npid ")), form);
              return std::string();
          },
          Judged::TakenAfterGrace},
         {"a text of someone else's, with control characters",
-         [](const std::string& guarded, const std::string&, std::optional<LiveChild>&) {
-             test::writeBytes(FileLock::lockFilePath(guarded), "held by\x1b[2J me\n");
+         [](const std::string& guarded, const std::string&, std::optional<LiveChild>&, Form form) {
+             plantLock(FileLock::lockFilePath(guarded), "held by\x1b[2J me\n", form);
              return "Path/File access error: " + FileLock::lockFilePath(guarded) +
-                    " (holds no holder this program wrote: \"held by?[2J me?\"; if no program runs there, remove " +
-                    FileLock::lockFilePath(guarded) + ")";
+                    " (holds no holder this program wrote: \"held by?[2J me?\"" +
+                    removeHint(FileLock::lockFilePath(guarded), form) + ")";
          },
          Judged::Refused},
         {"a text longer than any holder's, read no further",
-         [](const std::string& guarded, const std::string&, std::optional<LiveChild>&) {
-             test::writeBytes(FileLock::lockFilePath(guarded), std::string(1 << 20, 'x'));
-             return "Path/File access error: " + FileLock::lockFilePath(guarded) +
-                    " (holds more than a lock's holder; if no program runs there, remove " + FileLock::lockFilePath(guarded) + ")";
+         [](const std::string& guarded, const std::string&, std::optional<LiveChild>&, Form form) {
+             plantLock(FileLock::lockFilePath(guarded), std::string(1 << 20, 'x'), form);
+             return "Path/File access error: " + FileLock::lockFilePath(guarded) + " (holds more than a lock's holder" +
+                    removeHint(FileLock::lockFilePath(guarded), form) + ")";
          },
          Judged::Refused},
         {"a live holder's word that he let it go",
-         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>& live) {
-             live.emplace([&] { test::writeBytes(scratch, LockHolder::current(3).text(true)); });
-             test::writeBytes(FileLock::lockFilePath(guarded), test::readBytes(scratch));
+         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>& live, Form form) {
+             plantLock(FileLock::lockFilePath(guarded), aLiveHoldersText(scratch, live, true), form);
              return std::string();
          },
          Judged::Taken},
-        // The earlier version holds its lock by a POSIX lock on an empty lock file.
-        {"the earlier version's holder",
-         [](const std::string& guarded, const std::string&, std::optional<LiveChild>& live) {
+        // The version before the earlier one held its lock by a POSIX lock on an empty lock file.
+        {"a holder by a POSIX lock",
+         [](const std::string& guarded, const std::string&, std::optional<LiveChild>& live, Form) {
              live.emplace([&] {
                  const int fd = ::open(FileLock::lockFilePath(guarded).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
                  if (fd < 0 || !tryLockOpenFile(fd)) throw std::runtime_error("no lock");
              });
              return "Path/File access error: " + FileLock::lockFilePath(guarded) + " (locked by another process)";
          },
-         Judged::Refused},
-        {"a left lock file and a break lock left by a killed breaker",
-         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>&) {
+         Judged::Refused, Form::File},
+        {"a left lock and a break lock left by a killed breaker",
+         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>&, Form form) {
              const std::string text = aGoneHoldersText(scratch);
-             test::writeBytes(FileLock::lockFilePath(guarded), text);
-             test::writeBytes(FileLock::lockFilePath(guarded) + ".break", text);
+             plantLock(FileLock::lockFilePath(guarded), text, form);
+             plantLock(FileLock::lockFilePath(guarded) + ".break", text, form);
              return std::string();
          },
          Judged::Taken},
-        {"a left lock file and a live breaker",
-         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>& live) {
-             test::writeBytes(FileLock::lockFilePath(guarded), aGoneHoldersText(scratch));
-             live.emplace([&] { test::writeBytes(scratch, LockHolder::current(3).text()); });
-             const std::string breaker = test::readBytes(scratch);
-             test::writeBytes(FileLock::lockFilePath(guarded) + ".break", breaker);
-             return lockedBy(breaker, FileLock::lockFilePath(guarded) + ".break");
+        {"a left lock and a live breaker",
+         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>& live, Form form) {
+             plantLock(FileLock::lockFilePath(guarded), aGoneHoldersText(scratch), form);
+             const std::string breaker = aLiveHoldersText(scratch, live);
+             plantLock(FileLock::lockFilePath(guarded) + ".break", breaker, form);
+             return lockedBy(breaker, FileLock::lockFilePath(guarded) + ".break", form);
          },
          Judged::Refused},
-        {"a left lock file and a link planted as its break lock",
-         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>&) {
-             test::writeBytes(FileLock::lockFilePath(guarded), aGoneHoldersText(scratch));
+        {"a left lock and a link planted as its break lock",
+         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>&, Form form) {
+             plantLock(FileLock::lockFilePath(guarded), aGoneHoldersText(scratch), form);
              std::filesystem::create_symlink(scratch, FileLock::lockFilePath(guarded) + ".break");
              return "Path/File access error: " + FileLock::lockFilePath(guarded) + ".break (is a symbolic link, not a lock file)";
          },
          Judged::RefusedAtOnce},
-        {"a left lock file and a FIFO planted as its break lock",
-         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>&) {
-             test::writeBytes(FileLock::lockFilePath(guarded), aGoneHoldersText(scratch));
+        {"a left lock and a FIFO planted as its break lock",
+         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>&, Form form) {
+             plantLock(FileLock::lockFilePath(guarded), aGoneHoldersText(scratch), form);
              test::notAFileKinds()[1].make(FileLock::lockFilePath(guarded) + ".break");
              return "Path/File access error: " + FileLock::lockFilePath(guarded) + ".break (is a FIFO, not a lock file)";
          },
@@ -835,7 +901,7 @@ std::pair<std::string, std::chrono::milliseconds> takeWithTheDefault(const std::
     std::string said;
     try {
         const FileLock lock(guarded);
-        EXPECT_TRUE(std::filesystem::exists(FileLock::lockFilePath(guarded)));
+        EXPECT_TRUE(std::filesystem::is_directory(FileLock::lockFilePath(guarded)));
     } catch (const ComError& error) {
         said = error.description();
     }
@@ -844,42 +910,49 @@ std::pair<std::string, std::chrono::milliseconds> takeWithTheDefault(const std::
 
 }  // namespace
 
-// A lock file found there is judged by the holder it names: taken where that proves him gone (a
-// kill on this machine within a second), after the waiter's own grace where it names none yet,
-// and otherwise waited on up to the timeout, then refused naming the holder and the file to
-// remove. The timeout comes from the environment, as the default one.
-TEST(FileLock, ALockFileIsTakenOnlyWhereItsHolderIsProvenGone) {
-    for (const HolderCase& c : holderCases()) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        const std::string guarded = dir / "Std.xml";
-        std::optional<LiveChild> live;
-        const std::string refusal = c.plant(guarded, dir / "scratch", live);
-        const auto [said, took] = takeWithTheDefault(guarded);
-        switch (c.judged) {
-        case Judged::Taken:
-            EXPECT_EQ(said, "");
-            EXPECT_LT(took, std::chrono::seconds(1));
-            break;
-        case Judged::TakenAfterGrace:
-            EXPECT_EQ(said, "");
-            EXPECT_GE(took, std::chrono::milliseconds(900)) << "not taken while it may be being written";
-            break;
-        case Judged::Refused:
-            EXPECT_EQ(said, refusal);
-            EXPECT_GE(took, kTestTimeout);
-            EXPECT_LT(took, std::chrono::seconds(5)) << "the timeout comes from the environment";
-            break;
-        case Judged::RefusedAtOnce:
-            EXPECT_EQ(said, refusal);
-            EXPECT_LT(took, kTestTimeout);
-            break;
+// A lock found there, as this version makes it or as the earlier versions made it (a file), is
+// judged by the holder it names: taken where that proves him gone (a kill on this machine within a
+// second), after the waiter's own grace where it names none yet, and otherwise waited on up to the
+// timeout, then refused naming the holder and what to remove. The timeout comes from the
+// environment, as the default one.
+TEST(FileLock, ALockIsTakenOnlyWhereItsHolderIsProvenGone) {
+    for (const Form form : {Form::Folder, Form::File}) {
+        for (const HolderCase& c : holderCases()) {
+            if (c.only && *c.only != form) continue;
+            SCOPED_TRACE(std::string(c.name) + (form == Form::File ? ", as an earlier version's file" : ""));
+            TempDir dir;
+            const std::string guarded = dir / "Std.xml";
+            std::optional<LiveChild> live;
+            const std::string refusal = c.plant(guarded, dir / "scratch", live, form);
+            const auto before = test::treeSnapshot(dir.path());
+            const auto [said, took] = takeWithTheDefault(guarded);
+            switch (c.judged) {
+            case Judged::Taken:
+                EXPECT_EQ(said, "");
+                EXPECT_LT(took, std::chrono::seconds(1));
+                break;
+            case Judged::TakenAfterGrace:
+                EXPECT_EQ(said, "");
+                EXPECT_GE(took, std::chrono::milliseconds(900)) << "not taken while it may be being written";
+                break;
+            case Judged::Refused:
+                EXPECT_EQ(said, refusal);
+                EXPECT_GE(took, kTestTimeout);
+                EXPECT_LT(took, std::chrono::seconds(5)) << "the timeout comes from the environment";
+                break;
+            case Judged::RefusedAtOnce:
+                EXPECT_EQ(said, refusal);
+                EXPECT_LT(took, kTestTimeout);
+                break;
+            }
+            if (c.judged == Judged::Taken || c.judged == Judged::TakenAfterGrace) {
+                EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded)));
+                EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded) + ".break"));
+            } else {
+                EXPECT_EQ(test::treeSnapshot(dir.path()), before) << "nothing of the holder's is touched";
+            }
+            if (std::filesystem::exists(dir / "scratch.zombie")) test::waitForChild(std::stoi(test::readBytes(dir / "scratch.zombie")));
         }
-        if (c.judged == Judged::Taken || c.judged == Judged::TakenAfterGrace) {
-            EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded)));
-            EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded) + ".break"));
-        }
-        if (std::filesystem::exists(dir / "scratch.zombie")) test::waitForChild(std::stoi(test::readBytes(dir / "scratch.zombie")));
     }
 }
 
@@ -891,7 +964,7 @@ TEST(LockHolder, AProcessIdTooLargeForANumberNamesNoHolder) {
     EXPECT_EQ(LockHolder::parse(withLine(text, "pid", "9999999999999999999")), std::nullopt);
 }
 
-// A holder in another pid namespace of this machine cannot be looked up from here: his lock file is
+// A holder in another pid namespace of this machine cannot be looked up from here: his lock is
 // waited on and refused, never taken for his process id's sake.
 TEST(FileLock, AHolderInAnotherPidNamespaceIsNeverJudgedGone) {
     TempDir dir;
@@ -907,17 +980,18 @@ TEST(FileLock, AHolderInAnotherPidNamespaceIsNeverJudgedGone) {
     });
     if (status == 3) GTEST_SKIP() << "this system refuses a new pid namespace (unshare -p) to the tests";
     ASSERT_EQ(status, 0);
-    const std::string text = test::readBytes(FileLock::lockFilePath(guarded));
+    const std::string text = test::readBytes(holderOf(guarded));
     ASSERT_NE(LockHolder::parse(text), std::nullopt);
     const auto [said, took] = takeWithTheDefault(guarded);
     EXPECT_EQ(said, lockedBy(text, FileLock::lockFilePath(guarded)));
-    EXPECT_EQ(test::readBytes(FileLock::lockFilePath(guarded)), text) << "his lock file stays as it is";
+    EXPECT_EQ(test::readBytes(holderOf(guarded)), text) << "his lock stays as it is";
 }
 
-// In a sticky team folder a member may not remove another's file: a lock file that a killed
-// command of the first member left is taken over in place by the second, and is his while he
-// holds it.
-TEST(FileLock, AKilledMembersLockFileInAStickyTeamFolderIsTakenOverInPlace) {
+// In a sticky team folder a member may not remove another's entries: a lock folder that a killed
+// command of the first member left is emptied by the second (the folder lets the group in) and
+// becomes his by a holder's file of his own inside it, made under the break lock; nothing of the
+// first member's is written into. Let go, it says so, and the next takes it at once.
+TEST(FileLock, AKilledMembersLockInAStickyTeamFolderIsTakenOverByAHolderOfTheTakersOwn) {
     if (::geteuid() != 0) GTEST_SKIP() << "two members of a team folder take root to become";
     TeamFolder team(03775);
     EXPECT_EQ(asLockUser(kFirstMember.uid, kFirstMember.groups, team.scratch(),
@@ -928,33 +1002,45 @@ TEST(FileLock, AKilledMembersLockFileInAStickyTeamFolderIsTakenOverInPlace) {
               std::nullopt);
     struct stat left {};
     ASSERT_EQ(::lstat(team.lockFile().c_str(), &left), 0);
+    // His holder's file, kept by a second link, to see that nothing is written into it.
+    const std::string his = team.folder() + "/his holder";
+    ASSERT_EQ(::link((team.lockFile() + "/holder").c_str(), his.c_str()), 0);
+    const auto hisNow = [&] { return test::readBytes(his) + " " + std::to_string(lockBitsOf(his)); };
+    const std::string hisBefore = hisNow();
     const std::string heldBy = team.scratch() + "/held by";
     const auto said = asLockUser(kSecondMember.uid, kSecondMember.groups, team.scratch(), [&] {
         const FileLock lock(team.guarded(), kTestTimeout);
-        const auto holder = LockHolder::parse(test::readBytes(team.lockFile()));
-        test::writeBytes(heldBy, holder && holder->isThisProcess() ? "him" : "someone else");
+        struct stat holder {};
+        const auto text = LockHolder::parse(test::readBytes(team.lockFile() + "/holder"));
+        const bool his = ::lstat((team.lockFile() + "/holder").c_str(), &holder) == 0 && holder.st_uid == ::geteuid();
+        test::writeBytes(heldBy, text && text->isThisProcess() && his ? "him" : "someone else");
     });
     EXPECT_EQ(said, std::nullopt);
     EXPECT_EQ(test::readBytes(heldBy), "him");
     struct stat after {};
-    ASSERT_EQ(::lstat(team.lockFile().c_str(), &after), 0) << "the first member's file, which he may not remove";
+    ASSERT_EQ(::lstat(team.lockFile().c_str(), &after), 0) << "the first member's folder, which he may not remove";
     EXPECT_EQ(after.st_ino, left.st_ino);
-    const auto letGo = LockHolder::parse(test::readBytes(team.lockFile()));
+    EXPECT_EQ(hisNow(), hisBefore) << "his holder's file is removed from the lock, never written into";
+    const auto letGo = LockHolder::parse(test::readBytes(team.lockFile() + "/holder"));
     ASSERT_NE(letGo, std::nullopt);
     EXPECT_TRUE(letGo->released()) << "says it was let go";
     EXPECT_FALSE(std::filesystem::exists(team.lockFile() + ".break"));
+    const auto next = asLockUser(kSecondMember.uid, kSecondMember.groups, team.scratch(), [&] {
+        const FileLock lock(team.guarded(), std::chrono::milliseconds(0));
+    });
+    EXPECT_EQ(next, std::nullopt) << "taken at once";
 }
 
-// Waiters that all find a lock file left by a gone holder at once take it over one at a time: one
-// through the break lock, the others after him.
-TEST(FileLock, WaitersThatFindALeftLockFileTakeItOneAtATime) {
+// Waiters that all find a lock left by a gone holder at once (this version's, or an earlier
+// version's file) take it over one at a time: one through the break lock, the others after him.
+TEST(FileLock, WaitersThatFindALeftLockTakeItOneAtATime) {
     constexpr int kWaiters = 4;
     constexpr int kRounds = 4;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
         TempDir dir;
         const std::string guarded = dir / "Std.xml";
-        test::writeBytes(FileLock::lockFilePath(guarded), aGoneHoldersText(dir / "scratch"));
+        plantLock(FileLock::lockFilePath(guarded), aGoneHoldersText(dir / "scratch"), round % 2 ? Form::File : Form::Folder);
         const std::string inside = dir / "inside";
         int go[2] = {-1, -1};
         ASSERT_EQ(::pipe(go), 0);
@@ -980,14 +1066,14 @@ TEST(FileLock, WaitersThatFindALeftLockFileTakeItOneAtATime) {
     }
 }
 
-// A lock file that cannot be looked at is told with the errno of the failure, never as a kind of
-// file it is not.
-TEST(FileLock, ALockFileThatCannotBeLookedAtIsToldWithItsErrno) {
+// A lock that cannot be looked at is told with the errno of the failure, never as a kind of file it
+// is not.
+TEST(FileLock, ALockThatCannotBeLookedAtIsToldWithItsErrno) {
     for (const int error : {EIO, ESTALE}) {
         SCOPED_TRACE(error);
         TempDir dir;
         const std::string guarded = dir / "Std.xml";
-        test::writeBytes(FileLock::lockFilePath(guarded), "");
+        plantLock(FileLock::lockFilePath(guarded), "", error == EIO ? Form::Folder : Form::File);
         FaultPoint::setHook([&](Step step, const std::string&) { return step == Step::LockLook ? error : 0; });
         const ComError failure = test::expectComError([&] { FileLock lock(guarded, kTestTimeout); });
         FaultPoint::setHook({});
@@ -996,24 +1082,170 @@ TEST(FileLock, ALockFileThatCannotBeLookedAtIsToldWithItsErrno) {
     }
 }
 
-// Letting go removes the lock file, also where the share refuses to remove it while it is open
-// (EBUSY); where it cannot be removed at all, it says that it was let go, and another process
-// takes it at once although its holder still runs.
+// Letting go removes the holder's file, then the lock folder, also where a share refuses the
+// removal for a moment (EBUSY) or still shows the removed holder (SMB's "delete pending", a FUSE
+// path layer's hidden file while a reader has it open: ENOTEMPTY); where the folder cannot be
+// removed at all, a holder's file says that it was let go, and another process takes it at once
+// although its holder still runs.
 TEST(FileLock, LettingGoLeavesNothingThatHoldsAnyoneUp) {
-    for (const int error : {EBUSY, EIO}) {
+    for (const int error : {EBUSY, ENOTEMPTY, EIO}) {
         SCOPED_TRACE(error);
         TempDir dir;
         const std::string guarded = dir / "Std.xml";
-        FaultPoint::setHook([&](Step step, const std::string&) { return step == Step::LockRemove ? error : 0; });
+        int refusals = error == EIO ? 1000 : 3;
+        FaultPoint::setHook([&](Step step, const std::string&) { return step == Step::LockRemove && refusals-- > 0 ? error : 0; });
         { const FileLock lock(guarded); }
         FaultPoint::setHook({});
-        if (error == EBUSY) {
-            EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded))) << "removed once closed";
+        if (error != EIO) {
+            EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded))) << "removed once the share lets it";
             continue;
         }
         ASSERT_TRUE(std::filesystem::exists(FileLock::lockFilePath(guarded)));
         EXPECT_EQ(test::inChildProcess([&] { const FileLock lock(guarded, std::chrono::milliseconds(0)); }), 0);
         EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded)));
+    }
+}
+
+namespace {
+
+// The descriptors of this process open on `path` or on anything inside it.
+std::vector<std::string> openOn(const std::string& path) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && (target == path || target.starts_with(path + "/") || target.starts_with(path + " ")))
+            found.push_back(entry.path().filename().string() + " -> " + target);
+    }
+    return found;
+}
+
+}  // namespace
+
+// Nothing of the lock is open while it is held, made afresh or taken over: a removed open file
+// would stay in its folder (".fuse_hiddenN" on a FUSE path layer, "delete pending" on SMB) and the
+// folder with it, and a share may refuse to remove an open file.
+TEST(FileLock, NothingOfTheLockIsOpenWhileItIsHeld) {
+    const std::function<void(const std::string& guarded, const std::string& scratch)> plants[] = {
+        [](const std::string&, const std::string&) {},
+        [](const std::string& guarded, const std::string& scratch) {
+            plantLock(FileLock::lockFilePath(guarded), aGoneHoldersText(scratch), Form::Folder);
+        },
+        [](const std::string& guarded, const std::string& scratch) {
+            plantLock(FileLock::lockFilePath(guarded), aGoneHoldersText(scratch), Form::File);
+        },
+    };
+    for (const auto& plant : plants) {
+        TempDir dir;
+        const std::string guarded = dir / "Std.xml";
+        plant(guarded, dir / "scratch");
+        const FileLock lock(guarded, kTestTimeout);
+        ASSERT_TRUE(std::filesystem::is_directory(FileLock::lockFilePath(guarded)));
+        EXPECT_EQ(openOn(FileLock::lockFilePath(guarded)), std::vector<std::string>{});
+        EXPECT_EQ(openOn(FileLock::lockFilePath(guarded) + ".break"), std::vector<std::string>{});
+    }
+}
+
+// A share may answer the exclusive make of a name that stands with EPERM (sshfs does) or EACCES:
+// where the name then stands, the lock (or break lock) is held, waited on as for EEXIST; where it
+// does not, the folder refuses this user, told at once as before (the caller's own error, where he
+// has one).
+TEST(FileLock, AMakeRefusedWhereTheNameStandsIsAHeldLock) {
+    struct Case {
+        const char* name;
+        Step step;
+        int error;
+        bool planted;  // a live holder's lock (or, for the break lock, a left lock and a live breaker)
+    };
+    const Case cases[] = {
+        {"EPERM where a live holder's lock stands", Step::LockCreate, EPERM, true},
+        {"EACCES where a live holder's lock stands", Step::LockCreate, EACCES, true},
+        {"EPERM where a live breaker's break lock stands", Step::LockBreak, EPERM, true},
+        {"EPERM where nothing stands", Step::LockCreate, EPERM, false},
+        {"EACCES where nothing stands", Step::LockCreate, EACCES, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string guarded = dir / "Std.xml";
+        const std::string lock = FileLock::lockFilePath(guarded);
+        std::optional<LiveChild> live;
+        const std::string holder = aLiveHoldersText(dir / "scratch", live);
+        std::string refusal;
+        if (c.planted && c.step == Step::LockBreak) {
+            plantLock(lock, aGoneHoldersText(dir / "scratch"), Form::Folder);
+            plantLock(lock + ".break", holder, Form::Folder);
+            refusal = lockedBy(holder, lock + ".break");
+        } else if (c.planted) {
+            plantLock(lock, holder, Form::Folder);
+            refusal = lockedBy(holder, lock);
+        }
+        const auto before = test::treeSnapshot(dir.path());
+        FaultPoint::setHook([&](Step step, const std::string&) { return step == c.step ? c.error : 0; });
+        const auto [said, took] = takeWithTheDefault(guarded);
+        bool called = false;
+        if (!c.planted) {
+            try {
+                const FileLock refused(guarded, FileLock::kDefaultTimeout, [&] { called = true; });
+            } catch (const ComError&) {
+            }
+        }
+        FaultPoint::setHook({});
+        if (c.planted) {
+            EXPECT_EQ(said, refusal);
+            EXPECT_GE(took, kTestTimeout) << "waited on";
+        } else {
+            EXPECT_EQ(said, fs::fileError(c.error, lock).description());
+            EXPECT_LT(took, kTestTimeout) << "refused at once";
+            EXPECT_TRUE(called) << "the caller's own error";
+        }
+        EXPECT_EQ(test::treeSnapshot(dir.path()), before);
+    }
+}
+
+// A file of someone's hard-linked under the lock's name or its break lock's (by a second user of a
+// shared folder, where links are not protected) is judged as an earlier version's lock file: one
+// that holds no holder is refused naming it, and an empty one is taken after the grace by removing
+// the link. Either way the file keeps its bytes and bits: nothing is written into it or given bits.
+TEST(FileLock, AFileHardLinkedUnderALocksNameKeepsItsBytesAndBits) {
+    struct Case {
+        const char* name;
+        bool asBreakLock;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a file with text as the lock", false, "the owner's notes\n"},
+        {"an empty file as the lock", false, ""},
+        {"a file with text as the break lock", true, "the owner's notes\n"},
+        {"an empty file as the break lock", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string folder = dir / "team";
+        std::filesystem::create_directories(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms(0775));
+        const std::string guarded = folder + "/Std.xml";
+        const std::string owners = folder + "/notes.txt";
+        test::writeBytes(owners, c.bytes);
+        std::filesystem::permissions(owners, std::filesystem::perms(0600));
+        const std::string linked = FileLock::lockFilePath(guarded) + (c.asBreakLock ? ".break" : "");
+        if (c.asBreakLock) plantLock(FileLock::lockFilePath(guarded), aGoneHoldersText(dir / "scratch"), Form::Folder);
+        ASSERT_EQ(::link(owners.c_str(), linked.c_str()), 0);
+        const auto [said, took] = takeWithTheDefault(guarded);
+        if (c.bytes.empty()) {
+            EXPECT_EQ(said, "");
+            EXPECT_GE(took, std::chrono::milliseconds(900)) << "held for the grace";
+            EXPECT_FALSE(std::filesystem::exists(linked)) << "the link went";
+        } else {
+            EXPECT_EQ(said, "Path/File access error: " + linked + " (holds no holder this program wrote: \"the owner's notes?\"" +
+                                removeHint(linked, Form::File) + ")");
+        }
+        struct stat info {};
+        ASSERT_EQ(::lstat(owners.c_str(), &info), 0);
+        EXPECT_EQ(test::readBytes(owners), c.bytes);
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+        EXPECT_EQ(info.st_nlink, c.bytes.empty() ? 1u : 2u);
     }
 }
 

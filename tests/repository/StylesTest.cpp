@@ -271,7 +271,8 @@ TEST_F(StylesTest, ProjectCopyRecreatesTheOutputFoldersOfItsStyles) {
 
 // A copy takes the source under its lock, once an interrupted change of its folder is finished,
 // and takes every file of the user's along, whatever its name, but never the source's staging
-// folder or lock file. So does a copy of the project.
+// folder or any name of a lock's (the lock held meanwhile, a break lock left, an earlier
+// version's lock file). So does a copy of the project, beside the project's own files too.
 TEST_F(StylesTest, ACopyFinishesTheSourcesInterruptedChangeFirstAndTakesEveryUserFile) {
     writePlant(R"(<STYLE Name="Std"/>)");
     writeStyle("Std", styleFile(""));
@@ -285,6 +286,7 @@ TEST_F(StylesTest, ACopyFinishesTheSourcesInterruptedChangeFirstAndTakesEveryUse
     const std::set<std::string> userFiles = {"Std.xml.rad0A1B2.tmp", "Std.ddf.zzzzzzzz.new", "notes.20240131.old",
                                              "Std.xml.20241201.old", "Std.opl.abcdefgh.new", "notes.txt"};
     for (const std::string& name : userFiles) writeBytes(source + "/" + name, "the user's own\r\n");
+    writeBytes(source + "/Std.xml.lock.break/holder", "a killed breaker's\n");
     auto projects = start();
     auto styles = projects->Item(Variant("Plant"))->Styles();
     std::string name = "Copy";
@@ -299,10 +301,21 @@ TEST_F(StylesTest, ACopyFinishesTheSourcesInterruptedChangeFirstAndTakesEveryUse
     EXPECT_EQ(copied, expected);
     EXPECT_EQ(readBytes(styleFolder("Copy") + "/Std.opl"), "new switches\r\n");
     EXPECT_FALSE(std::filesystem::exists(styleFolder("Copy") + "/.kestrium"));
+    const auto lockNames = [](const std::string& folder, const std::string& guarded) {
+        std::vector<std::string> found;
+        for (const char* suffix : {".lock", ".lock.break"})
+            if (std::filesystem::exists(folder + "/" + guarded + suffix)) found.push_back(guarded + suffix);
+        return found;
+    };
+    for (const std::string guarded : {"Std.xml", "Copy.xml"})
+        EXPECT_EQ(lockNames(styleFolder("Copy"), guarded), std::vector<std::string>{});
 
     std::string folder = "plant2";
     std::string projectName = "Plant2";
+    std::filesystem::remove_all(source + "/Std.xml.lock.break");
     writeBytes(source + "/Std.xml.lock", "");
+    writeBytes(projectFolder("plant") + "/notes.txt", "the user's own\r\n");
+    writeBytes(projectFolder("plant") + "/notes.txt.lock.break/holder", "a killed breaker's\n");
     projects->Copy(projects->Item(Variant("Plant")), folder, projectName);
     std::set<std::string> inProjectCopy;
     for (const auto& entry : std::filesystem::directory_iterator(projectFolder("plant2") + "/Std"))
@@ -311,6 +324,9 @@ TEST_F(StylesTest, ACopyFinishesTheSourcesInterruptedChangeFirstAndTakesEveryUse
     expected.insert({"Std.xml", "Std.opl"});
     EXPECT_EQ(inProjectCopy, expected);
     EXPECT_FALSE(std::filesystem::exists(projectFolder("plant2") + "/Std/.kestrium"));
+    EXPECT_EQ(lockNames(projectFolder("plant2") + "/Std", "Std.xml"), std::vector<std::string>{});
+    EXPECT_TRUE(std::filesystem::exists(projectFolder("plant2") + "/notes.txt"));
+    EXPECT_EQ(lockNames(projectFolder("plant2"), "notes.txt"), std::vector<std::string>{});
 }
 
 // A copy whose source's journal cannot be acted on copies nothing and says why.
