@@ -13,6 +13,17 @@
 #include <utility>
 
 namespace kestrium {
+namespace {
+
+// Makes the folder's entries durable; where that fails the change stands all the same, said to be at
+// risk as a change of a style folder says it.
+void syncOrWarn(const FolderHandle& folder) {
+    int error = FaultPoint::at(Step::Sync, folder.path());
+    if (error == 0 && !folder.sync()) error = errno;
+    if (error != 0) fs::warn("The change may not survive a power cut: " + fs::fileError(error, folder.path()).description());
+}
+
+}  // namespace
 
 // The least that goes to the file in one write, the last one aside: a writer handing over a line
 // or a tag at a time would otherwise cost a system call for every few dozen bytes.
@@ -148,7 +159,8 @@ void AtomicFile::finish() {
 }
 
 // Closed before its rename (FileBatch.h); no sweep takes it meanwhile, as its maker holds the target's
-// lock (FileWriting.h). A failed sync of the folder leaves a whole file under one name or the other.
+// lock (FileWriting.h). A failed sync of the folder leaves a whole file under one name or the other,
+// and says so.
 bool AtomicFile::renameHome(bool ifFree, bool sync) {
     if (!home_) raiseRuntime(RuntimeError::PathFileAccess, target_);
     finish();
@@ -162,7 +174,7 @@ bool AtomicFile::renameHome(bool ifFree, bool sync) {
         throw;
     }
     name_.clear();
-    if (sync && sync_ == fs::Sync::Durable) (void)::fsync(home_->fd());
+    if (sync && sync_ == fs::Sync::Durable) syncOrWarn(*home_);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FaultPoint.h"
 
+#include "kestrium/platform/FileSystem.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -243,6 +244,28 @@ TEST(AtomicFile, ARefusedChmodGoesOnWithTheShownBitsOnlyWhereTheFileShowsAnother
             EXPECT_EQ(treeSnapshot(dir.path()), before);
         }
         FaultPoint::setHook({});
+    }
+}
+
+// A save whose folder cannot be synced after its rename holds the new file all the same, and says
+// that the change may not survive a power cut, whether the file system offers no such sync or the
+// sync fails.
+TEST(AtomicFile, AFolderSyncThatFailsAfterTheRenameIsSaid) {
+    for (const int error : {EINVAL, EIO}) {
+        SCOPED_TRACE(error);
+        TempDir dir;
+        const std::string target = dir / "List.xml";
+        writeBytes(target, "old");
+        FaultPoint::setHook([&](Step step, const std::string& path) {
+            return step == Step::Sync && path == dir.path() ? error : 0;
+        });
+        fs::writeFileAtomic(target, "new");
+        FaultPoint::setHook({});
+        EXPECT_EQ(readBytes(target), "new");
+        const auto warnings = fs::takeWarnings();
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_TRUE(warnings[0].starts_with("The change may not survive a power cut: ")) << warnings[0];
+        EXPECT_TRUE(warnings[0].find(dir.path()) != std::string::npos) << warnings[0];
     }
 }
 

@@ -385,9 +385,13 @@ TEST_F(StylesTest, ACopyKilledAtAnyStepIsWholeOnceCopiedAgain) {
             for (const auto& style : styles->NewEnum()) style->ReadStyle();
         }
         // A save of the project list killed midway leaves its temporary beside the list, for a
-        // later save of the list to remove once it is surely abandoned; it is no part of the copy.
+        // later save of the list to remove once it is surely abandoned; killed once the list is in
+        // place, it leaves its lock file for the next change of the list to take over. Neither is
+        // part of the copy.
         auto found = test::treeSnapshot(isoFolder());
-        std::erase_if(found, [](const auto& entry) { return entry.first.starts_with("ProjectList.xml.rad"); });
+        std::erase_if(found, [](const auto& entry) {
+            return entry.first.starts_with("ProjectList.xml.rad") || entry.first == "ProjectList.xml.lock";
+        });
         EXPECT_EQ(found, expected) << "killed at " << readBytes(notes / "step");
         undo();
         ASSERT_LT(nth, 300);

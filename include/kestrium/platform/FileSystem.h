@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrium {
 class FileError;
@@ -155,5 +156,12 @@ KESTRIUM_API void writeFileAtomic(std::string_view path, std::string_view bytes,
 KESTRIUM_API bool writeNewFile(std::string_view path, std::string_view bytes);
 // Appends bytes, creating the file when missing.
 KESTRIUM_API void appendFile(std::string_view path, std::string_view bytes);
+
+// What a step on files has to tell its user although the call went through (a replace cut short,
+// found and finished; a change whose folder could not be synced), kept in sentences on the calling
+// thread, each once, until takeWarnings() hands them over: the host says them as warnings when its
+// command ends. A caller that never takes them keeps the first hundred.
+KESTRIUM_API void warn(std::string sentence);
+KESTRIUM_API std::vector<std::string> takeWarnings();
 
 }  // namespace kestrium::fs
