@@ -384,13 +384,14 @@ TEST_F(StylesTest, ACopyKilledAtAnyStepIsWholeOnceCopiedAgain) {
         } else {
             for (const auto& style : styles->NewEnum()) style->ReadStyle();
         }
-        // A save of the project list killed midway leaves its temporary beside the list, for a
-        // later save of the list to remove once it is surely abandoned; killed once the list is in
-        // place, it leaves its lock file for the next change of the list to take over. Neither is
-        // part of the copy.
+        // A save of the project list killed midway leaves its temporary, or its whole new list
+        // under its pending name, beside the list, for a later save of the list to remove once it
+        // is surely abandoned, or to replace; killed once the list is in place, it leaves its lock
+        // file for the next change of the list to take over. None is part of the copy.
         auto found = test::treeSnapshot(isoFolder());
         std::erase_if(found, [](const auto& entry) {
-            return entry.first.starts_with("ProjectList.xml.rad") || entry.first == "ProjectList.xml.lock";
+            return entry.first.starts_with("ProjectList.xml.rad") || entry.first == "ProjectList.xml.new" ||
+                   entry.first == "ProjectList.xml.lock";
         });
         EXPECT_EQ(found, expected) << "killed at " << readBytes(notes / "step");
         undo();

@@ -125,8 +125,9 @@ KESTRIUM_API bool isReadOnly(std::string_view path);
 KESTRIUM_API std::optional<bool> isReadOnlyFile(std::string_view path);
 KESTRIUM_API void setReadOnly(std::string_view path, bool readOnly);
 // A fresh file name (not a path) of the form "radXXXXX.tmp".
-// A save writes "<file>.radXXXXX.tmp" beside its file, and a lock file is "<file>.lock": a name
-// that must be saveable has to leave this much room below the file system's limit.
+// A save writes "<file>.radXXXXX.tmp" beside its file and renames it "<file>.new" before the file's
+// own name, and a lock file is "<file>.lock": a name that must be saveable has to leave this much
+// room below the file system's limit.
 inline constexpr size_t kSaveNameExtra = 13;
 KESTRIUM_API std::string temporaryName();
 // Whether a file can be made in `folder` as named (letter case included): an empty file without a
