@@ -391,7 +391,10 @@ TEST_F(ShareTest, AReplaceCutBetweenTheRemovalAndTheRenameIsFinishedByTheNextCom
                 ASSERT_GE(reader, 0) << std::strerror(errno);
             }
             const auto run = c.change();
-            const bool ended = mount.endedWithin(std::chrono::milliseconds(run.status == 0 ? 0 : 2000));
+            // An import whose log could not be written goes through all the same, and the mount
+            // answers a moment before the file system's process is gone.
+            const bool cutShort = run.status != 0 || stdfs::exists(file + ".new");
+            const bool ended = mount.endedWithin(std::chrono::milliseconds(cutShort ? 2000 : 0));
             if (reader >= 0) ::close(reader);
             if (!ended) {
                 ASSERT_EQ(run.status, 0) << run.out << run.err;
