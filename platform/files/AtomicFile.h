@@ -4,10 +4,10 @@
 // destroyed unfinished is removed. Failures raise the runtime's file errors with the target's path.
 //
 // A save that holds its target's lock and replaces a file renames its temporary, once whole and
-// synced, to the target's pending name ("ProjectList.xml.new") and that over the target. A client that carries a rename over
-// a name out in two steps (an SMB client library removes the target, then renames; a FUSE path layer
-// moves an open target aside first) and dies between them leaves no target, but a pending file that
-// is whole, for the next command to find (findAgain). A file still being written never has that
+// synced, to the target's pending name ("ProjectList.xml.new") and that over the target. A client
+// that carries a rename over a name out in two steps (an SMB client library removes the target,
+// then renames; a FUSE path layer moves an open target aside first) and dies between them leaves no
+// target, but a pending file that is whole, for the next command to find (findAgain). A file still being written never has that
 // name, and the program removes a target only inside such a rename (or with its whole folder), so a
 // missing target beside its pending file is a replace cut short, or a file its user removed. A save
 // without the lock (another holds it) renames straight over the target: only a holder may finish
