@@ -19,6 +19,12 @@
 //   target it waits for, which a client that dies while it replaces in two steps leaves for the
 //   next command to put in place (1), its rename over the target and the folder's sync (3), and the
 //   folders closed and the process's end (4).
+// - a change of a directory's project list, as a project's addition makes it: its lock taken, the
+//   list found (a look at its name: where it is missing, a replace cut short may have left it under
+//   its pending name), read, and saved through a temporary that, once whole and synced, takes the
+//   list's pending name and then the list's own: 2 syncs (the new list, then its folder once after
+//   both renames), 2 renames, and 47 calls in all, the lock's and its holder's included (a rename
+//   straight over the list, without the look, took 45).
 // The total of an export's calls is shown against the calls of the same ten files written
 // durably one by one (open, write, sync, close, rename, and the folder opened, synced and closed):
 // the batch's own work (the staging folder and its journal, the looks at what stands under each
@@ -34,6 +40,9 @@
 #include "kestrium/StyleImport.h"
 #include "kestrium/Styles.h"
 #include "kestrium/platform/Variant.h"
+#include "kestrium/platform/Xml.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileLock.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,6 +70,9 @@ constexpr double kImportSyncsGoal = 8;
 constexpr double kExportCallsGoal = 3;
 constexpr double kSaveCallsGoal = 59;
 constexpr double kSaveSyncsGoal = 2;
+constexpr double kListSaveCallsGoal = 47;
+constexpr double kListSaveSyncsGoal = 2;
+constexpr double kListSaveRenamesGoal = 2;
 constexpr int kGeneratorFiles = 10;
 // The calls of one file written durably alone: open, write, fsync, close, rename, and the folder
 // opened, synced and closed.
@@ -226,6 +238,31 @@ void SaveCalls(benchmark::State& state) {
     kestrium::bench::reportAgainstGoal(state, "save_fsyncs", static_cast<double>(syncs(calls)), kSaveSyncsGoal);
 }
 BENCHMARK(SaveCalls)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void ListSaveCalls(benchmark::State& state) {
+    kestrium::bench::BenchInstall install;
+    kestrium::bench::writeSampleImportInstall(install, "", {"Standard"});
+    auto root = std::make_shared<kestrium::Kestrium>();
+    const std::string list = root->IsometricDirs()->Item("Iso")->projectListPath();
+    std::map<long, long> calls;
+    for (auto _ : state) calls = callsOf([&] {
+            const kestrium::FileLock lock(list);
+            kestrium::xml::Document document;
+            if (!document.load(kestrium::AtomicFile::findAgain(list))) throw std::runtime_error("the list cannot be read");
+            document.save(list);
+        });
+    if (calls.empty()) {
+        state.SkipWithError("system calls cannot be traced here");
+        return;
+    }
+    kestrium::bench::reportAgainstGoal(state, "list_save_calls", static_cast<double>(total(calls)), kListSaveCallsGoal);
+    kestrium::bench::reportAgainstGoal(state, "list_save_fsyncs", static_cast<double>(syncs(calls)), kListSaveSyncsGoal);
+    kestrium::bench::reportAgainstGoal(state, "list_save_renames",
+                                       static_cast<double>(count(calls, SYS_rename) + count(calls, SYS_renameat) +
+                                                           count(calls, SYS_renameat2)),
+                                       kListSaveRenamesGoal);
+}
+BENCHMARK(ListSaveCalls)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "kestrium/Kestrium.h"
 #include "kestrium/ProvisionalDirectoryList.h"
 #include "kestrium/platform/ComError.h"
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/FolderUse.h"
 #include "kestrium/platform/Text.h"
 
@@ -158,7 +159,14 @@ void reportError(int32_t number, const std::string& source, const std::string& d
 // goes on to be reported with the command's usage.
 std::function<void()> guarded(std::function<void()> action) {
     return [action = std::move(action)] {
+        // What the command's steps on files had to tell (FileSystem.h) comes before its error, if any.
+        struct SayWarnings {
+            ~SayWarnings() {
+                for (const std::string& warning : fs::takeWarnings()) err() << "Warning: " << warning << "\n";
+            }
+        };
         try {
+            const SayWarnings said;
             action();
         } catch (const CLI::ParseError&) {
             throw;
@@ -179,6 +187,7 @@ std::function<void()> guarded(std::function<void()> action) {
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     Streams streams(out, err);
     currentStatus = kDone;
+    (void)fs::takeWarnings();  // an earlier caller's on this thread, not this command's
     CLI::App app{"kestrium: keeps the configuration of the isometric drawing generator: isometric directories, "
                  "projects, styles and their settings, validated against the catalogue.",
                  "kestrium"};

@@ -2,6 +2,7 @@
 
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/files/FileWriting.h"
 #include "platform/TextFile.h"
 
@@ -72,13 +73,18 @@ std::unique_ptr<ImportLog> ImportLog::open(const std::string& path, const Judge&
     log->path_ = path;
     log->name_ = fs::fileName(path);
     const std::string folder = fs::parentFolder(path);
-    log->folder_ = Descriptor(::open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!log->folder_.isOpen()) {
+    log->folder_ = FolderHandle::ifOpens(folder.empty() ? "/" : folder);
+    if (!log->folder_) {
         refused = fileErrorText(errno, path);
         return nullptr;
     }
+    // The log's lock, where it can be had at once: its holder finishes a replace of an earlier log
+    // that was cut short, and removes what imports that died left beside the log (a temporary is
+    // never removed for its age: only the lock tells that its maker no longer writes it).
+    const bool underLock = FileLock::takeIfFree(log->lock_, path);
+    if (underLock) AtomicFile::findAgain(path);
     // What has the name now is judged on what this open found, never looked up again.
-    Descriptor there(::openat(log->folder_.get(), log->name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    Descriptor there(::openat(log->folder_->fd(), log->name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     const int openError = errno;
     struct stat info {};
     std::optional<mode_t> bits;
@@ -89,7 +95,7 @@ std::unique_ptr<ImportLog> ImportLog::open(const std::string& path, const Judge&
     if (!there.isOpen() && openError != ENOENT) {
         // A link that O_NOFOLLOW refuses with another error, or a file that cannot be opened.
         struct stat named {};
-        refused = ::fstatat(log->folder_.get(), log->name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(named.st_mode)
+        refused = ::fstatat(log->folder_->fd(), log->name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(named.st_mode)
                       ? "it is a link"
                       : fileErrorText(openError, path);
         return nullptr;
@@ -104,16 +110,15 @@ std::unique_ptr<ImportLog> ImportLog::open(const std::string& path, const Judge&
         }
         bits = fs::bitsPassedOn(info, true);
     }
-    // The temporary is made in the folder opened above. Those of imports that died go first, where
-    // this import holds the log's lock: a temporary is never removed for its age, and only the lock
-    // tells that its maker no longer writes it, on this machine or another.
-    log->fd_ = Descriptor(fs::createTemporaryIn(log->folder_.get(), path, log->temporary_,
-                                                FileLock::takeIfFree(log->lock_, path)));
+    // The temporary is made in the folder opened above.
+    log->fd_ = Descriptor(fs::createTemporaryIn(log->folder_->fd(), path, log->temporary_, underLock));
     if (!log->fd_.isOpen()) {
         refused = fileErrorText(errno, path);
+        log->temporary_.clear();  // another's, where it was taken
         return nullptr;
     }
     log->bits_ = bits;
+    log->throughPending_ = underLock && bits.has_value();  // an earlier log is replaced
     log->writer_ = std::make_unique<TextFileWriter>(log->fd_.get(), path);
     return log;
 }
@@ -122,9 +127,8 @@ ImportLog::~ImportLog() { discard(); }
 
 void ImportLog::discard() {
     writer_.reset();
-    if (!fd_.isOpen()) return;
-    ::unlinkat(folder_.get(), temporary_.c_str(), 0);
     fd_.close();
+    if (!temporary_.empty()) ::unlinkat(folder_->fd(), std::exchange(temporary_, {}).c_str(), 0);
 }
 
 void ImportLog::writeLine(std::string_view line) {
@@ -145,12 +149,14 @@ void ImportLog::finish() {
     }
     writer_.reset();
     (void)::fchmod(fd_.get(), bits_.value_or(static_cast<mode_t>(fs::ownBits(0666))));
-    if (::renameat(folder_.get(), temporary_.c_str(), folder_.get(), name_.c_str()) != 0) {
-        const int error = errno;
-        discard();
-        fs::raiseFileError(error, path_);
-    }
+    // Closed before its rename: nothing is held open while its name changes.
     fd_.close();
+    try {
+        AtomicFile::placeOver(*folder_, temporary_, name_, throughPending_, {});
+    } catch (...) {
+        discard();
+        throw;
+    }
 }
 
 }  // namespace kestrium

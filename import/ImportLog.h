@@ -2,8 +2,9 @@
 // written only through descriptors: the file that has the log's name is opened without following
 // a link and judged on what was opened, and the new log is written, line by line, to a temporary
 // file in that folder through one descriptor. Only when the call ends does the new log take the
-// name, by a rename inside the folder opened at the start: an earlier log stays whole until then,
-// and a link put in the log's place meanwhile is replaced, never written through.
+// name, by a rename inside the folder opened at the start (through the log's pending name, as
+// AtomicFile replaces a file): an earlier log stays whole until then, and a link put in the log's
+// place meanwhile is replaced, never written through.
 //
 // The log reports on the import and holds nothing of the user's that the style does not: it is
 // not synced to the disk, so a power cut may lose it, never the style. A log dropped unfinished
@@ -13,6 +14,7 @@
 
 #include "platform/files/Descriptor.h"
 #include "platform/files/FileLock.h"
+#include "platform/files/FolderHandle.h"
 
 #include <sys/stat.h>
 
@@ -53,14 +55,16 @@ private:
     void discard();
 
     // The log's lock, where it could be had at once: it lets its holder remove what an import
-    // that died left beside the log, and keeps every other import from removing its temporary.
+    // that died left beside the log, finish a replace of the log cut short, and replace the log
+    // through its pending name (AtomicFile); it keeps every other import from removing its temporary.
     std::optional<FileLock> lock_;
     std::string path_;
     std::string name_;
-    std::string temporary_;  // its name in folder_
-    Descriptor folder_;
+    std::string temporary_;  // its name in folder_, while it is this log's to remove
+    std::optional<FolderHandle> folder_;
     Descriptor fd_;
     std::optional<mode_t> bits_;  // the earlier log's; none: those of a new file
+    bool throughPending_ = false;
     std::unique_ptr<TextFileWriter> writer_;
 };
 

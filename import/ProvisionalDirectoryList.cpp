@@ -6,6 +6,7 @@
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/FolderUse.h"
 #include "kestrium/platform/Xml.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/files/FileLock.h"
 
 namespace kestrium {
@@ -15,7 +16,8 @@ namespace kestrium {
 ProvisionalDirectoryList::ProvisionalDirectoryList(const std::string& applicationDataBase)
     : base_(applicationDataBase),
       listFile_(IsometricDirs::listFileIn(Kestrium::applicationDataFolder(applicationDataBase))) {
-    existedBefore_ = fs::existsAsNamed(listFile_);
+    // A list whose replace was cut short is there too: the start-up puts it in place.
+    existedBefore_ = fs::existsAsNamed(listFile_) || fs::existsAsNamed(AtomicFile::pendingPath(listFile_));
     if (existedBefore_) return;
     for (std::string level = fs::parentFolder(listFile_); !level.empty() && !fs::existsAsNamed(level);) {
         missingFolders_.push_back(level);

@@ -35,6 +35,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace kestrium::fs {
@@ -692,5 +693,17 @@ void appendFile(std::string_view path, std::string_view bytes) {
     }
     if (!ok) raiseFileError(error, path);
 }
+
+namespace {
+thread_local std::vector<std::string> warnings;
+}  // namespace
+
+void warn(std::string sentence) {
+    constexpr size_t kKept = 100;
+    if (warnings.size() < kKept && std::find(warnings.begin(), warnings.end(), sentence) == warnings.end())
+        warnings.push_back(std::move(sentence));
+}
+
+std::vector<std::string> takeWarnings() { return std::exchange(warnings, {}); }
 
 }  // namespace kestrium::fs

@@ -5,6 +5,7 @@
 #include "kestrium/Check.h"
 #include "kestrium/IsometricDir.h"
 #include "kestrium/Projects.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/files/FileLock.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
@@ -86,7 +87,8 @@ xml::Document IsometricDirs::createListFile() const {
     } catch (const ComError& error) {
         raiseWriteError(path, error);
     }
-    if (auto made = loadIfThere(path)) return std::move(*made);
+    // A list whose replace was cut short is put in place first: it is never made afresh over that.
+    if (auto made = loadIfThere(AtomicFile::findAgain(path))) return std::move(*made);
     try {
         fs::writeNewFile(path, TextFileWriter::encodeLines(path, {std::string("<") + kRootElement + ">",
                                                                  std::string("</") + kRootElement + ">"}));
@@ -99,11 +101,12 @@ xml::Document IsometricDirs::createListFile() const {
 // Entries that cannot be used are skipped and stay in the file: nothing is written while reading.
 void IsometricDirs::ReadIsoDirList() {
     const std::string path = listFilePath();
+    const std::string from = AtomicFile::findAgain(path);
     // Something else under the list's name (a folder, a FIFO) is the list gone wrong: creating a
     // list in its place would start without the directories, or replace what stands there.
-    if (auto other = fs::notAFile(path))
+    if (auto other = fs::notAFile(from))
         raiseMessage(22049, kIsometricDirsClass, "[" + path + "]" + kCrLf + "The list file is " + *other + ", not a file");
-    std::optional<xml::Document> read = loadIfThere(path);
+    std::optional<xml::Document> read = loadIfThere(from);
     const xml::Document list = read ? std::move(*read) : createListFile();
     for (const xml::Element& entry : list.root().children("ISODIR")) {
         const std::string dirPath = entry.child("PATH").text();
@@ -194,7 +197,7 @@ void IsometricDirs::WriteIsoDirEntry(const std::shared_ptr<IsometricDir>& dir) {
     const std::string path = listFilePath();
     try {
         const FileLock lock(path);
-        xml::Document list = loadList(path);
+        xml::Document list = loadList(AtomicFile::findAgain(path));
         xml::Element entry = list.root().appendChild("ISODIR");
         entry.appendChild("NAME").setText(dir->Name());
         entry.appendChild("PATH").setText(dir->Path());
@@ -205,7 +208,10 @@ void IsometricDirs::WriteIsoDirEntry(const std::shared_ptr<IsometricDir>& dir) {
     }
 }
 
+// Under the list's lock, and only where no list is there, nor one whose replace was cut short.
 void IsometricDirs::CreateProjectListFile(const std::string& path) {
+    const FileLock lock(path);
+    if (fs::fileExists(AtomicFile::findAgain(path))) return;
     xml::Document list;
     list.createRoot("TALVORIN-PROJECTLIST");
     list.save(path);
@@ -249,7 +255,7 @@ void IsometricDirs::removeMember(const std::shared_ptr<IsometricDir>& dir) {
 bool IsometricDirs::RemoveIsoDirEntry(const std::shared_ptr<IsometricDir>& dir) {
     const std::string path = listFilePath();
     const FileLock lock(path);
-    xml::Document list = loadList(path);
+    xml::Document list = loadList(AtomicFile::findAgain(path));
     for (const xml::Element& entryPath : list.documentNode().selectNodes(".//PATH")) {
         if (entryPath.text() != dir->Path()) continue;
         list.root().removeChild(entryPath.parent());

@@ -8,6 +8,7 @@
 #include "kestrium/Projects.h"
 #include "kestrium/Styles.h"
 #include "kestrium/platform/Environment.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/files/FileLock.h"
 #include "repository/CSHA256.h"
 #include "repository/NameRoom.h"
@@ -145,9 +146,9 @@ void Project::ReadProjectData() {
     dataFilePath_ = fs::join(Path(), name_ + "_Data.xml");
     dataFileHeld_ = true;
     try {
-        const bool isNew = !fs::fileExists(dataFilePath_);
-        if (!isNew && !dataDocument_.load(dataFilePath_))
-            fs::copyFile(dataFilePath_, fs::join(Path(), name_ + "_BadData.xml"), true);
+        const std::string from = AtomicFile::findAgain(dataFilePath_);
+        const bool isNew = !fs::fileExists(from);
+        if (!isNew && !dataDocument_.load(from)) fs::copyFile(from, fs::join(Path(), name_ + "_BadData.xml"), true);
         dataFileHeld_ = false;
         CreateProjectDataNodes();
         if (isNew) seedNewProject();
@@ -204,12 +205,13 @@ void Project::writePendingDataOrRaise() {
 // What the file holds now replaces the document, when the file parses; otherwise the document
 // stays as it is (a file that does not parse was set aside when the project was read).
 void Project::reloadDataDocument() {
-    if (!fs::fileExists(dataFilePath_)) {
+    const std::string from = AtomicFile::findAgain(dataFilePath_);
+    if (!fs::fileExists(from)) {
         dataFileHeld_ = false;  // nothing is left that a write could lose
         return;
     }
     xml::Document current;
-    if (!current.load(dataFilePath_)) return;
+    if (!current.load(from)) return;
     dataDocument_ = std::move(current);
     dataFileHeld_ = false;
     // As when the project was read: a file whose root is not PROJECT-DATA gets no elements.

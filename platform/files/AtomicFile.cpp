@@ -1,17 +1,88 @@
 #include "platform/files/AtomicFile.h"
 
 #include "kestrium/platform/ComError.h"
+#include "kestrium/platform/Text.h"
 #include "platform/files/FaultPoint.h"
+#include "platform/files/FileLock.h"
 #include "platform/files/FileWriting.h"
 
 #include <fcntl.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace kestrium {
+namespace {
+
+// Makes the folder's entries durable; where that fails the change stands all the same, said to be at
+// risk as a change of a style folder says it.
+void syncOrWarn(const FolderHandle& folder) {
+    int error = FaultPoint::at(Step::Sync, folder.path());
+    if (error == 0 && !folder.sync()) error = errno;
+    if (error != 0) fs::warn("The change may not survive a power cut: " + fs::fileError(error, folder.path()).description());
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Whether anything has the name, a dangling link too; what cannot be looked at counts as there.
+bool standsAt(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
+}
+
+// Why the pending file `pending` in `folder` may not stand for its target, judged on what opens
+// there as a file of another user's is judged (FileBatch.h); "" where it may, nothing where it went.
+std::optional<std::string> whyNotTaken(const FolderHandle& folder, const std::string& pending) {
+    const Descriptor fd(::openat(folder.fd(), pending.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    if (!fd.isOpen() && errno == ENOENT) return std::nullopt;
+    if (!fd.isOpen() && errno == ELOOP) return "it is a link";
+    if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0) return fs::fileError(errno, folder.pathOf(pending)).description();
+    if (!S_ISREG(info.st_mode)) return "it is " + fs::kindOf(info.st_mode) + ", not a file";
+    if (!folder.ownerMayChange(info))
+        return "it is " + FolderHandle::userName(info.st_uid) + "'s, who may not change " + folder.path() + " himself";
+    return "";
+}
+
+void leftAsItIs(const std::string& target, const std::string& pending, const std::string& why) {
+    fs::warn(target + " is missing, and " + pending + " beside it was left as it is: " + why + ".");
+}
+
+// Puts the pending file in place; the caller holds the target's lock.
+std::string placePending(const FolderHandle& folder, const std::string& target) {
+    const std::string name = fs::fileName(target);
+    const std::string pending = name + std::string(AtomicFile::kPendingSuffix);
+    const auto why = whyNotTaken(folder, pending);
+    if (!why || folder.entry(name)) return target;
+    if (!why->empty()) {
+        leftAsItIs(target, folder.pathOf(pending), *why);
+        return target;
+    }
+    if (!folder.renameToIfFree(pending, folder, name, [&] { return FaultPoint::at(Step::FileRename, target); }))
+        return target;
+    syncOrWarn(folder);
+    std::string said = target + " was missing: " + folder.pathOf(pending) +
+                       ", the whole new file of a change cut short between the removal of the old file and its "
+                       "rename, was put in its place (if you removed the file yourself, remove it again).";
+    std::vector<std::string> movedAside;
+    try {
+        for (const std::string& entry : folder.listing())
+            if (entry.starts_with(".fuse_hidden")) movedAside.push_back(folder.pathOf(entry));
+    } catch (const ComError&) {  // the warning goes without them
+    }
+    if (!movedAside.empty())
+        said += " The file system had moved aside " + text::join(movedAside, ", ") +
+                " (the old content may be there): they are left for you to remove once nothing holds them open.";
+    fs::warn(std::move(said));
+    return target;
+}
+
+}  // namespace
 
 // The least that goes to the file in one write, the last one aside: a writer handing over a line
 // or a tag at a time would otherwise cost a system call for every few dozen bytes.
@@ -31,9 +102,13 @@ std::optional<unsigned> AtomicFile::modeFor(Bits bits, unsigned given, const str
 AtomicFile::AtomicFile(std::string target, fs::Sync sync, Bits bits, unsigned given, bool underLock)
     : target_(std::move(target)), home_(std::in_place, fs::parentFolder(target_), target_), folder_(home_->fd()),
       sync_(sync) {
+    const std::string name = fs::fileName(target_);
     struct stat old {};
-    const bool oldFile = bits != Bits::Fresh && ::fstatat(folder_, fs::fileName(target_).c_str(), &old, 0) == 0 &&
-                         S_ISREG(old.st_mode);
+    const bool named = (bits != Bits::Fresh || underLock) && ::fstatat(folder_, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool oldFile = bits != Bits::Fresh && named &&
+                         (!S_ISLNK(old.st_mode) || ::fstatat(folder_, name.c_str(), &old, 0) == 0) && S_ISREG(old.st_mode);
+    // Where nothing has the name yet, the rename replaces nothing: one step on every client.
+    throughPending_ = underLock && named;
     mode_ = modeFor(bits, given, oldFile ? &old : nullptr, target_);
     FaultPoint::raiseAt(Step::FileCreate, target_);
     fd_ = Descriptor(fs::createTemporaryIn(folder_, target_, name_, underLock));
@@ -146,22 +221,86 @@ void AtomicFile::finish() {
 }
 
 // Closed before its rename (FileBatch.h); no sweep takes it meanwhile, as its maker holds the target's
-// lock (FileWriting.h). A failed sync of the folder leaves a whole file under one name or the other.
+// lock (FileWriting.h). A failed sync of the folder leaves a whole file under one name or the other,
+// and says so.
 bool AtomicFile::renameHome(bool ifFree, bool sync) {
     if (!home_) raiseRuntime(RuntimeError::PathFileAccess, target_);
     finish();
     if (const int error = fd_.close()) fail(error);
     const FolderHandle::Fault fault = [&] { return FaultPoint::at(Step::FileRename, target_); };
     try {
-        if (!ifFree) home_->renameTo(name_, *home_, fs::fileName(target_), fault);
+        if (!ifFree) placeOver(*home_, name_, fs::fileName(target_), throughPending_, fault);
         else if (!home_->renameToIfFree(name_, *home_, fs::fileName(target_), fault)) return false;
     } catch (...) {
         discard();
         throw;
     }
     name_.clear();
-    if (sync && sync_ == fs::Sync::Durable) (void)::fsync(home_->fd());
+    if (sync && sync_ == fs::Sync::Durable) syncOrWarn(*home_);
     return true;
+}
+
+// The rename to the pending name needs no sync of its own: the content is synced before it, and until
+// the folder's sync after the last rename a power cut keeps either rename, both or none, in whatever
+// order the file system kept them. The target then holds the old file or the new one, whole; beside
+// it stands at most the new file under the temporary's name (swept by the next save under the lock)
+// or the pending name (replaced by the next save, or put in place where the target is missing). So a
+// save syncs what a direct rename syncs: the file, then the folder once.
+//
+// A pending file is removed only by the save that made it, where its rename over the target failed
+// and what has the target's name still opens (or is a link): a file an SMB server shows while it goes
+// away ("delete pending": until its last client closes it) does not. One found beside a standing
+// target is never swept: the target may be going away so, and the pending file would then be all
+// that is left. The next save of the target replaces it by its own.
+void AtomicFile::placeOver(const FolderHandle& folder, std::string& name, const std::string& target, bool throughPending,
+                           const FolderHandle::Fault& fault) {
+    if (!throughPending) {
+        folder.renameTo(name, folder, target, fault);
+        name.clear();
+        return;
+    }
+    const std::string pending = target + std::string(kPendingSuffix);
+    folder.renameTo(name, folder, pending, fault);
+    name.clear();
+    try {
+        folder.renameTo(pending, folder, target, fault);
+    } catch (...) {
+        const Descriptor old(::openat(folder.fd(), target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (old.isOpen() || errno == ELOOP) ::unlinkat(folder.fd(), pending.c_str(), 0);
+        throw;
+    }
+}
+
+std::optional<std::string> AtomicFile::targetOfPending(std::string_view name) {
+    if (name.size() <= kPendingSuffix.size() || !name.ends_with(kPendingSuffix)) return std::nullopt;
+    return std::string(name.substr(0, name.size() - kPendingSuffix.size()));
+}
+
+// A look at the target is all a reading costs while the target stands. A missing target beside its
+// pending file may be a replace under way: its holder puts the file there within moments.
+std::string AtomicFile::findAgain(const std::string& target) {
+    if (target.empty() || standsAt(target) || !standsAt(pendingPath(target))) return target;
+    const auto folder = FolderHandle::ifOpens(fs::parentFolder(target));
+    if (!folder) return target;
+    constexpr auto kLongestPause = std::chrono::milliseconds(200);
+    const auto until = Clock::now() + std::chrono::seconds(1);
+    for (auto pause = std::chrono::milliseconds(10);; pause = std::min(pause * 2, kLongestPause)) {
+        std::optional<FileLock> lock;
+        if (FileLock::takeIfFree(lock, target)) return placePending(*folder, target);
+        if (standsAt(target)) return target;
+        if (Clock::now() >= until) break;
+        std::this_thread::sleep_for(pause);
+    }
+    const std::string pending = pendingPath(target);
+    const auto why = whyNotTaken(*folder, fs::fileName(pending));
+    if (!why || standsAt(target)) return target;
+    if (!why->empty()) {
+        leftAsItIs(target, pending, *why);
+        return target;
+    }
+    fs::warn(target + " is missing: " + pending + ", the whole new file of a change cut short, was read in its place (" +
+             "the next change of it puts it there).");
+    return pending;
 }
 
 AtomicFile::Kept AtomicFile::keep() {

@@ -1,8 +1,12 @@
 // The directory and project commands of the command-line host, run as a new user would run them:
 // the built program against a whole installation in a temporary folder.
 #include "cli/HostRunner.h"
+#include "kestrium/platform/ComError.h"
+#include "kestrium/platform/FileSystem.h"
+#include "platform/files/FaultPoint.h"
 #include "support/TestInstall.h"
 
+#include <cerrno>
 #include <filesystem>
 
 namespace kestrium {
@@ -121,6 +125,25 @@ TEST_F(RepositoryCommandsTest, ProjectsAreAddedCopiedAndRemoved) {
     EXPECT_FALSE(std::filesystem::exists(iso() + "/job1"));
     EXPECT_EQ(readBytes(iso() + "/ProjectList.xml"),
               "<TALVORIN-PROJECTLIST><PROJECT Name=\"job2\" Directory=\"job2\"/></TALVORIN-PROJECTLIST>");
+}
+
+// A list saved where its folder cannot be synced after the rename (a file system that offers no
+// such sync, or one that fails it) holds the change all the same, and the command says, as every
+// other change says it, that the change may not survive a power cut.
+TEST_F(RepositoryCommandsTest, AListSaveWhoseFolderCannotBeSyncedWarns) {
+    std::filesystem::create_directories(iso());
+    ASSERT_EQ(run({"dirs", "add", "Plant", iso()}).status, 0);
+    for (const int refusal : {EINVAL, EIO}) {
+        SCOPED_TRACE(refusal);
+        const std::string name = "job" + std::to_string(refusal);
+        FaultPoint::setHook([&](Step step, const std::string& path) { return step == Step::Sync && path == iso() ? refusal : 0; });
+        Result added = run({"projects", "add", "Plant", name, name});
+        FaultPoint::setHook({});
+        EXPECT_EQ(added.status, 0) << added.err;
+        EXPECT_EQ(added.err, "Warning: The change may not survive a power cut: " +
+                                 fs::fileError(refusal, iso()).description() + "\n");
+        EXPECT_NE(readBytes(iso() + "/ProjectList.xml").find("Name=\"" + name + "\""), std::string::npos);
+    }
 }
 
 // A project list that is a folder is the directory's list gone wrong, not an empty directory: the

@@ -9,6 +9,12 @@
 #include "cli/ChangingCommandsFixture.h"
 #include "cli/HostRunner.h"
 #include "cli/ShareMount.h"
+#include "kestrium/IsometricDir.h"
+#include "kestrium/IsometricDirs.h"
+#include "kestrium/Kestrium.h"
+#include "kestrium/Project.h"
+#include "kestrium/Projects.h"
+#include "kestrium/platform/ComError.h"
 #include "platform/files/FileBatch.h"
 #include "platform/files/FaultPoint.h"
 #include "support/TestInstall.h"
@@ -536,6 +542,134 @@ TEST_F(ShareTest, AFileHeldOpenFailsTheCommandNamingItAndTheNextCommandFinishesT
         EXPECT_FALSE(stdfs::exists(backingStyleFolder() + "/.kestrium/journal"));
         EXPECT_EQ(filesIn(backingStyleFolder()), expected);
         EXPECT_EQ(lockFilesIn(backing()), std::vector<std::string>{});
+    }
+}
+
+// A replace without a journal (a directory's project list, the list of directories, a project's
+// data file, an import's log) through a client that carries a rename over a name out in two steps
+// (the target removed, then the rename, as the SMB client library does), its process ended between
+// the two at each such rename in turn; and through a path layer whose process ends after it moved
+// the target aside for a reader that held it open. Once mounted again, the next command puts the
+// whole new file in place, saying so (and naming what was moved aside, which it leaves), reads the
+// list and the project, and makes nothing afresh over the waiting file.
+TEST_F(ShareTest, AReplaceCutBetweenTheRemovalAndTheRenameIsFinishedByTheNextCommand) {
+    ShareMount mount(Kind::ShareFs, backing(), mountPoint());
+    if (!mount.unavailable().empty()) GTEST_SKIP() << "no share of the tests' own here: " << mount.unavailable();
+    const std::string appdata = mount.mountPoint() + "/appdata";
+    stdfs::create_directories(appdata);
+    const test::ScopedEnv allUsers("ALLUSERSPROFILE", appdata);
+    addDirectory("Share", mount.mountPoint() + "/iso");
+    addDirectory("Local", install.dir() / "local");
+    const std::string log = mount.mountPoint() + "/import.log";
+    writeBytes(log, "[Import started at 01/02/2026 10:00:00 ]\r\n\r\n[Import completed]\r\n");
+    const auto withAppdata = [&](std::vector<std::string> command) {
+        command.insert(command.begin(), {"--appdata", appdata});
+        return command;
+    };
+    const auto lockedForReading = [&]() {
+        // The project's data file changed through the object model, as a host of the library changes it.
+        test::resetApartment();
+        HostRun run;
+        try {
+            const auto root = std::make_shared<Kestrium>();
+            const auto project = root->IsometricDirs()->Item("Share")->Projects()->Item("Refinery");
+            run.status = project->SetReadAccess("") ? 0 : 1;
+        } catch (const ComError& error) {
+            run.err = error.description();
+        }
+        test::resetApartment();
+        return run;
+    };
+    const auto whole = [](const std::string& now, const std::string& cut) { return now == cut; };
+    struct Case {
+        const char* name;
+        std::string file;  // the file replaced, below the mount point
+        std::function<HostRun()> change;
+        std::vector<std::string> next;
+        std::string shown;  // what the next command shows of the change
+        std::function<bool(const std::string& now, const std::string& cut)> expected;
+        bool hide = false;  // ended after moving the file aside for a reader, not between two steps
+    };
+    const std::string importCommand[] = {"import", "Local/Refinery/Standard", legacyStyle(), "--log", log};
+    const std::vector<std::string> import(std::begin(importCommand), std::end(importCommand));
+    const std::vector<Case> cases = {
+        {"projects add", "/iso/ProjectList.xml",
+         [&] { return test::runCommand(withAppdata({"projects", "add", "Share", "Added", "added"})); },
+         withAppdata({"projects", "Share"}), "Added", whole},
+        {"dirs add", "/appdata/Application Data/Morvane/IsoDirList.xml",
+         [&] { return test::runCommand(withAppdata({"dirs", "add", "Other", mount.mountPoint() + "/other"})); },
+         withAppdata({"dirs"}), "Other", whole},
+        {"a project data change", "/iso/ref/Refinery_Data.xml", lockedForReading, withAppdata({"projects", "Share"}),
+         "ReadOnly", whole},
+        {"import", "/import.log", [&] { return test::runCommand(withAppdata(import)); }, withAppdata(import), "",
+         [](const std::string& now, const std::string&) { return now.ends_with("\r\n[Import completed]\r\n"); }},
+        {"projects add, a reader holding the list", "/iso/ProjectList.xml",
+         [&] { return test::runCommand(withAppdata({"projects", "add", "Share", "Added", "added"})); },
+         withAppdata({"projects", "Share"}), "Added", whole, true},
+    };
+    const std::string pristine = install.dir() / "pristine";
+    stdfs::copy(backing(), pristine, stdfs::copy_options::recursive);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int ends = 0;
+        for (long nth = 1;; ++nth) {
+            SCOPED_TRACE(nth);
+            // The path layer may still be removing a file it moved aside, a moment after a command ended.
+            for (int attempt = 1;; ++attempt) {
+                std::error_code error;
+                for (const auto& entry : stdfs::directory_iterator(backing())) stdfs::remove_all(entry.path(), error);
+                if (stdfs::is_empty(backing())) break;
+                ASSERT_LT(attempt, 50) << error.message();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            stdfs::copy(pristine, backing(), stdfs::copy_options::recursive);
+            const std::vector<std::string> ending =
+                c.hide ? std::vector<std::string>{"--end-after-hide"}
+                       : std::vector<std::string>{"--two-step-rename", "--end-after-removal", std::to_string(nth)};
+            ASSERT_EQ(mount.mountAgain(ending), "");
+            const std::string file = backing() + c.file;
+            const std::string old = readBytes(file);
+            int reader = -1;
+            if (c.hide) {
+                reader = ::open((mount.mountPoint() + c.file).c_str(), O_RDONLY | O_CLOEXEC);
+                ASSERT_GE(reader, 0) << std::strerror(errno);
+            }
+            const auto run = c.change();
+            // An import whose log could not be written goes through all the same, and the mount
+            // answers a moment before the file system's process is gone.
+            const bool cutShort = run.status != 0 || stdfs::exists(file + ".new");
+            const bool ended = mount.endedWithin(std::chrono::milliseconds(cutShort ? 2000 : 0));
+            if (reader >= 0) ::close(reader);
+            if (!ended) {
+                ASSERT_EQ(run.status, 0) << run.out << run.err;
+                break;
+            }
+            ++ends;
+            // The file went and its new content waits whole under its pending name.
+            ASSERT_FALSE(stdfs::exists(file)) << mount.said();
+            ASSERT_TRUE(stdfs::exists(file + ".new")) << mount.said();
+            const std::string cut = readBytes(file + ".new");
+            EXPECT_NE(cut, old);
+            const auto aside = movedAside(backing());
+            ASSERT_EQ(aside.size(), c.hide ? 1u : 0u);
+            ASSERT_EQ(mount.mountAgain({"--two-step-rename"}), "");
+
+            const auto next = test::runCommand(c.next);
+            EXPECT_EQ(next.status, 0) << next.out << next.err;
+            EXPECT_TRUE(holds(next.err, "Warning: " + mount.mountPoint() + c.file + " was missing: ")) << next.err;
+            EXPECT_TRUE(holds(next.out, c.shown)) << next.out;
+            ASSERT_TRUE(stdfs::exists(file));
+            EXPECT_TRUE(c.expected(readBytes(file), cut)) << readBytes(file);
+            EXPECT_FALSE(stdfs::exists(file + ".new"));
+            // What the path layer moved aside is named, and left.
+            for (const std::string& left : aside) {
+                EXPECT_TRUE(holds(next.err, stdfs::path(left).filename().string())) << next.err;
+                EXPECT_EQ(readBytes(left), old);
+            }
+            ASSERT_LT(nth, 20);
+            if (c.hide) break;
+        }
+        EXPECT_EQ(ends, 1) << "the change made no replace through the file system";
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "import/ImportTestBase.h"
 #include "kestrium/StyleImport.h"
+#include "kestrium/platform/FileSystem.h"
 #include "platform/files/FileLock.h"
 
 #include <sys/stat.h>
@@ -107,6 +108,28 @@ TEST_F(ImportLogTest, AnEarlierLogIsReplacedOnlyWhenTheImportEnds) {
     StyleImport missing(style, legacy + "/Missing.opt", logPath);
     EXPECT_FALSE(missing.Import());
     EXPECT_EQ(readBytes(logPath), "StyleFile not set\r\n");
+}
+
+// An import whose log's replace was cut short (the earlier log removed, the new one not yet renamed
+// over it) finds the log again as it opens it: the pending log is put in place under the log's lock,
+// said, judged as any earlier log and replaced when the import ends.
+TEST_F(ImportLogTest, ALogWhoseReplaceWasCutShortIsPutInPlaceThenReplaced) {
+    const std::string cut = "[Import started at 01/02/2026 10:00:00 ]\r\n\r\n[Import completed]\r\n";
+    writeBytes(logPath + ".new", cut);
+    StyleImport import(style, legacy + "/Std.opt", logPath);
+    std::vector<std::string> seen;
+    import.setProgress([&](const std::string&) { seen.push_back(stdfs::exists(logPath) ? readBytes(logPath) : "none"); });
+    ASSERT_TRUE(import.Import());
+    ASSERT_FALSE(seen.empty());
+    for (const std::string& during : seen) EXPECT_EQ(during, cut);
+    const auto warnings = fs::takeWarnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind(logPath + " was missing: " + logPath + ".new", 0), 0u) << warnings[0];
+    std::string name;
+    import.SaveStyle(name);
+    EXPECT_TRUE(readBytes(logPath).ends_with("\r\n[Import completed]\r\n"));
+    EXPECT_NE(readBytes(logPath), cut);
+    EXPECT_FALSE(stdfs::exists(logPath + ".new"));
 }
 
 // A refused log path is said by the library itself: the call runs nothing and its outcome is why.

@@ -4,7 +4,9 @@
 // whole with no temporary file beside it.
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FaultPoint.h"
+#include "platform/files/FileLock.h"
 
+#include "kestrium/platform/FileSystem.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +15,13 @@
 #include <climits>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -243,6 +249,225 @@ TEST(AtomicFile, ARefusedChmodGoesOnWithTheShownBitsOnlyWhereTheFileShowsAnother
             EXPECT_EQ(treeSnapshot(dir.path()), before);
         }
         FaultPoint::setHook({});
+    }
+}
+
+// ---- A replace through the target's pending name ----
+
+bool holdsText(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Holds the lock of `target` on a thread of its own (another command, as far as this thread's locks
+// can tell) while it lives.
+class LockHeldElsewhere {
+public:
+    explicit LockHeldElsewhere(const std::string& target) {
+        std::promise<void> held;
+        holder_ = std::thread([&, target] {
+            const FileLock lock(target);
+            held.set_value();
+            release_.get_future().wait();
+        });
+        held.get_future().wait();
+    }
+    ~LockHeldElsewhere() {
+        release_.set_value();
+        holder_.join();
+    }
+    LockHeldElsewhere(const LockHeldElsewhere&) = delete;
+    LockHeldElsewhere& operator=(const LockHeldElsewhere&) = delete;
+
+private:
+    std::promise<void> release_;
+    std::thread holder_;
+};
+
+// A save that holds its target's lock and replaces a file renames the whole, synced file to the
+// target's pending name, and that over the target: at the second rename the pending file holds the
+// new content whole and the target the old one. A new file, and a save whose target's lock another
+// holds, rename once, straight to the target.
+TEST(AtomicFile, AReplaceUnderTheTargetsLockGoesThroughItsPendingName) {
+    struct Case {
+        const char* name;
+        bool old;          // a file stands under the target's name
+        bool lockedElsewhere;
+        std::vector<std::string> seen;  // at each rename: what the pending name and the target hold
+    };
+    const Case cases[] = {
+        {"a replace under the lock", true, false, {"pending: none, target: old", "pending: new, target: old"}},
+        {"a new file under the lock", false, false, {"pending: none, target: none"}},
+        {"a replace whose lock another holds", true, true, {"pending: none, target: old"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string target = dir / "List.xml";
+        const std::string pending = target + ".new";
+        if (c.old) writeBytes(target, "old");
+        std::optional<LockHeldElsewhere> elsewhere;
+        if (c.lockedElsewhere) elsewhere.emplace(target);
+        const auto held = [](const std::string& path) {
+            return std::filesystem::exists(path) ? readBytes(path) : std::string("none");
+        };
+        std::vector<std::string> seen;
+        FaultPoint::setHook([&](Step step, const std::string&) {
+            if (step == Step::FileRename) seen.push_back("pending: " + held(pending) + ", target: " + held(target));
+            return 0;
+        });
+        fs::writeFileAtomic(target, "new");
+        FaultPoint::setHook({});
+        EXPECT_EQ(seen, c.seen);
+        EXPECT_EQ(readBytes(target), "new");
+        EXPECT_FALSE(std::filesystem::exists(pending));
+        EXPECT_EQ(fs::takeWarnings(), std::vector<std::string>{});
+    }
+}
+
+// The rename over the target fails after the pending file was made: where the target still stands
+// the pending file goes and the old file stays; where the target went with the failed rename (a
+// client that removed it first), the pending file is all there is, and stays to be found again.
+TEST(AtomicFile, APendingFileWhoseRenameFailedGoesOnlyWhereTheTargetStands) {
+    for (const bool targetGoes : {false, true}) {
+        SCOPED_TRACE(targetGoes ? "the target went" : "the target stands");
+        TempDir dir;
+        const std::string target = dir / "List.xml";
+        writeBytes(target, "old");
+        int renames = 0;
+        FaultPoint::setHook([&](Step step, const std::string&) {
+            if (step != Step::FileRename || ++renames < 2) return 0;
+            if (targetGoes) std::filesystem::remove(target);
+            return EACCES;
+        });
+        test::expectRuntimeError([&] { fs::writeFileAtomic(target, "new"); }, RuntimeError::PermissionDenied, target);
+        FaultPoint::setHook({});
+        std::map<std::string, std::string> expected;
+        if (targetGoes) expected["List.xml.new"] = "new";
+        else expected["List.xml"] = "old";
+        std::map<std::string, std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            left[entry.path().filename()] = readBytes(entry.path());
+        EXPECT_EQ(left, expected);
+    }
+}
+
+// Where the target is missing and its pending file waits, the next reading or change puts the file
+// in place under the target's lock, always saying so; one whose lock another holds reads the
+// pending file as it is, saying so. A pending file is taken only where it is a regular file, never
+// through a link, whose owner could have changed the folder himself; any other is told and left.
+// One beside a standing target is left for the next save, which replaces it.
+TEST(AtomicFile, APendingFileBesideAMissingTargetIsFoundAgain) {
+    enum class Outcome { Placed, Read, Left, Untouched };
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& folder, const std::string& pending)> make;
+        bool lockedElsewhere;
+        Outcome outcome;
+        std::string said;  // a part of the warning
+        bool asRoot = false;  // the case needs files of another user
+    };
+    const auto file = [](const std::string&, const std::string& pending) { writeBytes(pending, "new"); };
+    const auto othersIn = [](mode_t folderBits) {
+        return [folderBits](const std::string& folder, const std::string& pending) {
+            writeBytes(pending, "new");
+            ASSERT_EQ(::chown(pending.c_str(), 65534, 65534), 0);
+            ASSERT_EQ(::chmod(folder.c_str(), folderBits), 0);
+        };
+    };
+    const Case cases[] = {
+        {"the user's own", file, false, Outcome::Placed, "was put in its place"},
+        {"the user's own, its lock held by another", file, true, Outcome::Read, "was read in its place"},
+        {"a link",
+         [](const std::string& folder, const std::string& pending) {
+             writeBytes(folder + "/elsewhere", "new");
+             std::filesystem::create_symlink(folder + "/elsewhere", pending);
+         },
+         false, Outcome::Left, "it is a link"},
+        {"a FIFO", [](const std::string&, const std::string& pending) { ASSERT_EQ(::mkfifo(pending.c_str(), 0600), 0); },
+         false, Outcome::Left, "it is a FIFO, not a file"},
+        {"another user's, who may not change the folder", othersIn(0755), false, Outcome::Left,
+         "who may not change", true},
+        {"another user's, who may change the folder", othersIn(0777), false, Outcome::Placed, "was put in its place",
+         true},
+        {"beside a standing target",
+         [](const std::string& folder, const std::string& pending) {
+             writeBytes(folder + "/List.xml", "old");
+             writeBytes(pending, "new");
+         },
+         false, Outcome::Untouched, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.asRoot && ::geteuid() != 0) continue;  // another user's file is made by a chown
+        TempDir dir;
+        const std::string folder = dir / "share";
+        std::filesystem::create_directories(folder);
+        const std::string target = folder + "/List.xml";
+        const std::string pending = target + ".new";
+        c.make(folder, pending);
+        std::string found;
+        {
+            std::optional<LockHeldElsewhere> elsewhere;
+            if (c.lockedElsewhere) elsewhere.emplace(target);
+            found = AtomicFile::findAgain(target);
+        }
+        const auto warnings = fs::takeWarnings();
+        ::chmod(folder.c_str(), 0755);
+        if (c.outcome == Outcome::Untouched) {
+            EXPECT_EQ(warnings, std::vector<std::string>{});
+            EXPECT_EQ(found, target);
+            EXPECT_EQ(readBytes(target), "old");
+            EXPECT_EQ(readBytes(pending), "new");
+            // The next save of the target replaces it by its own.
+            fs::writeFileAtomic(target, "newer");
+            EXPECT_EQ(readBytes(target), "newer");
+            EXPECT_FALSE(std::filesystem::exists(pending));
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_TRUE(holdsText(warnings[0], c.said)) << warnings[0];
+        EXPECT_TRUE(holdsText(warnings[0], target) && holdsText(warnings[0], pending)) << warnings[0];
+        EXPECT_EQ(found, c.outcome == Outcome::Read ? pending : target);
+        EXPECT_EQ(std::filesystem::exists(target), c.outcome == Outcome::Placed);
+        EXPECT_EQ(std::filesystem::is_symlink(pending) || std::filesystem::exists(pending), c.outcome != Outcome::Placed);
+        if (c.outcome != Outcome::Left) {
+            EXPECT_EQ(readBytes(found), "new");
+        }
+    }
+}
+
+// A file the file system moved aside for a reader that held the old file open (".fuse_hiddenN")
+// may hold the old content: the warning names it, and it is left.
+TEST(AtomicFile, AFileMovedAsideBesideAReplaceFoundAgainIsNamedAndLeft) {
+    TempDir dir;
+    const std::string target = dir / "List.xml";
+    writeBytes(target + ".new", "new");
+    writeBytes(dir / ".fuse_hidden000000a100000001", "old");
+    EXPECT_EQ(AtomicFile::findAgain(target), target);
+    const auto warnings = fs::takeWarnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(holdsText(warnings[0], dir / ".fuse_hidden000000a100000001")) << warnings[0];
+    EXPECT_EQ(readBytes(target), "new");
+    EXPECT_EQ(readBytes(dir / ".fuse_hidden000000a100000001"), "old");
+}
+
+// A save whose folder cannot be synced after its rename holds the new file all the same, and says
+// that the change may not survive a power cut, whether the file system offers no such sync or the
+// sync fails.
+TEST(AtomicFile, AFolderSyncThatFailsAfterTheRenameIsSaid) {
+    for (const int error : {EINVAL, EIO}) {
+        SCOPED_TRACE(error);
+        TempDir dir;
+        const std::string target = dir / "List.xml";
+        writeBytes(target, "old");
+        FaultPoint::setHook([&](Step step, const std::string& path) {
+            return step == Step::Sync && path == dir.path() ? error : 0;
+        });
+        fs::writeFileAtomic(target, "new");
+        FaultPoint::setHook({});
+        EXPECT_EQ(readBytes(target), "new");
+        const auto warnings = fs::takeWarnings();
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_TRUE(warnings[0].starts_with("The change may not survive a power cut: ")) << warnings[0];
+        EXPECT_TRUE(holdsText(warnings[0], dir.path())) << warnings[0];
     }
 }
 

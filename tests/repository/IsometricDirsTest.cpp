@@ -158,6 +158,21 @@ TEST_F(IsometricDirsTest, ListThatIsNotAFileStopsTheStartUp) {
     }
 }
 
+// A start-up that finds no list but the pending file of a replace cut short (a client that removed
+// the list, then died before its rename) puts that in place, saying so, before it would make a list
+// afresh: no directory is lost.
+TEST_F(IsometricDirsTest, AListWhoseReplaceWasCutShortIsPutInPlaceBeforeAnyListIsMadeAfresh) {
+    const std::string cut = listOf(isoDir("Plant", folder("plant")));
+    writeBytes(listFile() + ".new", cut);
+    auto dirs = start();
+    EXPECT_EQ(names(*dirs), std::vector<std::string>{"Plant"});
+    EXPECT_EQ(readBytes(listFile()), cut);
+    EXPECT_FALSE(std::filesystem::exists(listFile() + ".new"));
+    const auto warnings = fs::takeWarnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind(listFile() + " was missing: " + listFile() + ".new", 0), 0u) << warnings[0];
+}
+
 // ---- Adding ----
 
 TEST_F(IsometricDirsTest, AddOfANewFolderCreatesItWithAnEmptyProjectList) {

@@ -38,6 +38,25 @@ protected:
 
 // ---- A new data file ----
 
+// A data file whose replace was cut short between the removal of the old file and the rename of
+// the new one is put in place by the next reading, saying so, and changed from there: never seeded
+// afresh over it.
+TEST_F(ProjectTest, ADataFileWhoseReplaceWasCutShortIsPutInPlaceNotSeededAfresh) {
+    const std::string cut = dataOf("<ProjectAppList Source=\"Kept\"><App Name=\"Pipe\"/></ProjectAppList>");
+    const std::string pending = dataFile("job", "Job") + ".new";
+    std::filesystem::create_directories(projectFolder("job"));
+    writeBytes(pending, cut);
+    auto project = startWith({}, "<ProjectAppList Source=\"Seed\"><Steel/></ProjectAppList>");
+    EXPECT_EQ(project->Source(), "Kept");
+    EXPECT_EQ(jobData(), cut);
+    EXPECT_FALSE(std::filesystem::exists(pending));
+    const auto warnings = fs::takeWarnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind(dataFile("job", "Job") + " was missing: " + pending, 0), 0u) << warnings[0];
+    project->SetSource("Changed");
+    EXPECT_EQ(jobData(), dataOf("<ProjectAppList Source=\"Changed\"><App Name=\"Pipe\"/></ProjectAppList>"));
+}
+
 TEST_F(ProjectTest, NewProjectIsSeededFromAppList) {
     auto project = startWith({}, "<ROOT><ProjectAppList Source=\"X\"><Pipe/><Steel/><Pipe/></ProjectAppList>"
                                  "<Other><Ignored/></Other></ROOT>");

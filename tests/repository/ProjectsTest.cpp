@@ -203,7 +203,53 @@ TEST_F(ProjectsTest, ExistingFolderStaysWhenTheEntryCannotBeWritten) {
     EXPECT_EQ(readBytes(listFile()), "broken");
 }
 
+// ---- A list whose replace was cut short ----
+
+// A client that carries a rename over a name out in two steps (the list removed, then the new one
+// renamed) and dies between them leaves no list, but its pending file whole: the next reading puts
+// it in place under the list's lock, saying so, and so does the next change, which goes on from it;
+// the directory is never read as one without projects.
+TEST_F(ProjectsTest, AListWhoseReplaceWasCutShortIsPutInPlaceByTheNextReadingOrChange) {
+    const std::string pending = listFile() + ".new";
+    const std::string cut = projectList(projectEntry("Alpha", "a"));
+    writeBytes(pending, cut);
+    writeProject("a", "Alpha");
+    writeProject("b", "Beta");
+    auto projects = start();
+    EXPECT_EQ(names(*projects), std::vector<std::string>{"Alpha"});
+    EXPECT_EQ(readBytes(listFile()), cut);
+    EXPECT_FALSE(std::filesystem::exists(pending));
+    auto warnings = fs::takeWarnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind(listFile() + " was missing: " + pending, 0), 0u) << warnings[0];
+
+    // Cut short again once the directory was read: the change finds it too.
+    std::filesystem::rename(listFile(), pending);
+    ASSERT_NE(projects->Add("b", "Beta"), nullptr);
+    EXPECT_EQ(readBytes(listFile()), projectList(projectEntry("Alpha", "a") + projectEntry("Beta", "b")));
+    warnings = fs::takeWarnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind(listFile() + " was missing: " + pending, 0), 0u) << warnings[0];
+}
+
 // ---- Copying ----
+
+// A copy leaves out the pending file of a file of the project's (one left beside it by a replace
+// that was cut short before its last rename), as it leaves out lock files and temporaries; a file
+// of the user's that merely ends the same way is copied.
+TEST_F(ProjectsTest, CopyLeavesOutThePendingFileOfAFileThere) {
+    writeProjectList(projectEntry("Alpha", "a"));
+    writeProject("a", "Alpha");
+    writeBytes(dataFile("a", "Alpha") + ".new", kEmptyData);
+    writeBytes(projectFolder("a") + "/notes.new", "the user's");
+    auto projects = start();
+    std::string folder = "b";
+    std::string name;
+    ASSERT_NE(projects->Copy(projects->Item("Alpha"), folder, name), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(projectFolder("b") + "/Alpha_Data.xml"));
+    EXPECT_FALSE(std::filesystem::exists(projectFolder("b") + "/Alpha_Data.xml.new"));
+    EXPECT_EQ(readBytes(projectFolder("b") + "/notes.new"), "the user's");
+}
 
 TEST_F(ProjectsTest, CopyTakesFolderStylesAndEntry) {
     const std::string styles = "<STYLE Name=\"S1\"/><STYLE Name=\"S2\"/>";

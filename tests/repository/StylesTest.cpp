@@ -400,10 +400,16 @@ TEST_F(StylesTest, ACopyKilledAtAnyStepIsWholeOnceCopiedAgain) {
         } else {
             for (const auto& style : styles->NewEnum()) style->ReadStyle();
         }
-        // A save of the project list killed midway leaves its temporary beside the list, for a
-        // later save of the list to remove once it is surely abandoned; it is no part of the copy.
+        // A save of the project list killed midway leaves its temporary, or its whole new list
+        // under its pending name, beside the list, for a later save of the list to remove once it
+        // is surely abandoned, or to replace; killed once the list is in place, it leaves its lock
+        // (its folder, with its holder) for the next change of the list to take over. None is part
+        // of the copy.
         auto found = test::treeSnapshot(isoFolder());
-        std::erase_if(found, [](const auto& entry) { return entry.first.starts_with("ProjectList.xml.rad"); });
+        std::erase_if(found, [](const auto& entry) {
+            return entry.first.starts_with("ProjectList.xml.rad") || entry.first == "ProjectList.xml.new" ||
+                   entry.first.starts_with("ProjectList.xml.lock");
+        });
         EXPECT_EQ(found, expected) << "killed at " << readBytes(notes / "step");
         undo();
         ASSERT_LT(nth, 300);

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrium {
 class FileError;
@@ -124,8 +125,9 @@ KESTRIUM_API bool isReadOnly(std::string_view path);
 KESTRIUM_API std::optional<bool> isReadOnlyFile(std::string_view path);
 KESTRIUM_API void setReadOnly(std::string_view path, bool readOnly);
 // A fresh file name (not a path) of the form "radXXXXX.tmp".
-// A save writes "<file>.radXXXXX.tmp" beside its file, and a lock file is "<file>.lock": a name
-// that must be saveable has to leave this much room below the file system's limit.
+// A save writes "<file>.radXXXXX.tmp" beside its file and renames it "<file>.new" before the file's
+// own name, and a lock file is "<file>.lock": a name that must be saveable has to leave this much
+// room below the file system's limit.
 inline constexpr size_t kSaveNameExtra = 13;
 KESTRIUM_API std::string temporaryName();
 // Whether a file can be made in `folder` as named (letter case included): an empty file without a
@@ -155,5 +157,12 @@ KESTRIUM_API void writeFileAtomic(std::string_view path, std::string_view bytes,
 KESTRIUM_API bool writeNewFile(std::string_view path, std::string_view bytes);
 // Appends bytes, creating the file when missing.
 KESTRIUM_API void appendFile(std::string_view path, std::string_view bytes);
+
+// What a step on files has to tell its user although the call went through (a replace cut short,
+// found and finished; a change whose folder could not be synced), kept in sentences on the calling
+// thread, each once, until takeWarnings() hands them over: the host says them as warnings when its
+// command ends. A caller that never takes them keeps the first hundred.
+KESTRIUM_API void warn(std::string sentence);
+KESTRIUM_API std::vector<std::string> takeWarnings();
 
 }  // namespace kestrium::fs
