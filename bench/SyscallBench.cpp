@@ -11,9 +11,12 @@
 //   the style's frame template along: the style file, the template and the option-switch file, each
 //   synced in the staging folder, then the same five folder and journal syncs: 8;
 // - the save of the sample style with one setting changed, in the process that holds it: the new
-//   style file synced and its folder synced after the rename: 2 syncs, and 59 calls in all, memory
-//   and lock calls included: the checks of the name's room and of write access (7), the lock file
-//   with its holder's text and its removal (22), the settling of what an interrupted change left
+//   style file synced and its folder synced after the rename: 2 syncs, and 75 calls in all, memory
+//   and lock calls included: the checks of the name's room and of write access (7), the lock (38:
+//   the holder's identity read from /proc, the lock's folder made by mkdir, the only step every
+//   share's client carries to its server as exclusive, given its bits, the holder's file written,
+//   closed and read back, and at the end read again, so that only one's own is removed, then the
+//   file and the folder removed: nothing of it is open while it is held), the settling of what an interrupted change left
 //   (8: the folders opened, the journal looked for, the staging folder listed), the check that the
 //   file is still the one read (7), the staged file (7), its rename to the name that says which
 //   target it waits for, which a client that dies while it replaces in two steps leaves for the
@@ -23,8 +26,7 @@
 //   list found (a look at its name: where it is missing, a replace cut short may have left it under
 //   its pending name), read, and saved through a temporary that, once whole and synced, takes the
 //   list's pending name and then the list's own: 2 syncs (the new list, then its folder once after
-//   both renames), 2 renames, and 47 calls in all, the lock's and its holder's included (a rename
-//   straight over the list, without the look, took 45).
+//   both renames), 2 renames, and 62 calls in all, the lock's (as above) included.
 // The total of an export's calls is shown against the calls of the same ten files written
 // durably one by one (open, write, sync, close, rename, and the folder opened, synced and closed):
 // the batch's own work (the staging folder and its journal, the looks at what stands under each
@@ -68,9 +70,9 @@ constexpr double kExportSyncsGoal = 15;
 constexpr double kExportListingsGoal = 2;
 constexpr double kImportSyncsGoal = 8;
 constexpr double kExportCallsGoal = 3;
-constexpr double kSaveCallsGoal = 59;
+constexpr double kSaveCallsGoal = 75;
 constexpr double kSaveSyncsGoal = 2;
-constexpr double kListSaveCallsGoal = 47;
+constexpr double kListSaveCallsGoal = 62;
 constexpr double kListSaveSyncsGoal = 2;
 constexpr double kListSaveRenamesGoal = 2;
 constexpr int kGeneratorFiles = 10;
