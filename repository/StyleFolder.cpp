@@ -139,9 +139,12 @@ std::string StyleFolder::settleForReading(std::vector<std::string>& restored) co
         }
         if (!writer) return closed.empty() ? waits : closed;
         // A save between the two steps of its replace holds the lock a moment only; where it is held
-        // longer, the file waiting for the style file is read meanwhile (readWaitingSave).
-        const FileLock lock(styleFile_, saveWaiting ? kWaitingSaveTimeout : FileLock::kDefaultTimeout,
-                            [] { throw FolderRefusesWriting{}; });
+        // longer, the file waiting for the style file is read meanwhile (readWaitingSave). A journal's
+        // change is waited for while a process here runs it; another machine's killed one, which only
+        // someone there (or the lock's removal) can end, is told after about a second, not after a
+        // whole timeout at every reading.
+        const FileLock lock(styleFile_, saveWaiting ? kReadingTimeout : FileLock::kDefaultTimeout,
+                            [] { throw FolderRefusesWriting{}; }, kReadingTimeout);
         FileBatch::Recovery found = FileBatch::recover(names_);
         restored = std::move(found.restored);
         if (found.state == FileBatch::Recovery::State::Unusable)
@@ -165,7 +168,7 @@ std::string StyleFolder::settleForReading(std::vector<std::string>& restored) co
 
 std::optional<std::string> StyleFolder::readWaitingSave() const {
     const std::string waiting = waitingPath();
-    const auto until = std::chrono::steady_clock::now() + kWaitingSaveTimeout;
+    const auto until = std::chrono::steady_clock::now() + kReadingTimeout;
     for (;;) {
         if (fs::existsAsNamed(styleFile_)) return std::nullopt;
         const OpenedFile file = OpenedFile::exactly(waiting);

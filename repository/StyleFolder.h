@@ -38,7 +38,8 @@ public:
     FileBatch::Recovery settleForChange(int message, std::string_view className, std::string_view outcome) const;
     // The same for a reading, which takes the lock only while something waits (a journal, or the
     // new content of a save cut short, FileBatch::waitingName, beside a missing style file: for
-    // that the lock is waited for about a second, readWaitingSave() reading it meanwhile), and only
+    // that the lock is waited for about a second, readWaitingSave() reading it meanwhile; for a
+    // journal, the timeout while a process of this system holds it, else about a second), and only
     // where the reader may write the folder (one who may not could never take it, nor finish the
     // change, and is answered at once): "" when nothing waits, otherwise what does, in a sentence
     // for the user (an interrupted change that only someone who may write the folder can finish, a
@@ -64,7 +65,9 @@ public:
     static bool isOutputFolder(std::string_view name);
 
 private:
-    static constexpr std::chrono::seconds kWaitingSaveTimeout{1};
+    // How long a reading waits for what it cannot judge: a save between the two steps of its
+    // replace, or the lock of another machine's (or an unreadable) holder over a journal.
+    static constexpr std::chrono::seconds kReadingTimeout{1};
 
     std::string waitingPath() const;
     // Whether the style file is missing while a file waits for it in the staging folder.

@@ -207,12 +207,14 @@ public:
            const FileLock::FolderRefuses& folderRefuses)
         : folder_(folder), number_(number), folderRefuses_(folderRefuses), main_(lockPath) {}
 
-    // What this lock wrote into its lock folder, once it holds it; raises why it cannot by `deadline`.
-    std::string run(Clock::time_point deadline) {
+    // What this lock wrote into its lock folder, once it holds it; raises why it cannot by `deadline`, or by
+    // `unjudgedDeadline` while the lock's holder is one this process cannot judge.
+    std::string run(Clock::time_point deadline, Clock::time_point unjudgedDeadline) {
         auto pause = std::chrono::microseconds(200);
         std::optional<Clock::time_point> triedAgainSince;
         for (;;) {
             notBefore_ = {};
+            judgedHolder_ = false;
             // Refused by the moment the attempt began: the last one judged all it found when the wait ended.
             const auto began = Clock::now();
             const Outcome outcome = attempt(main_);
@@ -220,7 +222,8 @@ public:
             if (outcome == Outcome::Wait) pause = std::min(pause * 2, std::chrono::microseconds(2000));
             triedAgainSince = outcome == Outcome::Wait ? std::nullopt : std::optional(triedAgainSince.value_or(began));
             // One that changes under every try for a grace (taken and let go by others, rewritten) is held.
-            if (began >= std::max(deadline, triedAgainSince ? *triedAgainSince + kGrace : notBefore_))
+            const auto until = judgedHolder_ ? deadline : std::min(deadline, unjudgedDeadline);
+            if (began >= std::max(until, triedAgainSince ? *triedAgainSince + kGrace : notBefore_))
                 refuse(waitedPath_, waitedFor_);
             std::this_thread::sleep_for(outcome == Outcome::Wait ? pause : std::chrono::microseconds(100));
         }
@@ -364,6 +367,9 @@ private:
         const bool shown = found.holder.error == 0;
         const std::string unread =
             shown ? "" : "the lock cannot be read: " + belongsTo(found.holder.error, found.holder.info.st_uid);
+        // A live holder this process can see (a POSIX lock's, or a process of this boot and pid namespace) is
+        // judged; another machine's, or a text that names none, is not.
+        judgedHolder_ = found.lockedByAnother || (holder && holder->isOfThisSystem());
         if (found.lockedByAnother) return waitFor(lock, kLockedByAnother);
         if (!shown && !lacksItsBits(found.holder.info, where_)) return waitFor(lock, unread);
         if (shown && !text) return waitFor(lock, "holds more than a lock's holder" + remove);
@@ -430,6 +436,7 @@ private:
     std::string waitedPath_ = main_.path;  // the lock the last wait was for, and why
     std::string waitedFor_ = kLockedByAnother;
     Clock::time_point notBefore_;  // no refusal before this
+    bool judgedHolder_ = false;    // whether the last wait was for a holder this process judged live
 };
 
 }  // namespace
@@ -458,15 +465,16 @@ bool FileLock::takeIfFree(std::optional<FileLock>& lock, std::string_view guarde
 }
 
 FileLock::FileLock(std::string_view guardedFile, std::chrono::milliseconds timeout,
-                   const FolderRefuses& folderRefuses)
+                   const FolderRefuses& folderRefuses, std::optional<std::chrono::milliseconds> unjudgedTimeout)
     : lockPath_(fs::absolutePath(lockFilePath(guardedFile))) {
     if (++heldLocks[lockPath_] > 1) return;
-    const auto deadline = Clock::now() + effectiveTimeout(timeout);
+    const auto now = Clock::now();
+    const auto deadline = now + effectiveTimeout(timeout);
     number_ = holdNumber();
     try {
         folder_ = FolderHandle::ifOpens(fs::parentFolder(lockPath_));
         if (!folder_) cannotMake(errno, lockPath_, folderRefuses);
-        held_ = Taking(*folder_, lockPath_, number_, folderRefuses).run(deadline);
+        held_ = Taking(*folder_, lockPath_, number_, folderRefuses).run(deadline, unjudgedTimeout ? now + *unjudgedTimeout : deadline);
         released_ = LockHolder::current(number_).text(true);
     } catch (...) {
         letGoOfNumber(number_);

@@ -111,10 +111,15 @@ bool LockHolder::isThisProcess() const {
     return boot_ == me.boot_ && pidNamespace_ == me.pidNamespace_ && pid_ == me.pid_ && start_ == me.start_;
 }
 
+bool LockHolder::isOfThisSystem() const {
+    const LockHolder me = current(0);
+    return !boot_.empty() && boot_ == me.boot_ && !pidNamespace_.empty() && pidNamespace_ == me.pidNamespace_;
+}
+
 bool LockHolder::isGone(const std::function<bool(uint64_t)>& heldHere) const {
     if (released_) return true;
+    if (!isOfThisSystem()) return false;
     const LockHolder me = current(0);
-    if (boot_.empty() || boot_ != me.boot_ || pidNamespace_.empty() || pidNamespace_ != me.pidNamespace_) return false;
     if (pid_ == me.pid_) return start_ != me.start_ || !heldHere(lock_);
     if (::kill(static_cast<pid_t>(pid_), 0) != 0 && errno == ESRCH) return true;
     // A process id in /proc is the one this process knows only where /proc is of its pid namespace.

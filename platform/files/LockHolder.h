@@ -31,6 +31,8 @@ public:
     // Whether he is proven gone or let go; `heldHere(lock)`: whether this very process holds `lock` now.
     bool isGone(const std::function<bool(uint64_t)>& heldHere) const;
     bool isThisProcess() const;
+    // Whether he runs (or ran) in this boot and pid namespace, where this process can judge him.
+    bool isOfThisSystem() const;
     // "process 1234 on host": for messages.
     std::string describe() const;
 

@@ -73,6 +73,16 @@ protected:
     std::string file(const std::string& name) const { return folder() + "/" + name; }
     std::string journal() const { return file(".kestrium/journal"); }
     std::string staged(int number) const { return file(".kestrium/abcdefgh." + std::to_string(number)); }
+    // Runs an export ended at its first rename, after its commit: its journal and lock stay. Gives how it ended.
+    int exportKilledAfterItsCommit() const {
+        return test::inChildProcess([&] {
+            FaultPoint::setHook([](Step step, const std::string&) {
+                if (step == Step::Rename) ::_exit(test::kEndedAtStep);
+                return 0;
+            });
+            test::runCommand({"export", kStylePath, "--always"});
+        });
+    }
     // What no command may change: the isometric directory and the folder beside it.
     std::map<std::string, std::string> tree() const {
         auto both = test::treeSnapshot(iso());
@@ -251,14 +261,7 @@ TEST_F(InterruptedChangeTest, AReaderWhoMayNotWriteTheFolderNeverWaitsForTheLock
     const test::ScopedEnv timeout("KESTRIUM_LOCK_TIMEOUT_MS", "20000");
     for (const std::string& open : {install.dir().path(), iso(), iso() + "/ref", folder()})
         stdfs::permissions(open, stdfs::perms(0755));
-    const int killed = test::inChildProcess([&] {
-        FaultPoint::setHook([](Step step, const std::string&) {
-            if (step == Step::Rename) ::_exit(test::kEndedAtStep);
-            return 0;
-        });
-        test::runCommand({"export", kStylePath, "--always"});
-    });
-    ASSERT_EQ(killed, test::kEndedAtStep);
+    ASSERT_EQ(exportKilledAfterItsCommit(), test::kEndedAtStep);
     ASSERT_TRUE(stdfs::exists(journal()));
     struct stat lock {};
     ASSERT_EQ(::stat(file("Standard.xml.lock").c_str(), &lock), 0);
@@ -286,6 +289,51 @@ TEST_F(InterruptedChangeTest, AReaderWhoMayNotWriteTheFolderNeverWaitsForTheLock
     EXPECT_EQ(run.err, "");
     EXPECT_FALSE(stdfs::exists(journal()));
     EXPECT_FALSE(stdfs::exists(file("Standard.xml.lock")));
+}
+
+// An export killed after its commit on another machine leaves its journal and a lock whose holder
+// this machine cannot judge (another boot). A reading here answers within about a second with the
+// warning that the change waits, however long the lock's timeout; a change waits the timeout once
+// in all (not once to finish the journal and again for its own lock), then is refused naming the
+// holder and what to remove. Nothing changes meanwhile.
+TEST_F(InterruptedChangeTest, AnotherMachinesKilledChangeIsWaitedForOnceByAChangeAndNotLongByAReading) {
+    ASSERT_EQ(exportKilledAfterItsCommit(), test::kEndedAtStep);
+    ASSERT_TRUE(stdfs::exists(journal()));
+    const std::string lock = file("Standard.xml.lock");
+    std::string holder = readBytes(lock + "/holder");
+    const size_t boot = holder.find("\nboot ");
+    ASSERT_NE(boot, std::string::npos) << holder;
+    holder.replace(boot + 6, holder.find('\n', boot + 1) - boot - 6, "1c0ffee0-0000-4000-8000-000000000000");
+    writeBytes(lock + "/holder", holder);
+    const std::string process = holder.substr(holder.find("\npid ") + 5, holder.find('\n', holder.find("\npid ") + 1) -
+                                                                                   holder.find("\npid ") - 5);
+    const std::string lockedBy = "Path/File access error: " + lock + " (locked by process " + process + " on ";
+    const std::string removeIt = "; if no program runs there, remove the folder " + lock + ")";
+    const auto before = tree();
+
+    const auto timed = [&](const Expected& command, const char* timeout) {
+        const test::ScopedEnv wait("KESTRIUM_LOCK_TIMEOUT_MS", timeout);
+        const auto started = std::chrono::steady_clock::now();
+        runAs(command, std::nullopt, install.dir().path());
+        EXPECT_EQ(tree(), before);
+        return std::chrono::steady_clock::now() - started;
+    };
+    const std::string notFinished = "The interrupted change of the journal " + journal() + " could not be finished: ";
+    for (const auto& reading : std::vector<std::vector<std::string>>{{"get", kStylePath, "ExportBehaviour"},
+                                                                     {"style", kStylePath}}) {
+        const auto took = timed({reading, 0, {"Warning: " + notFinished + lockedBy, removeIt}}, "60000");
+        EXPECT_LT(took, std::chrono::seconds(10)) << reading.front() << " waited for the lock's whole timeout";
+    }
+    const auto took = timed({{"set", kStylePath, "ExportBehaviour", "ALWAYS EXPORT"}, 1, {lockedBy, removeIt}}, "5000");
+    EXPECT_GE(took, std::chrono::seconds(5));
+    EXPECT_LT(took, std::chrono::seconds(10)) << "the change waited for the lock's timeout twice";
+
+    // Once the lock is removed, as the message says, the next reading finishes the change.
+    stdfs::remove_all(lock);
+    const auto run = test::runCommand({"get", kStylePath, "ExportBehaviour"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(stdfs::exists(journal()));
 }
 
 // A style's or a project's copy killed at any step leaves nothing of itself in its staging folder
