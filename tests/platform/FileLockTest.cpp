@@ -956,6 +956,63 @@ TEST(FileLock, ALockIsTakenOnlyWhereItsHolderIsProvenGone) {
     }
 }
 
+// A wait given a shorter end for holders it cannot judge ends there only for them: another boot's
+// holder, a text naming no holder; a live process of this machine, or an earlier version's lock
+// under a POSIX lock, is waited on for the whole timeout.
+TEST(FileLock, AShorterWaitForHoldersItCannotJudgeEndsEarlyOnlyForThem) {
+    constexpr auto kTimeout = std::chrono::milliseconds(2500);
+    constexpr auto kUnjudged = std::chrono::milliseconds(200);
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& guarded, const std::string& scratch, std::optional<LiveChild>& live)> plant;
+        bool judged;  // waited on for the whole timeout
+    };
+    const Case cases[] = {
+        {"a holder of another boot",
+         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>&) {
+             plantLock(FileLock::lockFilePath(guarded),
+                       withLine(aGoneHoldersText(scratch), "boot", "1c0ffee0-0000-4000-8000-000000000000"), Form::Folder);
+         },
+         false},
+        {"a text of someone else's",
+         [](const std::string& guarded, const std::string&, std::optional<LiveChild>&) {
+             plantLock(FileLock::lockFilePath(guarded), "held by me\n", Form::Folder);
+         },
+         false},
+        {"a live holder of this machine",
+         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>& live) {
+             plantLock(FileLock::lockFilePath(guarded), aLiveHoldersText(scratch, live), Form::Folder);
+         },
+         true},
+        {"an earlier version's lock file under a POSIX lock",
+         [](const std::string& guarded, const std::string&, std::optional<LiveChild>& live) {
+             live.emplace([&] {
+                 const int fd = ::open(FileLock::lockFilePath(guarded).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+                 if (fd < 0 || !tryLockOpenFile(fd)) throw std::runtime_error("no lock");
+             });
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string guarded = dir / "Std.xml";
+        std::optional<LiveChild> live;
+        c.plant(guarded, dir / "scratch", live);
+        const auto before = test::treeSnapshot(dir.path());
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_THROW(FileLock(guarded, kTimeout, {}, kUnjudged), ComError);
+        const auto took = std::chrono::steady_clock::now() - start;
+        if (c.judged) {
+            EXPECT_GE(took, kTimeout);
+        } else {
+            EXPECT_GE(took, kUnjudged);
+            EXPECT_LT(took, kTimeout);
+        }
+        EXPECT_EQ(test::treeSnapshot(dir.path()), before);
+    }
+}
+
 // A process id too large for a number is no holder this program wrote: the text is judged as any
 // other such text, and reading it raises nothing.
 TEST(LockHolder, AProcessIdTooLargeForANumberNamesNoHolder) {
