@@ -26,7 +26,6 @@ void listWrittenFiles(const Style& style) {
 
 void exportStyle(Style& style, bool always) {
     style.ReadStyle();
-    for (const std::string& warning : style.ReadWarnings()) err() << "Warning: " << warning << "\n";
     // Files that an interrupted change left half replaced are no state to export from, nor to call
     // up to date.
     if (!style.InterruptedChange().empty()) raiseComError(1, kHostSource, style.InterruptedChange());

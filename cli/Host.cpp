@@ -134,7 +134,6 @@ std::ostream& err() { return currentErr ? *currentErr : std::cerr; }
 
 void readStyle(Style& style) {
     style.ReadStyle();
-    for (const std::string& warning : style.ReadWarnings()) err() << "Warning: " << warning << "\n";
     if (!style.InterruptedChange().empty()) err() << "Warning: " << style.InterruptedChange() << "\n";
 }
 

@@ -127,8 +127,7 @@ bool Style::SavePending() const { return (globalCheck()->StyleState() & kSavePen
 // ---- Reading ----
 
 void Style::ReadStyle() {
-    readWarnings_.clear();
-    interruptedChange_ = StyleFolder(*this).settleForReading(readWarnings_);
+    interruptedChange_ = StyleFolder(*this).settleForReading();
     // Until this reading succeeds the tree is not the file's, and no save may write it over the
     // file (or make a file where there is none): a reading that fails leaves this set.
     readFailed_ = true;

@@ -108,7 +108,7 @@ std::string StyleFolder::waitingPath() const {
 
 bool StyleFolder::saveWaits() const { return !fs::existsAsNamed(styleFile_) && fs::existsAsNamed(waitingPath()); }
 
-std::string StyleFolder::settleForReading(std::vector<std::string>& restored) const {
+std::string StyleFolder::settleForReading() const {
     if (names_.folder.empty()) return {};
     std::string waits = "An interrupted change waits for someone who may write the style folder: its journal " +
                         journalPath() +
@@ -146,7 +146,7 @@ std::string StyleFolder::settleForReading(std::vector<std::string>& restored) co
         const FileLock lock(styleFile_, saveWaiting ? kReadingTimeout : FileLock::kDefaultTimeout,
                             [] { throw FolderRefusesWriting{}; }, kReadingTimeout);
         FileBatch::Recovery found = FileBatch::recover(names_);
-        restored = std::move(found.restored);
+        for (std::string& sentence : found.restored) fs::warn(std::move(sentence));
         if (found.state == FileBatch::Recovery::State::Unusable)
             return found.describe("the style's generator files may be a mix of old and new, which an export with --always "
                                   "writes all again.");

@@ -45,8 +45,8 @@ public:
     // for the user (an interrupted change that only someone who may write the folder can finish, a
     // journal that cannot be acted on, with its path and why, or another user's staging folder that
     // the reader may not look into, with its owner and the way on). What was put in place, the
-    // folder whole again, is said in `restored`. Never raises.
-    std::string settleForReading(std::vector<std::string>& restored) const;
+    // folder whole again, is told as every file step's warnings are (fs::warn). Never raises.
+    std::string settleForReading() const;
     // The content waiting for the style file while that is missing (an interrupted save, or a save
     // between the two steps of a client's replace): read from the staging folder, where it is a
     // file (never a link) of a user who could have saved the style himself. Nothing where the style

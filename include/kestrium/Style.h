@@ -87,9 +87,6 @@ public:
     // path, saying that someone who may write the folder must finish it, or that its journal
     // cannot be acted on and why. Until then the generator files may be a mix of old and new.
     const std::string& InterruptedChange() const { return interruptedChange_; }
-    // What the last reading finished of an interrupted change, the folder whole again after it: a
-    // style file found missing and given the new content its save left waiting, in sentences.
-    const std::vector<std::string>& ReadWarnings() const { return readWarnings_; }
     // Saves the settings tree to the style file; "" or the style's own name saves this style (and
     // the caller's variable receives the name), another name saves the settings as a new style of
     // the project. 22101 before the first reading, 22144 without write access. The save runs under
@@ -342,7 +339,6 @@ private:
     FileStamp readStamp_;  // what the style file held when it was read or last saved
     bool readFailed_ = false;  // the last reading failed: the tree is not the file's
     std::string interruptedChange_;
-    std::vector<std::string> readWarnings_;
     std::vector<CopyOnSave> copiesOnSave_;
     bool optionSwitchesOnSave_ = false;
     // Writes the option-switch file the importer asked the save for, with the style file's save

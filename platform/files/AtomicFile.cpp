@@ -24,7 +24,7 @@ namespace {
 void syncOrWarn(const FolderHandle& folder) {
     int error = FaultPoint::at(Step::Sync, folder.path());
     if (error == 0 && !folder.sync()) error = errno;
-    if (error != 0) fs::warn("The change may not survive a power cut: " + fs::fileError(error, folder.path()).description());
+    if (error != 0) fs::warn(std::string(fs::kMayNotSurvive) + ": " + fs::fileError(error, folder.path()).description());
 }
 
 using Clock = std::chrono::steady_clock;
@@ -66,19 +66,9 @@ std::string placePending(const FolderHandle& folder, const std::string& target) 
     if (!folder.renameToIfFree(pending, folder, name, [&] { return FaultPoint::at(Step::FileRename, target); }))
         return target;
     syncOrWarn(folder);
-    std::string said = target + " was missing: " + folder.pathOf(pending) +
-                       ", the whole new file of a change cut short between the removal of the old file and its "
-                       "rename, was put in its place (if you removed the file yourself, remove it again).";
-    std::vector<std::string> movedAside;
-    try {
-        for (const std::string& entry : folder.listing())
-            if (entry.starts_with(".fuse_hidden")) movedAside.push_back(folder.pathOf(entry));
-    } catch (const ComError&) {  // the warning goes without them
-    }
-    if (!movedAside.empty())
-        said += " The file system had moved aside " + text::join(movedAside, ", ") +
-                " (the old content may be there): they are left for you to remove once nothing holds them open.";
-    fs::warn(std::move(said));
+    fs::warn(target + " was missing: " + folder.pathOf(pending) +
+             ", the whole new file of a change cut short between the removal of the old file and its rename, was put "
+             "in its place (if you removed the file yourself, remove it again)." + AtomicFile::movedAsideNote(folder));
     return target;
 }
 
@@ -269,6 +259,20 @@ void AtomicFile::placeOver(const FolderHandle& folder, std::string& name, const 
         if (old.isOpen() || errno == ELOOP) ::unlinkat(folder.fd(), pending.c_str(), 0);
         throw;
     }
+}
+
+// A file a path layer moved aside (libfuse's ".fuse_hiddenN": an open target renamed over) holds the
+// old content, most likely: it is named, and left to the user.
+std::string AtomicFile::movedAsideNote(const FolderHandle& folder) {
+    std::vector<std::string> aside;
+    try {
+        for (const std::string& name : folder.listing())
+            if (name.starts_with(".fuse_hidden")) aside.push_back(folder.pathOf(name));
+    } catch (const ComError&) {  // the warning goes without them
+    }
+    if (aside.empty()) return {};
+    return " Its old content may be in " + text::join(aside, ", ") +
+           ", which the file system moved aside and this program leaves as it is: remove it once it is no longer wanted.";
 }
 
 std::optional<std::string> AtomicFile::targetOfPending(std::string_view name) {

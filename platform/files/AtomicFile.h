@@ -94,6 +94,9 @@ public:
     // taken only where it is a regular file (never through a link) whose owner may change the folder
     // himself; else it is told and left. Gives the path to read: the target, or its pending file.
     static std::string findAgain(const std::string& target);
+    // What a sentence that puts a file found missing in place adds of the files a FUSE path layer moved
+    // aside in `folder` (".fuse_hiddenN"), which may hold the old content: "" where there are none.
+    static std::string movedAsideNote(const FolderHandle& folder);
     // Renames the finished file `name` in `folder` over `target` there, `throughPending` through the
     // target's pending name (a caller that holds the target's lock, where something has its name);
     // `name` is emptied once the file left it. Raises.

@@ -58,9 +58,9 @@ FolderHandle::Fault renameFault(std::string path) {
 
 // Said once for a change, however many of its steps it concerns.
 void mayNotSurvive(std::vector<std::string>& warnings, const std::string& why) {
-    constexpr std::string_view kWarning = "The change may not survive a power cut";
-    if (std::none_of(warnings.begin(), warnings.end(), [&](const std::string& said) { return said.starts_with(kWarning); }))
-        warnings.push_back(std::string(kWarning) + ": " + why);
+    const auto said = [](const std::string& warning) { return warning.starts_with(fs::kMayNotSurvive); };
+    if (std::none_of(warnings.begin(), warnings.end(), said))
+        warnings.push_back(std::string(fs::kMayNotSurvive) + ": " + why);
 }
 
 class Held {
@@ -408,19 +408,10 @@ std::vector<Placing> judgeTargets(const BatchFolders& at, const Plan& plan, uid_
 }
 
 // What the user is told of a missing target given the new content an interrupted change left for it
-// in `waiting`: a client that died mid-replace and a user who removed the file himself look alike. A
-// file a path layer moved aside (libfuse's ".fuse_hiddenN", an open target renamed over) holds the
-// old content, most likely: it is named, and left to the user.
+// in `waiting`: a client that died mid-replace and a user who removed the file himself look alike.
 std::string restoredSentence(const BatchFolders& at, const std::string& target, const std::string& waiting) {
-    std::string sentence = at.folder.pathOf(target) + " was missing, and the new content an interrupted change left for it, " +
-                           waiting + ", was put in its place.";
-    std::string aside;
-    for (const std::string& name : at.folder.names())
-        if (name.starts_with(".fuse_hidden")) aside += (aside.empty() ? "" : ", ") + at.folder.pathOf(name);
-    if (!aside.empty())
-        sentence += " Its old content may be in " + aside + ", which the file system moved aside and this program leaves "
-                    "as it is: remove it once it is no longer wanted.";
-    return sentence;
+    return at.folder.pathOf(target) + " was missing, and the new content an interrupted change left for it, " + waiting +
+           ", was put in its place." + AtomicFile::movedAsideNote(at.folder);
 }
 
 // Carries a whole journal of user `writer` forward: every target judged and let go, and the staging
@@ -449,9 +440,8 @@ void carryForward(const BatchFolders& at, const Plan& plan, uid_t writer, Recove
 // The target a name of the staging folder waits for ("<target>.new", FileBatch::waitingName), where
 // that is a name the folder's batches write; else nothing.
 std::optional<std::string> waitingTarget(const BatchNames& names, std::string_view name) {
-    if (!name.ends_with(FileBatch::kWaitingSuffix)) return std::nullopt;
-    const std::string target(name.substr(0, name.size() - FileBatch::kWaitingSuffix.size()));
-    if (target != names.commitFile && std::ranges::count(names.targets, target) == 0) return std::nullopt;
+    auto target = AtomicFile::targetOfPending(name);
+    if (target && *target != names.commitFile && std::ranges::count(names.targets, *target) == 0) return std::nullopt;
     return target;
 }
 

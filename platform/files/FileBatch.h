@@ -122,9 +122,8 @@ public:
     static std::string journalPath(const BatchNames& names);
     // The name in the staging folder of a change of one file's new content, whole and synced, on its
     // way to `target` (a name in the folder): "<target>.new", the pending name a save of a single file
-    // gives its new file. No file still being written has it.
-    static constexpr std::string_view kWaitingSuffix = AtomicFile::kPendingSuffix;
-    static std::string waitingName(const std::string& target) { return target + std::string(kWaitingSuffix); }
+    // gives its new file (AtomicFile::pendingPath). No file still being written has it.
+    static std::string waitingName(const std::string& target) { return AtomicFile::pendingPath(target); }
     // The staging folder, made durably when missing with the folder's bits and group. One left by a
     // user who could not change the folder is replaced where empty; otherwise raises, naming it.
     static FolderHandle stagingFolder(const FolderHandle& folder);

@@ -31,6 +31,9 @@ std::string freshId(std::string_view digits, size_t length);
 // Whether `name` is of the form of a save's temporary ("<target>.radXXXXX.tmp"), whatever its target.
 bool isSaveTemporaryName(std::string_view name);
 
+// Said where a change stands but a sync of its folder failed or is not offered: a power cut may undo it.
+inline constexpr std::string_view kMayNotSurvive = "The change may not survive a power cut";
+
 // Raises the refusal (`error`) of the chmod that gives the file or folder (`kind`) just made for
 // `path` its bits, naming the chmod and the system's reason: a file system that keeps bits of its
 // own (bindfs's chmod-deny, some mapped shares) is told as that, never as a bare "Permission denied".
