@@ -31,8 +31,9 @@ constexpr std::string_view kBreakSuffix = ".break";
 constexpr const char* kHolder = "holder";  // the holder's file, inside a lock folder
 constexpr const char* kLockedByAnother = "locked by another process";
 constexpr size_t kLongestText = 4096;
-// How long a lock showing no holder stays its maker's (between two of his calls), even past a shorter timeout.
-constexpr auto kGrace = std::chrono::seconds(1);
+// How long a lock that changes under every try (taken and let go by others, rewritten) is tried again past the
+// timeout; and how long a make refused for no reason that stands (a share letting go of the name) is tried again.
+constexpr auto kMoment = std::chrono::seconds(1);
 
 // The numbers of the locks this process holds or is taking: a lock naming this process and none of them is left.
 // One set for every caller: statics of a function template would be each instance's own.
@@ -52,13 +53,43 @@ bool isHeldHere(uint64_t number) { return withHeldNumbers([number](auto& held, u
 
 thread_local std::map<std::string, int> heldLocks;  // the locks this thread holds, with their nesting depth
 
-// KESTRIUM_LOCK_TIMEOUT_MS (milliseconds) stands in for the default timeout: a test shortens every way in.
-std::chrono::milliseconds effectiveTimeout(std::chrono::milliseconds asked) {
-    const std::string set = asked == FileLock::kDefaultTimeout ? env::get("KESTRIUM_LOCK_TIMEOUT_MS") : "";
+// The milliseconds the environment's `variable` sets in place of `asked`, where it sets a whole number.
+std::chrono::milliseconds fromEnvironment(const char* variable, std::chrono::milliseconds asked) {
+    const std::string set = env::get(variable);
     long long milliseconds = 0;
     const auto [end, error] = std::from_chars(set.data(), set.data() + set.size(), milliseconds);
     const bool valid = error == std::errc() && end == set.data() + set.size() && milliseconds >= 0;
     return valid ? std::chrono::milliseconds(milliseconds) : asked;
+}
+
+// KESTRIUM_LOCK_TIMEOUT_MS stands in for the default timeout: a test shortens every way in.
+std::chrono::milliseconds effectiveTimeout(std::chrono::milliseconds asked) {
+    return asked == FileLock::kDefaultTimeout ? fromEnvironment("KESTRIUM_LOCK_TIMEOUT_MS", asked) : asked;
+}
+
+// The holder's file inside a lock folder: its maker's, then in a sticky one a taker's of his own, numbered.
+std::string holderName(unsigned number) { return number == 0 ? kHolder : std::string(kHolder) + "." + std::to_string(number); }
+std::optional<unsigned> holderNumber(std::string_view name) {
+    if (name == kHolder) return 0u;
+    if (!name.starts_with(std::string(kHolder) + ".") || name.size() == std::strlen(kHolder) + 1 || name[std::strlen(kHolder) + 1] == '0')
+        return std::nullopt;
+    unsigned number = 0;
+    const char* digits = name.data() + std::strlen(kHolder) + 1;
+    const auto [end, error] = std::from_chars(digits, name.data() + name.size(), number);
+    return error == std::errc() && end == name.data() + name.size() ? std::optional(number) : std::nullopt;
+}
+
+// The numbers of the holders' files in the lock folder `name` of `folder`, sorted; none where it cannot be listed.
+std::vector<unsigned> holderNumbers(const FolderHandle& folder, const std::string& name) {
+    std::vector<unsigned> numbers;
+    try {
+        const auto lock = FolderHandle::inside(folder, name);
+        for (const std::string& entry : lock ? lock->listing() : std::vector<std::string>{})
+            if (const auto number = holderNumber(entry)) numbers.push_back(*number);
+    } catch (const ComError&) {
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
 }
 
 int errorOf(int result) { return result == 0 ? 0 : errno; }
@@ -93,8 +124,10 @@ Read readOpen(const Descriptor& fd) {
     return found;
 }
 
-// What the holder's file in the lock folder `in` holds now, closed before the caller acts on it.
-std::optional<std::string> readHolder(int in) { return readOpen(openPlanted(in, kHolder, O_RDONLY)).text; }
+// What the holder's file `name` in the lock folder `in` holds now, closed before the caller acts on it.
+std::optional<std::string> readHolder(int in, const std::string& name) {
+    return readOpen(openPlanted(in, name, O_RDONLY)).text;
+}
 
 [[noreturn]] void refuse(const std::string& path, const std::string& why) {
     raiseRuntime(RuntimeError::PathFileAccess, path + " (" + why + ")");
@@ -111,9 +144,27 @@ std::string belongsTo(int error, uid_t owner) {
     return std::string(std::strerror(error)) + "; it belongs to " + FolderHandle::userName(owner);
 }
 
-// What to remove where no program holds the lock: a lock folder, or an earlier version's lock file.
-std::string removeHint(const std::string& path, bool folder) {
-    return std::string("; if no program runs there, remove ") + (folder ? "the folder " : "") + path;
+// Whether this user may remove or rename `entry` in `folder`, as the kernel would let him.
+bool userMayRemove(const struct stat& folder, const struct stat& entry) {
+    const uid_t me = ::geteuid();
+    if (me == 0) return true;
+    if ((folder.st_mode & S_ISVTX) && entry.st_uid != me && folder.st_uid != me) return false;
+    if (folder.st_uid == me) return (folder.st_mode & S_IWUSR) != 0;
+    std::vector<gid_t> groups(static_cast<size_t>(std::max(::getgroups(0, nullptr), 0)));
+    groups.resize(static_cast<size_t>(std::max(::getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+    const bool member = folder.st_gid == ::getegid() || std::find(groups.begin(), groups.end(), folder.st_gid) != groups.end();
+    return (folder.st_mode & (member ? S_IWGRP : S_IWOTH)) != 0;
+}
+
+// What the user may do where no program holds the lock: remove it (a lock folder with what it holds, or an earlier
+// version's lock file), move aside a folder he may not empty, or ask its owner. `holder`: its holder's file, if any.
+std::string removeHint(const std::string& path, const struct stat& where, const struct stat& lock,
+                       const std::optional<struct stat>& holder) {
+    const bool folder = S_ISDIR(lock.st_mode);
+    const std::string named = (folder ? "the folder " : "") + path;
+    if (!userMayRemove(where, lock)) return "; if no program runs there, ask " + FolderHandle::userName(lock.st_uid) + ", its owner, to remove " + named;
+    if (folder && holder && !userMayRemove(lock, *holder)) return "; if no program runs there, move " + named + " aside";
+    return "; if no program runs there, remove " + named;
 }
 
 [[noreturn]] void refuseLeft(const std::string& path, int error, uid_t owner) {
@@ -121,29 +172,33 @@ std::string removeHint(const std::string& path, bool folder) {
 }
 
 // What a lock makes has `all` of these bits for its maker, and for the folder's group and others where they
-// may write the folder.
+// may write the folder; a lock folder is sticky in a sticky folder, so that no member removes another's holder.
 mode_t sharedBits(const struct stat& folder, mode_t all) {
-    return all & (0700 | ((folder.st_mode & S_IWGRP) ? 070 : 0) | ((folder.st_mode & S_IWOTH) ? 07 : 0));
+    return all & (0700 | ((folder.st_mode & S_IWGRP) ? 070 : 0) | ((folder.st_mode & S_IWOTH) ? 07 : 0) |
+                  (folder.st_mode & S_ISVTX));
 }
 
 bool lacksItsBits(const struct stat& made, const struct stat& folder) {
     return !(made.st_mode & 077) && (folder.st_mode & 022);
 }
 
-// The folder's group where it may write there, then the shared bits (a change of group may clear them): 0, or the errno.
+// The folder's group where it may write there, then the shared bits (a change of group may clear them): 0, or the
+// errno. A file system that sets no bits at all (a desktop's SMB mount) is used with the bits it shows, as a mapped
+// share's are.
 int giveBits(int fd, const struct stat& made, const struct stat& folder, mode_t all, int injected = 0) {
     if ((folder.st_mode & S_IWGRP) && made.st_gid != folder.st_gid)
         (void)::fchown(fd, static_cast<uid_t>(-1), folder.st_gid);
     const mode_t shared = sharedBits(folder, all);
     if ((made.st_mode & 07777) == shared) return 0;
-    return injected != 0 ? injected : errorOf(::fchmod(fd, shared));
+    const int error = injected != 0 ? injected : errorOf(::fchmod(fd, shared));
+    return error == EOPNOTSUPP || error == ENOTSUP ? 0 : error;
 }
 
-// Makes the holder's file in the lock folder `in` as this process's own, holding `text`, readable to whoever may
-// write `folder`, closed: 0 or the errno (`made`: whether the file was made). A volume too full for the text leaves
-// it empty (`text` then ""): the lock holds by its folder, and the change tells the full volume on its own file.
-int writeHolder(int in, const struct stat& folder, std::string& text, bool& made) {
-    Descriptor fd = openPlanted(in, kHolder, O_WRONLY | O_CREAT | O_EXCL, sharedBits(folder, 0644));
+// Makes the holder's file `name` in the lock folder `in` as this process's own, holding `text`, readable to whoever
+// may write `folder`, closed: 0 or the errno (`made`: whether the file was made). A volume too full for the text
+// leaves it empty (`text` then ""): the lock holds by its folder, and the change tells the full volume on its own file.
+int writeHolder(int in, const std::string& name, const struct stat& folder, std::string& text, bool& made) {
+    Descriptor fd = openPlanted(in, name, O_WRONLY | O_CREAT | O_EXCL, sharedBits(folder, 0644) & 0777);
     made = fd.isOpen();
     struct stat info {};
     if (!made || ::fstat(fd.get(), &info) != 0) return errno;
@@ -172,21 +227,29 @@ int removeFolder(const FolderHandle& folder, const std::string& name, const stru
     return error == EBUSY ? ENOTEMPTY : error;
 }
 
-// Lets go of the lock folder at `path` while it holds `held`: the holder's file removed, then the folder. Where the
-// folder stays (another's in a sticky folder, a refusal), a holder's file of this process's own says `released`,
-// so that the next taker takes it at once.
-void letGo(const FolderHandle& folder, const std::string& path, const std::string& held, std::string released,
-           const FolderHandle::Fault& fault = {}) {
+// Lets go of the lock folder at `path` while its holder's file `holder` holds `held`: that file removed, then the
+// folder. Where the folder stays (a refusal), a holder's file of this process's own says `released`, so that the next
+// taker takes it at once. A taker's numbered holder in another's sticky lock folder, which stays, writes that word
+// past every other holder first, then goes: at no moment is an older holder the lock's.
+void letGo(const FolderHandle& folder, const std::string& path, const std::string& holder, const std::string& held,
+           std::string released, const FolderHandle::Fault& fault = {}) {
     const std::string name = fs::fileName(path);
     const Descriptor in(::openat(folder.fd(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
-    // Another's since (taken over as left): his to let go.
-    if (!in.isOpen() || ::fstat(in.get(), &info) != 0 || readHolder(in.get()) != held) return;
-    if (removeRead(in.get(), kHolder) != 0) return;
-    if (const int error = removeFolder(folder, name, info, fault); error == 0 || error == ENOENT) return;
     struct stat where {};
     bool made = false;
-    if (::fstat(folder.fd(), &where) == 0) (void)writeHolder(in.get(), where, released, made);
+    // Another's since (taken over as left): his to let go.
+    if (!in.isOpen() || ::fstat(in.get(), &info) != 0 || readHolder(in.get(), holder) != held) return;
+    if (holder != kHolder) {
+        const std::vector<unsigned> numbers = holderNumbers(folder, name);
+        if (::fstat(folder.fd(), &where) == 0 && !numbers.empty())
+            (void)writeHolder(in.get(), holderName(numbers.back() + 1), where, released, made);
+        (void)removeRead(in.get(), holder.c_str());
+        return;
+    }
+    if (removeRead(in.get(), kHolder) != 0) return;
+    if (const int error = removeFolder(folder, name, info, fault); error == 0 || error == ENOENT) return;
+    if (::fstat(folder.fd(), &where) == 0) (void)writeHolder(in.get(), kHolder, where, released, made);
 }
 
 // Open-file-description locks belong to the open file, so threads of one process exclude each other too; process
@@ -201,15 +264,29 @@ std::optional<short> posixLock(int fd, bool take) {
     return ::fcntl(fd, take ? F_SETLK : F_GETLK, &lock) == 0 ? std::optional(lock.l_type) : std::nullopt;
 }
 
+// What a lock's name showed, as a waiter tells one look from another: its folder or file and its holder's, each by
+// identity, times and size, and what the holder held. A client may hand out the same inode number for a name made
+// anew, so times and size count too.
+std::string shownAs(const struct stat& info) {
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" + std::to_string(info.st_size) + ":" +
+           std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + ":" +
+           std::to_string(info.st_ctim.tv_sec) + "." + std::to_string(info.st_ctim.tv_nsec) + ";";
+}
+
 class Taking {  // of one lock, try after try
 public:
     Taking(const FolderHandle& folder, const std::string& lockPath, uint64_t number,
-           const FileLock::FolderRefuses& folderRefuses)
-        : folder_(folder), number_(number), folderRefuses_(folderRefuses), main_(lockPath) {}
+           const FileLock::FolderRefuses& folderRefuses, Clock::time_point deadline)
+        : folder_(folder), number_(number), folderRefuses_(folderRefuses), deadline_(deadline), main_(lockPath) {}
 
-    // What this lock wrote into its lock folder, once it holds it; raises why it cannot by `deadline`, or by
-    // `unjudgedDeadline` while the lock's holder is one this process cannot judge.
-    std::string run(Clock::time_point deadline, Clock::time_point unjudgedDeadline) {
+    struct Taken {
+        std::string holder;   // the name of the holder's file it wrote in the lock folder
+        std::string written;  // what it wrote there
+    };
+
+    // The lock, once held; raises why it cannot be had by the deadline, or by `unjudgedDeadline` while its holder is
+    // one this process cannot judge.
+    Taken run(std::optional<Clock::time_point> unjudgedDeadline) {
         auto pause = std::chrono::microseconds(200);
         std::optional<Clock::time_point> triedAgainSince;
         for (;;) {
@@ -218,12 +295,15 @@ public:
             // Refused by the moment the attempt began: the last one judged all it found when the wait ended.
             const auto began = Clock::now();
             const Outcome outcome = attempt(main_);
-            if (outcome == Outcome::Held) return main_.written;
+            if (outcome == Outcome::Held) return {main_.holder, main_.written};
             if (outcome == Outcome::Wait) pause = std::min(pause * 2, std::chrono::microseconds(2000));
             triedAgainSince = outcome == Outcome::Wait ? std::nullopt : std::optional(triedAgainSince.value_or(began));
-            // One that changes under every try for a grace (taken and let go by others, rewritten) is held.
-            const auto until = judgedHolder_ ? deadline : std::min(deadline, unjudgedDeadline);
-            if (began >= std::max(until, triedAgainSince ? *triedAgainSince + kGrace : notBefore_))
+            // A holder proven live is waited on up to the deadline; one this process cannot judge up to the shorter end
+            // where one is given; a lock watched for its takeover until it is taken, past the deadline. One that
+            // changes under every try for a moment (taken and let go by others, rewritten) is held.
+            const auto until = judgedHolder_ || !unjudgedDeadline ? std::max(deadline_, notBefore_)
+                                                                  : std::min(deadline_, *unjudgedDeadline);
+            if (began >= std::max(until, triedAgainSince ? *triedAgainSince + kMoment : Clock::time_point{}))
                 refuse(waitedPath_, waitedFor_);
             std::this_thread::sleep_for(outcome == Outcome::Wait ? pause : std::chrono::microseconds(100));
         }
@@ -232,21 +312,22 @@ public:
 private:
     enum class Outcome { Held, Exists, TryAgain, Wait, Left };
 
-    // A name this lock makes, what it wrote there, and what has the name showing no holder, watched by O_PATH (no
-    // new one takes its inode).
+    // A name this lock makes, the holder's file and text it wrote there, and what the name showed since when.
     struct Name {
         explicit Name(std::string fullPath) : name(fs::fileName(fullPath)), path(std::move(fullPath)) {}
         std::string name;
         std::string path;
+        std::string holder = kHolder;
         std::string written;
-        Descriptor watched;
-        std::optional<std::string> watchedText;
-        Clock::time_point watchedUntil;
+        std::string shown;
+        Clock::time_point shownSince;
     };
 
     struct Found {  // what has a lock's name
         Descriptor at;                 // it, as looked at (O_PATH): a take-over acts in that folder alone
         struct stat info {};           // the lock folder, or an earlier version's lock file
+        std::string holderName = kHolder;  // a lock folder's holder: in a sticky one, the highest numbered
+        std::vector<unsigned> numbers;     // in a sticky lock folder, the numbers of its holders' files
         bool holderFile = false;       // a file holds the holder: the one in the folder, or that lock file
         Read holder;                   // what it held; unread (error) where this user may not read it
         bool lockedByAnother = false;  // an earlier version's lock file under someone's POSIX lock
@@ -262,7 +343,7 @@ private:
         if (&lock == &break_) return takeOver(lock, *found);
         if (const Outcome broken = attempt(break_); broken != Outcome::Held) return broken;
         const auto letGoOfBreak = [](Taking* self) {
-            letGo(self->folder_, self->break_.path, self->break_.written, self->released_);
+            letGo(self->folder_, self->break_.path, self->break_.holder, self->break_.written, self->released_);
         };
         const std::unique_ptr<Taking, decltype(letGoOfBreak)> breakHeld(this, letGoOfBreak);  // however it ends
         return takeOver(lock, *found);
@@ -271,16 +352,29 @@ private:
     // Makes the lock folder by mkdir, which every share carries to its server as exclusive, then its bits and holder.
     Outcome make(Name& lock) {
         const bool isMain = &lock == &main_;
-        const int injected = FaultPoint::at(isMain ? Step::LockCreate : Step::LockBreak, lock.path);
-        const int error = injected != 0 ? injected : errorOf(::mkdirat(folder_.fd(), lock.name.c_str(), 0700));
-        // sshfs refuses to make a name that stands with EPERM: held, as where EEXIST says so.
-        if (error == EEXIST || ((error == EPERM || error == EACCES) && folder_.entry(lock.name))) return Outcome::Exists;
+        const auto mkdir = [&] {
+            const int injected = FaultPoint::at(isMain ? Step::LockCreate : Step::LockBreak, lock.path);
+            return injected != 0 ? injected : errorOf(::mkdirat(folder_.fd(), lock.name.c_str(), 0700));
+        };
+        int error = mkdir();
+        // sshfs refuses to make a name that stands with EPERM: held, as where EEXIST says so. The name may be gone by
+        // the time it is looked up (another client letting go of the lock): tried again for a moment, within the wait,
+        // while the folder's bits grant this user its writing; a folder that refuses him is told, at once where its
+        // bits say so.
+        for (const auto since = Clock::now(); error == EPERM || error == EACCES; error = mkdir()) {
+            if (folder_.entry(lock.name)) return Outcome::Exists;
+            if (Clock::now() >= std::min(deadline_, since + kMoment) || ::faccessat(folder_.fd(), ".", W_OK, AT_EACCESS) != 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (error == EEXIST) return Outcome::Exists;
         if (error != 0) cannotMake(error, lock.path, folderRefuses_);
         const Descriptor in(::openat(folder_.fd(), lock.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat info {};
         if (!in.isOpen() || ::fstat(in.get(), &info) != 0) return failMade(lock, errno, info, false);
-        const int bits = giveBits(in.get(), info, where_, 0777, isMain ? FaultPoint::at(Step::LockBits, lock.path) : 0);
+        const int bits = giveBits(in.get(), info, where_, 01777, isMain ? FaultPoint::at(Step::LockBits, lock.path) : 0);
         if (bits != 0 && lacksItsBits(info, where_)) return failMade(lock, bits, info, true);
+        lock.holder = kHolder;
         return fill(lock, in, info, true);
     }
 
@@ -291,10 +385,10 @@ private:
         lock.written = holderText_;
         bool madeHolder = false;
         int error = isMain ? FaultPoint::at(Step::LockWrite, lock.path) : 0;
-        if (error == 0) error = writeHolder(in.get(), where_, lock.written, madeHolder);
+        if (error == 0) error = writeHolder(in.get(), lock.holder, where_, lock.written, madeHolder);
         if (error == 0 && isMain) error = FaultPoint::at(Step::LockCheck, lock.path);
-        if (error == 0) return readHolder(in.get()) == lock.written ? Outcome::Held : Outcome::TryAgain;
-        if (madeHolder) (void)::unlinkat(in.get(), kHolder, 0);
+        if (error == 0) return readHolder(in.get(), lock.holder) == lock.written ? Outcome::Held : Outcome::TryAgain;
+        if (madeHolder) (void)::unlinkat(in.get(), lock.holder.c_str(), 0);
         if (error == EEXIST) return Outcome::TryAgain;
         if (!made && (error == EACCES || error == EPERM)) refuseLeft(lock.path, error, info.st_uid);
         return failMade(lock, error, info, made);
@@ -319,16 +413,20 @@ private:
         if (error != 0) fs::raiseFileError(error, lock.path);
         if (!found.isFolder() && !S_ISREG(found.info.st_mode))
             refuse(lock.path, "is " + fs::kindOf(found.info.st_mode) + ", not a lock file");
+        if (found.isFolder() && (found.info.st_mode & S_ISVTX)) {
+            found.numbers = holderNumbers(folder_, lock.name);
+            if (!found.numbers.empty()) found.holderName = holderName(found.numbers.back());
+        }
         const int in = found.isFolder() ? found.at.get() : folder_.fd();
-        const std::string name = found.isFolder() ? kHolder : lock.name;
+        const std::string name = found.isFolder() ? found.holderName : lock.name;
         found.holder.info = found.info;
-        if (found.isFolder() && ::fstatat(in, kHolder, &found.holder.info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (found.isFolder() && ::fstatat(in, name.c_str(), &found.holder.info, AT_SYMLINK_NOFOLLOW) != 0) {
             // None yet, or a folder this user may not look into (its maker's alone until he gives it its bits).
             const bool none = errno == ENOENT;
             found.holder = {none ? 0 : errno, found.info, none ? std::optional<std::string>("") : std::nullopt};
         } else {
             if (!S_ISREG(found.holder.info.st_mode))
-                refuse(lock.path + "/" + kHolder, "is " + fs::kindOf(found.holder.info.st_mode) + ", not a lock's holder");
+                refuse(lock.path + "/" + name, "is " + fs::kindOf(found.holder.info.st_mode) + ", not a lock's holder");
             const Descriptor fd = openPlanted(in, name, O_RDONLY);
             const struct stat expected = found.holder.info;
             found.holder = readOpen(fd);
@@ -345,43 +443,57 @@ private:
         return found;
     }
 
-    // Watches what has the name now, holding what it holds, afresh where it changed; false where nothing has.
-    bool watch(Name& lock, const Found& found) const {
-        struct stat open {};
-        if (lock.watched.isOpen() && found.holder.text == lock.watchedText && ::fstat(lock.watched.get(), &open) == 0 &&
-            FolderHandle::isSameFile(open, found.info))
-            return true;
-        lock.watched = Descriptor(::openat(folder_.fd(), lock.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        lock.watchedText = found.holder.text;
-        lock.watchedUntil = Clock::now() + kGrace;
-        return lock.watched.isOpen() && ::fstat(lock.watched.get(), &open) == 0 &&
-               FolderHandle::isSameFile(open, found.info);
+    // How long this waiter has seen the name show just what it shows now.
+    std::chrono::milliseconds unchangedFor(Name& lock, const Found& found) const {
+        std::string shown = shownAs(found.info) + found.holderName + ";" + shownAs(found.holder.info) +
+                            std::to_string(found.holder.error) + ";" + (found.holder.text ? "=" + *found.holder.text : "?");
+        const auto now = Clock::now();
+        if (shown != lock.shown || lock.shownSince == Clock::time_point{}) {
+            lock.shown = std::move(shown);
+            lock.shownSince = now;
+        }
+        return std::chrono::duration_cast<std::chrono::milliseconds>(now - lock.shownSince);
     }
 
-    // Left where the holder is gone, said he let go, or showed none for the grace (also one this user may not read,
-    // made by a maker killed before it had its bits); TryAgain where it went; else Wait, with why.
+    // What was seen, as the table of FileLock's judge has it, and why it is waited on: Left where it is taken over;
+    // TryAgain where it went; else Wait.
     Outcome judge(Name& lock, const Found& found) {
-        const std::string remove = removeHint(lock.path, found.isFolder());
+        using Holder = FileLock::Seen::Holder;
         const std::optional<std::string>& text = found.holder.text;
         const auto holder = LockHolder::parse(text.value_or(""));
         const bool shown = found.holder.error == 0;
-        const std::string unread =
-            shown ? "" : "the lock cannot be read: " + belongsTo(found.holder.error, found.holder.info.st_uid);
-        // A live holder this process can see (a POSIX lock's, or a process of this boot and pid namespace) is
-        // judged; another machine's, or a text that names none, is not.
-        judgedHolder_ = found.lockedByAnother || (holder && holder->isOfThisSystem());
-        if (found.lockedByAnother) return waitFor(lock, kLockedByAnother);
-        if (!shown && !lacksItsBits(found.holder.info, where_)) return waitFor(lock, unread);
-        if (shown && !text) return waitFor(lock, "holds more than a lock's holder" + remove);
-        if (!shown || (!holder && LockHolder::mayBeUnfinished(*text))) {
-            if (!watch(lock, found)) return Outcome::TryAgain;
-            if (Clock::now() >= lock.watchedUntil) return Outcome::Left;
-            return waitFor(lock, shown ? "holds no holder yet" : unread, lock.watchedUntil);
+        const auto hint = [&] {
+            return removeHint(lock.path, where_, found.info,
+                              found.isFolder() && found.holderFile ? std::optional(found.holder.info) : std::nullopt);
+        };
+        const auto unread = [&] { return "the lock cannot be read: " + belongsTo(found.holder.error, found.holder.info.st_uid); };
+        Holder seen = Holder::Foreign;
+        std::string why;
+        if (found.lockedByAnother) {
+            seen = Holder::PosixLocked;
+            why = kLockedByAnother;
+        } else if (!shown && !lacksItsBits(found.holder.info, where_)) {
+            seen = Holder::Unreadable;
+            why = unread();
+        } else if (shown && !text) {
+            why = "holds more than a lock's holder" + hint();
+        } else if (!shown || (!holder && LockHolder::mayBeUnfinished(*text))) {
+            seen = Holder::None;
+            why = shown ? "holds no holder yet" + hint() : unread();
+        } else if (!holder) {
+            why = "holds no holder this program wrote: \"" + LockHolder::shown(*text) + "\"" + hint();
+        } else if (holder->released()) {
+            seen = Holder::Released;
+        } else if (holder->isGone([mine = number_](uint64_t number) { return number != mine && isHeldHere(number); })) {
+            seen = Holder::Gone;
+        } else {
+            seen = holder->isOfThisSystem() ? Holder::Live : Holder::Unjudged;
+            why = holder->isThisProcess() ? kLockedByAnother : "locked by " + holder->describe() + hint();
         }
-        if (!holder) return waitFor(lock, "holds no holder this program wrote: \"" + LockHolder::shown(*text) + "\"" + remove);
-        if (holder->isGone([mine = number_](uint64_t number) { return number != mine && isHeldHere(number); }))
-            return Outcome::Left;
-        return waitFor(lock, holder->isThisProcess() ? kLockedByAnother : "locked by " + holder->describe() + remove);
+        const FileLock::Verdict verdict = FileLock::judge({seen, &lock == &break_, unchangedFor(lock, found), watch_});
+        judgedHolder_ = verdict.judged;
+        if (verdict.take) return Outcome::Left;
+        return waitFor(lock, std::move(why), verdict.takenAfter ? lock.shownSince + *verdict.takenAfter : Clock::time_point{});
     }
 
     Outcome waitFor(const Name& lock, std::string why, Clock::time_point notBefore = {}) {
@@ -391,33 +503,50 @@ private:
         return Outcome::Wait;
     }
 
-    // Takes over what was judged left, only while it is what was judged: its holder's file removed (an earlier
-    // version's lock file, or the one in a lock folder) and the folder, each where its owner could have removed it
-    // himself, and the lock made anew; a lock folder that stays (another's, in a sticky folder) becomes the
-    // taker's by a holder's file of his own inside it.
+    // Whether the name still shows what was judged.
+    bool unchanged(const Name& lock, const Found& found) const {
+        const std::optional<Found> now = look(lock);
+        return now && FolderHandle::isSameFile(now->info, found.info) && now->holderFile == found.holderFile &&
+               now->holderName == found.holderName && now->numbers == found.numbers &&
+               (!found.holderFile || FolderHandle::isSameFile(now->holder.info, found.holder.info)) &&
+               now->holder.text == found.holder.text && now->holder.error == found.holder.error && !now->lockedByAnother;
+    }
+
+    // Takes over what was judged left, only while it is what was judged: an earlier version's lock file removed, or a
+    // lock folder's holders' files and the folder, each where its owner could have removed it himself, and the lock
+    // made anew. A lock folder that stays (another's, in a sticky folder) becomes the taker's by a holder's file of
+    // his own inside it: in a sticky one numbered past the holders it keeps, which he may not remove.
     Outcome takeOver(Name& lock, const Found& found) {
-        if (found.holderFile) {
-            if (!FolderHandle::ownerMayChange(found.isFolder() ? found.info : where_, found.holder.info))
-                refuseLeft(lock.path, EACCES, found.holder.info.st_uid);
-            const std::optional<Found> now = look(lock);
-            if (!now || !FolderHandle::isSameFile(now->info, found.info) || !now->holderFile ||
-                !FolderHandle::isSameFile(now->holder.info, found.holder.info) || now->holder.text != found.holder.text ||
-                now->holder.error != found.holder.error || now->lockedByAnother)
-                return Outcome::TryAgain;
-            const int in = found.isFolder() ? found.at.get() : folder_.fd();
-            const int removed = removeRead(in, found.isFolder() ? kHolder : lock.name.c_str());
-            if (removed == EACCES || removed == EPERM) refuseLeft(lock.path, removed, found.holder.info.st_uid);
+        if (!unchanged(lock, found)) return Outcome::TryAgain;
+        if (!found.isFolder()) {
+            if (!FolderHandle::ownerMayChange(where_, found.info)) refuseLeft(lock.path, EACCES, found.info.st_uid);
+            const int removed = removeRead(folder_.fd(), lock.name.c_str());
+            if (removed == EACCES || removed == EPERM) refuseLeft(lock.path, removed, found.info.st_uid);
             if (removed != 0 && removed != ENOENT) fs::raiseFileError(removed, lock.path);
-            if (!found.isFolder()) return remade(lock);
+            return remade(lock);
         }
-        if (FolderHandle::ownerMayChange(where_, found.info)) {
+        const bool sticky = (found.info.st_mode & S_ISVTX) != 0;
+        std::vector<unsigned> kept;
+        for (const unsigned number : sticky ? found.numbers : std::vector<unsigned>(found.holderFile ? 1 : 0, 0)) {
+            const std::string name = holderName(number);
+            struct stat info = found.holder.info;
+            if (name != found.holderName && ::fstatat(found.at.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            int removed = S_ISREG(info.st_mode) && FolderHandle::ownerMayChange(found.info, info) ? 0 : EACCES;
+            if (removed == 0) removed = removeRead(found.at.get(), name.c_str());
+            if ((removed == EACCES || removed == EPERM) && !sticky) refuseLeft(lock.path, removed, info.st_uid);
+            if (removed == EACCES || removed == EPERM) kept.push_back(number);
+            else if (removed != 0 && removed != ENOENT) fs::raiseFileError(removed, lock.path);
+        }
+        if (kept.empty() && FolderHandle::ownerMayChange(where_, found.info)) {
             const int removed = removeFolder(folder_, lock.name, found.info);
             if (removed == 0 || removed == ENOENT) return remade(lock);
             if (removed == ENOTEMPTY)
-                return waitFor(lock, "holds more than a lock's holder" + removeHint(lock.path, true));
+                return waitFor(lock, "holds more than a lock's holder" + removeHint(lock.path, where_, found.info, std::nullopt));
             if (removed != EACCES && removed != EPERM) fs::raiseFileError(removed, lock.path);
         }
-        return folder_.holds(lock.name, found.info) ? fill(lock, found.at, found.info, false) : Outcome::TryAgain;
+        if (!folder_.holds(lock.name, found.info)) return Outcome::TryAgain;
+        lock.holder = holderName(kept.empty() ? 0 : kept.back() + 1);
+        return fill(lock, found.at, found.info, false);
     }
 
     Outcome remade(Name& lock) {
@@ -428,10 +557,12 @@ private:
     const FolderHandle& folder_;
     const uint64_t number_;
     const FileLock::FolderRefuses& folderRefuses_;
+    const Clock::time_point deadline_;
     Name main_;
     const std::string holderText_ = LockHolder::current(number_).text();  // what this lock writes as its holder
     const std::string released_ = LockHolder::current(number_).text(true);
     const struct stat where_ = folder_.info();
+    const std::chrono::milliseconds watch_ = fromEnvironment("KESTRIUM_LOCK_WATCH_MS", FileLock::kWatch);
     Name break_{main_.path + std::string(kBreakSuffix)};
     std::string waitedPath_ = main_.path;  // the lock the last wait was for, and why
     std::string waitedFor_ = kLockedByAnother;
@@ -442,6 +573,27 @@ private:
 }  // namespace
 
 bool tryLockOpenFile(int fd) { return posixLock(fd, true).has_value(); }
+
+FileLock::Verdict FileLock::judge(const Seen& seen) {
+    using Holder = Seen::Holder;
+    switch (seen.holder) {
+    case Holder::Gone:
+    case Holder::Released:
+        return {.take = true, .judged = false, .takenAfter = std::nullopt};
+    case Holder::Live:
+    case Holder::PosixLocked:
+        return {.take = false, .judged = true, .takenAfter = std::nullopt};
+    case Holder::Unjudged:
+        if (seen.breakLock) break;  // a break lock stands for a moment only, whoever made it
+        return {};
+    case Holder::Foreign:
+    case Holder::Unreadable:
+        return {};
+    case Holder::None:
+        break;
+    }
+    return {.take = seen.unchangedFor >= seen.watch, .judged = false, .takenAfter = seen.watch};
+}
 
 std::string FileLock::lockFilePath(std::string_view guardedFile) { return std::string(guardedFile).append(kLockSuffix); }
 
@@ -474,7 +626,10 @@ FileLock::FileLock(std::string_view guardedFile, std::chrono::milliseconds timeo
     try {
         folder_ = FolderHandle::ifOpens(fs::parentFolder(lockPath_));
         if (!folder_) cannotMake(errno, lockPath_, folderRefuses);
-        held_ = Taking(*folder_, lockPath_, number_, folderRefuses).run(deadline, unjudgedTimeout ? now + *unjudgedTimeout : deadline);
+        Taking::Taken taken = Taking(*folder_, lockPath_, number_, folderRefuses, deadline)
+                                  .run(unjudgedTimeout ? std::optional(now + *unjudgedTimeout) : std::nullopt);
+        held_ = std::move(taken.written);
+        holderName_ = std::move(taken.holder);
         released_ = LockHolder::current(number_).text(true);
     } catch (...) {
         letGoOfNumber(number_);
@@ -488,7 +643,7 @@ FileLock::~FileLock() {
     if (found == heldLocks.end() || --found->second > 0) return;
     heldLocks.erase(found);
     if (!held_) return;
-    letGo(*folder_, lockPath_, *held_, released_, [this] { return FaultPoint::at(Step::LockRemove, lockPath_); });
+    letGo(*folder_, lockPath_, holderName_, *held_, released_, [this] { return FaultPoint::at(Step::LockRemove, lockPath_); });
     letGoOfNumber(number_);
 }
 

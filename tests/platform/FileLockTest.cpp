@@ -35,6 +35,12 @@ namespace {
 
 using test::TempDir;
 
+// The tests' stand-in for the watch of a lock that shows no holder (90 s): long enough to tell from
+// a wait of none, short enough for a table.
+constexpr const char* kWatchVariable = "KESTRIUM_LOCK_WATCH_MS";
+constexpr auto kTestWatch = std::chrono::milliseconds(1000);
+std::string testWatch() { return std::to_string(kTestWatch.count()); }
+
 // One read-change-write of a counter file under its lock; without the lock, two writers that read
 // the same value lose one increment.
 void increment(const std::string& counter) {
@@ -183,6 +189,7 @@ TEST(FileLock, ALockNameHoldingAnythingButALockIsRefusedAndNothingIsMadeThroughI
         {"a folder holding a folder", [](const std::string& lock, const std::string&) { test::notAFileKinds()[0].make(lock); },
          nullptr},
     };
+    const test::ScopedEnv watch(kWatchVariable, testWatch());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
@@ -206,6 +213,21 @@ namespace {
 
 // The holder's file inside the lock folder of `guarded`.
 std::string holderOf(const std::string& guarded) { return FileLock::lockFilePath(guarded) + "/holder"; }
+
+// The holder's file that holds a lock folder: in a sticky one, where a taker numbers his own past
+// those he may not remove, the highest numbered ("holder.2" after "holder" and "holder.1").
+std::string currentHolderIn(const std::string& lock) {
+    std::string current = lock + "/holder";
+    unsigned highest = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(lock)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("holder.") && std::stoul(name.substr(7)) > highest) {
+            highest = static_cast<unsigned>(std::stoul(name.substr(7)));
+            current = entry.path().string();
+        }
+    }
+    return current;
+}
 
 mode_t lockBitsOf(const std::string& path) {
     struct stat info {};
@@ -259,9 +281,9 @@ std::optional<std::string> asLockUser(uid_t user, const std::vector<gid_t>& grou
 }  // namespace
 
 // Whoever may write its folder may take over a lock a killed command left: the owner alone, the
-// group too, or everyone. The lock folder lets them in (never sticky, so that each may remove
-// another's holder), and its holder's file lets them read it; both have the folder's group where
-// the group may write the folder, before the lock is its maker's.
+// group too, or everyone. The lock folder lets them in (sticky in a sticky folder, so that no member
+// may remove another's live holder), and its holder's file lets them read it; both have the
+// folder's group where the group may write the folder, before the lock is its maker's.
 TEST(FileLock, TheLocksBitsFollowTheFoldersWriteBits) {
     struct Case {
         mode_t folder;
@@ -270,7 +292,8 @@ TEST(FileLock, TheLocksBitsFollowTheFoldersWriteBits) {
     };
     // Root may give a file any group: the folder's is then another than his own.
     const gid_t folderGroup = ::geteuid() == 0 ? kSharedGroup : ::getegid();
-    const Case cases[] = {{0755, 0700, 0600}, {0775, 0770, 0640}, {01777, 0777, 0644}, {0700, 0700, 0600}, {0757, 0707, 0604}};
+    const Case cases[] = {{0755, 0700, 0600},   {0775, 0770, 0640},   {01777, 01777, 0644}, {03775, 01770, 0640},
+                          {0700, 0700, 0600}, {0757, 0707, 0604}};
     const test::ScopedUmask umask(077);  // none of these bits come from the umask
     for (const Case c : cases) {
         SCOPED_TRACE(std::to_string(c.folder));
@@ -355,6 +378,7 @@ TEST(FileLock, AnotherUsersLockThatNoOneHoldsStopsOnlyWhereHeCouldNotRemoveIt) {
         {"mode 0644, in a group folder with the set-group bit", 02775, false, kLockTaker},
         {"mode 0644, in a sticky folder", 01777, false, std::nullopt},
     };
+    const test::ScopedEnv watch(kWatchVariable, testWatch());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
@@ -517,6 +541,7 @@ TEST(FileLock, AMemberKilledAtAnyStepOfTakingTheLockHoldsUpTheOthersOnlyForTheir
         {Step::LockCheck, 01777, kShortWait, true},
         {Step::LockRemove, 01777, kShortWait, true},
     };
+    const test::ScopedEnv watch(kWatchVariable, testWatch());
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("killed at ") + std::string(FaultPoint::name(c.killedAt)) + " in a folder " +
                      std::to_string(c.folder) + ", a wait of " + std::to_string(c.wait.count()) + " ms");
@@ -560,6 +585,7 @@ TEST(FileLock, UsersKilledAtRandomStepsLoseNoChange) {
     if (::geteuid() != 0) GTEST_SKIP() << "three users take root to become";
     // A folder everyone may write, not sticky, so that each may take over what another left.
     TeamFolder team(0777);
+    const test::ScopedEnv watch(kWatchVariable, testWatch());
     const std::string list = team.folder() + "/list.txt";
     test::writeBytes(list, "");
     ::chmod(list.c_str(), 0666);
@@ -751,7 +777,7 @@ std::string aLiveHoldersText(const std::string& scratch, std::optional<LiveChild
 
 enum class Judged {
     Taken,            // within a second
-    TakenAfterGrace,  // not while it may be being written
+    TakenAfterTheWatch,  // not while a client may hide its holder (the tests' watch)
     Refused,          // after the timeout
     RefusedAtOnce,    // what it is tells enough
 };
@@ -814,20 +840,20 @@ const std::vector<HolderCase>& holderCases() {
              plantLock(FileLock::lockFilePath(guarded), "", form);
              return std::string();
          },
-         Judged::TakenAfterGrace},
+         Judged::TakenAfterTheWatch},
         {"a lock folder with no holder yet",
          [](const std::string& guarded, const std::string&, std::optional<LiveChild>&, Form) {
              std::filesystem::create_directories(FileLock::lockFilePath(guarded));
              return std::string();
          },
-         Judged::TakenAfterGrace, Form::Folder},
+         Judged::TakenAfterTheWatch, Form::Folder},
         {"a holder's text cut short",
          [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>&, Form form) {
              const std::string text = aGoneHoldersText(scratch);
              plantLock(FileLock::lockFilePath(guarded), text.substr(0, text.find("\npid ")), form);
              return std::string();
          },
-         Judged::TakenAfterGrace},
+         Judged::TakenAfterTheWatch},
         {"a text of someone else's, with control characters",
          [](const std::string& guarded, const std::string&, std::optional<LiveChild>&, Form form) {
              plantLock(FileLock::lockFilePath(guarded), "held by\x1b[2J me\n", form);
@@ -867,6 +893,25 @@ const std::vector<HolderCase>& holderCases() {
              return std::string();
          },
          Judged::Taken},
+        // A takeover cut short (its client or command killed) leaves its break lock: one of this
+        // machine's is proven gone above; one of another machine's, which stands for a moment only
+        // while a takeover runs, is left once seen unchanged for the watch.
+        {"a left lock and a break lock of another machine's takeover cut short",
+         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>&, Form form) {
+             const std::string text = aGoneHoldersText(scratch);
+             plantLock(FileLock::lockFilePath(guarded), text, form);
+             plantLock(FileLock::lockFilePath(guarded) + ".break",
+                       withLine(text, "boot", "1c0ffee0-0000-4000-8000-000000000000"), form);
+             return std::string();
+         },
+         Judged::TakenAfterTheWatch},
+        {"a left lock and a break lock cut short before its holder",
+         [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>&, Form form) {
+             plantLock(FileLock::lockFilePath(guarded), aGoneHoldersText(scratch), form);
+             plantLock(FileLock::lockFilePath(guarded) + ".break", "", form);
+             return std::string();
+         },
+         Judged::TakenAfterTheWatch},
         {"a left lock and a live breaker",
          [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>& live, Form form) {
              plantLock(FileLock::lockFilePath(guarded), aGoneHoldersText(scratch), form);
@@ -897,6 +942,7 @@ const std::vector<HolderCase>& holderCases() {
 // environment: the description of the refusal ("" where taken) and how long it took.
 std::pair<std::string, std::chrono::milliseconds> takeWithTheDefault(const std::string& guarded) {
     const test::ScopedEnv timeout("KESTRIUM_LOCK_TIMEOUT_MS", std::to_string(kTestTimeout.count()));
+    const test::ScopedEnv watch(kWatchVariable, testWatch());
     const auto start = std::chrono::steady_clock::now();
     std::string said;
     try {
@@ -931,9 +977,9 @@ TEST(FileLock, ALockIsTakenOnlyWhereItsHolderIsProvenGone) {
                 EXPECT_EQ(said, "");
                 EXPECT_LT(took, std::chrono::seconds(1));
                 break;
-            case Judged::TakenAfterGrace:
+            case Judged::TakenAfterTheWatch:
                 EXPECT_EQ(said, "");
-                EXPECT_GE(took, std::chrono::milliseconds(900)) << "not taken while it may be being written";
+                EXPECT_GE(took, kTestWatch - std::chrono::milliseconds(100)) << "not taken while a client may hide its holder";
                 break;
             case Judged::Refused:
                 EXPECT_EQ(said, refusal);
@@ -945,7 +991,7 @@ TEST(FileLock, ALockIsTakenOnlyWhereItsHolderIsProvenGone) {
                 EXPECT_LT(took, kTestTimeout);
                 break;
             }
-            if (c.judged == Judged::Taken || c.judged == Judged::TakenAfterGrace) {
+            if (c.judged == Judged::Taken || c.judged == Judged::TakenAfterTheWatch) {
                 EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded)));
                 EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded) + ".break"));
             } else {
@@ -1044,10 +1090,11 @@ TEST(FileLock, AHolderInAnotherPidNamespaceIsNeverJudgedGone) {
     EXPECT_EQ(test::readBytes(holderOf(guarded)), text) << "his lock stays as it is";
 }
 
-// In a sticky team folder a member may not remove another's entries: a lock folder that a killed
-// command of the first member left is emptied by the second (the folder lets the group in) and
-// becomes his by a holder's file of his own inside it, made under the break lock; nothing of the
-// first member's is written into. Let go, it says so, and the next takes it at once.
+// In a sticky team folder a member may not remove another's entries, nor (the lock folder being
+// sticky too) the first member's holder inside his lock: a lock folder that a killed command of the
+// first member left becomes the second's by a holder's file of his own inside it, numbered past the
+// first's and made under the break lock; nothing of the first member's is written into or removed.
+// Let go, it says so, and the next takes it at once.
 TEST(FileLock, AKilledMembersLockInAStickyTeamFolderIsTakenOverByAHolderOfTheTakersOwn) {
     if (::geteuid() != 0) GTEST_SKIP() << "two members of a team folder take root to become";
     TeamFolder team(03775);
@@ -1068,8 +1115,10 @@ TEST(FileLock, AKilledMembersLockInAStickyTeamFolderIsTakenOverByAHolderOfTheTak
     const auto said = asLockUser(kSecondMember.uid, kSecondMember.groups, team.scratch(), [&] {
         const FileLock lock(team.guarded(), kTestTimeout);
         struct stat holder {};
-        const auto text = LockHolder::parse(test::readBytes(team.lockFile() + "/holder"));
-        const bool his = ::lstat((team.lockFile() + "/holder").c_str(), &holder) == 0 && holder.st_uid == ::geteuid();
+        const std::string current = currentHolderIn(team.lockFile());
+        const auto text = LockHolder::parse(test::readBytes(current));
+        const bool his = current != team.lockFile() + "/holder" && ::lstat(current.c_str(), &holder) == 0 &&
+                         holder.st_uid == ::geteuid();
         test::writeBytes(heldBy, text && text->isThisProcess() && his ? "him" : "someone else");
     });
     EXPECT_EQ(said, std::nullopt);
@@ -1077,8 +1126,11 @@ TEST(FileLock, AKilledMembersLockInAStickyTeamFolderIsTakenOverByAHolderOfTheTak
     struct stat after {};
     ASSERT_EQ(::lstat(team.lockFile().c_str(), &after), 0) << "the first member's folder, which he may not remove";
     EXPECT_EQ(after.st_ino, left.st_ino);
-    EXPECT_EQ(hisNow(), hisBefore) << "his holder's file is removed from the lock, never written into";
-    const auto letGo = LockHolder::parse(test::readBytes(team.lockFile() + "/holder"));
+    EXPECT_EQ(hisNow(), hisBefore) << "his holder's file is never written into";
+    struct stat hisInLock {};
+    ASSERT_EQ(::lstat((team.lockFile() + "/holder").c_str(), &hisInLock), 0) << "nor removed from his sticky lock";
+    EXPECT_EQ(hisInLock.st_nlink, 2u);
+    const auto letGo = LockHolder::parse(test::readBytes(currentHolderIn(team.lockFile())));
     ASSERT_NE(letGo, std::nullopt);
     EXPECT_TRUE(letGo->released()) << "says it was let go";
     EXPECT_FALSE(std::filesystem::exists(team.lockFile() + ".break"));
@@ -1204,15 +1256,17 @@ TEST(FileLock, NothingOfTheLockIsOpenWhileItIsHeld) {
 }
 
 // A share may answer the exclusive make of a name that stands with EPERM (sshfs does) or EACCES:
-// where the name then stands, the lock (or break lock) is held, waited on as for EEXIST; where it
-// does not, the folder refuses this user, told at once as before (the caller's own error, where he
-// has one).
+// where the name then stands, the lock (or break lock) is held, waited on as for EEXIST. Where it
+// does not (another client let go of it meanwhile), the make is tried again for a moment within the
+// wait, and the lock is had once the share lets it be made; a folder that refuses this user to the
+// end of that moment is told so (the caller's own error, where he has one), never later.
 TEST(FileLock, AMakeRefusedWhereTheNameStandsIsAHeldLock) {
     struct Case {
         const char* name;
         Step step;
         int error;
         bool planted;  // a live holder's lock (or, for the break lock, a left lock and a live breaker)
+        int answers = 1000;  // how many makes are answered so
     };
     const Case cases[] = {
         {"EPERM where a live holder's lock stands", Step::LockCreate, EPERM, true},
@@ -1220,6 +1274,8 @@ TEST(FileLock, AMakeRefusedWhereTheNameStandsIsAHeldLock) {
         {"EPERM where a live breaker's break lock stands", Step::LockBreak, EPERM, true},
         {"EPERM where nothing stands", Step::LockCreate, EPERM, false},
         {"EACCES where nothing stands", Step::LockCreate, EACCES, false},
+        {"EPERM once, for a name let go as it was looked up", Step::LockCreate, EPERM, false, 1},
+        {"EACCES twice, for a name let go as it was looked up", Step::LockCreate, EACCES, false, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1238,22 +1294,32 @@ TEST(FileLock, AMakeRefusedWhereTheNameStandsIsAHeldLock) {
             refusal = lockedBy(holder, lock);
         }
         const auto before = test::treeSnapshot(dir.path());
-        FaultPoint::setHook([&](Step step, const std::string&) { return step == c.step ? c.error : 0; });
+        int answers = c.answers;
+        FaultPoint::setHook([&](Step step, const std::string&) { return step == c.step && answers-- > 0 ? c.error : 0; });
         const auto [said, took] = takeWithTheDefault(guarded);
         bool called = false;
+        if (c.answers < 10) {
+            FaultPoint::setHook({});
+            EXPECT_EQ(said, "") << "had once the share lets it be made";
+            EXPECT_LT(took, kTestTimeout);
+            continue;
+        }
+        const auto refusedFrom = std::chrono::steady_clock::now();
         if (!c.planted) {
             try {
                 const FileLock refused(guarded, FileLock::kDefaultTimeout, [&] { called = true; });
             } catch (const ComError&) {
             }
         }
+        const auto refusedIn = std::chrono::steady_clock::now() - refusedFrom;
         FaultPoint::setHook({});
         if (c.planted) {
             EXPECT_EQ(said, refusal);
             EXPECT_GE(took, kTestTimeout) << "waited on";
         } else {
             EXPECT_EQ(said, fs::fileError(c.error, lock).description());
-            EXPECT_LT(took, kTestTimeout) << "refused at once";
+            EXPECT_LT(took, kTestTimeout + std::chrono::milliseconds(200)) << "refused by the end of the wait";
+            EXPECT_LT(refusedIn, std::chrono::milliseconds(1500)) << "a wait of a minute refuses within a moment";
             EXPECT_TRUE(called) << "the caller's own error";
         }
         EXPECT_EQ(test::treeSnapshot(dir.path()), before);
@@ -1292,7 +1358,7 @@ TEST(FileLock, AFileHardLinkedUnderALocksNameKeepsItsBytesAndBits) {
         const auto [said, took] = takeWithTheDefault(guarded);
         if (c.bytes.empty()) {
             EXPECT_EQ(said, "");
-            EXPECT_GE(took, std::chrono::milliseconds(900)) << "held for the grace";
+            EXPECT_GE(took, kTestWatch - std::chrono::milliseconds(100)) << "held for the watch";
             EXPECT_FALSE(std::filesystem::exists(linked)) << "the link went";
         } else {
             EXPECT_EQ(said, "Path/File access error: " + linked + " (holds no holder this program wrote: \"the owner's notes?\"" +
@@ -1325,6 +1391,199 @@ TEST(FileLock, TheNamesALockMakesFitBesideTheLongestNameItLeavesRoomFor) {
     EXPECT_EQ(made, (std::set<std::string>{name + ".lock", name + ".lock.break"}));
     for (const std::string& one : made) EXPECT_LE(one.size(), name.size() + FileLock::kLongestSuffix);
     EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded)));
+}
+
+// The holders' table of FileLock.h, row by row: the judge decides from what the waiter saw alone.
+// A lock that shows no holder, or a break lock, is taken only once seen unchanged for the watch
+// (90 s), the wait going past the timeout for it; the tests' shorter watch stands in for it through
+// the environment only.
+TEST(FileLock, TheJudgeDecidesEachRowOfTheHoldersTable) {
+    using Holder = FileLock::Seen::Holder;
+    using std::chrono::seconds;
+    const FileLock::Verdict taken{true, false, std::nullopt};
+    const FileLock::Verdict waitedJudged{false, true, std::nullopt};
+    const FileLock::Verdict waited{false, false, std::nullopt};
+    const auto watched = [](bool take) { return FileLock::Verdict{take, false, FileLock::kWatch}; };
+    struct Row {
+        const char* name;
+        FileLock::Seen seen;
+        FileLock::Verdict verdict;
+    };
+    const Row rows[] = {
+        {"a holder proven gone", {Holder::Gone}, taken},
+        {"a holder's word that he let it go", {Holder::Released}, taken},
+        {"a break lock of a holder proven gone", {Holder::Gone, true}, taken},
+        {"a live holder of this machine", {Holder::Live, false, seconds(3600)}, waitedJudged},
+        {"an earlier version's file under a POSIX lock seen here", {Holder::PosixLocked, false, seconds(3600)}, waitedJudged},
+        {"a holder of another machine", {Holder::Unjudged, false, seconds(3600)}, waited},
+        {"a text of someone else's", {Holder::Foreign, false, seconds(3600)}, waited},
+        {"a holder this user may not read", {Holder::Unreadable, false, seconds(3600)}, waited},
+        {"a holder not yet visible here (none, empty, cut short), seen so for a second", {Holder::None, false, seconds(1)},
+         watched(false)},
+        {"an earlier version's empty file, whose POSIX lock does not reach here, seen so for a minute",
+         {Holder::None, false, seconds(60)}, watched(false)},
+        {"a holder still not shown after 89 s", {Holder::None, false, seconds(89)}, watched(false)},
+        {"a lock that showed no holder, unchanged, for the watch", {Holder::None, false, seconds(90)}, watched(true)},
+        {"a break lock of another machine, seen for a minute", {Holder::Unjudged, true, seconds(60)}, watched(false)},
+        {"a break lock of another machine left by a takeover cut short", {Holder::Unjudged, true, seconds(90)}, watched(true)},
+        {"a break lock with no holder, left", {Holder::None, true, seconds(90)}, watched(true)},
+        {"a break lock of a live breaker of this machine", {Holder::Live, true, seconds(3600)}, waitedJudged},
+        {"a break lock of someone else's text", {Holder::Foreign, true, seconds(3600)}, waited},
+    };
+    EXPECT_EQ(FileLock::kWatch, seconds(90));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(FileLock::judge(row.seen), row.verdict);
+    }
+    FileLock::Seen shortened{Holder::None, false, std::chrono::milliseconds(1000), std::chrono::milliseconds(1000)};
+    EXPECT_TRUE(FileLock::judge(shortened).take) << "the watch that stands in for it";
+}
+
+// A lock that shows no holder may be a live one whose holder a client still hides: sshfs shows a
+// holder's file absent or empty for up to 20 s after it was written, NFS up to a minute, and an
+// earlier version's empty lock file is held by a POSIX lock another client never sees. Such a lock
+// is never taken within a reading's short wait, nor before the watch (the tests' stand-in for its
+// 90 s); nothing of it is touched meanwhile.
+TEST(FileLock, ALockShowingNoHolderIsNeverTakenWhileAClientMayHideItsHolder) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& lock)> plant;
+    };
+    const Case cases[] = {
+        {"an earlier version's empty file, its POSIX lock unseen here",
+         [](const std::string& lock) { test::writeBytes(lock, ""); }},
+        {"a fresh lock folder whose holder is not yet visible",
+         [](const std::string& lock) { std::filesystem::create_directories(lock); }},
+        {"a fresh lock folder whose holder shows empty",
+         [](const std::string& lock) {
+             std::filesystem::create_directories(lock);
+             test::writeBytes(lock + "/holder", "");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string guarded = dir / "Std.xml";
+        c.plant(FileLock::lockFilePath(guarded));
+        const auto before = test::treeSnapshot(dir.path());
+        // A reading's wait: short for a lock whose holder cannot be judged, and the real watch.
+        const test::ScopedEnv watch(kWatchVariable, std::nullopt);
+        auto start = std::chrono::steady_clock::now();
+        const ComError refused =
+            test::expectComError([&] { FileLock lock(guarded, std::chrono::seconds(5), {}, std::chrono::milliseconds(1500)); });
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "the reading's shorter end";
+        EXPECT_NE(refused.description().find(FileLock::lockFilePath(guarded)), std::string::npos) << refused.description();
+        EXPECT_EQ(test::treeSnapshot(dir.path()), before) << "not taken within a reading's wait";
+        // A change's wait: past its timeout, until the watch ends.
+        const test::ScopedEnv shorter(kWatchVariable, "2500");
+        start = std::chrono::steady_clock::now();
+        { const FileLock lock(guarded, kTestTimeout); }
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2400)) << "taken only after the watch";
+        EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded)));
+    }
+}
+
+// A desktop's SMB mount (gvfs) answers every chmod with EOPNOTSUPP: the lock's folder and holder
+// are made and used there with the bits the file system shows, as on a mapped share.
+TEST(FileLock, AFileSystemThatSetsNoBitsIsLockedWithTheBitsItShows) {
+    for (const int error : {EOPNOTSUPP, ENOTSUP}) {
+        SCOPED_TRACE(error);
+        TempDir dir;
+        const std::string folder = dir / "team";
+        std::filesystem::create_directories(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms(0775));
+        const std::string guarded = folder + "/Std.xml";
+        const test::ScopedUmask umask(077);
+        FaultPoint::setHook([&](Step step, const std::string&) { return step == Step::LockBits ? error : 0; });
+        std::string said;
+        try {
+            const FileLock lock(guarded);
+            EXPECT_EQ(lockBitsOf(FileLock::lockFilePath(guarded)), 0700u) << "the bits it shows";
+            EXPECT_NE(LockHolder::parse(test::readBytes(holderOf(guarded))), std::nullopt);
+        } catch (const ComError& failure) {
+            said = failure.description();
+        }
+        FaultPoint::setHook({});
+        EXPECT_EQ(said, "");
+        EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded)));
+    }
+}
+
+// In a sticky team folder the lock folder is sticky too: a member may not remove the holder of
+// the owner's live lock (nor the folder), so that the owner's next command never takes the lock
+// while his first still holds it.
+TEST(FileLock, AMemberCannotRemoveTheHolderOfAnothersLiveLockInAStickyFolder) {
+    if (::geteuid() != 0) GTEST_SKIP() << "two members of a team folder take root to become";
+    for (const mode_t mode : {01777, 03775}) {
+        SCOPED_TRACE(mode);
+        TeamFolder team(mode);
+        const std::string holder = team.lockFile() + "/holder";
+        EXPECT_EQ(asLockUser(kFirstMember.uid, kFirstMember.groups, team.scratch(),
+                             [&] {
+                                 static std::optional<FileLock> held;  // held as long as the test runs
+                                 held.emplace(team.guarded());
+                             }),
+                  std::nullopt);
+        const std::string text = test::readBytes(holder);
+        const auto said = asLockUser(kSecondMember.uid, kSecondMember.groups, team.scratch(), [&] {
+            const int removed = ::unlink(holder.c_str()) == 0 ? 0 : errno;
+            const int folderRemoved = ::rmdir(team.lockFile().c_str()) == 0 ? 0 : errno;
+            test::writeBytes(team.scratch() + "/removed", std::to_string(removed) + " " + std::to_string(folderRemoved));
+        });
+        EXPECT_EQ(said, std::nullopt);
+        EXPECT_EQ(test::readBytes(team.scratch() + "/removed"), std::to_string(EPERM) + " " + std::to_string(EPERM));
+        EXPECT_EQ(test::readBytes(holder), text) << "the owner's holder stands";
+        EXPECT_NE(lockBitsOf(team.lockFile()) & S_ISVTX, 0u);
+    }
+}
+
+// A refusal tells the user what he may do in that folder: remove a lock he may remove with what it
+// holds; move aside a member's lock folder that he may rename (his own sticky folder) but not
+// empty; ask its owner where he may do neither.
+TEST(FileLock, ARefusalTellsWhatTheUserMayDoWithTheLock) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a lock of another user's takes root to plant";
+    TeamFolder team(01777);
+    ASSERT_EQ(::chown(team.folder().c_str(), kFirstMember.uid, kSharedGroup), 0);
+    ASSERT_EQ(::chmod(team.folder().c_str(), 01777), 0);
+    const std::string lock = team.lockFile();
+    // The second member's lock, of another machine: never judged gone here.
+    const std::string text =
+        withLine(aGoneHoldersText(team.scratch() + "/text"), "boot", "1c0ffee0-0000-4000-8000-000000000000");
+    plantLock(lock, text, Form::Folder);
+    ASSERT_EQ(::chown(lock.c_str(), kSecondMember.uid, kSecondMember.gid), 0);
+    ASSERT_EQ(::chmod(lock.c_str(), 01777), 0);
+    ASSERT_EQ(::chown((lock + "/holder").c_str(), kSecondMember.uid, kSecondMember.gid), 0);
+    const std::string lockedBy = "Path/File access error: " + lock + " (locked by " + LockHolder::parse(text)->describe();
+    const auto takenBy = [&](const LockUser& user) {
+        return asLockUser(user.uid, user.groups, team.scratch(), [&] { FileLock taken(team.guarded(), kTestTimeout); });
+    };
+    EXPECT_EQ(takenBy(kFirstMember), lockedBy + "; if no program runs there, move the folder " + lock + " aside)")
+        << "the folder's owner may rename it, not empty it";
+    EXPECT_EQ(takenBy({kLockTaker - 2, kLockTaker - 2, {}}),
+              lockedBy + "; if no program runs there, ask " + FolderHandle::userName(kSecondMember.uid) +
+                  ", its owner, to remove the folder " + lock + ")");
+    EXPECT_EQ(takenBy(kSecondMember), lockedBy + "; if no program runs there, remove the folder " + lock + ")");
+}
+
+// A folder that refuses the user (its bits say so) is told at once, however long the wait: the
+// tries again that a share's EPERM is given are for a folder this user may write.
+TEST(FileLock, AFolderThatRefusesTheUserIsToldAtOnce) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a folder that refuses a user takes root to make";
+    TeamFolder team(0755);
+    const std::string took = team.scratch() + "/took";
+    const auto said = asLockUser(kSecondMember.uid, kSecondMember.groups, team.scratch(), [&] {
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            const FileLock lock(team.guarded(), std::chrono::seconds(30),
+                                [] { raiseRuntime(RuntimeError::PermissionDenied, "No write access"); });
+        } catch (const ComError&) {
+            test::writeBytes(took, std::to_string((std::chrono::steady_clock::now() - start) / std::chrono::milliseconds(1)));
+            throw;
+        }
+    });
+    EXPECT_EQ(said, "Permission denied: No write access");
+    EXPECT_LT(std::stol(test::readBytes(took)), 300);
 }
 
 }  // namespace kestrium
