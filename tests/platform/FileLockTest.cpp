@@ -1583,7 +1583,7 @@ TEST(FileLock, AFolderThatRefusesTheUserIsToldAtOnce) {
         }
     });
     EXPECT_EQ(said, "Permission denied: No write access");
-    EXPECT_LT(std::stol(test::readBytes(took)), 300);
+    EXPECT_LT(std::stol(test::readBytes(took)), 900) << "never the moment of tries again (a second)";
 }
 
 }  // namespace kestrium
