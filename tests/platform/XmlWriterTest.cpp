@@ -19,6 +19,8 @@ namespace {
 using test::expectComError;
 using test::expectRuntimeError;
 
+const std::string kNotUtf8 = "A text to be written is not UTF-8: ";
+
 // Every byte inside a text, alone and between other characters: what the writer gives must be
 // what a document holding the same value saves, escapes and all (a NUL ends the value there too).
 std::vector<std::string> everyByteInContext() {
@@ -39,9 +41,10 @@ TEST(XmlWriter, AttributeTextsAreSavedAsADocumentSavesThem) {
         out.startElement("e");
         // A byte that is no part of a UTF-8 character is refused by both.
         if (!text::isUtf8(value)) {
+            const std::string refused = kNotUtf8 + text::printable(value);
             expectRuntimeError([&] { document.createRoot("e").setAttribute("v", Variant(value)); },
-                               RuntimeError::InvalidArgument);
-            expectRuntimeError([&] { out.attribute("v", std::string_view(value)); }, RuntimeError::InvalidArgument);
+                               RuntimeError::InvalidArgument, refused);
+            expectRuntimeError([&] { out.attribute("v", std::string_view(value)); }, RuntimeError::InvalidArgument, refused);
             continue;
         }
         document.createRoot("e").setAttribute("v", Variant(value));
@@ -58,8 +61,9 @@ TEST(XmlWriter, TextContentIsSavedAsADocumentSavesIt) {
         XmlWriter out;
         out.startElement("e");
         if (!text::isUtf8(value)) {
-            expectRuntimeError([&] { document.createRoot("e").setText(value); }, RuntimeError::InvalidArgument);
-            expectRuntimeError([&] { out.text(value); }, RuntimeError::InvalidArgument);
+            const std::string refused = kNotUtf8 + text::printable(value);
+            expectRuntimeError([&] { document.createRoot("e").setText(value); }, RuntimeError::InvalidArgument, refused);
+            expectRuntimeError([&] { out.text(value); }, RuntimeError::InvalidArgument, refused);
             continue;
         }
         document.createRoot("e").setText(value);
@@ -111,7 +115,9 @@ TEST(XmlWriter, TypedValuesAreWrittenAsTheirVariants) {
         const auto [typed, variant] = written(value);
         EXPECT_EQ(typed, variant) << testing::PrintToString(value);
     };
-    for (const std::string& text : everyByteInContext()) expectSame(std::string_view(text));
+    // A text that is not UTF-8 is refused whichever way it comes (ATextThatIsNotUtf8IsRefusedAndNeverWritten).
+    for (const std::string& text : everyByteInContext())
+        if (kestrium::text::isUtf8(text)) expectSame(std::string_view(text));
     expectSame(std::string_view("before\0after", 12));
     for (const bool flag : {true, false}) expectSame(flag);
     // A 16-bit setting is written through the 32-bit overload.
@@ -266,13 +272,11 @@ TEST(XmlWriter, ATextThatIsNotUtf8IsRefusedAndNeverWritten) {
             EXPECT_EQ(handed, "<e v=\"" + c.text + "\">" + c.text + "</e>");
             continue;
         }
-        const ComError refused = expectComError([&] { out.attribute("v", std::string_view(c.text)); });
-        EXPECT_EQ(refused.description(),
-                  std::string("Invalid procedure call or argument\r\nA text to be written is not UTF-8: ") +
-                      text::printable(c.text));
-        expectRuntimeError([&] { out.text(c.text); }, RuntimeError::InvalidArgument);
-        expectRuntimeError([&] { root.setAttribute("v", Variant(c.text)); }, RuntimeError::InvalidArgument);
-        expectRuntimeError([&] { root.setText(c.text); }, RuntimeError::InvalidArgument);
+        const std::string refused = kNotUtf8 + text::printable(c.text);
+        expectRuntimeError([&] { out.attribute("v", std::string_view(c.text)); }, RuntimeError::InvalidArgument, refused);
+        expectRuntimeError([&] { out.text(c.text); }, RuntimeError::InvalidArgument, refused);
+        expectRuntimeError([&] { root.setAttribute("v", Variant(c.text)); }, RuntimeError::InvalidArgument, refused);
+        expectRuntimeError([&] { root.setText(c.text); }, RuntimeError::InvalidArgument, refused);
         EXPECT_EQ(document.xml(), "<e/>");
         out.flush();
         EXPECT_EQ(handed.find(c.text), std::string::npos) << handed;
