@@ -71,7 +71,11 @@ void addExportCommand(CLI::App& app, Host& host) {
     command->add_flag("--always", arguments->always,
                       "Export even when nothing is pending (as the behaviour \"ALWAYS EXPORT\" would; the style "
                       "file is not changed)");
-    command->callback(guarded([&host, arguments] { exportStyle(*styleAt(host, arguments->path), arguments->always); }));
+    // The reading, the export and its record are one change of the style (Style::changeAsOne).
+    command->callback(guarded([&host, arguments] {
+        auto style = styleAt(host, arguments->path);
+        style->changeAsOne([&] { exportStyle(*style, arguments->always); });
+    }));
 }
 
 }  // namespace kestrium::cli

@@ -37,9 +37,8 @@ struct ImportArguments {
 
 // The library judges the log path (a file it keeps, or one the import reads, is refused before
 // anything runs) and says why through Outcome(); nothing is printed before the log is open.
-void runImport(Host& host, const ImportArguments& arguments, bool fragment) {
+void importInto(const std::shared_ptr<Style>& style, const ImportArguments& arguments, bool fragment) {
     std::string log = arguments.log.empty() ? std::string() : fs::absolutePath(arguments.log);
-    auto style = styleAt(host, arguments.style);
     readStyle(*style);
     if (log.empty()) log = fs::join(StyleImport::PrivateFolder(), style->Name() + (fragment ? "-merge.log" : "-import.log"));
     StyleImport importer(style, fs::absolutePath(arguments.file), log);
@@ -70,6 +69,12 @@ void runImport(Host& host, const ImportArguments& arguments, bool fragment) {
     }
     err() << importer.Outcome() << "; everything else was saved. The log lists them: " << log << "\n";
     setExitStatus(kRefusedLines);
+}
+
+// The reading, the import and the save are one change of the style (Style::changeAsOne).
+void runImport(Host& host, const ImportArguments& arguments, bool fragment) {
+    auto style = styleAt(host, arguments.style);
+    style->changeAsOne([&] { importInto(style, arguments, fragment); });
 }
 
 }  // namespace

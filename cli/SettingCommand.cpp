@@ -111,8 +111,8 @@ void getSetting(Host& host, const std::string& stylePath, const std::string& att
     print(found.value, found.id);
 }
 
-void setSetting(Host& host, const std::string& stylePath, const std::string& attributeId, const std::string& text) {
-    auto style = styleAt(host, stylePath);
+void setSettingOf(Host& host, const std::shared_ptr<Style>& style, const std::string& stylePath,
+                  const std::string& attributeId, const std::string& text) {
     readStyle(*style);
     const auto target = walked(stylePath, [&] { return ObjectWalker::valueAt(style, attributeId); });
     if (target.value.isObject())
@@ -134,6 +134,13 @@ void setSetting(Host& host, const std::string& stylePath, const std::string& att
           << (after == target.value ? " (unchanged)" : " (was " + shown(target.value) + ")") << "\n";
 }
 
+// A change command reads the style, changes it and saves it as one change (Style::changeAsOne):
+// beside others' commands it takes effect in some order, never refused for their changes.
+void setSetting(Host& host, const std::string& stylePath, const std::string& attributeId, const std::string& text) {
+    auto style = styleAt(host, stylePath);
+    style->changeAsOne([&] { setSettingOf(host, style, stylePath, attributeId, text); });
+}
+
 // "Drawing.Layers.Add takes 2 or 3 arguments (Integer, String, [Integer]); 0 given": a call with
 // too few or too many arguments is a command line that cannot be understood.
 std::string wrongArgumentCount(const std::string& id, const Member& member, size_t given) {
@@ -148,9 +155,8 @@ std::string wrongArgumentCount(const std::string& id, const Member& member, size
            std::to_string(given) + " given";
 }
 
-void callMember(Host& host, const std::string& stylePath, const std::string& attributeId,
-                const std::vector<std::string>& texts) {
-    auto style = styleAt(host, stylePath);
+void callMemberOf(Host& host, const std::shared_ptr<Style>& style, const std::string& stylePath,
+                  const std::string& attributeId, const std::vector<std::string>& texts) {
     readStyle(*style);
     const std::string path = ObjectWalker::ObjectPathOf(attributeId);
     const std::string name = ObjectWalker::PropertyNameOf(attributeId);
@@ -168,6 +174,13 @@ void callMember(Host& host, const std::string& stylePath, const std::string& att
     const Variant result = owner.object->invoke(member->name, arguments);
     if (style->SavePending()) save(*style);
     if (!result.isEmpty()) print(result, id);
+}
+
+// A call that changes the style is one change, as a set is; one that does not holds the lock a moment.
+void callMember(Host& host, const std::string& stylePath, const std::string& attributeId,
+                const std::vector<std::string>& texts) {
+    auto style = styleAt(host, stylePath);
+    style->changeAsOne([&] { callMemberOf(host, style, stylePath, attributeId, texts); });
 }
 
 struct SettingArguments {

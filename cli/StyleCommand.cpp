@@ -60,7 +60,10 @@ void addStyleCommand(CLI::App& app, Host& host) {
 
     auto* save = app.add_subcommand("save", "Read a style and write its style file again");
     save->add_option("DIR/PROJECT/STYLE", *path, "The style")->required();
-    save->callback(guarded([&host, path] { saveStyle(*styleAt(host, *path)); }));
+    save->callback(guarded([&host, path] {
+        auto style = styleAt(host, *path);
+        style->changeAsOne([&] { saveStyle(*style); });
+    }));
 }
 
 }  // namespace kestrium::cli

@@ -96,8 +96,9 @@ auto withHint(const char* hint, Action&& action) {
     try {
         return action();
     } catch (const ComError& error) {
+        // A refusal that says why in a line of its own stands as it is.
         if (error.number() != messageErrorNumber(22076) || error.source() != messageSource("Styles") ||
-            !error.description().starts_with(messageText(22076)))
+            error.description() != messageText(22076))
             throw;
         raiseComError(error.number(), error.source(), error.description() + kCrLf + hint);
     }
@@ -111,9 +112,14 @@ struct StylesArguments {
 };
 
 void addStyle(Host& host, const StylesArguments& arguments) {
+    // What is wrong with the file is said with the message that fits it; the library judges what a
+    // .xml file holds (Styles.Add).
     const std::string file = fs::absolutePath(arguments.file);
-    if (!text::iequals(fs::extension(file), "xml") || !fs::fileExists(file))
-        raiseMessageWithSource(22076, kHostSource, "The style file to start from must be an existing .xml file: " + file);
+    const std::string given = "The style file to start from [" + file + "] ";
+    if (!fs::existsAsNamed(file)) raiseMessageWithSource(22072, kHostSource, given + "is not there.");
+    if (fs::folderExists(file)) raiseMessageWithSource(22100, kHostSource, given + "is a folder, not a file.");
+    if (!text::iequals(fs::extension(file), "xml"))
+        raiseMessageWithSource(22100, kHostSource, given + "is not a style file, which is named NAME.xml.");
     auto styles = stylesAt(host, arguments.path);
     auto style = withHint(kNameHint, [&] { return styles->Add(fs::baseName(file), arguments.name, fs::parentFolder(file)); });
     out() << "Style " << style->Name() << ": " << style->Path() << "\n";

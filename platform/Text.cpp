@@ -569,8 +569,19 @@ bool holdsLineBreak(std::string_view text) {
     return holdsBreakAt(text.size() - 8);
 }
 
-std::string escapeControls(std::string_view text) {
+namespace {
+
+// "\xNN" for a byte an error shows as it stands.
+void appendByteEscape(std::string& shown, unsigned char byte) {
     static constexpr std::string_view kHex = "0123456789ABCDEF";
+    shown += "\\x";
+    shown += kHex[byte >> 4];
+    shown += kHex[byte & 0xF];
+}
+
+}  // namespace
+
+std::string escapeControls(std::string_view text) {
     std::string shown;
     shown.reserve(text.size());
     for (char c : text) {
@@ -582,13 +593,60 @@ std::string escapeControls(std::string_view text) {
         case '\r': shown += "\\r"; break;
         case '\n': shown += "\\n"; break;
         case '\t': shown += "\\t"; break;
-        default: {
-            auto byte = static_cast<unsigned char>(c);
-            shown += "\\x";
-            shown += kHex[byte >> 4];
-            shown += kHex[byte & 0xF];
+        default: appendByteEscape(shown, static_cast<unsigned char>(c));
         }
+    }
+    return shown;
+}
+
+// Decodes one code point of strict UTF-8 at `pos`: its byte length, or 0 for a malformed,
+// overlong or truncated sequence.
+size_t decodeUtf8(std::string_view text, size_t pos, char32_t& codePoint) {
+    auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    }
+    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || lead > 0xF4 || pos + length > text.size()) return 0;
+    codePoint = lead & (0x3F >> (length - 1));
+    for (size_t i = 1; i < length; ++i) {
+        auto next = static_cast<unsigned char>(text[pos + i]);
+        if ((next & 0xC0) != 0x80) return 0;
+        codePoint = (codePoint << 6) | (next & 0x3F);
+    }
+    constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+    if (codePoint < kSmallest[length] || codePoint > 0x10FFFF || surrogate) return 0;
+    return length;
+}
+
+bool isUtf8(std::string_view text) {
+    for (size_t pos = 0; pos < text.size();) {
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            ++pos;
+            continue;
         }
+        char32_t c = 0;
+        const size_t length = decodeUtf8(text, pos, c);
+        if (length == 0) return false;
+        pos += length;
+    }
+    return true;
+}
+
+std::string printable(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (size_t pos = 0; pos < text.size();) {
+        char32_t c = 0;
+        const size_t length = decodeUtf8(text, pos, c);
+        if (length == 0) {
+            appendByteEscape(shown, static_cast<unsigned char>(text[pos++]));
+            continue;
+        }
+        shown += escapeControls(text.substr(pos, length));
+        pos += length;
     }
     return shown;
 }

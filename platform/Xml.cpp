@@ -58,28 +58,6 @@ bool inRanges(char32_t c, const CodeRange (&ranges)[N]) {
                        [c](const CodeRange& range) { return c >= range.first && c <= range.last; });
 }
 
-// Decodes one code point of strict UTF-8 at `pos`: its byte length, or 0 for a malformed,
-// overlong or truncated sequence.
-size_t decodeUtf8(std::string_view text, size_t pos, char32_t& codePoint) {
-    auto lead = static_cast<unsigned char>(text[pos]);
-    if (lead < 0x80) {
-        codePoint = lead;
-        return 1;
-    }
-    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (length == 0 || lead > 0xF4 || pos + length > text.size()) return 0;
-    codePoint = lead & (0x3F >> (length - 1));
-    for (size_t i = 1; i < length; ++i) {
-        auto next = static_cast<unsigned char>(text[pos + i]);
-        if ((next & 0xC0) != 0x80) return 0;
-        codePoint = (codePoint << 6) | (next & 0x3F);
-    }
-    constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-    if (codePoint < kSmallest[length] || codePoint > 0x10FFFF || surrogate) return 0;
-    return length;
-}
-
 // ASCII bytes that may start a name and those that may follow in it (never a colon, nor any byte
 // from 0x80: those take the full rules).
 constexpr unsigned char kStartsName = 1;
@@ -109,7 +87,7 @@ bool isNcName(std::string_view name) {
             continue;
         }
         char32_t c = 0;
-        size_t length = decodeUtf8(name, pos, c);
+        size_t length = text::decodeUtf8(name, pos, c);
         if (length == 0) return false;
         bool allowed = inRanges(c, kNameStartChars) || (pos > 0 && inRanges(c, kOtherNameChars));
         if (!allowed) return false;
@@ -175,7 +153,7 @@ std::string utf8ToLatin1(std::string_view utf8) {
     latin1.reserve(utf8.size());
     for (size_t pos = 0; pos < utf8.size();) {
         char32_t c = 0;
-        size_t length = decodeUtf8(utf8, pos, c);
+        size_t length = text::decodeUtf8(utf8, pos, c);
         if (length == 0) {
             latin1 += utf8[pos++];
             continue;
@@ -292,7 +270,7 @@ std::string printableName(std::string_view name) {
     std::string shown;
     for (size_t pos = 0; pos < name.size();) {
         char32_t c = 0;
-        size_t length = decodeUtf8(name, pos, c);
+        size_t length = text::decodeUtf8(name, pos, c);
         if (length > 0 && c >= 0x20) {
             shown += name.substr(pos, length);
             pos += length;
@@ -439,6 +417,10 @@ void requireValidName(std::string_view name) {
     if (!isValidName(name)) raiseRuntime(RuntimeError::InvalidArgument, std::string(name));
 }
 
+void requireUtf8(std::string_view value) {
+    if (!text::isUtf8(value)) raiseRuntime(RuntimeError::InvalidArgument, "A text to be written is not UTF-8: " + text::printable(value));
+}
+
 // ---- Element ---------------------------------------------------------------------------------
 
 Element::Element(std::shared_ptr<pugi::xml_document> owner, const pugi::xml_node& node)
@@ -516,6 +498,7 @@ void Element::setAttribute(std::string_view name, const Variant& value) {
     pugi::xml_node target = requireNode();
     requireValidName(name);
     std::string valueText = attributeValueText(value);
+    requireUtf8(valueText);
     std::string key(name);
     pugi::xml_attribute item = target.attribute(key.c_str());
     if (!item) item = target.append_attribute(key.c_str());
@@ -612,6 +595,7 @@ std::string Element::text() const {
 void Element::setText(std::string_view value) {
     pugi::xml_node target = requireNode();
     if (target.type() != pugi::node_element) raiseRuntime(RuntimeError::InvalidArgument, kCannotHoldChild);
+    requireUtf8(value);
     target.remove_children();
     if (value.empty()) return;
     target.append_child(pugi::node_pcdata).set_value(std::string(value).c_str());

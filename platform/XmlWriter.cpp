@@ -18,12 +18,15 @@ constexpr const char* kNoOpenElement = "no element is open";
 
 // The bytes that an attribute text or a text node cannot hold as they are. In an attribute every
 // control character is escaped (a line break would come back as a space); in text a tab and the
-// line breaks stand as they are. A NUL ends the text, as it ends the text a Document holds.
+// line breaks stand as they are. A NUL ends the text, as it ends the text a Document holds. A byte
+// from 0x80 begins a sequence that must be UTF-8, as the file says it is: a text that is not is
+// refused, never written with a byte that a reader would take for another character.
 enum Special : uint8_t { kInAttribute = 1, kInText = 2 };
 
 constexpr std::array<uint8_t, 256> kSpecial = [] {
     std::array<uint8_t, 256> table{};
     for (int c = 0; c < 32; ++c) table[c] = kInAttribute | kInText;
+    for (int c = 0x80; c < 256; ++c) table[c] = kInAttribute | kInText;
     for (char c : {'\t', '\r', '\n'}) table[static_cast<unsigned char>(c)] = kInAttribute;
     table['&'] = kInAttribute | kInText;
     table['<'] = kInAttribute | kInText;
@@ -222,7 +225,15 @@ void XmlWriter::escaped(std::string_view text, uint8_t where) {
     const char* const end = next + text.size();
     while (next != end) {
         const char* run = next;
-        while (next != end && !(kSpecial[static_cast<unsigned char>(*next)] & where)) ++next;
+        for (;;) {
+            while (next != end && !(kSpecial[static_cast<unsigned char>(*next)] & where)) ++next;
+            if (next == end || static_cast<unsigned char>(*next) < 0x80) break;
+            // A character beyond ASCII stands as it is, in the run, once it is UTF-8.
+            char32_t codePoint = 0;
+            const size_t length = kestrium::text::decodeUtf8(text, static_cast<size_t>(next - text.data()), codePoint);
+            if (length == 0) requireUtf8(text);  // raises
+            next += length;
+        }
         put(run, static_cast<size_t>(next - run));
         if (next == end) return;
         const auto c = static_cast<unsigned char>(*next++);

@@ -7,6 +7,7 @@
 #include "kestrium/Projects.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileLock.h"
+#include "repository/NameRoom.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "platform/TextFile.h"
@@ -132,6 +133,10 @@ bool IsometricDirs::IsValidIsoDirEntry(const std::string& path, const std::strin
 
 std::shared_ptr<IsometricDir> IsometricDirs::Add(const std::string& strPath, const std::string& strName) {
     if (!ChangeIsoDirList()) raiseMessage(22047, kIsometricDirsClass);
+    if (const std::string why = NameRoom::notUtf8("path", strPath); !why.empty())
+        raiseMessage(22040, kIsometricDirsClass, why);
+    if (const std::string why = NameRoom::notUtf8("name", strName); !why.empty())
+        raiseMessage(22041, kIsometricDirsClass, why);
     ClsAbsPath folder;
     if (!folder.SetPath(strPath)) raiseMessage(22040, kIsometricDirsClass);
     // The name is shown in lists and written into the list file; a line break in it would split

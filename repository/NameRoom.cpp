@@ -41,4 +41,11 @@ std::string NameRoom::tooLong(std::string_view name) const {
            made_ + " have up to " + bytes(extra_) + " bytes more.";
 }
 
+std::string NameRoom::notUtf8(std::string_view what, std::string_view name) {
+    if (text::isUtf8(name)) return {};
+    return "The " + std::string(what) + " \"" + text::printable(name) +
+           "\" is not UTF-8 (a byte shown as \\xNN is no part of a UTF-8 character), and the list file, which is "
+           "UTF-8, cannot hold it; nothing was changed.";
+}
+
 }  // namespace kestrium

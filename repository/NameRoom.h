@@ -25,6 +25,11 @@ public:
     // lock file cannot be made is changed by no one: a copy takes it as it stands, without its lock.
     static bool takesLockFile(std::string_view guardedFile);
 
+    // Why a name or path (`what`: "name", "folder name", "path") given for a list file cannot be
+    // written into it, in a sentence: it is not UTF-8, as every list file says it is, and a reader
+    // would take it for another name. "" where it is UTF-8.
+    static std::string notUtf8(std::string_view what, std::string_view name);
+
     // The longest name, in bytes, that leaves the room.
     size_t longest() const { return limit_ > extra_ ? limit_ - extra_ : 0; }
     bool fits(std::string_view name) const { return name.size() <= longest(); }

@@ -139,6 +139,8 @@ bool Projects::ProjectNameExists(const std::string& name) const {
 
 std::shared_ptr<Project> Projects::Add(const std::string& strDirName, const std::string& strName) {
     const std::string name = strName.empty() ? strDirName : strName;
+    for (const auto& [what, given] : {std::pair{"folder name", strDirName}, std::pair{"name", name}})
+        if (const std::string why = NameRoom::notUtf8(what, given); !why.empty()) raiseMessage(22050, kProjectsClass, why);
     if (ProjectNameExists(name)) return nullptr;
     // The folder is one level below the directory folder: a path would place it elsewhere, and
     // removing the project deletes its folder.
@@ -225,6 +227,8 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
                                                const std::string& newProjectName) {
     if (!existingProject) raiseRuntime(RuntimeError::ObjectNotSet);
     copyWarnings_.clear();
+    for (const auto& [what, given] : {std::pair{"folder name", newProjectFolder}, std::pair{"name", newProjectName}})
+        if (const std::string why = NameRoom::notUtf8(what, given); !why.empty()) raiseMessage(22058, kProjectsClass, why);
     if (!fs::isSingleLevelName(newProjectFolder) || !fs::isSingleLevelName(newProjectName) ||
         isStagingName(newProjectFolder) || isStagingName(newProjectName))
         raiseMessage(22056, kProjectsClass);

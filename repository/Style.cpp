@@ -44,6 +44,10 @@ constexpr const char* kStyleClass = "Style";
 constexpr const char* kStyleRootElement = "STYLE";
 constexpr std::string_view kBeforeSections = " ";
 
+// How long a change waits, before its reading, for a lock over an interrupted change held by
+// someone this machine cannot judge: as long as the reading itself would wait.
+constexpr std::chrono::milliseconds kUnjudgedWait{1000};
+
 constexpr const char* kFontsObject = "Supplementary.Fonts";
 constexpr const char* kStyleFontFileName = "Fontstd.fif";
 
@@ -165,6 +169,53 @@ void Style::ReadStyle() {
     check->setStylePath(Path());
 }
 
+std::string Style::whyNotAStyleFile(const std::string& path) {
+    if (fs::folderExists(path)) return "is a folder, not a file";
+    if (fs::fileSize(path) == uint64_t{0}) return "is empty";
+    xml::Document document;
+    xml::ParseError error;
+    if (!document.load(path, &error)) {
+        std::string why = "is not XML: " + error.reason;
+        if (error.line > 0) why += ", line " + text::formatInteger(error.line);
+        return why;
+    }
+    const xml::Element root = document.root();
+    if (!root || root.name() != kStyleRootElement)
+        return "is not a style file: its root element is " + std::string(root ? root.name() : "missing") + ", not " +
+               kStyleRootElement;
+    // The sections are read into a tree of their own, as ReadStyle reads them, with what the
+    // reading sets in the catalogue's object put back after.
+    auto check = globalCheck();
+    struct Restored {
+        std::shared_ptr<Check> check;
+        std::shared_ptr<Style> current = check->CurrentStyle();
+        int32_t state = check->StyleState();
+        std::string stylePath = check->stylePath();
+        bool validation = check->ValidationEnabled();
+        ~Restored() {
+            check->setCurrentStyle(current);
+            check->setStyleState(state);
+            check->setStylePath(stylePath);
+            check->setValidationEnabled(validation);
+        }
+    } const restored{check};
+    check->setCurrentStyle(self());
+    check->setValidationEnabled(false);
+    std::string why;
+    try {
+        const auto tree = std::make_shared<StyleData>(self());
+        tree->SetAttributeMap(attributeMap_);
+        tree->setFilePath(path);
+        tree->ReadXML(root);
+        tree->Drawing()->Controls()->completeReadingWithoutElement();
+    } catch (const ComError& failure) {
+        // A catalogue that cannot be read says nothing of the file.
+        if (catalogueUnreadable(failure)) throw;
+        why = "holds settings that cannot be read as a style's: " + failure.description();
+    }
+    return why;
+}
+
 // A missing style file raises 22100. The stamp of the bytes parsed (`stamp`) is what a later save
 // compares the file with. A file that cannot be read or parsed, or holds a name that saving would refuse,
 // gives an empty document and the reason, with the file and the place, in `unusable`.
@@ -270,6 +321,29 @@ void Style::WriteStyle(std::string& strStyleName) {
     readStamp_ = commitStyleFile(*this, path, state, batch, std::move(settled),
                                  [&](const ContentSum* old) { requireUnchangedSinceRead(path, 22101, refused, old); });
     check->setStyleState(state);
+}
+
+void Style::changeAsOne(const std::function<void()>& change) {
+    std::optional<FileLock> lock;
+    const std::string path = styleFilePath();
+    if (!path.empty() && NameRoom::takesLockFile(path) && fs::folderExists(Path()) && StyleFolder::mayWrite(Path())) {
+        struct FolderRefuses {};
+        // Over an interrupted change whose holder this machine cannot judge (another machine's, say),
+        // the lock is waited for as a reading waits for it, about a second: the reading then tells
+        // what waits, and the change meets the lock as it would have.
+        // A staging folder this user may not look into is the reading's to tell, as something waiting.
+        bool journal = true;
+        tryStep([&] { journal = FileBatch::hasJournal(StyleFolder(*this).names()); });
+        try {
+            lock.emplace(path, FileLock::kDefaultTimeout, [] { throw FolderRefuses{}; },
+                         journal ? std::optional(kUnjudgedWait) : std::nullopt);
+        } catch (const FolderRefuses&) {
+            // The save says why the folder cannot be written, as it would without this lock.
+        } catch (const ComError&) {
+            if (!journal) throw;
+        }
+    }
+    change();
 }
 
 // With nothing to copy alongside, the style file is replaced on its own (one staged file and its

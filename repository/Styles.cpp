@@ -148,6 +148,7 @@ void Styles::ValidateNewStyleName(const std::string& name) const {
     for (const auto& entry : members_)
         if (text::iequals(entry.value->Name(), name)) raiseMessage(22070, kStylesClass);
     if (!fs::isSingleLevelName(name)) raiseMessage(22076, kStylesClass);
+    if (const std::string why = NameRoom::notUtf8("name", name); !why.empty()) raiseMessage(22076, kStylesClass, why);
     if (const NameRoom room = NameRoom::forStyle(projectFolder()); !room.fits(name))
         raiseMessage(22074, kStylesClass, room.tooLong(name));
 }
@@ -167,6 +168,14 @@ std::shared_ptr<Style> Styles::Add(const std::string& strName, const std::string
     const std::string name = strNewName.empty() ? strName : strNewName;
     ValidateNewStyleName(name);
     auto style = newStyle(name);
+    // A file that cannot be read as a style would be listed, and every command of the style would
+    // fail on it: it is refused before anything is made. One that is not there is the set-up's
+    // own failure.
+    const std::string source = fs::join(strStylePath, (strName.empty() ? name : strName) + ".xml");
+    if (fs::existsAsNamed(source))
+        if (const std::string why = style->whyNotAStyleFile(source); !why.empty())
+            raiseMessage(22100, kStylesClass,
+                         "The style file to start from [" + source + "] " + why + "; nothing was added.");
     const bool folderExisted = fs::folderExists(style->Path());
     const bool fileExisted = fs::fileExists(style->styleFilePath());
     try {

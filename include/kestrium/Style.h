@@ -162,6 +162,16 @@ public:
     };
 
     // Internal.
+    // One change of the style as one command of a host makes it, so that commands side by side
+    // each take effect in some order: `change` reads the style (ReadStyle), changes it and saves
+    // it (or exports it) under one holding of the style's lock, which the reading's settling of an
+    // interrupted change, the save and the export then take again, nested. No one else's save
+    // comes between this reading and this save, so the save is never refused for another's
+    // change, as a save from a reading held across someone's change still is. Where the reading
+    // can have no lock (no style folder, one this user may not write or that refuses the lock, a
+    // name that leaves it no room), `change` runs without one and its save refuses as it would.
+    // Nothing under this lock takes a list's lock: wherever both are held, the list's comes first.
+    void changeAsOne(const std::function<void()>& change);
     std::shared_ptr<Styles> Parent() const { return parent_.lock(); }
     // A file that the style's next save copies into the style folder together with the style file,
     // committed as one (the frame template an import took from a legacy style's folder): the style
@@ -200,6 +210,12 @@ public:
     bool Initialise(const std::string& name, const std::string& projectFolder, const std::shared_ptr<Styles>& parent,
                     const std::shared_ptr<kestrium::AttributeMap>& attributeMap,
                     std::shared_ptr<const StyleImporter> importer);
+    // Why the file at `path` cannot be this style's file, as a phrase after its path ("is empty"):
+    // a folder, an empty file, one that is not XML or not a style's (its root is not STYLE), or one
+    // whose sections cannot be read as ReadStyle reads them; "" where it can. The catalogue's current
+    // style, the change state and the validation switch are left as they were. A file that is not
+    // there is the caller's to tell.
+    std::string whyNotAStyleFile(const std::string& path);
     // Creates the style folder and copies sourceFolder/sourceName.xml (this style's name when
     // sourceName is "") into it as the style file; any failure raises 22076.
     bool CreateStyleFile(const std::string& sourceFolder, const std::string& sourceName);

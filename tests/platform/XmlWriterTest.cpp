@@ -1,5 +1,6 @@
 #include "kestrium/platform/XmlWriter.h"
 
+#include "kestrium/platform/Text.h"
 #include "kestrium/platform/Xml.h"
 #include "support/TestSupport.h"
 
@@ -18,6 +19,8 @@ namespace {
 using test::expectComError;
 using test::expectRuntimeError;
 
+const std::string kNotUtf8 = "A text to be written is not UTF-8: ";
+
 // Every byte inside a text, alone and between other characters: what the writer gives must be
 // what a document holding the same value saves, escapes and all (a NUL ends the value there too).
 std::vector<std::string> everyByteInContext() {
@@ -34,9 +37,17 @@ TEST(XmlWriter, AttributeTextsAreSavedAsADocumentSavesThem) {
     for (const std::string& value : everyByteInContext()) {
         SCOPED_TRACE(testing::PrintToString(value));
         Document document;
-        document.createRoot("e").setAttribute("v", Variant(value));
         XmlWriter out;
         out.startElement("e");
+        // A byte that is no part of a UTF-8 character is refused by both.
+        if (!text::isUtf8(value)) {
+            const std::string refused = kNotUtf8 + text::printable(value);
+            expectRuntimeError([&] { document.createRoot("e").setAttribute("v", Variant(value)); },
+                               RuntimeError::InvalidArgument, refused);
+            expectRuntimeError([&] { out.attribute("v", std::string_view(value)); }, RuntimeError::InvalidArgument, refused);
+            continue;
+        }
+        document.createRoot("e").setAttribute("v", Variant(value));
         out.attribute("v", std::string_view(value));
         out.endElement();
         EXPECT_EQ(out.written(), document.xml());
@@ -47,9 +58,15 @@ TEST(XmlWriter, TextContentIsSavedAsADocumentSavesIt) {
     for (const std::string& value : everyByteInContext()) {
         SCOPED_TRACE(testing::PrintToString(value));
         Document document;
-        document.createRoot("e").setText(value);
         XmlWriter out;
         out.startElement("e");
+        if (!text::isUtf8(value)) {
+            const std::string refused = kNotUtf8 + text::printable(value);
+            expectRuntimeError([&] { document.createRoot("e").setText(value); }, RuntimeError::InvalidArgument, refused);
+            expectRuntimeError([&] { out.text(value); }, RuntimeError::InvalidArgument, refused);
+            continue;
+        }
+        document.createRoot("e").setText(value);
         out.text(value);
         out.endElement();
         EXPECT_EQ(out.written(), document.xml());
@@ -98,7 +115,9 @@ TEST(XmlWriter, TypedValuesAreWrittenAsTheirVariants) {
         const auto [typed, variant] = written(value);
         EXPECT_EQ(typed, variant) << testing::PrintToString(value);
     };
-    for (const std::string& text : everyByteInContext()) expectSame(std::string_view(text));
+    // A text that is not UTF-8 is refused whichever way it comes (ATextThatIsNotUtf8IsRefusedAndNeverWritten).
+    for (const std::string& text : everyByteInContext())
+        if (kestrium::text::isUtf8(text)) expectSame(std::string_view(text));
     expectSame(std::string_view("before\0after", 12));
     for (const bool flag : {true, false}) expectSame(flag);
     // A 16-bit setting is written through the 32-bit overload.
@@ -221,6 +240,48 @@ TEST(XmlWriter, RefusesWhatTheTreeRefuses) {
     EXPECT_EQ(expectComError([&] { out.endElement(); }).number(), 5);
     EXPECT_EQ(expectComError([&] { out.text("x"); }).number(), 5);
     EXPECT_EQ(out.written(), R"(<e a="v"><f/></e>)");
+}
+
+// Every file this program writes says it is UTF-8: a text that is not (a stray continuation byte,
+// a Latin-1 letter, an overlong form, a surrogate, a sequence cut short at either end of a run of
+// good text) is refused by the writer and by the tree alike, with the text shown, and nothing of it
+// is written; good characters of every length pass.
+TEST(XmlWriter, ATextThatIsNotUtf8IsRefusedAndNeverWritten) {
+    const struct {
+        std::string text;
+        bool utf8;
+    } cases[] = {
+        {"Caf\xC3\xA9", true},       {"\xE2\x82\xAC 5", true},     {"\xF0\x9F\x94\xA7", true},
+        {"Caf\xE9", false},           {"\x80", false},              {"\xC0\xAF", false},
+        {"\xED\xA0\x80", false},      {"ab\xE2\x82", false},        {"\xF4\x90\x80\x80", false},
+        {"\xC3\xA9\xA9", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        EXPECT_EQ(text::isUtf8(c.text), c.utf8);
+        std::string handed;
+        XmlWriter out([&](std::string_view piece) { handed += piece; });
+        out.startElement("e");
+        Document document;
+        Element root = document.createRoot("e");
+        if (c.utf8) {
+            out.attribute("v", std::string_view(c.text));
+            out.text(c.text);
+            out.endElement();
+            out.flush();
+            EXPECT_EQ(handed, "<e v=\"" + c.text + "\">" + c.text + "</e>");
+            continue;
+        }
+        const std::string refused = kNotUtf8 + text::printable(c.text);
+        expectRuntimeError([&] { out.attribute("v", std::string_view(c.text)); }, RuntimeError::InvalidArgument, refused);
+        expectRuntimeError([&] { out.text(c.text); }, RuntimeError::InvalidArgument, refused);
+        expectRuntimeError([&] { root.setAttribute("v", Variant(c.text)); }, RuntimeError::InvalidArgument, refused);
+        expectRuntimeError([&] { root.setText(c.text); }, RuntimeError::InvalidArgument, refused);
+        EXPECT_EQ(document.xml(), "<e/>");
+        out.flush();
+        EXPECT_EQ(handed.find(c.text), std::string::npos) << handed;
+    }
+    EXPECT_EQ(text::printable("Caf\xE9\r\n"), "Caf\\xE9\\r\\n");
 }
 
 // A settings object writes into a document's element through the writer: attributes of the same

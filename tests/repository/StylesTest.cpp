@@ -98,6 +98,69 @@ TEST_F(StylesTest, NewNamesAreRefusedBeforeAnythingIsCreated) {
     EXPECT_EQ(readBytes(listFile()), listBefore);
 }
 
+// A name that is not UTF-8 cannot be written into the list file, which is UTF-8: Add and Copy
+// refuse it, saying so, before anything is made.
+TEST_F(StylesTest, ANameThatIsNotUtf8IsRefusedByAddAndCopy) {
+    writePlant(R"(<STYLE Name="Std"/>)");
+    writeStyle("Std", styleFile(""));
+    writeTemplate("Std");
+    const std::string listBefore = readBytes(listFile());
+    auto styles = startStyles();
+    const std::string refused = std::string(kSetUp) +
+                                "\r\nThe name \"Caf\\xE9\" is not UTF-8 (a byte shown as \\xNN is no part of a UTF-8 "
+                                "character), and the list file, which is UTF-8, cannot hold it; nothing was changed.";
+    expectStylesError([&] { styles->Add("Std", "Caf\xE9", templates()); }, 22076, refused.c_str());
+    std::string name = "Caf\xE9";
+    expectStylesError([&] { styles->Copy(styles->Item(Variant("Std")), name); }, 22076, refused.c_str());
+    EXPECT_EQ(styles->Count(), 1);
+    EXPECT_FALSE(std::filesystem::exists(styleFolder("Caf\xE9")));
+    EXPECT_EQ(readBytes(listFile()), listBefore);
+}
+
+// A file that cannot be read as a style would be listed and fail every command of the style: Add
+// refuses it with the reading's error, naming the file and what is wrong with it, and makes
+// nothing. The catalogue's current style and change state stay as they were.
+TEST_F(StylesTest, AStyleFileThatCannotBeReadIsRefusedWhenAdded) {
+    writePlant(R"(<STYLE Name="Std"/>)");
+    writeStyle("Std", styleFile(""));
+    const std::string listBefore = readBytes(listFile());
+    auto styles = startStyles();
+    auto current = styles->Item(Variant("Std"));
+    current->ReadStyle();
+    std::filesystem::create_directories(templates() + "/Folder.xml");
+    const struct {
+        const char* name;
+        std::string content;  // none for the folder
+        std::string why;
+    } cases[] = {
+        {"Empty", "", "is empty"},
+        {"Text", "root:x:0:0:root:/root:/bin/sh\n", "is not XML: No document element found, line 2"},
+        {"Other", "<TALVORIN-PROJECTLIST/>", "is not a style file: its root element is TALVORIN-PROJECTLIST, not STYLE"},
+        {"Broken", "<STYLE><SUPPLEMENTARY/></STYLE>", "holds settings that cannot be read as a style's: "},
+        {"Folder", {}, "is a folder, not a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = templates() + "/" + c.name + ".xml";
+        if (std::string(c.name) != "Folder") writeBytes(file, c.content);
+        try {
+            styles->Add(c.name, "New", templates());
+            ADD_FAILURE() << "added";
+        } catch (const ComError& error) {
+            EXPECT_EQ(error.number(), messageErrorNumber(22100));
+            EXPECT_EQ(error.source(), "Kestrium.Styles");
+            const std::string said = "Style Database Invalid\r\nThe style file to start from [" + file + "] " + c.why;
+            EXPECT_EQ(error.description().substr(0, said.size()), said) << error.description();
+            EXPECT_TRUE(error.description().ends_with("; nothing was added.")) << error.description();
+        }
+        EXPECT_EQ(styles->Count(), 1);
+        EXPECT_FALSE(std::filesystem::exists(styleFolder("New")));
+        EXPECT_EQ(readBytes(listFile()), listBefore);
+        EXPECT_EQ(globalCheck()->CurrentStyle(), current);
+        EXPECT_EQ(state(), kUnchanged);
+    }
+}
+
 TEST_F(StylesTest, MissingTemplateAddsNoStyle) {
     writePlant("");
     auto styles = startStyles();

@@ -92,6 +92,16 @@ KESTRIUM_API bool holdsLineBreak(std::string_view text);
 // error message can show a value that holds one on a single line.
 KESTRIUM_API std::string escapeControls(std::string_view text);
 
+// Strict UTF-8, as every XML file this program writes declares it: the byte length of the one code
+// point at `pos` (set in `codePoint`), or 0 for a malformed, overlong, cut-short or surrogate
+// sequence. A name or text that is not UTF-8 throughout cannot be written into such a file: a
+// reader would take it for another name.
+KESTRIUM_API size_t decodeUtf8(std::string_view text, size_t pos, char32_t& codePoint);
+KESTRIUM_API bool isUtf8(std::string_view text);
+// The text as an error shows it on one line: control characters as escapeControls shows them, and
+// every byte that is no part of UTF-8 as "\xNN" ("Caf\xE9").
+KESTRIUM_API std::string printable(std::string_view text);
+
 // Decimal digits with a leading minus when negative.
 KESTRIUM_API std::string formatInteger(int64_t value);
 // A count for a person to read in a message: digits grouped by three with commas ("40,000"),

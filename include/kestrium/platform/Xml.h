@@ -43,6 +43,10 @@ struct KESTRIUM_API ParseError {
 KESTRIUM_API bool isValidName(std::string_view name);
 // Raises "Invalid procedure call or argument" with the name when it is no valid XML name.
 KESTRIUM_API void requireValidName(std::string_view name);
+// A value (an attribute's, a text's) that is not UTF-8 is refused (5, the text shown with its
+// stray bytes as "\xNN"): every document this program writes says it is UTF-8, and a byte that
+// is not would be read back as another character.
+KESTRIUM_API void requireUtf8(std::string_view value);
 
 class Document;
 

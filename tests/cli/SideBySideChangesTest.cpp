@@ -1,0 +1,97 @@
+// Change commands of many shells side by side on one style: each command reads the style, makes
+// its one change and saves it as one change, so that all take effect in some order and none is
+// refused for another's change.
+#include "cli/ChangingCommandsFixture.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kestrium {
+namespace {
+
+using test::readBytes;
+using test::writeBytes;
+
+using SideBySideChangesTest = test::ChangingCommandsTest;
+
+// Ten shells each add five layers with call, one sets the scale five times, and one exports with
+// --always again and again meanwhile: every command exits 0, the style holds every layer added and
+// the scale last set, and the generator files are whole.
+TEST_F(SideBySideChangesTest, ChangeCommandsEachTakeEffectInSomeOrder) {
+    constexpr int kCallers = 10;
+    constexpr int kCallsEach = 5;
+    const std::string iso = install.dir() / "iso";
+    addDirectory("Plant", iso);
+    // The style starts without layers, so that it takes the fifty added, its most.
+    const std::string file = iso + "/ref/Standard/Standard.xml";
+    writeBytes(file, text::replaceAll(readBytes(file), R"(<LAYER Name="OLD" LayerNumber="9" LayerColour="1"/>)", ""));
+    const std::string style = "Plant/Refinery/Standard";
+    const std::string notes = install.dir() / "notes";
+    std::filesystem::create_directories(notes);
+    const std::string stop = notes + "/stop";
+
+    // Each child notes every command that did not exit 0, with what it said, in a file of its own.
+    auto runAll = [&](const std::string& note, const std::vector<std::vector<std::string>>& commands) {
+        std::string failures;
+        for (const auto& command : commands) {
+            const auto run = test::runCommand(command);
+            if (run.status != 0)
+                failures += command.front() + " exited " + std::to_string(run.status) + ": " + run.out + run.err;
+        }
+        writeBytes(notes + "/" + note, failures);
+    };
+    std::vector<int> children;
+    children.push_back(test::startChildProcess([&] {
+        std::string failures;
+        int exports = 0;
+        // At least two exports, the last one after every other command has ended.
+        for (bool last = false; !last || exports < 2; ++exports) {
+            last = std::filesystem::exists(stop);
+            const auto run = test::runCommand({"export", style, "--always"});
+            if (run.status != 0) failures += "export exited " + std::to_string(run.status) + ": " + run.out + run.err;
+            // A pause between exports leaves the lock to the others now and then, as a loop in a
+            // shell would, and keeps the test short.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        writeBytes(notes + "/export", failures);
+    }));
+    for (int caller = 0; caller < kCallers; ++caller) {
+        children.push_back(test::startChildProcess([&, caller] {
+            std::vector<std::vector<std::string>> calls;
+            for (int call = 0; call < kCallsEach; ++call)
+                calls.push_back({"call", style, "Drawing.Layers.Add", std::to_string(10 + caller * kCallsEach + call),
+                                 "L" + std::to_string(caller) + "-" + std::to_string(call)});
+            runAll("caller" + std::to_string(caller), calls);
+        }));
+    }
+    children.push_back(test::startChildProcess([&] {
+        std::vector<std::vector<std::string>> sets;
+        for (int value = 41; value <= 45; ++value) sets.push_back({"set", style, "Drawing.Controls.IsoScale", std::to_string(value)});
+        runAll("set", sets);
+    }));
+    for (size_t child = 1; child < children.size(); ++child) EXPECT_EQ(test::waitForChild(children[child]), 0);
+    writeBytes(stop, "");
+    EXPECT_EQ(test::waitForChild(children.front()), 0);
+
+    for (const auto& entry : std::filesystem::directory_iterator(notes)) {
+        if (entry.path() == stop) continue;
+        EXPECT_EQ(readBytes(entry.path()), "") << entry.path().filename();
+    }
+    const std::string styleFile = readBytes(file);
+    for (int caller = 0; caller < kCallers; ++caller)
+        for (int call = 0; call < kCallsEach; ++call) {
+            const std::string name = "L" + std::to_string(caller) + "-" + std::to_string(call);
+            EXPECT_NE(styleFile.find("Name=\"" + name + "\""), std::string::npos) << name << " is missing";
+        }
+    EXPECT_NE(styleFile.find(R"(IsoScale="45")"), std::string::npos) << styleFile;
+    EXPECT_FALSE(std::filesystem::exists(iso + "/ref/Standard/.kestrium/journal"));
+    const auto get = test::runCommand({"get", style, "Drawing.Layers.Count"});
+    EXPECT_EQ(get.out, "Drawing.Layers.Count = " + std::to_string(kCallers * kCallsEach) + "\n") << get.err;
+}
+
+}  // namespace
+}  // namespace kestrium
