@@ -3,6 +3,7 @@
 // number in the one documented form, a mistyped name in one clear line, the mistyped word itself,
 // and an export says what its file list leaves out.
 #include "cli/HostRunner.h"
+#include "kestrium/platform/Text.h"
 #include "repository/StyleFixture.h"
 #include "support/TestInstall.h"
 
@@ -233,11 +234,13 @@ TEST_F(RefusalMessagesTest, AnExportSaysWhatItsFileListLeavesOutAndWhy) {
                R"(</SUPPLEMENTARY></STYLE>)");
     auto run = test::runCommand({"export", "Sample/Refinery/Standard"});
     EXPECT_EQ(run.status, 0) << run.err;
+    // The second as the README gives it, STYLE standing for the style folder.
+    const std::string reports = "vortan.fls leaves out REPEAT-FILE, WELD-SUMMARY-FILE: the folder STYLE/Reports that "
+                                "the generator writes them into does not exist; make it and export again.";
+    EXPECT_NE(readBytes(KESTRIUM_README).find(reports), std::string::npos);
     EXPECT_EQ(run.err, "Warning: vortan.fls leaves out MESSAGE: the folder " + styleFolder() +
                            "/Messages that the generator writes it into does not exist; make it and export again.\n"
-                           "Warning: vortan.fls leaves out REPEAT-FILE, WELD-SUMMARY-FILE: the folder " +
-                           styleFolder() + "/Reports that the generator writes them into does not exist; make it and "
-                           "export again.\n");
+                           "Warning: " + text::replaceAll(reports, "STYLE", styleFolder()) + "\n");
     const std::string without = readBytes(styleFolder() + "/vortan.fls");
     EXPECT_EQ(without.find("REPEAT-FILE"), std::string::npos) << without;
 

@@ -90,6 +90,23 @@ expect("Catalogue: +${prefix}/share/kestrium/Data/SysConfig.mdb")
 # of the README on it, as written, from a fresh folder: each exits with 0 and warns of nothing (an
 # export of a style whose output folders the copy lacked would leave entries out of its file list).
 get_filename_component(source_dir ${README} DIRECTORY)
+# The installed copy holds each sample style's output folders, empty, which a copy of it keeps.
+file(GLOB sample_styles LIST_DIRECTORIES true ${prefix}/share/kestrium/Data/isodir/*/*)
+set(output_folders_checked 0)
+foreach(style_folder ${sample_styles})
+  get_filename_component(style_name ${style_folder} NAME)
+  if(EXISTS ${style_folder}/${style_name}.xml)
+    foreach(output Messages Reports Drawings)
+      if(NOT IS_DIRECTORY ${style_folder}/${output})
+        message(FATAL_ERROR "The installed sample style ${style_folder} has no ${output} folder")
+      endif()
+      math(EXPR output_folders_checked "${output_folders_checked} + 1")
+    endforeach()
+  endif()
+endforeach()
+if(output_folders_checked EQUAL 0)
+  message(FATAL_ERROR "The installed copy holds no sample style under ${prefix}/share/kestrium/Data/isodir")
+endif()
 run(${CMAKE_COMMAND} -E env --unset=KESTRIUM_COMPONENT_DIR --unset=ALLUSERSPROFILE --unset=XDG_DATA_HOME
     KESTRIUM_REGISTRY=${WORK}/env/registry.ini TEMP=${WORK}/env/temp
     bash ${source_dir}/scripts/check-readme-examples.sh --installed ${prefix})
