@@ -15,7 +15,9 @@ class App;
 }
 
 namespace kestrium {
+class ComError;
 class Kestrium;
+class Project;
 class Style;
 class Styles;
 }
@@ -46,13 +48,27 @@ void setExitStatus(int status);
 std::ostream& out();
 std::ostream& err();
 
-// What every command shares: the root object, created when a command first needs it.
+// What every command shares: the root object, created when a command first needs it, and what
+// the command found to work on, so that a refusal of a change can say what stood in the way.
 class Host {
 public:
     std::shared_ptr<Kestrium> root();
 
+    // The last style and project a command found (a copy's target after its source), and the
+    // folder a new isometric directory is to have.
+    void found(std::shared_ptr<Style> style) { style_ = std::move(style); }
+    void found(std::shared_ptr<Project> project) { project_ = std::move(project); }
+    void foundNewFolder(std::string path) { newFolder_ = std::move(path); }
+    // For a refusal for want of write access, or of a folder path, a sentence that names the path
+    // and the cause (a read-only file or folder, one that is missing, the project's access
+    // rights); "" for any other error, or where the host sees no cause.
+    std::string whyRefused(const ComError& error) const;
+
 private:
     std::shared_ptr<Kestrium> root_;
+    std::shared_ptr<Style> style_;
+    std::shared_ptr<Project> project_;
+    std::string newFolder_;
 };
 
 // Wraps a command's action so that every error is printed as number, source and text.
@@ -83,6 +99,13 @@ void addExportCommand(CLI::App& app, Host& host);
 void addCallCommand(CLI::App& app, Host& host);
 void addCatalogueCommand(CLI::App& app, Host& host);
 void addImportCommand(CLI::App& app, Host& host);
+
+// A name the user gave that names nothing there: the collection's number for a member that is not
+// there, with the host's one clear line (which names what was looked for and where to look)
+// instead of the collection's own text, which tells a person at a shell nothing.
+[[noreturn]] void raiseNoSuchName(const std::string& text);
+// No isometric directory of that name in the directory list the command reads, which it names.
+[[noreturn]] void raiseNoSuchDirectory(const std::string& name);
 
 // Styles are named by path: "DIR/PROJECT" for a project's styles, "DIR/PROJECT/STYLE" for one
 // style (the directory name may itself hold "/"); project and style names match without regard to

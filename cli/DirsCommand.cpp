@@ -27,17 +27,20 @@ void listDirectories(IsometricDirs& dirs) {
     out() << text::columns(rows);
 }
 
-// A name that is not listed gets a hint on where to look, after the collection's own error.
-[[noreturn]] void raiseWithHint(const ComError& error, const std::string& hint) {
-    raiseComError(error.number(), error.source(), error.description() + kCrLf + hint);
-}
-
 struct Arguments {
     std::string name;
     std::string path;
 };
 
 }  // namespace
+
+void raiseNoSuchDirectory(const std::string& name) {
+    raiseNoSuchName("No isometric directory is named \"" + name + "\" in the directory list " +
+                    IsometricDirs::listFilePath() + "; \"kestrium dirs\" lists them, and --appdata names "
+                    "another application-data folder.");
+}
+
+void raiseNoSuchName(const std::string& text) { raiseComError(messageErrorNumber(22031), kHostSource, text); }
 
 void addDirsCommand(CLI::App& app, Host& host) {
     auto* command = app.add_subcommand("dirs", "List the isometric directories (name and folder), or add or remove one");
@@ -46,13 +49,15 @@ void addDirsCommand(CLI::App& app, Host& host) {
 
     auto* add = command->add_subcommand("add", "Add an isometric directory; a missing folder is created (its parent "
                                                "must exist) with an empty project list");
-    add->footer(endOfOptionsFooter("kestrium dirs add -- -draft /srv/iso/draft"));
+    add->footer(endOfOptionsFooter("kestrium dirs add -- -draft draft"));
     add->add_option("NAME", arguments->name, "Name of the directory")->required();
     add->add_option("PATH", arguments->path, "Its folder (a relative path is taken from the current folder)")
         ->required();
     add->callback(guarded([&host, arguments] {
         // The folder is kept as an absolute path, so a relative one is settled here, by the host.
-        auto dir = host.root()->IsometricDirs()->Add(fs::absolutePath(arguments->path), arguments->name);
+        const std::string folder = fs::absolutePath(arguments->path);
+        host.foundNewFolder(folder);
+        auto dir = host.root()->IsometricDirs()->Add(folder, arguments->name);
         out() << "Isometric directory " << dir->Name() << ": " << dir->Path() << "\n";
     }));
 
@@ -68,7 +73,7 @@ void addDirsCommand(CLI::App& app, Host& host) {
             path = dirs->Item(name)->Path();
         } catch (const ComError& error) {
             if (error.number() != messageErrorNumber(22031)) throw;
-            raiseWithHint(error, "No isometric directory is named \"" + name + "\"; \"kestrium dirs\" lists them.");
+            raiseNoSuchDirectory(name);
         }
         dirs->Remove(name);
         out() << "Removed isometric directory " << name << "\n";

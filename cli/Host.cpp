@@ -4,6 +4,7 @@
 
 #include "kestrium/Style.h"
 
+#include "kestrium/catalogue/Messages.h"
 #include "kestrium/Kestrium.h"
 #include "kestrium/ProvisionalDirectoryList.h"
 #include "kestrium/platform/ComError.h"
@@ -32,6 +33,19 @@ thread_local int currentStatus = kDone;
 // The streams of the command that runs on this thread.
 thread_local std::ostream* currentOut = nullptr;
 thread_local std::ostream* currentErr = nullptr;
+// The host of the command that runs on this thread, which knows what the command worked on.
+thread_local const Host* currentHost = nullptr;
+
+class CurrentHost {
+public:
+    explicit CurrentHost(const Host& host) : old_(currentHost) { currentHost = &host; }
+    ~CurrentHost() { currentHost = old_; }
+    CurrentHost(const CurrentHost&) = delete;
+    CurrentHost& operator=(const CurrentHost&) = delete;
+
+private:
+    const Host* old_;
+};
 
 class Streams {
 public:
@@ -108,9 +122,39 @@ UnknownCommand unknownCommand(const CLI::App& app) {
     const auto commands = reached->get_subcommands([](const CLI::App*) { return true; });
     const auto leftOver = app.remaining(true);
     if (commands.empty() || leftOver.empty() || leftOver.front().rfind("-", 0) == 0) return {};
-    UnknownCommand unknown{leftOver.front(), commandLine, {}};
+    // A command that also takes a word of its own (styles DIR/PROJECT) took the mistyped command
+    // as that word, and only what followed it was left over: the word it took is the wrong one,
+    // since with more words after it only one of its commands could have been meant.
+    std::string word = leftOver.front();
+    for (const CLI::Option* option : reached->get_options())
+        if (option->get_positional() && option->count() > 0) {
+            word = option->results().front();
+            break;
+        }
+    UnknownCommand unknown{word, commandLine, {}};
     for (const CLI::App* command : commands) unknown.commands.push_back(command->get_name());
     return unknown;
+}
+
+// The global options, as the top-level help gives them.
+constexpr const char* kAppdataHelp =
+    "Base folder of the application data (default: $ALLUSERSPROFILE, else $XDG_DATA_HOME or ~/.local/share); "
+    "given twice, the last one counts";
+constexpr const char* kRegistryHelp =
+    "Settings file standing in for the registry key (SysConfigPath, FontPath); given twice, the last one counts";
+
+// Every command's help ends with the global options, which go before the command's name.
+void showGlobalOptions(CLI::App& app) {
+    const std::string globals = std::string("Global options, given before the command:\n") +
+                                "  --appdata DIR    " + kAppdataHelp + "\n" + "  --registry FILE  " + kRegistryHelp;
+    std::vector<CLI::App*> commands = app.get_subcommands([](CLI::App*) { return true; });
+    while (!commands.empty()) {
+        CLI::App* command = commands.back();
+        commands.pop_back();
+        const std::string own = command->get_footer();
+        command->footer(own.empty() ? globals : own + "\n\n" + globals);
+        for (CLI::App* inner : command->get_subcommands([](CLI::App*) { return true; })) commands.push_back(inner);
+    }
 }
 
 bool startsDirectoryList(const CLI::App& app) {
@@ -144,9 +188,18 @@ std::shared_ptr<Kestrium> Host::root() {
 
 namespace {
 
+// The library raises a few of its messages with the bare message number, as its interface gives
+// them; the host prints every message of the library in the one form it documents, 0x80040000
+// plus the message number, whatever the form it was raised in.
+uint32_t documentedNumber(int32_t number) {
+    const auto bare = static_cast<uint32_t>(number);
+    if (number > 0 && !messageText(number).empty()) return bare + 0x80040000u;
+    return bare;
+}
+
 void reportError(int32_t number, const std::string& source, const std::string& description) {
     char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(number));
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(documentedNumber(number)));
     err() << "Error " << text << " (" << source << ")\n" << forTerminal(description) << "\n";
 }
 
@@ -170,7 +223,14 @@ std::function<void()> guarded(std::function<void()> action) {
         } catch (const CLI::ParseError&) {
             throw;
         } catch (const ComError& error) {
-            reportError(error.number(), error.source(), error.description());
+            // The library's text as it is, then what stood in the way, where the host sees it.
+            const std::string why = currentHost ? currentHost->whyRefused(error) : std::string();
+            std::string description = error.description();
+            if (!why.empty()) {
+                while (description.ends_with(kCrLf)) description.resize(description.size() - 2);
+                description += kCrLf + why;
+            }
+            reportError(error.number(), error.source(), description);
             throw CommandFailed{};
         } catch (const std::bad_alloc&) {
             reportError(static_cast<int32_t>(RuntimeError::OutOfMemory), kRuntimeSource,
@@ -193,12 +253,12 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     app.set_version_flag("--version", std::string("kestrium ") + KESTRIUM_VERSION);
     std::string appdata;
     std::string registry;
-    app.add_option("--appdata", appdata,
-                   "Base folder of the application data (default: $ALLUSERSPROFILE, else $XDG_DATA_HOME or "
-                   "~/.local/share)");
+    // Given twice (an alias's and one on the line), the last one counts, as with most programs.
+    app.add_option("--appdata", appdata, kAppdataHelp)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     // A settings file that is not there would leave the library on its defaults without a word.
-    app.add_option("--registry", registry, "Settings file standing in for the registry key (SysConfigPath, FontPath)")
-        ->check(CLI::ExistingFile);
+    app.add_option("--registry", registry, kRegistryHelp)
+        ->check(CLI::ExistingFile)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.require_subcommand(1);
     // Only "dirs add" starts a directory list. Any other command that finds none runs against an
     // empty one, which is taken away again afterwards, so that a first command given without the
@@ -220,6 +280,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     });
 
     Host host;
+    const CurrentHost hostOfThisRun(host);
     addInfoCommand(app, host);
     addDirsCommand(app, host);
     addProjectsCommand(app, host);
@@ -234,6 +295,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     // Set after the commands, which would otherwise each take it over.
     app.footer(std::string(kExitStatuses) + "\n" +
                endOfOptionsFooter("kestrium styles add Sample/Refinery -- -draft /path/to/style.xml"));
+    showGlobalOptions(app);
 
     // CLI11 takes the words last first.
     std::vector<std::string> words(arguments.rbegin(), arguments.rend());

@@ -28,9 +28,7 @@ std::shared_ptr<Projects> projectsOf(Host& host, const std::string& directory) {
         return host.root()->IsometricDirs()->Item(directory)->Projects();
     } catch (const ComError& error) {
         if (error.number() != messageErrorNumber(22031)) throw;
-        raiseComError(error.number(), error.source(),
-                      error.description() + kCrLf + "No isometric directory is named \"" + directory +
-                          "\"; \"kestrium dirs\" lists them.");
+        raiseNoSuchDirectory(directory);
     }
 }
 
@@ -39,9 +37,8 @@ size_t positionOf(const Projects& projects, const std::string& name, const std::
     const auto members = projects.NewEnum();
     for (size_t i = 0; i < members.size(); ++i)
         if (text::iequals(members[i]->Name(), name)) return i + 1;
-    raiseMessageWithSource(22031, kHostSource,
-                           "No project is named \"" + name + "\" in " + directory + "; \"kestrium projects " +
-                               directory + "\" lists them.");
+    raiseNoSuchName("No project is named \"" + name + "\" in " + directory + "; \"kestrium projects " + directory +
+                    "\" lists them.");
 }
 
 void listProjects(const Projects& projects, const std::string& directory) {

@@ -20,7 +20,7 @@
 namespace kestrium::cli {
 namespace {
 
-[[noreturn]] void raiseNotFound(const std::string& text) { raiseMessageWithSource(22031, kHostSource, text); }
+[[noreturn]] void raiseNotFound(const std::string& text) { raiseNoSuchName(text); }
 
 // "A/B/C" split at its last "/": ("A/B", "C"); no "/" gives ("", text).
 std::pair<std::string, std::string> splitLast(const std::string& path) {
@@ -38,12 +38,13 @@ std::shared_ptr<Project> projectAt(Host& host, const std::string& projectPath) {
         dir = host.root()->IsometricDirs()->Item(Variant(directory));
     } catch (const ComError& error) {
         if (error.number() != messageErrorNumber(22031)) throw;
-        raiseComError(error.number(), error.source(),
-                      error.description() + kCrLf + "No isometric directory is named \"" + directory +
-                          "\"; \"kestrium dirs\" lists them.");
+        raiseNoSuchDirectory(directory);
     }
     for (const auto& project : dir->Projects()->NewEnum())
-        if (text::iequals(project->Name(), name)) return project;
+        if (text::iequals(project->Name(), name)) {
+            host.found(project);
+            return project;
+        }
     raiseNotFound("No project is named \"" + name + "\" in " + directory + "; \"kestrium projects " + directory +
                   "\" lists them.");
 }
@@ -167,7 +168,10 @@ std::shared_ptr<Style> styleAt(Host& host, const std::string& stylePath) {
     if (splitLast(projectPath).first.empty())
         raiseNotFound(example + ": \"" + stylePath + "\" has two parts of the three.");
     for (const auto& style : stylesAt(host, projectPath)->NewEnum())
-        if (text::iequals(style->Name(), name)) return style;
+        if (text::iequals(style->Name(), name)) {
+            host.found(style);
+            return style;
+        }
     raiseNotFound("No style is named \"" + name + "\" in " + projectPath + "; \"kestrium styles " + projectPath +
                   "\" lists them.");
 }

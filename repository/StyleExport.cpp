@@ -164,6 +164,7 @@ bool Style::ExportStyleAndRecord(const std::string& behaviour) {
 void Style::exportStyle(const std::function<void()>& whileLocked) {
     exported_.clear();
     exportWarnings_.clear();
+    listWarnings_.clear();
     if (!ExportWanted()) return;
     // An export that is wanted but cannot write its folder is a failure the host must hear of;
     // returning quietly would leave it believing the generator files are up to date.
@@ -206,6 +207,7 @@ void Style::exportStyle(const std::function<void()>& whileLocked) {
         raiseExportFailure(describeError(error));
     }
     exportWarnings_ = files.warnings();
+    exportWarnings_.insert(exportWarnings_.end(), listWarnings_.begin(), listWarnings_.end());
     for (ExportedFile& file : exported_) file.bytes = fs::fileSize(fs::join(Path(), file.name)).value_or(0);
     if (fonts->numberLookups() != fontLookups && !fonts->failure().empty())
         exportWarnings_.push_back(fonts->describeFailure() + ": every font was exported as number 0.");

@@ -25,6 +25,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace kestrium {
@@ -61,6 +62,25 @@ bool hasMessageEntry(const ReportFiles& reportFiles) {
     return false;
 }
 
+// The report files the list leaves out, since the generator can write none into a folder that is
+// not there: one sentence for each missing folder, naming its entries, so that the user hears why
+// the generator will not make them.
+std::vector<std::string> missingReportFolders(const std::vector<FileList::LeftOut>& leftOut) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> byFolder;
+    for (const FileList::LeftOut& entry : leftOut) {
+        const std::string folder = fs::parentFolder(entry.path);
+        auto same = std::find_if(byFolder.begin(), byFolder.end(), [&](const auto& f) { return f.first == folder; });
+        if (same == byFolder.end()) same = byFolder.insert(byFolder.end(), {folder, {}});
+        same->second.push_back(entry.fileType);
+    }
+    std::vector<std::string> sentences;
+    for (const auto& [folder, types] : byFolder)
+        sentences.push_back(std::string(kFileList) + " leaves out " + text::join(types, ", ") + ": the folder " +
+                            folder + " that the generator writes " + (types.size() == 1 ? "it" : "them") +
+                            " into does not exist; make it and export again.");
+    return sentences;
+}
+
 }  // namespace
 
 void Style::exportFLS(FileBatch& files) {
@@ -83,6 +103,7 @@ void Style::exportFLS(FileBatch& files) {
     list += sections.Drawing()->Controls()->ExportFLS(*this);
     list += supplementary->AuxiliaryPrograms()->ExportFLS();
     list += supplementary->ReportFiles()->ExportFLS(*this);
+    listWarnings_ = missingReportFolders(supplementary->ReportFiles()->LeftOutOfFLS(*this));
     list += sections.DrawingFrame()->ExportFLS(*this);
     list += supplementary->DataFiles()->ExportFLS(*this);
 

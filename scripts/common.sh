@@ -52,8 +52,8 @@ configure_release_check() {
 }
 
 # A sample application-data folder: a copy of the sample isometric directory that the build put
-# beside the program, with the output folders its styles name (git keeps no empty folder),
-# registered under the name "Sample".
+# beside the program (with the output folders of its styles, which the build makes), registered
+# under the name "Sample".
 #
 #     make_sample_appdata KESTRIUM-PROGRAM FOLDER
 make_sample_appdata() {
@@ -62,9 +62,5 @@ make_sample_appdata() {
     mkdir -p "$folder"
     folder="$(cd "$folder" && pwd)"
     cp -r "$(dirname "$kestrium")/Data/isodir" "$folder/isodir"
-    local style
-    for style in "$folder"/isodir/*/*/; do
-        mkdir -p "$style/Messages" "$style/Reports" "$style/Drawings"
-    done
     "$kestrium" --appdata "$folder" dirs add Sample "$folder/isodir" >/dev/null
 }

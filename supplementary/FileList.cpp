@@ -117,15 +117,29 @@ void FileList::SetFilePath(const std::string& path, const std::string& KSObject,
 
 // Paths written on Windows use backslashes; here they are separators, for the existence test and
 // for the generator that reads the list.
+void FileList::forEachEnabled(const OwningStyle& style,
+                              const std::function<void(const VORTANFile&, const std::string&, bool)>& visit) const {
+    for (const auto& [key, entry] : list_) {
+        const std::string path = fs::nativeSeparators(style.MacroSubstitution(entry->FilePath()));
+        if (entry->Enabled()) visit(*entry, path, fileQualifies(path));
+    }
+}
+
 std::string FileList::ExportFLS(const OwningStyle& style) const {
     Globals::SetContext("+.", *this);
     std::string lines;
-    for (const auto& [key, entry] : list_) {
-        const std::string path = fs::nativeSeparators(style.MacroSubstitution(entry->FilePath()));
-        if (!entry->Enabled() || !fileQualifies(path)) continue;
-        lines += kCrLf + entry->FileType() + " " + path;
-    }
+    forEachEnabled(style, [&](const VORTANFile& entry, const std::string& path, bool qualifies) {
+        if (qualifies) lines += kCrLf + entry.FileType() + " " + path;
+    });
     return lines;
+}
+
+std::vector<FileList::LeftOut> FileList::LeftOutOfFLS(const OwningStyle& style) const {
+    std::vector<LeftOut> leftOut;
+    forEachEnabled(style, [&](const VORTANFile& entry, const std::string& path, bool qualifies) {
+        if (!qualifies) leftOut.push_back({entry.FileType(), path});
+    });
+    return leftOut;
 }
 
 }  // namespace kestrium

@@ -16,6 +16,7 @@
 #include "kestrium/VORTANFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,14 @@ public:
     // macros replaced, for each enabled entry whose file (data files) or folder (report files)
     // exists; "" when none qualifies.
     std::string ExportFLS(const OwningStyle& style) const override;
+    // The enabled entries that ExportFLS leaves out because their file (data files) or folder
+    // (report files) is not there: each one's FileType and path as ExportFLS expands it, in the
+    // list's order.
+    struct LeftOut {
+        std::string fileType;
+        std::string path;
+    };
+    std::vector<LeftOut> LeftOutOfFLS(const OwningStyle& style) const;
 
 protected:
     FileList(const char* className, std::string objectPath);
@@ -65,6 +74,10 @@ protected:
     virtual bool fileQualifies(const std::string& path) const = 0;
 
 private:
+    // Each enabled entry with its path expanded as the file list names it, and whether it goes
+    // into the list.
+    void forEachEnabled(const OwningStyle& style,
+                        const std::function<void(const VORTANFile&, const std::string&, bool)>& visit) const;
     int32_t findKeyword(const std::string& keyword) const;
     // Positions from 1, as the keyed accessors give them.
     VORTANFile& entryAt(int32_t position) const;

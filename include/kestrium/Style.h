@@ -142,9 +142,10 @@ public:
     const std::vector<ExportedFile>& ExportedFiles() const { return exported_; }
     // What the last ExportStyle did not do as the settings asked, each a sentence for the user,
     // while the export itself succeeded: a font looked up when the font file could not be read,
-    // whose number was written as 0, or a name of its own it could not tidy away once its files
-    // were in place (the next change of the style folder does). None before an export, after one
-    // that was not wanted, or after one that failed.
+    // whose number was written as 0, a report file the file list leaves out because its folder
+    // is missing, or a name of its own it could not tidy away once its files were in place (the
+    // next change of the style folder does). None before an export, after one that was not
+    // wanted, or after one that failed.
     const std::vector<std::string>& ExportWarnings() const { return exportWarnings_; }
     // What the last save of the style file did not finish as it should although the file was
     // saved, each a sentence for the user: a working file of its own it could not remove, a folder
@@ -350,6 +351,7 @@ private:
     WrittenFiles written_;
     std::vector<ExportedFile> exported_;
     std::vector<std::string> exportWarnings_;
+    std::vector<std::string> listWarnings_;  // what the running export's file list left out, and why
     std::vector<std::string> saveWarnings_;
     std::string switchFileWarning_;  // why the save's option-switch file was not written
     FileStamp readStamp_;  // what the style file held when it was read or last saved

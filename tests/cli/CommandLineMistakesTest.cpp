@@ -37,7 +37,7 @@ protected:
 // Each mistake: the exit status, the start of what goes to standard error (the whole of it where
 // it ends with the message) and a text that must not be there. Nothing goes to standard output.
 TEST_F(CommandLineMistakes, EachMistakeSaysWhatIsWrongWithItsExitStatus) {
-    const std::string missingStyle = "Error 0x8004560F (Kestrium.Host)\nInvalid index in Item method of collection\n"
+    const std::string missingStyle = "Error 0x8004560F (Kestrium.Host)\n"
                                      "Name the style as DIR/PROJECT/STYLE, for example Sample/Refinery/Standard: ";
     const std::string invalidFormat = "Error 0x800455F0 (Kestrium.Check)\n"
                                       "Option or attribute value Invalid Drawing.Controls.OutputFormat: plot file\n"

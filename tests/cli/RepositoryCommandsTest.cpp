@@ -172,8 +172,9 @@ TEST_F(RepositoryCommandsTest, FailuresAreReportedOnStandardErrorWithTheirNumber
     };
     const Case cases[] = {
         {{"projects", "Yard"},
-         "Error 0x8004560F (Kestrium.IsometricDirs)\nInvalid index in Item method of collection\n"
-         "No isometric directory is named \"Yard\"; \"kestrium dirs\" lists them.\n"},
+         "Error 0x8004560F (Kestrium.Host)\nNo isometric directory is named \"Yard\" in the directory list " +
+             install.appDataFolder() + "/IsoDirList.xml; \"kestrium dirs\" lists them, and --appdata names another "
+             "application-data folder.\n"},
         {{"projects", "add", "Plant", "JOB", "other"},
          "Error 0x80045625 (Kestrium.Host)\nCannot use duplicate name for projects\nA project named \"JOB\" is already in "
          "Plant\n"},
@@ -181,11 +182,12 @@ TEST_F(RepositoryCommandsTest, FailuresAreReportedOnStandardErrorWithTheirNumber
          "Error 0x80045628 (Kestrium.Projects)\nNo '\\' allowed in project directory name. Do not supply the full "
          "path\n"},
         {{"projects", "remove", "Plant", "Nope"},
-         "Error 0x8004560F (Kestrium.Host)\nInvalid index in Item method of collection\nNo project is named \"Nope\" in "
+         "Error 0x8004560F (Kestrium.Host)\nNo project is named \"Nope\" in "
          "Plant; \"kestrium projects Plant\" lists them.\n"},
         {{"dirs", "remove", "Yard"},
-         "Error 0x8004560F (Kestrium.IsometricDirs)\nInvalid index in Item method of collection\n"
-         "No isometric directory is named \"Yard\"; \"kestrium dirs\" lists them.\n"},
+         "Error 0x8004560F (Kestrium.Host)\nNo isometric directory is named \"Yard\" in the directory list " +
+             install.appDataFolder() + "/IsoDirList.xml; \"kestrium dirs\" lists them, and --appdata names another "
+             "application-data folder.\n"},
     };
     for (const auto& c : cases) {
         Result result = run(c.arguments);

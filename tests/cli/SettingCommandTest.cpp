@@ -127,7 +127,7 @@ TEST_F(SettingCommandTest, RefusedValuesLeaveTheStyleFileAlone) {
         {{"get", style, "Drawing.Visible.Colour"},
          noMember + "Drawing.Visible is a setting, not a part of the style with settings of its own.\n"},
         {{"get", "Plant/Refinery/Nope", "Drawing.Visible"},
-         "Error 0x8004560F (Kestrium.Host)\nInvalid index in Item method of collection\n"
+         "Error 0x8004560F (Kestrium.Host)\n"
          "No style is named \"Nope\" in Plant/Refinery; \"kestrium styles Plant/Refinery\" lists them.\n"},
     };
     for (const auto& c : cases) {

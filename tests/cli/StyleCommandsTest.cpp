@@ -112,16 +112,17 @@ TEST_F(StyleCommandsTest, FailuresSayWhatIsWrongAndWhereToLook) {
     };
     const Case cases[] = {
         {{"styles", "Yard/Refinery"},
-         "Error 0x8004560F (Kestrium.IsometricDirs)\nInvalid index in Item method of collection\n"
-         "No isometric directory is named \"Yard\"; \"kestrium dirs\" lists them.\n"},
+         "Error 0x8004560F (Kestrium.Host)\nNo isometric directory is named \"Yard\" in the directory list " +
+             install.appDataFolder() + "/IsoDirList.xml; \"kestrium dirs\" lists them, and --appdata names another "
+             "application-data folder.\n"},
         {{"styles", "Plant"},
-         "Error 0x8004560F (Kestrium.Host)\nInvalid index in Item method of collection\n"
+         "Error 0x8004560F (Kestrium.Host)\n"
          "Name the project as DIR/PROJECT, for example Sample/Refinery (not \"Plant\").\n"},
         {{"style", "Plant/Refinery/Nope"},
-         "Error 0x8004560F (Kestrium.Host)\nInvalid index in Item method of collection\n"
+         "Error 0x8004560F (Kestrium.Host)\n"
          "No style is named \"Nope\" in Plant/Refinery; \"kestrium styles Plant/Refinery\" lists them.\n"},
         {{"save", "Plant/Terminal/Standard"},
-         "Error 0x8004560F (Kestrium.Host)\nInvalid index in Item method of collection\n"
+         "Error 0x8004560F (Kestrium.Host)\n"
          "No project is named \"Terminal\" in Plant; \"kestrium projects Plant\" lists them.\n"},
         {{"styles", "add", "Plant/Refinery", "../Out", styleFile("Standard")},
          "Error 0x8004563C (Kestrium.Styles)\nError Setting up Style. Possible cause: part of style directory "

@@ -5,6 +5,8 @@
 # without arguments on the application-data folder the installed program would take; the tiny host
 # and the installed program also on a Jet file (JET_FIXTURE), as a site's catalogue.
 #
+# The README's examples run on the sample that its lines for an installed copy set up.
+#
 #     cmake -DBUILD_DIR=... -DHOST_SOURCE=... -DWORK=... -DCXX=... [-DCXX_FLAGS=...] -DREADME=...
 #           -DBUILD_CATALOGUE=... -DSCHEMA_SQL=... [-DJET_FIXTURE=...] -P InstallTest.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/InstallSupport.cmake)
@@ -83,6 +85,33 @@ expect("Unknown setting refused: -?[1-9]")
 
 run(${environment} ${prefix}/bin/kestrium info)
 expect("Catalogue: +${prefix}/share/kestrium/Data/SysConfig.mdb")
+
+# The README's three lines that set the sample up from the installed copy alone, then every example
+# of the README on it, as written, from a fresh folder: each exits with 0 and warns of nothing (an
+# export of a style whose output folders the copy lacked would leave entries out of its file list).
+get_filename_component(source_dir ${README} DIRECTORY)
+# The installed copy holds each sample style's output folders, empty, which a copy of it keeps.
+file(GLOB sample_styles LIST_DIRECTORIES true ${prefix}/share/kestrium/Data/isodir/*/*)
+set(output_folders_checked 0)
+foreach(style_folder ${sample_styles})
+  get_filename_component(style_name ${style_folder} NAME)
+  if(EXISTS ${style_folder}/${style_name}.xml)
+    foreach(output Messages Reports Drawings)
+      if(NOT IS_DIRECTORY ${style_folder}/${output})
+        message(FATAL_ERROR "The installed sample style ${style_folder} has no ${output} folder")
+      endif()
+      math(EXPR output_folders_checked "${output_folders_checked} + 1")
+    endforeach()
+  endif()
+endforeach()
+if(output_folders_checked EQUAL 0)
+  message(FATAL_ERROR "The installed copy holds no sample style under ${prefix}/share/kestrium/Data/isodir")
+endif()
+run(${CMAKE_COMMAND} -E env --unset=KESTRIUM_COMPONENT_DIR --unset=ALLUSERSPROFILE --unset=XDG_DATA_HOME
+    KESTRIUM_REGISTRY=${WORK}/env/registry.ini TEMP=${WORK}/env/temp
+    bash ${source_dir}/scripts/check-readme-examples.sh --installed ${prefix})
+expect("ok +alias kestrium=")
+expect_not("FAILED")
 
 # A site's catalogue in the older format (a Jet file that holds other tables than a catalogue's),
 # read by the installed reading program from a working folder of its own: the start-up reads the
