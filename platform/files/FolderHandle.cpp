@@ -72,7 +72,8 @@ bool isMember(uid_t uid, gid_t gid) {
 }  // namespace
 
 FolderHandle::FolderHandle(std::string path, const std::string& reportAs)
-    : path_(std::move(path)), fd_(openLooked(AT_FDCWD, path_.empty() ? "." : path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    : path_(std::move(path)),
+      fd_(openLooked(AT_FDCWD, path_.empty() ? "." : path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     if (!fd_.isOpen()) fs::raiseFileError(errno, reportAs.empty() ? path_ : reportAs);
 }
 

@@ -72,8 +72,10 @@ TEST_F(ShareFaultTest, EveryStepOfTheWorkflowGoesThroughOnAFileSystemThatKeepsNo
         std::function<void(const test::TestInstall::HostRun&)> done;
     };
     const Step steps[] = {
-        {{"dirs", "add", "Share", iso}, [&](auto&) { EXPECT_TRUE(stdfs::is_regular_file(shown + "/ProjectList.xml")); }},
-        {{"projects", "add", "Share", "Refinery", "ref"}, [&](auto&) { EXPECT_TRUE(stdfs::is_directory(shown + "/ref")); }},
+        {{"dirs", "add", "Share", iso},
+         [&](auto&) { EXPECT_TRUE(stdfs::is_regular_file(shown + "/ProjectList.xml")); }},
+        {{"projects", "add", "Share", "Refinery", "ref"},
+         [&](auto&) { EXPECT_TRUE(stdfs::is_directory(shown + "/ref")); }},
         {{"styles", "add", "Share/Refinery", "Standard", styleFile},
          [&](auto&) { EXPECT_TRUE(holds(readBytes(shown + "/ref/Standard/Standard.xml"), R"(IsoScale="100")")); }},
         {{"set", style, "Drawing.Controls.IsoScale", "50"},
@@ -146,7 +148,8 @@ TEST_F(ShareFaultTest, AnIOErrorOnWhatStandsIsTriedAgainAndToldAsOneWhereItLasts
         std::vector<std::string> arguments;
         std::string said;  // on standard output, where it reads
     };
-    const Command get{{"get", "Share/Refinery/Standard", "Drawing.Controls.IsoScale"}, "Drawing.Controls.IsoScale = 100\n"};
+    const Command get{{"get", "Share/Refinery/Standard", "Drawing.Controls.IsoScale"},
+                      "Drawing.Controls.IsoScale = 100\n"};
     const Command projects{{"projects", "Share"}, "Refinery"};
     const Command styles{{"styles", "Share/Refinery"}, "Standard"};
     struct Case {
@@ -173,7 +176,8 @@ TEST_F(ShareFaultTest, AnIOErrorOnWhatStandsIsTriedAgainAndToldAsOneWhereItLasts
             ASSERT_EQ(mount.mountAgain({"--io-error", c.path, "0"}), "");
             const auto lasting = test::runCommand(command->arguments);
             const std::string said = lasting.out + lasting.err;
-            for (const char* missing : {"No isometric directory is named", "No project is named", "Style Database Invalid"})
+            for (const char* missing :
+                 {"No isometric directory is named", "No project is named", "Style Database Invalid"})
                 EXPECT_FALSE(holds(said, missing)) << said;
             if (std::find(c.telling.begin(), c.telling.end(), command) == c.telling.end()) {
                 EXPECT_EQ(lasting.status, 0) << said;

@@ -123,7 +123,8 @@ int result(int status) { return status == 0 ? 0 : -errno; }
 // the bits every new file or folder takes there (`made`: not a file that stood already).
 void giveToCaller(const char* path, bool made = true) {
     struct stat info {};
-    if (noChmod && made && ::fstatat(backing, relative(path), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(info.st_mode))
+    if (noChmod && made && ::fstatat(backing, relative(path), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISLNK(info.st_mode))
         ::fchmodat(backing, relative(path), S_ISDIR(info.st_mode) ? 0755 : 0644, 0);
     const fuse_context* caller = fuse_get_context();
     if (::fchownat(backing, relative(path), caller->uid, caller->gid, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -425,8 +426,8 @@ int syncFolder(const char*, int, fuse_file_info* fi) { return result(::fsync(sta
 int usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--end-after-hide] [--end-at-rename K] [--busy] [--name-max N] [--drop-excl] "
-                 "[--two-step-rename [--end-after-removal K]] [--archive-bits] [--no-chmod] [--io-error PATH N] [--stale-size] "
-                 "BACKING-FOLDER MOUNT-POINT\n",
+                 "[--two-step-rename [--end-after-removal K]] [--archive-bits] [--no-chmod] [--io-error PATH N] "
+                 "[--stale-size] BACKING-FOLDER MOUNT-POINT\n",
                  program);
     return 2;
 }
