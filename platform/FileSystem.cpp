@@ -45,10 +45,16 @@ namespace stdfs = std::filesystem;
 
 constexpr std::string_view kAnySeparator = "/\\";
 
-std::optional<struct stat> statOf(const std::string& path) {
+// What stat, or lstat where not `followed`, says of the path: nothing where nothing stands there for
+// this user (FolderHandle::answered); any other failure, a passing I/O error tried again first, raises.
+std::optional<struct stat> statOf(const std::string& path, bool followed = true) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return info;
+    const int error = FolderHandle::lookedAt([&] {
+        return (followed ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) == 0 ? 0 : errno;
+    });
+    if (error == 0) return info;
+    if (FolderHandle::answered(error)) return std::nullopt;
+    raiseFileError(error, path);
 }
 
 // What stands at a path found on disk, as stat gave it while the path was found.
@@ -366,10 +372,7 @@ std::string kindOf(unsigned mode) {
     return "a device";
 }
 
-bool existsAsNamed(std::string_view path) {
-    struct stat info {};
-    return ::lstat(std::string(path).c_str(), &info) == 0;
-}
+bool existsAsNamed(std::string_view path) { return statOf(std::string(path), false).has_value(); }
 
 std::optional<uint64_t> fileSize(std::string_view path) {
     auto found = resolveFound(path);
@@ -548,7 +551,11 @@ constexpr auto kRereadPause = std::chrono::milliseconds(20);
 // The file at `path` exactly as named, opened for reading when it is a regular file; -1 otherwise.
 // A FIFO must not hold the caller up until someone writes to it, so nothing blocks on opening.
 int openRegularFile(const std::string& path, struct stat& info) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int fd = -1;
+    FolderHandle::lookedAt([&] {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        return fd >= 0 ? 0 : errno;
+    });
     if (fd < 0) return -1;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);

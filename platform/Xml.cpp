@@ -6,6 +6,7 @@
 #include "kestrium/platform/XmlWriter.h"
 #include "platform/FileReading.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/FolderHandle.h"
 
 #include <pugixml.hpp>
 
@@ -665,6 +666,8 @@ bool Document::load(std::string_view path, ParseError* error, bool keepWhitespac
         if (!parsed && error) *error = std::move(failure);
         return parsed;
     } catch (const ComError& unread) {
+        // A file system that could not answer (an I/O error) says nothing of the file: told as that.
+        if (FolderHandle::unanswered(unread)) throw;
         clear();
         if (error) *error = ParseError{unread.description(), {}, 0, 0};
         return false;

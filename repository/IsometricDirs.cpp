@@ -7,6 +7,7 @@
 #include "kestrium/Projects.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileLock.h"
+#include "platform/files/FolderHandle.h"
 #include "repository/NameRoom.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
@@ -117,6 +118,8 @@ void IsometricDirs::ReadIsoDirList() {
         try {
             dir->Initialise(dirPath, name, importer_);
         } catch (const ComError& error) {
+            // A look the file system could not answer says nothing of the directory: told as it is.
+            if (FolderHandle::unanswered(error)) throw;
             raiseMessage(22042, kIsometricDirsClass, error.description());
         }
         if (dir->DirExists()) members_.add(dir, dir->Name());

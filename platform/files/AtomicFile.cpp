@@ -186,9 +186,11 @@ void AtomicFile::copyFrom(int fd, off_t size, std::span<char> piece, const std::
 // part of it; without a mode, those a file made under its own name would have had. Where a file system
 // with bits of its own (FAT, exFAT) refuses, a file without a mode keeps what it shows, and so does one
 // that shows another owner though this process made it (a mapped share shows every file as its
-// owner's); any other refusal is told, naming the chmod. fsync, not fdatasync, which need not write
-// the bits: a private file must not come back readable after a power cut, nor the new name on an
-// empty file.
+// owner's). A file system that keeps no bits at all (fs::keepsNoBits) is written with those it shows
+// too, unless it shows the file open to the group or others where its mode closes it: the old file,
+// which lent the mode, showed narrower bits there. Any other refusal is told, naming the chmod. fsync,
+// not fdatasync, which need not write the bits: a private file must not come back readable after a
+// power cut, nor the new name on an empty file.
 void AtomicFile::finish() {
     if (finished_) return;
     flush();
@@ -198,7 +200,9 @@ void AtomicFile::finish() {
     if (error == 0 && ::fchmod(fd_.get(), static_cast<mode_t>(bits)) != 0) error = errno;
     struct stat shown {};
     if (error != 0 && ::fstat(fd_.get(), &shown) != 0) fail(errno);
-    if (error != 0 && mode_ && (error != EPERM || shown.st_uid == ::geteuid())) {
+    const bool shownStands = fs::keepsNoBits(error) ? (shown.st_mode & 077 & ~bits) == 0
+                                                    : error == EPERM && shown.st_uid != ::geteuid();
+    if (error != 0 && mode_ && !shownStands) {
         discard();
         fs::raiseRefusedChmod(error, target_, "file");
     }

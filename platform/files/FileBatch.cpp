@@ -205,7 +205,8 @@ FolderHandle openStaging(const FolderHandle& folder, bool& made) {
     // The group first: a change of group may clear the set-group bit the mode then sets.
     else if (info.st_gid != folderInfo.st_gid)
         (void)::fchown(staging->fd(), static_cast<uid_t>(-1), folderInfo.st_gid);
-    if (::fchmod(staging->fd(), folderInfo.st_mode & 07777) != 0) fs::raiseRefusedChmod(errno, staging->path(), "folder");
+    if (::fchmod(staging->fd(), folderInfo.st_mode & 07777) != 0 && !fs::keepsNoBits(errno))
+        fs::raiseRefusedChmod(errno, staging->path(), "folder");
     return std::move(*staging);
 }
 

@@ -113,6 +113,8 @@ void raiseRefusedChmod(int error, const std::string& path, std::string_view kind
                                                      " could not be set (chmod): " + std::strerror(error) + ")");
 }
 
+bool keepsNoBits(int error) { return error == EOPNOTSUPP || error == ENOTSUP; }
+
 unsigned currentUmask() {
     char status[4096] = {};
     const Descriptor fd(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));

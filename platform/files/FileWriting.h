@@ -38,6 +38,10 @@ inline constexpr std::string_view kMayNotSurvive = "The change may not survive a
 // `path` its bits, naming the chmod and the system's reason: a file system that keeps bits of its
 // own (bindfs's chmod-deny, some mapped shares) is told as that, never as a bare "Permission denied".
 [[noreturn]] void raiseRefusedChmod(int error, const std::string& path, std::string_view kind);
+// Whether a chmod's refusal (`error`) says that the file system keeps no permission bits at all (a
+// desktop's SMB mount answers EOPNOTSUPP to every chmod): what is made there keeps the bits it shows,
+// as on a mapped share, and the change goes on.
+bool keepsNoBits(int error);
 
 // The process's umask, read without changing it (another thread may be making a file meanwhile).
 unsigned currentUmask();

@@ -8,6 +8,7 @@
 #include "platform/files/Descriptor.h"
 #include "platform/files/FaultPoint.h"
 #include "platform/files/FileBatch.h"
+#include "platform/files/FileWriting.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -160,7 +161,8 @@ void FolderCopy::copyLevel(const FolderHandle& from, const FolderHandle& to, con
             if (!made && !(name_.empty() && errno == EEXIST)) fs::raiseFileError(errno, to.pathOf(name));
             const FolderHandle copy = openBelow(to, name);
             copyLevel(*source, copy, skip, relative);
-            if (made && ::fchmod(copy.fd(), static_cast<mode_t>(folderBits(source->info().st_mode, umask_))) != 0)
+            if (made && ::fchmod(copy.fd(), static_cast<mode_t>(folderBits(source->info().st_mode, umask_))) != 0 &&
+                !fs::keepsNoBits(errno))
                 fs::raiseRefusedChmod(errno, copy.path(), "folder");
             unsynced_.insert(relative);
         } else if (S_ISLNK(info->st_mode)) {
@@ -200,7 +202,8 @@ void FolderCopy::copyFileInto(const FolderHandle& from, const std::string& name,
 
 bool FolderCopy::place(const FolderHandle& into, const std::string& name) {
     syncMade(*folder_);
-    if (::fchmod(folder_->fd(), static_cast<mode_t>(bits_)) != 0) fs::raiseRefusedChmod(errno, folder_->path(), "folder");
+    if (::fchmod(folder_->fd(), static_cast<mode_t>(bits_)) != 0 && !fs::keepsNoBits(errno))
+        fs::raiseRefusedChmod(errno, folder_->path(), "folder");
     FileBatch::syncFolder(*folder_, warnings_);
     folder_.reset();
     if (!staging_.renameToIfFree(name_, into, name, [&] { return FaultPoint::at(Step::Rename, into.pathOf(name)); }))
@@ -217,8 +220,9 @@ void FolderCopy::removeTree(const FolderHandle& parent, const std::string& name,
     const auto info = parent.entry(name);
     if (!info) return;
     const bool isFolder = S_ISDIR(info->st_mode);
+    // Where the file system keeps no bits, the folder is removed as far as what it shows allows.
     if (isFolder && force && (info->st_mode & S_IRWXU) != S_IRWXU &&
-        ::fchmodat(parent.fd(), name.c_str(), (info->st_mode | S_IRWXU) & 07777, 0) != 0)
+        ::fchmodat(parent.fd(), name.c_str(), (info->st_mode | S_IRWXU) & 07777, 0) != 0 && !fs::keepsNoBits(errno))
         fs::raiseFileError(errno, parent.pathOf(name));
     if (const auto folder = isFolder ? FolderHandle::inside(parent, name) : std::nullopt)
         for (const std::string& inner : folder->names()) removeTree(*folder, inner, force);

@@ -23,6 +23,29 @@ namespace {
 
 int answerOf(int result) { return result == 0 ? 0 : errno; }
 
+// `call` tried again with growing pauses, a little over a second in all, while it fails with
+// `passing`: long enough for a scanner to let go of a file it opened, or a share's client to answer
+// again, short enough that a lasting failure is told soon.
+int retriedWhile(int passing, const std::function<int()>& call, const FolderHandle::Fault& fault = {}) {
+    constexpr int kPausesMs[] = {10, 20, 40, 80, 160, 320, 400};
+    for (size_t attempt = 0;; ++attempt) {
+        int error = fault ? fault() : 0;
+        if (error == 0) error = call();
+        if (error != passing || attempt == std::size(kPausesMs)) return error;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPausesMs[attempt]));
+    }
+}
+
+// Opens `name` at `at` with `flags`: the descriptor, or -1 with errno set.
+int openLooked(int at, const char* name, int flags) {
+    int fd = -1;
+    errno = FolderHandle::lookedAt([&] {
+        fd = ::openat(at, name, flags);
+        return fd >= 0 ? 0 : errno;
+    });
+    return fd;
+}
+
 // The user database's name and group for `uid`; none where it knows none.
 std::optional<std::pair<std::string, gid_t>> userOf(uid_t uid) {
     const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
@@ -49,19 +72,20 @@ bool isMember(uid_t uid, gid_t gid) {
 }  // namespace
 
 FolderHandle::FolderHandle(std::string path, const std::string& reportAs)
-    : path_(std::move(path)), fd_(::open(path_.empty() ? "." : path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    : path_(std::move(path)),
+      fd_(openLooked(AT_FDCWD, path_.empty() ? "." : path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     if (!fd_.isOpen()) fs::raiseFileError(errno, reportAs.empty() ? path_ : reportAs);
 }
 
 std::optional<FolderHandle> FolderHandle::ifOpens(std::string path) {
-    const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = openLooked(AT_FDCWD, path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     return FolderHandle(std::move(path), fd);
 }
 
 std::optional<FolderHandle> FolderHandle::inside(const FolderHandle& parent, const std::string& name,
                                                  const std::string& shownAs) {
-    const int fd = ::openat(parent.fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = openLooked(parent.fd(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) return FolderHandle(shownAs.empty() ? parent.pathOf(name) : shownAs, fd);
     const int error = errno;
     if (error == ENOENT) return std::nullopt;
@@ -75,9 +99,10 @@ std::string FolderHandle::pathOf(std::string_view name) const { return fs::join(
 
 std::optional<struct stat> FolderHandle::entry(const std::string& name) const {
     struct stat info {};
-    if (::fstatat(fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return info;
-    if (errno == ENOENT) return std::nullopt;
-    fs::raiseFileError(errno, pathOf(name));
+    const int error = lookedAt([&] { return answerOf(::fstatat(fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW)); });
+    if (error == 0) return info;
+    if (error == ENOENT) return std::nullopt;
+    fs::raiseFileError(error, pathOf(name));
 }
 
 bool FolderHandle::holds(const std::string& name, const struct stat& file) const {
@@ -85,16 +110,20 @@ bool FolderHandle::holds(const std::string& name, const struct stat& file) const
     return ::fstatat(fd(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && isSameFile(file, named);
 }
 
-// A little over a second in all: long enough for a scanner to let go of a file it opened, short
-// enough that a file held for good is told soon.
 int FolderHandle::retriedWhileBusy(const std::function<int()>& call, const Fault& fault) {
-    constexpr int kPausesMs[] = {10, 20, 40, 80, 160, 320, 400};
-    for (size_t attempt = 0;; ++attempt) {
-        int error = fault ? fault() : 0;
-        if (error == 0) error = call();
-        if (error != EBUSY || attempt == std::size(kPausesMs)) return error;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPausesMs[attempt]));
-    }
+    return retriedWhile(EBUSY, call, fault);
+}
+
+int FolderHandle::lookedAt(const std::function<int()>& look) { return retriedWhile(EIO, look); }
+
+bool FolderHandle::answered(int error) {
+    return error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM || error == ENAMETOOLONG ||
+           error == ELOOP;
+}
+
+bool FolderHandle::unanswered(const ComError& error) {
+    const auto* file = dynamic_cast<const FileError*>(&error);
+    return file && !answered(file->systemError());
 }
 
 bool FolderHandle::remove(const std::string& name, const Fault& fault, bool folder) const {
@@ -146,25 +175,28 @@ std::string FolderHandle::userName(unsigned uid) {
 
 // Read from the handle's own descriptor: no second descriptor and no stream of the C library,
 // whose opening costs more calls than the listing itself.
+// A failure (EIO from a bad disk, a share that dropped) is never taken for the end: a listing cut
+// short must never pass for the folder. A passing one lists the folder again from its start.
 std::vector<std::string> FolderHandle::listing() const {
-    if (listed_ && ::lseek(fd(), 0, SEEK_SET) != 0) fs::raiseFileError(errno, path_);
-    listed_ = true;
     std::vector<std::string> names;
     alignas(8) char buffer[32768];
-    for (;;) {
-        const ssize_t got = ::getdents64(fd(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        // A failure (EIO from a bad disk, a share that dropped) is never taken for the end: a
-        // listing cut short must never pass for the folder.
-        if (got < 0) fs::raiseFileError(errno, path_);
-        if (got == 0) break;
-        for (ssize_t at = 0; at < got;) {
-            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
-            const std::string_view name = entry->d_name;
-            if (name != "." && name != "..") names.emplace_back(name);
-            at += entry->d_reclen;
+    const int error = lookedAt([&] {
+        names.clear();
+        if (listed_ && ::lseek(fd(), 0, SEEK_SET) != 0) return errno;
+        listed_ = true;
+        for (;;) {
+            const ssize_t got = ::getdents64(fd(), buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return got < 0 ? errno : 0;
+            for (ssize_t at = 0; at < got;) {
+                const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+                const std::string_view name = entry->d_name;
+                if (name != "." && name != "..") names.emplace_back(name);
+                at += entry->d_reclen;
+            }
         }
-    }
+    });
+    if (error != 0) fs::raiseFileError(error, path_);
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -18,10 +18,13 @@
 
 namespace kestrium {
 
+class ComError;
+
 class FolderHandle {
 public:
     // Opens the folder by its path (links in it followed); raises the file error with the path (or
-    // `reportAs`, the file the caller meant to reach there) when it cannot.
+    // `reportAs`, the file the caller meant to reach there) when it cannot. A passing I/O error is
+    // tried again first (lookedAt), as by every look of this class.
     explicit FolderHandle(std::string path, const std::string& reportAs = {});
     // The same, nothing (errno set) where the folder cannot be opened.
     static std::optional<FolderHandle> ifOpens(std::string path);
@@ -47,6 +50,17 @@ public:
     // `fault`, where given, is asked before each attempt: nonzero, the errno that attempt fails with.
     using Fault = std::function<int()>;
     static int retriedWhileBusy(const std::function<int()>& call, const Fault& fault = {});
+    // `look`, a stat, open or listing (0 or its errno), tried again as retriedWhileBusy tries while it
+    // fails with EIO, as a share's client answers now and then for something that stands while another
+    // client changes the folder.
+    static int lookedAt(const std::function<int()>& look);
+    // Whether a look that failed with `error` says what stands under the name, or that this user may
+    // not see it: nothing there (ENOENT, ENOTDIR), no right to look, a name too long, a loop of links.
+    // Any other failure (an I/O error, a share that dropped) says nothing of it: it is raised, never
+    // taken for a missing file or folder.
+    static bool answered(int error);
+    // Whether `error` is such a failure that says nothing: a file error of an errno answered() refuses.
+    static bool unanswered(const ComError& error);
     // Removes `name` (an empty folder only where `folder`): false when it was not there; else raises.
     bool remove(const std::string& name, const Fault& fault = {}, bool folder = false) const;
     // Renames `from` in this folder to `to` in `into`, replacing what `to` names; raises.

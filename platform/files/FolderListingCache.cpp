@@ -1,8 +1,8 @@
 #include "platform/files/FolderListingCache.h"
 
-#include "platform/files/FolderHandle.h"
-
+#include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
+#include "platform/files/FolderHandle.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -51,6 +51,7 @@ std::vector<std::string> FolderListingCache::matchesWithoutCase(const std::strin
     timespec listedAt{};
     ::clock_gettime(CLOCK_REALTIME, &listedAt);
     const auto opened = FolderHandle::ifOpens(folder);
+    if (!opened && !FolderHandle::answered(errno)) raiseFileError(errno, folder);
     if (!opened) return {};
     std::vector<std::string> names = opened->listing();
     std::vector<std::string> matches = matchesIn(names, name);

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -189,23 +190,33 @@ TEST(AtomicFile, TheFileIsItsOwnersAloneWhileItIsWrittenAndThenTakesItsBits) {
 
 // A folder that shows every file as another user's (a mapped share) refuses the chmod of the file
 // this process just made (EPERM): the file goes on with the bits it shows, which keep() tells, so a
-// journal records what the file really has. A chmod refused for a file that is this user's own is
-// told, naming the chmod and the file, and nothing is left; where no bits were asked for, the file
-// keeps those the file system gave it, as on a file system that keeps bits of its own.
-TEST(AtomicFile, ARefusedChmodGoesOnWithTheShownBitsOnlyWhereTheFileShowsAnotherOwner) {
+// journal records what the file really has. So does a file system that keeps no bits at all
+// (EOPNOTSUPP), unless the new file shows the group or others more than the bits asked for. A chmod
+// refused otherwise for a file that is this user's own is told, naming the chmod and the file, and
+// nothing is left; where no bits were asked for, the file keeps those the file system gave it, as on
+// a file system that keeps bits of its own.
+TEST(AtomicFile, ARefusedChmodGoesOnWithTheShownBitsOnAMappedShareOrWhereNoBitsAreKept) {
     struct Case {
         const char* name;
         bool staged;
         bool shownAsAnothers;  // the new file shows another owner when its chmod is refused
+        int refusal;           // the chmod's errno
+        unsigned shown;        // the bits the new file shows when its chmod is refused; 0: those it was made with
         bool bitsAsked;
         bool goesOn;
     };
     const Case cases[] = {
-        {"beside the target, shown as another's", false, true, true, true},
-        {"staged, shown as another's", true, true, true, true},
-        {"beside the target, the user's own", false, false, true, false},
-        {"staged, the user's own", true, false, true, false},
-        {"staged, no bits asked", true, false, false, true},
+        {"beside the target, shown as another's", false, true, EPERM, 0, true, true},
+        {"staged, shown as another's", true, true, EPERM, 0, true, true},
+        {"beside the target, the user's own", false, false, EPERM, 0, true, false},
+        {"staged, the user's own", true, false, EPERM, 0, true, false},
+        {"staged, no bits asked", true, false, EPERM, 0, false, true},
+        {"beside the target, no bits kept", false, false, EOPNOTSUPP, 0, true, true},
+        {"staged, no bits kept", true, false, EOPNOTSUPP, 0, true, true},
+        {"beside the target, no bits kept, open to others", false, false, EOPNOTSUPP, 0666, true, false},
+        {"staged, no bits kept, open to the group", true, false, EOPNOTSUPP, 0664, true, false},
+        {"staged, no bits kept, open to others, no bits asked", true, false, EOPNOTSUPP, 0666, false, true},
+        {"staged, no bits kept, shown with the owner's execute bit", true, false, EOPNOTSUPP, 0744, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,8 +232,11 @@ TEST(AtomicFile, ARefusedChmodGoesOnWithTheShownBitsOnlyWhereTheFileShowsAnother
                 if (c.shownAsAnothers && entry.path() != target) {
                     EXPECT_EQ(::chown(entry.path().c_str(), 65534, 65534), 0);
                 }
+                if (c.shown != 0 && entry.path() != target) {
+                    EXPECT_EQ(::chmod(entry.path().c_str(), c.shown), 0);
+                }
             }
-            return EPERM;
+            return c.refusal;
         });
         const std::optional<unsigned> mode = c.bitsAsked ? std::optional<unsigned>(0644) : std::nullopt;
         const auto write = [&]() -> unsigned {
@@ -241,11 +255,11 @@ TEST(AtomicFile, ARefusedChmodGoesOnWithTheShownBitsOnlyWhereTheFileShowsAnother
             return kept;
         };
         if (c.goesOn) {
-            EXPECT_EQ(write(), 0600u) << "the bits the new file shows";
+            EXPECT_EQ(write(), c.shown != 0 ? c.shown : 0600u) << "the bits the new file shows";
         } else {
             test::expectRuntimeError([&] { write(); }, RuntimeError::PermissionDenied,
-                                     target + " (the permission bits of its new file could not be set (chmod): "
-                                              "Operation not permitted)");
+                                     target + " (the permission bits of its new file could not be set (chmod): " +
+                                         std::strerror(c.refusal) + ")");
             EXPECT_EQ(treeSnapshot(dir.path()), before);
         }
         FaultPoint::setHook({});

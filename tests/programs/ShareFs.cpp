@@ -28,6 +28,14 @@
 //                      K-th rename carried out so, the target removed and the source not renamed
 //   --archive-bits     every regular file shows its owner's execute bit too, as a server that maps
 //                      an archive attribute onto it shows a file written through it
+//   --no-chmod         the file system keeps no permission bits, as a desktop's SMB mount keeps
+//                      none: every chmod is answered with EOPNOTSUPP, and every file or folder made
+//                      through the mount has the bits the file system gives each new one (0644 for
+//                      a file, 0755 for a folder), whatever its maker asked for
+//   --io-error PATH N  the first N looks at PATH (the path inside the mount, "/iso/ProjectList.xml"):
+//                      its attributes, an open of it as a file or a folder, a listing of it, are
+//                      answered with EIO, as a share's client answers now and then while another
+//                      client changes the folder; N of 0: every look, an error that lasts
 //   --stale-size       after a process renames a file over a name, the first other process that
 //                      opens that name for reading is shown the new file as a client that still
 //                      holds the replaced file's size shows it: asked through that open file (as
@@ -74,6 +82,9 @@ bool dropExcl = false;
 bool twoStepRename = false;
 long endAfterRemoval = 0;  // 0: never
 bool archiveBits = false;
+bool noChmod = false;
+std::string ioErrorPath;  // "": none
+long ioErrors = 0;        // 0: every look
 bool staleSize = false;
 
 std::mutex mutex;
@@ -108,8 +119,13 @@ bool tooLong(const char* path) { return nameMax > 0 && lastName(path).size() > n
 
 int result(int status) { return status == 0 ? 0 : -errno; }
 
-// Gives a file just made the caller's user and group, as a local disk would.
-void giveToCaller(const char* path) {
+// Gives a file just made the caller's user and group, as a local disk would; with --no-chmod,
+// the bits every new file or folder takes there (`made`: not a file that stood already).
+void giveToCaller(const char* path, bool made = true) {
+    struct stat info {};
+    if (noChmod && made && ::fstatat(backing, relative(path), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISLNK(info.st_mode))
+        ::fchmodat(backing, relative(path), S_ISDIR(info.st_mode) ? 0755 : 0644, 0);
     const fuse_context* caller = fuse_get_context();
     if (::fchownat(backing, relative(path), caller->uid, caller->gid, AT_SYMLINK_NOFOLLOW) != 0) {
         // The file stays the file system's own, as on a share that maps every file to one user.
@@ -142,6 +158,16 @@ void noteClosed(int fd) {
     staleHandles.erase(fd);
 }
 
+// Whether this look at `path` is answered with EIO (--io-error).
+bool failsLook(const char* path) {
+    if (ioErrorPath.empty() || !path || ioErrorPath != path) return false;
+    static long failed = 0;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (ioErrors != 0 && failed == ioErrors) return false;
+    ++failed;
+    return true;
+}
+
 [[noreturn]] void end(const std::string& why) {
     std::fprintf(stderr, "test-share-fs: ended %s\n", why.c_str());
     std::fflush(stderr);
@@ -169,6 +195,7 @@ std::optional<off_t> staleSizeOf(int fd) {
 
 int getAttributes(const char* path, struct stat* info, fuse_file_info* fi) {
     if (tooLong(path)) return -ENAMETOOLONG;
+    if (failsLook(path)) return -EIO;
     const int status = fi ? result(::fstat(static_cast<int>(fi->fh), info))
                           : result(::fstatat(backing, relative(path), info, AT_SYMLINK_NOFOLLOW));
     if (status == 0 && archiveBits && S_ISREG(info->st_mode)) info->st_mode |= S_IXUSR;
@@ -268,6 +295,7 @@ int hardLink(const char* from, const char* to) {
 }
 
 int changeMode(const char* path, mode_t mode, fuse_file_info* fi) {
+    if (noChmod) return -EOPNOTSUPP;
     if (fi) return result(::fchmod(static_cast<int>(fi->fh), mode));
     return result(::fchmodat(backing, relative(path), mode, 0));
 }
@@ -292,6 +320,7 @@ int setTimes(const char* path, const struct timespec times[2], fuse_file_info* f
 }
 
 int openFile(const char* path, fuse_file_info* fi) {
+    if (failsLook(path)) return -EIO;
     const int fd = ::openat(backing, relative(path), (fi->flags & ~(O_CREAT | O_EXCL | O_NOCTTY)) | O_CLOEXEC);
     if (fd < 0) return -errno;
     fi->fh = static_cast<uint64_t>(fd);
@@ -314,9 +343,11 @@ int createFile(const char* path, mode_t mode, fuse_file_info* fi) {
         ::usleep(20000);
         flags &= ~O_EXCL;
     }
+    struct stat standing {};
+    const bool stood = ::fstatat(backing, relative(path), &standing, AT_SYMLINK_NOFOLLOW) == 0;
     const int fd = ::openat(backing, relative(path), flags | O_CREAT | O_CLOEXEC, mode);
     if (fd < 0) return -errno;
-    giveToCaller(path);
+    giveToCaller(path, !stood);
     fi->fh = static_cast<uint64_t>(fd);
     noteOpen(fd);
     return 0;
@@ -358,6 +389,7 @@ int syncFile(const char*, int dataOnly, fuse_file_info* fi) {
 }
 
 int openFolder(const char* path, fuse_file_info* fi) {
+    if (failsLook(path)) return -EIO;
     const int fd = ::openat(backing, relative(path), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return -errno;
     fi->fh = static_cast<uint64_t>(fd);
@@ -365,7 +397,8 @@ int openFolder(const char* path, fuse_file_info* fi) {
 }
 
 // The whole listing at once (offsets of 0): libfuse hands it out in pieces.
-int readFolder(const char*, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info* fi, fuse_readdir_flags) {
+int readFolder(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info* fi, fuse_readdir_flags) {
+    if (failsLook(path)) return -EIO;
     const int fd = ::openat(static_cast<int>(fi->fh), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* folder = fd >= 0 ? ::fdopendir(fd) : nullptr;
     if (!folder) {
@@ -393,7 +426,8 @@ int syncFolder(const char*, int, fuse_file_info* fi) { return result(::fsync(sta
 int usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--end-after-hide] [--end-at-rename K] [--busy] [--name-max N] [--drop-excl] "
-                 "[--two-step-rename [--end-after-removal K]] [--archive-bits] [--stale-size] BACKING-FOLDER MOUNT-POINT\n",
+                 "[--two-step-rename [--end-after-removal K]] [--archive-bits] [--no-chmod] [--io-error PATH N] "
+                 "[--stale-size] BACKING-FOLDER MOUNT-POINT\n",
                  program);
     return 2;
 }
@@ -405,7 +439,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const bool valued = argument == "--end-at-rename" || argument == "--name-max" || argument == "--end-after-removal";
-        if (valued && i + 1 == argc) return usage(argv[0]);
+        if ((valued && i + 1 == argc) || (argument == "--io-error" && i + 2 >= argc)) return usage(argv[0]);
         if (argument == "--end-after-hide") endAfterHide = true;
         else if (argument == "--busy") busy = true;
         else if (argument == "--end-at-rename") endAtRename = std::atol(argv[++i]);
@@ -414,6 +448,11 @@ int main(int argc, char** argv) {
         else if (argument == "--two-step-rename") twoStepRename = true;
         else if (argument == "--end-after-removal") endAfterRemoval = std::atol(argv[++i]);
         else if (argument == "--archive-bits") archiveBits = true;
+        else if (argument == "--no-chmod") noChmod = true;
+        else if (argument == "--io-error") {
+            ioErrorPath = argv[++i];
+            ioErrors = std::atol(argv[++i]);
+        }
         else if (argument == "--stale-size") staleSize = true;
         else if (argument.starts_with("--")) return usage(argv[0]);
         else paths.push_back(argument);

@@ -10,7 +10,10 @@
 // Failures raise the runtime's file errors (53 file not found, 58 file already exists,
 // 70 permission denied, 75 path/file access error, 76 path not found) with the path as detail,
 // followed by the cause in brackets where the error's own text does not say it ("No space left on
-// device" for a full disk or no free inode, "file too large", "name too long", ...).
+// device" for a full disk or no free inode, "file too large", "name too long", ...). A look at a path
+// (whether something exists there, what it is) that the file system cannot answer (an I/O error, a
+// share that dropped) raises that error, a passing I/O error tried again for about a second first:
+// it is never taken for a missing file or folder.
 #pragma once
 
 #include "kestrium/Export.h"
@@ -100,7 +103,8 @@ KESTRIUM_API void copyFile(std::string_view source, std::string_view destination
 KESTRIUM_API std::optional<std::string> realPath(std::string_view path);
 // True when `path` is `folder` or lies below it (both absolute and normalised, as realPath gives).
 KESTRIUM_API bool isWithin(std::string_view path, std::string_view folder);
-// The permission bits of what `path` names (links followed); nullopt when it cannot be looked at.
+// The permission bits of what `path` names (links followed); nullopt when nothing stands there for
+// this user.
 KESTRIUM_API std::optional<unsigned> permissionBits(std::string_view path);
 // Says, by an entry's path below the folder copied ("Style/Style.xml.lock"), that the entry is not
 // to be copied.

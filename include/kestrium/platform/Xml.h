@@ -157,6 +157,7 @@ public:
     // empty and `error` (when given) tells why; a missing or unreadable file is such a failure, as
     // is a text without an element. Whitespace-only text is dropped unless asked to keep. A file's
     // encoding comes from its byte-order mark or declaration (UTF-8 otherwise); a text is UTF-8.
+    // A failure of the file system (an I/O error) raises as the file error it is, never a false.
     // A file that does not parse is read again, for about a second at most, while it is seen
     // changing (another client replacing it); one that reads the same again fails at once. `bytes`
     // (when given) receives the bytes of the file that were parsed.

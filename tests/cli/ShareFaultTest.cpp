@@ -1,0 +1,197 @@
+// The workflow on shares that answer what a local disk never does, played by the tests' own FUSE
+// file system (tests/programs/ShareFs.cpp): one that keeps no permission bits (every chmod answered
+// EOPNOTSUPP, as a desktop's SMB mount answers it), where every step goes through with the bits the
+// file system shows, and one that answers a look at something that stands with a passing or a
+// lasting I/O error, which is tried again, and told as an I/O error where it lasts, never as a
+// directory, project or style that is not there.
+#include "cli/ChangingCommandsFixture.h"
+#include "cli/HostRunner.h"
+#include "cli/ShareMount.h"
+#include "support/TestInstall.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kestrium {
+namespace {
+
+using test::readBytes;
+using test::ShareMount;
+using test::writeBytes;
+namespace stdfs = std::filesystem;
+using Kind = ShareMount::Kind;
+
+constexpr const char* kStyleXml =
+    R"(<STYLE StyleState="2" ExportBehaviour="EXPORT WHEN CHANGED"><DRAWING><CONTROLS IsoScale="100"/>)"
+    R"(<LAYERS><LAYER Name="OLD" LayerNumber="9" LayerColour="1"/></LAYERS></DRAWING><SUPPLEMENTARY>)"
+    R"(<DATA-FILES/><REPORT-FILES/><EQUIPMENT-TRIM/><INSTRUMENT-SKEYS/><TITLE-TEXTS/>)"
+    R"(<DFTABLE-ATTRIBUTES/></SUPPLEMENTARY></STYLE>)";
+
+bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class ShareFaultTest : public test::ChangingCommandsTest {
+protected:
+    std::string backing() const { return install.dir() / "share"; }
+    std::string mountPoint() const { return install.dir() / "mnt"; }
+};
+
+// ---- A file system that keeps no bits ----
+
+// Each step of the README's workflow, from adding the directory to removing it, on a file system
+// that refuses every chmod with EOPNOTSUPP and gives each new file 0644 and each new folder 0755:
+// every one exits 0 and does its job, the import's log on the share too.
+TEST_F(ShareFaultTest, EveryStepOfTheWorkflowGoesThroughOnAFileSystemThatKeepsNoBits) {
+    ShareMount mount(Kind::ShareFs, backing(), mountPoint(), {"--no-chmod"});
+    if (!mount.unavailable().empty()) GTEST_SKIP() << "no share of the tests' own here: " << mount.unavailable();
+    {
+        const std::string probe = mount.mountPoint() + "/probe";
+        writeBytes(probe, "");
+        struct stat info {};
+        ASSERT_EQ(::stat(probe.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0644u);
+        ASSERT_NE(::chmod(probe.c_str(), 0600), 0) << "the file system keeps bits";
+        ASSERT_EQ(errno, EOPNOTSUPP);
+        stdfs::remove(probe);
+    }
+    const std::string iso = mount.mountPoint() + "/iso";
+    const std::string shown = backing() + "/iso";  // the same folder, seen past the mount
+    const std::string styleFile = install.dir() / "Plain.xml";
+    writeBytes(styleFile, kStyleXml);
+    const std::string style = "Share/Refinery/Standard";
+    const std::string log = mount.mountPoint() + "/import.log";
+    struct Step {
+        std::vector<std::string> command;
+        std::function<void(const test::TestInstall::HostRun&)> done;
+    };
+    const Step steps[] = {
+        {{"dirs", "add", "Share", iso},
+         [&](auto&) { EXPECT_TRUE(stdfs::is_regular_file(shown + "/ProjectList.xml")); }},
+        {{"projects", "add", "Share", "Refinery", "ref"},
+         [&](auto&) { EXPECT_TRUE(stdfs::is_directory(shown + "/ref")); }},
+        {{"styles", "add", "Share/Refinery", "Standard", styleFile},
+         [&](auto&) { EXPECT_TRUE(holds(readBytes(shown + "/ref/Standard/Standard.xml"), R"(IsoScale="100")")); }},
+        {{"set", style, "Drawing.Controls.IsoScale", "50"},
+         [&](auto&) { EXPECT_TRUE(holds(readBytes(shown + "/ref/Standard/Standard.xml"), R"(IsoScale="50")")); }},
+        {{"call", style, "Supplementary.InstrumentSKEYS.Add", "SKEY1"},
+         [&](auto&) { EXPECT_TRUE(holds(readBytes(shown + "/ref/Standard/Standard.xml"), R"(ISKEYText="SKEY1")")); }},
+        {{"export", style},
+         [&](auto&) {
+             EXPECT_TRUE(stdfs::is_regular_file(shown + "/ref/Standard/Standard.opl"));
+             EXPECT_TRUE(stdfs::is_regular_file(shown + "/ref/Standard/vortan.fls"));
+         }},
+        {{"import", style, legacyStyle(), "--log", log},
+         [&](auto&) {
+             EXPECT_EQ(readBytes(shown + "/ref/Standard/Legacy.dxf"), "legacy frame");
+             EXPECT_TRUE(holds(readBytes(backing() + "/import.log"), "Import completed"));
+         }},
+        {{"get", style, "Drawing.Controls.IsoScale"},
+         [&](auto& run) { EXPECT_EQ(run.out, "Drawing.Controls.IsoScale = 50\n"); }},
+        {{"styles", "copy", style, "Copy"},
+         [&](auto&) { EXPECT_TRUE(holds(readBytes(shown + "/ref/Copy/Copy.xml"), R"(IsoScale="50")")); }},
+        {{"projects", "copy", "Share", "Refinery", "Annex"},
+         [&](auto&) { EXPECT_TRUE(stdfs::is_regular_file(shown + "/Annex/Standard/Standard.xml")); }},
+        {{"styles", "remove", "Share/Refinery/Copy"}, [&](auto&) { EXPECT_FALSE(stdfs::exists(shown + "/ref/Copy")); }},
+        {{"projects", "remove", "Share", "Annex"}, [&](auto&) { EXPECT_FALSE(stdfs::exists(shown + "/Annex")); }},
+        {{"dirs", "remove", "Share"}, [&](auto&) { EXPECT_FALSE(stdfs::exists(shown)); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.command[0] + " " + step.command[1]);
+        const auto run = test::runCommand(step.command);
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        step.done(run);
+    }
+}
+
+// Where such a file system shows a new file open to the group or others that the file it replaces
+// kept closed to them (a private style file made before), the save is refused, naming the chmod
+// that could not close it, and the style file stays as it was: a save never publishes what its
+// owner kept private.
+TEST_F(ShareFaultTest, ASaveThatWouldOpenAPrivateFileToOthersIsRefusedWhereNoBitsAreKept) {
+    ShareMount mount(Kind::ShareFs, backing(), mountPoint(), {"--no-chmod"});
+    if (!mount.unavailable().empty()) GTEST_SKIP() << "no share of the tests' own here: " << mount.unavailable();
+    addDirectory("Share", mount.mountPoint() + "/iso");
+    const std::string file = backing() + "/iso/ref/Standard/Standard.xml";
+    stdfs::permissions(file, stdfs::perms(0600));
+    const std::string before = readBytes(file);
+    const auto run = test::runCommand({"set", "Share/Refinery/Standard", "Drawing.Controls.IsoScale", "50"});
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_TRUE(holds(run.err, "/iso/ref/Standard/Standard.xml (the permission bits of its new file could not be set "
+                               "(chmod): " + std::string(std::strerror(EOPNOTSUPP)) + ")"))
+        << run.err;
+    EXPECT_EQ(readBytes(file), before);
+    EXPECT_EQ(static_cast<unsigned>(stdfs::status(file).permissions()), 0600u);
+}
+
+// ---- I/O errors ----
+
+// A look (attributes, an open, a listing) at each thing a reading reaches that stands (the
+// directory, its project list, the project's folder and data file, the style's folder and file)
+// answered with EIO, as a share's client answers now and then while another client changes the
+// folder: a passing error (the first few looks) is tried again and the commands read as ever; a
+// lasting one makes each command that needs what is there exit 1 naming the path and the I/O error,
+// never a directory, project or style that is not there. A reading passes over a project data file
+// it cannot read (the project is then shown read-only) and over a lock it cannot look at (it only
+// looks for one a killed save left, to clear it): there it reads as ever and says nothing.
+TEST_F(ShareFaultTest, AnIOErrorOnWhatStandsIsTriedAgainAndToldAsOneWhereItLasts) {
+    ShareMount mount(Kind::ShareFs, backing(), mountPoint());
+    if (!mount.unavailable().empty()) GTEST_SKIP() << "no share of the tests' own here: " << mount.unavailable();
+    addDirectory("Share", mount.mountPoint() + "/iso");
+    struct Command {
+        std::vector<std::string> arguments;
+        std::string said;  // on standard output, where it reads
+    };
+    const Command get{{"get", "Share/Refinery/Standard", "Drawing.Controls.IsoScale"},
+                      "Drawing.Controls.IsoScale = 100\n"};
+    const Command projects{{"projects", "Share"}, "Refinery"};
+    const Command styles{{"styles", "Share/Refinery"}, "Standard"};
+    struct Case {
+        std::string path;
+        std::vector<const Command*> telling;  // the commands that tell a lasting error there
+    };
+    const Case cases[] = {
+        {"/iso", {&get, &projects, &styles}},
+        {"/iso/ProjectList.xml", {&get, &projects, &styles}},
+        {"/iso/ref", {&get, &projects, &styles}},
+        {"/iso/ref/Refinery_Data.xml", {}},
+        {"/iso/ref/Standard", {&get, &styles}},
+        {"/iso/ref/Standard/Standard.xml", {&get, &styles}},
+        {"/iso/ref/Standard/Standard.xml.lock", {}},
+    };
+    for (const Case& c : cases) {
+        for (const Command* command : {&get, &projects, &styles}) {
+            SCOPED_TRACE(c.path + ": " + command->arguments[0]);
+            ASSERT_EQ(mount.mountAgain({"--io-error", c.path, "3"}), "");
+            const auto passing = test::runCommand(command->arguments);
+            EXPECT_EQ(passing.status, 0) << passing.out << passing.err;
+            EXPECT_TRUE(holds(passing.out, command->said)) << passing.out << passing.err;
+
+            ASSERT_EQ(mount.mountAgain({"--io-error", c.path, "0"}), "");
+            const auto lasting = test::runCommand(command->arguments);
+            const std::string said = lasting.out + lasting.err;
+            for (const char* missing :
+                 {"No isometric directory is named", "No project is named", "Style Database Invalid"})
+                EXPECT_FALSE(holds(said, missing)) << said;
+            if (std::find(c.telling.begin(), c.telling.end(), command) == c.telling.end()) {
+                EXPECT_EQ(lasting.status, 0) << said;
+                EXPECT_TRUE(holds(lasting.out, command->said)) << said;
+                EXPECT_EQ(lasting.err, "");
+                continue;
+            }
+            EXPECT_EQ(lasting.status, 1) << said;
+            EXPECT_TRUE(holds(lasting.err, "Path/File access error: " + mount.mountPoint() + c.path)) << said;
+            EXPECT_TRUE(holds(lasting.err, "(" + std::string(std::strerror(EIO)) + ")")) << said;
+            EXPECT_FALSE(holds(said, "corrupted")) << said;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kestrium
