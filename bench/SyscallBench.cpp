@@ -43,7 +43,6 @@
 #include "kestrium/Styles.h"
 #include "kestrium/platform/Variant.h"
 #include "kestrium/platform/Xml.h"
-#include "platform/files/AtomicFile.h"
 #include "platform/files/FileLock.h"
 
 #include <benchmark/benchmark.h>
@@ -250,7 +249,7 @@ void ListSaveCalls(benchmark::State& state) {
     for (auto _ : state) calls = callsOf([&] {
             const kestrium::FileLock lock(list);
             kestrium::xml::Document document;
-            if (!document.load(kestrium::AtomicFile::findAgain(list))) throw std::runtime_error("the list cannot be read");
+            if (!document.loadSaved(list)) throw std::runtime_error("the list cannot be read");
             document.save(list);
         });
     if (calls.empty()) {

@@ -93,7 +93,7 @@ int FolderHandle::retriedWhileBusy(const std::function<int()>& call, const Fault
         int error = fault ? fault() : 0;
         if (error == 0) error = call();
         if (error != EBUSY || attempt == std::size(kPausesMs)) return error;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPausesMs[attempt]));
+        FaultPoint::pause(std::chrono::milliseconds(kPausesMs[attempt]), {});
     }
 }
 
