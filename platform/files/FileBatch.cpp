@@ -463,7 +463,7 @@ void settleWaiting(const BatchFolders& at, const BatchNames& names, const std::v
         const auto info = target ? staging.entry(name) : std::nullopt;
         if (!info) continue;
         if (at.folder.entry(*target)) {
-            if (S_ISREG(info->st_mode) && info->st_uid == ::geteuid() && opensAsFile(at.folder, *target))
+            if (PendingFile::isSaversOwn(*info) && opensAsFile(at.folder, *target))
                 sweep(staging, {name}, found.left, true);
             continue;
         }

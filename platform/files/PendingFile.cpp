@@ -70,10 +70,12 @@ PendingFile::Judged PendingFile::judge(const FolderHandle& folder, const std::st
     return judged;
 }
 
+bool PendingFile::isSaversOwn(const struct stat& info) { return S_ISREG(info.st_mode) && info.st_uid == ::geteuid(); }
+
 bool PendingFile::mayUse(const FolderHandle& folder, const std::string& name, const std::string& target) {
-    struct stat info {};
-    if (::fstatat(folder.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
-    if (S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) return true;
+    const Judged judged = judge(folder, name, folder);
+    if (judged.is == Judged::Is::Absent || isSaversOwn(judged.info)) return true;
+    const struct stat& info = judged.info;
     fs::warn(folder.pathOf(name) + ", the name through which a save of " + target + " puts its new content, is taken by " +
              whatAndWhose(info) + ", which this program leaves as it is: the save went on without it, renaming its new "
              "file straight over " + fs::fileName(target) + " (through a share's client that replaces a file in two steps, "

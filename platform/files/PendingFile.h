@@ -60,6 +60,9 @@ public:
     // nothing stands there, or a file of his own; else false, and the one warning (fs::warn) that
     // names what stands there and its owner.
     static bool mayUse(const FolderHandle& folder, const std::string& name, const std::string& target);
+    // Whether what stands under a pending name (`info`, not followed) is a file of this user's own:
+    // a save of his that was cut short left it, and his next save replaces it.
+    static bool isSaversOwn(const struct stat& info);
 
     // Puts the pending file `name` in `folder` in place of `target` in `targetFolder`, where the
     // target is missing; the caller holds the target's lock. Gives the sentence that tells the user

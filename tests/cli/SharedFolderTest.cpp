@@ -353,9 +353,13 @@ TEST_F(SharedFolderTest, WhatAnotherUserLeftIsActedOnOnlyWhereHeCouldHaveDoneItH
             case Outcome::PendingNameTaken:
                 EXPECT_EQ(run.status, 0) << said;
                 EXPECT_EQ(readBytes(staging() + "/Standard.xml.new"), kPlantedBytes);
-                if (command == Command::Set) {
+                // A set saves the style file alone, and so does an export where it records the export
+                // done: each goes round the name once.
+                if (changes) {
                     says("Warning: " + staging() + "/Standard.xml.new, the name through which a save of " +
                          file("Standard.xml") + " puts its new content, is taken by a file of nobody's");
+                    const size_t first = said.find("is taken by");
+                    EXPECT_EQ(said.find("is taken by", first + 1), std::string::npos) << "said once:\n" << said;
                 } else {
                     EXPECT_EQ(run.err.find("Warning"), std::string::npos) << said;
                 }
