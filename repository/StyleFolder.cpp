@@ -175,11 +175,11 @@ std::optional<std::string> StyleFolder::readWaitingSave() const {
         const PendingFile::Judged judged = PendingFile::judge(*staging, PendingFile::nameFor(names_.commitFile), *folder);
         if (judged.is != PendingFile::Judged::Is::Whole) return std::nullopt;
         std::string bytes;
-        if (fs::readPieces(judged.fd.get(), [&](std::string_view piece) {
-                bytes.append(piece);
-                return 0;
-            }) != 0)
-            return std::nullopt;
+        const auto gather = [&](std::string_view piece) {
+            bytes.append(piece);
+            return 0;
+        };
+        if (fs::readPieces(judged.fd.get(), gather, &judged.info) != 0) return std::nullopt;
         return bytes;
     } catch (const ComError&) {
         return std::nullopt;  // a staging folder that is no folder holds nothing of a save

@@ -100,7 +100,7 @@ public:
     int fd() const { return fd_.get(); }
     const ContentSum& sum(ContentSum::Digest digest = ContentSum::Digest::Lanes) {
         if (!sum_ || sum_->kind() != digest) {
-            const auto read = fd_.isOpen() ? ContentSum::ofFile(fd(), digest) : ContentSum::of(link_, digest);
+            const auto read = fd_.isOpen() ? ContentSum::ofFile(fd(), digest, &info) : ContentSum::of(link_, digest);
             if (!read) fs::raiseFileError(errno, path_);
             sum_ = *read;
         }
@@ -252,8 +252,9 @@ bool earlierJournalWaits(const FolderHandle& folder, const std::string& name, Re
 }
 
 // True where recovery goes on into the staging folder; another user's only where he could have made the change.
-bool judgeOthersStaging(const BatchFolders& at, Recovery& found) {
+bool judgeOthersStaging(BatchFolders& at, Recovery& found) {
     const auto others = othersStaging(at.folder);
+    at.stagingOwn = !others;
     if (!others) return true;
     const std::string path = at.folder.pathOf(kStaging);
     if (at.folder.ownerMayChange(*others)) {
@@ -820,7 +821,8 @@ void FileBatch::commit(std::optional<Recovery> given) {
         raiseRuntime(RuntimeError::PathFileAccess, journalPath(*names_) + " (" + planned.reason + ")");
     bool madeStaging = false;
     if (!at.staging) at.staging.emplace(openStaging(at.folder, madeStaging));
-    else refuseUnusableStaging(at.folder);
+    // Another user's, as recovery found it, must let this user write in it; his own is looked at once.
+    else if (!at.stagingOwn) refuseUnusableStaging(at.folder);
 
     stage(*at.staging, change);
     if (!journaled) return placeAlone(at, change, warnings_);

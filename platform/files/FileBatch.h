@@ -63,6 +63,7 @@ namespace kestrium {
 struct BatchFolders {
     FolderHandle folder;
     std::optional<FolderHandle> staging = {};
+    bool stagingOwn = false;  // the staging folder, as recovery found it, is this user's own
 };
 
 // What FileBatch::recover() found, and the folders it opened.
