@@ -27,6 +27,11 @@
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -49,6 +54,12 @@ using kestrium::bench::writeFile;
 constexpr double kReadGoal = 12;
 constexpr double kSaveGoal = 12;
 constexpr double kDurableSaveGoal = 3;
+// A save against its floor, in wall time (a sync is waiting, not processor time): a durable save of
+// the same document under a lock that every share client carries to its server as exclusive, a
+// folder made by mkdir with a holder's file inside, written and removed with the folder. What a
+// save does beyond that (the check that the file is still the one read, the look at what an
+// interrupted change left, the pending name, the text of the settings) keeps it within a third more.
+constexpr double kFloorGoal = 1.3;
 constexpr double kTextGoal = 2;
 // The check that a style file is unchanged since it was read (before each save), against reading
 // the file whole: the check reads the sample style into a buffer fit for the file and digests it
@@ -147,12 +158,35 @@ void requireGrownSizes(const kestrium::Style& style) {
 }
 
 // A baseline the style operation is measured against, the counter its ratio goes to and the goal
-// of that ratio.
+// of that ratio; `wall`: measured by the wall clock rather than the processor time.
 struct Baseline {
     const char* counter;
     double goal;
     std::function<void()> run;
+    bool wall = false;
 };
+
+double wallSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The floor of a save that every client excludes: the lock's folder made, a holder's file written
+// into it, the document written to a temporary, synced, renamed over the file and the folder synced,
+// then the holder's file and the lock's folder removed.
+void lockedDurableSave(const std::string& path, const std::string& bytes) {
+    const std::string lock = path + ".lock";
+    const std::string holder = lock + "/holder";
+    if (::mkdir(lock.c_str(), 0700) != 0) throw std::runtime_error("cannot make " + lock);
+    const int fd = ::open(holder.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const std::string identity = "holder 1 2 3\n";
+    const bool held = fd >= 0 && ::write(fd, identity.data(), identity.size()) == static_cast<ssize_t>(identity.size());
+    if (fd >= 0) ::close(fd);
+    if (!held) throw std::runtime_error("cannot write " + holder);
+    kestrium::bench::writeDurably(path, bytes);
+    if (::unlink(holder.c_str()) != 0 || ::rmdir(lock.c_str()) != 0) throw std::runtime_error("cannot remove " + lock);
+}
 
 // Runs `measured` once and each baseline several times in every iteration and reports the ratio of
 // their processor times per run. A baseline is warmed up first (its first run after the style
@@ -161,22 +195,28 @@ void measureAgainst(benchmark::State& state, const std::function<void()>& measur
                     const std::vector<Baseline>& baselines) {
     constexpr int kBareRuns = 4;
     double measuredSeconds = 0;
+    double measuredWall = 0;
     std::vector<double> baselineSeconds(baselines.size());
     for (auto _ : state) {
         const double start = processCpuSeconds();
+        const double startWall = wallSeconds();
         measured();
         measuredSeconds += processCpuSeconds() - start;
+        measuredWall += wallSeconds() - startWall;
         for (size_t i = 0; i < baselines.size(); ++i) {
+            const auto clock = baselines[i].wall ? wallSeconds : processCpuSeconds;
             baselines[i].run();
-            const double warm = processCpuSeconds();
+            const double warm = clock();
             for (int run = 0; run < kBareRuns; ++run) baselines[i].run();
-            baselineSeconds[i] += (processCpuSeconds() - warm) / kBareRuns;
+            baselineSeconds[i] += (clock() - warm) / kBareRuns;
         }
     }
-    for (size_t i = 0; i < baselines.size(); ++i)
+    for (size_t i = 0; i < baselines.size(); ++i) {
+        const double measuredTime = baselines[i].wall ? measuredWall : measuredSeconds;
         kestrium::bench::reportAgainstGoal(state, baselines[i].counter,
-                                           baselineSeconds[i] > 0 ? measuredSeconds / baselineSeconds[i] : 0,
+                                           baselineSeconds[i] > 0 ? measuredTime / baselineSeconds[i] : 0,
                                            baselines[i].goal);
+    }
 }
 
 void ReadStyle(benchmark::State& state, const char* name) {
@@ -209,6 +249,7 @@ std::shared_ptr<kestrium::Style> readWithDocument(const char* name, pugi::xml_do
 // syncs the folder, and the kernel's share of that alone is a few bare saves; "vs_durable_save" is
 // the ratio to the same document written that way, and "durable_save_vs_pugixml" what that way of
 // writing costs by itself, so the three show how much of a style save is the settings' own work.
+// "vs_floor_wall" is the save against its floor (lockedDurableSave), in wall time.
 void WriteStyle(benchmark::State& state, const char* name) {
     pugi::xml_document document;
     const auto style = readWithDocument(name, document);
@@ -216,6 +257,7 @@ void WriteStyle(benchmark::State& state, const char* name) {
     constexpr unsigned kFormat = pugi::format_raw | pugi::format_no_declaration;
     const std::string bare = file + ".bare";
     const std::string durable = file + ".durable";
+    const std::string floorFile = file + ".floor";
     measureAgainst(
         state,
         [&] {
@@ -227,7 +269,14 @@ void WriteStyle(benchmark::State& state, const char* name) {
               std::ostringstream text;
               document.save(text, "", kFormat);
               kestrium::bench::writeDurably(durable, text.str());
-          }}});
+          }},
+         {"vs_floor_wall", kFloorGoal,
+          [&] {
+              std::ostringstream text;
+              document.save(text, "", kFormat);
+              lockedDurableSave(floorFile, text.str());
+          },
+          true}});
     const double durableShare = state.counters["vs_durable_save"];
     state.counters["durable_save_vs_pugixml"] = durableShare > 0 ? state.counters["vs_pugixml"] / durableShare : 0;
 }

@@ -11,17 +11,20 @@
 //   the style's frame template along: the style file, the template and the option-switch file, each
 //   synced in the staging folder, then the same five folder and journal syncs: 8;
 // - the save of the sample style with one setting changed, in the process that holds it: the new
-//   style file synced and its folder synced after the rename: 2 syncs, and 75 calls in all, memory
-//   and lock calls included: the checks of the name's room and of write access (7), the lock (38:
-//   the holder's identity read from /proc, the lock's folder made by mkdir, the only step every
-//   share's client carries to its server as exclusive, given its bits, the holder's file written,
-//   closed and read back, and at the end read again, so that only one's own is removed, then the
-//   file and the folder removed: nothing of it is open while it is held), the settling of what an interrupted change left
-//   (8: the folders opened, the journal looked for, the staging folder listed), the check that the
-//   file is still the one read (7), the staged file (7), its rename to the name that says which
-//   target it waits for, which a client that dies while it replaces in two steps leaves for the
-//   next command to put in place (1), its rename over the target and the folder's sync (3), and the
-//   folders closed and the process's end (4).
+//   style file synced and its folder synced after the rename: 2 syncs, and 72 calls in all, memory
+//   and lock calls included: the checks of the name's room and of write access (7: the style folder
+//   and its file system's name length, the style file, the project's data file and a probe of its
+//   folder for the project's access rights, the style folder's access), the lock (39: the holder's
+//   identity read from /proc, the lock's folder made by mkdir, the only step every share's client
+//   carries to its server as exclusive, given its bits, the holder's file written, closed and read
+//   back, and at the end read again, so that only one's own is removed, then the file and the
+//   folder removed: nothing of it is open while it is held), the settling of what an interrupted
+//   change left (8: the style folder opened, an earlier version's journal looked for, the staging
+//   folder looked at, opened, its journal looked for and the folder listed), the check that the file
+//   is still the one read (6: opened, looked at, read to its end, closed), the staged file (5: made,
+//   written, given its bits, synced, closed), its rename to its pending name (1), a look at the
+//   target that the rename over it replaces only what was judged, that rename and the folder's sync
+//   (3), and the folders closed and the process's end (3).
 // - a change of a directory's project list, as a project's addition makes it: its lock taken, the
 //   list found (a look at its name: where it is missing, a replace cut short may have left it under
 //   its pending name), read, and saved through a temporary that, once whole and synced, takes the
@@ -43,7 +46,6 @@
 #include "kestrium/Styles.h"
 #include "kestrium/platform/Variant.h"
 #include "kestrium/platform/Xml.h"
-#include "platform/files/AtomicFile.h"
 #include "platform/files/FileLock.h"
 
 #include <benchmark/benchmark.h>
@@ -70,7 +72,7 @@ constexpr double kExportSyncsGoal = 15;
 constexpr double kExportListingsGoal = 2;
 constexpr double kImportSyncsGoal = 8;
 constexpr double kExportCallsGoal = 3;
-constexpr double kSaveCallsGoal = 75;
+constexpr double kSaveCallsGoal = 72;
 constexpr double kSaveSyncsGoal = 2;
 constexpr double kListSaveCallsGoal = 62;
 constexpr double kListSaveSyncsGoal = 2;
@@ -250,7 +252,7 @@ void ListSaveCalls(benchmark::State& state) {
     for (auto _ : state) calls = callsOf([&] {
             const kestrium::FileLock lock(list);
             kestrium::xml::Document document;
-            if (!document.load(kestrium::AtomicFile::findAgain(list))) throw std::runtime_error("the list cannot be read");
+            if (!document.loadSaved(list)) throw std::runtime_error("the list cannot be read");
             document.save(list);
         });
     if (calls.empty()) {

@@ -4,6 +4,7 @@
 #include "kestrium/platform/FileSystem.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileWriting.h"
+#include "platform/files/PendingFile.h"
 #include "platform/TextFile.h"
 
 #include <fcntl.h>
@@ -82,7 +83,7 @@ std::unique_ptr<ImportLog> ImportLog::open(const std::string& path, const Judge&
     // that was cut short, and removes what imports that died left beside the log (a temporary is
     // never removed for its age: only the lock tells that its maker no longer writes it).
     const bool underLock = FileLock::takeIfFree(log->lock_, path);
-    if (underLock) AtomicFile::findAgain(path);
+    if (underLock) PendingFile::find(path);
     // What has the name now is judged on what this open found, never looked up again.
     Descriptor there(::openat(log->folder_->fd(), log->name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     const int openError = errno;

@@ -6,7 +6,7 @@
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/FolderUse.h"
 #include "kestrium/platform/Xml.h"
-#include "platform/files/AtomicFile.h"
+#include "platform/files/PendingFile.h"
 #include "platform/files/FileLock.h"
 
 namespace kestrium {
@@ -17,7 +17,7 @@ ProvisionalDirectoryList::ProvisionalDirectoryList(const std::string& applicatio
     : base_(applicationDataBase),
       listFile_(IsometricDirs::listFileIn(Kestrium::applicationDataFolder(applicationDataBase))) {
     // A list whose replace was cut short is there too: the start-up puts it in place.
-    existedBefore_ = fs::existsAsNamed(listFile_) || fs::existsAsNamed(AtomicFile::pendingPath(listFile_));
+    existedBefore_ = fs::existsAsNamed(listFile_) || fs::existsAsNamed(PendingFile::nameFor(listFile_));
     if (existedBefore_) return;
     for (std::string level = fs::parentFolder(listFile_); !level.empty() && !fs::existsAsNamed(level);) {
         missingFolders_.push_back(level);

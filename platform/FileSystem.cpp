@@ -670,7 +670,7 @@ bool readUsable(std::string_view path, const std::function<bool(std::string_view
         if (use(again.bytes)) return true;
         changing = changing || !sameFile(again, last);
         if (!changing || std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(kRereadPause);
+        FaultPoint::pause(kRereadPause, std::string(path));
         last = std::move(again);
     }
 }

@@ -7,6 +7,7 @@
 #include "platform/FileReading.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FolderHandle.h"
+#include "platform/files/PendingFile.h"
 
 #include <pugixml.hpp>
 
@@ -672,6 +673,13 @@ bool Document::load(std::string_view path, ParseError* error, bool keepWhitespac
         if (error) *error = ParseError{unread.description(), {}, 0, 0};
         return false;
     }
+}
+
+bool Document::loadSaved(std::string_view path, ParseError* error, std::string* from) {
+    std::string found = PendingFile::find(std::string(path));
+    const bool read = load(found, error);
+    if (from) *from = std::move(found);
+    return read;
 }
 
 bool Document::loadFileBytes(std::string_view bytes, ParseError* error, bool keepWhitespace) {

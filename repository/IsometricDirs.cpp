@@ -28,25 +28,28 @@ constexpr const char* kRootElement = "TALVORIN-ISODIRLIST";
     raiseMessage(22048, kIsometricDirsClass, "[" + listFile + "]" + kCrLf + cause.description());
 }
 
-// The list file as a document. One that cannot be read or parsed raises 22049 with the reason: it
-// is never taken for a list without entries.
-xml::Document loadList(const std::string& path) {
+// The list file as a document, through its one reading (found again where a save of it was cut
+// short). One that cannot be read or parsed raises 22049 with the reason: it is never taken for a
+// list without entries. `missing`, where given, is set instead where there is no list file.
+xml::Document loadList(const std::string& path, bool* missing = nullptr) {
     xml::Document list;
     xml::ParseError parseError;
-    if (!list.load(path, &parseError)) raiseMessage(22049, kIsometricDirsClass, parseError.reason + kCrLf + parseError.sourceText);
-    return list;
+    std::string from;
+    if (list.loadSaved(path, &parseError, &from)) return list;
+    if (missing && !fs::fileExists(from)) {
+        *missing = true;
+        return list;
+    }
+    raiseMessage(22049, kIsometricDirsClass, parseError.reason + kCrLf + parseError.sourceText);
 }
 
 // The list as loadList reads it, or nothing where there is no list file: none yet, or one that
 // went while it was being read.
 std::optional<xml::Document> loadIfThere(const std::string& path) {
-    if (!fs::fileExists(path)) return std::nullopt;
-    try {
-        return loadList(path);
-    } catch (const ComError&) {
-        if (!fs::fileExists(path)) return std::nullopt;
-        throw;
-    }
+    bool missing = false;
+    xml::Document list = loadList(path, &missing);
+    if (missing) return std::nullopt;
+    return list;
 }
 
 }  // namespace
@@ -90,7 +93,7 @@ xml::Document IsometricDirs::createListFile() const {
         raiseWriteError(path, error);
     }
     // A list whose replace was cut short is put in place first: it is never made afresh over that.
-    if (auto made = loadIfThere(AtomicFile::findAgain(path))) return std::move(*made);
+    if (auto made = loadIfThere(path)) return std::move(*made);
     try {
         fs::writeNewFile(path, TextFileWriter::encodeLines(path, {std::string("<") + kRootElement + ">",
                                                                  std::string("</") + kRootElement + ">"}));
@@ -103,12 +106,11 @@ xml::Document IsometricDirs::createListFile() const {
 // Entries that cannot be used are skipped and stay in the file: nothing is written while reading.
 void IsometricDirs::ReadIsoDirList() {
     const std::string path = listFilePath();
-    const std::string from = AtomicFile::findAgain(path);
     // Something else under the list's name (a folder, a FIFO) is the list gone wrong: creating a
     // list in its place would start without the directories, or replace what stands there.
-    if (auto other = fs::notAFile(from))
+    if (auto other = fs::notAFile(path))
         raiseMessage(22049, kIsometricDirsClass, "[" + path + "]" + kCrLf + "The list file is " + *other + ", not a file");
-    std::optional<xml::Document> read = loadIfThere(from);
+    std::optional<xml::Document> read = loadIfThere(path);
     const xml::Document list = read ? std::move(*read) : createListFile();
     for (const xml::Element& entry : list.root().children("ISODIR")) {
         const std::string dirPath = entry.child("PATH").text();
@@ -205,7 +207,7 @@ void IsometricDirs::WriteIsoDirEntry(const std::shared_ptr<IsometricDir>& dir) {
     const std::string path = listFilePath();
     try {
         const FileLock lock(path);
-        xml::Document list = loadList(AtomicFile::findAgain(path));
+        xml::Document list = loadList(path);
         xml::Element entry = list.root().appendChild("ISODIR");
         entry.appendChild("NAME").setText(dir->Name());
         entry.appendChild("PATH").setText(dir->Path());
@@ -219,8 +221,9 @@ void IsometricDirs::WriteIsoDirEntry(const std::shared_ptr<IsometricDir>& dir) {
 // Under the list's lock, and only where no list is there, nor one whose replace was cut short.
 void IsometricDirs::CreateProjectListFile(const std::string& path) {
     const FileLock lock(path);
-    if (fs::fileExists(AtomicFile::findAgain(path))) return;
     xml::Document list;
+    std::string from;
+    if (list.loadSaved(path, nullptr, &from) || fs::fileExists(from)) return;
     list.createRoot("TALVORIN-PROJECTLIST");
     list.save(path);
 }
@@ -263,7 +266,7 @@ void IsometricDirs::removeMember(const std::shared_ptr<IsometricDir>& dir) {
 bool IsometricDirs::RemoveIsoDirEntry(const std::shared_ptr<IsometricDir>& dir) {
     const std::string path = listFilePath();
     const FileLock lock(path);
-    xml::Document list = loadList(AtomicFile::findAgain(path));
+    xml::Document list = loadList(path);
     for (const xml::Element& entryPath : list.documentNode().selectNodes(".//PATH")) {
         if (entryPath.text() != dir->Path()) continue;
         list.root().removeChild(entryPath.parent());

@@ -146,9 +146,10 @@ void Project::ReadProjectData() {
     dataFilePath_ = fs::join(Path(), name_ + "_Data.xml");
     dataFileHeld_ = true;
     try {
-        const std::string from = AtomicFile::findAgain(dataFilePath_);
-        const bool isNew = !fs::fileExists(from);
-        if (!isNew && !dataDocument_.load(from)) fs::copyFile(from, fs::join(Path(), name_ + "_BadData.xml"), true);
+        std::string from;
+        const bool read = dataDocument_.loadSaved(dataFilePath_, nullptr, &from);
+        const bool isNew = !read && !fs::fileExists(from);
+        if (!read && !isNew) fs::copyFile(from, fs::join(Path(), name_ + "_BadData.xml"), true);
         dataFileHeld_ = false;
         CreateProjectDataNodes();
         if (isNew) seedNewProject();
@@ -205,13 +206,12 @@ void Project::writePendingDataOrRaise() {
 // What the file holds now replaces the document, when the file parses; otherwise the document
 // stays as it is (a file that does not parse was set aside when the project was read).
 void Project::reloadDataDocument() {
-    const std::string from = AtomicFile::findAgain(dataFilePath_);
-    if (!fs::fileExists(from)) {
-        dataFileHeld_ = false;  // nothing is left that a write could lose
+    xml::Document current;
+    std::string from;
+    if (!current.loadSaved(dataFilePath_, nullptr, &from)) {
+        if (!fs::fileExists(from)) dataFileHeld_ = false;  // nothing is left that a write could lose
         return;
     }
-    xml::Document current;
-    if (!current.load(from)) return;
     dataDocument_ = std::move(current);
     dataFileHeld_ = false;
     // As when the project was read: a file whose root is not PROJECT-DATA gets no elements.

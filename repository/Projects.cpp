@@ -10,6 +10,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileBatch.h"
 #include "platform/files/FileLock.h"
+#include "platform/files/PendingFile.h"
 #include "platform/files/FolderCopy.h"
 #include "platform/files/FolderHandle.h"
 #include "platform/files/FileWriting.h"
@@ -45,10 +46,15 @@ constexpr const char* kProjectsClass = "Projects";
     raiseListError(listFile, error.reason + kCrLf + error.sourceText);
 }
 
-xml::Document loadProjectList(const std::string& listFile) {
+// The list through its one reading (found again where a save of it was cut short); `missing`, where
+// given, is set instead of raising where no list is there.
+xml::Document loadProjectList(const std::string& listFile, bool* missing = nullptr) {
     xml::Document list;
     xml::ParseError error;
-    if (!list.load(listFile, &error)) raiseParseError(listFile, error);
+    std::string from;
+    if (list.loadSaved(listFile, &error, &from)) return list;
+    if (missing && !fs::fileExists(from)) *missing = true;
+    else raiseParseError(from, error);
     return list;
 }
 
@@ -97,11 +103,11 @@ void Projects::ReadProjectList() {
     members_.clear();
     const std::string listFile = listFilePath();
     if (directoryPath().empty()) return;
-    const std::string from = AtomicFile::findAgain(listFile);
     // Something else under the list's name would read as a directory without projects.
-    if (auto other = fs::notAFile(from)) raiseListError(listFile, "The list file is " + *other + ", not a file");
-    if (!fs::fileExists(from)) return;
-    xml::Document list = loadProjectList(from);
+    if (auto other = fs::notAFile(listFile)) raiseListError(listFile, "The list file is " + *other + ", not a file");
+    bool missing = false;
+    xml::Document list = loadProjectList(listFile, &missing);
+    if (missing) return;
     const std::vector<xml::Element> entries = list.documentNode().selectNodes("//PROJECT");
     // The list is read once for all projects: parsing it again for each project's styles would
     // make the start-up grow with the square of the number of projects. A project's styles are
@@ -184,7 +190,7 @@ void Projects::WriteProjectEntry(const std::string& folderName, const std::strin
     try {
         const FileLock lock(listFile);
         xml::Document list;
-        if (!list.load(AtomicFile::findAgain(listFile))) raiseMessage(22057, kProjectsClass);
+        if (!list.loadSaved(listFile)) raiseMessage(22057, kProjectsClass);
         xml::Element entry = list.root().appendChild("PROJECT");
         entry.setAttribute("Name", name);
         entry.setAttribute("Directory", folderName);
@@ -242,7 +248,7 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
     if (!sourceDirectory) raiseRuntime(RuntimeError::ObjectNotSet);
 
     // The source entry carries the project's STYLE entries; the last of several with the name wins.
-    xml::Document sourceList = loadProjectList(AtomicFile::findAgain(sourceDirectory->projectListPath()));
+    xml::Document sourceList = loadProjectList(sourceDirectory->projectListPath());
     xml::Element entry;
     for (const xml::Element& candidate : sourceList.root().children())
         if (candidate.attributeText("Name") == existingProject->Name()) entry = candidate;
@@ -277,18 +283,19 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
         folders.emplace(style->Name(), folder);
     }
     const std::string source = existingProject->Path();
-    // The data file as its last change left it, where that was cut short.
-    AtomicFile::findAgain(existingProject->dataFilePath());
+    // The data file was found again, where a save of it was cut short, as the project was read; its
+    // pending name is the one beside the project's files that is the program's. A user's file that
+    // merely ends the same way is his, and copied.
+    const std::string dataPending = PendingFile::nameFor(fs::fileName(existingProject->dataFilePath()));
     const auto leftOut = [&](const std::string& relative) {
         const size_t slash = relative.find('/');
         if (slash == std::string::npos) {
-            // Beside the project's own files: a save's temporary, or a lock (or break lock) or the
-            // pending file of a file there.
+            // Beside the project's own files: a save's temporary, a lock (or break lock) of a file
+            // there, or the data file's pending file.
             const auto guarded = FileLock::guardedFileOf(relative);
-            const auto replaced = AtomicFile::targetOfPending(relative);
-            const bool ofFile = (guarded && fs::existsAsNamed(fs::join(source, *guarded))) ||
-                                (replaced && fs::existsAsNamed(fs::join(source, *replaced)));
-            return fs::isSaveTemporaryName(relative) || ofFile || relative == BatchJournal::kStagingFolder;
+            const bool ofFile = guarded && fs::existsAsNamed(fs::join(source, *guarded));
+            return fs::isSaveTemporaryName(relative) || ofFile || relative == dataPending ||
+                   relative == BatchJournal::kStagingFolder;
         }
         if (relative.find('/', slash + 1) != std::string::npos) return false;
         const auto folder = folders.find(relative.substr(0, slash));
@@ -317,7 +324,7 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
         copyWarnings_.insert(copyWarnings_.end(), copy->warnings().begin(), copy->warnings().end());
         project = newProject(newProjectFolder, newProjectName, &entry);
         project->writePendingDataOrRaise();
-        xml::Document list = loadProjectList(AtomicFile::findAgain(listFile));
+        xml::Document list = loadProjectList(listFile);
         list.root().appendCopy(entry);
         list.save(listFile);
     } catch (const ComError& error) {
@@ -371,7 +378,7 @@ void Projects::Remove(const Variant& varIndex) {
 void Projects::removeProject(std::shared_ptr<Project> project) {
     const std::string listFile = listFilePath();
     const FileLock listLock(listFile);
-    xml::Document list = loadProjectList(AtomicFile::findAgain(listFile));
+    xml::Document list = loadProjectList(listFile);
     xml::Element root = list.root();
     xml::Element entry;
     for (const xml::Element& candidate : root.children()) {

@@ -232,9 +232,14 @@ xml::Document Style::loadStyleFile(std::string& unusable, FileStamp& stamp) {
         // style holds.
         std::optional<std::string> waiting;
         if (!Path().empty() && fs::isSingleLevelName(name_)) waiting = StyleFolder(*this).readWaitingSave();
-        if (!waiting) raiseMessage(22100, kStyleClass, interruptedChange_);
-        bytes = std::move(*waiting);
-        read = document.loadFileBytes(bytes, &error);
+        if (waiting) {
+            bytes = std::move(*waiting);
+            read = document.loadFileBytes(bytes, &error);
+        } else if (StyleFileExists(Path(), name_)) {
+            read = document.load(path, &error, false, &bytes);  // put in place meanwhile
+        } else {
+            raiseMessage(22100, kStyleClass, interruptedChange_);
+        }
     }
     if (!read) {
         unusable = "[" + path + "]" + kCrLf + error.reason;

@@ -8,6 +8,7 @@
 #include "platform/files/FileLock.h"
 #include "platform/files/FileWriting.h"
 #include "platform/files/OpenedFile.h"
+#include "platform/files/PendingFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,7 +18,6 @@
 #include <cerrno>
 #include <chrono>
 #include <optional>
-#include <thread>
 
 namespace kestrium {
 namespace {
@@ -103,7 +103,7 @@ bool StyleFolder::mayWrite(const std::string& folder) {
 }
 
 std::string StyleFolder::waitingPath() const {
-    return fs::join(fs::join(names_.folder, BatchJournal::kStagingFolder), FileBatch::waitingName(names_.commitFile));
+    return fs::join(fs::join(names_.folder, BatchJournal::kStagingFolder), PendingFile::nameFor(names_.commitFile));
 }
 
 bool StyleFolder::saveWaits() const { return !fs::existsAsNamed(styleFile_) && fs::existsAsNamed(waitingPath()); }
@@ -122,9 +122,7 @@ std::string StyleFolder::settleForReading() const {
         const bool journal = FileBatch::hasJournal(names_, &closed);
         saveWaiting = !journal && saveWaits();
         if (saveWaiting)
-            waits = styleFile_ + " is missing, and the new content an interrupted save left for it waits in " +
-                    waitingPath() + " for someone who may write the style folder to put it in place (any command of "
-                    "the style does).";
+            waits = PendingFile::readSentence(styleFile_, waitingPath());
         if (!journal && !saveWaiting) {
             // A lock without a journal is one that a killed save left: it goes when no one
             // holds it, and a reading never waits for it.
@@ -169,26 +167,25 @@ std::string StyleFolder::settleForReading() const {
     }
 }
 
+// Looked at once, never polled: a save names its new file for the style file before its replace
+// can remove the style file, so a style file missing while nothing waits for it is missing.
 std::optional<std::string> StyleFolder::readWaitingSave() const {
-    const std::string waiting = waitingPath();
-    const auto until = std::chrono::steady_clock::now() + kReadingTimeout;
-    for (;;) {
-        if (fs::existsAsNamed(styleFile_)) return std::nullopt;
-        const OpenedFile file = OpenedFile::exactly(waiting);
-        if (file.isOpen()) {
-            const auto folder = FolderHandle::ifOpens(names_.folder);
-            if (!S_ISREG(file.info().st_mode) || !folder || !folder->ownerMayChange(file.info())) return std::nullopt;
-            std::string bytes;
-            if (fs::readPieces(file.descriptor(), [&](std::string_view piece) {
-                    bytes.append(piece);
-                    return 0;
-                }) != 0)
-                return std::nullopt;
-            return bytes;
-        }
-        // Gone into its place meanwhile, or never there: the style file is looked for again.
-        if (file.error() != ENOENT || std::chrono::steady_clock::now() >= until) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (fs::existsAsNamed(styleFile_)) return std::nullopt;
+    try {
+        const auto folder = FolderHandle::ifOpens(names_.folder);
+        const auto staging = folder ? FolderHandle::inside(*folder, std::string(BatchJournal::kStagingFolder)) : std::nullopt;
+        if (!staging) return std::nullopt;
+        const PendingFile::Judged judged = PendingFile::judge(*staging, PendingFile::nameFor(names_.commitFile), *folder);
+        if (judged.is != PendingFile::Judged::Is::Whole) return std::nullopt;
+        std::string bytes;
+        const auto gather = [&](std::string_view piece) {
+            bytes.append(piece);
+            return 0;
+        };
+        if (fs::readPieces(judged.fd.get(), gather, &judged.info) != 0) return std::nullopt;
+        return bytes;
+    } catch (const ComError&) {
+        return std::nullopt;  // a staging folder that is no folder holds nothing of a save
     }
 }
 

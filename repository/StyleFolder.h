@@ -37,8 +37,8 @@ public:
     // journal, why, and `outcome` (what the refused change left: "nothing was saved.").
     FileBatch::Recovery settleForChange(int message, std::string_view className, std::string_view outcome) const;
     // The same for a reading, which takes the lock only while something waits (a journal, or the
-    // new content of a save cut short, FileBatch::waitingName, beside a missing style file: for
-    // that the lock is waited for about a second, readWaitingSave() reading it meanwhile; for a
+    // new content of a save cut short, its PendingFile, beside a missing style file: for that the
+    // lock is waited for about a second, readWaitingSave() reading it meanwhile; for a
     // journal, the timeout while a process of this system holds it, else about a second), and only
     // where the reader may write the folder (one who may not could never take it, nor finish the
     // change, and is answered at once): "" when nothing waits, otherwise what does, in a sentence
@@ -49,8 +49,8 @@ public:
     std::string settleForReading() const;
     // The content waiting for the style file while that is missing (an interrupted save, or a save
     // between the two steps of a client's replace): read from the staging folder, where it is a
-    // file (never a link) of a user who could have saved the style himself. Nothing where the style
-    // file is there, or comes back within about a second, or no such file waits.
+    // file that PendingFile judges may stand for it. Nothing where the style file is there, or no
+    // such file waits: nothing is waited for.
     std::optional<std::string> readWaitingSave() const;
     // Whether this user may write the style folder `folder`, judged once by the system's access
     // check: false only where it refuses.

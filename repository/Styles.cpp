@@ -83,7 +83,7 @@ std::shared_ptr<Style> Styles::newStyle(const std::string& name) {
 void Styles::ReadStyleList() {
     members_.clear();
     xml::Document list;
-    if (!list.load(AtomicFile::findAgain(listFilePath_))) return;
+    if (!list.loadSaved(listFilePath_)) return;
     const std::string project = projectName();
     for (const xml::Element& entry : list.documentNode().selectNodes("//PROJECT")) {
         if (entry.attributeText("Name") != project) continue;
@@ -103,7 +103,7 @@ void Styles::ReadStyleList(const xml::Element& projectEntry) {
 void Styles::WriteStyleEntry(const std::string& name) const {
     const FileLock lock(listFilePath_);
     xml::Document list;
-    if (!list.load(AtomicFile::findAgain(listFilePath_))) raiseMessage(22057, kStylesClass);
+    if (!list.loadSaved(listFilePath_)) raiseMessage(22057, kStylesClass);
     const std::string project = projectName();
     for (xml::Element entry : list.documentNode().selectNodes("//PROJECT"))
         if (entry.attributeText("Name") == project) entry.appendChild("STYLE").setAttribute("Name", name);
@@ -114,7 +114,7 @@ void Styles::RemoveStyleEntry(const std::string& name) const {
     const FileLock lock(listFilePath_);
     xml::Document list;
     // A list that cannot be read is no list without the entry: the folder it names must stay.
-    if (!list.load(AtomicFile::findAgain(listFilePath_))) raiseMessage(22057, kStylesClass);
+    if (!list.loadSaved(listFilePath_)) raiseMessage(22057, kStylesClass);
     const std::string project = projectName();
     for (xml::Element entry : list.documentNode().selectNodes("//PROJECT")) {
         if (entry.attributeText("Name") != project) continue;

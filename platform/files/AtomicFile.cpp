@@ -3,8 +3,8 @@
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/Text.h"
 #include "platform/files/FaultPoint.h"
-#include "platform/files/FileLock.h"
 #include "platform/files/FileWriting.h"
+#include "platform/files/PendingFile.h"
 
 #include <fcntl.h>
 
@@ -25,51 +25,6 @@ void syncOrWarn(const FolderHandle& folder) {
     int error = FaultPoint::at(Step::Sync, folder.path());
     if (error == 0 && !folder.sync()) error = errno;
     if (error != 0) fs::warn(std::string(fs::kMayNotSurvive) + ": " + fs::fileError(error, folder.path()).description());
-}
-
-using Clock = std::chrono::steady_clock;
-
-// Whether anything has the name, a dangling link too; what cannot be looked at counts as there.
-bool standsAt(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
-}
-
-// Why the pending file `pending` in `folder` may not stand for its target, judged on what opens
-// there as a file of another user's is judged (FileBatch.h); "" where it may, nothing where it went.
-std::optional<std::string> whyNotTaken(const FolderHandle& folder, const std::string& pending) {
-    const Descriptor fd(::openat(folder.fd(), pending.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat info {};
-    if (!fd.isOpen() && errno == ENOENT) return std::nullopt;
-    if (!fd.isOpen() && errno == ELOOP) return "it is a link";
-    if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0) return fs::fileError(errno, folder.pathOf(pending)).description();
-    if (!S_ISREG(info.st_mode)) return "it is " + fs::kindOf(info.st_mode) + ", not a file";
-    if (!folder.ownerMayChange(info))
-        return "it is " + FolderHandle::userName(info.st_uid) + "'s, who may not change " + folder.path() + " himself";
-    return "";
-}
-
-void leftAsItIs(const std::string& target, const std::string& pending, const std::string& why) {
-    fs::warn(target + " is missing, and " + pending + " beside it was left as it is: " + why + ".");
-}
-
-// Puts the pending file in place; the caller holds the target's lock.
-std::string placePending(const FolderHandle& folder, const std::string& target) {
-    const std::string name = fs::fileName(target);
-    const std::string pending = name + std::string(AtomicFile::kPendingSuffix);
-    const auto why = whyNotTaken(folder, pending);
-    if (!why || folder.entry(name)) return target;
-    if (!why->empty()) {
-        leftAsItIs(target, folder.pathOf(pending), *why);
-        return target;
-    }
-    if (!folder.renameToIfFree(pending, folder, name, [&] { return FaultPoint::at(Step::FileRename, target); }))
-        return target;
-    syncOrWarn(folder);
-    fs::warn(target + " was missing: " + folder.pathOf(pending) +
-             ", the whole new file of a change cut short between the removal of the old file and its rename, was put "
-             "in its place (if you removed the file yourself, remove it again)." + AtomicFile::movedAsideNote(folder));
-    return target;
 }
 
 }  // namespace
@@ -245,16 +200,19 @@ bool AtomicFile::renameHome(bool ifFree, bool sync) {
 // and what has the target's name still opens (or is a link): a file an SMB server shows while it goes
 // away ("delete pending": until its last client closes it) does not. One found beside a standing
 // target is never swept: the target may be going away so, and the pending file would then be all
-// that is left. The next save of the target replaces it by its own.
+// that is left. The next save of the target replaces it where it is the saver's own; anything else
+// under the pending name is another's (PendingFile::mayUse), and the save goes round it.
 void AtomicFile::placeOver(const FolderHandle& folder, std::string& name, const std::string& target, bool throughPending,
                            const FolderHandle::Fault& fault) {
-    if (!throughPending) {
+    const std::string pending = PendingFile::nameFor(target);
+    // The name is free but for a cut save's leftover: one rename where nothing has it, as ever.
+    const bool named = throughPending && !folder.renameToIfFree(name, folder, pending, fault);
+    if (named && PendingFile::mayUse(folder, pending, folder.pathOf(target))) folder.renameTo(name, folder, pending, fault);
+    else if (!throughPending || named) {
         folder.renameTo(name, folder, target, fault);
         name.clear();
         return;
     }
-    const std::string pending = target + std::string(kPendingSuffix);
-    folder.renameTo(name, folder, pending, fault);
     name.clear();
     try {
         folder.renameTo(pending, folder, target, fault);
@@ -263,52 +221,6 @@ void AtomicFile::placeOver(const FolderHandle& folder, std::string& name, const 
         if (old.isOpen() || errno == ELOOP) ::unlinkat(folder.fd(), pending.c_str(), 0);
         throw;
     }
-}
-
-// A file a path layer moved aside (libfuse's ".fuse_hiddenN": an open target renamed over) holds the
-// old content, most likely: it is named, and left to the user.
-std::string AtomicFile::movedAsideNote(const FolderHandle& folder) {
-    std::vector<std::string> aside;
-    try {
-        for (const std::string& name : folder.listing())
-            if (name.starts_with(".fuse_hidden")) aside.push_back(folder.pathOf(name));
-    } catch (const ComError&) {  // the warning goes without them
-    }
-    if (aside.empty()) return {};
-    return " Its old content may be in " + text::join(aside, ", ") +
-           ", which the file system moved aside and this program leaves as it is: remove it once it is no longer wanted.";
-}
-
-std::optional<std::string> AtomicFile::targetOfPending(std::string_view name) {
-    if (name.size() <= kPendingSuffix.size() || !name.ends_with(kPendingSuffix)) return std::nullopt;
-    return std::string(name.substr(0, name.size() - kPendingSuffix.size()));
-}
-
-// A look at the target is all a reading costs while the target stands. A missing target beside its
-// pending file may be a replace under way: its holder puts the file there within moments.
-std::string AtomicFile::findAgain(const std::string& target) {
-    if (target.empty() || standsAt(target) || !standsAt(pendingPath(target))) return target;
-    const auto folder = FolderHandle::ifOpens(fs::parentFolder(target));
-    if (!folder) return target;
-    constexpr auto kLongestPause = std::chrono::milliseconds(200);
-    const auto until = Clock::now() + std::chrono::seconds(1);
-    for (auto pause = std::chrono::milliseconds(10);; pause = std::min(pause * 2, kLongestPause)) {
-        std::optional<FileLock> lock;
-        if (FileLock::takeIfFree(lock, target)) return placePending(*folder, target);
-        if (standsAt(target)) return target;
-        if (Clock::now() >= until) break;
-        std::this_thread::sleep_for(pause);
-    }
-    const std::string pending = pendingPath(target);
-    const auto why = whyNotTaken(*folder, fs::fileName(pending));
-    if (!why || standsAt(target)) return target;
-    if (!why->empty()) {
-        leftAsItIs(target, pending, *why);
-        return target;
-    }
-    fs::warn(target + " is missing: " + pending + ", the whole new file of a change cut short, was read in its place (" +
-             "the next change of it puts it there).");
-    return pending;
 }
 
 AtomicFile::Kept AtomicFile::keep() {

@@ -4,14 +4,9 @@
 // destroyed unfinished is removed. Failures raise the runtime's file errors with the target's path.
 //
 // A save that holds its target's lock and replaces a file renames its temporary, once whole and
-// synced, to the target's pending name ("ProjectList.xml.new") and that over the target. A client
-// that carries a rename over a name out in two steps (an SMB client library removes the target,
-// then renames; a FUSE path layer moves an open target aside first) and dies between them leaves no
-// target, but a pending file that is whole, for the next command to find (findAgain). A file still being written never has that
-// name, and the program removes a target only inside such a rename (or with its whole folder), so a
-// missing target beside its pending file is a replace cut short, or a file its user removed. A save
-// without the lock (another holds it) renames straight over the target: only a holder may finish
-// another's replace, and a pending name it shared could be replaced under that holder.
+// synced, to the target's pending name and that over the target (PendingFile.h). A save without the
+// lock (another holds it) renames straight over the target: only a holder may finish another's
+// replace, and a pending name it shared could be replaced under that holder.
 #pragma once
 
 #include "kestrium/platform/FileSystem.h"
@@ -83,22 +78,9 @@ public:
     };
     Kept keep();
 
-    static constexpr std::string_view kPendingSuffix = ".new";
-    static std::string pendingPath(std::string_view target) { return std::string(target).append(kPendingSuffix); }
-    // The name whose pending name `name` is; nothing for a name of no pending file.
-    static std::optional<std::string> targetOfPending(std::string_view name);
-    // The one way every reading and change of a file saved so finds it: where `target` is missing
-    // and its pending file waits, puts that in place under the target's lock (taken where free, or
-    // this thread's), always with a warning (fs::warn); where another holds the lock, waits about
-    // a second for the target, then reads the pending file as it is, saying so. A pending file is
-    // taken only where it is a regular file (never through a link) whose owner may change the folder
-    // himself; else it is told and left. Gives the path to read: the target, or its pending file.
-    static std::string findAgain(const std::string& target);
-    // What a sentence that puts a file found missing in place adds of the files a FUSE path layer moved
-    // aside in `folder` (".fuse_hiddenN"), which may hold the old content: "" where there are none.
-    static std::string movedAsideNote(const FolderHandle& folder);
     // Renames the finished file `name` in `folder` over `target` there, `throughPending` through the
-    // target's pending name (a caller that holds the target's lock, where something has its name);
+    // target's pending name (a caller that holds the target's lock, where something has its name),
+    // where that name is free or the saver's own (PendingFile::mayUse);
     // `name` is emptied once the file left it. Raises.
     static void placeOver(const FolderHandle& folder, std::string& name, const std::string& target, bool throughPending,
                           const FolderHandle::Fault& fault);

@@ -85,18 +85,21 @@ ContentSum ContentSum::of(std::string_view bytes, Digest digest) {
     return sum;
 }
 
-std::optional<ContentSum> ContentSum::ofFile(int fd, Digest digest) {
+std::optional<ContentSum> ContentSum::ofFile(int fd, Digest digest, const struct stat* known) {
     ContentSum sum(digest);
-    errno = fs::readPieces(fd, [&](std::string_view piece) {
-        sum.add(piece);
-        return 0;
-    });
+    errno = fs::readPieces(
+        fd,
+        [&](std::string_view piece) {
+            sum.add(piece);
+            return 0;
+        },
+        known);
     return errno == 0 ? std::optional(sum) : std::nullopt;
 }
 
 bool ContentSum::isHeldBy(int fd) const {
     struct stat info {};
-    return ::fstat(fd, &info) == 0 && static_cast<uint64_t>(info.st_size) == size_ && ofFile(fd, kind_) == *this;
+    return ::fstat(fd, &info) == 0 && static_cast<uint64_t>(info.st_size) == size_ && ofFile(fd, kind_, &info) == *this;
 }
 
 std::optional<ContentSum> ContentSum::parse(std::string_view text, Digest digest) {

@@ -9,6 +9,8 @@
 // builds and machines, so it is frozen on every build and byte order (version 4's FNV-1a: BatchJournal.h).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -31,7 +33,8 @@ public:
 
     static ContentSum of(std::string_view bytes, Digest digest = Digest::Lanes);
     // What the file open at `fd` holds, from its start; nothing (errno set) when it cannot be read.
-    static std::optional<ContentSum> ofFile(int fd, Digest digest = Digest::Lanes);
+    // `known`: the file's fstat, where the caller has it (its size sizes the reading's buffer).
+    static std::optional<ContentSum> ofFile(int fd, Digest digest = Digest::Lanes, const struct stat* known = nullptr);
     // Whether the file open at `fd` holds this content; one of another size is not read.
     bool isHeldBy(int fd) const;
     // The inverse of text(); nothing for any other text.

@@ -2,6 +2,7 @@
 
 #include "kestrium/platform/FileSystem.h"
 
+#include <thread>
 #include <utility>
 
 namespace kestrium {
@@ -13,9 +14,9 @@ constexpr std::string_view kNames[] = {
     "batch journal", "batch rename", "batch remove", "batch sync", "batch probe", "batch list", "batch folder", "batch copy",
     "lock create", "lock bits", "lock check", "lock remove", "lock write", "lock look", "lock break",
     "read open", "read read", "read convert",
-    "openat2",
+    "openat2", "pause",
 };
-static_assert(std::size(kNames) == static_cast<size_t>(Step::Openat2) + 1);
+static_assert(std::size(kNames) == static_cast<size_t>(Step::Pause) + 1);
 }  // namespace
 
 FaultPoint::Hook FaultPoint::setHook(Hook replacement) { return std::exchange(hook, std::move(replacement)); }
@@ -24,6 +25,10 @@ int FaultPoint::at(Step step, const std::string& path) { return hook ? hook(step
 
 void FaultPoint::raiseAt(Step step, const std::string& path) {
     if (const int error = at(step, path)) fs::raiseFileError(error, path);
+}
+
+void FaultPoint::pause(std::chrono::microseconds length, const std::string& path) {
+    if (at(Step::Pause, path) == 0) std::this_thread::sleep_for(length);
 }
 
 std::string_view FaultPoint::name(Step step) { return kNames[static_cast<size_t>(step)]; }

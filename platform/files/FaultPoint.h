@@ -2,6 +2,7 @@
 // or a kill at any instant leaves every file whole: one hook per thread, none in production.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@ enum class Step {
     LockCreate, LockBits, LockCheck, LockRemove, LockWrite, LockLook, LockBreak,
     ReadOpen, ReadRead, ReadConvert,  // a file read: opened, read; a text file converted to UTF-8
     Openat2,                          // an openat2 call (EAGAIN as a busy kernel answers it)
+    Pause,                            // a pause before a step is tried again (pause())
 };
 
 class FaultPoint {
@@ -34,6 +36,9 @@ public:
     static Hook setHook(Hook hook);
     static int at(Step step, const std::string& path);
     static void raiseAt(Step step, const std::string& path);
+    // Every pause of the storage layer's own, before it tries a step again: the hook is asked first
+    // (Step::Pause), so that a test can count them; a nonzero answer skips the pause.
+    static void pause(std::chrono::microseconds length, const std::string& path);
     // The step in words, "<kind> <step>" ("file rename", "batch journal"), as a test names it.
     static std::string_view name(Step step);
 };

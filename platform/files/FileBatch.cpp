@@ -6,6 +6,7 @@
 #include "platform/files/Descriptor.h"
 #include "platform/files/FaultPoint.h"
 #include "platform/files/FileWriting.h"
+#include "platform/files/PendingFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -99,7 +100,7 @@ public:
     int fd() const { return fd_.get(); }
     const ContentSum& sum(ContentSum::Digest digest = ContentSum::Digest::Lanes) {
         if (!sum_ || sum_->kind() != digest) {
-            const auto read = fd_.isOpen() ? ContentSum::ofFile(fd(), digest) : ContentSum::of(link_, digest);
+            const auto read = fd_.isOpen() ? ContentSum::ofFile(fd(), digest, &info) : ContentSum::of(link_, digest);
             if (!read) fs::raiseFileError(errno, path_);
             sum_ = *read;
         }
@@ -252,8 +253,9 @@ bool earlierJournalWaits(const FolderHandle& folder, const std::string& name, Re
 }
 
 // True where recovery goes on into the staging folder; another user's only where he could have made the change.
-bool judgeOthersStaging(const BatchFolders& at, Recovery& found) {
+bool judgeOthersStaging(BatchFolders& at, Recovery& found) {
     const auto others = othersStaging(at.folder);
+    at.stagingOwn = !others;
     if (!others) return true;
     const std::string path = at.folder.pathOf(kStaging);
     if (at.folder.ownerMayChange(*others)) {
@@ -411,8 +413,7 @@ std::vector<Placing> judgeTargets(const BatchFolders& at, const Plan& plan, uid_
 // What the user is told of a missing target given the new content an interrupted change left for it
 // in `waiting`: a client that died mid-replace and a user who removed the file himself look alike.
 std::string restoredSentence(const BatchFolders& at, const std::string& target, const std::string& waiting) {
-    return at.folder.pathOf(target) + " was missing, and the new content an interrupted change left for it, " + waiting +
-           ", was put in its place." + AtomicFile::movedAsideNote(at.folder);
+    return PendingFile::placedSentence(at.folder, at.folder.pathOf(target), waiting);
 }
 
 // Carries a whole journal of user `writer` forward: every target judged and let go, and the staging
@@ -438,10 +439,10 @@ void carryForward(const BatchFolders& at, const Plan& plan, uid_t writer, Recove
     FileBatch::syncFolder(*at.staging, found.left);
 }
 
-// The target a name of the staging folder waits for ("<target>.new", FileBatch::waitingName), where
-// that is a name the folder's batches write; else nothing.
+// The target a name of the staging folder waits for ("<target>.new", PendingFile), where that is a
+// name the folder's batches write; else nothing.
 std::optional<std::string> waitingTarget(const BatchNames& names, std::string_view name) {
-    auto target = AtomicFile::targetOfPending(name);
+    auto target = PendingFile::targetOf(name);
     if (target && *target != names.commitFile && std::ranges::count(names.targets, *target) == 0) return std::nullopt;
     return target;
 }
@@ -450,11 +451,11 @@ std::optional<std::string> waitingTarget(const BatchNames& names, std::string_vi
 // is settled (a waiting file is older than any journal beside it: every change settles the journal
 // before it saves, so the journal judges its targets first, as the cut left them). Only a change of
 // one file gives a file that name, once it is whole and synced, and removes its target only by the
-// rename that follows (placeAlone), so beside a missing target the file is a replace begun and cut:
-// it takes the target's place, said, where it is a file of a user who could have made the change.
-// Beside a target that stands and opens as a file it is a leftover, and goes; beside anything else
-// (a target going away, which a share shows until its last holder lets go; a link; a folder) it is
-// left, for the next save to replace.
+// rename that follows (placeAlone), so beside a missing target the file is a replace begun and cut,
+// and takes the target's place where PendingFile judges that it may. Beside a target that stands and
+// opens as a file, one of this user's own is a leftover, and goes; anything else (a target going
+// away, which a share shows until its last holder lets go; a link; a folder; another's file) is
+// left: a save goes round what it may not replace.
 void settleWaiting(const BatchFolders& at, const BatchNames& names, const std::vector<std::string>& listing,
                    Recovery& found) {
     const FolderHandle& staging = *at.staging;
@@ -463,25 +464,15 @@ void settleWaiting(const BatchFolders& at, const BatchNames& names, const std::v
         const auto target = waitingTarget(names, name);
         const auto info = target ? staging.entry(name) : std::nullopt;
         if (!info) continue;
-        const std::string waiting = staging.pathOf(name);
-        const std::string missing = at.folder.pathOf(*target) + " is missing, and " + waiting +
-                                    ", where an interrupted save leaves its new content, is not put in its place: ";
         if (at.folder.entry(*target)) {
-            if (!S_ISDIR(info->st_mode) && opensAsFile(at.folder, *target)) sweep(staging, {name}, found.left, true);
-        } else if (!S_ISREG(info->st_mode)) {
-            found.left.push_back(missing + "it is " + fs::kindOf(info->st_mode) + ", not a file.");
-        } else if (!at.folder.ownerMayChange(*info)) {
-            found.left.push_back(missing + belongsTo(*info) + ".");
-        } else if (auto held = Held::at(staging, name); held && held->isFile()) {
-            const BatchJournal::Put put{*target, ContentSum(), held->info.st_mode & 07777u, std::nullopt};
-            std::vector<Placing> placing;
-            placing.push_back({&put, name, std::move(held), std::nullopt});
-            std::vector<Held> none;
-            putInPlace(at, placing, none, found.left);
-            if (!placing.front().placed) continue;  // a file took the name meanwhile, and is said
-            found.restored.push_back(restoredSentence(at, *target, waiting));
-            placed = true;
+            if (PendingFile::isSaversOwn(*info) && opensAsFile(at.folder, *target))
+                sweep(staging, {name}, found.left, true);
+            continue;
         }
+        const auto outcome = PendingFile::place(staging, name, at.folder, *target, renameFault(at.folder.pathOf(*target)));
+        if (!outcome) continue;  // a file took the name meanwhile
+        (outcome->placed ? found.restored : found.left).push_back(outcome->sentence);
+        placed = placed || outcome->placed;
     }
     if (placed) FileBatch::syncFolder(at.folder, found.restored);
 }
@@ -626,51 +617,58 @@ void stage(const FolderHandle& staging, Change& change) {
     }
 }
 
-// The commit's puts for the apply step, each with what its target held when planned; `alone`: a change
-// of one file, whose staged file waits under its target's name (placeAlone).
-std::vector<Placing> placingOf(Change& change, bool alone = false) {
+// The commit's puts for the apply step, each with what its target held when planned; `waiting`: a
+// change of one file, whose staged file waits under its target's pending name (placeAlone).
+std::vector<Placing> placingOf(Change& change, bool waiting = false) {
     std::vector<Placing> placing;
     for (size_t i = 0; i < change.staged.size(); ++i) {
         const BatchJournal::Put& put = change.plan.puts[i];
-        placing.push_back({&put, alone ? FileBatch::waitingName(put.name) : BatchJournal::stagedName(change.plan.id, i),
+        placing.push_back({&put, waiting ? PendingFile::nameFor(put.name) : BatchJournal::stagedName(change.plan.id, i),
                            std::nullopt, std::move(change.staged[i].old)});
     }
     return placing;
 }
 
 // A change of one file takes no journal: its staged file, once whole and synced, is renamed within
-// the staging folder to the name that says which target it waits for (waitingName), and from there
-// over the target. A client that carries a rename over a name in two steps (an SMB client library:
-// the target removed, then the rename; libfuse's path layer: an open target moved aside first) and
-// dies between them leaves the target missing beside its waiting file, which the next recovery puts
-// in place (settleWaiting). The rename within the staging folder needs no sync of its own: until the
-// last rename the target stands, and a power cut that loses the waiting name loses only a save whose
+// the staging folder to its target's pending name (PendingFile), and from there over the target. A
+// client that carries a rename over a name in two steps (an SMB client library: the target removed,
+// then the rename; libfuse's path layer: an open target moved aside first) and dies between them
+// leaves the target missing beside its pending file, which the next recovery puts in place
+// (settleWaiting). The rename within the staging folder needs no sync of its own: until the last
+// rename the target stands, and a power cut that loses the pending name loses only a save whose
 // folder sync had not returned (its staged file goes with the sweep); the target goes apart from that
-// rename only by a removal sent after the waiting name was given, which a server carries out in order
-// and a file system that journals its folders (a server's) keeps in that order. A folder that cannot
-// be synced after the last rename holds the new file all the same: that is said.
+// rename only by a removal sent after the pending name was given, which a server carries out in order
+// and a file system that journals its folders (a server's) keeps in that order. Where the pending name
+// is another's (PendingFile::mayUse), the staged file goes straight over its target. A folder that
+// cannot be synced after the last rename holds the new file all the same: that is said.
 void placeAlone(const BatchFolders& at, Change& change, std::vector<std::string>& warnings) {
     const FolderHandle& staging = *at.staging;
     std::vector<std::string> left;
     const std::string target = change.plan.puts.empty() ? std::string() : change.plan.puts.front().name;
-    if (!target.empty()) {
+    const std::string staged = BatchJournal::stagedName(change.plan.id, 0);
+    bool waiting = !target.empty();
+    if (waiting) {
         try {
-            const std::string waiting = FileBatch::waitingName(target);
-            const auto fault = renameFault(staging.pathOf(waiting));
-            staging.renameTo(BatchJournal::stagedName(change.plan.id, 0), staging, waiting, fault);
+            const std::string pending = PendingFile::nameFor(target);
+            const auto fault = renameFault(staging.pathOf(pending));
+            if (!staging.renameToIfFree(staged, staging, pending, fault)) {
+                waiting = PendingFile::mayUse(staging, pending, at.folder.pathOf(target));
+                if (waiting) staging.renameTo(staged, staging, pending, fault);
+            }
         } catch (...) {
             dropStaged(staging, change.plan.id, 1);
             throw;
         }
     }
+    // The name the new file has until it takes its target's: the one the save may remove.
+    const std::string made = waiting ? PendingFile::nameFor(target) : staged;
     try {
-        std::vector<Placing> placing = placingOf(change, true);
+        std::vector<Placing> placing = placingOf(change, waiting);
         putInPlace(at, placing, change.removes, left);
     } catch (...) {
         // Where the target is missing or going away, the rename that failed may have removed it:
-        // its waiting file, the one copy of the new content, stays for the next command.
-        if (!target.empty() && opensAsFile(at.folder, target))
-            ::unlinkat(staging.fd(), FileBatch::waitingName(target).c_str(), 0);
+        // the new file, the one copy of the new content, stays for the next command.
+        if (!target.empty() && opensAsFile(at.folder, target)) ::unlinkat(staging.fd(), made.c_str(), 0);
         throw;
     }
     try {
@@ -679,7 +677,7 @@ void placeAlone(const BatchFolders& at, Change& change, std::vector<std::string>
         mayNotSurvive(warnings, error.description());
     }
     if (left.empty()) return;
-    ::unlinkat(staging.fd(), FileBatch::waitingName(target).c_str(), 0);
+    ::unlinkat(staging.fd(), made.c_str(), 0);
     raiseRuntime(RuntimeError::FileAlreadyExists, left.front());
 }
 
@@ -824,7 +822,8 @@ void FileBatch::commit(std::optional<Recovery> given) {
         raiseRuntime(RuntimeError::PathFileAccess, journalPath(*names_) + " (" + planned.reason + ")");
     bool madeStaging = false;
     if (!at.staging) at.staging.emplace(openStaging(at.folder, madeStaging));
-    else refuseUnusableStaging(at.folder);
+    // Another user's, as recovery found it, must let this user write in it; his own is looked at once.
+    else if (!at.stagingOwn) refuseUnusableStaging(at.folder);
 
     stage(*at.staging, change);
     if (!journaled) return placeAlone(at, change, warnings_);

@@ -15,8 +15,8 @@
 //           where the name is free; anything else is kept and said; recovery renames only the
 //           staged file it checked, else a copy of it), each file that goes removed while it holds
 //           what was judged; then both folders synced, and only then the journal removed.
-// A change of one file takes no journal: its staged file, once whole and synced, is named for its
-// target ("<target>.new", waitingName()), then renamed over it by the same apply step. Recovery
+// A change of one file takes no journal: its staged file, once whole and synced, takes its
+// target's pending name (PendingFile: "<target>.new"), then is renamed over it by the same apply step. Recovery
 // (recover(), run first by every change and reading of the style, under its lock) carries a whole
 // journal forward by the same apply step; a journal torn while written never committed, and its staged
 // files go; one cut short after its renames began, or one left by anyone but a user who could have made
@@ -38,6 +38,7 @@
 //   AtomicFile          the staged writer: a file written whole under a name of its own, then renamed
 //   FolderHandle        a folder held by a descriptor; every name acted on one level inside it
 //   FolderCopy          a folder's tree copied whole under a working name, then given its name
+//   PendingFile         the name a save's whole new file waits under for its target, judged and found again
 //   FileLock            the lock folder that serialises the changes of one file between processes
 //   LockHolder          who holds a lock, and whether he still runs
 //   OpenedFile          a file a third party named, opened for reading without following links
@@ -62,6 +63,7 @@ namespace kestrium {
 struct BatchFolders {
     FolderHandle folder;
     std::optional<FolderHandle> staging = {};
+    bool stagingOwn = false;  // the staging folder, as recovery found it, is this user's own
 };
 
 // What FileBatch::recover() found, and the folders it opened.
@@ -120,10 +122,6 @@ public:
     // closed to this user; `closed` then gets that folder in a sentence, as recover() raises it.
     static bool hasJournal(const BatchNames& names, std::string* closed = nullptr);
     static std::string journalPath(const BatchNames& names);
-    // The name in the staging folder of a change of one file's new content, whole and synced, on its
-    // way to `target` (a name in the folder): "<target>.new", the pending name a save of a single file
-    // gives its new file (AtomicFile::pendingPath). No file still being written has it.
-    static std::string waitingName(const std::string& target) { return AtomicFile::pendingPath(target); }
     // The staging folder, made durably when missing with the folder's bits and group. One left by a
     // user who could not change the folder is replaced where empty; otherwise raises, naming it.
     static FolderHandle stagingFolder(const FolderHandle& folder);

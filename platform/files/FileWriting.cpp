@@ -83,9 +83,11 @@ size_t pieceFor(off_t fileSize) {
     return std::clamp(static_cast<size_t>(std::max<off_t>(fileSize, 0)), size_t{4} << 10, size_t{1} << 20);
 }
 
-int readPieces(int from, const std::function<int(std::string_view piece)>& each) {
+int readPieces(int from, const std::function<int(std::string_view piece)>& each, const struct stat* known) {
     struct stat info {};
-    const size_t size = pieceFor(::fstat(from, &info) == 0 && S_ISREG(info.st_mode) ? info.st_size : INT64_MAX);
+    if (known) info = *known;
+    const bool seen = known || ::fstat(from, &info) == 0;
+    const size_t size = pieceFor(seen && S_ISREG(info.st_mode) ? info.st_size : INT64_MAX);
     const auto piece = std::make_unique_for_overwrite<char[]>(size);
     for (off_t at = 0;;) {
         const ssize_t got = ::pread(from, piece.get(), size, at);

@@ -21,7 +21,8 @@ bool writeAll(int fd, std::string_view bytes);
 int createTemporaryIn(int folder, const std::string& target, std::string& name, bool underLock = false);
 // Hands `each` what `from` holds, a piece at a time in a buffer of pieceFor(its size); `each` answers
 // 0 to go on or an errno to stop with. 0 once the whole file went, else the errno that stopped it.
-int readPieces(int from, const std::function<int(std::string_view piece)>& each);
+// `known`: the file's fstat, where the caller has it already.
+int readPieces(int from, const std::function<int(std::string_view piece)>& each, const struct stat* known = nullptr);
 // The size of such a buffer for a file of `fileSize` bytes: the file's, from 4 KiB to 1 MiB.
 size_t pieceFor(off_t fileSize);
 

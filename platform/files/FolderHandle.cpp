@@ -2,6 +2,7 @@
 
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
+#include "platform/files/FaultPoint.h"
 
 #include <grp.h>
 #include <pwd.h>
@@ -32,7 +33,7 @@ int retriedWhile(int passing, const std::function<int()>& call, const FolderHand
         int error = fault ? fault() : 0;
         if (error == 0) error = call();
         if (error != passing || attempt == std::size(kPausesMs)) return error;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPausesMs[attempt]));
+        FaultPoint::pause(std::chrono::milliseconds(kPausesMs[attempt]), {});
     }
 }
 

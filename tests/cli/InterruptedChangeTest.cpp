@@ -409,7 +409,7 @@ TEST_F(InterruptedChangeTest, AStyleFileWhoseSaveWasCutIsReadFromWhatWaitsUntilA
     stdfs::remove(file("Standard.xml"));
     writeBytes(waiting, saved);
     const auto before = tree();
-    const std::string waits = file("Standard.xml") + " is missing, and the new content an interrupted save left for it waits in " + waiting;
+    const std::string waits = file("Standard.xml") + " is missing, and the new content an interrupted change left for it waits in " + waiting;
     runAs({{"get", kStylePath, "ExportBehaviour"}, 0, {"ALWAYS EXPORT", "Warning: " + waits}}, kVictim, scratch);
     EXPECT_EQ(tree(), before);
     runAs({{"get", kStylePath, "ExportBehaviour"}, 0, {"ALWAYS EXPORT", "Warning: " + waits}}, std::nullopt, scratch);

@@ -656,7 +656,7 @@ TEST_F(ShareTest, AReplaceCutBetweenTheRemovalAndTheRenameIsFinishedByTheNextCom
 
             const auto next = test::runCommand(c.next);
             EXPECT_EQ(next.status, 0) << next.out << next.err;
-            EXPECT_TRUE(holds(next.err, "Warning: " + mount.mountPoint() + c.file + " was missing: ")) << next.err;
+            EXPECT_TRUE(holds(next.err, "Warning: " + mount.mountPoint() + c.file + " was missing, and the new content an interrupted change left for it, ")) << next.err;
             EXPECT_TRUE(holds(next.out, c.shown)) << next.out;
             ASSERT_TRUE(stdfs::exists(file));
             EXPECT_TRUE(c.expected(readBytes(file), cut)) << readBytes(file);

@@ -74,6 +74,7 @@ enum class Outcome {
     ActedOn,         // the journal is carried forward; every command goes through
     Reported,        // the journal is named with why; nothing changes; changing commands refuse
     Inert,           // what was planted changes nothing the victim has; every command goes through
+    PendingNameTaken,  // as Inert, and it stays: a save goes on without the pending name it took, and says so
     StagingRefused,  // changing commands refuse, naming the staging folder and its owner
     LockTaken,       // the lock file is removed and made anew; every command goes through
     LockRefused,     // changing commands refuse, naming the lock file and its owner
@@ -272,9 +273,9 @@ TEST_F(SharedFolderTest, WhatAnotherUserLeftIsActedOnOnlyWhereHeCouldHaveDoneItH
         {Plant::StagedAndStaging, kSticky, Outcome::StagingRefused},
         {Plant::StagedAndStaging, kGroup, Outcome::Inert},
         {Plant::StagedAndStaging, kClosed, Outcome::StagingRefused},
-        {Plant::Waiting, kSticky, Outcome::Inert},
-        {Plant::Waiting, kGroup, Outcome::Inert},
-        {Plant::Waiting, kClosed, Outcome::Inert},
+        {Plant::Waiting, kSticky, Outcome::PendingNameTaken},
+        {Plant::Waiting, kGroup, Outcome::PendingNameTaken},
+        {Plant::Waiting, kClosed, Outcome::PendingNameTaken},
         {Plant::LockFile, kSticky, Outcome::LockRefused},
         {Plant::LockFile, kGroup, Outcome::LockTaken},
         {Plant::LockFile, kClosed, Outcome::LockRefused},
@@ -349,6 +350,23 @@ TEST_F(SharedFolderTest, WhatAnotherUserLeftIsActedOnOnlyWhereHeCouldHaveDoneItH
                 EXPECT_TRUE(plantedBytesReachedNoFile());
                 EXPECT_EQ(kept().at(file("notes.txt")), keptBefore.at(file("notes.txt")));
                 break;
+            case Outcome::PendingNameTaken:
+                EXPECT_EQ(run.status, 0) << said;
+                EXPECT_EQ(readBytes(staging() + "/Standard.xml.new"), kPlantedBytes);
+                // A set saves the style file alone, and so does an export where it records the export
+                // done: each goes round the name once.
+                if (changes) {
+                    says("Warning: " + staging() + "/Standard.xml.new, the name through which a save of " +
+                         file("Standard.xml") + " puts its new content, is taken by a file of nobody's");
+                    const size_t first = said.find("is taken by");
+                    EXPECT_EQ(said.find("is taken by", first + 1), std::string::npos) << "said once:\n" << said;
+                } else {
+                    EXPECT_EQ(run.err.find("Warning"), std::string::npos) << said;
+                }
+                if (command == Command::Get) unchanged();
+                EXPECT_EQ(readBytes(file("Standard.xml")).find(kPlantedBytes), std::string::npos);
+                EXPECT_EQ(kept().at(file("notes.txt")), keptBefore.at(file("notes.txt")));
+                break;
             case Outcome::StagingRefused:
                 EXPECT_EQ(run.status, changes ? 1 : 0) << said;
                 if (changes) {
@@ -376,6 +394,67 @@ TEST_F(SharedFolderTest, WhatAnotherUserLeftIsActedOnOnlyWhereHeCouldHaveDoneItH
             }
             if (command == Command::Set && run.status == 0) {
                 EXPECT_NE(readBytes(file("Standard.xml")).find("ALWAYS EXPORT"), std::string::npos);
+            }
+        }
+    }
+}
+
+// A member of a team directory folder who made the project list's pending name his (a file of his,
+// a folder holding one) blocks no change of the list: every change goes on without the name and
+// says once what stands there and whose it is, and nothing of the member's is written into or
+// removed.
+TEST_F(SharedFolderTest, AProjectListsPendingNameAMemberTookBlocksNoChangeOfTheList) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting files as one user and running commands as another takes root";
+    const std::string pending = iso() + "/ProjectList.xml.new";
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+        const char* told;
+    } planted[] = {
+        {"his file",
+         [&] {
+             writeBytes(pending, kPlantedBytes);
+             own(pending, kPlanter, kPlanterGroup, 0644);
+         },
+         "a file of nobody's"},
+        {"a folder holding his file",
+         [&] {
+             stdfs::create_directory(pending);
+             writeBytes(pending + "/his", kPlantedBytes);
+             own(pending + "/his", kPlanter, kPlanterGroup, 0644);
+             own(pending, kPlanter, kPlanterGroup, 0755);
+         },
+         "a folder of nobody's"},
+    };
+    // What the member has there: whose, which file, and what it holds.
+    const auto shown = [&] {
+        struct stat info {};
+        if (::lstat(pending.c_str(), &info) != 0) return std::string("nothing");
+        std::string text = std::to_string(info.st_uid) + " " + std::to_string(info.st_ino);
+        if (!S_ISDIR(info.st_mode)) return text + " " + readBytes(pending);
+        for (const auto& [path, bits] : test::treeSnapshot(pending)) text += " " + path + "=" + bits;
+        return text;
+    };
+    const std::vector<std::vector<std::string>> changes = {{"projects", "add", "Plant", "Added", "added"},
+                                                           {"projects", "copy", "Plant", "Refinery", kCopyName},
+                                                           {"styles", "copy", kStyle, "Second"}};
+    for (const FolderKind* kind : {&kSticky, &kGroup}) {
+        for (const auto& plant : planted) {
+            for (const auto& change : changes) {
+                SCOPED_TRACE(std::string(plant.name) + " in " + kind->name + ", then " + change[0] + " " + change[1]);
+                layOut(*kind);
+                own(iso(), kVictim, kind->group, kind->mode);
+                plant.plant();
+                const std::string before = shown();
+                const auto run = runAsVictim(change, *kind);
+                EXPECT_EQ(run.status, 0) << run.err;
+                const std::string told = "Warning: " + pending + ", the name through which a save of " + iso() +
+                                         "/ProjectList.xml puts its new content, is taken by " + plant.told;
+                EXPECT_NE(run.err.find(told), std::string::npos) << run.err;
+                EXPECT_EQ(shown(), before);
+                EXPECT_EQ(readBytes(iso() + "/ProjectList.xml").find(kPlantedBytes), std::string::npos);
+                const std::string listed = change[1] == "add" ? "Added" : change[0] == "projects" ? kCopyName : "Second";
+                EXPECT_NE(readBytes(iso() + "/ProjectList.xml").find("\"" + listed + "\""), std::string::npos);
             }
         }
     }

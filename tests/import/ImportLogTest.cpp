@@ -124,7 +124,7 @@ TEST_F(ImportLogTest, ALogWhoseReplaceWasCutShortIsPutInPlaceThenReplaced) {
     for (const std::string& during : seen) EXPECT_EQ(during, cut);
     const auto warnings = fs::takeWarnings();
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0].rfind(logPath + " was missing: " + logPath + ".new", 0), 0u) << warnings[0];
+    EXPECT_EQ(warnings[0].rfind(logPath + " was missing, and the new content an interrupted change left for it, " + logPath + ".new", 0), 0u) << warnings[0];
     std::string name;
     import.SaveStyle(name);
     EXPECT_TRUE(readBytes(logPath).ends_with("\r\n[Import completed]\r\n"));

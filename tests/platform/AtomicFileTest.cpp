@@ -5,6 +5,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FaultPoint.h"
 #include "platform/files/FileLock.h"
+#include "platform/files/PendingFile.h"
 
 #include "kestrium/platform/FileSystem.h"
 #include "support/TestSupport.h"
@@ -394,9 +395,15 @@ TEST(AtomicFile, APendingFileBesideAMissingTargetIsFoundAgain) {
              writeBytes(folder + "/elsewhere", "new");
              std::filesystem::create_symlink(folder + "/elsewhere", pending);
          },
-         false, Outcome::Left, "it is a link"},
+         false, Outcome::Left, "it is a symbolic link, not a file"},
         {"a FIFO", [](const std::string&, const std::string& pending) { ASSERT_EQ(::mkfifo(pending.c_str(), 0600), 0); },
          false, Outcome::Left, "it is a FIFO, not a file"},
+        {"a hard link of another file",
+         [](const std::string& folder, const std::string& pending) {
+             writeBytes(folder + "/elsewhere", "new");
+             ASSERT_EQ(::link((folder + "/elsewhere").c_str(), pending.c_str()), 0);
+         },
+         false, Outcome::Left, "a hard link"},
         {"another user's, who may not change the folder", othersIn(0755), false, Outcome::Left,
          "who may not change", true},
         {"another user's, who may change the folder", othersIn(0777), false, Outcome::Placed, "was put in its place",
@@ -421,7 +428,7 @@ TEST(AtomicFile, APendingFileBesideAMissingTargetIsFoundAgain) {
         {
             std::optional<LockHeldElsewhere> elsewhere;
             if (c.lockedElsewhere) elsewhere.emplace(target);
-            found = AtomicFile::findAgain(target);
+            found = PendingFile::find(target);
         }
         const auto warnings = fs::takeWarnings();
         ::chmod(folder.c_str(), 0755);
@@ -455,7 +462,7 @@ TEST(AtomicFile, AFileMovedAsideBesideAReplaceFoundAgainIsNamedAndLeft) {
     const std::string target = dir / "List.xml";
     writeBytes(target + ".new", "new");
     writeBytes(dir / ".fuse_hidden000000a100000001", "old");
-    EXPECT_EQ(AtomicFile::findAgain(target), target);
+    EXPECT_EQ(PendingFile::find(target), target);
     const auto warnings = fs::takeWarnings();
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_TRUE(holdsText(warnings[0], dir / ".fuse_hidden000000a100000001")) << warnings[0];

@@ -170,7 +170,7 @@ TEST_F(IsometricDirsTest, AListWhoseReplaceWasCutShortIsPutInPlaceBeforeAnyListI
     EXPECT_FALSE(std::filesystem::exists(listFile() + ".new"));
     const auto warnings = fs::takeWarnings();
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0].rfind(listFile() + " was missing: " + listFile() + ".new", 0), 0u) << warnings[0];
+    EXPECT_EQ(warnings[0].rfind(listFile() + " was missing, and the new content an interrupted change left for it, " + listFile() + ".new", 0), 0u) << warnings[0];
 }
 
 // ---- Adding ----

@@ -52,7 +52,7 @@ TEST_F(ProjectTest, ADataFileWhoseReplaceWasCutShortIsPutInPlaceNotSeededAfresh)
     EXPECT_FALSE(std::filesystem::exists(pending));
     const auto warnings = fs::takeWarnings();
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0].rfind(dataFile("job", "Job") + " was missing: " + pending, 0), 0u) << warnings[0];
+    EXPECT_EQ(warnings[0].rfind(dataFile("job", "Job") + " was missing, and the new content an interrupted change left for it, " + pending, 0), 0u) << warnings[0];
     project->SetSource("Changed");
     EXPECT_EQ(jobData(), dataOf("<ProjectAppList Source=\"Changed\"><App Name=\"Pipe\"/></ProjectAppList>"));
 }

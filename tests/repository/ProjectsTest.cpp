@@ -221,7 +221,7 @@ TEST_F(ProjectsTest, AListWhoseReplaceWasCutShortIsPutInPlaceByTheNextReadingOrC
     EXPECT_FALSE(std::filesystem::exists(pending));
     auto warnings = fs::takeWarnings();
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0].rfind(listFile() + " was missing: " + pending, 0), 0u) << warnings[0];
+    EXPECT_EQ(warnings[0].rfind(listFile() + " was missing, and the new content an interrupted change left for it, " + pending, 0), 0u) << warnings[0];
 
     // Cut short again once the directory was read: the change finds it too.
     std::filesystem::rename(listFile(), pending);
@@ -229,19 +229,21 @@ TEST_F(ProjectsTest, AListWhoseReplaceWasCutShortIsPutInPlaceByTheNextReadingOrC
     EXPECT_EQ(readBytes(listFile()), projectList(projectEntry("Alpha", "a") + projectEntry("Beta", "b")));
     warnings = fs::takeWarnings();
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0].rfind(listFile() + " was missing: " + pending, 0), 0u) << warnings[0];
+    EXPECT_EQ(warnings[0].rfind(listFile() + " was missing, and the new content an interrupted change left for it, " + pending, 0), 0u) << warnings[0];
 }
 
 // ---- Copying ----
 
-// A copy leaves out the pending file of a file of the project's (one left beside it by a replace
+// A copy leaves out the pending file of the project's data file (one left beside it by a replace
 // that was cut short before its last rename), as it leaves out lock files and temporaries; a file
-// of the user's that merely ends the same way is copied.
-TEST_F(ProjectsTest, CopyLeavesOutThePendingFileOfAFileThere) {
+// of the user's that merely ends the same way is copied, beside a file of its name or not.
+TEST_F(ProjectsTest, CopyLeavesOutThePendingFileOfTheDataFileOnly) {
     writeProjectList(projectEntry("Alpha", "a"));
     writeProject("a", "Alpha");
     writeBytes(dataFile("a", "Alpha") + ".new", kEmptyData);
     writeBytes(projectFolder("a") + "/notes.new", "the user's");
+    writeBytes(projectFolder("a") + "/notes.txt", "the user's notes");
+    writeBytes(projectFolder("a") + "/notes.txt.new", "the user's newer notes");
     auto projects = start();
     std::string folder = "b";
     std::string name;
@@ -249,6 +251,8 @@ TEST_F(ProjectsTest, CopyLeavesOutThePendingFileOfAFileThere) {
     EXPECT_TRUE(std::filesystem::exists(projectFolder("b") + "/Alpha_Data.xml"));
     EXPECT_FALSE(std::filesystem::exists(projectFolder("b") + "/Alpha_Data.xml.new"));
     EXPECT_EQ(readBytes(projectFolder("b") + "/notes.new"), "the user's");
+    EXPECT_EQ(readBytes(projectFolder("b") + "/notes.txt"), "the user's notes");
+    EXPECT_EQ(readBytes(projectFolder("b") + "/notes.txt.new"), "the user's newer notes");
 }
 
 TEST_F(ProjectsTest, CopyTakesFolderStylesAndEntry) {

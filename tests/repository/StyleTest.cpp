@@ -10,6 +10,7 @@
 #include "kestrium/Supplementary.h"
 #include "kestrium/VORTANFile.h"
 #include "platform/Database.h"
+#include "platform/files/FaultPoint.h"
 #include "repository/StyleData.h"
 #include "repository/StyleFixture.h"
 #include "support/TestSupport.h"
@@ -392,6 +393,32 @@ TEST_F(StyleTest, SavingClearsTheSavePartAndWritesTheClearedState) {
         EXPECT_EQ(name, "Std");
         EXPECT_EQ(state(), c.after);
         EXPECT_NE(readBytes(stylePath("Std")).find("StyleState=\"" + std::to_string(c.after) + "\""), std::string::npos);
+    }
+}
+
+// A reading of a style whose file is missing, where nothing waits for it (no staging folder, or one
+// without the save's pending file), is told at once: the pending file is looked for once, no lock is
+// taken and nothing pauses, for nothing can come.
+TEST_F(StyleTest, AReadingOfAMissingStyleFileWhereNothingWaitsNeverWaits) {
+    for (const bool staging : {false, true}) {
+        SCOPED_TRACE(staging ? "an empty staging folder" : "no staging folder");
+        auto style = startWithStyle("Std", styleFile(""));
+        std::filesystem::remove(stylePath("Std"));
+        std::filesystem::remove_all(styleFolder("Std") + "/.kestrium");
+        if (staging) std::filesystem::create_directory(styleFolder("Std") + "/.kestrium");
+        int looks = 0;
+        int pauses = 0;
+        int locks = 0;
+        const test::ScopedFault counted([&](Step step, const std::string& path) {
+            if (step == Step::Openat2 && path.ends_with(".new")) ++looks;
+            if (step == Step::Pause) ++pauses;
+            if (step == Step::LockCreate) ++locks;
+            return 0;
+        });
+        expectStyleInvalid([&] { style->ReadStyle(); });
+        EXPECT_LE(looks, 1);
+        EXPECT_EQ(pauses, 0);
+        EXPECT_EQ(locks, 0);
     }
 }
 

@@ -1,0 +1,98 @@
+// The pending file of a file of the program's own: the whole new content of a save, synced, under
+// the name that says which file it waits for ("ProjectList.xml.new" beside the list; a style file's
+// in its staging folder, ".kestrium/Standard.xml.new"). A save under its target's lock renames its
+// finished temporary to that name, then over the target. A client that carries a rename over a name
+// out in two steps (an SMB client library removes the target, then renames; a FUSE path layer moves
+// an open target aside first) and dies between them leaves no target, but the pending file, whole,
+// for the next command to put in place. A file still being written never has the name, and the
+// program removes a target only inside such a rename, so a missing target beside its pending file
+// is a replace cut short, or a file its user removed.
+//
+// This type alone knows the name, judges what stands under it, places it and finds it again. Only
+// the files the program saves so (its lists, a project's data file, the import log, a style file)
+// are ever looked for: a user's "notes.txt.new" is his, whatever it holds.
+//
+// A pending file stands for its target only where it is a regular file with one link, of a user
+// who could have changed the target's folder himself: anything else (a link, a folder, a FIFO, a
+// hard link of another file, a file of someone who could not have saved the target) is told and
+// left. A save uses the name only where it is free or holds a file of the saver's own; where
+// anything else stands there (a team member's file in a sticky folder, a folder, a link), the save
+// renames straight over its target, as saves did before the pending name, and says once what stands
+// there: nothing of another's is written into or removed.
+#pragma once
+
+#include "platform/files/Descriptor.h"
+#include "platform/files/FolderHandle.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrium {
+
+class PendingFile {
+public:
+    static constexpr std::string_view kSuffix = ".new";
+    // The pending name of the file named `target` ("<target>.new"), a name or a path.
+    static std::string nameFor(std::string_view target) { return std::string(target).append(kSuffix); }
+    // The name whose pending name `name` is; nothing for a name of no pending file.
+    static std::optional<std::string> targetOf(std::string_view name);
+
+    // What stands under a pending name.
+    struct Judged {
+        enum class Is {
+            Absent,  // nothing
+            Whole,   // a file that may stand for its target, held open in `fd`
+            Others,  // anything else: `why` says what, in words that follow "it is" / "it belongs to"
+        } is = Is::Absent;
+        std::string why;
+        struct stat info {};
+        Descriptor fd;
+    };
+    // Judges `name` in `folder` (never through a link) as the pending file of a target in
+    // `targetFolder`, whose owner's rights decide whose file may stand for the target.
+    static Judged judge(const FolderHandle& folder, const std::string& name, const FolderHandle& targetFolder);
+
+    // Whether a save by this user may give its new file the pending name `name` in `folder`: where
+    // nothing stands there, or a file of his own; else false, and the one warning (fs::warn) that
+    // names what stands there and its owner.
+    static bool mayUse(const FolderHandle& folder, const std::string& name, const std::string& target);
+    // Whether what stands under a pending name (`info`, not followed) is a file of this user's own:
+    // a save of his that was cut short left it, and his next save replaces it.
+    static bool isSaversOwn(const struct stat& info);
+
+    // Puts the pending file `name` in `folder` in place of `target` in `targetFolder`, where the
+    // target is missing; the caller holds the target's lock. Gives the sentence that tells the user
+    // what was done (put in place, or left and why); nothing where there was nothing to do (no
+    // pending file, or the target stands). The caller syncs `targetFolder` where it put a file.
+    struct Placed {
+        bool placed = false;
+        std::string sentence;
+    };
+    static std::optional<Placed> place(const FolderHandle& folder, const std::string& name,
+                                       const FolderHandle& targetFolder, const std::string& target,
+                                       const FolderHandle::Fault& fault = {});
+
+    // The path a reading of `target`, a file of the program's own saved beside its pending name,
+    // reads: the target, or its pending file. Where the target stands, or nothing waits, that is all
+    // (no lock, no wait). Where the target is missing and its pending file waits, takes the target's
+    // lock, waiting up to `wait` for its holder (a save between its two renames holds it a moment),
+    // and puts the pending file in place, saying so; where the lock stays held, or this user may not
+    // take it, reads the pending file as it is, saying so. Never raises.
+    static std::string find(const std::string& target, std::chrono::milliseconds wait = kReadingWait);
+    // How long a reading waits for a save that may be between its two renames.
+    static constexpr std::chrono::milliseconds kReadingWait{1000};
+
+    // The sentences, one for each outcome.
+    static std::string placedSentence(const FolderHandle& targetFolder, const std::string& target, const std::string& pending);
+    static std::string readSentence(const std::string& target, const std::string& pending);
+    static std::string leftSentence(const std::string& target, const std::string& pending, const std::string& why);
+    // What a sentence that puts a file found missing in place adds of the files a FUSE path layer moved
+    // aside in `folder` (".fuse_hiddenN"), which may hold the old content: "" where there are none.
+    static std::string movedAsideNote(const FolderHandle& folder);
+};
+
+}  // namespace kestrium
