@@ -682,7 +682,8 @@ bool Document::load(std::string_view path, ParseError* error, bool keepWhitespac
         return parsed;
     } catch (const ComError& unread) {
         clear();
-        if (error) *error = ParseError{unread.description(), {}, 0, 0};
+        const auto* file = dynamic_cast<const FileError*>(&unread);
+        if (error) *error = ParseError{unread.description(), {}, 0, 0, file ? file->systemError() : 0};
         return false;
     }
 }

@@ -139,16 +139,23 @@ bool Project::SetupDir() {
 bool Project::IsSameProject(const Project& other) const { return Path() == other.Path() && name_ == other.name_; }
 
 // A data file that cannot be parsed is kept aside as the bad-data copy, and the project goes on
-// with a fresh skeleton, which its first write puts in place. Nothing here is reported. A data
-// file that cannot be read, or whose bad-data copy cannot be made, is held: the project's writes
-// would otherwise replace the only copy of what the user had.
+// with a fresh skeleton, which its first write puts in place. Nothing here is reported, but for a
+// file over the reading's bound. A data file that cannot be read, or whose bad-data copy cannot be
+// made, is held: the project's writes would otherwise replace the only copy of what the user had.
 void Project::ReadProjectData() {
     dataFilePath_ = fs::join(Path(), name_ + "_Data.xml");
     dataFileHeld_ = true;
     try {
         const std::string from = AtomicFile::findAgain(dataFilePath_);
         const bool isNew = !fs::fileExists(from);
-        if (!isNew && !dataDocument_.load(from)) fs::copyFile(from, fs::join(Path(), name_ + "_BadData.xml"), true);
+        if (xml::ParseError error; !isNew && !dataDocument_.load(from, &error)) {
+            // A file over the reading's bound is not read, so not copied either: it is held, and said.
+            if (error.systemError == EFBIG) {
+                fs::warn("The data file of the project " + name_ + " is not used: " + error.reason + ".");
+                raiseRuntime(RuntimeError::PathFileAccess, error.reason);
+            }
+            fs::copyFile(from, fs::join(Path(), name_ + "_BadData.xml"), true);
+        }
         dataFileHeld_ = false;
         CreateProjectDataNodes();
         if (isNew) seedNewProject();

@@ -4,6 +4,7 @@
 #include "kestrium/catalogue/Messages.h"
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
+#include "platform/FileReading.h"
 #include "platform/files/ContentSum.h"
 #include "platform/files/FileLock.h"
 #include "platform/files/FileWriting.h"
@@ -175,13 +176,12 @@ std::optional<std::string> StyleFolder::readWaitingSave() const {
         if (file.isOpen()) {
             const auto folder = FolderHandle::ifOpens(names_.folder);
             if (!S_ISREG(file.info().st_mode) || !folder || !folder->ownerMayChange(file.info())) return std::nullopt;
-            std::string bytes;
-            if (fs::readPieces(file.descriptor(), [&](std::string_view piece) {
-                    bytes.append(piece);
-                    return 0;
-                }) != 0)
+            try {
+                return fs::readOpened(file.descriptor(), file.info(), waiting);
+            } catch (const FileError& error) {
+                if (error.systemError() == EFBIG) throw;
                 return std::nullopt;
-            return bytes;
+            }
         }
         // Gone into its place meanwhile, or never there: the style file is looked for again.
         if (file.error() != ENOENT || std::chrono::steady_clock::now() >= until) return std::nullopt;
