@@ -1,11 +1,13 @@
 // A list of projects far over the bound of a reading (an all-zero ProjectList.xml of 200 MB, sparse)
-// against the sample's list, and against the largest list a reading takes (64 MiB of zeros, read and
-// found invalid): each read by a fresh process of this program, as every command's start-up reads
+// against the sample's list, and against the largest list a reading takes (the bound's size of
+// zeros, read and found invalid): each read by a fresh process of this program, as every command's start-up reads
 // the directory's list, its wall time and peak resident size (getrusage of the child) side by side.
 // The list over the bound is refused from its size: "refused_to_normal_ms" and
 // "refused_to_normal_peak" stay near 1, against minutes and a gigabyte where it was read whole.
 // "largest_peak_to_file" is the reading's memory beyond the normal one, in sizes of the largest
-// file it accepts: a small multiple.
+// file it accepts: a small multiple. "dense_peak_to_file" is the same for a list just under the
+// bound that parses, made of empty elements only (the most nodes a byte can make): the parsed tree's
+// cost, the worst a reading meets, shown beside it.
 #include "BenchSupport.h"
 
 #include "kestrium/IsometricDir.h"
@@ -74,7 +76,7 @@ void ListOverTheBound(benchmark::State& state) {
     const std::string style = kestrium::bench::writeSampleImportInstall(install, {}, {"Standard"});
     const std::string list = std::filesystem::path(style).parent_path().parent_path() / "ProjectList.xml";
     const std::string normalList = kestrium::bench::readFile(list);
-    Run normal, refused, largest;
+    Run normal, refused, largest, dense;
     for (auto _ : state) {
         try {
             kestrium::bench::writeFile(list, normalList);
@@ -85,11 +87,15 @@ void ListOverTheBound(benchmark::State& state) {
             std::filesystem::resize_file(list, 0);
             std::filesystem::resize_file(list, kestrium::fs::kLargestReadWhole);
             largest = readInChild();
+            std::string elements = "<TALVORIN-PROJECTLIST>";
+            while (elements.size() + 64 < kestrium::fs::kLargestReadWhole) elements += "<a/>";
+            kestrium::bench::writeFile(list, elements + "</TALVORIN-PROJECTLIST>");
+            dense = readInChild();
         } catch (const std::exception& error) {
             state.SkipWithError(error.what());
             return;
         }
-        if (normal.status != 0 || refused.status != 3 || largest.status != 3) {
+        if (normal.status != 0 || refused.status != 3 || largest.status != 3 || dense.status != 4) {
             state.SkipWithError("a reading did not end as expected");
             return;
         }
@@ -100,6 +106,10 @@ void ListOverTheBound(benchmark::State& state) {
     state.counters["normal_peak_mb"] = normal.peakBytes / kMegabyte;
     state.counters["refused_peak_mb"] = refused.peakBytes / kMegabyte;
     state.counters["largest_peak_mb"] = largest.peakBytes / kMegabyte;
+    state.counters["dense_ms"] = dense.ms;
+    state.counters["dense_peak_mb"] = dense.peakBytes / kMegabyte;
+    state.counters["dense_peak_to_file"] =
+        (dense.peakBytes - normal.peakBytes) / static_cast<double>(kestrium::fs::kLargestReadWhole);
     kestrium::bench::reportAgainstGoal(state, "refused_to_normal_ms", refused.ms / normal.ms, 1.5);
     kestrium::bench::reportAgainstGoal(state, "refused_to_normal_peak", refused.peakBytes / normal.peakBytes, 1.2);
     kestrium::bench::reportAgainstGoal(state, "largest_peak_to_file",

@@ -21,11 +21,13 @@ bool readUsable(std::string_view path, const std::function<bool(std::string_view
 
 // The largest file the program reads whole: a list, a project's data file, a style file, the file
 // pending for one of them. The largest real ones are far smaller (a style of the sample data is 20
-// KB; a list naming ten thousand projects with ten styles each about 10 MB), and a document costs
-// a few times its size in memory as it is parsed, so the bound keeps a reading's memory within a
-// few hundred MB whatever a folder holds. A larger file is refused from its size, before a byte is
-// read (EFBIG, with the file and its size); one that grows past the bound while read, once there.
-inline constexpr uint64_t kLargestReadWhole = uint64_t{64} << 20;
+// KB; a list naming ten thousand projects with ten styles each about 4 MB). A reading holds the file
+// twice at most (a second reading to tell a file being replaced from a damaged one) beside its parsed
+// tree, which costs a few times the file for real documents and up to about eighteen times for one
+// of nothing but empty elements: the bound keeps the worst reading within a few hundred MB and a few
+// seconds. A larger file is refused from its size, before a byte is read (EFBIG, with the file and
+// its size); one that grows past the bound while read, once there.
+inline constexpr uint64_t kLargestReadWhole = uint64_t{16} << 20;
 
 // Reads the open regular file `fd` whole (`info`: its fstat), where it is within kLargestReadWhole;
 // raises the file error with `path` (the bound's, naming the size, where it is over).

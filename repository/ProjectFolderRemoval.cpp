@@ -139,7 +139,8 @@ std::optional<Mark> readMark(const FolderHandle& staging, const std::string& nam
 void writeMark(const FolderHandle& staging, const std::string& name, const std::string& text) {
     const std::string path = staging.pathOf(name);
     FaultPoint::raiseAt(Step::FileCreate, path);
-    Descriptor fd(::openat(staging.fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    // Readable, as the umask allows, so that another user's command can say whose removal it is.
+    Descriptor fd(::openat(staging.fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!fd.isOpen()) fs::raiseFileError(errno, path);
     int error = fs::writeAll(fd.get(), text) ? 0 : errno;
     if (error == 0) error = FaultPoint::at(Step::FileSync, path);
@@ -204,7 +205,12 @@ void ProjectFolderRemoval::letGo() {
     heldLockFiles_.clear();
 }
 
-void ProjectFolderRemoval::moveAside() {
+void ProjectFolderRemoval::moveAside(const std::string& directory) {
+    const auto trimmed = [](std::string path) {
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        return path;
+    };
+    if (trimmed(fs::absolutePath(fs::parentFolder(ownPath_))) != trimmed(fs::absolutePath(directory))) return;
     directory_.emplace(fs::parentFolder(ownPath_));
     const std::string name = fs::fileName(ownPath_);
     const auto info = directory_->entry(name);
@@ -339,23 +345,34 @@ void finish(const FolderHandle& directory, const FolderHandle& staging, const st
 }  // namespace
 
 void ProjectFolderRemoval::finishInterrupted(const std::string& directoryPath, const std::string& listFile) {
+    // A staging folder this user may not look into holds nothing he could finish.
+    std::optional<FolderHandle> directory;
+    std::optional<FolderHandle> staging;
+    std::vector<std::string> marks;
     try {
-        const auto directory = FolderHandle::ifOpens(directoryPath);
-        if (!directory) return;
-        const auto staging = FolderHandle::inside(*directory, std::string(BatchJournal::kStagingFolder));
+        directory = FolderHandle::ifOpens(directoryPath);
+        if (directory) staging = FolderHandle::inside(*directory, std::string(BatchJournal::kStagingFolder));
         if (!staging) return;
-        std::vector<std::string> marks;
         for (const std::string& name : staging->listing())
             if (!workingOf(name).empty()) marks.push_back(name);
+    } catch (const ComError&) {
+        return;
+    }
+    try {
         std::optional<FileLock> listLock;
         for (const std::string& name : marks) {
             unsigned user = 0;
             auto mark = readMark(*staging, name, user);
-            if (!mark) continue;  // not a mark of this program's: someone's file, left as it is
             const std::string moved = staging->pathOf(workingOf(name));
+            // Another user's (his mark closed to this user too, where his umask made it so) is his to finish.
+            if (const auto info = mark ? std::nullopt : staging->entry(name);
+                info && S_ISREG(info->st_mode) && info->st_uid != ::geteuid() && staging->entry(workingOf(name)))
+                fs::warn("A removal by " + FolderHandle::userName(info->st_uid) + " was cut short: his next command "
+                         "finishes it (the folder waits, moved aside, at " + moved + ").");
+            if (!mark) continue;  // else not a mark of this program's: someone's file, left as it is
             if (user != ::geteuid()) {
                 fs::warn("A removal of the project " + mark->project + " by " + FolderHandle::userName(user) +
-                         " was cut short: its next command finishes it (the folder waits, moved aside, at " + moved + ").");
+                         " was cut short: his next command finishes it (the folder waits, moved aside, at " + moved + ").");
                 continue;
             }
             if (!mark->maker.isGone(isRunningHere)) {

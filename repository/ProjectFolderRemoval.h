@@ -50,8 +50,9 @@ public:
     void lock();
     // Marks the removal and moves the folder into the directory's staging folder, under the locks;
     // from then on the folder's name is free. Nothing where no folder (or link) has the name. Raises
-    // the file error naming the folder, nothing changed.
-    void moveAside();
+    // the file error naming the folder, nothing changed. A folder that is not one level below the
+    // directory folder `directory` (a list written by hand) is not moved: it is deleted where it is.
+    void moveAside(const std::string& directory);
     // Gives the folder moved aside its name again (the list could not be written), and takes its
     // mark away: false, the folder left moved and marked, where the name has been taken meanwhile.
     bool putBack();

@@ -232,7 +232,11 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
         raiseMessage(22056, kProjectsClass);
     if (ProjectNameExists(newProjectName)) raiseMessage(22058, kProjectsClass);
     const std::string destination = fs::join(directoryPath(), newProjectFolder);
-    if (fs::resolve(destination)) raiseUnlistedFolder(destination, newProjectFolder);
+    if (fs::resolve(destination)) {
+        // Another project's folder is that project's; one that no project has is said with what it holds.
+        if (folderInUse(newProjectFolder)) raiseRuntime(RuntimeError::FileAlreadyExists, destination);
+        raiseUnlistedFolder(destination, newProjectFolder);
+    }
     requireRoomFor(newProjectFolder, newProjectName);
 
     auto sourceProjects = existingProject->Parent();
@@ -408,7 +412,7 @@ void Projects::removeProject(std::shared_ptr<Project> project) {
     // next command, and a list that cannot be written has the folder put back.
     step("Nothing was removed: the project " + name + " stays listed with its folder " + folder +
              ", as the folder could not be moved aside: ",
-         [&] { removal.moveAside(); });
+         [&] { removal.moveAside(directoryPath()); });
     if (entry) {
         root.removeChild(entry);
         try {

@@ -5,6 +5,7 @@
 #include "cli/HostRunner.h"
 #include "platform/files/FaultPoint.h"
 #include "platform/files/FileLock.h"
+#include "platform/files/FolderHandle.h"
 #include "repository/StyleFixture.h"
 #include "support/HeldLock.h"
 #include "support/TestInstall.h"
@@ -266,6 +267,52 @@ TEST_F(ProjectRemovalTest, ARemovalCutShortOnAnotherMachineIsLeftAndSaid) {
     EXPECT_FALSE(listsJob());
     EXPECT_EQ(removalNames(), std::vector<std::string>{});
     EXPECT_EQ(copyJob().status, 0);
+}
+
+// In a team folder (sticky, anyone's), a member's removal cut short after its move is his to finish:
+// another member's command leaves it as it is and says whose it is; his own next command finishes it.
+TEST_F(ProjectRemovalTest, InATeamFolderAMembersCutRemovalIsHisToFinishAndSaidToOthers) {
+    if (::geteuid() != 0) GTEST_SKIP() << "two members of a team folder take root to be made";
+    constexpr uid_t kMember = 65533, kOther = 65534;
+    ASSERT_EQ(copyJob().status, 0);
+    for (const auto& entry : stdfs::recursive_directory_iterator(iso()))
+        ASSERT_EQ(::lchown(entry.path().c_str(), kMember, kMember), 0) << entry.path();
+    stdfs::permissions(iso(), stdfs::perms(01777));
+    stdfs::permissions(install.dir().path(), stdfs::perms(0755));
+    const auto scratchOf = [&](uid_t user) {
+        const std::string scratch = install.dir() / ("scratch-" + std::to_string(user));
+        stdfs::create_directories(scratch);
+        stdfs::permissions(scratch, stdfs::perms(0777));
+        return scratch;
+    };
+    const int status = test::inChildProcess([&] {
+        if (::setgid(kMember) != 0 || ::setuid(kMember) != 0) std::_Exit(1);
+        FaultPoint::setHook([](Step step, const std::string&) {
+            if (step == Step::Sync) ::_exit(test::kEndedAtStep);
+            return 0;
+        });
+        removeJob();
+    });
+    ASSERT_EQ(status, test::kEndedAtStep);
+    const auto names = removalNames();
+    ASSERT_EQ(names.size(), 2u);
+
+    const HostRun other = test::runCommandAs(kOther, {"projects", "Plant"}, scratchOf(kOther));
+    EXPECT_EQ(other.status, 0) << other.err;
+    EXPECT_NE(other.err.find("Warning: A removal of the project Job by " + FolderHandle::userName(kMember) +
+                             " was cut short: his next command finishes it (the folder waits, moved aside, at " +
+                             staging() + "/" + names[0] + ")."),
+              std::string::npos)
+        << other.err;
+    EXPECT_EQ(removalNames(), names);
+    EXPECT_TRUE(listsJob());
+
+    const HostRun own = test::runCommandAs(kMember, {"projects", "Plant"}, scratchOf(kMember));
+    EXPECT_EQ(own.status, 0) << own.err;
+    EXPECT_EQ(own.err, "");
+    EXPECT_FALSE(listsJob());
+    EXPECT_EQ(removalNames(), std::vector<std::string>{});
+    EXPECT_FALSE(stdfs::exists(job()));
 }
 
 // A folder under the name that no listed project has is never copied into: the copy says what

@@ -2,6 +2,7 @@
 // is read: each named with its size, under the error its kind of file gives where it cannot be used.
 // The files are sparse (truncate), so that they cost no disk; read, they would cost gigabytes.
 #include "cli/HostRunner.h"
+#include "platform/FileReading.h"
 #include "repository/StyleFixture.h"
 #include "support/TestInstall.h"
 
@@ -21,7 +22,7 @@ using test::writeBytes;
 
 const std::string kBoundTestStyle = std::string(R"(<STYLE StyleState="0" StyleType="SPOOL" ExportBehaviour="ALWAYS EXPORT">)") +
                            test::kMinimalSupplementary + "</STYLE>";
-// Over every bound: the reading's (64 MiB) and the journal's.
+// Over every bound: the reading's and the journal's.
 constexpr uint64_t kHuge = (uint64_t{4} << 30) + 1;
 
 TEST(ReadBoundTest, AFileOverTheBoundIsRefusedAtOnceNamingItAndItsSize) {
@@ -64,7 +65,7 @@ TEST(ReadBoundTest, AFileOverTheBoundIsRefusedAtOnceNamingItAndItsSize) {
         const auto run = test::runCommand(c.command);
         EXPECT_EQ(run.status, c.status) << run.out << run.err;
         if (c.what != "a journal") {
-            EXPECT_NE(run.err.find(" is " + size + ", larger than the 64 MiB"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find(" is " + size + ", larger than the " + std::to_string(fs::kLargestReadWhole >> 20) + " MiB"), std::string::npos) << run.err;
         }
         for (const std::string& said : c.said) EXPECT_NE(run.err.find(said), std::string::npos) << said << "\n" << run.err;
         // Nothing is made of it: not read, not copied aside, not replaced.
