@@ -581,31 +581,12 @@ int openFound(std::string_view path, struct stat& info) {
     return fd;
 }
 
-// Reads the open file whole and closes it. The text is sized by the file's length, one byte more,
-// so that a read that comes back short shows the end without another call; a file that grows
-// meanwhile fills that byte and is still read whole.
+// The read grows the text only while it stays within the bound; the bound's error names the size.
+// The text is sized by the file's length, one byte more, so that a read that comes back short shows
+// the end without another call; a file that grows meanwhile fills that byte and is still read whole.
 std::string readAndClose(int fd, std::string_view path, const struct stat& info) {
-    const size_t expected = info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
-    std::string bytes(expected + 1, '\0');
-    size_t used = 0;
-    for (;;) {
-        if (used == bytes.size()) bytes.resize(bytes.size() * 2);
-        const size_t wanted = bytes.size() - used;
-        int error = FaultPoint::at(Step::ReadRead, std::string(path));
-        const ssize_t got = error == 0 ? ::read(fd, bytes.data() + used, wanted) : -1;
-        if (got < 0 && error == 0) error = errno;
-        if (error == EINTR) continue;
-        if (got < 0) {
-            ::close(fd);
-            raiseFileError(error, path);
-        }
-        used += static_cast<size_t>(got);
-        // A regular file gives less than asked for only at its end.
-        if (static_cast<size_t>(got) < wanted) break;
-    }
-    ::close(fd);
-    bytes.resize(used);
-    return bytes;
+    const Descriptor closed(fd);
+    return readOpened(fd, info, path);
 }
 
 // A file read whole, with what fstat said of it once it was open.
@@ -647,6 +628,38 @@ bool sameFile(const Reading& one, const Reading& other) {
 }
 
 }  // namespace
+
+void raiseOverReadBound(std::string_view path, uint64_t size) {
+    throw FileError(RuntimeError::PathFileAccess,
+                    std::string(path) + " is " + std::to_string(size) + " bytes, larger than the " +
+                        std::to_string(kLargestReadWhole >> 20) + " MiB this program reads of a list, data or style "
+                        "file: it was not read",
+                    EFBIG);
+}
+
+std::string readOpened(int fd, const struct stat& info, std::string_view path) {
+    const uint64_t size = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    if (size > kLargestReadWhole) raiseOverReadBound(path, size);
+    std::string bytes(static_cast<size_t>(size) + 1, '\0');
+    size_t used = 0;
+    for (;;) {
+        if (used == bytes.size()) {
+            if (used > kLargestReadWhole) raiseOverReadBound(path, used);
+            bytes.resize(std::min<size_t>(bytes.size() * 2, kLargestReadWhole + 1));
+        }
+        const size_t wanted = bytes.size() - used;
+        int error = FaultPoint::at(Step::ReadRead, std::string(path));
+        const ssize_t got = error == 0 ? ::read(fd, bytes.data() + used, wanted) : -1;
+        if (got < 0 && error == 0) error = errno;
+        if (error == EINTR) continue;
+        if (got < 0) raiseFileError(error, path);
+        used += static_cast<size_t>(got);
+        // A regular file gives less than asked for only at its end.
+        if (static_cast<size_t>(got) < wanted) break;
+    }
+    bytes.resize(used);
+    return bytes;
+}
 
 int openForReading(std::string_view path) {
     struct stat info {};

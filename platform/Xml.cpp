@@ -252,7 +252,17 @@ void locateError(std::string_view text, size_t offset, ParseError& error) {
     size_t lineEnd = std::min(text.find_first_of("\r\n", lineStart), text.size());
     error.line = line;
     error.column = static_cast<long>(text::length(text.substr(lineStart, offset - lineStart))) + 1;
-    error.sourceText = std::string(text.substr(lineStart, lineEnd - lineStart));
+    // A line of a message: around the place only, where the line is longer than one (a file of
+    // one line of megabytes would carry them all into every copy of the message), cut at letters.
+    constexpr size_t kShownBefore = 80, kShownAfter = 160;
+    const auto letterStart = [&](size_t pos) {
+        while (pos > lineStart && pos < lineEnd && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) --pos;
+        return pos;
+    };
+    const size_t at = std::min(offset, lineEnd);
+    const size_t from = letterStart(at - lineStart > kShownBefore ? at - kShownBefore : lineStart);
+    const size_t to = lineEnd - at > kShownAfter ? letterStart(at + kShownAfter) : lineEnd;
+    error.sourceText = (from > lineStart ? "..." : "") + std::string(text.substr(from, to - from)) + (to < lineEnd ? "..." : "");
 }
 
 // The library counts its offset in the text after any conversion to UTF-8; the place is found
@@ -670,7 +680,8 @@ bool Document::load(std::string_view path, ParseError* error, bool keepWhitespac
         // A file system that could not answer (an I/O error) says nothing of the file: told as that.
         if (FolderHandle::unanswered(unread)) throw;
         clear();
-        if (error) *error = ParseError{unread.description(), {}, 0, 0};
+        const auto* file = dynamic_cast<const FileError*>(&unread);
+        if (error) *error = ParseError{unread.description(), {}, 0, 0, file ? file->systemError() : 0};
         return false;
     }
 }

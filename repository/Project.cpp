@@ -139,17 +139,25 @@ bool Project::SetupDir() {
 bool Project::IsSameProject(const Project& other) const { return Path() == other.Path() && name_ == other.name_; }
 
 // A data file that cannot be parsed is kept aside as the bad-data copy, and the project goes on
-// with a fresh skeleton, which its first write puts in place. Nothing here is reported. A data
-// file that cannot be read, or whose bad-data copy cannot be made, is held: the project's writes
-// would otherwise replace the only copy of what the user had.
+// with a fresh skeleton, which its first write puts in place. Nothing here is reported, but for a
+// file over the reading's bound. A data file that cannot be read, or whose bad-data copy cannot be
+// made, is held: the project's writes would otherwise replace the only copy of what the user had.
 void Project::ReadProjectData() {
     dataFilePath_ = fs::join(Path(), name_ + "_Data.xml");
     dataFileHeld_ = true;
     try {
         std::string from;
-        const bool read = dataDocument_.loadSaved(dataFilePath_, nullptr, &from);
+        xml::ParseError error;
+        const bool read = dataDocument_.loadSaved(dataFilePath_, &error, &from);
         const bool isNew = !read && !fs::fileExists(from);
-        if (!read && !isNew) fs::copyFile(from, fs::join(Path(), name_ + "_BadData.xml"), true);
+        if (!read && !isNew) {
+            // A file over the reading's bound is not read, so not copied either: it is held, and said.
+            if (error.systemError == EFBIG) {
+                fs::warn("The data file of the project " + name_ + " is not used: " + error.reason + ".");
+                raiseRuntime(RuntimeError::PathFileAccess, error.reason);
+            }
+            fs::copyFile(from, fs::join(Path(), name_ + "_BadData.xml"), true);
+        }
         dataFileHeld_ = false;
         CreateProjectDataNodes();
         if (isNew) seedNewProject();

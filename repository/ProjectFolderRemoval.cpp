@@ -2,14 +2,26 @@
 
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
+#include "kestrium/platform/Text.h"
+#include "kestrium/platform/Xml.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/BatchJournal.h"
+#include "platform/files/Descriptor.h"
+#include "platform/files/FileBatch.h"
+#include "platform/files/FileWriting.h"
 #include "platform/files/FolderCopy.h"
+#include "platform/files/LockHolder.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 namespace kestrium {
@@ -20,6 +32,132 @@ namespace {
 constexpr int kRounds = 20;
 
 struct FolderRefusesLockFile {};
+
+constexpr std::string_view kWorkingPrefix = "remove.";
+constexpr std::string_view kMarkSuffix = ".mark";
+constexpr std::string_view kMarkHeading = "kestrium removal\n";
+// A mark is a few short lines; anything longer is no mark of this program's.
+constexpr off_t kLongestMark = 4096;
+// A reading that meets a removal to finish waits this long at most for the list's lock.
+constexpr std::chrono::milliseconds kListWait{1000};
+
+// The removals this process runs now, by the number its marks name: a mark of this process's own
+// is of a removal that ended (failed) unless it is one of these.
+std::mutex runningGuard;
+std::set<uint64_t> running;
+std::atomic<uint64_t> lastNumber{0};
+
+bool isRunningHere(uint64_t number) {
+    const std::lock_guard guard(runningGuard);
+    return running.contains(number);
+}
+
+// Names in the mark as hexadecimal digits, so that any name is one line.
+std::string hex(std::string_view text) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char c : text) out.append({kDigits[c >> 4], kDigits[c & 15]});
+    return out;
+}
+
+std::optional<std::string> unhex(std::string_view digits) {
+    if (digits.size() % 2 != 0) return std::nullopt;
+    const auto value = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    std::string out;
+    for (size_t at = 0; at < digits.size(); at += 2) {
+        const int high = value(digits[at]), low = value(digits[at + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        out.push_back(static_cast<char>(high * 16 + low));
+    }
+    return out;
+}
+
+// What a mark says: the project, its folder's name in the directory, the owner of the folder moved,
+// and the remover.
+struct Mark {
+    std::string project;
+    std::string folder;
+    unsigned owner = 0;
+    LockHolder maker;
+
+    std::string text() const {
+        return std::string(kMarkHeading) + "project " + hex(project) + "\nfolder " + hex(folder) + "\nowner " +
+               std::to_string(owner) + "\n" + maker.text();
+    }
+    static std::optional<Mark> parse(std::string_view text) {
+        if (!text.starts_with(kMarkHeading)) return std::nullopt;
+        text.remove_prefix(kMarkHeading.size());
+        std::string_view values[3];
+        constexpr std::string_view kKeys[] = {"project ", "folder ", "owner "};
+        for (size_t i = 0; i < 3; ++i) {
+            const size_t end = text.find('\n');
+            if (end == std::string_view::npos || !text.starts_with(kKeys[i])) return std::nullopt;
+            values[i] = text.substr(kKeys[i].size(), end - kKeys[i].size());
+            text.remove_prefix(end + 1);
+        }
+        auto project = unhex(values[0]);
+        auto folder = unhex(values[1]);
+        auto maker = LockHolder::parse(text);
+        const std::string owner(values[2]);
+        if (!project || !folder || !maker || owner.empty() || owner.find_first_not_of("0123456789") != std::string::npos ||
+            owner.size() > 10 || !fs::isSingleLevelName(*folder))
+            return std::nullopt;
+        return Mark{std::move(*project), std::move(*folder), static_cast<unsigned>(std::stoul(owner)), *maker};
+    }
+};
+
+std::string markOf(const std::string& working) { return working + std::string(kMarkSuffix); }
+
+// The working name a mark's name names, where it is of the form this program gives; "" where not.
+std::string workingOf(const std::string& name) {
+    if (!name.starts_with(kWorkingPrefix) || !name.ends_with(kMarkSuffix)) return {};
+    const std::string working = name.substr(0, name.size() - kMarkSuffix.size());
+    return BatchJournal::isId(std::string_view(working).substr(kWorkingPrefix.size())) ? working : std::string();
+}
+
+// The mark `name` in `staging` as its maker wrote it: a regular file of `user`'s with one link and a
+// mark's text; nothing for anything else, which is not read further.
+std::optional<Mark> readMark(const FolderHandle& staging, const std::string& name, unsigned& user) {
+    const Descriptor fd(::openat(staging.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 ||
+        info.st_size > kLongestMark)
+        return std::nullopt;
+    user = info.st_uid;
+    std::string bytes(static_cast<size_t>(kLongestMark) + 1, '\0');
+    const ssize_t got = ::pread(fd.get(), bytes.data(), bytes.size(), 0);
+    if (got < 0 || got > kLongestMark) return std::nullopt;
+    bytes.resize(static_cast<size_t>(got));
+    return Mark::parse(bytes);
+}
+
+// Writes the mark `name` in `staging`, durably, before anything it names is moved.
+void writeMark(const FolderHandle& staging, const std::string& name, const std::string& text) {
+    const std::string path = staging.pathOf(name);
+    FaultPoint::raiseAt(Step::FileCreate, path);
+    // Readable, as the umask allows, so that another user's command can say whose removal it is.
+    Descriptor fd(::openat(staging.fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!fd.isOpen()) fs::raiseFileError(errno, path);
+    int error = fs::writeAll(fd.get(), text) ? 0 : errno;
+    if (error == 0) error = FaultPoint::at(Step::FileSync, path);
+    if (error == 0 && ::fsync(fd.get()) != 0 && !FolderHandle::syncNotOffered(errno)) error = errno;
+    if (const int closed = fd.close(); error == 0) error = closed;
+    if (error == 0) return;
+    (void)staging.remove(name);
+    fs::raiseFileError(error, path);
+}
+
+void removeMark(const FolderHandle& staging, const std::string& name) {
+    try {
+        staging.remove(name, [&] { return FaultPoint::at(Step::Remove, staging.pathOf(name)); });
+    } catch (const ComError&) {
+        // A mark beside no folder: the next command of its maker's removes it.
+    }
+}
 
 // What stands in the folder `name` of `parent`, in a few of its paths below the project folder.
 void collectStanding(const FolderHandle& parent, const std::string& name, const std::string& below,
@@ -39,8 +177,15 @@ void collectStanding(const FolderHandle& parent, const std::string& name, const 
 
 }  // namespace
 
-ProjectFolderRemoval::ProjectFolderRemoval(std::string folder, std::vector<std::string> guardedFiles)
-    : folder_(std::move(folder)), guardedFiles_(std::move(guardedFiles)) {}
+ProjectFolderRemoval::ProjectFolderRemoval(std::string folder, std::vector<std::string> guardedFiles, std::string project)
+    : folder_(std::move(folder)), ownPath_(folder_), project_(std::move(project)), guardedFiles_(std::move(guardedFiles)) {}
+
+ProjectFolderRemoval::~ProjectFolderRemoval() {
+    letGo();
+    if (number_ == 0) return;
+    const std::lock_guard guard(runningGuard);
+    running.erase(number_);
+}
 
 void ProjectFolderRemoval::lock() {
     for (const std::string& file : guardedFiles_) {
@@ -60,7 +205,212 @@ void ProjectFolderRemoval::letGo() {
     heldLockFiles_.clear();
 }
 
+void ProjectFolderRemoval::moveAside(const std::string& directory) {
+    const auto trimmed = [](std::string path) {
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        return path;
+    };
+    if (trimmed(fs::absolutePath(fs::parentFolder(ownPath_))) != trimmed(fs::absolutePath(directory))) return;
+    directory_.emplace(fs::parentFolder(ownPath_));
+    const std::string name = fs::fileName(ownPath_);
+    const auto info = directory_->entry(name);
+    if (!info) return;
+    {
+        const std::lock_guard guard(runningGuard);
+        number_ = ++lastNumber;
+        running.insert(number_);
+    }
+    const std::string working = std::string(kWorkingPrefix) + BatchJournal::newId();
+    staging_.emplace(FileBatch::stagingFolder(*directory_));
+    // A folder moved into another takes its ".." along, which its owner may change only with his
+    // write bit: he may delete a folder he made read-only, and so move it.
+    if (S_ISDIR(info->st_mode) && info->st_uid == ::geteuid() && (info->st_mode & S_IRWXU) != S_IRWXU)
+        (void)::fchmodat(directory_->fd(), name.c_str(), (info->st_mode | S_IRWXU) & 07777, 0);
+    writeMark(*staging_, markOf(working), Mark{project_, name, info->st_uid, LockHolder::current(number_)}.text());
+    bool moved = false;
+    try {
+        moved = directory_->renameToIfFree(name, *staging_, working,
+                                           [&] { return FaultPoint::at(Step::Rename, staging_->pathOf(working)); });
+    } catch (const FileError& error) {
+        removeMark(*staging_, markOf(working));
+        fs::raiseFileError(error.systemError(), ownPath_);
+    }
+    if (!moved) {
+        removeMark(*staging_, markOf(working));
+        fs::raiseFileError(EEXIST, staging_->pathOf(working));
+    }
+    marked_ = working;
+    rebase(ownPath_, staging_->pathOf(working));
+    std::vector<std::string> warnings;
+    try {
+        // Both ends of the move durable before the list says the project has gone.
+        FileBatch::syncFolder(*directory_, warnings);
+        FileBatch::syncFolder(*staging_, warnings);
+    } catch (const ComError&) {
+        putBack();
+        throw;
+    }
+    for (std::string& warning : warnings) fs::warn(std::move(warning));
+}
+
+void ProjectFolderRemoval::rebase(const std::string& from, const std::string& to) {
+    for (std::string& file : guardedFiles_)
+        if (file.starts_with(from + "/")) file = to + file.substr(from.size());
+    folder_ = to;
+}
+
+bool ProjectFolderRemoval::putBack() {
+    if (marked_.empty()) return true;
+    try {
+        if (!staging_->renameToIfFree(marked_, *directory_, fs::fileName(ownPath_))) return false;
+    } catch (const ComError&) {
+        return false;  // left marked: its maker's next command finishes the removal
+    }
+    removeMark(*staging_, markOf(std::exchange(marked_, {})));
+    rebase(folder_, ownPath_);
+    return true;
+}
+
 void ProjectFolderRemoval::deleteFolder() {
+    try {
+        deleteMoved();
+    } catch (const ComError& error) {
+        // What stands is the user's to see where he left it, under the folder's own name.
+        const std::string moved = folder_;
+        letGo();
+        if (marked_.empty() || !putBack()) throw;
+        raiseComError(error.number(), error.source(), text::replaceAll(error.description(), moved, ownPath_));
+    }
+    if (!marked_.empty()) removeMark(*staging_, markOf(std::exchange(marked_, {})));
+}
+
+namespace {
+
+// Takes the project of `mark` out of the list, where the list names it in its folder and that folder
+// is gone: the removal was cut before it wrote the list. False where the list cannot be read.
+bool dropFromList(const FolderHandle& directory, const std::string& listFile, const Mark& mark) {
+    if (directory.entry(mark.folder)) return true;
+    xml::Document list;
+    if (!list.loadSaved(listFile)) return false;
+    bool dropped = false;
+    for (const xml::Element& entry : list.root().children()) {
+        if (entry.attributeText("Name") != mark.project || entry.attributeText("Directory") != mark.folder) continue;
+        list.root().removeChild(entry);
+        dropped = true;
+    }
+    if (dropped) list.save(listFile);
+    return true;
+}
+
+// Finishes the removal that `mark` (the name `markName` in `staging`) tells of, under the list's lock.
+void finish(const FolderHandle& directory, const FolderHandle& staging, const std::string& markName, const Mark& mark,
+            const std::string& listFile) {
+    const std::string working = workingOf(markName);
+    const std::string moved = staging.pathOf(working);
+    const auto info = staging.entry(working);
+    // Something else under the working name was not moved there by the remover: left as it is.
+    if (info && info->st_uid != mark.owner) {
+        fs::warn("A removal of the project " + mark.project + " was cut short, and " + moved + " is not the folder it "
+                 "moved there (it is " + FolderHandle::userName(info->st_uid) + "'s): it is left as it is, and its mark " +
+                 staging.pathOf(markName) + " too.");
+        return;
+    }
+    if (info) {
+        if (!dropFromList(directory, listFile, mark)) {
+            fs::warn("A removal of the project " + mark.project + " was cut short, and its list " + listFile +
+                     " cannot be read: its folder is left, moved aside, at " + moved + ".");
+            return;
+        }
+        try {
+            FolderCopy::removeTree(staging, working, true);
+        } catch (const ComError& error) {
+            // What cannot go is the user's to see under the folder's own name, where that is free.
+            const bool back = directory.entry(mark.folder) ? false : [&] {
+                try {
+                    return staging.renameToIfFree(working, directory, mark.folder);
+                } catch (const ComError&) {
+                    return false;
+                }
+            }();
+            const std::string at = back ? directory.pathOf(mark.folder) : moved;
+            fs::warn("A removal of the project " + mark.project + " was cut short and has been finished, but its folder " +
+                     at + " stays with what could not be deleted: " +
+                     text::replaceAll(error.description(), moved, at) + ".");
+            if (!back) return;
+        }
+    }
+    removeMark(staging, markName);
+}
+
+}  // namespace
+
+void ProjectFolderRemoval::finishInterrupted(const std::string& directoryPath, const std::string& listFile) {
+    // A staging folder this user may not look into holds nothing he could finish.
+    std::optional<FolderHandle> directory;
+    std::optional<FolderHandle> staging;
+    std::vector<std::string> marks;
+    try {
+        directory = FolderHandle::ifOpens(directoryPath);
+        if (directory) staging = FolderHandle::inside(*directory, std::string(BatchJournal::kStagingFolder));
+        if (!staging) return;
+        for (const std::string& name : staging->listing())
+            if (!workingOf(name).empty()) marks.push_back(name);
+    } catch (const ComError&) {
+        return;
+    }
+    try {
+        std::optional<FileLock> listLock;
+        for (const std::string& name : marks) {
+            unsigned user = 0;
+            auto mark = readMark(*staging, name, user);
+            const std::string moved = staging->pathOf(workingOf(name));
+            // Another user's (his mark closed to this user too, where his umask made it so) is his to finish.
+            if (const auto info = mark ? std::nullopt : staging->entry(name);
+                info && S_ISREG(info->st_mode) && info->st_uid != ::geteuid() && staging->entry(workingOf(name)))
+                fs::warn("A removal by " + FolderHandle::userName(info->st_uid) + " was cut short: his next command "
+                         "finishes it (the folder waits, moved aside, at " + moved + ").");
+            if (!mark) continue;  // else not a mark of this program's: someone's file, left as it is
+            if (user != ::geteuid()) {
+                fs::warn("A removal of the project " + mark->project + " by " + FolderHandle::userName(user) +
+                         " was cut short: his next command finishes it (the folder waits, moved aside, at " + moved + ").");
+                continue;
+            }
+            if (!mark->maker.isGone(isRunningHere)) {
+                if (!mark->maker.isOfThisSystem())
+                    fs::warn("A removal of the project " + mark->project + " by " + mark->maker.describe() +
+                             ", which this machine cannot judge, is left as it is: if no program runs there, remove " +
+                             moved + " and " + staging->pathOf(name) + ".");
+                continue;
+            }
+            if (!listLock) {
+                try {
+                    listLock.emplace(listFile, kListWait, [] { throw FolderRefusesLockFile{}; });
+                } catch (const FolderRefusesLockFile&) {
+                    fs::warn("A removal of the project " + mark->project + " was cut short, and the list " + listFile +
+                             " cannot be locked to finish it: its folder waits, moved aside, at " + moved + ".");
+                    return;
+                }
+                // Looked at again under the lock: another command may have finished it meanwhile.
+                mark = readMark(*staging, name, user);
+                if (!mark) continue;
+            }
+            finish(*directory, *staging, name, *mark, listFile);
+        }
+    } catch (const ComError& error) {
+        fs::warn("A removal cut short in " + directoryPath + " could not be finished: " + error.description());
+    }
+}
+
+std::string ProjectFolderRemoval::standing(const std::string& folder) {
+    std::vector<std::string> found;
+    const auto parent = FolderHandle::ifOpens(fs::parentFolder(folder));
+    if (parent) collectStanding(*parent, fs::fileName(folder), "", found);
+    std::string listed;
+    for (const std::string& path : found) listed += (listed.empty() ? "" : ", ") + path;
+    return listed;
+}
+
+void ProjectFolderRemoval::deleteMoved() {
     const FolderHandle directory(fs::parentFolder(folder_));
     const std::string name = fs::fileName(folder_);
     for (int round = 1; round <= kRounds; ++round) {
@@ -80,12 +430,8 @@ void ProjectFolderRemoval::deleteFolder() {
         letGo();
         if (removeEmptied(directory, name)) return;
     }
-    std::vector<std::string> standing;
-    collectStanding(directory, name, "", standing);
-    std::string listed;
-    for (const std::string& path : standing) listed += (listed.empty() ? "" : ", ") + path;
     raiseRuntime(RuntimeError::PathFileAccess,
-                 folder_ + " (written into again and again while it was being deleted; it holds " + listed + ")");
+                 folder_ + " (written into again and again while it was being deleted; it holds " + standing(folder_) + ")");
 }
 
 void ProjectFolderRemoval::clear(const FolderHandle& folder, const std::string& below) const {

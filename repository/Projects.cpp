@@ -103,6 +103,8 @@ void Projects::ReadProjectList() {
     members_.clear();
     const std::string listFile = listFilePath();
     if (directoryPath().empty()) return;
+    // A removal killed before it ended is finished first, so that the list read names no folder it moved aside.
+    ProjectFolderRemoval::finishInterrupted(directoryPath(), listFile);
     // Something else under the list's name would read as a directory without projects.
     if (auto other = fs::notAFile(listFile)) raiseListError(listFile, "The list file is " + *other + ", not a file");
     bool missing = false;
@@ -240,7 +242,11 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
         raiseMessage(22056, kProjectsClass);
     if (ProjectNameExists(newProjectName)) raiseMessage(22058, kProjectsClass);
     const std::string destination = fs::join(directoryPath(), newProjectFolder);
-    if (fs::resolve(destination)) raiseRuntime(RuntimeError::FileAlreadyExists, destination);
+    if (fs::resolve(destination)) {
+        // Another project's folder is that project's; one that no project has is said with what it holds.
+        if (folderInUse(newProjectFolder)) raiseRuntime(RuntimeError::FileAlreadyExists, destination);
+        raiseUnlistedFolder(destination, newProjectFolder);
+    }
     requireRoomFor(newProjectFolder, newProjectName);
 
     auto sourceProjects = existingProject->Parent();
@@ -353,6 +359,18 @@ void Projects::requireRoomFor(const std::string& folderName, const std::string& 
         raiseMessage(22058, kProjectsClass, room.tooLong(name));
 }
 
+// A folder under the copy's name that no listed project has (the user's, or a project's that a
+// list lost) is never merged into: what stands is said, and what the user may do.
+void Projects::raiseUnlistedFolder(const std::string& folder, const std::string& folderName) const {
+    auto parent = ParentIsoDirectory();
+    const std::string holds = ProjectFolderRemoval::standing(folder);
+    raiseMessage(22058, kProjectsClass,
+                 "The folder " + folder + " stands" + (holds.empty() ? ", empty," : " (it holds " + holds + ")") +
+                     ", and no project of the list is in it: add it back to the list as a project (kestrium "
+                     "projects add " + (parent ? parent->Name() : std::string("DIR")) + " NAME " + folderName +
+                     "), or move it aside to copy to this name.");
+}
+
 // ---- Removing ----
 
 void Projects::Remove(const Variant& varIndex) {
@@ -397,13 +415,23 @@ void Projects::removeProject(std::shared_ptr<Project> project) {
             raiseMessage(22055, kProjectsClass, state + error.description());
         }
     };
-    ProjectFolderRemoval removal(folder, lockedFilesOf(*project, entry));
+    ProjectFolderRemoval removal(folder, lockedFilesOf(*project, entry), name);
     step("Nothing was removed: the project " + name + " stays listed with its folder " + folder +
              ", as a lock of its files could not be had: ",
          [&] { removal.lock(); });
+    // Moved aside first, the folder frees its name at once; a kill from here on is finished by the
+    // next command, and a list that cannot be written has the folder put back.
+    step("Nothing was removed: the project " + name + " stays listed with its folder " + folder +
+             ", as the folder could not be moved aside: ",
+         [&] { removal.moveAside(directoryPath()); });
     if (entry) {
         root.removeChild(entry);
-        list.save(listFile);
+        try {
+            list.save(listFile);
+        } catch (const ComError&) {
+            removal.putBack();
+            throw;
+        }
     }
     if (const size_t position = positionOfMember(members_, project)) members_.remove(position);
     step("The project " + name + " is no longer listed, but its folder " + folder +

@@ -231,7 +231,12 @@ xml::Document Style::loadStyleFile(std::string& unusable, FileStamp& stamp) {
         // content over it (or is between the two now): that content, where it waits, is what the
         // style holds.
         std::optional<std::string> waiting;
-        if (!Path().empty() && fs::isSingleLevelName(name_)) waiting = StyleFolder(*this).readWaitingSave();
+        try {
+            if (!Path().empty() && fs::isSingleLevelName(name_)) waiting = StyleFolder(*this).readWaitingSave();
+        } catch (const FileError& over) {  // over the reading's bound: unusable, as the style file would be
+            unusable = "[" + path + "]" + kCrLf + over.description();
+            return document;
+        }
         if (waiting) {
             bytes = std::move(*waiting);
             read = document.loadFileBytes(bytes, &error);

@@ -4,6 +4,7 @@
 #include "kestrium/catalogue/Messages.h"
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
+#include "platform/FileReading.h"
 #include "platform/files/ContentSum.h"
 #include "platform/files/FileLock.h"
 #include "platform/files/FileWriting.h"
@@ -175,15 +176,13 @@ std::optional<std::string> StyleFolder::readWaitingSave() const {
         const auto folder = FolderHandle::ifOpens(names_.folder);
         const auto staging = folder ? FolderHandle::inside(*folder, std::string(BatchJournal::kStagingFolder)) : std::nullopt;
         if (!staging) return std::nullopt;
-        const PendingFile::Judged judged = PendingFile::judge(*staging, PendingFile::nameFor(names_.commitFile), *folder);
+        const std::string name = PendingFile::nameFor(names_.commitFile);
+        const PendingFile::Judged judged = PendingFile::judge(*staging, name, *folder);
         if (judged.is != PendingFile::Judged::Is::Whole) return std::nullopt;
-        std::string bytes;
-        const auto gather = [&](std::string_view piece) {
-            bytes.append(piece);
-            return 0;
-        };
-        if (fs::readPieces(judged.fd.get(), gather, &judged.info) != 0) return std::nullopt;
-        return bytes;
+        return fs::readOpened(judged.fd.get(), judged.info, staging->pathOf(name));
+    } catch (const FileError& error) {
+        if (error.systemError() == EFBIG) throw;  // over the reading's bound: told, never read
+        return std::nullopt;
     } catch (const ComError&) {
         return std::nullopt;  // a staging folder that is no folder holds nothing of a save
     }

@@ -50,7 +50,8 @@ public:
     // The content waiting for the style file while that is missing (an interrupted save, or a save
     // between the two steps of a client's replace): read from the staging folder, where it is a
     // file that PendingFile judges may stand for it. Nothing where the style file is there, or no
-    // such file waits: nothing is waited for.
+    // such file waits: nothing is waited for. Raises the bound of a reading (fs::kLargestReadWhole,
+    // EFBIG) for a file over it, which is not read.
     std::optional<std::string> readWaitingSave() const;
     // Whether this user may write the style folder `folder`, judged once by the system's access
     // check: false only where it refuses.

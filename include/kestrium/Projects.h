@@ -89,6 +89,7 @@ private:
     // Refuses, with 22058 and why, a copy whose folder name or project name (in bytes) leaves no
     // room for the names made from it in the directory's file system.
     void requireRoomFor(const std::string& folderName, const std::string& name) const;
+    [[noreturn]] void raiseUnlistedFolder(const std::string& folder, const std::string& folderName) const;
     void removeProject(std::shared_ptr<Project> project);
     static std::vector<std::string> lockedFilesOf(const Project& project, const xml::Element& entry);
     void deleteFolderQuietly(const std::string& folderName) const;

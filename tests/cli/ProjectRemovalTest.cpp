@@ -3,14 +3,19 @@
 // must neither have its folder filled again that way nor leave it behind in silence: a folder that
 // cannot be deleted is reported with its state, and a name is never stuck.
 #include "cli/HostRunner.h"
+#include "platform/files/FaultPoint.h"
 #include "platform/files/FileLock.h"
+#include "platform/files/FolderHandle.h"
 #include "repository/StyleFixture.h"
 #include "support/HeldLock.h"
 #include "support/TestInstall.h"
 
 #include <unistd.h>
 
+#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +42,23 @@ protected:
     }
 
     std::string iso() const { return install.dir() / "iso"; }
+    std::string staging() const { return iso() + "/.kestrium"; }
+    // The names a removal works under in the staging folder: its moved folder and its mark.
+    std::vector<std::string> removalNames() const {
+        std::vector<std::string> found;
+        if (stdfs::exists(staging()))
+            for (const auto& entry : stdfs::directory_iterator(staging()))
+                if (entry.path().filename().string().starts_with("remove.")) found.push_back(entry.path().filename());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    // The project's folder as a removal must leave it where it undoes itself: the locks a kill left
+    // are taken over by the next taker, and are not the project's.
+    std::map<std::string, std::string> jobWithoutLocks() const {
+        auto tree = test::treeSnapshot(job());
+        std::erase_if(tree, [](const auto& entry) { return entry.first.find(".lock") != std::string::npos; });
+        return tree;
+    }
     std::string job() const { return iso() + "/Job"; }
     std::string list() const { return readBytes(iso() + "/ProjectList.xml"); }
     bool listsJob() const { return list().find("\"Job\"") != std::string::npos; }
@@ -162,6 +184,152 @@ TEST_F(ProjectRemovalTest, AFolderThatCannotBeDeletedIsReportedWithTheProjectsSt
 
     stdfs::remove_all(job());
     EXPECT_EQ(copyJob().status, 0);
+}
+
+// A removal killed at each of its steps (the locks, the mark, the folder's move aside, the list's
+// save, the deletion, the mark's removal) is finished or undone by the next command, a reading:
+// either the project stays listed with its folder whole, or neither is there; nothing of the
+// removal is left in the staging folder; nothing is said. The name is free: the project is copied
+// (or, every other time, added) under it again, or, where still listed, removed and then copied.
+TEST_F(ProjectRemovalTest, ARemovalKilledAtAnyStepIsFinishedOrUndoneByTheNextCommand) {
+    ASSERT_EQ(copyJob().status, 0);
+    const auto whole = jobWithoutLocks();
+    const std::string saved = install.dir() / "saved";
+    stdfs::copy(iso(), saved, stdfs::copy_options::recursive);
+    int kills = 0;
+    int finished = 0;
+    const auto kinds = test::endAtEachStep(
+        [&] {
+            stdfs::remove_all(iso());
+            stdfs::copy(saved, iso(), stdfs::copy_options::recursive);
+        },
+        [&] { removeJob(); },
+        [&](const std::string&) {
+            ++kills;
+            const HostRun next = test::runCommand({"projects", "Plant"});
+            ASSERT_EQ(next.status, 0) << next.err;
+            EXPECT_EQ(next.err, "");
+            EXPECT_EQ(removalNames(), std::vector<std::string>{});
+            if (listsJob()) {
+                ASSERT_TRUE(stdfs::exists(job())) << "listed, but its folder is gone";
+                EXPECT_EQ(jobWithoutLocks(), whole);
+                const HostRun removed = removeJob();
+                ASSERT_EQ(removed.status, 0) << removed.err;
+            } else {
+                ++finished;
+                EXPECT_FALSE(stdfs::exists(job())) << test::folderTree(job()).size() << " entries left, unlisted";
+            }
+            const HostRun again = kills % 2 == 0 ? test::runCommand({"projects", "add", "Plant", "Job", "Job"}) : copyJob();
+            EXPECT_EQ(again.status, 0) << again.err;
+            EXPECT_TRUE(listsJob());
+        });
+    // The kills came at every part of the removal: its mark, the move, the list's save, the deletion.
+    for (const char* kind : {"file create", "file sync", "batch rename", "batch sync", "file rename", "batch list", "batch remove"})
+        EXPECT_TRUE(kinds.contains(kind)) << kind;
+    EXPECT_GT(finished, 0);
+}
+
+// A removal whose maker this machine cannot judge (another machine's: another boot) is left as it
+// is and said, for as long as its mark says so; once its maker is one this machine knows to be gone,
+// the next command finishes it.
+TEST_F(ProjectRemovalTest, ARemovalCutShortOnAnotherMachineIsLeftAndSaid) {
+    ASSERT_EQ(copyJob().status, 0);
+    // Killed once its folder has moved aside, before the list's save.
+    const int status = test::inChildProcess([&] {
+        FaultPoint::setHook([](Step step, const std::string&) {
+            if (step == Step::Sync) ::_exit(test::kEndedAtStep);
+            return 0;
+        });
+        removeJob();
+    });
+    ASSERT_EQ(status, test::kEndedAtStep);
+    const auto names = removalNames();
+    ASSERT_EQ(names.size(), 2u);
+    const std::string moved = staging() + "/" + names[0], mark = staging() + "/" + names[1];
+    const std::string ours = readBytes(mark);
+    const size_t boot = ours.find("\nboot ") + 6;
+    writeBytes(mark, ours.substr(0, boot) + "1c0ffee0-0000-4000-8000-000000000000" + ours.substr(ours.find('\n', boot)));
+
+    const HostRun left = test::runCommand({"projects", "Plant"});
+    EXPECT_EQ(left.status, 0);
+    EXPECT_NE(left.err.find("Warning: A removal of the project Job by process "), std::string::npos) << left.err;
+    EXPECT_NE(left.err.find(", which this machine cannot judge, is left as it is: if no program runs there, remove " +
+                            moved + " and " + mark + "."),
+              std::string::npos)
+        << left.err;
+    EXPECT_TRUE(listsJob());
+    EXPECT_EQ(removalNames(), names);
+
+    writeBytes(mark, ours);
+    const HostRun finished = test::runCommand({"projects", "Plant"});
+    EXPECT_EQ(finished.status, 0);
+    EXPECT_EQ(finished.err, "");
+    EXPECT_FALSE(listsJob());
+    EXPECT_EQ(removalNames(), std::vector<std::string>{});
+    EXPECT_EQ(copyJob().status, 0);
+}
+
+// In a team folder (sticky, anyone's), a member's removal cut short after its move is his to finish:
+// another member's command leaves it as it is and says whose it is; his own next command finishes it.
+TEST_F(ProjectRemovalTest, InATeamFolderAMembersCutRemovalIsHisToFinishAndSaidToOthers) {
+    if (::geteuid() != 0) GTEST_SKIP() << "two members of a team folder take root to be made";
+    constexpr uid_t kMember = 65533, kOther = 65534;
+    ASSERT_EQ(copyJob().status, 0);
+    for (const auto& entry : stdfs::recursive_directory_iterator(iso()))
+        ASSERT_EQ(::lchown(entry.path().c_str(), kMember, kMember), 0) << entry.path();
+    stdfs::permissions(iso(), stdfs::perms(01777));
+    stdfs::permissions(install.dir().path(), stdfs::perms(0755));
+    const auto scratchOf = [&](uid_t user) {
+        const std::string scratch = install.dir() / ("scratch-" + std::to_string(user));
+        stdfs::create_directories(scratch);
+        stdfs::permissions(scratch, stdfs::perms(0777));
+        return scratch;
+    };
+    const int status = test::inChildProcess([&] {
+        if (::setgid(kMember) != 0 || ::setuid(kMember) != 0) std::_Exit(1);
+        FaultPoint::setHook([](Step step, const std::string&) {
+            if (step == Step::Sync) ::_exit(test::kEndedAtStep);
+            return 0;
+        });
+        removeJob();
+    });
+    ASSERT_EQ(status, test::kEndedAtStep);
+    const auto names = removalNames();
+    ASSERT_EQ(names.size(), 2u);
+
+    const HostRun other = test::runCommandAs(kOther, {"projects", "Plant"}, scratchOf(kOther));
+    EXPECT_EQ(other.status, 0) << other.err;
+    EXPECT_NE(other.err.find("Warning: A removal of the project Job by " + FolderHandle::userName(kMember) +
+                             " was cut short: his next command finishes it (the folder waits, moved aside, at " +
+                             staging() + "/" + names[0] + ")."),
+              std::string::npos)
+        << other.err;
+    EXPECT_EQ(removalNames(), names);
+    EXPECT_TRUE(listsJob());
+
+    const HostRun own = test::runCommandAs(kMember, {"projects", "Plant"}, scratchOf(kMember));
+    EXPECT_EQ(own.status, 0) << own.err;
+    EXPECT_EQ(own.err, "");
+    EXPECT_FALSE(listsJob());
+    EXPECT_EQ(removalNames(), std::vector<std::string>{});
+    EXPECT_FALSE(stdfs::exists(job()));
+}
+
+// A folder under the name that no listed project has is never copied into: the copy says what
+// stands there and what the user may do, and adding it back, as said, lists it again.
+TEST_F(ProjectRemovalTest, ACopyToAnUnlistedFolderSaysWhatStandsAndWhatToDo) {
+    writeBytes(job() + "/notes.txt", "the user's own\r\n");
+    const HostRun copied = copyJob();
+    EXPECT_EQ(copied.status, 1);
+    EXPECT_NE(copied.err.find("The folder " + job() + " stands (it holds notes.txt), and no project of the list is in "
+                              "it: add it back to the list as a project (kestrium projects add Plant NAME Job), or "
+                              "move it aside to copy to this name."),
+              std::string::npos)
+        << copied.err;
+    EXPECT_EQ(readBytes(job() + "/notes.txt"), "the user's own\r\n");
+    EXPECT_EQ(test::runCommand({"projects", "add", "Plant", "Job", "Job"}).status, 0);
+    EXPECT_TRUE(listsJob());
+    EXPECT_EQ(readBytes(job() + "/notes.txt"), "the user's own\r\n");
 }
 
 }  // namespace

@@ -455,19 +455,20 @@ TEST_F(ProjectsTest, RemoveBesideAChangeThatGoesOnRemovesNothingAndSaysSo) {
     EXPECT_EQ(names(*projects), (std::vector<std::string>{"P1"}));
 }
 
-// Something writes into the folder while it is being deleted (here a data file, as the start-up of a
-// command that read the list just before writes one for a project it takes for new): what was
-// written is deleted too. Where it is written again at every turn, the removal gives up and says
-// what stands; the project is no longer listed either way.
+// Something writes into the folder while it is being deleted, where the removal moved it aside (here
+// a data file, as the start-up of a command that read the list and took the data file's folder just
+// before writes one for a project it takes for new): what was written is deleted too. Where it is
+// written again at every turn, the removal gives up and says what stands, under the folder's own
+// name again; the project is no longer listed either way.
 TEST_F(ProjectsTest, RemoveDeletesWhatIsWrittenIntoTheFolderMeanwhile) {
     struct Case {
         const char* name;
-        const char* listed;  // the folder whose listing is the moment it is written
+        const char* listed;  // the folder, below the project folder, whose listing is the moment it is written
         int writes;
         std::string said;  // how the error's description ends; "" for none
     };
-    const Case cases[] = {{"written once, past the folder's listing", "/job/Std", 1, ""},
-                          {"written at every turn", "/job", 1000, "; it holds Job_Data.xml)"}};
+    const Case cases[] = {{"written once, past the folder's listing", "/Std", 1, ""},
+                          {"written at every turn", "", 1000, "; it holds Job_Data.xml)"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         root.reset();
@@ -477,9 +478,12 @@ TEST_F(ProjectsTest, RemoveDeletesWhatIsWrittenIntoTheFolderMeanwhile) {
         writeBytes(projectFolder("job") + "/Std/Std.xml", "<STYLE/>");
         auto projects = start();
         int written = 0;
+        const std::string aside = std::filesystem::path(projectFolder("job")).parent_path() / ".kestrium/remove.";
         FaultPoint::setHook([&](Step step, const std::string& path) {
-            if (step == Step::List && path.ends_with(c.listed) && written++ < c.writes)
-                writeBytes(dataFile("job", "Job"), kEmptyData);
+            if (step != Step::List || !path.starts_with(aside)) return 0;
+            const size_t end = path.find('/', aside.size());
+            const std::string moved = path.substr(0, end);
+            if (path.substr(moved.size()) == c.listed && written++ < c.writes) writeBytes(moved + "/Job_Data.xml", kEmptyData);
             return 0;
         });
         std::optional<ComError> error;

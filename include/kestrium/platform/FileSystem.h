@@ -139,7 +139,8 @@ KESTRIUM_API std::string temporaryName();
 // file is ever made. False when the folder is missing or refuses; any other failure is raised.
 KESTRIUM_API bool canCreateFileIn(std::string_view folder);
 
-// The whole file as bytes (53 when missing).
+// The whole file as bytes (53 when missing); a file over 16 MiB is refused from its size, unread
+// (75, naming the file and its size).
 KESTRIUM_API std::string readFile(std::string_view path);
 // How far a replaced file is taken to the disk. Durable: the new content and the rename are synced
 // before the call returns, so a power cut leaves the old file or the new one, both whole: every

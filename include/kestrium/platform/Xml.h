@@ -37,6 +37,7 @@ struct KESTRIUM_API ParseError {
     std::string sourceText;  // the line of the source where parsing stopped
     long line = 0;
     long column = 0;
+    int systemError = 0;     // where the file could not be read: the errno (EFBIG: over the bound of a reading)
 };
 
 // True when `name` is a valid XML element or attribute name.
