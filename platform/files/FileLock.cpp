@@ -201,6 +201,16 @@ std::optional<short> posixLock(int fd, bool take) {
     return ::fcntl(fd, take ? F_SETLK : F_GETLK, &lock) == 0 ? std::optional(lock.l_type) : std::nullopt;
 }
 
+// Where KESTRIUM_LOCK_TRACE names a file, each takeover of a lock judged left appends a line to it, so that a test
+// of many writers can count the takeovers (none should come where no command was killed).
+void traceTakeover(const std::string& path, const Read& holder) {
+    const std::string trace = env::get("KESTRIUM_LOCK_TRACE");
+    if (trace.empty()) return;
+    const Descriptor fd(::open(trace.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const std::string by = holder.text ? "\"" + LockHolder::shown(*holder.text) + "\"" : "an unread holder";
+    if (fd.isOpen()) (void)fs::writeAll(fd.get(), "took over " + path + " left by " + by + "\n");
+}
+
 class Taking {  // of one lock, try after try
 public:
     Taking(const FolderHandle& folder, const std::string& lockPath, uint64_t number,
@@ -396,6 +406,7 @@ private:
     // himself, and the lock made anew; a lock folder that stays (another's, in a sticky folder) becomes the
     // taker's by a holder's file of his own inside it.
     Outcome takeOver(Name& lock, const Found& found) {
+        traceTakeover(lock.path, found.holder);
         if (found.holderFile) {
             if (!FolderHandle::ownerMayChange(found.isFolder() ? found.info : where_, found.holder.info))
                 refuseLeft(lock.path, EACCES, found.holder.info.st_uid);
