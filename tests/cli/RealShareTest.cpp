@@ -19,8 +19,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -81,53 +83,54 @@ protected:
 
 std::string clientName(const ::testing::TestParamInfo<Client>& info) { return RealShare::nameOf(info.param); }
 
-// Three processes on each machine add twenty instrument SKEYs each to one style, while a fourth on
+// Three processes on each machine add instrument SKEYs (ten each, or KESTRIUM_SHARE_ADDITIONS) to one style, while a fourth on
 // the first exports it again and again and a fourth on the second adds and removes projects of
 // its directory, the lock's timeout 20 seconds: every command goes through, none takes a lock over
 // (no one left one), every addition is in the style and the style file stands, no lock is left.
 TEST_P(RealShareTest, ManyWritersOnTwoMachinesAreRefusedNothingTakeNoLockOverAndLoseNothing) {
     const test::ScopedEnv timeout("KESTRIUM_LOCK_TIMEOUT_MS", "20000");
     constexpr int kProcesses = 3;
-    constexpr int kAdditions = 20;
-    // Each process's commands, one per line: its label and the status, then what a refused one said.
+    // Ten additions each by default, which keeps the three clients' runs within a minute or so each;
+    // KESTRIUM_SHARE_ADDITIONS asks for more (twenty, to measure a longer run).
+    const char* asked = std::getenv("KESTRIUM_SHARE_ADDITIONS");
+    const int kAdditions = asked ? std::max(4, std::atoi(asked)) : 10;
+    // Each process's commands by label; it writes, one per line, each label and its status, then
+    // what a refused one said.
+    using Commands = std::vector<std::pair<std::string, std::vector<std::string>>>;
     struct Writer {
         std::string result;
-        std::function<std::vector<std::pair<std::string, std::vector<std::string>>>()> commands;
+        Commands commands;
     };
     std::vector<Writer> writers;
     std::vector<std::string> texts;
     for (const std::string machine : {"One", "Two"}) {
         for (int process = 0; process < kProcesses; ++process) {
-            std::vector<std::pair<std::string, std::vector<std::string>>> commands;
+            Writer writer{install.dir() / (machine + std::to_string(process)), {}};
             for (int addition = 0; addition < kAdditions; ++addition) {
                 char text[32];
                 std::snprintf(text, sizeof text, "%s-%d-%02d", machine.c_str(), process, addition);
                 texts.push_back(text);
-                commands.push_back({text, {"call", machine + "/Refinery/Standard", "Supplementary.InstrumentSKEYS.Add", text}});
+                writer.commands.push_back({text, {"call", machine + "/Refinery/Standard", "Supplementary.InstrumentSKEYS.Add", text}});
             }
-            writers.push_back({install.dir() / (machine + std::to_string(process)), [commands] { return commands; }});
+            writers.push_back(writer);
         }
     }
-    writers.push_back({install.dir() / "exports", [] {
-                           std::vector<std::pair<std::string, std::vector<std::string>>> commands;
-                           for (int run = 0; run < kAdditions / 2; ++run)
-                               commands.push_back({"export-" + std::to_string(run), {"export", "One/Refinery/Standard", "--always"}});
-                           return commands;
-                       }});
-    writers.push_back({install.dir() / "projects", [] {
-                           std::vector<std::pair<std::string, std::vector<std::string>>> commands;
-                           for (int run = 0; run < kAdditions / 4; ++run) {
-                               const std::string name = "Added" + std::to_string(run);
-                               commands.push_back({"add-" + name, {"projects", "add", "Two", name, "added" + std::to_string(run)}});
-                               commands.push_back({"remove-" + name, {"projects", "remove", "Two", name}});
-                           }
-                           return commands;
-                       }});
+    Writer exports{install.dir() / "exports", {}};
+    for (int run = 0; run < kAdditions / 2; ++run)
+        exports.commands.push_back({"export-" + std::to_string(run), {"export", "One/Refinery/Standard", "--always"}});
+    Writer projects{install.dir() / "projects", {}};
+    for (int run = 0; run < kAdditions / 4; ++run) {
+        const std::string name = "Added" + std::to_string(run);
+        projects.commands.push_back({"add-" + name, {"projects", "add", "Two", name, "added" + std::to_string(run)}});
+        projects.commands.push_back({"remove-" + name, {"projects", "remove", "Two", name}});
+    }
+    writers.push_back(exports);
+    writers.push_back(projects);
     std::vector<int> children;
     for (const Writer& writer : writers) {
         children.push_back(test::startChildProcess([&writer] {
             std::string lines;
-            for (const auto& [label, command] : writer.commands()) {
+            for (const auto& [label, command] : writer.commands) {
                 const auto run = test::runCommand(command);
                 lines += label + " " + std::to_string(run.status) + "\n";
                 if (run.status != 0) lines += "  " + text::replaceAll(run.out + run.err, "\n", "\n  ") + "\n";
@@ -137,29 +140,31 @@ TEST_P(RealShareTest, ManyWritersOnTwoMachinesAreRefusedNothingTakeNoLockOverAnd
     }
     for (const int child : children) EXPECT_EQ(test::waitForChild(child), 0);
 
-    std::string refused;
     int commands = 0;
     int refusals = 0;
     std::set<std::string> done;  // the labels of the commands that went through
+    std::map<std::string, int> reasons;  // how often each refusal's reason came, the temporary folder left out
     for (const Writer& writer : writers) {
         std::istringstream lines(readBytes(writer.result));
+        bool reason = false;
         for (std::string line; std::getline(lines, line);) {
             if (line.starts_with("  ")) {
-                refused += line + "\n";
+                if (reason) ++reasons[text::replaceAll(line.substr(2, 160), install.dir().string(), "")];
+                reason = line.starts_with("  Error 0x");
                 continue;
             }
             ++commands;
             if (line.ends_with(" 0")) done.insert(line.substr(0, line.find(' ')));
-            else {
-                refused += line + "\n";
+            else
                 ++refusals;
-            }
         }
     }
-    EXPECT_EQ(commands, static_cast<int>(texts.size()) + kAdditions / 2 + kAdditions / 4 * 2);
-    EXPECT_EQ(refused, "") << refusals << " of " << commands << " commands refused";
+    EXPECT_EQ(commands, static_cast<int>(texts.size() + exports.commands.size() + projects.commands.size()));
+    std::string tally;
+    for (const auto& [why, count] : reasons) tally += std::to_string(count) + " x " + why + "\n";
+    EXPECT_EQ(refusals, 0) << "of " << commands << " commands refused, for:\n" << tally;
     const std::string tookOver = takeovers();
-    EXPECT_EQ(tookOver, "") << std::count(tookOver.begin(), tookOver.end(), '\n') << " locks taken over";
+    EXPECT_EQ(std::count(tookOver.begin(), tookOver.end(), '\n'), 0) << "locks taken over, the first:\n" << tookOver.substr(0, 1000);
     ASSERT_TRUE(stdfs::exists(servedStyle()));
     const std::string style = readBytes(servedStyle());
     std::string lost;
@@ -169,12 +174,12 @@ TEST_P(RealShareTest, ManyWritersOnTwoMachinesAreRefusedNothingTakeNoLockOverAnd
         lost += text + " ";
         ++losses;
     }
-    EXPECT_EQ(lost, "") << losses << " of " << texts.size() << " additions reported done and lost";
+    EXPECT_EQ(losses, 0) << "of " << texts.size() << " additions reported done and lost: " << lost;
     const auto read = test::runCommand({"get", "Two/Refinery/Standard", "Supplementary.InstrumentSKEYS"});
     EXPECT_EQ(read.status, 0) << read.out << read.err;
-    const auto projects = test::runCommand({"projects", "One"});
-    EXPECT_EQ(projects.status, 0) << projects.out << projects.err;
-    EXPECT_FALSE(holds(projects.out, "Added")) << projects.out;
+    const auto listed = test::runCommand({"projects", "One"});
+    EXPECT_EQ(listed.status, 0) << listed.out << listed.err;
+    EXPECT_FALSE(holds(listed.out, "Added")) << listed.out;
     EXPECT_EQ(locksIn(share_.served()), std::vector<std::string>{});
 }
 
@@ -275,6 +280,7 @@ TEST_P(KilledClientTest, AClientKilledAtARenameLeavesTheStyleOldOrNewAndLosesNot
                 });
                 if (!stdfs::exists(killed)) {
                     EXPECT_EQ(run.status, 0) << run.out << run.err;
+                    EXPECT_TRUE(holds(readBytes(servedStyle()), change.made));
                     break;
                 }
                 ++kills;
