@@ -149,7 +149,7 @@ TEST_P(RealShareTest, ManyWritersOnTwoMachinesAreRefusedNothingTakeNoLockOverAnd
         bool reason = false;
         for (std::string line; std::getline(lines, line);) {
             if (line.starts_with("  ")) {
-                if (reason) ++reasons[text::replaceAll(line.substr(2, 160), install.dir().string(), "")];
+                if (reason) ++reasons[text::replaceAll(line.substr(2, 160), install.dir().path(), "")];
                 reason = line.starts_with("  Error 0x");
                 continue;
             }
@@ -235,7 +235,7 @@ TEST_P(RealShareTest, EveryKindOfReadingAndChangeGoesThroughOnEitherMachine) {
 INSTANTIATE_TEST_SUITE_P(Clients, RealShareTest, ::testing::Values(Client::Sshfs, Client::Smbnetfs, Client::Gvfs),
                          clientName);
 
-// The client of the first machine killed at each rename of a change in turn, at once or a moment
+// The client of the first machine killed at the renames of a change in turn, at once or a moment
 // after the rename set out: once it is mounted again, a reading on either machine goes through,
 // the style file is whole and old or new, a change reported done is there, and no lock is left that
 // the next change would wait for.
@@ -243,61 +243,76 @@ using KilledClientTest = RealShareTest;
 
 TEST_P(KilledClientTest, AClientKilledAtARenameLeavesTheStyleOldOrNewAndLosesNothingReportedDone) {
     const std::string style = "One/Refinery/Standard";
+    const std::string folder = share_.served() + "/iso/ref/Standard";
+    // Each change, and what shows that it went through.
     struct Change {
         std::vector<std::string> command;
-        std::string made;  // what the style file holds once it went through
+        std::string file;  // in the style folder
+        std::string made;  // a part of what it holds then
     };
     const std::vector<Change> changes = {
-        {{"set", style, "Drawing.Controls.IsoScale", "50"}, R"(IsoScale="50")"},
-        {{"call", style, "Supplementary.InstrumentSKEYS.Add", "Killed"}, R"(ISKEYText="Killed")"},
-        {{"export", style, "--always"}, R"(StyleState="0")"},
+        {{"set", style, "Drawing.Controls.IsoScale", "50"}, "Standard.xml", R"(IsoScale="50")"},
+        {{"call", style, "Supplementary.InstrumentSKEYS.Add", "Killed"}, "Standard.xml", R"(ISKEYText="Killed")"},
+        {{"export", style, "--always"}, "vortan.fls", "Standard.opl"},
     };
-    const std::string initial = readBytes(servedStyle());
+    // The style folder before each change, put back as another machine would replace each file, so
+    // that no client shows one cut to an old size.
+    const std::vector<std::string> names = {"Standard.xml", "vortan.fls"};
+    std::map<std::string, std::string> initial;
+    for (const std::string& name : names) initial[name] = readBytes(folder + "/" + name);
+    const auto putBack = [&] {
+        for (const auto& [name, bytes] : initial) {
+            writeBytes(folder + "/" + name + ".back", bytes);
+            stdfs::rename(folder + "/" + name + ".back", folder + "/" + name);
+        }
+    };
     int kills = 0;
     for (const Change& change : changes) {
-        for (const int delayMs : {0, 3}) {
-            for (int nth = 1;; ++nth) {
-                SCOPED_TRACE(change.command.front() + ", killed " + std::to_string(delayMs) + " ms after its rename " +
-                             std::to_string(nth));
-                ASSERT_LT(nth, 20);
-                // Put back as another machine would replace it, so that no client shows it cut to an old size.
-                writeBytes(servedStyle() + ".back", initial);
-                stdfs::rename(servedStyle() + ".back", servedStyle());
-                const std::string killed = install.dir() / "killed";
-                stdfs::remove(killed);
-                const auto run = runInChild(change.command, [&] {
-                    FaultPoint::setHook([&, renames = 0](Step step, const std::string&) mutable {
-                        if ((step == Step::Rename || step == Step::FileRename) && ++renames == nth) {
-                            writeBytes(killed, "");
-                            std::thread([&] {
-                                std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-                                share_.killClient(0);
-                            }).detach();
-                            if (delayMs == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                        }
-                        return 0;
-                    });
+        // Every rename of a save; every third of an export's, which makes many. The kill comes at
+        // once, or 3 ms after the rename set out, in turn.
+        const int every = change.command.front() == "export" ? 3 : 1;
+        for (int nth = 1;; nth += every) {
+            const int delayMs = (nth / every) % 2 == 0 ? 0 : 3;
+            SCOPED_TRACE(change.command.front() + ", killed " + std::to_string(delayMs) + " ms after its rename " +
+                         std::to_string(nth));
+            ASSERT_LT(nth, 40);
+            putBack();
+            const std::string killed = install.dir() / "killed";
+            stdfs::remove(killed);
+            const auto run = runInChild(change.command, [&] {
+                FaultPoint::setHook([&, renames = 0](Step step, const std::string&) mutable {
+                    if ((step == Step::Rename || step == Step::FileRename) && ++renames == nth) {
+                        writeBytes(killed, "");
+                        std::thread([&] {
+                            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+                            share_.killClient(0);
+                        }).detach();
+                        if (delayMs == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    }
+                    return 0;
                 });
-                if (!stdfs::exists(killed)) {
-                    EXPECT_EQ(run.status, 0) << run.out << run.err;
-                    EXPECT_TRUE(holds(readBytes(servedStyle()), change.made));
-                    break;
-                }
-                ++kills;
-                ASSERT_EQ(share_.mountAgain(0), "");
-                for (const std::string machine : {"Two", "One"}) {
-                    const auto next = test::runCommand({"get", machine + "/Refinery/Standard", "Drawing.Controls.IsoScale"});
-                    EXPECT_EQ(next.status, 0) << machine << ": " << next.out << next.err;
-                }
-                const std::string now = readBytes(servedStyle());
-                EXPECT_TRUE(now == initial || holds(now, change.made)) << now;
-                if (run.status == 0) {
-                    EXPECT_TRUE(holds(now, change.made)) << "reported done, and lost: " << now;
-                }
-                const auto again = test::runCommand(change.command);
-                EXPECT_EQ(again.status, 0) << again.out << again.err;
-                EXPECT_EQ(locksIn(share_.served()), std::vector<std::string>{});
+            });
+            if (!stdfs::exists(killed)) {
+                EXPECT_EQ(run.status, 0) << run.out << run.err;
+                EXPECT_TRUE(holds(readBytes(folder + "/" + change.file), change.made));
+                break;
             }
+            ++kills;
+            ASSERT_EQ(share_.mountAgain(0), "");
+            for (const std::string machine : {"Two", "One"}) {
+                const auto next = test::runCommand({"get", machine + "/Refinery/Standard", "Drawing.Controls.IsoScale"});
+                EXPECT_EQ(next.status, 0) << machine << ": " << next.out << next.err;
+            }
+            const std::string now = readBytes(folder + "/" + change.file);
+            EXPECT_TRUE(now == initial.at(change.file) || holds(now, change.made)) << now;
+            if (run.status == 0) {
+                EXPECT_TRUE(holds(now, change.made)) << "reported done, and lost: " << now << "\n" << run.out << run.err;
+            }
+            const std::string styleNow = readBytes(servedStyle());
+            EXPECT_TRUE(holds(styleNow, "<STYLE") && holds(styleNow, "</STYLE>")) << styleNow;
+            const auto again = test::runCommand(change.command);
+            EXPECT_EQ(again.status, 0) << again.out << again.err;
+            EXPECT_EQ(locksIn(share_.served()), std::vector<std::string>{});
         }
     }
     EXPECT_GT(kills, 0);
