@@ -10,8 +10,11 @@ main_packages=(g++ make cmake pkg-config lld libsqlite3-dev libpugixml-dev libcl
 # replace, on which the tests run the commands that change a style folder (as root, on a loop device);
 # ext4 images (e2fsprogs) mounted again from another loop device; and libfuse3 for the tests' own
 # FUSE file systems, one whose inode numbers change at every lookup and one that stands in for a
-# share; bindfs for a folder that shows every file as one user's, as a mapped share does.
-test_packages=(libgtest-dev libgmock-dev exfatprogs exfat-fuse fuse3 libfuse3-dev e2fsprogs bindfs)
+# share; bindfs for a folder that shows every file as one user's, as a mapped share does; and the real
+# shares the tests serve and mount themselves: an SSH server mounted through sshfs, an SMB server
+# mounted through smbnetfs and through a desktop's SMB client (gvfs under a D-Bus session of its own).
+test_packages=(libgtest-dev libgmock-dev exfatprogs exfat-fuse fuse3 libfuse3-dev e2fsprogs bindfs
+               sshfs openssh-server openssh-client samba smbnetfs dbus libglib2.0-bin gvfs-fuse gvfs-backends)
 bench_packages=(libbenchmark-dev)
 packages=("${main_packages[@]}")
 

@@ -264,6 +264,16 @@ std::optional<short> posixLock(int fd, bool take) {
     return ::fcntl(fd, take ? F_SETLK : F_GETLK, &lock) == 0 ? std::optional(lock.l_type) : std::nullopt;
 }
 
+// Where KESTRIUM_LOCK_TRACE names a file, each takeover of a lock judged left appends a line to it, so that a test
+// of many writers can count the takeovers (none should come where no command was killed).
+void traceTakeover(const std::string& path, const Read& holder) {
+    const std::string trace = env::get("KESTRIUM_LOCK_TRACE");
+    if (trace.empty()) return;
+    const Descriptor fd(::open(trace.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const std::string by = holder.text ? "\"" + LockHolder::shown(*holder.text) + "\"" : "an unread holder";
+    if (fd.isOpen()) (void)fs::writeAll(fd.get(), "took over " + path + " left by " + by + "\n");
+}
+
 // What a lock's name showed, as a waiter tells one look from another: its folder or file and its holder's, each by
 // identity, times and size, and what the holder held. A client may hand out the same inode number for a name made
 // anew, so times and size count too.
@@ -518,6 +528,7 @@ private:
     // his own inside it: in a sticky one numbered past the holders it keeps, which he may not remove.
     Outcome takeOver(Name& lock, const Found& found) {
         if (!unchanged(lock, found)) return Outcome::TryAgain;
+        traceTakeover(lock.path, found.holder);
         if (!found.isFolder()) {
             if (!FolderHandle::ownerMayChange(where_, found.info)) refuseLeft(lock.path, EACCES, found.info.st_uid);
             const int removed = removeRead(folder_.fd(), lock.name.c_str());

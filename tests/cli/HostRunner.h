@@ -8,6 +8,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -24,6 +26,30 @@ inline TestInstall::HostRun runCommand(const std::vector<std::string>& arguments
     run.out = out.str();
     run.err = err.str();
     resetApartment();
+    return run;
+}
+
+// Runs a command as runCommand does, in a forked child after `before` (which may become another
+// user, or set a hook that ends the child), what it said handed back through the files `said`.status,
+// .out and .err; where the child ended before the command returned, status -1 and what ended it.
+inline TestInstall::HostRun runCommandInChild(const std::vector<std::string>& arguments, const std::string& said,
+                                              const std::function<void()>& before = {}) {
+    for (const char* part : {".status", ".out", ".err"}) std::filesystem::remove(said + part);
+    const int status = inChildProcess([&] {
+        if (before) before();
+        const auto run = runCommand(arguments);
+        writeBytes(said + ".out", run.out);
+        writeBytes(said + ".err", run.err);
+        writeBytes(said + ".status", std::to_string(run.status));
+    });
+    TestInstall::HostRun run;
+    if (status != 0 || !std::filesystem::exists(said + ".status")) {
+        run.err = "the child ended with status " + std::to_string(status) + " before the command returned";
+        return run;
+    }
+    run.status = std::stoi(readBytes(said + ".status"));
+    run.out = readBytes(said + ".out");
+    run.err = readBytes(said + ".err");
     return run;
 }
 

@@ -143,24 +143,7 @@ protected:
     // Runs a command of the host in a forked child after `before` (which may become another user),
     // what it said handed back through files.
     HostRun runInChild(const std::vector<std::string>& command, const std::function<void()>& before = {}) const {
-        const std::string said = scratch() + "/said";
-        for (const char* part : {".status", ".out", ".err"}) stdfs::remove(said + part);
-        const int status = test::inChildProcess([&] {
-            if (before) before();
-            const auto run = test::runCommand(command);
-            writeBytes(said + ".out", run.out);
-            writeBytes(said + ".err", run.err);
-            writeBytes(said + ".status", std::to_string(run.status));
-        });
-        HostRun run;
-        if (status != 0 || !stdfs::exists(said + ".status")) {
-            run.err = "the child ended with status " + std::to_string(status) + " before the command returned";
-            return run;
-        }
-        run.status = std::stoi(readBytes(said + ".status"));
-        run.out = readBytes(said + ".out");
-        run.err = readBytes(said + ".err");
-        return run;
+        return test::runCommandInChild(command, scratch() + "/said", before);
     }
 
     static void becomeSecondUser() {
