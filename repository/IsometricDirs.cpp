@@ -32,7 +32,14 @@ constexpr const char* kRootElement = "TALVORIN-ISODIRLIST";
 xml::Document loadList(const std::string& path) {
     xml::Document list;
     xml::ParseError parseError;
-    if (!list.load(path, &parseError)) raiseMessage(22049, kIsometricDirsClass, parseError.reason + kCrLf + parseError.sourceText);
+    bool loaded = false;
+    try {
+        loaded = list.load(path, &parseError);
+    } catch (const ComError& unread) {
+        // A list the file system could not read (an I/O error) is told under the list's error, with why.
+        parseError = {unread.description(), {}, 0, 0};
+    }
+    if (!loaded) raiseMessage(22049, kIsometricDirsClass, parseError.reason + kCrLf + parseError.sourceText);
     return list;
 }
 
