@@ -678,9 +678,10 @@ bool Document::load(std::string_view path, ParseError* error, bool keepWhitespac
         return parsed;
     } catch (const ComError& unread) {
         // A file system that could not answer (an I/O error) says nothing of the file: told as that.
-        if (FolderHandle::unanswered(unread)) throw;
-        clear();
         const auto* file = dynamic_cast<const FileError*>(&unread);
+        // A file over the reading's bound was answered (by its size): unusable, as a damaged file is.
+        if (FolderHandle::unanswered(unread) && !(file && file->systemError() == EFBIG)) throw;
+        clear();
         if (error) *error = ParseError{unread.description(), {}, 0, 0, file ? file->systemError() : 0};
         return false;
     }

@@ -35,7 +35,15 @@ xml::Document loadList(const std::string& path, bool* missing = nullptr) {
     xml::Document list;
     xml::ParseError parseError;
     std::string from;
-    if (list.loadSaved(path, &parseError, &from)) return list;
+    bool loaded = false;
+    try {
+        loaded = list.loadSaved(path, &parseError, &from);
+    } catch (const ComError& unread) {
+        // A list the file system could not read (an I/O error) is told under the list's error, with why.
+        parseError = {unread.description(), {}, 0, 0};
+        raiseMessage(22049, kIsometricDirsClass, parseError.reason + kCrLf + parseError.sourceText);
+    }
+    if (loaded) return list;
     if (missing && !fs::fileExists(from)) {
         *missing = true;
         return list;
