@@ -164,7 +164,9 @@ std::string Host::whyRefused(const ComError& error) const {
         if (!newFolder_.empty() && isMessage(error, 22040, "IsometricDirs")) return whyNoFolderAt(newFolder_);
         // A file that cannot be parsed: the one the error names, else the directory list, which
         // the start-up's error names only by its file name.
-        if (const std::string named = bracketedXmlFile(error.description()); !named.empty()) return whyNoXml(named);
+        // Where the library already says what the file is ("[PATH] is empty"), nothing is added.
+        if (const std::string named = bracketedXmlFile(error.description()); !named.empty())
+            return error.description().find("[" + named + "] is ") == std::string::npos ? whyNoXml(named) : std::string();
         if (error.description().find("Error parsing IsoDirList.xml file") != std::string::npos) {
             const std::string list = IsometricDirs::listFilePath();
             if (std::string why = whyNoXml(list); !why.empty()) return why;
