@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,6 +66,18 @@ protected:
 
     HostRun copyJob() const { return test::runCommand({"projects", "copy", "Plant", "Refinery", "Job"}); }
     HostRun removeJob() const { return test::runCommand({"projects", "remove", "Plant", "Job"}); }
+    // A removal killed at its first sync, once its folder has moved aside and before the list's save,
+    // run as `user` where given: the child's status.
+    int removalKilledAfterItsMove(std::optional<uid_t> user = std::nullopt) const {
+        return test::inChildProcess([&] {
+            if (user && (::setgid(*user) != 0 || ::setuid(*user) != 0)) std::_Exit(1);
+            FaultPoint::setHook([](Step step, const std::string&) {
+                if (step == Step::Sync) ::_exit(test::kEndedAtStep);
+                return 0;
+            });
+            removeJob();
+        });
+    }
 
     test::TestInstall install;
 };
@@ -234,14 +247,7 @@ TEST_F(ProjectRemovalTest, ARemovalKilledAtAnyStepIsFinishedOrUndoneByTheNextCom
 // the next command finishes it.
 TEST_F(ProjectRemovalTest, ARemovalCutShortOnAnotherMachineIsLeftAndSaid) {
     ASSERT_EQ(copyJob().status, 0);
-    // Killed once its folder has moved aside, before the list's save.
-    const int status = test::inChildProcess([&] {
-        FaultPoint::setHook([](Step step, const std::string&) {
-            if (step == Step::Sync) ::_exit(test::kEndedAtStep);
-            return 0;
-        });
-        removeJob();
-    });
+    const int status = removalKilledAfterItsMove();
     ASSERT_EQ(status, test::kEndedAtStep);
     const auto names = removalNames();
     ASSERT_EQ(names.size(), 2u);
@@ -285,14 +291,7 @@ TEST_F(ProjectRemovalTest, InATeamFolderAMembersCutRemovalIsHisToFinishAndSaidTo
         stdfs::permissions(scratch, stdfs::perms(0777));
         return scratch;
     };
-    const int status = test::inChildProcess([&] {
-        if (::setgid(kMember) != 0 || ::setuid(kMember) != 0) std::_Exit(1);
-        FaultPoint::setHook([](Step step, const std::string&) {
-            if (step == Step::Sync) ::_exit(test::kEndedAtStep);
-            return 0;
-        });
-        removeJob();
-    });
+    const int status = removalKilledAfterItsMove(kMember);
     ASSERT_EQ(status, test::kEndedAtStep);
     const auto names = removalNames();
     ASSERT_EQ(names.size(), 2u);
