@@ -17,6 +17,9 @@
 
 namespace kestrium::test {
 
+// Whether the text holds `part`, for a message that says what it holds.
+inline bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 class ChangingCommandsTest : public ::testing::Test {
 protected:
     ChangingCommandsTest() {

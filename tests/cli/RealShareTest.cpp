@@ -33,6 +33,7 @@ namespace kestrium {
 namespace realshare {
 namespace {
 
+using test::holds;
 using test::readBytes;
 using test::RealShare;
 using test::writeBytes;
@@ -40,7 +41,6 @@ namespace stdfs = std::filesystem;
 using Client = RealShare::Client;
 using HostRun = test::TestInstall::HostRun;
 
-bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The lock names left anywhere under `folder`.
 std::vector<std::string> locksIn(const std::string& folder) {

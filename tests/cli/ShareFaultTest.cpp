@@ -23,6 +23,7 @@
 namespace kestrium {
 namespace {
 
+using test::holds;
 using test::readBytes;
 using test::ShareMount;
 using test::writeBytes;
@@ -35,7 +36,6 @@ constexpr const char* kStyleXml =
     R"(<DATA-FILES/><REPORT-FILES/><EQUIPMENT-TRIM/><INSTRUMENT-SKEYS/><TITLE-TEXTS/>)"
     R"(<DFTABLE-ATTRIBUTES/></SUPPLEMENTARY></STYLE>)";
 
-bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class ShareFaultTest : public test::ChangingCommandsTest {
 protected:

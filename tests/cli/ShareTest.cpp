@@ -42,6 +42,7 @@ namespace kestrium {
 namespace share {
 namespace {
 
+using test::holds;
 using test::readBytes;
 using test::ShareMount;
 using test::writeBytes;
@@ -57,8 +58,6 @@ constexpr uid_t kShownOwner = 65533;
 std::vector<std::string> setCommand(const std::string& style) { return {"set", style, "Drawing.Controls.IsoScale", "50"}; }
 std::vector<std::string> readCommand(const std::string& style) { return {"get", style, "ExportBehaviour"}; }
 
-// Whether the text holds `part`, for a message that says what it holds.
-bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The names under `folder` that a file system's path layer gave the files it moved aside.
 std::vector<std::string> movedAside(const std::string& folder) {
