@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -67,25 +68,40 @@ void SetThroughSshfs(benchmark::State& state) {
     shared.writeCatalogue(kestrium::bench::BenchInstall::sampleCatalogueRows());
     kestrium::bench::writeSampleStyle(share.root(0), shared.root() + "/allusers/Application Data/Morvane",
                                       shared.dataFolder());
+    // KESTRIUM_BENCH_BASELINE may name another build of the program (an earlier version's), timed in
+    // the same rounds, so that the two compare on one machine at one load.
+    const char* baseline = std::getenv("KESTRIUM_BENCH_BASELINE");
     std::vector<double> onDisk;
     std::vector<double> onShare;
+    std::vector<double> baselineOnDisk;
+    std::vector<double> baselineOnShare;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
-            const std::vector<std::string> set = {KESTRIUM_PROGRAM, "set", "Iso/Plant/Standard", "Drawing.Controls.IsoScale",
-                                                  std::to_string(50 + round % 2)};
-            local.use();
-            onDisk.push_back(timedRun(set));
-            shared.use();
-            onShare.push_back(timedRun(set));
+            for (const char* program : {KESTRIUM_PROGRAM, baseline}) {
+                if (!program) continue;
+                const bool isBaseline = program == baseline;
+                const std::vector<std::string> set = {program, "set", "Iso/Plant/Standard", "Drawing.Controls.IsoScale",
+                                                      std::to_string(50 + round % 2)};
+                local.use();
+                (isBaseline ? baselineOnDisk : onDisk).push_back(timedRun(set));
+                shared.use();
+                (isBaseline ? baselineOnShare : onShare).push_back(timedRun(set));
+            }
         }
     }
     local.use();
-    if (std::count(onDisk.begin(), onDisk.end(), -1.0) + std::count(onShare.begin(), onShare.end(), -1.0) > 0) {
+    const auto failed = [](const std::vector<double>& times) { return std::count(times.begin(), times.end(), -1.0) > 0; };
+    if (failed(onDisk) || failed(onShare) || failed(baselineOnDisk) || failed(baselineOnShare)) {
         state.SkipWithError("a set failed");
         return;
     }
     state.counters["set_local_ms"] = median(onDisk);
     state.counters["set_sshfs_ms"] = median(onShare);
+    if (baseline) {
+        state.counters["baseline_set_local_ms"] = median(baselineOnDisk);
+        state.counters["baseline_set_sshfs_ms"] = median(baselineOnShare);
+        state.counters["set_sshfs_to_baseline"] = median(onShare) / median(baselineOnShare);
+    }
     kestrium::bench::reportAgainstGoal(state, "set_sshfs_to_local", median(onShare) / median(onDisk), kShareToLocalGoal);
 }
 BENCHMARK(SetThroughSshfs)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 
 #include "kestrium/platform/FileSystem.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <dlfcn.h>
 
@@ -43,6 +44,14 @@ std::string get(std::string_view name) {
     if (name != "TEMP") return value;
     value = variable("TMPDIR");
     return value.empty() ? "/tmp" : value;
+}
+
+std::chrono::milliseconds milliseconds(std::string_view name, std::chrono::milliseconds otherwise) {
+    const std::string set = get(name);
+    long long count = 0;
+    const auto [end, error] = std::from_chars(set.data(), set.data() + set.size(), count);
+    const bool valid = !set.empty() && error == std::errc() && end == set.data() + set.size() && count >= 0;
+    return valid ? std::chrono::milliseconds(count) : otherwise;
 }
 
 // The library's file never moves while it is loaded, so its folder is found once; the variable

@@ -228,12 +228,27 @@ void ProjectFolderRemoval::moveAside(const std::string& directory) {
         (void)::fchmodat(directory_->fd(), name.c_str(), (info->st_mode | S_IRWXU) & 07777, 0);
     writeMark(*staging_, markOf(working), Mark{project_, name, info->st_uid, LockHolder::current(number_)}.text());
     bool moved = false;
-    try {
-        moved = directory_->renameToIfFree(name, *staging_, working,
-                                           [&] { return FaultPoint::at(Step::Rename, staging_->pathOf(working)); });
-    } catch (const FileError& error) {
-        removeMark(*staging_, markOf(working));
-        fs::raiseFileError(error.systemError(), ownPath_);
+    // An SMB server refuses to move a folder while another client has a file in it open (a reading of
+    // the project's data file); a desktop's client tells that as EACCES. Where the folder's bits let
+    // this user write it, the move is tried again for a few seconds.
+    const auto giveUp = std::chrono::steady_clock::now() + FolderHandle::ioErrorWindow();
+    for (;;) {
+        try {
+            moved = directory_->renameToIfFree(name, *staging_, working,
+                                               [&] { return FaultPoint::at(Step::Rename, staging_->pathOf(working)); });
+            break;
+        } catch (const FileError& error) {
+            const bool refused = error.systemError() == EACCES || error.systemError() == EPERM;
+            const struct stat where = directory_->info();
+            const bool sticky = (where.st_mode & S_ISVTX) && where.st_uid != ::geteuid() && info->st_uid != ::geteuid();
+            if (refused && !sticky && std::chrono::steady_clock::now() < giveUp &&
+                ::faccessat(directory_->fd(), ".", W_OK, AT_EACCESS) == 0) {
+                FaultPoint::pause(std::chrono::milliseconds(50), ownPath_);
+                continue;
+            }
+            removeMark(*staging_, markOf(working));
+            fs::raiseFileError(error.systemError(), ownPath_);
+        }
     }
     if (!moved) {
         removeMark(*staging_, markOf(working));

@@ -342,15 +342,28 @@ void Style::changeAsOne(const std::function<void()>& change) {
         // the lock is waited for as a reading waits for it, about a second: the reading then tells
         // what waits, and the change meets the lock as it would have.
         // A staging folder this user may not look into is the reading's to tell, as something waiting.
-        bool journal = true;
-        tryStep([&] { journal = FileBatch::hasJournal(StyleFolder(*this).names()); });
-        try {
+        const auto journalStands = [&] {
+            bool journal = true;
+            tryStep([&] { journal = FileBatch::hasJournal(StyleFolder(*this).names()); });
+            return journal;
+        };
+        const auto take = [&](bool journal) {
             lock.emplace(path, FileLock::kDefaultTimeout, [] { throw FolderRefuses{}; },
                          journal ? std::optional(kUnjudgedWait) : std::nullopt);
+        };
+        const bool journal = journalStands();
+        try {
+            try {
+                take(journal);
+            } catch (const ComError&) {
+                // A journal gone meanwhile was another's change under way, not one cut short: its
+                // lock is waited for as any other.
+                if (!journal) throw;
+                if (journalStands()) return change();
+                take(false);
+            }
         } catch (const FolderRefuses&) {
             // The save says why the folder cannot be written, as it would without this lock.
-        } catch (const ComError&) {
-            if (!journal) throw;
         }
     }
     change();

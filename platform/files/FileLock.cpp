@@ -34,6 +34,8 @@ constexpr size_t kLongestText = 4096;
 // How long a lock that changes under every try (taken and let go by others, rewritten) is tried again past the
 // timeout; and how long a make refused for no reason that stands (a share letting go of the name) is tried again.
 constexpr auto kMoment = std::chrono::seconds(1);
+// How long a holder's text read is judged by again while its file shows unchanged.
+constexpr auto kReread = std::chrono::milliseconds(100);
 
 // The numbers of the locks this process holds or is taking: a lock naming this process and none of them is left.
 // One set for every caller: statics of a function template would be each instance's own.
@@ -53,18 +55,9 @@ bool isHeldHere(uint64_t number) { return withHeldNumbers([number](auto& held, u
 
 thread_local std::map<std::string, int> heldLocks;  // the locks this thread holds, with their nesting depth
 
-// The milliseconds the environment's `variable` sets in place of `asked`, where it sets a whole number.
-std::chrono::milliseconds fromEnvironment(const char* variable, std::chrono::milliseconds asked) {
-    const std::string set = env::get(variable);
-    long long milliseconds = 0;
-    const auto [end, error] = std::from_chars(set.data(), set.data() + set.size(), milliseconds);
-    const bool valid = error == std::errc() && end == set.data() + set.size() && milliseconds >= 0;
-    return valid ? std::chrono::milliseconds(milliseconds) : asked;
-}
-
 // KESTRIUM_LOCK_TIMEOUT_MS stands in for the default timeout: a test shortens every way in.
 std::chrono::milliseconds effectiveTimeout(std::chrono::milliseconds asked) {
-    return asked == FileLock::kDefaultTimeout ? fromEnvironment("KESTRIUM_LOCK_TIMEOUT_MS", asked) : asked;
+    return asked == FileLock::kDefaultTimeout ? env::milliseconds("KESTRIUM_LOCK_TIMEOUT_MS", asked) : asked;
 }
 
 // The holder's file inside a lock folder: its maker's, then in a sticky one a taker's of his own, numbered.
@@ -93,6 +86,10 @@ std::vector<unsigned> holderNumbers(const FolderHandle& folder, const std::strin
 }
 
 int errorOf(int result) { return result == 0 ? 0 : errno; }
+
+// An error a share's client answers for a moment (its server busy, a handle another client holds open, a
+// reconnection): the lock's steps are tried again within the wait, and only one that lasts is told.
+bool isPassing(int error) { return error == EIO || error == EBUSY; }
 
 // A name under the lock's may be planted: opened one level inside `in`, no link followed, no wait on a FIFO,
 // never as a terminal.
@@ -124,9 +121,18 @@ Read readOpen(const Descriptor& fd) {
     return found;
 }
 
-// What the holder's file `name` in the lock folder `in` holds now, closed before the caller acts on it.
+// What the holder's file `name` in the lock folder `in` holds now, closed before the caller acts on it; read again
+// for a little over a second while a share answers with a passing error.
 std::optional<std::string> readHolder(int in, const std::string& name) {
-    return readOpen(openPlanted(in, name, O_RDONLY)).text;
+    std::optional<std::string> text;
+    (void)FolderHandle::retriedWhileBusy([&] {
+        return FolderHandle::lookedAt([&] {
+            const Read read = readOpen(openPlanted(in, name, O_RDONLY));
+            text = read.text;
+            return read.error;
+        });
+    });
+    return text;
 }
 
 [[noreturn]] void refuse(const std::string& path, const std::string& why) {
@@ -247,7 +253,14 @@ void letGo(const FolderHandle& folder, const std::string& path, const std::strin
         (void)removeRead(in.get(), holder.c_str());
         return;
     }
-    if (removeRead(in.get(), kHolder) != 0) return;
+    if (removeRead(in.get(), kHolder) != 0) {
+        // A share that keeps the file open for another client's reading refuses its removal: the holder's own file
+        // says then that it was let go, which the next taker takes at once. It only grows: a reader meanwhile sees a
+        // holder's text with an unfinished end, which is waited on.
+        Descriptor fd = openPlanted(in.get(), kHolder, O_WRONLY);
+        if (fd.isOpen() && fs::writeAll(fd.get(), released)) (void)fd.close();
+        return;
+    }
     if (const int error = removeFolder(folder, name, info, fault); error == 0 || error == ENOENT) return;
     if (::fstat(folder.fd(), &where) == 0) (void)writeHolder(in.get(), kHolder, where, released, made);
 }
@@ -287,7 +300,8 @@ class Taking {  // of one lock, try after try
 public:
     Taking(const FolderHandle& folder, const std::string& lockPath, uint64_t number,
            const FileLock::FolderRefuses& folderRefuses, Clock::time_point deadline)
-        : folder_(folder), number_(number), folderRefuses_(folderRefuses), deadline_(deadline), main_(lockPath) {}
+        : folder_(folder), number_(number), folderRefuses_(folderRefuses), deadline_(deadline),
+          timeout_(deadline - Clock::now()), main_(lockPath) {}
 
     struct Taken {
         std::string holder;   // the name of the holder's file it wrote in the lock folder
@@ -299,9 +313,18 @@ public:
     Taken run(std::optional<Clock::time_point> unjudgedDeadline) {
         auto pause = std::chrono::microseconds(200);
         std::optional<Clock::time_point> triedAgainSince;
+        // The timeout is for one holder: a waiter is refused once the lock has shown the same holder (or none) for it.
+        // Others taking the lock in turn are progress, and a share's client may show a lock let go, empty, for as long
+        // as it keeps the name (sshfs some 20 s after another client removed it, answering even a mkdir of it from
+        // that memory), while those who see it let go take it in turn: each holder seen anew gives the wait its
+        // timeout again, up to the watch past the first deadline.
+        std::string holderShown;
+        Clock::time_point holderSince = Clock::now();
+        std::optional<Clock::time_point> passingSince;  // since when every try ended on a passing error
         for (;;) {
             notBefore_ = {};
             judgedHolder_ = false;
+            passing_ = 0;
             // Refused by the moment the attempt began: the last one judged all it found when the wait ended.
             const auto began = Clock::now();
             const Outcome outcome = attempt(main_);
@@ -311,9 +334,18 @@ public:
             // A holder proven live is waited on up to the deadline; one this process cannot judge up to the shorter end
             // where one is given; a lock watched for its takeover until it is taken, past the deadline. One that
             // changes under every try for a moment (taken and let go by others, rewritten) is held.
-            const auto until = judgedHolder_ || !unjudgedDeadline ? std::max(deadline_, notBefore_)
-                                                                  : std::min(deadline_, *unjudgedDeadline);
-            if (began >= std::max(until, triedAgainSince ? *triedAgainSince + kMoment : Clock::time_point{}))
+            if (seenHolder_ != holderShown) {
+                holderShown = seenHolder_;
+                holderSince = began;
+            }
+            // A passing error is tried again for as long as a failed look is elsewhere.
+            passingSince = passing_ != 0 ? std::optional(passingSince.value_or(began)) : std::nullopt;
+            if (passingSince && began >= *passingSince + FolderHandle::ioErrorWindow()) fs::raiseFileError(passing_, waitedPath_);
+            const auto deadline = std::min(std::max(deadline_, holderSince + timeout_), deadline_ + watch_);
+            const auto until = judgedHolder_ || !unjudgedDeadline ? std::max(deadline, notBefore_)
+                                                                  : std::min(deadline, *unjudgedDeadline);
+            // A passing error says nothing of a holder: it ends the wait only once it has lasted.
+            if (passing_ == 0 && began >= std::max(until, triedAgainSince ? *triedAgainSince + kMoment : Clock::time_point{}))
                 refuse(waitedPath_, waitedFor_);
             std::this_thread::sleep_for(outcome == Outcome::Wait ? pause : std::chrono::microseconds(100));
         }
@@ -331,6 +363,14 @@ private:
         std::string written;
         std::string shown;
         Clock::time_point shownSince;
+        // The last whole holder's text read of this name, and what its folder and file showed then: while they show
+        // just that, a waiter judges by it for a moment without opening the file again. A share refuses the
+        // holder's removal while any client has it open, and many waiters reading it every few milliseconds would
+        // keep it open; a client that keeps attributes (sshfs) shows them unchanged while the text changes.
+        mutable std::string readShown;
+        mutable Read read;
+        mutable Clock::time_point readUntil;
+        std::optional<struct stat> unfinished;  // a lock folder this lock made and could not remove when it failed
     };
 
     struct Found {  // what has a lock's name
@@ -362,6 +402,7 @@ private:
     // Makes the lock folder by mkdir, which every share carries to its server as exclusive, then its bits and holder.
     Outcome make(Name& lock) {
         const bool isMain = &lock == &main_;
+        if (lock.unfinished) dropMade(lock, *lock.unfinished);
         const auto mkdir = [&] {
             const int injected = FaultPoint::at(isMain ? Step::LockCreate : Step::LockBreak, lock.path);
             return injected != 0 ? injected : errorOf(::mkdirat(folder_.fd(), lock.name.c_str(), 0700));
@@ -377,11 +418,18 @@ private:
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        if (error == EEXIST) return Outcome::Exists;
+        // An SMB client through FUSE now and then answers the make of a folder that stands with EISDIR.
+        if (error == EEXIST || error == EISDIR) return Outcome::Exists;
+        if (isPassing(error)) return passed(error);
         if (error != 0) cannotMake(error, lock.path, folderRefuses_);
         const Descriptor in(::openat(folder_.fd(), lock.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat info {};
-        if (!in.isOpen() || ::fstat(in.get(), &info) != 0) return failMade(lock, errno, info, false);
+        if (!in.isOpen() || ::fstat(in.get(), &info) != 0) {
+            const int error = errno;
+            // Made a moment ago and empty: no other's lock could stand there yet.
+            if (isPassing(error)) (void)::unlinkat(folder_.fd(), lock.name.c_str(), AT_REMOVEDIR);
+            return failMade(lock, error, info, false);
+        }
         const int bits = giveBits(in.get(), info, where_, 01777, isMain ? FaultPoint::at(Step::LockBits, lock.path) : 0);
         if (bits != 0 && lacksItsBits(info, where_)) return failMade(lock, bits, info, true);
         lock.holder = kHolder;
@@ -398,28 +446,56 @@ private:
         if (error == 0) error = writeHolder(in.get(), lock.holder, where_, lock.written, madeHolder);
         if (error == 0 && isMain) error = FaultPoint::at(Step::LockCheck, lock.path);
         if (error == 0) return readHolder(in.get(), lock.holder) == lock.written ? Outcome::Held : Outcome::TryAgain;
-        if (madeHolder) (void)::unlinkat(in.get(), lock.holder.c_str(), 0);
-        if (error == EEXIST) return Outcome::TryAgain;
+        if (madeHolder) (void)removeRead(in.get(), lock.holder.c_str());
+        if (error == EEXIST) {
+            // In a folder this lock made a moment ago, a holder's name that stands is one the client still shows
+            // from before (sshfs keeps it some 20 s): the folder goes, so that no one waits for it, and is made again.
+            if (made) dropMade(lock, info);
+            return Outcome::TryAgain;
+        }
+        // A desktop's SMB client answers a write with EOPNOTSUPP when another process on it opened the new file to
+        // read it meanwhile: the lock is made again.
+        if (madeHolder && (error == EOPNOTSUPP || error == ENOTSUP)) {
+            if (made) dropMade(lock, info);
+            return passed(error);
+        }
         if (!made && (error == EACCES || error == EPERM)) refuseLeft(lock.path, error, info.st_uid);
         return failMade(lock, error, info, made);
     }
 
     // A lock folder this lock made and could not finish goes, so that no one finds it unfinished; one whose name
     // went is made again (a share's path layer, looking it up by name, says ENOENT).
-    Outcome failMade(const Name& lock, int error, const struct stat& info, bool made) {
+    Outcome failMade(Name& lock, int error, const struct stat& info, bool made) {
         if (error == ENOENT) return Outcome::TryAgain;
-        if (made) (void)removeFolder(folder_, lock.name, info);
+        if (made) dropMade(lock, info);
+        if (isPassing(error)) return passed(error);
         fs::raiseFileError(error, lock.path);
+    }
+
+    // Removes a lock folder this lock made and could not finish (`info`); one a share does not let go of yet (a passing
+    // error) is removed at the next try, so that no one waits the watch for it.
+    void dropMade(Name& lock, const struct stat& info) {
+        // A holder's file whose make the share failed may stand there all the same, empty: this lock's own.
+        const Descriptor in(::openat(folder_.fd(), lock.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat seen {};
+        struct stat holder {};
+        if (in.isOpen() && ::fstat(in.get(), &seen) == 0 && FolderHandle::isSameFile(seen, info) &&
+            ::fstatat(in.get(), lock.holder.c_str(), &holder, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(holder.st_mode) &&
+            holder.st_size == 0 && holder.st_uid == ::geteuid())
+            (void)removeRead(in.get(), lock.holder.c_str());
+        const int error = removeFolder(folder_, lock.name, info);
+        lock.unfinished = error == 0 || error == ENOENT ? std::nullopt : std::optional(info);
     }
 
     // What has the name now, with what its holder's file holds; nothing where it went. Anything but a folder or a
     // regular file (an earlier version's lock) is refused, and so is anything but a file as the holder's.
-    std::optional<Found> look(const Name& lock) const {
+    std::optional<Found> look(const Name& lock, bool fresh = false) const {
         Found found;
         found.at = Descriptor(::openat(folder_.fd(), lock.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         int error = found.at.isOpen() ? FaultPoint::at(Step::LockLook, lock.path) : errno;
         if (error == 0 && ::fstat(found.at.get(), &found.info) != 0) error = errno;
         if (error == ENOENT) return std::nullopt;
+        if (isPassing(error)) return passed(error, std::nullopt);
         if (error != 0) fs::raiseFileError(error, lock.path);
         if (!found.isFolder() && !S_ISREG(found.info.st_mode))
             refuse(lock.path, "is " + fs::kindOf(found.info.st_mode) + ", not a lock file");
@@ -430,6 +506,7 @@ private:
         const int in = found.isFolder() ? found.at.get() : folder_.fd();
         const std::string name = found.isFolder() ? found.holderName : lock.name;
         found.holder.info = found.info;
+        std::string shown;  // what the folder and its holder's file showed before the file was read
         if (found.isFolder() && ::fstatat(in, name.c_str(), &found.holder.info, AT_SYMLINK_NOFOLLOW) != 0) {
             // None yet, or a folder this user may not look into (its maker's alone until he gives it its bits).
             const bool none = errno == ENOENT;
@@ -437,10 +514,20 @@ private:
         } else {
             if (!S_ISREG(found.holder.info.st_mode))
                 refuse(lock.path + "/" + name, "is " + fs::kindOf(found.holder.info.st_mode) + ", not a lock's holder");
+            shown = shownAs(found.info) + name + ";" + shownAs(found.holder.info);
+            found.holderFile = true;
+            if (!fresh && found.isFolder() && shown == lock.readShown && Clock::now() < lock.readUntil) {
+                found.holder = lock.read;
+                return found;
+            }
+            // A holder's file still empty is not opened while its maker writes it (a share may then refuse his write).
+            if (found.isFolder() && found.holder.info.st_size == 0) {
+                found.holder.text = "";
+                return found;
+            }
             const Descriptor fd = openPlanted(in, name, O_RDONLY);
             const struct stat expected = found.holder.info;
             found.holder = readOpen(fd);
-            found.holderFile = true;
             if (found.holder.error == ENOENT || found.holder.error == ELOOP ||
                 (found.holder.error == 0 && !FolderHandle::isSameFile(found.holder.info, expected)))
                 return std::nullopt;  // changed meanwhile
@@ -448,9 +535,24 @@ private:
             found.lockedByAnother =
                 !found.isFolder() && fd.isOpen() && posixLock(fd.get(), false).value_or(F_UNLCK) != F_UNLCK;
         }
+        if (isPassing(found.holder.error)) return passed(found.holder.error, std::nullopt);
         if (found.holder.error != 0 && found.holder.error != EACCES && found.holder.error != EPERM)
             fs::raiseFileError(found.holder.error, lock.path);
+        // Only a whole holder's text that is waited on is judged again from memory: one that may be let go or left
+        // is read anew before it is acted on.
+        const auto holder = LockHolder::parse(found.holder.text.value_or(""));
+        const bool remembered = found.isFolder() && found.holderFile && holder && !holder->released();
+        lock.readShown = remembered ? shown : "";
+        lock.read = found.holder;
+        lock.readUntil = Clock::now() + kReread;
         return found;
+    }
+
+    // A share's passing error in a step: tried again within the wait, and told as itself where the wait ends on it.
+    template <typename Result = Outcome>
+    Result passed(int error, Result result = Outcome::TryAgain) const {
+        passing_ = error;
+        return result;
     }
 
     // How long this waiter has seen the name show just what it shows now.
@@ -500,6 +602,7 @@ private:
             seen = holder->isOfThisSystem() ? Holder::Live : Holder::Unjudged;
             why = holder->isThisProcess() ? kLockedByAnother : "locked by " + holder->describe() + hint();
         }
+        seenHolder_ = (&lock == &break_ ? "break " : "") + text.value_or("?");
         const FileLock::Verdict verdict = FileLock::judge({seen, &lock == &break_, unchangedFor(lock, found), watch_});
         judgedHolder_ = verdict.judged;
         if (verdict.take) return Outcome::Left;
@@ -515,7 +618,7 @@ private:
 
     // Whether the name still shows what was judged.
     bool unchanged(const Name& lock, const Found& found) const {
-        const std::optional<Found> now = look(lock);
+        const std::optional<Found> now = look(lock, true);
         return now && FolderHandle::isSameFile(now->info, found.info) && now->holderFile == found.holderFile &&
                now->holderName == found.holderName && now->numbers == found.numbers &&
                (!found.holderFile || FolderHandle::isSameFile(now->holder.info, found.holder.info)) &&
@@ -528,11 +631,13 @@ private:
     // his own inside it: in a sticky one numbered past the holders it keeps, which he may not remove.
     Outcome takeOver(Name& lock, const Found& found) {
         if (!unchanged(lock, found)) return Outcome::TryAgain;
-        traceTakeover(lock.path, found.holder);
+        if (const auto holder = LockHolder::parse(found.holder.text.value_or("")); !holder || !holder->released())
+            traceTakeover(lock.path, found.holder);
         if (!found.isFolder()) {
             if (!FolderHandle::ownerMayChange(where_, found.info)) refuseLeft(lock.path, EACCES, found.info.st_uid);
             const int removed = removeRead(folder_.fd(), lock.name.c_str());
             if (removed == EACCES || removed == EPERM) refuseLeft(lock.path, removed, found.info.st_uid);
+            if (isPassing(removed)) return passed(removed);
             if (removed != 0 && removed != ENOENT) fs::raiseFileError(removed, lock.path);
             return remade(lock);
         }
@@ -546,6 +651,7 @@ private:
             if (removed == 0) removed = removeRead(found.at.get(), name.c_str());
             if ((removed == EACCES || removed == EPERM) && !sticky) refuseLeft(lock.path, removed, info.st_uid);
             if (removed == EACCES || removed == EPERM) kept.push_back(number);
+            else if (isPassing(removed)) return passed(removed);
             else if (removed != 0 && removed != ENOENT) fs::raiseFileError(removed, lock.path);
         }
         if (kept.empty() && FolderHandle::ownerMayChange(where_, found.info)) {
@@ -553,6 +659,7 @@ private:
             if (removed == 0 || removed == ENOENT) return remade(lock);
             if (removed == ENOTEMPTY)
                 return waitFor(lock, "holds more than a lock's holder" + removeHint(lock.path, where_, found.info, std::nullopt));
+            if (isPassing(removed)) return passed(removed);
             if (removed != EACCES && removed != EPERM) fs::raiseFileError(removed, lock.path);
         }
         if (!folder_.holds(lock.name, found.info)) return Outcome::TryAgain;
@@ -569,16 +676,19 @@ private:
     const uint64_t number_;
     const FileLock::FolderRefuses& folderRefuses_;
     const Clock::time_point deadline_;
+    const Clock::duration timeout_;  // what the deadline gives a wait
     Name main_;
     const std::string holderText_ = LockHolder::current(number_).text();  // what this lock writes as its holder
     const std::string released_ = LockHolder::current(number_).text(true);
     const struct stat where_ = folder_.info();
-    const std::chrono::milliseconds watch_ = fromEnvironment("KESTRIUM_LOCK_WATCH_MS", FileLock::kWatch);
+    const std::chrono::milliseconds watch_ = env::milliseconds("KESTRIUM_LOCK_WATCH_MS", FileLock::kWatch);
     Name break_{main_.path + std::string(kBreakSuffix)};
     std::string waitedPath_ = main_.path;  // the lock the last wait was for, and why
     std::string waitedFor_ = kLockedByAnother;
     Clock::time_point notBefore_;  // no refusal before this
     bool judgedHolder_ = false;    // whether the last wait was for a holder this process judged live
+    std::string seenHolder_;       // the holder's text the last try judged ("" none shown)
+    mutable int passing_ = 0;      // the passing error the last try ended on, if any
 };
 
 }  // namespace

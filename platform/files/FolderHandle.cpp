@@ -1,6 +1,7 @@
 #include "platform/files/FolderHandle.h"
 
 #include "kestrium/platform/ComError.h"
+#include "kestrium/platform/Environment.h"
 #include "kestrium/platform/FileSystem.h"
 #include "platform/files/FaultPoint.h"
 
@@ -24,16 +25,21 @@ namespace {
 
 int answerOf(int result) { return result == 0 ? 0 : errno; }
 
-// `call` tried again with growing pauses, a little over a second in all, while it fails with
-// `passing`: long enough for a scanner to let go of a file it opened, or a share's client to answer
-// again, short enough that a lasting failure is told soon.
-int retriedWhile(int passing, const std::function<int()>& call, const FolderHandle::Fault& fault = {}) {
-    constexpr int kPausesMs[] = {10, 20, 40, 80, 160, 320, 400};
+// `call` tried again with growing pauses while it fails with `passing`, for `window` in all: long
+// enough for a scanner to let go of a file it opened, or a share's client to answer again, short
+// enough that a lasting failure is told soon.
+int retriedWhile(int passing, const std::function<int()>& call, std::chrono::milliseconds window,
+                 const FolderHandle::Fault& fault = {}) {
+    constexpr int kPausesMs[] = {10, 20, 40, 80, 160, 320};
+    constexpr int kLongestMs = 400;
+    long long paused = 0;
     for (size_t attempt = 0;; ++attempt) {
         int error = fault ? fault() : 0;
         if (error == 0) error = call();
-        if (error != passing || attempt == std::size(kPausesMs)) return error;
-        FaultPoint::pause(std::chrono::milliseconds(kPausesMs[attempt]), {});
+        if (error != passing || paused >= window.count()) return error;
+        const int pause = attempt < std::size(kPausesMs) ? kPausesMs[attempt] : kLongestMs;
+        paused += pause;
+        FaultPoint::pause(std::chrono::milliseconds(pause), {});
     }
 }
 
@@ -112,10 +118,18 @@ bool FolderHandle::holds(const std::string& name, const struct stat& file) const
 }
 
 int FolderHandle::retriedWhileBusy(const std::function<int()>& call, const Fault& fault) {
-    return retriedWhile(EBUSY, call, fault);
+    return retriedWhile(EBUSY, call, std::chrono::milliseconds(1000), fault);
 }
 
-int FolderHandle::lookedAt(const std::function<int()>& look) { return retriedWhile(EIO, look); }
+int FolderHandle::lookedAt(const std::function<int()>& look) { return retriedWhile(EIO, look, ioErrorWindow()); }
+
+// An SMB client through FUSE was seen to answer every look at a folder that stands with EIO for up to
+// about 3 s while other clients changed it; KESTRIUM_IO_RETRY_MS stands in for it, so that tests of a
+// lasting error may shorten it.
+std::chrono::milliseconds FolderHandle::ioErrorWindow() {
+    static const auto window = env::milliseconds("KESTRIUM_IO_RETRY_MS", std::chrono::milliseconds(5000));
+    return window;
+}
 
 bool FolderHandle::answered(int error) {
     return error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM || error == ENAMETOOLONG ||

@@ -79,6 +79,10 @@ protected:
 
     RealShare share_;
     test::ScopedEnv trace_;
+    // What a user of these clients has: a lock showing no holder watched 90 s, an I/O error tried
+    // again some seconds; the other tests shorten both.
+    const test::ScopedEnv watch_{"KESTRIUM_LOCK_WATCH_MS", std::nullopt};
+    const test::ScopedEnv ioRetry_{"KESTRIUM_IO_RETRY_MS", std::nullopt};
 };
 
 std::string clientName(const ::testing::TestParamInfo<Client>& info) { return RealShare::nameOf(info.param); }
@@ -88,13 +92,6 @@ std::string clientName(const ::testing::TestParamInfo<Client>& info) { return Re
 // its directory, the lock's timeout 20 seconds: every command goes through, none takes a lock over
 // (no one left one), every addition is in the style and the style file stands, no lock is left.
 TEST_P(RealShareTest, ManyWritersOnTwoMachinesAreRefusedNothingTakeNoLockOverAndLoseNothing) {
-    // This still fails through the real clients: their caches show a lock let go for seconds after
-    // (sshfs about 20 s, during which even a mkdir of the name answers EEXIST without asking the
-    // server), and gvfs answers the lock's steps now and then with EBUSY or EOPNOTSUPP, so waiters
-    // are refused and a lock is taken over. It runs where asked, to measure.
-    if (!std::getenv("KESTRIUM_SHARE_OPEN_FAULTS"))
-        GTEST_SKIP() << "still refused through " << RealShare::nameOf(GetParam())
-                     << " (a client's cache hides a lock let go); KESTRIUM_SHARE_OPEN_FAULTS=1 runs it";
     const test::ScopedEnv timeout("KESTRIUM_LOCK_TIMEOUT_MS", "20000");
     constexpr int kProcesses = 3;
     // Ten additions each by default, which keeps the three clients' runs within a minute or so each;

@@ -2,6 +2,7 @@
 // its one change and saves it as one change, so that all take effect in some order and none is
 // refused for another's change.
 #include "cli/ChangingCommandsFixture.h"
+#include "platform/files/LockHolder.h"
 
 #include <chrono>
 #include <filesystem>
@@ -91,6 +92,41 @@ TEST_F(SideBySideChangesTest, ChangeCommandsEachTakeEffectInSomeOrder) {
     EXPECT_FALSE(std::filesystem::exists(iso + "/ref/Standard/.kestrium/journal"));
     const auto get = test::runCommand({"get", style, "Drawing.Layers.Count"});
     EXPECT_EQ(get.out, "Drawing.Layers.Count = " + std::to_string(kCallers * kCallsEach) + "\n") << get.err;
+}
+
+// A journal beside a lock whose holder this machine cannot judge (another machine's) is waited for
+// as a reading waits, about a second, as for a change cut short there. Where the journal goes
+// meanwhile, it was another's change under way: the command then waits for that lock as for any
+// other and makes its change under it, never beside the other's.
+TEST_F(SideBySideChangesTest, AChangeBesideAnotherMachinesChangeUnderWayWaitsForItsLock) {
+    const std::string iso = install.dir() / "iso";
+    addDirectory("Plant", iso);
+    const std::string folder = iso + "/ref/Standard";
+    const std::string lock = folder + "/Standard.xml.lock";
+    const std::string journal = folder + "/.kestrium/journal";
+    std::string holder = LockHolder::current(1).text();
+    const size_t boot = holder.find("\nboot ") + 6;
+    holder.replace(boot, holder.find('\n', boot) - boot, "1c0ffee0-0000-4000-8000-000000000000");
+    std::filesystem::create_directories(lock);
+    writeBytes(lock + "/holder", holder);
+    std::filesystem::create_directories(folder + "/.kestrium");
+    writeBytes(journal, "");
+    const test::ScopedEnv timeout("KESTRIUM_LOCK_TIMEOUT_MS", "20000");
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        std::filesystem::remove(journal);
+        // The other machine's change, saved before it lets go of its lock.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+        const std::string file = folder + "/Standard.xml";
+        writeBytes(file + ".other", text::replaceAll(readBytes(file), R"(IsoScale="100")", R"(IsoScale="77")"));
+        std::filesystem::rename(file + ".other", file);
+        std::filesystem::remove_all(lock);
+    });
+    const auto set = test::runCommand({"set", "Plant/Refinery/Standard", "Drawing.Controls.IsoScale", "41"});
+    other.join();
+    EXPECT_EQ(set.status, 0) << set.out << set.err;
+    EXPECT_NE(set.out.find("(was 77)"), std::string::npos) << "read after the other's change: " << set.out;
+    EXPECT_NE(readBytes(folder + "/Standard.xml").find(R"(IsoScale="41")"), std::string::npos);
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/files/AtomicFile.h"
+#include "platform/files/Descriptor.h"
 #include "platform/files/LockHolder.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -24,6 +26,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -1584,6 +1587,131 @@ TEST(FileLock, AFolderThatRefusesTheUserIsToldAtOnce) {
     });
     EXPECT_EQ(said, "Permission denied: No write access");
     EXPECT_LT(std::stol(test::readBytes(took)), 900) << "never the moment of tries again (a second)";
+}
+
+
+// The timeout is for one holder. A share's client may show a lock let go, empty, for as long as it
+// keeps the name (sshfs some 20 s after another client removed it, answering even a mkdir of it from
+// memory), and others may take the lock in turn meanwhile: each holder seen anew gives the wait its
+// timeout again, so the waiter is refused only where one holder (or none) holds him off that long.
+TEST(FileLock, AWaitIsRefusedOnlyWhereOneHolderHoldsItOffForTheTimeout) {
+    using std::chrono::milliseconds;
+    constexpr auto kTimeout = milliseconds(1000);
+    struct Phase {
+        int holder;  // the lock number of the live holder it shows; 0: an empty lock folder
+        milliseconds lasts;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Phase> phases;  // what stands under the lock's name in turn, then nothing
+        bool refused;
+    };
+    const Case cases[] = {
+        {"shown empty past the timeout, then a holder for a moment", {{0, milliseconds(2000)}, {1, milliseconds(250)}}, false},
+        {"shown empty past the timeout, then a holder past it", {{0, milliseconds(2000)}, {1, milliseconds(2500)}}, true},
+        {"three holders in turn, past the timeout together",
+         {{1, milliseconds(600)}, {2, milliseconds(600)}, {3, milliseconds(600)}},
+         false},
+        {"one holder past the timeout", {{1, milliseconds(2500)}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        // One live process's texts of three locks, each its own holder.
+        const std::optional<LiveChild> live(std::in_place, [&] {
+            for (int number = 1; number <= 3; ++number)
+                test::writeBytes(dir / ("text" + std::to_string(number)), LockHolder::current(number).text());
+        });
+        const std::string guarded = dir / "Std.xml";
+        const std::string lock = FileLock::lockFilePath(guarded);
+        const auto stand = [&](int number) {  // in one step, over what stands there (an empty folder or not)
+            const std::string made = dir / "made";
+            std::filesystem::create_directories(made);
+            if (number != 0) test::writeBytes(made + "/holder", test::readBytes(dir / ("text" + std::to_string(number))));
+            if (!std::filesystem::exists(lock)) return std::filesystem::rename(made, lock);
+            ASSERT_EQ(::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, lock.c_str(), RENAME_EXCHANGE), 0) << std::strerror(errno);
+            std::filesystem::remove_all(made);
+        };
+        stand(c.phases.front().holder);
+        const test::ScopedEnv watch(kWatchVariable, "60000");
+        std::thread others([&] {
+            for (size_t phase = 0; phase < c.phases.size(); ++phase) {
+                if (phase > 0) stand(c.phases[phase].holder);
+                std::this_thread::sleep_for(c.phases[phase].lasts);
+            }
+            std::filesystem::remove_all(lock);
+        });
+        std::optional<std::string> refused;
+        try {
+            const FileLock taken(guarded, kTimeout);
+        } catch (const ComError& error) {
+            refused = error.description();
+        }
+        others.join();
+        EXPECT_EQ(refused.has_value(), c.refused) << refused.value_or("");
+        if (refused) {
+            EXPECT_NE(refused->find("locked by"), std::string::npos) << *refused;
+        }
+    }
+}
+
+// A share answers a step of the lock now and then with an I/O error or "busy" (an SMB client for
+// some seconds while others change the folder): the step is tried again within the wait and the
+// lock is had, nothing of a failed try left; one that lasts is told as itself (above).
+TEST(FileLock, AStepAShareFailsForAMomentIsTriedAgain) {
+    for (const Step failing : {Step::LockCreate, Step::LockBits, Step::LockWrite, Step::LockCheck, Step::LockLook}) {
+        for (const int error : {EIO, EBUSY}) {
+            SCOPED_TRACE(std::string(FaultPoint::name(failing)) + ", " + std::strerror(error));
+            TempDir dir;
+            const std::string folder = dir / "team";
+            std::filesystem::create_directories(folder);
+            std::filesystem::permissions(folder, std::filesystem::perms(0775));
+            const std::string guarded = folder + "/Std.xml";
+            // A look comes only where a lock stands: one of a holder gone, taken over once looked at.
+            if (failing == Step::LockLook) plantLock(FileLock::lockFilePath(guarded), aGoneHoldersText(dir / "scratch"), Form::Folder);
+            int failures = 3;
+            const test::ScopedFault hook(
+                [&](Step step, const std::string&) { return step == failing && failures-- > 0 ? error : 0; });
+            {
+                const FileLock lock(guarded, kTestTimeout);
+                EXPECT_TRUE(LockHolder::parse(test::readBytes(holderOf(guarded))).has_value());
+            }
+            EXPECT_LT(failures, 0) << "the step failed as often as asked";
+            EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded)));
+            EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded) + ".break"));
+        }
+    }
+}
+
+// Waiters that opened a holder's file every few milliseconds would keep it open on a share, which
+// then refuses its removal to its holder (SMB) or its write (a desktop's SMB client): a holder's
+// file that shows unchanged is read again about every tenth of a second, not at every try, and an
+// empty one (its maker still writing it) not at all.
+TEST(FileLock, AWaiterReadsAnUnchangedHolderSeldomAndAnEmptyOneNever) {
+    for (const bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "an empty holder" : "a live holder");
+        TempDir dir;
+        const std::string guarded = dir / "Std.xml";
+        std::optional<LiveChild> live;
+        plantLock(FileLock::lockFilePath(guarded), empty ? "" : aLiveHoldersText(dir / "scratch", live), Form::Folder);
+        const test::ScopedEnv watch(kWatchVariable, "60000");
+        const Descriptor watching(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
+        ASSERT_TRUE(watching.isOpen());
+        // Its closes too: two like events in a row are told as one.
+        ASSERT_GE(::inotify_add_watch(watching.get(), holderOf(guarded).c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+        EXPECT_THROW(FileLock(guarded, std::chrono::milliseconds(500), {}, std::chrono::milliseconds(500)), ComError);
+        int opens = 0;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t got; (got = ::read(watching.get(), events, sizeof events)) > 0;)
+            for (ssize_t at = 0; at < got; at += static_cast<ssize_t>(sizeof(inotify_event)) +
+                                                 reinterpret_cast<const inotify_event*>(events + at)->len)
+                opens += (reinterpret_cast<const inotify_event*>(events + at)->mask & IN_OPEN) != 0;
+        if (empty) {
+            EXPECT_EQ(opens, 0);
+        } else {
+            EXPECT_LE(opens, 10) << "half a second of tries, each some milliseconds apart";
+        }
+    }
 }
 
 }  // namespace kestrium
