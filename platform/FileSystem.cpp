@@ -595,10 +595,23 @@ struct Reading {
     struct stat info;
 };
 
+// A share's client may fail an open or a read now and then with an I/O error while another client
+// changes the folder: the file is read again, as a failed look is, and one that lasts is told.
 Reading readOnce(std::string_view path) {
     Reading reading{};
-    const int fd = openFound(path, reading.info);
-    reading.bytes = readAndClose(fd, path, reading.info);
+    std::optional<FileError> failed;
+    const int error = FolderHandle::lookedAt([&] {
+        try {
+            const int fd = openFound(path, reading.info);
+            reading.bytes = readAndClose(fd, path, reading.info);
+            return 0;
+        } catch (const FileError& error) {
+            if (error.systemError() != EIO) throw;
+            failed.emplace(error);
+            return EIO;
+        }
+    });
+    if (error != 0 && failed) throw *failed;
     return reading;
 }
 

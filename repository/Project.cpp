@@ -192,6 +192,10 @@ void Project::writePendingData() {
         auto parent = Parent();
         if (parent && !parent->lists(*this)) return;
         WriteProjectDataXML();
+    } catch (const FileError& error) {
+        // A folder found missing went meanwhile (its project removed), whatever a share's client
+        // still shows of it for a moment: nothing waits to be seeded there.
+        if (error.systemError() != ENOENT && DirExists()) throw;
     } catch (const ComError&) {
         if (DirExists()) throw;
     }

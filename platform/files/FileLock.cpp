@@ -215,9 +215,11 @@ int writeHolder(int in, const std::string& name, const struct stat& folder, std:
     return ::ftruncate(fd.get(), 0) == 0 ? fd.close() : errno;
 }
 
-// Removes a file just read, which a share may count open (EBUSY) for a moment after its close: 0 or the errno.
+// Removes a file just read, which a share may count open (EBUSY) for a moment after its close, or fail to remove
+// for a moment (EIO): 0 or the errno.
 int removeRead(int in, const char* name) {
-    return FolderHandle::retriedWhileBusy([&] { return errorOf(::unlinkat(in, name, 0)); });
+    return FolderHandle::lookedAt(
+        [&] { return FolderHandle::retriedWhileBusy([&] { return errorOf(::unlinkat(in, name, 0)); }); });
 }
 
 // Removes the lock folder `name` while it is the one looked at (`info`): 0 or the errno. A share that still shows a
@@ -261,8 +263,11 @@ void letGo(const FolderHandle& folder, const std::string& path, const std::strin
         if (fd.isOpen() && fs::writeAll(fd.get(), released)) (void)fd.close();
         return;
     }
-    if (const int error = removeFolder(folder, name, info, fault); error == 0 || error == ENOENT) return;
-    if (::fstat(folder.fd(), &where) == 0) (void)writeHolder(in.get(), kHolder, where, released, made);
+    // A share's passing error is tried again: an empty lock folder left here would hold everyone up for the watch.
+    const int error = FolderHandle::lookedAt([&] { return removeFolder(folder, name, info, fault); });
+    if (error == 0 || error == ENOENT) return;
+    if (::fstat(folder.fd(), &where) == 0)
+        (void)FolderHandle::lookedAt([&] { return writeHolder(in.get(), kHolder, where, released, made); });
 }
 
 // Open-file-description locks belong to the open file, so threads of one process exclude each other too; process

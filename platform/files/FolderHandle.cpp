@@ -149,7 +149,19 @@ bool FolderHandle::remove(const std::string& name, const Fault& fault, bool fold
 
 void FolderHandle::renameTo(const std::string& from, const FolderHandle& into, const std::string& to,
                             const Fault& fault) const {
-    const int error = retriedWhileBusy([&] { return answerOf(::renameat(fd(), from.c_str(), into.fd(), to.c_str())); }, fault);
+    // A rename over a file replaces it: an SMB client through FUSE tells the server's refusal while
+    // another client has the file open as EEXIST now and then, which is tried again as EBUSY is.
+    bool overFile = false;
+    int error = retriedWhileBusy(
+        [&] {
+            const int renamed = answerOf(::renameat(fd(), from.c_str(), into.fd(), to.c_str()));
+            struct stat target {};
+            overFile = renamed == EEXIST && ::fstatat(into.fd(), to.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       !S_ISDIR(target.st_mode);
+            return overFile ? EBUSY : renamed;
+        },
+        fault);
+    if (error == EBUSY && overFile) error = EEXIST;
     if (error != 0) fs::raiseFileError(error, into.pathOf(to));
 }
 

@@ -150,18 +150,23 @@ TEST_P(RealShareTest, ManyWritersOnTwoMachinesAreRefusedNothingTakeNoLockOverAnd
     std::map<std::string, int> reasons;  // how often each refusal's reason came, the temporary folder left out
     for (const Writer& writer : writers) {
         std::istringstream lines(readBytes(writer.result));
-        bool reason = false;
+        std::string reason;  // the lines of the refusal read so far, after its error number
+        const auto tell = [&] {
+            if (!reason.empty()) ++reasons[text::replaceAll(reason.substr(0, 400), install.dir().path(), "")];
+            reason.clear();
+        };
         for (std::string line; std::getline(lines, line);) {
             if (line.starts_with("  ")) {
-                if (reason) ++reasons[text::replaceAll(line.substr(2, 160), install.dir().path(), "")];
-                reason = line.starts_with("  Error 0x");
+                if (!line.starts_with("  Error 0x") && line.size() > 2) reason += (reason.empty() ? "" : " | ") + line.substr(2);
                 continue;
             }
+            tell();
             ++commands;
             if (line.ends_with(" 0")) done.insert(line.substr(0, line.find(' ')));
             else
                 ++refusals;
         }
+        tell();
     }
     EXPECT_EQ(commands, static_cast<int>(texts.size() + exports.commands.size() + projects.commands.size()));
     std::string tally;

@@ -455,6 +455,34 @@ TEST_F(ProjectsTest, RemoveBesideAChangeThatGoesOnRemovesNothingAndSaysSo) {
     EXPECT_EQ(names(*projects), (std::vector<std::string>{"P1"}));
 }
 
+// An SMB server refuses to move a folder while another client has a file in it open (a reading of
+// the project's data file), which a desktop's client tells as "permission denied": where the
+// folder's bits let the user write the directory, the move is tried again for a few seconds, and the
+// removal goes through once the share lets it; one refused to the end removes nothing and says so.
+TEST_F(ProjectsTest, RemoveTriesAgainAMoveOfTheFolderAShareRefusesForAMoment) {
+    writeProjectList(projectEntry("P1", "p1") + projectEntry("Job", "job"));
+    writeProject("p1", "P1");
+    writeProject("job", "Job");
+    auto projects = start();
+    int refusals = 0;
+    const test::ScopedFault refused([&](Step step, const std::string& path) {
+        return step == Step::Rename && path.find("/.kestrium/") != std::string::npos && refusals-- > 0 ? EACCES : 0;
+    });
+    refusals = 1000;  // to the end
+    const ComError error = expectComError([&] { projects->Remove("Job"); });
+    EXPECT_EQ(error.number(), objectError(22055));
+    EXPECT_NE(error.description().find("as the folder could not be moved aside: Permission denied"), std::string::npos)
+        << error.description();
+    EXPECT_TRUE(std::filesystem::exists(dataFile("job", "Job")));
+    EXPECT_EQ(names(*projects), (std::vector<std::string>{"P1", "Job"}));
+
+    refusals = 3;  // for a moment
+    projects->Remove("Job");
+    EXPECT_FALSE(std::filesystem::exists(projectFolder("job")));
+    EXPECT_EQ(readBytes(listFile()), projectList(projectEntry("P1", "p1")));
+    EXPECT_EQ(names(*projects), (std::vector<std::string>{"P1"}));
+}
+
 // Something writes into the folder while it is being deleted, where the removal moved it aside (here
 // a data file, as the start-up of a command that read the list and took the data file's folder just
 // before writes one for a project it takes for new): what was written is deleted too. Where it is
