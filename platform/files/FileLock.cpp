@@ -533,9 +533,10 @@ private:
             const Descriptor fd = openPlanted(in, name, O_RDONLY);
             const struct stat expected = found.holder.info;
             found.holder = readOpen(fd);
-            if (found.holder.error == ENOENT || found.holder.error == ELOOP ||
+            // Changed meanwhile; or a folder that an SMB client through FUSE showed a moment ago as a file.
+            if (found.holder.error == ENOENT || found.holder.error == ELOOP || found.holder.error == EISDIR ||
                 (found.holder.error == 0 && !FolderHandle::isSameFile(found.holder.info, expected)))
-                return std::nullopt;  // changed meanwhile
+                return std::nullopt;
             if (!fd.isOpen()) found.holder.info = expected;
             found.lockedByAnother =
                 !found.isFolder() && fd.isOpen() && posixLock(fd.get(), false).value_or(F_UNLCK) != F_UNLCK;
