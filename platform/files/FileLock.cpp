@@ -88,8 +88,9 @@ std::vector<unsigned> holderNumbers(const FolderHandle& folder, const std::strin
 int errorOf(int result) { return result == 0 ? 0 : errno; }
 
 // An error a share's client answers for a moment (its server busy, a handle another client holds open, a
-// reconnection): the lock's steps are tried again within the wait, and only one that lasts is told.
-bool isPassing(int error) { return error == EIO || error == EBUSY; }
+// reconnection; a desktop's SMB client now and then answers EINVAL beside another client's change): the lock's
+// steps are tried again within the wait, and only one that lasts is told.
+bool isPassing(int error) { return error == EIO || error == EBUSY || error == EINVAL; }
 
 // A name under the lock's may be planted: opened one level inside `in`, no link followed, no wait on a FIFO,
 // never as a terminal.

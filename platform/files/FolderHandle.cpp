@@ -123,11 +123,11 @@ int FolderHandle::retriedWhileBusy(const std::function<int()>& call, const Fault
 
 int FolderHandle::lookedAt(const std::function<int()>& look) { return retriedWhile(EIO, look, ioErrorWindow()); }
 
-// An SMB client through FUSE was seen to answer every look at a folder that stands with EIO for up to
-// about 3 s while other clients changed it; KESTRIUM_IO_RETRY_MS stands in for it, so that tests of a
-// lasting error may shorten it.
+// An SMB client through FUSE was seen to answer every look at a folder that stands with EIO for 2 to
+// 3 s at a time while other clients changed it, and now and then past 5 s; KESTRIUM_IO_RETRY_MS stands
+// in for the window, so that tests of a lasting error may shorten it.
 std::chrono::milliseconds FolderHandle::ioErrorWindow() {
-    static const auto window = env::milliseconds("KESTRIUM_IO_RETRY_MS", std::chrono::milliseconds(5000));
+    static const auto window = env::milliseconds("KESTRIUM_IO_RETRY_MS", std::chrono::milliseconds(10000));
     return window;
 }
 

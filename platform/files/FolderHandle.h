@@ -54,7 +54,7 @@ public:
     // fails with EIO, as a share's client answers now and then for something that stands while another
     // client changes the folder.
     static int lookedAt(const std::function<int()>& look);
-    // How long an EIO is tried again before it is told (about 5 s).
+    // How long an EIO is tried again before it is told (about 10 s).
     static std::chrono::milliseconds ioErrorWindow();
     // Whether a look that failed with `error` says what stands under the name, or that this user may
     // not see it: nothing there (ENOENT, ENOTDIR), no right to look, a name too long, a loop of links.
