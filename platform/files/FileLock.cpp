@@ -92,6 +92,11 @@ int errorOf(int result) { return result == 0 ? 0 : errno; }
 // steps are tried again within the wait, and only one that lasts is told.
 bool isPassing(int error) { return error == EIO || error == EBUSY || error == EINVAL; }
 
+// `call` (0 or its errno) tried again while a share answers it with EBUSY or EIO, as a look or a removal is elsewhere.
+int retriedWhilePassing(const std::function<int()>& call) {
+    return FolderHandle::lookedAt([&] { return FolderHandle::retriedWhileBusy(call); });
+}
+
 // A name under the lock's may be planted: opened one level inside `in`, no link followed, no wait on a FIFO,
 // never as a terminal.
 Descriptor openPlanted(int in, const std::string& name, int flags, mode_t mode = 0600) {
@@ -126,12 +131,10 @@ Read readOpen(const Descriptor& fd) {
 // for a little over a second while a share answers with a passing error.
 std::optional<std::string> readHolder(int in, const std::string& name) {
     std::optional<std::string> text;
-    (void)FolderHandle::retriedWhileBusy([&] {
-        return FolderHandle::lookedAt([&] {
-            const Read read = readOpen(openPlanted(in, name, O_RDONLY));
-            text = read.text;
-            return read.error;
-        });
+    (void)retriedWhilePassing([&] {
+        const Read read = readOpen(openPlanted(in, name, O_RDONLY));
+        text = read.text;
+        return read.error;
     });
     return text;
 }
@@ -219,8 +222,7 @@ int writeHolder(int in, const std::string& name, const struct stat& folder, std:
 // Removes a file just read, which a share may count open (EBUSY) for a moment after its close, or fail to remove
 // for a moment (EIO): 0 or the errno.
 int removeRead(int in, const char* name) {
-    return FolderHandle::lookedAt(
-        [&] { return FolderHandle::retriedWhileBusy([&] { return errorOf(::unlinkat(in, name, 0)); }); });
+    return retriedWhilePassing([&] { return errorOf(::unlinkat(in, name, 0)); });
 }
 
 // Removes the lock folder `name` while it is the one looked at (`info`): 0 or the errno. A share that still shows a

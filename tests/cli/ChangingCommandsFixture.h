@@ -49,6 +49,13 @@ protected:
         return folder + "/Std.opt";
     }
 
+    // The style Standard that addDirectory writes: its export pending, scale 100, one layer.
+    static constexpr const char* kStyleXml =
+        R"(<STYLE StyleState="2" ExportBehaviour="EXPORT WHEN CHANGED"><DRAWING><CONTROLS IsoScale="100"/>)"
+        R"(<LAYERS><LAYER Name="OLD" LayerNumber="9" LayerColour="1"/></LAYERS></DRAWING><SUPPLEMENTARY>)"
+        R"(<DATA-FILES/><REPORT-FILES/><EQUIPMENT-TRIM/><INSTRUMENT-SKEYS/><TITLE-TEXTS/>)"
+        R"(<DFTABLE-ATTRIBUTES/></SUPPLEMENTARY></STYLE>)";
+
     // An isometric directory at `folder` with the project `project` (folder "ref") and its style
     // Standard, whose export is pending, registered as `name`.
     void addDirectory(const std::string& name, const std::string& folder, const std::string& project = "Refinery") const {
@@ -56,11 +63,7 @@ protected:
                                                     R"(" Directory="ref"><STYLE Name="Standard"/></PROJECT></TALVORIN-PROJECTLIST>)");
         writeBytes(folder + "/ref/" + project + "_Data.xml",
                    "<PROJECT-DATA><ProjectAppList/><WeldGaps/><ElbowConversion/><ProjectAccess/></PROJECT-DATA>");
-        writeBytes(folder + "/ref/Standard/Standard.xml",
-                   R"(<STYLE StyleState="2" ExportBehaviour="EXPORT WHEN CHANGED"><DRAWING><CONTROLS IsoScale="100"/>)"
-                   R"(<LAYERS><LAYER Name="OLD" LayerNumber="9" LayerColour="1"/></LAYERS></DRAWING><SUPPLEMENTARY>)"
-                   R"(<DATA-FILES/><REPORT-FILES/><EQUIPMENT-TRIM/><INSTRUMENT-SKEYS/><TITLE-TEXTS/>)"
-                   R"(<DFTABLE-ATTRIBUTES/></SUPPLEMENTARY></STYLE>)");
+        writeBytes(folder + "/ref/Standard/Standard.xml", kStyleXml);
         const auto added = runCommand({"dirs", "add", name, folder});
         EXPECT_EQ(added.status, 0) << added.err;
     }

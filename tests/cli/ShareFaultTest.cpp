@@ -30,12 +30,6 @@ using test::writeBytes;
 namespace stdfs = std::filesystem;
 using Kind = ShareMount::Kind;
 
-constexpr const char* kStyleXml =
-    R"(<STYLE StyleState="2" ExportBehaviour="EXPORT WHEN CHANGED"><DRAWING><CONTROLS IsoScale="100"/>)"
-    R"(<LAYERS><LAYER Name="OLD" LayerNumber="9" LayerColour="1"/></LAYERS></DRAWING><SUPPLEMENTARY>)"
-    R"(<DATA-FILES/><REPORT-FILES/><EQUIPMENT-TRIM/><INSTRUMENT-SKEYS/><TITLE-TEXTS/>)"
-    R"(<DFTABLE-ATTRIBUTES/></SUPPLEMENTARY></STYLE>)";
-
 
 class ShareFaultTest : public test::ChangingCommandsTest {
 protected:
