@@ -389,8 +389,9 @@ namespace {
 
 // Makes the folder unless one stands there already; `reported` is the path an error names.
 void makeFolderUnlessThere(const std::string& folder, std::string_view reported) {
-    if (::mkdir(folder.c_str(), 0777) == 0) return;
-    const int error = errno;
+    // A share's client answers a make now and then with EIO, whether or not it made the folder.
+    const int error = FolderHandle::lookedAt([&] { return ::mkdir(folder.c_str(), 0777) == 0 ? 0 : errno; });
+    if (error == 0) return;
     if (error == EEXIST && isFolder(folder)) return;
     raiseFileError(error, reported);
 }

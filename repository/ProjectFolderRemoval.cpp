@@ -140,7 +140,7 @@ void writeMark(const FolderHandle& staging, const std::string& name, const std::
     const std::string path = staging.pathOf(name);
     FaultPoint::raiseAt(Step::FileCreate, path);
     // Readable, as the umask allows, so that another user's command can say whose removal it is.
-    Descriptor fd(::openat(staging.fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    Descriptor fd(fs::createOwn(staging.fd(), name, O_WRONLY, 0644));
     if (!fd.isOpen()) fs::raiseFileError(errno, path);
     int error = fs::writeAll(fd.get(), text) ? 0 : errno;
     if (error == 0) error = FaultPoint::at(Step::FileSync, path);
@@ -470,7 +470,7 @@ bool ProjectFolderRemoval::removeEmptied(const FolderHandle& parent, const std::
     if (!S_ISDIR(info->st_mode)) return false;
     if (const auto folder = FolderHandle::inside(parent, name))
         for (const std::string& inner : folder->names()) removeEmptied(*folder, inner);
-    const int error = FolderHandle::retriedWhileBusy(
+    const int error = FolderHandle::retriedWhilePassing(
         [&] { return ::unlinkat(parent.fd(), name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno; });
     if (error == 0 || error == ENOENT) return true;
     if (error == ENOTEMPTY || error == EEXIST) return false;

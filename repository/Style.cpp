@@ -338,9 +338,12 @@ void Style::changeAsOne(const std::function<void()>& change) {
     const std::string path = styleFilePath();
     if (!path.empty() && NameRoom::takesLockFile(path) && fs::folderExists(Path()) && StyleFolder::mayWrite(Path())) {
         struct FolderRefuses {};
-        // Over an interrupted change whose holder this machine cannot judge (another machine's, say),
-        // the lock is waited for as a reading waits for it, about a second: the reading then tells
-        // what waits, and the change meets the lock as it would have.
+        struct WaitedShort {};
+        // Over a change whose holder this machine cannot judge (another machine's, say), the lock is
+        // first waited for as a reading waits for it, about a second. A journal that still stands then
+        // may be a change cut short there or a save under way on a slow share: only the lock's whole
+        // timeout tells them apart, so the change waits it once, as for any holder, and meets the
+        // lock (or its refusal) before its reading, never reading beside another's change.
         // A staging folder this user may not look into is the reading's to tell, as something waiting.
         const auto journalStands = [&] {
             bool journal = true;
@@ -349,12 +352,14 @@ void Style::changeAsOne(const std::function<void()>& change) {
         };
         const auto take = [&](bool journal) {
             lock.emplace(path, FileLock::kDefaultTimeout, [] { throw FolderRefuses{}; },
-                         journal ? std::optional(kUnjudgedWait) : std::nullopt);
+                         journal ? std::optional(kUnjudgedWait) : std::nullopt, [] { throw WaitedShort{}; });
         };
         const bool journal = journalStands();
         try {
             try {
                 take(journal);
+            } catch (const WaitedShort&) {
+                take(false);
             } catch (const ComError&) {
                 // A journal gone meanwhile was another's change under way, not one cut short: its
                 // lock is waited for as any other.

@@ -65,7 +65,7 @@ AtomicFile::AtomicFile(std::string target, fs::Sync sync, Bits bits, unsigned gi
 AtomicFile::AtomicFile(int folder, std::string name, std::string target, std::optional<unsigned> mode)
     : target_(std::move(target)), name_(std::move(name)), folder_(folder), sync_(fs::Sync::Durable), mode_(mode) {
     FaultPoint::raiseAt(Step::FileCreate, target_);
-    fd_ = Descriptor(::openat(folder_, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    fd_ = Descriptor(fs::createOwn(folder_, name_, O_RDWR, 0600));
     if (!fd_.isOpen()) fs::raiseFileError(errno, target_);
 }
 

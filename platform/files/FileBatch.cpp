@@ -689,7 +689,7 @@ void commitJournal(const BatchFolders& at, const Plan& plan, bool madeStaging, s
         if (madeStaging) FileBatch::syncFolder(at.folder, warnings);
         FileBatch::syncFolder(staging, warnings);
         FaultPoint::raiseAt(Step::Journal, path);
-        Descriptor fd(::openat(staging.fd(), kJournal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        Descriptor fd(fs::createOwn(staging.fd(), kJournal, O_WRONLY, 0666));
         int error = fd.isOpen() && fs::writeAll(fd.get(), BatchJournal::text(plan)) ? 0 : errno;
         if (error == 0) error = FaultPoint::at(Step::Sync, path);
         if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
@@ -766,9 +766,10 @@ std::string FileBatch::journalPath(const BatchNames& names) { return fs::join(fs
 bool FileBatch::hasJournal(const BatchNames& names, std::string* closed) {
     struct stat info {};
     const std::string journal = journalPath(names);
-    if (::lstat(journal.c_str(), &info) == 0) return true;
-    if (errno == ENOENT || errno == ENOTDIR) return false;
-    if (errno != EACCES) fs::raiseFileError(errno, journal);
+    const int error = FolderHandle::lookedAt([&] { return ::lstat(journal.c_str(), &info) == 0 ? 0 : errno; });
+    if (error == 0) return true;
+    if (error == ENOENT || error == ENOTDIR) return false;
+    if (error != EACCES) fs::raiseFileError(error, journal);
     const std::string staging = fs::join(names.folder, kStaging);
     struct stat folder {};
     if (closed && ::lstat(staging.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid != ::geteuid() &&

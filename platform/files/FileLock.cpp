@@ -92,11 +92,6 @@ int errorOf(int result) { return result == 0 ? 0 : errno; }
 // steps are tried again within the wait, and only one that lasts is told.
 bool isPassing(int error) { return error == EIO || error == EBUSY || error == EINVAL; }
 
-// `call` (0 or its errno) tried again while a share answers it with EBUSY or EIO, as a look or a removal is elsewhere.
-int retriedWhilePassing(const std::function<int()>& call) {
-    return FolderHandle::lookedAt([&] { return FolderHandle::retriedWhileBusy(call); });
-}
-
 // A name under the lock's may be planted: opened one level inside `in`, no link followed, no wait on a FIFO,
 // never as a terminal.
 Descriptor openPlanted(int in, const std::string& name, int flags, mode_t mode = 0600) {
@@ -131,7 +126,7 @@ Read readOpen(const Descriptor& fd) {
 // for a little over a second while a share answers with a passing error.
 std::optional<std::string> readHolder(int in, const std::string& name) {
     std::optional<std::string> text;
-    (void)retriedWhilePassing([&] {
+    (void)FolderHandle::retriedWhilePassing([&] {
         const Read read = readOpen(openPlanted(in, name, O_RDONLY));
         text = read.text;
         return read.error;
@@ -220,9 +215,11 @@ int writeHolder(int in, const std::string& name, const struct stat& folder, std:
 }
 
 // Removes a file just read, which a share may count open (EBUSY) for a moment after its close, or fail to remove
-// for a moment (EIO): 0 or the errno.
+// for a moment (EIO): 0 or the errno. Gone after an EIO, it was removed by the call the share answered so.
 int removeRead(int in, const char* name) {
-    return retriedWhilePassing([&] { return errorOf(::unlinkat(in, name, 0)); });
+    bool ioSeen = false;
+    const int error = FolderHandle::retriedWhilePassing([&] { return errorOf(::unlinkat(in, name, 0)); }, {}, &ioSeen);
+    return error == ENOENT && ioSeen ? 0 : error;
 }
 
 // Removes the lock folder `name` while it is the one looked at (`info`): 0 or the errno. A share that still shows a
@@ -318,7 +315,7 @@ public:
 
     // The lock, once held; raises why it cannot be had by the deadline, or by `unjudgedDeadline` while its holder is
     // one this process cannot judge.
-    Taken run(std::optional<Clock::time_point> unjudgedDeadline) {
+    Taken run(std::optional<Clock::time_point> unjudgedDeadline, const FileLock::WaitedShort& waitedShort) {
         auto pause = std::chrono::microseconds(200);
         std::optional<Clock::time_point> triedAgainSince;
         // The timeout is for one holder: a waiter is refused once the lock has shown the same holder (or none) for it.
@@ -350,11 +347,14 @@ public:
             passingSince = passing_ != 0 ? std::optional(passingSince.value_or(began)) : std::nullopt;
             if (passingSince && began >= *passingSince + FolderHandle::ioErrorWindow()) fs::raiseFileError(passing_, waitedPath_);
             const auto deadline = std::min(std::max(deadline_, holderSince + timeout_), deadline_ + watch_);
+            const bool shorter = !judgedHolder_ && unjudgedDeadline && *unjudgedDeadline < deadline;
             const auto until = judgedHolder_ || !unjudgedDeadline ? std::max(deadline, notBefore_)
                                                                   : std::min(deadline, *unjudgedDeadline);
             // A passing error says nothing of a holder: it ends the wait only once it has lasted.
-            if (passing_ == 0 && began >= std::max(until, triedAgainSince ? *triedAgainSince + kMoment : Clock::time_point{}))
+            if (passing_ == 0 && began >= std::max(until, triedAgainSince ? *triedAgainSince + kMoment : Clock::time_point{})) {
+                if (shorter && waitedShort) waitedShort();
                 refuse(waitedPath_, waitedFor_);
+            }
             std::this_thread::sleep_for(outcome == Outcome::Wait ? pause : std::chrono::microseconds(100));
         }
     }
@@ -379,6 +379,7 @@ private:
         mutable Read read;
         mutable Clock::time_point readUntil;
         std::optional<struct stat> unfinished;  // a lock folder this lock made and could not remove when it failed
+        bool mayHaveMade = false;  // its last make was answered with a passing error: it may stand, this lock's
     };
 
     struct Found {  // what has a lock's name
@@ -416,6 +417,15 @@ private:
             return injected != 0 ? injected : errorOf(::mkdirat(folder_.fd(), lock.name.c_str(), 0700));
         };
         int error = mkdir();
+        // A share's client answers a make with a passing error now and then though its server made the folder: one
+        // found then, empty and this user's, holds no one's holder yet and is made again, never watched as left.
+        if ((error == EEXIST || error == EISDIR) && std::exchange(lock.mayHaveMade, false)) {
+            struct stat standing {};
+            if (::fstatat(folder_.fd(), lock.name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISDIR(standing.st_mode) && standing.st_uid == ::geteuid() &&
+                ::unlinkat(folder_.fd(), lock.name.c_str(), AT_REMOVEDIR) == 0)
+                error = mkdir();
+        }
         // sshfs refuses to make a name that stands with EPERM: held, as where EEXIST says so. The name may be gone by
         // the time it is looked up (another client letting go of the lock): tried again for a moment, within the wait,
         // while the folder's bits grant this user its writing; a folder that refuses him is told, at once where its
@@ -428,6 +438,7 @@ private:
         }
         // An SMB client through FUSE now and then answers the make of a folder that stands with EISDIR.
         if (error == EEXIST || error == EISDIR) return Outcome::Exists;
+        lock.mayHaveMade = isPassing(error);
         if (isPassing(error)) return passed(error);
         if (error != 0) cannotMake(error, lock.path, folderRefuses_);
         const Descriptor in(::openat(folder_.fd(), lock.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -603,9 +614,9 @@ private:
             why = shown ? "holds no holder yet" + hint() : unread();
         } else if (!holder) {
             why = "holds no holder this program wrote: \"" + LockHolder::shown(*text) + "\"" + hint();
-        } else if (holder->released()) {
+        } else if (wasLetGo(*holder)) {
             seen = Holder::Released;
-        } else if (holder->isGone([mine = number_](uint64_t number) { return number != mine && isHeldHere(number); })) {
+        } else if (holder->isGone(heldHere())) {
             seen = Holder::Gone;
         } else {
             seen = holder->isOfThisSystem() ? Holder::Live : Holder::Unjudged;
@@ -617,6 +628,15 @@ private:
         if (verdict.take) return Outcome::Left;
         return waitFor(lock, std::move(why), verdict.takenAfter ? lock.shownSince + *verdict.takenAfter : Clock::time_point{});
     }
+
+    // Whether this process holds `number` now, but for the number this taking writes.
+    std::function<bool(uint64_t)> heldHere() const {
+        return [mine = number_](uint64_t number) { return number != mine && isHeldHere(number); };
+    }
+
+    // Whether `holder` let his lock go: by his word, or this very process, which let that number go, where a share
+    // kept its holder (an I/O error answered for its removal, its folder moved meanwhile).
+    bool wasLetGo(const LockHolder& holder) const { return holder.released() || (holder.isThisProcess() && holder.isGone(heldHere())); }
 
     Outcome waitFor(const Name& lock, std::string why, Clock::time_point notBefore = {}) {
         waitedPath_ = lock.path;
@@ -640,7 +660,7 @@ private:
     // his own inside it: in a sticky one numbered past the holders it keeps, which he may not remove.
     Outcome takeOver(Name& lock, const Found& found) {
         if (!unchanged(lock, found)) return Outcome::TryAgain;
-        if (const auto holder = LockHolder::parse(found.holder.text.value_or("")); !holder || !holder->released())
+        if (const auto holder = LockHolder::parse(found.holder.text.value_or("")); !holder || !wasLetGo(*holder))
             traceTakeover(lock.path, found.holder);
         if (!found.isFolder()) {
             if (!FolderHandle::ownerMayChange(where_, found.info)) refuseLeft(lock.path, EACCES, found.info.st_uid);
@@ -747,7 +767,8 @@ bool FileLock::takeIfFree(std::optional<FileLock>& lock, std::string_view guarde
 }
 
 FileLock::FileLock(std::string_view guardedFile, std::chrono::milliseconds timeout,
-                   const FolderRefuses& folderRefuses, std::optional<std::chrono::milliseconds> unjudgedTimeout)
+                   const FolderRefuses& folderRefuses, std::optional<std::chrono::milliseconds> unjudgedTimeout,
+                   const WaitedShort& waitedShort)
     : lockPath_(fs::absolutePath(lockFilePath(guardedFile))) {
     if (++heldLocks[lockPath_] > 1) return;
     const auto now = Clock::now();
@@ -757,7 +778,7 @@ FileLock::FileLock(std::string_view guardedFile, std::chrono::milliseconds timeo
         folder_ = FolderHandle::ifOpens(fs::parentFolder(lockPath_));
         if (!folder_) cannotMake(errno, lockPath_, folderRefuses);
         Taking::Taken taken = Taking(*folder_, lockPath_, number_, folderRefuses, deadline)
-                                  .run(unjudgedTimeout ? std::optional(now + *unjudgedTimeout) : std::nullopt);
+                                  .run(unjudgedTimeout ? std::optional(now + *unjudgedTimeout) : std::nullopt, waitedShort);
         held_ = std::move(taken.written);
         holderName_ = std::move(taken.holder);
         released_ = LockHolder::current(number_).text(true);

@@ -107,12 +107,17 @@ public:
     // Raises the caller's own error where the folder refuses the lock: he learns it with no probe file.
     using FolderRefuses = std::function<void()>;
 
+    // Raises the caller's own error where the wait ends by the shorter end below.
+    using WaitedShort = std::function<void()>;
+
     // `unjudgedTimeout`, where given, ends the wait sooner while the holder is one this process cannot
     // judge (another machine's, another pid namespace's, or a lock naming no holder it can read): a
-    // reading that could only finish another's change does not wait long for it.
+    // reading that could only finish another's change does not wait long for it. `waitedShort`, where
+    // given, is called when the wait ends so, before the lock's refusal would be raised.
     explicit FileLock(std::string_view guardedFile, std::chrono::milliseconds timeout = kDefaultTimeout,
                       const FolderRefuses& folderRefuses = {},
-                      std::optional<std::chrono::milliseconds> unjudgedTimeout = std::nullopt);
+                      std::optional<std::chrono::milliseconds> unjudgedTimeout = std::nullopt,
+                      const WaitedShort& waitedShort = {});
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;

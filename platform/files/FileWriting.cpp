@@ -103,11 +103,37 @@ int createTemporaryIn(int folder, const std::string& target, std::string& name, 
     if (underLock) removeUnheldTemporaries(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = fileName(target) + "." + temporaryName();
-        int fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        int fd = createOwn(folder, name, O_RDWR, 0600);
         if (fd >= 0) tryLockOpenFile(fd);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
+}
+
+int createOwn(int folder, const std::string& name, int flags, mode_t mode) {
+    int fd = -1;
+    bool failed = false;
+    errno = FolderHandle::lookedAt([&] {
+        if (failed) ::unlinkat(folder, name.c_str(), 0);
+        fd = ::openat(folder, name.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        failed = fd < 0 && errno == EIO;
+        return fd >= 0 ? 0 : errno;
+    });
+    return fd;
+}
+
+int makeOwnFolder(int folder, const std::string& name, mode_t mode) {
+    bool failed = false;
+    const int error = FolderHandle::lookedAt([&] {
+        const int made = ::mkdirat(folder, name.c_str(), mode) == 0 ? 0 : errno;
+        struct stat info {};
+        if (made == EEXIST && failed && ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(info.st_mode) && info.st_uid == ::geteuid())
+            return 0;
+        failed = failed || made == EIO;
+        return made;
+    });
+    return error;
 }
 
 void raiseRefusedChmod(int error, const std::string& path, std::string_view kind) {

@@ -79,7 +79,7 @@ FolderCopy::FolderCopy(const FolderHandle& staging, const struct stat& like, con
     }
     // The mark first, closed before anything may remove it; then the folder it names.
     const std::string mark = markOf(name_);
-    Descriptor marked(::openat(staging_.fd(), mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    Descriptor marked(fs::createOwn(staging_.fd(), mark, O_WRONLY, 0600));
     if (!marked.isOpen()) fs::raiseFileError(errno, staging_.pathOf(mark));
     int error = fs::writeAll(marked.get(), markText(name_)) ? 0 : errno;
     if (const int closed = marked.close(); error == 0) error = closed;
@@ -87,8 +87,7 @@ FolderCopy::FolderCopy(const FolderHandle& staging, const struct stat& like, con
         unmark();
         fs::raiseFileError(error, staging_.pathOf(mark));
     }
-    if (::mkdirat(staging_.fd(), name_.c_str(), 0700) != 0) {
-        error = errno;
+    if ((error = fs::makeOwnFolder(staging_.fd(), name_, 0700)) != 0) {
         unmark();
         fs::raiseFileError(error, staging_.pathOf(name_));
     }

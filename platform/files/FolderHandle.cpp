@@ -121,6 +121,17 @@ int FolderHandle::retriedWhileBusy(const std::function<int()>& call, const Fault
     return retriedWhile(EBUSY, call, std::chrono::milliseconds(1000), fault);
 }
 
+int FolderHandle::retriedWhilePassing(const std::function<int()>& call, const Fault& fault, bool* ioSeen) {
+    bool seen = false;
+    const int error = lookedAt([&] {
+        const int answer = retriedWhileBusy(call, fault);
+        seen = seen || answer == EIO;
+        return answer;
+    });
+    if (ioSeen) *ioSeen = seen;
+    return error;
+}
+
 int FolderHandle::lookedAt(const std::function<int()>& look) { return retriedWhile(EIO, look, ioErrorWindow()); }
 
 // An SMB client through FUSE was seen to answer every look at a folder that stands with EIO for 2 to
@@ -142,9 +153,11 @@ bool FolderHandle::unanswered(const ComError& error) {
 }
 
 bool FolderHandle::remove(const std::string& name, const Fault& fault, bool folder) const {
-    const int error = retriedWhileBusy([&] { return answerOf(::unlinkat(fd(), name.c_str(), folder ? AT_REMOVEDIR : 0)); }, fault);
+    bool ioSeen = false;
+    const int error = retriedWhilePassing(
+        [&] { return answerOf(::unlinkat(fd(), name.c_str(), folder ? AT_REMOVEDIR : 0)); }, fault, &ioSeen);
     if (error != 0 && error != ENOENT) fs::raiseFileError(error, pathOf(name));
-    return error == 0;
+    return error == 0 || ioSeen;
 }
 
 void FolderHandle::renameTo(const std::string& from, const FolderHandle& into, const std::string& to,
@@ -152,7 +165,8 @@ void FolderHandle::renameTo(const std::string& from, const FolderHandle& into, c
     // A rename over a file replaces it: an SMB client through FUSE tells the server's refusal while
     // another client has the file open as EEXIST now and then, which is tried again as EBUSY is.
     bool overFile = false;
-    int error = retriedWhileBusy(
+    bool ioSeen = false;
+    int error = retriedWhilePassing(
         [&] {
             const int renamed = answerOf(::renameat(fd(), from.c_str(), into.fd(), to.c_str()));
             struct stat target {};
@@ -160,22 +174,31 @@ void FolderHandle::renameTo(const std::string& from, const FolderHandle& into, c
                        !S_ISDIR(target.st_mode);
             return overFile ? EBUSY : renamed;
         },
-        fault);
+        fault, &ioSeen);
     if (error == EBUSY && overFile) error = EEXIST;
+    if (error == ENOENT && ioSeen && renamedMeanwhile(from, into, to)) return;
     if (error != 0) fs::raiseFileError(error, into.pathOf(to));
 }
 
 bool FolderHandle::renameToIfFree(const std::string& from, const FolderHandle& into, const std::string& to,
                                   const Fault& fault) const {
-    const int error = retriedWhileBusy(
-        [&] { return answerOf(::renameat2(fd(), from.c_str(), into.fd(), to.c_str(), RENAME_NOREPLACE)); }, fault);
+    bool ioSeen = false;
+    const int error = retriedWhilePassing(
+        [&] { return answerOf(::renameat2(fd(), from.c_str(), into.fd(), to.c_str(), RENAME_NOREPLACE)); }, fault, &ioSeen);
     if (error == 0 || error == EEXIST) return error == 0;
+    if (error == ENOENT && ioSeen && renamedMeanwhile(from, into, to)) return true;
     if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) fs::raiseFileError(error, into.pathOf(to));
     // Every change of these folders runs under the style's lock: only someone acting by hand could
     // take the name between the look and the rename. The fault was asked for this rename already.
     if (into.entry(to)) return false;
     renameTo(from, into, to);
     return true;
+}
+
+bool FolderHandle::renamedMeanwhile(const std::string& from, const FolderHandle& into, const std::string& to) const {
+    struct stat info {};
+    return ::fstatat(fd(), from.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
+           ::fstatat(into.fd(), to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 struct stat FolderHandle::info() const {

@@ -50,6 +50,11 @@ public:
     // `fault`, where given, is asked before each attempt: nonzero, the errno that attempt fails with.
     using Fault = std::function<int()>;
     static int retriedWhileBusy(const std::function<int()>& call, const Fault& fault = {});
+    // The same, and tried again while answered EIO for as long as a look is (lookedAt): a share's
+    // client answers a rename or removal so now and then while another client changes the folder, and
+    // the call may have reached its server all the same. `ioSeen`, where given, learns whether an EIO
+    // was answered before: a name then found gone may be the call's own doing.
+    static int retriedWhilePassing(const std::function<int()>& call, const Fault& fault = {}, bool* ioSeen = nullptr);
     // `look`, a stat, open or listing (0 or its errno), tried again as retriedWhileBusy tries while it
     // fails with EIO, as a share's client answers now and then for something that stands while another
     // client changes the folder.
@@ -64,8 +69,11 @@ public:
     // Whether `error` is such a failure that says nothing: a file error of an errno answered() refuses.
     static bool unanswered(const ComError& error);
     // Removes `name` (an empty folder only where `folder`): false when it was not there; else raises.
+    // A passing error is tried again (retriedWhilePassing); a name gone after an EIO counts as removed.
     bool remove(const std::string& name, const Fault& fault = {}, bool folder = false) const;
-    // Renames `from` in this folder to `to` in `into`, replacing what `to` names; raises.
+    // Renames `from` in this folder to `to` in `into`, replacing what `to` names; raises. A passing error
+    // is tried again (retriedWhilePassing); `from` gone after an EIO while `to` stands is the rename done:
+    // `from` is always a name of the caller's own, under a lock no one else renames it in.
     void renameTo(const std::string& from, const FolderHandle& into, const std::string& to, const Fault& fault = {}) const;
     // The same only while nothing has the name `to`: else false, nothing changed. Where the rename
     // cannot refuse a replacement (FAT, exFAT, many network shares), the name is looked at first.
@@ -98,6 +106,9 @@ public:
 
 private:
     FolderHandle(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+    // Whether a rename of `from` to `to` in `into`, answered ENOENT after an EIO, went through: `from` is
+    // gone and `to` stands.
+    bool renamedMeanwhile(const std::string& from, const FolderHandle& into, const std::string& to) const;
 
     std::string path_;
     Descriptor fd_;

@@ -92,11 +92,6 @@ std::string clientName(const ::testing::TestParamInfo<Client>& info) { return Re
 // its directory, the lock's timeout 20 seconds: every command goes through, none takes a lock over
 // (no one left one), every addition is in the style and the style file stands, no lock is left.
 TEST_P(RealShareTest, ManyWritersOnTwoMachinesAreRefusedNothingTakeNoLockOverAndLoseNothing) {
-    // smbnetfs still fails a write of the project list now and then with an I/O error under this
-    // load (one run in several), which the save tells rather than tries again; it runs where asked.
-    if (GetParam() == Client::Smbnetfs && !std::getenv("KESTRIUM_SHARE_OPEN_FAULTS"))
-        GTEST_SKIP() << "smbnetfs fails a write of the list now and then with an I/O error under this load; "
-                        "KESTRIUM_SHARE_OPEN_FAULTS=1 runs it";
     const test::ScopedEnv timeout("KESTRIUM_LOCK_TIMEOUT_MS", "20000");
     constexpr int kProcesses = 3;
     // Ten additions each by default, which keeps the three clients' runs within a minute or so each;

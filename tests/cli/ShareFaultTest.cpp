@@ -187,5 +187,75 @@ TEST_F(ShareFaultTest, AnIOErrorOnWhatStandsIsTriedAgainAndToldAsOneWhereItLasts
     }
 }
 
+// ---- A change carried out but answered with an I/O error ----
+
+// A share's client now and then answers a change with EIO although its server carried it out (the
+// answer lost while another client changed the folder). Each change of a style's save, of a
+// project's addition and of its removal (its lock, holder, temporary, renames and removals, the
+// project's folder) answered so in turn: each command exits 0 and does its job once, takes over no
+// lock, and leaves nothing of its own behind (no lock, no temporary).
+TEST_F(ShareFaultTest, AChangeCarriedOutButAnsweredWithAnIOErrorGoesThroughOnce) {
+    ShareMount mount(Kind::ShareFs, backing(), mountPoint());
+    if (!mount.unavailable().empty()) GTEST_SKIP() << "no share of the tests' own here: " << mount.unavailable();
+    addDirectory("Share", mount.mountPoint() + "/iso");
+    const std::string takeovers = install.dir() / "takeovers";
+    const test::ScopedEnv trace("KESTRIUM_LOCK_TRACE", takeovers);
+    const auto leftBehind = [&] {
+        std::string left;
+        for (const auto& entry : stdfs::recursive_directory_iterator(backing())) {
+            const std::string name = entry.path().filename();
+            if (holds(name, ".lock") || name.ends_with(".tmp") || name.starts_with("remove.")) left += name + " ";
+        }
+        return left;
+    };
+    const auto listed = [&](const std::string& project) {
+        return holds(test::runCommand({"projects", "Share"}).out, project + " ");
+    };
+    struct Case {
+        const char* name;
+        std::string prefix;  // the changes of names beginning so, inside the mount, are counted
+        std::function<void(int k)> before;
+        std::function<std::vector<std::string>(int k)> command;
+        std::function<void(int k)> check;
+    };
+    const Case cases[] = {
+        {"a style's save", "/iso/ref/Standard/", {},
+         [](int k) { return std::vector<std::string>{"set", "Share/Refinery/Standard", "Drawing.Controls.IsoScale", std::to_string(40 + k)}; },
+         [](int k) {
+             EXPECT_EQ(test::runCommand({"get", "Share/Refinery/Standard", "Drawing.Controls.IsoScale"}).out,
+                       "Drawing.Controls.IsoScale = " + std::to_string(40 + k) + "\n");
+         }},
+        {"a project's addition", "/iso/", {},
+         [](int k) { return std::vector<std::string>{"projects", "add", "Share", "Added" + std::to_string(k), "added" + std::to_string(k)}; },
+         [&](int k) { EXPECT_TRUE(listed("Added" + std::to_string(k))); }},
+        {"a project's removal", "/iso/",
+         [](int k) {
+             const auto added = test::runCommand({"projects", "add", "Share", "Gone" + std::to_string(k), "gone" + std::to_string(k)});
+             ASSERT_EQ(added.status, 0) << added.out << added.err;
+         },
+         [](int k) { return std::vector<std::string>{"projects", "remove", "Share", "Gone" + std::to_string(k)}; },
+         [&](int k) {
+             EXPECT_FALSE(listed("Gone" + std::to_string(k)));
+             EXPECT_FALSE(stdfs::exists(backing() + "/iso/gone" + std::to_string(k)));
+         }},
+    };
+    for (const Case& c : cases) {
+        for (int k = 1; k <= 12; ++k) {
+            SCOPED_TRACE(std::string(c.name) + ", change " + std::to_string(k) + " answered with EIO");
+            ASSERT_EQ(mount.mountAgain(), "");
+            if (c.before) c.before(k);
+            stdfs::remove(takeovers);
+            ASSERT_EQ(mount.mountAgain({"--io-error-after-change", c.prefix, std::to_string(k)}), "");
+            const auto run = test::runCommand(c.command(k));
+            EXPECT_EQ(run.status, 0) << run.out << run.err;
+            SCOPED_TRACE(mount.said());
+            ASSERT_EQ(mount.mountAgain(), "");
+            c.check(k);
+            EXPECT_EQ(leftBehind(), "");
+            EXPECT_EQ(stdfs::exists(takeovers) ? readBytes(takeovers) : "", "");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kestrium

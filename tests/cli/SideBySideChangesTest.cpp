@@ -96,37 +96,46 @@ TEST_F(SideBySideChangesTest, ChangeCommandsEachTakeEffectInSomeOrder) {
 
 // A journal beside a lock whose holder this machine cannot judge (another machine's) is waited for
 // as a reading waits, about a second, as for a change cut short there. Where the journal goes
-// meanwhile, it was another's change under way: the command then waits for that lock as for any
+// meanwhile, it was another's change under way; where it stands past that second, it may be a save
+// under way on a slow share all the same. Either way the command waits for that lock as for any
 // other and makes its change under it, never beside the other's.
 TEST_F(SideBySideChangesTest, AChangeBesideAnotherMachinesChangeUnderWayWaitsForItsLock) {
-    const std::string iso = install.dir() / "iso";
-    addDirectory("Plant", iso);
-    const std::string folder = iso + "/ref/Standard";
-    const std::string lock = folder + "/Standard.xml.lock";
-    const std::string journal = folder + "/.kestrium/journal";
-    std::string holder = LockHolder::current(1).text();
-    const size_t boot = holder.find("\nboot ") + 6;
-    holder.replace(boot, holder.find('\n', boot) - boot, "1c0ffee0-0000-4000-8000-000000000000");
-    std::filesystem::create_directories(lock);
-    writeBytes(lock + "/holder", holder);
-    std::filesystem::create_directories(folder + "/.kestrium");
-    writeBytes(journal, "");
-    const test::ScopedEnv timeout("KESTRIUM_LOCK_TIMEOUT_MS", "20000");
-    std::thread other([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        std::filesystem::remove(journal);
-        // The other machine's change, saved before it lets go of its lock.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2600));
-        const std::string file = folder + "/Standard.xml";
-        writeBytes(file + ".other", text::replaceAll(readBytes(file), R"(IsoScale="100")", R"(IsoScale="77")"));
-        std::filesystem::rename(file + ".other", file);
-        std::filesystem::remove_all(lock);
-    });
-    const auto set = test::runCommand({"set", "Plant/Refinery/Standard", "Drawing.Controls.IsoScale", "41"});
-    other.join();
-    EXPECT_EQ(set.status, 0) << set.out << set.err;
-    EXPECT_NE(set.out.find("(was 77)"), std::string::npos) << "read after the other's change: " << set.out;
-    EXPECT_NE(readBytes(folder + "/Standard.xml").find(R"(IsoScale="41")"), std::string::npos);
+    struct Case {
+        const char* name;
+        int journalGoesAfterMs;  // the other's journal goes after so long, then its save and its lock
+    };
+    for (const Case& c : {Case{"its journal going within the second", 400}, Case{"its journal standing past it", 2600}}) {
+        SCOPED_TRACE(c.name);
+        const std::string iso = install.dir() / c.name;
+        addDirectory("Plant" + std::to_string(c.journalGoesAfterMs), iso);
+        const std::string folder = iso + "/ref/Standard";
+        const std::string lock = folder + "/Standard.xml.lock";
+        const std::string journal = folder + "/.kestrium/journal";
+        std::string holder = LockHolder::current(1).text();
+        const size_t boot = holder.find("\nboot ") + 6;
+        holder.replace(boot, holder.find('\n', boot) - boot, "1c0ffee0-0000-4000-8000-000000000000");
+        std::filesystem::create_directories(lock);
+        writeBytes(lock + "/holder", holder);
+        std::filesystem::create_directories(folder + "/.kestrium");
+        writeBytes(journal, "");
+        const test::ScopedEnv timeout("KESTRIUM_LOCK_TIMEOUT_MS", "20000");
+        std::thread other([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.journalGoesAfterMs));
+            std::filesystem::remove(journal);
+            // The other machine's change, saved before it lets go of its lock.
+            std::this_thread::sleep_for(std::chrono::milliseconds(3000 - c.journalGoesAfterMs));
+            const std::string file = folder + "/Standard.xml";
+            writeBytes(file + ".other", text::replaceAll(readBytes(file), R"(IsoScale="100")", R"(IsoScale="77")"));
+            std::filesystem::rename(file + ".other", file);
+            std::filesystem::remove_all(lock);
+        });
+        const auto set = test::runCommand({"set", "Plant" + std::to_string(c.journalGoesAfterMs) + "/Refinery/Standard",
+                                           "Drawing.Controls.IsoScale", "41"});
+        other.join();
+        EXPECT_EQ(set.status, 0) << set.out << set.err;
+        EXPECT_NE(set.out.find("(was 77)"), std::string::npos) << "read after the other's change: " << set.out;
+        EXPECT_NE(readBytes(folder + "/Standard.xml").find(R"(IsoScale="41")"), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -1487,6 +1487,32 @@ TEST(FileLock, ALockShowingNoHolderIsNeverTakenWhileAClientMayHideItsHolder) {
     }
 }
 
+// A caller that waits shortly for a holder it cannot judge learns that its wait ended so, where it
+// may wait again as for any holder (a change beside a save under way on a slow share); a live holder
+// of this machine is waited on for the timeout and refused as ever, the shorter end not applying.
+TEST(FileLock, ACallerLearnsThatItsWaitEndedByTheShorterEnd) {
+    struct WaitedShort {};
+    for (const bool live : {false, true}) {
+        SCOPED_TRACE(live ? "a live holder of this machine" : "a lock showing no holder");
+        TempDir dir;
+        const std::string guarded = dir / "Std.xml";
+        std::optional<LiveChild> child;
+        plantLock(FileLock::lockFilePath(guarded), live ? aLiveHoldersText(dir / "scratch", child) : "", Form::Folder);
+        const test::ScopedEnv watch(kWatchVariable, "60000");
+        const auto start = std::chrono::steady_clock::now();
+        const auto wait = [&] {
+            FileLock lock(guarded, std::chrono::milliseconds(1500), {}, std::chrono::milliseconds(300), [] { throw WaitedShort{}; });
+        };
+        if (live) {
+            EXPECT_THROW(wait(), ComError);
+            EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+        } else {
+            EXPECT_THROW(wait(), WaitedShort);
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+        }
+    }
+}
+
 // A desktop's SMB mount (gvfs) answers every chmod with EOPNOTSUPP: the lock's folder and holder
 // are made and used there with the bits the file system shows, as on a mapped share.
 TEST(FileLock, AFileSystemThatSetsNoBitsIsLockedWithTheBitsItShows) {

@@ -36,6 +36,10 @@
 //                      its attributes, an open of it as a file or a folder, a listing of it, are
 //                      answered with EIO, as a share's client answers now and then while another
 //                      client changes the folder; N of 0: every look, an error that lasts
+//   --io-error-after-change PREFIX K  the K-th change of a path inside the mount that begins
+//                      with PREFIX (a folder or file made, a rename from or over it, a removal) is
+//                      carried out, then answered with EIO, as a share's client answers one whose
+//                      answer it lost while another client changed the folder
 //   --stale-size       after a process renames a file over a name, the first other process that
 //                      opens that name for reading is shown the new file as a client that still
 //                      holds the replaced file's size shows it: asked through that open file (as
@@ -85,6 +89,8 @@ bool archiveBits = false;
 bool noChmod = false;
 std::string ioErrorPath;  // "": none
 long ioErrors = 0;        // 0: every look
+std::string changeErrorPrefix;  // "": none (--io-error-after-change)
+long changeErrorAt = 0;         // the change answered with EIO, counted from 1
 bool staleSize = false;
 
 std::mutex mutex;
@@ -168,6 +174,24 @@ bool failsLook(const char* path) {
     return true;
 }
 
+// Whether this change of `path` (or of `other`, a rename's other name), carried out, is answered with
+// EIO (--io-error-after-change).
+bool failsAfterChange(const char* path, const char* other = nullptr) {
+    const auto matches = [](const char* name) { return name && std::string_view(name).starts_with(changeErrorPrefix); };
+    if (changeErrorPrefix.empty() || !(matches(path) || matches(other))) return false;
+    static long changes = 0;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (++changes != changeErrorAt) return false;
+    // Which, for a test that finds more than the one change failed.
+    std::fprintf(stderr, "test-share-fs: answering EIO after the change of %s%s%s\n", path, other ? " to " : "", other ? other : "");
+    return true;
+}
+
+// A change's answer: EIO where it is to fail after it was carried out.
+int answered(int status, const char* path, const char* other = nullptr) {
+    return status == 0 && failsAfterChange(path, other) ? -EIO : status;
+}
+
 [[noreturn]] void end(const std::string& why) {
     std::fprintf(stderr, "test-share-fs: ended %s\n", why.c_str());
     std::fflush(stderr);
@@ -222,7 +246,7 @@ int makeFolder(const char* path, mode_t mode) {
     if (tooLong(path)) return -ENAMETOOLONG;
     if (::mkdirat(backing, relative(path), mode) != 0) return -errno;
     giveToCaller(path);
-    return 0;
+    return answered(0, path);
 }
 
 int removeFile(const char* path) {
@@ -231,10 +255,10 @@ int removeFile(const char* path) {
         const std::lock_guard<std::mutex> lock(mutex);
         replaced.erase(path);
     }
-    return result(::unlinkat(backing, relative(path), 0));
+    return answered(result(::unlinkat(backing, relative(path), 0)), path);
 }
 
-int removeFolder(const char* path) { return result(::unlinkat(backing, relative(path), AT_REMOVEDIR)); }
+int removeFolder(const char* path) { return answered(result(::unlinkat(backing, relative(path), AT_REMOVEDIR)), path); }
 
 int makeLink(const char* target, const char* path) {
     if (tooLong(path)) return -ENAMETOOLONG;
@@ -283,10 +307,12 @@ int renameEntry(const char* from, const char* to, unsigned int flags) {
             end("between removing " + std::string(to) + " and renaming " + from + " over it");
     }
     if (::renameat2(backing, relative(from), backing, relative(to), flags) != 0) return -errno;
-    const std::lock_guard<std::mutex> lock(mutex);
-    if (!hiding) replaced.erase(from);
-    if (replacing) replaced[hiding ? from : to] = {gone.st_size, fuse_get_context()->pid};
-    return 0;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!hiding) replaced.erase(from);
+        if (replacing) replaced[hiding ? from : to] = {gone.st_size, fuse_get_context()->pid};
+    }
+    return hiding ? 0 : answered(0, from, to);
 }
 
 int hardLink(const char* from, const char* to) {
@@ -348,6 +374,10 @@ int createFile(const char* path, mode_t mode, fuse_file_info* fi) {
     const int fd = ::openat(backing, relative(path), flags | O_CREAT | O_CLOEXEC, mode);
     if (fd < 0) return -errno;
     giveToCaller(path, !stood);
+    if (failsAfterChange(path)) {
+        ::close(fd);
+        return -EIO;
+    }
     fi->fh = static_cast<uint64_t>(fd);
     noteOpen(fd);
     return 0;
@@ -427,7 +457,7 @@ int usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--end-after-hide] [--end-at-rename K] [--busy] [--name-max N] [--drop-excl] "
                  "[--two-step-rename [--end-after-removal K]] [--archive-bits] [--no-chmod] [--io-error PATH N] "
-                 "[--stale-size] BACKING-FOLDER MOUNT-POINT\n",
+                 "[--io-error-after-change PREFIX K] [--stale-size] BACKING-FOLDER MOUNT-POINT\n",
                  program);
     return 2;
 }
@@ -439,7 +469,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const bool valued = argument == "--end-at-rename" || argument == "--name-max" || argument == "--end-after-removal";
-        if ((valued && i + 1 == argc) || (argument == "--io-error" && i + 2 >= argc)) return usage(argv[0]);
+        const bool pair = argument == "--io-error" || argument == "--io-error-after-change";
+        if ((valued && i + 1 == argc) || (pair && i + 2 >= argc)) return usage(argv[0]);
         if (argument == "--end-after-hide") endAfterHide = true;
         else if (argument == "--busy") busy = true;
         else if (argument == "--end-at-rename") endAtRename = std::atol(argv[++i]);
@@ -452,6 +483,10 @@ int main(int argc, char** argv) {
         else if (argument == "--io-error") {
             ioErrorPath = argv[++i];
             ioErrors = std::atol(argv[++i]);
+        }
+        else if (argument == "--io-error-after-change") {
+            changeErrorPrefix = argv[++i];
+            changeErrorAt = std::atol(argv[++i]);
         }
         else if (argument == "--stale-size") staleSize = true;
         else if (argument.starts_with("--")) return usage(argv[0]);

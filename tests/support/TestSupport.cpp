@@ -170,10 +170,17 @@ bool counted(Step at) { return at >= Step::FileCreate && at <= Step::Copy && at 
 std::string named(Step at, const std::string& path) { return std::string(FaultPoint::name(at)) + " " + path; }
 }  // namespace
 
+// An I/O error is tried again by the storage layer, as a share's client answers one for a moment: the
+// failed step then fails as often as it is asked again in a row, so that the failure lasts.
 ScopedStepFault::ScopedStepFault(int nth, int error)
     : state_(std::make_shared<State>()), fault_([nth, error, state = state_](Step at, const std::string& path) {
-          if (!counted(at) || ++state->reached != nth) return 0;
+          if (!counted(at)) return 0;
+          const bool again = state->lasting && named(at, path) == state->failed;
+          state->lasting = again;
+          if (again) return error;
+          if (++state->reached != nth) return 0;
           state->failed = named(at, path);
+          state->lasting = error == EIO;
           return error;
       }) {}
 

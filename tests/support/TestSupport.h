@@ -218,7 +218,8 @@ int runProgram(const std::vector<std::string>& arguments, const std::string& out
 int startProgram(const std::vector<std::string>& arguments, const std::string& output);
 
 // Makes the `nth` step of writing files on this thread (each step of AtomicFile and of FileBatch,
-// counted together) fail with the errno `error` for the scope. reached() says how many steps came,
+// counted together) fail with the errno `error` for the scope; an I/O error (EIO) also each time
+// that step is asked again right after, as it is tried again. reached() says how many steps came,
 // and failedStep() names the one that failed ("file rename /x/Std.opl"), "" while none has.
 class ScopedStepFault {
 public:
@@ -231,6 +232,7 @@ private:
     struct State {
         int reached = 0;
         std::string failed;
+        bool lasting = false;  // the failed step fails again while asked again in a row
     };
     std::shared_ptr<State> state_;
     ScopedFault fault_;
