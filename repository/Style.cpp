@@ -345,30 +345,24 @@ void Style::changeAsOne(const std::function<void()>& change) {
         // timeout tells them apart, so the change waits it once, as for any holder, and meets the
         // lock (or its refusal) before its reading, never reading beside another's change.
         // A staging folder this user may not look into is the reading's to tell, as something waiting.
-        const auto journalStands = [&] {
-            bool journal = true;
-            tryStep([&] { journal = FileBatch::hasJournal(StyleFolder(*this).names()); });
-            return journal;
-        };
-        const auto take = [&](bool journal) {
+        bool journal = true;
+        tryStep([&] { journal = FileBatch::hasJournal(StyleFolder(*this).names()); });
+        const auto take = [&] {
             lock.emplace(path, FileLock::kDefaultTimeout, [] { throw FolderRefuses{}; },
                          journal ? std::optional(kUnjudgedWait) : std::nullopt, [] { throw WaitedShort{}; });
         };
-        const bool journal = journalStands();
         try {
             try {
-                take(journal);
+                take();
             } catch (const WaitedShort&) {
-                take(false);
-            } catch (const ComError&) {
-                // A journal gone meanwhile was another's change under way, not one cut short: its
-                // lock is waited for as any other.
-                if (!journal) throw;
-                if (journalStands()) return change();
-                take(false);
+                journal = false;  // the whole wait now, whose refusal is the change's
+                take();
             }
         } catch (const FolderRefuses&) {
             // The save says why the folder cannot be written, as it would without this lock.
+        } catch (const ComError&) {
+            // Over a journal, what else the lock refuses is the reading's to tell.
+            if (!journal) throw;
         }
     }
     change();

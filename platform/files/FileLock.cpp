@@ -217,9 +217,7 @@ int writeHolder(int in, const std::string& name, const struct stat& folder, std:
 // Removes a file just read, which a share may count open (EBUSY) for a moment after its close, or fail to remove
 // for a moment (EIO): 0 or the errno. Gone after an EIO, it was removed by the call the share answered so.
 int removeRead(int in, const char* name) {
-    bool ioSeen = false;
-    const int error = FolderHandle::retriedWhilePassing([&] { return errorOf(::unlinkat(in, name, 0)); }, {}, &ioSeen);
-    return error == ENOENT && ioSeen ? 0 : error;
+    return FolderHandle::retriedWhilePassing([&] { return errorOf(::unlinkat(in, name, 0)); }, {}, [] { return true; });
 }
 
 // Removes the lock folder `name` while it is the one looked at (`info`): 0 or the errno. A share that still shows a

@@ -16,7 +16,8 @@
 // taking the lock in turn meanwhile are progress: each holder seen anew gives the wait its timeout
 // again, up to kWatch past the first deadline. A step a share answers with a passing error (EIO,
 // EBUSY; a desktop's SMB client's EOPNOTSUPP on a holder another process opened while it was written)
-// is tried again within the wait, for as long as a look elsewhere is; one that lasts is told as itself. A left one is taken over only under the break lock (".break"
+// is tried again within the wait, for as long as a look elsewhere is; one that lasts is told as
+// itself. A left one is taken over only under the break lock (".break"
 // added, a folder made the same way), so that the decision is again a mkdir: emptied and removed,
 // each where its owner could have done so himself, and made anew. In a sticky folder the lock folder
 // is sticky too, so that no member may remove the holder of another's live lock; one left there that

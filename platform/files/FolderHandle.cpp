@@ -121,15 +121,15 @@ int FolderHandle::retriedWhileBusy(const std::function<int()>& call, const Fault
     return retriedWhile(EBUSY, call, std::chrono::milliseconds(1000), fault);
 }
 
-int FolderHandle::retriedWhilePassing(const std::function<int()>& call, const Fault& fault, bool* ioSeen) {
-    bool seen = false;
+int FolderHandle::retriedWhilePassing(const std::function<int()>& call, const Fault& fault,
+                                      const std::function<bool()>& doneIfGone) {
+    bool ioSeen = false;
     const int error = lookedAt([&] {
         const int answer = retriedWhileBusy(call, fault);
-        seen = seen || answer == EIO;
+        ioSeen = ioSeen || answer == EIO;
         return answer;
     });
-    if (ioSeen) *ioSeen = seen;
-    return error;
+    return error == ENOENT && ioSeen && doneIfGone && doneIfGone() ? 0 : error;
 }
 
 int FolderHandle::lookedAt(const std::function<int()>& look) { return retriedWhile(EIO, look, ioErrorWindow()); }
@@ -153,11 +153,10 @@ bool FolderHandle::unanswered(const ComError& error) {
 }
 
 bool FolderHandle::remove(const std::string& name, const Fault& fault, bool folder) const {
-    bool ioSeen = false;
     const int error = retriedWhilePassing(
-        [&] { return answerOf(::unlinkat(fd(), name.c_str(), folder ? AT_REMOVEDIR : 0)); }, fault, &ioSeen);
+        [&] { return answerOf(::unlinkat(fd(), name.c_str(), folder ? AT_REMOVEDIR : 0)); }, fault, [] { return true; });
     if (error != 0 && error != ENOENT) fs::raiseFileError(error, pathOf(name));
-    return error == 0 || ioSeen;
+    return error == 0;
 }
 
 void FolderHandle::renameTo(const std::string& from, const FolderHandle& into, const std::string& to,
@@ -165,7 +164,6 @@ void FolderHandle::renameTo(const std::string& from, const FolderHandle& into, c
     // A rename over a file replaces it: an SMB client through FUSE tells the server's refusal while
     // another client has the file open as EEXIST now and then, which is tried again as EBUSY is.
     bool overFile = false;
-    bool ioSeen = false;
     int error = retriedWhilePassing(
         [&] {
             const int renamed = answerOf(::renameat(fd(), from.c_str(), into.fd(), to.c_str()));
@@ -174,19 +172,17 @@ void FolderHandle::renameTo(const std::string& from, const FolderHandle& into, c
                        !S_ISDIR(target.st_mode);
             return overFile ? EBUSY : renamed;
         },
-        fault, &ioSeen);
+        fault, [&] { return renamedMeanwhile(from, into, to); });
     if (error == EBUSY && overFile) error = EEXIST;
-    if (error == ENOENT && ioSeen && renamedMeanwhile(from, into, to)) return;
     if (error != 0) fs::raiseFileError(error, into.pathOf(to));
 }
 
 bool FolderHandle::renameToIfFree(const std::string& from, const FolderHandle& into, const std::string& to,
                                   const Fault& fault) const {
-    bool ioSeen = false;
     const int error = retriedWhilePassing(
-        [&] { return answerOf(::renameat2(fd(), from.c_str(), into.fd(), to.c_str(), RENAME_NOREPLACE)); }, fault, &ioSeen);
+        [&] { return answerOf(::renameat2(fd(), from.c_str(), into.fd(), to.c_str(), RENAME_NOREPLACE)); }, fault,
+        [&] { return renamedMeanwhile(from, into, to); });
     if (error == 0 || error == EEXIST) return error == 0;
-    if (error == ENOENT && ioSeen && renamedMeanwhile(from, into, to)) return true;
     if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) fs::raiseFileError(error, into.pathOf(to));
     // Every change of these folders runs under the style's lock: only someone acting by hand could
     // take the name between the look and the rename. The fault was asked for this rename already.

@@ -52,9 +52,10 @@ public:
     static int retriedWhileBusy(const std::function<int()>& call, const Fault& fault = {});
     // The same, and tried again while answered EIO for as long as a look is (lookedAt): a share's
     // client answers a rename or removal so now and then while another client changes the folder, and
-    // the call may have reached its server all the same. `ioSeen`, where given, learns whether an EIO
-    // was answered before: a name then found gone may be the call's own doing.
-    static int retriedWhilePassing(const std::function<int()>& call, const Fault& fault = {}, bool* ioSeen = nullptr);
+    // the call may have reached its server all the same. Where it then answers ENOENT, `doneIfGone`,
+    // where given, says whether that was the call's own doing (0 then).
+    static int retriedWhilePassing(const std::function<int()>& call, const Fault& fault = {},
+                                   const std::function<bool()>& doneIfGone = {});
     // `look`, a stat, open or listing (0 or its errno), tried again as retriedWhileBusy tries while it
     // fails with EIO, as a share's client answers now and then for something that stands while another
     // client changes the folder.
