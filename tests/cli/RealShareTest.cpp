@@ -1,10 +1,11 @@
 // The commands on a share reached through the real clients users mount it with: sshfs over a local
 // SSH server, smbnetfs and a desktop's SMB client (gvfs) over a local SMB server, each share
 // mounted twice, two clients standing for two machines. Many writers on both machines beside an
-// export and a project's additions and removals: no command refused, no lock taken over (none was
-// left), no addition lost; every kind of reading and change goes through, the other machine
-// going on from it; and a client killed during a change's renames leaves the style old or new,
-// nothing reported done lost (the lock of a command killed with its client is taken over, as left).
+// export, a project's additions and removals and a reader on each: no command refused, no lock
+// taken over (none was left), no addition lost; every kind of reading and change goes through,
+// the other machine going on from it; and a client killed during a change's renames leaves the
+// style old or new, nothing reported done lost (the lock of a command killed with its client is
+// taken over, as left).
 #include "cli/ChangingCommandsFixture.h"
 #include "cli/HostRunner.h"
 #include "kestrium/platform/Text.h"
@@ -89,8 +90,9 @@ std::string clientName(const ::testing::TestParamInfo<Client>& info) { return Re
 
 // Three processes on each machine add instrument SKEYs (ten each, or KESTRIUM_SHARE_ADDITIONS) to one style, while a fourth on
 // the first exports it again and again and a fourth on the second adds and removes projects of
-// its directory, the lock's timeout 20 seconds: every command goes through, none takes a lock over
-// (no one left one), every addition is in the style and the style file stands, no lock is left.
+// its directory, and a fifth on each reads the style, the lock's timeout 20 seconds: every command
+// goes through, none takes a lock over (no one left one), every addition is in the style and the
+// style file stands, no lock is left.
 TEST_P(RealShareTest, ManyWritersOnTwoMachinesAreRefusedNothingTakeNoLockOverAndLoseNothing) {
     const test::ScopedEnv timeout("KESTRIUM_LOCK_TIMEOUT_MS", "20000");
     constexpr int kProcesses = 3;
@@ -130,6 +132,21 @@ TEST_P(RealShareTest, ManyWritersOnTwoMachinesAreRefusedNothingTakeNoLockOverAnd
     }
     writers.push_back(exports);
     writers.push_back(projects);
+    // A reader on each machine, of a style of the project the others change: a share's passing errors
+    // while the other client adds and removes projects read as themselves, never as a directory,
+    // project or style that is not there. (Not of the style changed: a desktop's SMB mount serves
+    // every reading of a file from the first opening of it that stands on that mount, even after
+    // the file was replaced through the mount, so that a change there beside a reader of the same
+    // file is refused now and then as changed since read.)
+    const auto copied = test::runCommand({"styles", "copy", "One/Refinery/Standard", "Read"});
+    ASSERT_EQ(copied.status, 0) << copied.out << copied.err;
+    for (const std::string machine : {"One", "Two"}) {
+        Writer reader{install.dir() / ("reader" + machine), {}};
+        for (int run = 0; run < kAdditions; ++run)
+            reader.commands.push_back({"get-" + machine + "-" + std::to_string(run),
+                                       {"get", machine + "/Refinery/Read", "Drawing.Controls.IsoScale"}});
+        writers.push_back(reader);
+    }
     std::vector<int> children;
     for (const Writer& writer : writers) {
         children.push_back(test::startChildProcess([&writer] {
@@ -137,7 +154,9 @@ TEST_P(RealShareTest, ManyWritersOnTwoMachinesAreRefusedNothingTakeNoLockOverAnd
             for (const auto& [label, command] : writer.commands) {
                 const auto run = test::runCommand(command);
                 lines += label + " " + std::to_string(run.status) + "\n";
-                if (run.status != 0) lines += "  " + text::replaceAll(run.out + run.err, "\n", "\n  ") + "\n";
+                // A refusal is told with its command's word, then what it said.
+                if (run.status != 0)
+                    lines += "  " + command[0] + ":\n  " + text::replaceAll(run.out + run.err, "\n", "\n  ") + "\n";
             }
             writeBytes(writer.result, lines);
         }));
@@ -168,7 +187,9 @@ TEST_P(RealShareTest, ManyWritersOnTwoMachinesAreRefusedNothingTakeNoLockOverAnd
         }
         tell();
     }
-    EXPECT_EQ(commands, static_cast<int>(texts.size() + exports.commands.size() + projects.commands.size()));
+    std::size_t given = 0;
+    for (const Writer& writer : writers) given += writer.commands.size();
+    EXPECT_EQ(commands, static_cast<int>(given));
     std::string tally;
     for (const auto& [why, count] : reasons) tally += std::to_string(count) + " x " + why + "\n";
     EXPECT_EQ(refusals, 0) << "of " << commands << " commands refused, for:\n" << tally;
