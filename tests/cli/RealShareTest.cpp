@@ -134,10 +134,10 @@ TEST_P(RealShareTest, ManyWritersOnTwoMachinesAreRefusedNothingTakeNoLockOverAnd
     writers.push_back(projects);
     // A reader on each machine, of a style of the project the others change: a share's passing errors
     // while the other client adds and removes projects read as themselves, never as a directory,
-    // project or style that is not there. (Not of the style changed: a desktop's SMB mount serves
-    // every reading of a file from the first opening of it that stands on that mount, even after
-    // the file was replaced through the mount, so that a change there beside a reader of the same
-    // file is refused now and then as changed since read.)
+    // project or style that is not there. (Not of the style changed: through a desktop's SMB mount,
+    // a change beside readers of the same file on the same mount now and then read the file as it
+    // was before the last save through that mount, and was refused at its save as changed since it
+    // was read; nothing was lost.)
     const auto copied = test::runCommand({"styles", "copy", "One/Refinery/Standard", "Read"});
     ASSERT_EQ(copied.status, 0) << copied.out << copied.err;
     for (const std::string machine : {"One", "Two"}) {
