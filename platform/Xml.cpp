@@ -16,6 +16,7 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -682,14 +683,29 @@ bool Document::load(std::string_view path, ParseError* error, bool keepWhitespac
         // A file over the reading's bound was answered (by its size): unusable, as a damaged file is.
         if (FolderHandle::unanswered(unread) && !(file && file->systemError() == EFBIG)) throw;
         clear();
-        if (error) *error = ParseError{unread.description(), {}, 0, 0, file ? file->systemError() : 0};
+        // A file that is not there (found under no letter case either) is ENOENT's.
+        const bool notFound = unread.number() == static_cast<int32_t>(RuntimeError::FileNotFound) &&
+                              unread.source() == kRuntimeSource;
+        if (error) *error = ParseError{unread.description(), {}, 0, 0, file ? file->systemError() : notFound ? ENOENT : 0};
         return false;
     }
 }
 
 bool Document::loadSaved(std::string_view path, ParseError* error, std::string* from) {
-    std::string found = PendingFile::find(std::string(path));
-    const bool read = load(found, error);
+    // A file that another process makes meanwhile (the first list, when hosts start at once on a new
+    // folder) may be missing when opened and stand a moment later: it is read where it now stands,
+    // never told as missing. A few tries bound a name that comes and goes.
+    constexpr int kTries = 3;
+    const std::string target(path);
+    std::string found;
+    ParseError failure;
+    bool read = false;
+    for (int attempt = 0; attempt < kTries && !read; ++attempt) {
+        found = PendingFile::find(target);
+        read = load(found, &failure);
+        if (!read && (failure.systemError != ENOENT || !(fs::fileExists(target) || fs::fileExists(found)))) break;
+    }
+    if (!read && error) *error = std::move(failure);
     if (from) *from = std::move(found);
     return read;
 }

@@ -15,6 +15,7 @@
 #include "kestrium/platform/Xml.h"
 #include "kestrium/platform/CollectionIndex.h"
 
+#include <cerrno>
 #include <optional>
 
 namespace kestrium {
@@ -44,7 +45,8 @@ xml::Document loadList(const std::string& path, bool* missing = nullptr) {
         raiseMessage(22049, kIsometricDirsClass, parseError.reason + kCrLf + parseError.sourceText);
     }
     if (loaded) return list;
-    if (missing && !fs::fileExists(from)) {
+    // Missing at the reading's last look: one made meanwhile by another host is made under the lock.
+    if (missing && (parseError.systemError == ENOENT || !fs::fileExists(from))) {
         *missing = true;
         return list;
     }

@@ -23,6 +23,7 @@
 #include "kestrium/platform/CollectionIndex.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <memory>
@@ -53,7 +54,7 @@ xml::Document loadProjectList(const std::string& listFile, bool* missing = nullp
     xml::ParseError error;
     std::string from;
     if (list.loadSaved(listFile, &error, &from)) return list;
-    if (missing && !fs::fileExists(from)) *missing = true;
+    if (missing && (error.systemError == ENOENT || !fs::fileExists(from))) *missing = true;  // at the reading's last look
     else raiseParseError(from, error);
     return list;
 }

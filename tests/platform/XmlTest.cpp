@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <iterator>
 #include <random>
@@ -209,6 +210,36 @@ TEST(Xml, MissingFileFailsByTheResult) {
     EXPECT_EQ(error.line, 0);
     EXPECT_EQ(error.sourceText, "");
     EXPECT_FALSE(doc.root());
+}
+
+// A saved file (a list, a data file) that another process makes between the look for it and its
+// opening, as hosts starting at once on a new folder each make the first list or find it made, is
+// read where it now stands; one that no one makes is told missing after one opening.
+TEST(Xml, ASavedFileMadeWhileItIsOpenedIsReadAndAMissingOneToldAtOnce) {
+    for (const bool madeMeanwhile : {true, false}) {
+        SCOPED_TRACE(madeMeanwhile ? "made meanwhile" : "never made");
+        TempDir dir;
+        const std::string list = dir / "List.xml";
+        int opens = 0;
+        const test::ScopedFault opening([&](Step step, const std::string& path) {
+            if (step != Step::ReadOpen || path != list || opens++ > 0 || !madeMeanwhile) return 0;
+            writeBytes(list, "<LIST><ENTRY/></LIST>");
+            return ENOENT;  // the opening that came a moment before the file was made
+        });
+        Document doc;
+        ParseError error;
+        std::string from;
+        EXPECT_EQ(doc.loadSaved(list, &error, &from), madeMeanwhile) << error.reason;
+        EXPECT_EQ(from, list);
+        if (madeMeanwhile) {
+            EXPECT_EQ(doc.root().name(), std::string("LIST"));
+            EXPECT_EQ(opens, 2);
+        } else {
+            EXPECT_EQ(error.reason, "File not found: " + list);
+            EXPECT_EQ(error.systemError, ENOENT);
+            EXPECT_EQ(opens, 1);
+        }
+    }
 }
 
 TEST(Xml, KeepsCommentsAndDeclarationThroughLoadAndSave) {

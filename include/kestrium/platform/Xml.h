@@ -167,7 +167,9 @@ public:
     // The one reading of a file of the program's own that its saves replace through a pending file
     // (a list, a project's data file): load() of the file, found again first where a replace of it
     // was cut short (its pending file put in place, or read where it cannot be, said either way).
-    // `from` (when given) receives the path read: the file's, or its pending file's.
+    // A file missing when opened that stands a moment later (made meanwhile by another process) is
+    // read, not told missing. `from` (when given) receives the path read: the file's, or its pending
+    // file's.
     bool loadSaved(std::string_view path, ParseError* error = nullptr, std::string* from = nullptr);
     bool loadXml(std::string_view text, ParseError* error = nullptr, bool keepWhitespace = false);
     // Parses the bytes of a file already read, exactly as load() would parse the file.
