@@ -3,6 +3,7 @@
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "platform/files/Descriptor.h"
+#include "platform/files/FolderHandle.h"
 #include "platform/files/FileWriting.h"
 
 #include <fcntl.h>
@@ -173,21 +174,31 @@ BatchJournal::Reading BatchJournal::parse(std::string_view bytes, const BatchNam
 
 BatchJournal::Reading BatchJournal::read(const FolderHandle& staging, const BatchNames& names) {
     const std::string name(kName);
-    const Descriptor fd(::openat(staging.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd.isOpen()) {
-        const int error = errno;
-        if (error == ENOENT) return {};
-        if (const auto info = staging.entry(name); info && !S_ISREG(info->st_mode))
-            return unusable("it is " + fs::kindOf(info->st_mode) + ", not a file");
-        return unusable("it cannot be opened: " + std::string(std::strerror(error)));
-    }
+    Descriptor fd;
     struct stat info {};
     std::string bytes;
-    int error = ::fstat(fd.get(), &info) == 0 ? 0 : errno;
-    // Read until past the largest journal, however the file grows meanwhile.
-    if (error == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) <= kMaxBytes)
-        error = fs::readPieces(fd.get(),
-                               [&](std::string_view piece) { return bytes.append(piece).size() > kMaxBytes ? ECANCELED : 0; });
+    int error = 0;  // of the reading, once opened
+    // A share's client answers an open or a read of a file that stands with EIO now and then while another
+    // client changes the folder: tried again, as every look is, and told as itself where it lasts.
+    const int opened = FolderHandle::lookedAt([&] {
+        fd = Descriptor(::openat(staging.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!fd.isOpen()) return errno;
+        bytes.clear();
+        error = ::fstat(fd.get(), &info) == 0 ? 0 : errno;
+        // Read until past the largest journal, however the file grows meanwhile.
+        if (error == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) <= kMaxBytes)
+            error = fs::readPieces(
+                fd.get(), [&](std::string_view piece) { return bytes.append(piece).size() > kMaxBytes ? ECANCELED : 0; });
+        return error == EIO ? EIO : 0;
+    });
+    // One that lasts says nothing of the journal, which is then neither acted on nor judged.
+    if (opened == EIO) fs::raiseFileError(EIO, staging.pathOf(name));
+    if (!fd.isOpen()) {
+        if (opened == ENOENT) return {};
+        if (const auto info = staging.entry(name); info && !S_ISREG(info->st_mode))
+            return unusable("it is " + fs::kindOf(info->st_mode) + ", not a file");
+        return unusable("it cannot be opened: " + std::string(std::strerror(opened)));
+    }
     if (error != 0 && error != ECANCELED) return unusable("it cannot be read: " + std::string(std::strerror(error)), info);
     if (!S_ISREG(info.st_mode)) return unusable("it is " + fs::kindOf(info.st_mode) + ", not a file", info);
     if (static_cast<uint64_t>(info.st_size) > kMaxBytes || bytes.size() > kMaxBytes)

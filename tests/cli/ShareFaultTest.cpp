@@ -187,6 +187,47 @@ TEST_F(ShareFaultTest, AnIOErrorOnWhatStandsIsTriedAgainAndToldAsOneWhereItLasts
     }
 }
 
+// The journal of an export cut after its commit, its opening answered with EIO for a moment (as a
+// share's client answers while another client changes the folder): the next change carries the
+// export forward and goes through, never told as a journal that cannot be acted on; one whose every
+// opening fails is told as the I/O error it is, and changes nothing.
+TEST_F(ShareFaultTest, AJournalWhoseOpeningFailsForAMomentIsCarriedForward) {
+    ShareMount mount(Kind::ShareFs, backing(), mountPoint());
+    if (!mount.unavailable().empty()) GTEST_SKIP() << "no share of the tests' own here: " << mount.unavailable();
+    addDirectory("Share", mount.mountPoint() + "/iso");
+    const std::string folder = backing() + "/iso/ref/Standard";
+    for (const bool lasting : {false, true}) {
+        SCOPED_TRACE(lasting ? "lasting" : "passing");
+        const int ended = test::inChildProcess([] {
+            FaultPoint::setHook([](Step step, const std::string&) {
+                if (step == Step::Rename) ::_exit(test::kEndedAtStep);
+                return 0;
+            });
+            test::runCommand({"export", "Share/Refinery/Standard", "--always"});
+        });
+        ASSERT_EQ(ended, test::kEndedAtStep);
+        ASSERT_TRUE(stdfs::exists(folder + "/.kestrium/journal"));
+        // Only the opening fails: the looks at the name before it pass.
+        ASSERT_EQ(mount.mountAgain({"--io-error-open", "/iso/ref/Standard/.kestrium/journal", lasting ? "0" : "2"}), "");
+        const std::string before = readBytes(folder + "/Standard.xml");
+        const auto set = test::runCommand({"set", "Share/Refinery/Standard", "Drawing.Controls.IsoScale", "50"});
+        if (lasting) {
+            EXPECT_EQ(set.status, 1) << set.out << set.err;
+            EXPECT_TRUE(holds(set.err, "Path/File access error: " + mount.mountPoint() +
+                                           "/iso/ref/Standard/.kestrium/journal (" + std::strerror(EIO) + ")"))
+                << set.err;
+            EXPECT_FALSE(holds(set.err, "remove the journal")) << set.err;
+            EXPECT_EQ(readBytes(folder + "/Standard.xml"), before);
+            EXPECT_TRUE(stdfs::exists(folder + "/.kestrium/journal"));
+            continue;
+        }
+        EXPECT_EQ(set.status, 0) << set.out << set.err;
+        EXPECT_FALSE(stdfs::exists(folder + "/.kestrium/journal"));
+        EXPECT_TRUE(holds(readBytes(folder + "/Standard.xml"), R"(IsoScale="50")"));
+        ASSERT_EQ(mount.mountAgain({}), "");
+    }
+}
+
 // ---- A change carried out but answered with an I/O error ----
 
 // A share's client now and then answers a change with EIO although its server carried it out (the

@@ -36,6 +36,8 @@
 //                      its attributes, an open of it as a file or a folder, a listing of it, are
 //                      answered with EIO, as a share's client answers now and then while another
 //                      client changes the folder; N of 0: every look, an error that lasts
+//   --io-error-open PATH N  the same for the openings of PATH as a file alone (its attributes and
+//                      listings answer as ever)
 //   --io-error-after-change PREFIX K  the K-th change of a path inside the mount that begins
 //                      with PREFIX (a folder or file made, a rename from or over it, a removal) is
 //                      carried out, then answered with EIO, as a share's client answers one whose
@@ -89,6 +91,7 @@ bool archiveBits = false;
 bool noChmod = false;
 std::string ioErrorPath;  // "": none
 long ioErrors = 0;        // 0: every look
+bool ioErrorOpenOnly = false;  // --io-error-open: only the openings of the path as a file fail
 std::string changeErrorPrefix;  // "": none (--io-error-after-change)
 long changeErrorAt = 0;         // the change answered with EIO, counted from 1
 bool staleSize = false;
@@ -165,8 +168,8 @@ void noteClosed(int fd) {
 }
 
 // Whether this look at `path` is answered with EIO (--io-error).
-bool failsLook(const char* path) {
-    if (ioErrorPath.empty() || !path || ioErrorPath != path) return false;
+bool failsLook(const char* path, bool opening = false) {
+    if (ioErrorPath.empty() || !path || ioErrorPath != path || (ioErrorOpenOnly && !opening)) return false;
     static long failed = 0;
     const std::lock_guard<std::mutex> lock(mutex);
     if (ioErrors != 0 && failed == ioErrors) return false;
@@ -346,7 +349,7 @@ int setTimes(const char* path, const struct timespec times[2], fuse_file_info* f
 }
 
 int openFile(const char* path, fuse_file_info* fi) {
-    if (failsLook(path)) return -EIO;
+    if (failsLook(path, true)) return -EIO;
     const int fd = ::openat(backing, relative(path), (fi->flags & ~(O_CREAT | O_EXCL | O_NOCTTY)) | O_CLOEXEC);
     if (fd < 0) return -errno;
     fi->fh = static_cast<uint64_t>(fd);
@@ -457,7 +460,7 @@ int usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--end-after-hide] [--end-at-rename K] [--busy] [--name-max N] [--drop-excl] "
                  "[--two-step-rename [--end-after-removal K]] [--archive-bits] [--no-chmod] [--io-error PATH N] "
-                 "[--io-error-after-change PREFIX K] [--stale-size] BACKING-FOLDER MOUNT-POINT\n",
+                 "[--io-error-open PATH N] [--io-error-after-change PREFIX K] [--stale-size] BACKING-FOLDER MOUNT-POINT\n",
                  program);
     return 2;
 }
@@ -469,7 +472,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const bool valued = argument == "--end-at-rename" || argument == "--name-max" || argument == "--end-after-removal";
-        const bool pair = argument == "--io-error" || argument == "--io-error-after-change";
+        const bool pair = argument == "--io-error" || argument == "--io-error-open" || argument == "--io-error-after-change";
         if ((valued && i + 1 == argc) || (pair && i + 2 >= argc)) return usage(argv[0]);
         if (argument == "--end-after-hide") endAfterHide = true;
         else if (argument == "--busy") busy = true;
@@ -480,7 +483,8 @@ int main(int argc, char** argv) {
         else if (argument == "--end-after-removal") endAfterRemoval = std::atol(argv[++i]);
         else if (argument == "--archive-bits") archiveBits = true;
         else if (argument == "--no-chmod") noChmod = true;
-        else if (argument == "--io-error") {
+        else if (argument == "--io-error" || argument == "--io-error-open") {
+            ioErrorOpenOnly = argument == "--io-error-open";
             ioErrorPath = argv[++i];
             ioErrors = std::atol(argv[++i]);
         }
