@@ -692,18 +692,23 @@ bool Document::load(std::string_view path, ParseError* error, bool keepWhitespac
 }
 
 bool Document::loadSaved(std::string_view path, ParseError* error, std::string* from) {
-    // A file that another process makes meanwhile (the first list, when hosts start at once on a new
-    // folder) may be missing when opened and stand a moment later: it is read where it now stands,
-    // never told as missing. A few tries bound a name that comes and goes.
+    // A file missing when opened may stand a moment later: one another process makes meanwhile (the
+    // first list, when hosts start at once on a new folder), or one whose save was between its two
+    // steps (a share's client replaces a file by removing it, then renaming its pending file over
+    // the name). It is found again and read, never told as missing; a few tries bound a name that
+    // comes and goes.
     constexpr int kTries = 3;
     const std::string target(path);
+    const auto standsAgain = [&](const std::string& found) {
+        return fs::fileExists(target) || fs::fileExists(found) || fs::fileExists(PendingFile::nameFor(target));
+    };
     std::string found;
     ParseError failure;
     bool read = false;
     for (int attempt = 0; attempt < kTries && !read; ++attempt) {
         found = PendingFile::find(target);
         read = load(found, &failure);
-        if (!read && (failure.systemError != ENOENT || !(fs::fileExists(target) || fs::fileExists(found)))) break;
+        if (!read && (failure.systemError != ENOENT || !standsAgain(found))) break;
     }
     if (!read && error) *error = std::move(failure);
     if (from) *from = std::move(found);

@@ -1,6 +1,7 @@
 #include "kestrium/platform/Xml.h"
 
 #include "platform/Locale.h"
+#include "platform/files/PendingFile.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -212,29 +213,41 @@ TEST(Xml, MissingFileFailsByTheResult) {
     EXPECT_FALSE(doc.root());
 }
 
-// A saved file (a list, a data file) that another process makes between the look for it and its
-// opening, as hosts starting at once on a new folder each make the first list or find it made, is
-// read where it now stands; one that no one makes is told missing after one opening.
-TEST(Xml, ASavedFileMadeWhileItIsOpenedIsReadAndAMissingOneToldAtOnce) {
-    for (const bool madeMeanwhile : {true, false}) {
-        SCOPED_TRACE(madeMeanwhile ? "made meanwhile" : "never made");
+// A saved file (a list, a data file) missing when opened that stands a moment later is read where it
+// then stands: one another process made meanwhile (hosts starting at once on a new folder, each
+// making the first list or finding it made), or one whose save was between its two steps (a share's
+// client removing the file, then renaming its pending file over the name). One that no one makes is
+// told missing after one opening.
+TEST(Xml, ASavedFileMissingWhenOpenedThatStandsAMomentLaterIsRead) {
+    enum class Meanwhile { Made, BetweenASavesSteps, Nothing };
+    for (const Meanwhile meanwhile : {Meanwhile::Made, Meanwhile::BetweenASavesSteps, Meanwhile::Nothing}) {
+        SCOPED_TRACE(static_cast<int>(meanwhile));
         TempDir dir;
         const std::string list = dir / "List.xml";
+        if (meanwhile == Meanwhile::BetweenASavesSteps) writeBytes(list, "<OLD/>");
         int opens = 0;
         const test::ScopedFault opening([&](Step step, const std::string& path) {
-            if (step != Step::ReadOpen || path != list || opens++ > 0 || !madeMeanwhile) return 0;
-            writeBytes(list, "<LIST><ENTRY/></LIST>");
-            return ENOENT;  // the opening that came a moment before the file was made
+            if (step != Step::ReadOpen || path != list || opens++ > 0 || meanwhile == Meanwhile::Nothing) return 0;
+            if (meanwhile == Meanwhile::Made) {
+                writeBytes(list, "<LIST><ENTRY/></LIST>");
+            } else {
+                writeBytes(PendingFile::nameFor(list), "<LIST><ENTRY/></LIST>");
+                std::filesystem::remove(list);
+            }
+            return ENOENT;  // the opening that came a moment before
         });
         Document doc;
         ParseError error;
         std::string from;
-        EXPECT_EQ(doc.loadSaved(list, &error, &from), madeMeanwhile) << error.reason;
+        const bool read = doc.loadSaved(list, &error, &from);
         EXPECT_EQ(from, list);
-        if (madeMeanwhile) {
+        if (meanwhile != Meanwhile::Nothing) {
+            ASSERT_TRUE(read) << error.reason;
             EXPECT_EQ(doc.root().name(), std::string("LIST"));
             EXPECT_EQ(opens, 2);
+            EXPECT_FALSE(std::filesystem::exists(PendingFile::nameFor(list)));
         } else {
+            EXPECT_FALSE(read);
             EXPECT_EQ(error.reason, "File not found: " + list);
             EXPECT_EQ(error.systemError, ENOENT);
             EXPECT_EQ(opens, 1);
