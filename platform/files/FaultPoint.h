@@ -17,8 +17,8 @@ enum class Step {
     // synced, a probe of whether a folder may be written, a listing, a folder made, a file copied.
     Journal, Rename, Remove, Sync, Probe, List, Folder, Copy,
     // A lock: its folder made, given the folder's group and bits, its holder read back once written
-    // (the lock is its maker's from then on), the folder removed on release, its holder written, one
-    // found there looked at (fstat), the break lock made.
+    // (the lock is its maker's from then on), the folder removed (on release, or one it made and could
+    // not finish), its holder written, one found there looked at (fstat), the break lock made.
     LockCreate, LockBits, LockCheck, LockRemove, LockWrite, LockLook, LockBreak,
     ReadOpen, ReadRead, ReadConvert,  // a file read: opened, read; a text file converted to UTF-8
     Openat2,                          // an openat2 call (EAGAIN as a busy kernel answers it)

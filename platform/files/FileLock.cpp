@@ -314,6 +314,22 @@ public:
     // The lock, once held; raises why it cannot be had by the deadline, or by `unjudgedDeadline` while its holder is
     // one this process cannot judge.
     Taken run(std::optional<Clock::time_point> unjudgedDeadline, const FileLock::WaitedShort& waitedShort) {
+        try {
+            return tries(unjudgedDeadline, waitedShort);
+        } catch (...) {
+            // A lock folder made and not finished is removed at the next try; where the taking ends here, it goes
+            // now (a moment's tries), so that no one watches it as a lock that shows no holder.
+            for (Name* lock : {&main_, &break_})
+                for (const auto since = Clock::now(); lock->unfinished && Clock::now() < since + kMoment;) {
+                    dropMade(*lock, *lock->unfinished);
+                    if (lock->unfinished) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            throw;
+        }
+    }
+
+private:
+    Taken tries(std::optional<Clock::time_point> unjudgedDeadline, const FileLock::WaitedShort& waitedShort) {
         auto pause = std::chrono::microseconds(200);
         std::optional<Clock::time_point> triedAgainSince;
         // The timeout is for one holder: a waiter is refused once the lock has shown the same holder (or none) for it.
@@ -357,7 +373,6 @@ public:
         }
     }
 
-private:
     enum class Outcome { Held, Exists, TryAgain, Wait, Left };
 
     // A name this lock makes, the holder's file and text it wrote there, and what the name showed since when.
@@ -500,7 +515,7 @@ private:
             ::fstatat(in.get(), lock.holder.c_str(), &holder, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(holder.st_mode) &&
             holder.st_size == 0 && holder.st_uid == ::geteuid())
             (void)removeRead(in.get(), lock.holder.c_str());
-        const int error = removeFolder(folder_, lock.name, info);
+        const int error = removeFolder(folder_, lock.name, info, [&] { return FaultPoint::at(Step::LockRemove, lock.path); });
         lock.unfinished = error == 0 || error == ENOENT ? std::nullopt : std::optional(info);
     }
 

@@ -361,6 +361,29 @@ TEST(FileLock, AStepThatFailsIsToldWithTheLock) {
     }
 }
 
+// A taking that ends by an error (a step that fails for good) leaves no lock folder it made, also one
+// that the share would not let it remove at first (a passing error): it goes before the error is
+// told, so that no one watches it as a lock that shows no holder and takes it over.
+TEST(FileLock, ATakingThatEndsByAnErrorLeavesNoLockFolderItMade) {
+    TempDir dir;
+    const std::string guarded = dir / "Std.xml";
+    int removals = 0;
+    const test::ScopedFault hook([&](Step step, const std::string&) {
+        if (step == Step::LockWrite) return ENOSPC;
+        if (step == Step::LockRemove) return removals++ == 0 ? EIO : 0;
+        return 0;
+    });
+    std::string said;
+    try {
+        const FileLock lock(guarded);
+    } catch (const ComError& error) {
+        said = error.description();
+    }
+    EXPECT_NE(said.find(FileLock::lockFilePath(guarded)), std::string::npos) << said;
+    EXPECT_EQ(removals, 2) << "its removal tried again before the error is told";
+    EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded)));
+}
+
 // What another user's lock that no one holds means for whoever else may write the folder: a lock
 // this program made, and a command of his left when it was killed, stops no one: removed and made
 // anew where he could have removed it himself, else (a sticky folder) the taker's by a holder of his
