@@ -16,9 +16,9 @@
 #endif
 
 #include <algorithm>
-#include <cerrno>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -699,20 +699,23 @@ bool Document::loadSaved(std::string_view path, ParseError* error, std::string* 
     // comes and goes.
     constexpr int kTries = 3;
     const std::string target(path);
-    const auto standsAgain = [&](const std::string& found) {
-        return fs::fileExists(target) || fs::fileExists(found) || fs::fileExists(PendingFile::nameFor(target));
-    };
+    // What was read is the file or its pending file: one of the two standing now is worth a new search.
+    const auto standsAgain = [&] { return fs::fileExists(target) || fs::fileExists(PendingFile::nameFor(target)); };
     std::string found;
     ParseError failure;
     bool read = false;
     for (int attempt = 0; attempt < kTries && !read; ++attempt) {
         found = PendingFile::find(target);
         read = load(found, &failure);
-        if (!read && (failure.systemError != ENOENT || !standsAgain(found))) break;
+        if (!read && (failure.systemError != ENOENT || !standsAgain())) break;
     }
     if (!read && error) *error = std::move(failure);
     if (from) *from = std::move(found);
     return read;
+}
+
+bool Document::foundNoFile(const ParseError& error, const std::string& from) {
+    return error.systemError == ENOENT || !fs::fileExists(from);
 }
 
 bool Document::loadFileBytes(std::string_view bytes, ParseError* error, bool keepWhitespace) {

@@ -15,7 +15,6 @@
 #include "kestrium/platform/Xml.h"
 #include "kestrium/platform/CollectionIndex.h"
 
-#include <cerrno>
 #include <optional>
 
 namespace kestrium {
@@ -46,7 +45,7 @@ xml::Document loadList(const std::string& path, bool* missing = nullptr) {
     }
     if (loaded) return list;
     // Missing at the reading's last look: one made meanwhile by another host is made under the lock.
-    if (missing && (parseError.systemError == ENOENT || !fs::fileExists(from))) {
+    if (missing && xml::Document::foundNoFile(parseError, from)) {
         *missing = true;
         return list;
     }

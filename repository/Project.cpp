@@ -150,7 +150,7 @@ void Project::ReadProjectData() {
         xml::ParseError error;
         const bool read = dataDocument_.loadSaved(dataFilePath_, &error, &from);
         // Missing at the reading's last look; one made meanwhile by another command was read.
-        const bool isNew = !read && (error.systemError == ENOENT || !fs::fileExists(from));
+        const bool isNew = !read && xml::Document::foundNoFile(error, from);
         if (!read && !isNew) {
             // A file over the reading's bound is not read, so not copied either: it is held, and said.
             if (error.systemError == EFBIG) {

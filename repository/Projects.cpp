@@ -23,7 +23,6 @@
 #include "kestrium/platform/CollectionIndex.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <functional>
 #include <map>
 #include <memory>
@@ -54,7 +53,7 @@ xml::Document loadProjectList(const std::string& listFile, bool* missing = nullp
     xml::ParseError error;
     std::string from;
     if (list.loadSaved(listFile, &error, &from)) return list;
-    if (missing && (error.systemError == ENOENT || !fs::fileExists(from))) *missing = true;  // at the reading's last look
+    if (missing && xml::Document::foundNoFile(error, from)) *missing = true;
     else raiseParseError(from, error);
     return list;
 }

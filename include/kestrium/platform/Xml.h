@@ -167,10 +167,13 @@ public:
     // The one reading of a file of the program's own that its saves replace through a pending file
     // (a list, a project's data file): load() of the file, found again first where a replace of it
     // was cut short (its pending file put in place, or read where it cannot be, said either way).
-    // A file missing when opened that stands a moment later (made meanwhile by another process) is
-    // read, not told missing. `from` (when given) receives the path read: the file's, or its pending
-    // file's.
+    // A file missing when opened that stands a moment later (made meanwhile by another process, or
+    // between the two steps of a share's replace) is read, not told missing. `from` (when given)
+    // receives the path read: the file's, or its pending file's.
     bool loadSaved(std::string_view path, ParseError* error = nullptr, std::string* from = nullptr);
+    // Whether a loadSaved that failed with `error`, reading `from`, found no file there: none at its
+    // last look, or none now (as against one it could not use).
+    static bool foundNoFile(const ParseError& error, const std::string& from);
     bool loadXml(std::string_view text, ParseError* error = nullptr, bool keepWhitespace = false);
     // Parses the bytes of a file already read, exactly as load() would parse the file.
     bool loadFileBytes(std::string_view bytes, ParseError* error = nullptr, bool keepWhitespace = false);
