@@ -8,6 +8,7 @@
 #include "kestrium/Kestrium.h"
 #include "kestrium/ProvisionalDirectoryList.h"
 #include "kestrium/platform/ComError.h"
+#include "kestrium/platform/Deadline.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/FolderUse.h"
 #include "kestrium/platform/Text.h"
@@ -245,6 +246,8 @@ std::function<void()> guarded(std::function<void()> action) {
 
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     Streams streams(out, err);
+    // Every wait and retry of the command draws on one budget.
+    const Deadline::Command command;
     currentStatus = kDone;
     (void)fs::takeWarnings();  // an earlier caller's on this thread, not this command's
     CLI::App app{"kestrium: keeps the configuration of the isometric drawing generator: isometric directories, "

@@ -12,6 +12,7 @@
 
 #include "kestrium/platform/ComError.h"
 #include "platform/files/AtomicFile.h"
+#include "kestrium/platform/Deadline.h"
 #include "platform/files/Descriptor.h"
 #include "platform/files/FaultPoint.h"
 #include "platform/files/FolderCopy.h"
@@ -172,6 +173,12 @@ std::string causeOf(int error, RuntimeError kind) {
     }
 }
 
+// "10 s", "1.5 s": a length of time for a message.
+std::string secondsOf(std::chrono::milliseconds length) {
+    const long long tenths = (length.count() + 50) / 100;
+    return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "") + " s";
+}
+
 }  // namespace
 
 void raiseFileError(int error, std::string_view path) { throw fileError(error, path); }
@@ -190,7 +197,11 @@ FileError fileError(int error, std::string_view path) {
     default: break;
     }
     std::string detail(path);
-    if (std::string cause = causeOf(error, kind); !cause.empty()) detail += " (" + cause + ")";
+    std::string cause = causeOf(error, kind);
+    // A passing error that lasted says how long the command tried it again.
+    if (const auto tried = Deadline::passingTried(); Deadline::isPassing(error) && tried.count() > 0)
+        cause += "; tried again for " + secondsOf(tried);
+    if (!cause.empty()) detail += " (" + cause + ")";
     return FileError(kind, detail, error);
 }
 

@@ -31,7 +31,7 @@ done
 # The runtime's own vocabulary, which every layer speaks, the storage machinery below the rest of
 # the platform included: its error type, text and path words and the environment's settings. Their
 # headers declare, and their sources define, nothing that reaches back into a layer above.
-declare -A vocabulary=([ComError]=1 [Text]=1 [FileSystem]=1 [Environment]=1 [Export]=1)
+declare -A vocabulary=([ComError]=1 [Text]=1 [FileSystem]=1 [Environment]=1 [Export]=1 [Deadline]=1)
 
 # A public header belongs to the folder of its lower-layer subfolder, else to the folder whose
 # source file has its name; a header with no source file of its own is listed here.

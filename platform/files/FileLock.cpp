@@ -1,6 +1,7 @@
 #include "platform/files/FileLock.h"
 
 #include "kestrium/platform/ComError.h"
+#include "kestrium/platform/Deadline.h"
 #include "kestrium/platform/Environment.h"
 #include "kestrium/platform/FileSystem.h"
 #include "platform/files/Descriptor.h"
@@ -784,8 +785,9 @@ FileLock::FileLock(std::string_view guardedFile, std::chrono::milliseconds timeo
                    const WaitedShort& waitedShort)
     : lockPath_(fs::absolutePath(lockFilePath(guardedFile))) {
     if (++heldLocks[lockPath_] > 1) return;
+    const Deadline::Command command;
     const auto now = Clock::now();
-    const auto deadline = now + effectiveTimeout(timeout);
+    const auto deadline = now + std::min<std::chrono::milliseconds>(effectiveTimeout(timeout), Deadline::left());
     number_ = holdNumber();
     try {
         folder_ = FolderHandle::ifOpens(fs::parentFolder(lockPath_));

@@ -3,6 +3,7 @@
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/Environment.h"
 #include "kestrium/platform/FileSystem.h"
+#include "kestrium/platform/Deadline.h"
 #include "platform/files/FaultPoint.h"
 
 #include <grp.h>
@@ -24,24 +25,6 @@ namespace kestrium {
 namespace {
 
 int answerOf(int result) { return result == 0 ? 0 : errno; }
-
-// `call` tried again with growing pauses while it fails with `passing`, for `window` in all: long
-// enough for a scanner to let go of a file it opened, or a share's client to answer again, short
-// enough that a lasting failure is told soon.
-int retriedWhile(int passing, const std::function<int()>& call, std::chrono::milliseconds window,
-                 const FolderHandle::Fault& fault = {}) {
-    constexpr int kPausesMs[] = {10, 20, 40, 80, 160, 320};
-    constexpr int kLongestMs = 400;
-    long long paused = 0;
-    for (size_t attempt = 0;; ++attempt) {
-        int error = fault ? fault() : 0;
-        if (error == 0) error = call();
-        if (error != passing || paused >= window.count()) return error;
-        const int pause = attempt < std::size(kPausesMs) ? kPausesMs[attempt] : kLongestMs;
-        paused += pause;
-        FaultPoint::pause(std::chrono::milliseconds(pause), {});
-    }
-}
 
 // Opens `name` at `at` with `flags`: the descriptor, or -1 with errno set.
 int openLooked(int at, const char* name, int flags) {
@@ -118,29 +101,28 @@ bool FolderHandle::holds(const std::string& name, const struct stat& file) const
 }
 
 int FolderHandle::retriedWhileBusy(const std::function<int()>& call, const Fault& fault) {
-    return retriedWhile(EBUSY, call, std::chrono::milliseconds(1000), fault);
+    return Deadline::retried([&] {
+        const int error = fault ? fault() : 0;
+        return error != 0 ? error : call();
+    });
 }
 
 int FolderHandle::retriedWhilePassing(const std::function<int()>& call, const Fault& fault,
                                       const std::function<bool()>& doneIfGone) {
-    bool ioSeen = false;
-    const int error = lookedAt([&] {
-        const int answer = retriedWhileBusy(call, fault);
-        ioSeen = ioSeen || answer == EIO;
-        return answer;
-    });
-    return error == ENOENT && ioSeen && doneIfGone && doneIfGone() ? 0 : error;
+    bool passingSeen = false;
+    const int error = retriedWhileBusy(
+        [&] {
+            const int answer = call();
+            passingSeen = passingSeen || (answer != EBUSY && Deadline::isPassing(answer));
+            return answer;
+        },
+        fault);
+    return error == ENOENT && passingSeen && doneIfGone && doneIfGone() ? 0 : error;
 }
 
-int FolderHandle::lookedAt(const std::function<int()>& look) { return retriedWhile(EIO, look, ioErrorWindow()); }
+int FolderHandle::lookedAt(const std::function<int()>& look) { return Deadline::retried(look); }
 
-// An SMB client through FUSE was seen to answer every look at a folder that stands with EIO for 2 to
-// 3 s at a time while other clients changed it, and now and then past 5 s; KESTRIUM_IO_RETRY_MS stands
-// in for the window, so that tests of a lasting error may shorten it.
-std::chrono::milliseconds FolderHandle::ioErrorWindow() {
-    static const auto window = env::milliseconds("KESTRIUM_IO_RETRY_MS", std::chrono::milliseconds(10000));
-    return window;
-}
+std::chrono::milliseconds FolderHandle::ioErrorWindow() { return Deadline::passingWindow(); }
 
 bool FolderHandle::answered(int error) {
     return error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM || error == ENAMETOOLONG ||

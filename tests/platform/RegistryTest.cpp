@@ -1,3 +1,4 @@
+#include "kestrium/platform/Deadline.h"
 #include "platform/Registry.h"
 
 #include "support/TestSupport.h"
@@ -93,7 +94,9 @@ TEST(Registry, AFileThatCannotBeReadRaisesItsError) {
     ScopedEnv variable("KESTRIUM_REGISTRY", path);
     const ComError error = test::expectComError([] { Registry::openKestriumKey(); });
     EXPECT_EQ(error.number(), static_cast<int32_t>(RuntimeError::PathFileAccess));
-    EXPECT_EQ(error.description(), "Path/File access error: " + path + " (Input/output error)");
+    // Tried again for the command's window of passing errors, which the message says.
+    EXPECT_EQ(error.description(), "Path/File access error: " + path + " (Input/output error; tried again for " +
+                                       std::to_string(Deadline::passingWindow().count() / 1000) + " s)");
 }
 
 }  // namespace
