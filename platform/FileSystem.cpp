@@ -115,12 +115,22 @@ std::optional<Found> matchWithoutCase(const std::string& folder, const struct st
 // goes on without, as it did before such locks.
 void replaceAtomically(const std::string& target, std::string_view bytes, std::optional<mode_t> mode,
                        Sync sync = Sync::Durable) {
-    // Where no lock can be made, the save itself then says why it fails.
-    std::optional<FileLock> lock;
-    AtomicFile file(target, sync, mode ? AtomicFile::Bits::Given : AtomicFile::Bits::FromOld, mode.value_or(0),
-                    FileLock::takeIfFree(lock, target));
-    file.write(bytes);
-    file.commit();
+    const Deadline::Command command;
+    for (unsigned attempt = 0;; ++attempt) {
+        try {
+            // Where no lock can be made, the save itself then says why it fails.
+            std::optional<FileLock> lock;
+            AtomicFile file(target, sync, mode ? AtomicFile::Bits::Given : AtomicFile::Bits::FromOld,
+                            mode.value_or(0), FileLock::takeIfFree(lock, target));
+            file.write(bytes);
+            file.commit();
+            return;
+        } catch (const FileError& error) {
+            // A share's client answers a write, sync or rename now and then with a passing error: the
+            // whole file is written again (the failed one left nothing), as any other step is tried.
+            if (!Deadline::mayRetry(error.systemError(), attempt, target)) throw;
+        }
+    }
 }
 
 bool isInside(const std::string& path, const std::string& folder) {
@@ -392,16 +402,14 @@ std::optional<uint64_t> fileSize(std::string_view path) {
 }
 
 void createFolder(std::string_view path) {
-    std::string target(path);
-    if (::mkdir(target.c_str(), 0777) != 0) raiseFileError(errno, path);
+    if (const int error = makeOwnFolder(AT_FDCWD, std::string(path), 0777)) raiseFileError(error, path);
 }
 
 namespace {
 
 // Makes the folder unless one stands there already; `reported` is the path an error names.
 void makeFolderUnlessThere(const std::string& folder, std::string_view reported) {
-    // A share's client answers a make now and then with EIO, whether or not it made the folder.
-    const int error = FolderHandle::lookedAt([&] { return ::mkdir(folder.c_str(), 0777) == 0 ? 0 : errno; });
+    const int error = makeOwnFolder(AT_FDCWD, folder, 0777);
     if (error == 0) return;
     if (error == EEXIST && isFolder(folder)) return;
     raiseFileError(error, reported);

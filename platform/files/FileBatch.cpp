@@ -192,8 +192,8 @@ FolderHandle openStaging(const FolderHandle& folder, bool& made) {
     if (foreign(others)) raiseRuntime(RuntimeError::PathFileAccess, refusedStaging(folder.pathOf(kStaging), *others, true));
     refuseUnusableStaging(folder);
     if (auto staging = FolderHandle::inside(folder, kStaging)) return std::move(*staging);
-    if (::mkdirat(folder.fd(), kStaging.c_str(), 0700) != 0 && errno != EEXIST)
-        fs::raiseFileError(errno, folder.pathOf(kStaging));
+    if (const int error = fs::makeOwnFolder(folder.fd(), kStaging, 0700); error != 0 && error != EEXIST)
+        fs::raiseFileError(error, folder.pathOf(kStaging));
     auto staging = FolderHandle::inside(folder, kStaging);
     if (!staging) fs::raiseFileError(ENOENT, folder.pathOf(kStaging));
     const struct stat info = staging->info();

@@ -3,6 +3,7 @@
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/FileSystem.h"
 #include "platform/files/Descriptor.h"
+#include "kestrium/platform/Deadline.h"
 #include "platform/files/FileLock.h"
 #include "platform/files/FolderHandle.h"
 
@@ -116,7 +117,7 @@ int createOwn(int folder, const std::string& name, int flags, mode_t mode) {
     errno = FolderHandle::lookedAt([&] {
         if (failed) ::unlinkat(folder, name.c_str(), 0);
         fd = ::openat(folder, name.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        failed = fd < 0 && errno == EIO;
+        failed = fd < 0 && errno != EBUSY && Deadline::isPassing(errno);
         return fd >= 0 ? 0 : errno;
     });
     return fd;
@@ -130,7 +131,7 @@ int makeOwnFolder(int folder, const std::string& name, mode_t mode) {
         if (made == EEXIST && failed && ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISDIR(info.st_mode) && info.st_uid == ::geteuid())
             return 0;
-        failed = failed || made == EIO;
+        failed = failed || (made != EBUSY && Deadline::isPassing(made));
         return made;
     });
     return error;

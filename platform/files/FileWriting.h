@@ -21,11 +21,13 @@ bool writeAll(int fd, std::string_view bytes);
 int createTemporaryIn(int folder, const std::string& target, std::string& name, bool underLock = false);
 // Makes the file `name`, a fresh name of the caller's own that no one else makes, in the folder open at
 // `folder` (O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC with `flags`, `mode`): the descriptor, or -1
-// (errno set). A share's client answers such a make with EIO now and then, whether or not its server
-// made the file: it is tried again for as long as a look is, the name removed first.
+// (errno set). A share's client answers such a make with a passing error (EIO, ESTALE) now and then,
+// whether or not its server made the file: it is tried again within the command's window, the name
+// removed first.
 int createOwn(int folder, const std::string& name, int flags, mode_t mode);
-// Makes the folder `name` in the folder open at `folder`, a fresh name of the caller's own, the same
-// way: 0, or the errno. A folder found under the name after an EIO is the one the make made.
+// Makes the folder `name` in the folder open at `folder` (AT_FDCWD: a path) the same way: 0, or the
+// errno. A folder of this user's found under the name after a passing error is the one the make made;
+// EEXIST otherwise, for the caller to judge (a folder of the program's another may have made).
 int makeOwnFolder(int folder, const std::string& name, mode_t mode);
 
 // Hands `each` what `from` holds, a piece at a time in a buffer of pieceFor(its size); `each` answers

@@ -135,7 +135,7 @@ void FolderCopy::makeFolder(const std::string& relative) {
     const FolderHandle& parent = level ? *level : *folder_;
     const std::string name = relative.substr(slash + 1);
     FaultPoint::raiseAt(Step::Folder, parent.pathOf(name));
-    if (::mkdirat(parent.fd(), name.c_str(), 0777) != 0) fs::raiseFileError(errno, parent.pathOf(name));
+    if (const int error = fs::makeOwnFolder(parent.fd(), name, 0777)) fs::raiseFileError(error, parent.pathOf(name));
     if (level) unsynced_.insert(relative.substr(0, slash));
 }
 
@@ -156,8 +156,9 @@ void FolderCopy::copyLevel(const FolderHandle& from, const FolderHandle& to, con
             if (!source) continue;
             FaultPoint::raiseAt(Step::Folder, to.pathOf(name));
             // Merging, a folder that stands is entered and keeps its bits.
-            const bool made = ::mkdirat(to.fd(), name.c_str(), 0700) == 0;
-            if (!made && !(name_.empty() && errno == EEXIST)) fs::raiseFileError(errno, to.pathOf(name));
+            const int error = fs::makeOwnFolder(to.fd(), name, 0700);
+            const bool made = error == 0;
+            if (!made && !(name_.empty() && error == EEXIST)) fs::raiseFileError(error, to.pathOf(name));
             const FolderHandle copy = openBelow(to, name);
             copyLevel(*source, copy, skip, relative);
             if (made && ::fchmod(copy.fd(), static_cast<mode_t>(folderBits(source->info().st_mode, umask_))) != 0 &&

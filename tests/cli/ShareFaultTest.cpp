@@ -168,7 +168,10 @@ TEST_F(ShareFaultTest, AnIOErrorOnWhatStandsIsTriedAgainAndToldAsOneWhereItLasts
             EXPECT_TRUE(holds(passing.out, command->said)) << passing.out << passing.err;
 
             ASSERT_EQ(mount.mountAgain({"--io-error", c.path, "0"}), "");
+            const test::ScopedPauseCount pauses;
             const auto lasting = test::runCommand(command->arguments);
+            // The command's one window, however many steps meet the error (a count, not a time).
+            EXPECT_LE(pauses.count(), test::pausesInOneWindow());
             const std::string said = lasting.out + lasting.err;
             for (const char* missing :
                  {"No isometric directory is named", "No project is named", "Style Database Invalid"})
@@ -181,7 +184,7 @@ TEST_F(ShareFaultTest, AnIOErrorOnWhatStandsIsTriedAgainAndToldAsOneWhereItLasts
             }
             EXPECT_EQ(lasting.status, 1) << said;
             EXPECT_TRUE(holds(lasting.err, "Path/File access error: " + mount.mountPoint() + c.path)) << said;
-            EXPECT_TRUE(holds(lasting.err, "(" + std::string(std::strerror(EIO)) + ")")) << said;
+            EXPECT_TRUE(holds(lasting.err, test::lastingErrorText(EIO))) << said;
             EXPECT_FALSE(holds(said, "corrupted")) << said;
         }
     }
@@ -214,7 +217,7 @@ TEST_F(ShareFaultTest, AJournalWhoseOpeningFailsForAMomentIsCarriedForward) {
         if (lasting) {
             EXPECT_EQ(set.status, 1) << set.out << set.err;
             EXPECT_TRUE(holds(set.err, "Path/File access error: " + mount.mountPoint() +
-                                           "/iso/ref/Standard/.kestrium/journal (" + std::strerror(EIO) + ")"))
+                                           "/iso/ref/Standard/.kestrium/journal " + test::lastingErrorText(EIO)))
                 << set.err;
             EXPECT_FALSE(holds(set.err, "remove the journal")) << set.err;
             EXPECT_EQ(readBytes(folder + "/Standard.xml"), before);
@@ -294,6 +297,66 @@ TEST_F(ShareFaultTest, AChangeCarriedOutButAnsweredWithAnIOErrorGoesThroughOnce)
             c.check(k);
             EXPECT_EQ(leftBehind(), "");
             EXPECT_EQ(stdfs::exists(takeovers) ? readBytes(takeovers) : "", "");
+        }
+    }
+}
+
+
+// A share's client answers the make of a folder with EIO now and then, whether or not its server made
+// it. The program's own folders (its working folder in a directory and in a project, a copy's
+// folders) are made as its own files are: the make answered so is tried again, and a folder of this
+// user's it finds then is the one it made. Each such change in turn, from the working folder's make
+// on: the command exits 0, does its job once and leaves no lock behind.
+TEST_F(ShareFaultTest, AFolderWhoseMakeIsAnsweredWithAnIOErrorIsMadeOnce) {
+    ShareMount mount(Kind::ShareFs, backing(), mountPoint());
+    if (!mount.unavailable().empty()) GTEST_SKIP() << "no share of the tests' own here: " << mount.unavailable();
+    addDirectory("Share", mount.mountPoint() + "/iso");
+    const auto listed = [](const std::vector<std::string>& command, const std::string& name) {
+        return holds(test::runCommand(command).out, name + " ");
+    };
+    struct Case {
+        const char* name;
+        std::string working;  // the working folder, inside the mount, whose changes are counted
+        std::function<void(const std::string& name)> before;
+        std::function<std::vector<std::string>(const std::string& name)> command;
+        std::function<void(const std::string& name)> check;
+    };
+    const Case cases[] = {
+        {"a project's removal", "/iso/.kestrium",
+         [](const std::string& name) {
+             const auto added = test::runCommand({"projects", "add", "Share", name, name});
+             ASSERT_EQ(added.status, 0) << added.out << added.err;
+         },
+         [](const std::string& name) { return std::vector<std::string>{"projects", "remove", "Share", name}; },
+         [&](const std::string& name) {
+             EXPECT_FALSE(listed({"projects", "Share"}, name));
+             EXPECT_FALSE(stdfs::exists(backing() + "/iso/" + name));
+         }},
+        {"a project's copy", "/iso/.kestrium", {},
+         [](const std::string& name) { return std::vector<std::string>{"projects", "copy", "Share", "Refinery", name}; },
+         [&](const std::string& name) { EXPECT_TRUE(listed({"projects", "Share"}, name)); }},
+        {"a style's copy", "/iso/ref/.kestrium", {},
+         [](const std::string& name) { return std::vector<std::string>{"styles", "copy", "Share/Refinery/Standard", name}; },
+         [&](const std::string& name) {
+             EXPECT_TRUE(listed({"styles", "Share/Refinery"}, name));
+             EXPECT_TRUE(stdfs::is_regular_file(backing() + "/iso/ref/" + name + "/" + name + ".xml"));
+         }},
+    };
+    for (const Case& c : cases) {
+        for (int k = 1; k <= 4; ++k) {
+            const std::string name = "Made" + std::to_string(k);
+            SCOPED_TRACE(std::string(c.name) + ", change " + std::to_string(k) + " of " + c.working + " answered with EIO");
+            ASSERT_EQ(mount.mountAgain(), "");
+            if (c.before) c.before(name);
+            stdfs::remove_all(backing() + c.working);  // made anew by the command
+            ASSERT_EQ(mount.mountAgain({"--io-error-after-change", c.working, std::to_string(k)}), "");
+            const auto run = test::runCommand(c.command(name));
+            EXPECT_EQ(run.status, 0) << run.out << run.err;
+            SCOPED_TRACE(mount.said());
+            ASSERT_EQ(mount.mountAgain(), "");
+            c.check(name);
+            for (const auto& entry : stdfs::recursive_directory_iterator(backing()))
+                EXPECT_FALSE(holds(entry.path().filename().string(), ".lock")) << entry.path();
         }
     }
 }

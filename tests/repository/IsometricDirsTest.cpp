@@ -9,6 +9,7 @@
 #include "platform/files/FileLock.h"
 #include "repository/RepositoryFixture.h"
 #include "support/TestInstall.h"
+#include "support/TestSupport.h"
 
 #include <chrono>
 #include <filesystem>
@@ -349,7 +350,7 @@ TEST_F(IsometricDirsTest, RemoveWhenTheListCannotBeReadKeepsTheFolder) {
              std::filesystem::remove(listFile());
              std::filesystem::create_symlink("/proc/self/mem", listFile());
          },
-         "Error parsing IsoDirList.xml file\r\nPath/File access error: " + listFile() + " (Input/output error)"},
+         "Error parsing IsoDirList.xml file\r\nPath/File access error: " + listFile() + " " + test::lastingErrorText(EIO)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,6 +8,7 @@
 #include "repository/RepositoryFixture.h"
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <new>
 
@@ -332,9 +333,9 @@ TEST_F(ProjectTest, ApplicationWhoseWriteFailsIsNotAdded) {
     };
     const Case cases[] = {
         {"no room for the new file", Step::FileCreate, ENOSPC},
-        {"write fails", Step::FileWrite, EIO},
+        {"write fails", Step::FileWrite, EFBIG},
         {"out of memory while writing", Step::FileWrite, 0},
-        {"sync fails", Step::FileSync, EIO},
+        {"sync fails", Step::FileSync, ENOSPC},
         {"rename fails", Step::FileRename, EACCES},
         {"read-only project", Step::FileCreate, EIO, true},
     };
@@ -365,6 +366,29 @@ TEST_F(ProjectTest, ApplicationWhoseWriteFailsIsNotAdded) {
         project->AddApp("Cable");
         EXPECT_EQ(project->AppList(), "Pipe;Cable") << c.name;
         EXPECT_NE(jobData().find("<App Name=\"Cable\"/>"), std::string::npos) << c.name;
+    }
+}
+
+// A share's client answers a step of a data file's write now and then with a passing error (EIO,
+// ESTALE, EBUSY): the whole file is written again, and the application is added once.
+TEST_F(ProjectTest, AWriteAnsweredWithAPassingErrorIsWrittenAgain) {
+    const std::string pipe = "<ProjectAppList><App Name=\"Pipe\"/></ProjectAppList>";
+    for (const Step step : {Step::FileCreate, Step::FileWrite, Step::FileSync, Step::FileRename}) {
+        for (const int error : {EIO, ESTALE, EBUSY}) {
+            SCOPED_TRACE(std::string(FaultPoint::name(step)) + ": " + std::strerror(error));
+            root.reset();
+            std::filesystem::remove_all(projectFolder("job"));
+            auto project = startWith(dataOf(pipe, "<WeldGaps/><ElbowConversion/><ProjectAccess/>"));
+            const test::ScopedPauseCount pauses;
+            {
+                test::ScopedWriteFault fault(step, 1, error, "Job_Data.xml");
+                project->AddApp("Cable");
+                EXPECT_GE(fault.reached(), 2);
+            }
+            EXPECT_GE(pauses.count(), 1);
+            EXPECT_EQ(project->AppList(), "Pipe;Cable");
+            EXPECT_EQ(jobData(), dataOf("<ProjectAppList><App Name=\"Pipe\"/><App Name=\"Cable\"/></ProjectAppList>"));
+        }
     }
 }
 

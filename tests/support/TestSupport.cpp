@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "kestrium/Check.h"
+#include "kestrium/platform/Deadline.h"
 #include "platform/files/ContentSum.h"
 #include "platform/files/FileBatch.h"
 #include "platform/Locale.h"
@@ -96,6 +97,27 @@ ScopedWriteFault::ScopedWriteFault(Step step, int nth, int error, std::string ta
           if (error == 0) throw std::bad_alloc();
           return error;
       }) {}
+
+ScopedPauseCount::ScopedPauseCount()
+    : count_(std::make_shared<int>(0)), fault_([count = count_](Step step, const std::string&) {
+          if (step != Step::Pause) return 0;
+          ++*count;
+          return 1;
+      }) {}
+
+int pausesInOneWindow() {
+    const ScopedPauseCount pauses;
+    const Deadline::Command command;
+    for (unsigned attempt = 0; Deadline::mayRetry(EIO, attempt); ++attempt) {
+    }
+    return pauses.count();
+}
+
+std::string lastingErrorText(int error) {
+    const long long tenths = (Deadline::passingWindow().count() + 50) / 100;
+    return "(" + std::string(std::strerror(error)) + "; tried again for " + std::to_string(tenths / 10) +
+           (tenths % 10 ? "." + std::to_string(tenths % 10) : "") + " s)";
+}
 
 ScopedReadFault::ScopedReadFault(Step step, int error, std::string target)
     : fault_([step, error, target = std::move(target)](Step at, const std::string& path) {

@@ -65,6 +65,10 @@ private:
     mode_t old_;
 };
 
+// How a file error of a passing errno (EIO, EBUSY, ESTALE) that lasted through the command's whole
+// window ends its message: "(Input/output error; tried again for 1 s)".
+std::string lastingErrorText(int error);
+
 // Raw bytes of a file, and writing raw bytes (creating missing folders).
 std::string readBytes(const std::string& path);
 void writeBytes(const std::string& path, std::string_view bytes);
@@ -171,6 +175,20 @@ private:
     std::shared_ptr<int> reached_;
     ScopedFault fault_;
 };
+
+// Counts the pauses of the storage layer on this thread for its scope, and skips them: the command's
+// budget still counts each as spent, so a test sees every retry and wait without its time.
+class ScopedPauseCount {
+public:
+    ScopedPauseCount();
+    int count() const { return *count_; }
+
+private:
+    std::shared_ptr<int> count_;
+    ScopedFault fault_;
+};
+// The pauses of one whole window of passing errors: as many as a lasting error may cost a command.
+int pausesInOneWindow();
 
 // Makes every step `step` of reading a file whose path ends with `target` (TextFileReader) on this
 // thread fail for the scope, with the errno `error` (any nonzero number for a conversion).
