@@ -563,9 +563,9 @@ bool canCreateFileIn(std::string_view folder) {
 
 namespace {
 
-// A reading that finds bytes its caller cannot use reads the file again for this long at most, a
-// short pause between two readings, while the file is seen changing.
-constexpr auto kRereadFor = std::chrono::seconds(1);
+// A reading that finds bytes its caller cannot use reads the file again for this long of the
+// command's budget at most, a short pause between two readings, while the file is seen changing.
+constexpr auto kRereadFor = std::chrono::milliseconds(1000);
 constexpr auto kRereadPause = std::chrono::milliseconds(20);
 
 // The file at `path` exactly as named, opened for reading when it is a regular file; -1 otherwise.
@@ -706,17 +706,17 @@ std::string readFile(std::string_view path) { return readOnce(path).bytes; }
 // may hand out a torn view of a replaced file more than once; one that reads the same again, size
 // and times too, is as it is.
 bool readUsable(std::string_view path, const std::function<bool(std::string_view)>& use) {
+    const Deadline::Command command;
     Reading last = readOnce(path);
     if (use(last.bytes)) return true;
-    const auto deadline = std::chrono::steady_clock::now() + kRereadFor;
+    const auto until = Deadline::left() - kRereadFor;
     bool changing = false;
     for (;;) {
         changing = movedSince(path, last.info) || changing;
         Reading again = readOnce(path);
         if (use(again.bytes)) return true;
         changing = changing || !sameFile(again, last);
-        if (!changing || std::chrono::steady_clock::now() >= deadline) return false;
-        FaultPoint::pause(kRereadPause, std::string(path));
+        if (!changing || Deadline::left() <= until || !Deadline::pause(kRereadPause, std::string(path))) return false;
         last = std::move(again);
     }
 }
