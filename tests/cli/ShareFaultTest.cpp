@@ -128,10 +128,11 @@ TEST_F(ShareFaultTest, ASaveThatWouldOpenAPrivateFileToOthersIsRefusedWhereNoBit
 
 // A look (attributes, an open, a listing) at each thing a reading reaches that stands (the
 // directory, its project list, the project's folder and data file, the style's folder and file)
-// answered with EIO, as a share's client answers now and then while another client changes the
-// folder: a passing error (the first few looks) is tried again and the commands read as ever; a
-// lasting one makes each command that needs what is there exit 1 naming the path and the I/O error,
-// never a directory, project or style that is not there. A reading passes over a project data file
+// answered with EIO (or ESTALE), as a share's client answers now and then while another client
+// changes the folder: a passing error (the first few looks) is tried again and the commands read as
+// ever; a lasting one makes each command that needs what is there exit 1 naming the path, the error
+// and how long it was tried, within one window of pauses in the whole command, never a directory,
+// project or style that is not there. A reading passes over a project data file
 // it cannot read (the project is then shown read-only) and over a lock it cannot look at (it only
 // looks for one a killed save left, to clear it): there it reads as ever and says nothing.
 TEST_F(ShareFaultTest, AnIOErrorOnWhatStandsIsTriedAgainAndToldAsOneWhereItLasts) {
@@ -149,6 +150,7 @@ TEST_F(ShareFaultTest, AnIOErrorOnWhatStandsIsTriedAgainAndToldAsOneWhereItLasts
     struct Case {
         std::string path;
         std::vector<const Command*> telling;  // the commands that tell a lasting error there
+        int error = EIO;  // a stale handle (ESTALE) passes and lasts as an I/O error does
     };
     const Case cases[] = {
         {"/iso", {&get, &projects, &styles}},
@@ -158,16 +160,25 @@ TEST_F(ShareFaultTest, AnIOErrorOnWhatStandsIsTriedAgainAndToldAsOneWhereItLasts
         {"/iso/ref/Standard", {&get, &styles}},
         {"/iso/ref/Standard/Standard.xml", {&get, &styles}},
         {"/iso/ref/Standard/Standard.xml.lock", {}},
+        {"/iso/ProjectList.xml", {&get, &projects, &styles}, ESTALE},
+        {"/iso/ref/Standard/Standard.xml", {&get, &styles}, ESTALE},
     };
     for (const Case& c : cases) {
+        const std::vector<std::string> answer = c.error == ESTALE ? std::vector<std::string>{"--stale-handle"}
+                                                                  : std::vector<std::string>{};
+        const auto failing = [&](const char* looks) {
+            std::vector<std::string> options{"--io-error", c.path, looks};
+            options.insert(options.end(), answer.begin(), answer.end());
+            return options;
+        };
         for (const Command* command : {&get, &projects, &styles}) {
-            SCOPED_TRACE(c.path + ": " + command->arguments[0]);
-            ASSERT_EQ(mount.mountAgain({"--io-error", c.path, "3"}), "");
+            SCOPED_TRACE(c.path + " (" + std::strerror(c.error) + "): " + command->arguments[0]);
+            ASSERT_EQ(mount.mountAgain(failing("3")), "");
             const auto passing = test::runCommand(command->arguments);
             EXPECT_EQ(passing.status, 0) << passing.out << passing.err;
             EXPECT_TRUE(holds(passing.out, command->said)) << passing.out << passing.err;
 
-            ASSERT_EQ(mount.mountAgain({"--io-error", c.path, "0"}), "");
+            ASSERT_EQ(mount.mountAgain(failing("0")), "");
             const test::ScopedPauseCount pauses;
             const auto lasting = test::runCommand(command->arguments);
             // The command's one window, however many steps meet the error (a count, not a time).
@@ -184,7 +195,7 @@ TEST_F(ShareFaultTest, AnIOErrorOnWhatStandsIsTriedAgainAndToldAsOneWhereItLasts
             }
             EXPECT_EQ(lasting.status, 1) << said;
             EXPECT_TRUE(holds(lasting.err, "Path/File access error: " + mount.mountPoint() + c.path)) << said;
-            EXPECT_TRUE(holds(lasting.err, test::lastingErrorText(EIO))) << said;
+            EXPECT_TRUE(holds(lasting.err, test::lastingErrorText(c.error))) << said;
             EXPECT_FALSE(holds(said, "corrupted")) << said;
         }
     }

@@ -36,6 +36,8 @@
 //                      its attributes, an open of it as a file or a folder, a listing of it, are
 //                      answered with EIO, as a share's client answers now and then while another
 //                      client changes the folder; N of 0: every look, an error that lasts
+//   --stale-handle     the looks that --io-error fails are answered with ESTALE instead, as a
+//                      client answers for a handle of a name that another client made anew
 //   --io-error-open PATH N  the same for the openings of PATH as a file alone (its attributes and
 //                      listings answer as ever)
 //   --io-error-after-change PREFIX K  the K-th change of a path inside the mount that begins
@@ -92,6 +94,7 @@ bool noChmod = false;
 std::string ioErrorPath;  // "": none
 long ioErrors = 0;        // 0: every look
 bool ioErrorOpenOnly = false;  // --io-error-open: only the openings of the path as a file fail
+int lookError = EIO;           // what those looks are answered with (--stale-handle: ESTALE)
 std::string changeErrorPrefix;  // "": none (--io-error-after-change)
 long changeErrorAt = 0;         // the change answered with EIO, counted from 1
 bool staleSize = false;
@@ -222,7 +225,7 @@ std::optional<off_t> staleSizeOf(int fd) {
 
 int getAttributes(const char* path, struct stat* info, fuse_file_info* fi) {
     if (tooLong(path)) return -ENAMETOOLONG;
-    if (failsLook(path)) return -EIO;
+    if (failsLook(path)) return -lookError;
     const int status = fi ? result(::fstat(static_cast<int>(fi->fh), info))
                           : result(::fstatat(backing, relative(path), info, AT_SYMLINK_NOFOLLOW));
     if (status == 0 && archiveBits && S_ISREG(info->st_mode)) info->st_mode |= S_IXUSR;
@@ -349,7 +352,7 @@ int setTimes(const char* path, const struct timespec times[2], fuse_file_info* f
 }
 
 int openFile(const char* path, fuse_file_info* fi) {
-    if (failsLook(path, true)) return -EIO;
+    if (failsLook(path, true)) return -lookError;
     const int fd = ::openat(backing, relative(path), (fi->flags & ~(O_CREAT | O_EXCL | O_NOCTTY)) | O_CLOEXEC);
     if (fd < 0) return -errno;
     fi->fh = static_cast<uint64_t>(fd);
@@ -422,7 +425,7 @@ int syncFile(const char*, int dataOnly, fuse_file_info* fi) {
 }
 
 int openFolder(const char* path, fuse_file_info* fi) {
-    if (failsLook(path)) return -EIO;
+    if (failsLook(path)) return -lookError;
     const int fd = ::openat(backing, relative(path), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return -errno;
     fi->fh = static_cast<uint64_t>(fd);
@@ -431,7 +434,7 @@ int openFolder(const char* path, fuse_file_info* fi) {
 
 // The whole listing at once (offsets of 0): libfuse hands it out in pieces.
 int readFolder(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info* fi, fuse_readdir_flags) {
-    if (failsLook(path)) return -EIO;
+    if (failsLook(path)) return -lookError;
     const int fd = ::openat(static_cast<int>(fi->fh), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* folder = fd >= 0 ? ::fdopendir(fd) : nullptr;
     if (!folder) {
@@ -460,7 +463,8 @@ int usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--end-after-hide] [--end-at-rename K] [--busy] [--name-max N] [--drop-excl] "
                  "[--two-step-rename [--end-after-removal K]] [--archive-bits] [--no-chmod] [--io-error PATH N] "
-                 "[--io-error-open PATH N] [--io-error-after-change PREFIX K] [--stale-size] BACKING-FOLDER MOUNT-POINT\n",
+                 "[--io-error-open PATH N] [--stale-handle] [--io-error-after-change PREFIX K] [--stale-size] "
+                 "BACKING-FOLDER MOUNT-POINT\n",
                  program);
     return 2;
 }
@@ -493,6 +497,7 @@ int main(int argc, char** argv) {
             changeErrorAt = std::atol(argv[++i]);
         }
         else if (argument == "--stale-size") staleSize = true;
+        else if (argument == "--stale-handle") lookError = ESTALE;
         else if (argument.starts_with("--")) return usage(argv[0]);
         else paths.push_back(argument);
     }
