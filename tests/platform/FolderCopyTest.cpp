@@ -2,6 +2,7 @@
 #include "platform/files/FaultPoint.h"
 
 #include "kestrium/platform/ComError.h"
+#include "kestrium/platform/Text.h"
 #include "platform/files/FileBatch.h"
 #include "support/TestSupport.h"
 
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -231,8 +233,12 @@ TEST(FolderCopyTest, OnlyWorkingFoldersMarkedBesideAndMarksOfNothingAreSwept) {
                   ::_exit(0);
               }),
               0);
-    const std::vector<std::string> leftovers = place.stagingNames();
+    std::vector<std::string> leftovers = place.stagingNames();
     ASSERT_EQ(leftovers.size(), 2u);
+    std::sort(leftovers.begin(), leftovers.end());
+    // A mark's text as that copy wrote it (naming its process, gone), for the working name `name`.
+    const std::string left = test::readBytes(place.staging + "/" + leftovers[1]);
+    const auto textOf = [&](const std::string& name) { return text::replaceAll(left, leftovers[0], name); };
     const auto markOf = [&](const std::string& name, const std::string& text) {
         test::writeBytes(place.staging + "/" + name + ".mark", text);
         return place.staging + "/" + name + ".mark";
@@ -242,7 +248,7 @@ TEST(FolderCopyTest, OnlyWorkingFoldersMarkedBesideAndMarksOfNothingAreSwept) {
         return place.staging + "/" + name + "/sketch.dxf";
     };
     // A copy killed once it had its place: its mark alone.
-    const std::string markOfNothing = markOf("copy.cccccccc", "kestrium copy.cccccccc\n");
+    const std::string markOfNothing = markOf("copy.cccccccc", textOf("copy.cccccccc"));
     struct Planted {
         const char* what;
         std::string kept;
@@ -253,15 +259,15 @@ TEST(FolderCopyTest, OnlyWorkingFoldersMarkedBesideAndMarksOfNothingAreSwept) {
         {"a folder beside a mark with a second link", folderWithin("copy.bbbbbbbb")},
         {"a folder beside a mark of another text", folderWithin("copy.eeeeeeee")},
         {"a folder under another name", folderWithin("Sketches")},
-        {"a mark of another folder's name", markOf("copy.ffffffff", "kestrium copy.aaaaaaaa\n")},
+        {"a mark of another folder's name", markOf("copy.ffffffff", textOf("copy.aaaaaaaa"))},
     };
-    test::writeBytes(place.staging + "/copy.dddddddd/copy.dddddddd", "kestrium copy.dddddddd\n");
-    stdfs::create_hard_link(markOf("copy.bbbbbbbb", "kestrium copy.bbbbbbbb\n"), place.dir / "elsewhere");
-    markOf("copy.eeeeeeee", "kestrium copy.eeeeeeeee\n");
+    test::writeBytes(place.staging + "/copy.dddddddd/copy.dddddddd", textOf("copy.dddddddd"));
+    stdfs::create_hard_link(markOf("copy.bbbbbbbb", textOf("copy.bbbbbbbb")), place.dir / "elsewhere");
+    markOf("copy.eeeeeeee", textOf("copy.eeeeeeeee"));
     if (::geteuid() == 0) {
         // Root's mark of another user's, beside root's folder: that user could not have made the folder.
         planted.push_back({"a folder beside another user's mark", folderWithin("copy.gggggggg")});
-        const std::string foreign = markOf("copy.gggggggg", "kestrium copy.gggggggg\n");
+        const std::string foreign = markOf("copy.gggggggg", textOf("copy.gggggggg"));
         ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
         planted.push_back({"another user's mark", foreign});
     }
