@@ -78,34 +78,32 @@ void removeMark(const FolderHandle& staging, const std::string& name) {
 bool WorkMark::Found::isOwn() const { return user == ::geteuid(); }
 bool WorkMark::Found::makerIsGone() const { return maker.isGone(isRunningHere); }
 
+WorkMark::Running::Running() {
+    const std::lock_guard guard(runningGuard);
+    running.insert(number = ++lastNumber);
+}
+
+WorkMark::Running::~Running() {
+    const std::lock_guard guard(runningGuard);
+    running.erase(number);
+}
+
 WorkMark::WorkMark(const FolderHandle& staging, std::string_view kind, const std::string& body)
     : staging_(staging), working_(std::string(kind) + "." + BatchJournal::newId()) {
-    {
-        const std::lock_guard guard(runningGuard);
-        number_ = ++lastNumber;
-        running.insert(number_);
-    }
     const std::string name = working_ + std::string(kSuffix), path = staging_.pathOf(name);
     int error = FaultPoint::at(Step::FileCreate, path);
     // Readable, as the umask allows, so that another user's command can say whose work it is.
     Descriptor fd(error == 0 ? fs::createOwn(staging_.fd(), name, O_WRONLY, 0644) : -1);
     if (error == 0 && !fd.isOpen()) error = errno;
     const bool made = fd.isOpen();
-    if (error == 0 && !fs::writeAll(fd.get(), headingOf(working_) + body + LockHolder::current(number_).text()))
-        error = errno;
+    const std::string text = headingOf(working_) + body + LockHolder::current(running_.number).text();
+    if (error == 0 && !fs::writeAll(fd.get(), text)) error = errno;
     if (error == 0) error = FaultPoint::at(Step::FileSync, path);
     if (error == 0 && ::fsync(fd.get()) != 0 && !FolderHandle::syncNotOffered(errno)) error = errno;
     if (const int closed = fd.close(); error == 0) error = closed;
     if (error == 0) return;
     if (made) removeMark(staging_, name);
-    const std::lock_guard guard(runningGuard);
-    running.erase(number_);
     fs::raiseFileError(error, path);
-}
-
-WorkMark::~WorkMark() {
-    const std::lock_guard guard(runningGuard);
-    running.erase(number_);
 }
 
 void WorkMark::remove() const { removeMark(staging_, working_ + std::string(kSuffix)); }

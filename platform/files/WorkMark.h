@@ -41,7 +41,6 @@ public:
     // Writes and syncs the mark of a new working name of `kind` in `staging`, with `body` (whole
     // lines) and this process as its maker; raises the file error, nothing left.
     WorkMark(const FolderHandle& staging, std::string_view kind, const std::string& body);
-    ~WorkMark();
     WorkMark(const WorkMark&) = delete;
     WorkMark& operator=(const WorkMark&) = delete;
 
@@ -58,9 +57,16 @@ public:
                                     const Finish& settle = {});
 
 private:
+    // This process's number of the work, which its mark names, known as running while it stands.
+    struct Running {
+        Running();
+        ~Running();
+        uint64_t number = 0;
+    };
+
+    Running running_;
     const FolderHandle& staging_;
     std::string working_;
-    uint64_t number_;  // this process's number of the work, which its mark names
 };
 
 }  // namespace kestrium
