@@ -4,6 +4,7 @@
 #include "kestrium/platform/ComError.h"
 #include "kestrium/platform/Text.h"
 #include "platform/files/FileBatch.h"
+#include "platform/files/WorkMark.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -222,7 +223,8 @@ TEST(FolderCopyTest, EachFolderIsSyncedOnceAfterAllItsEntries) {
 // A copy removes what earlier copies left in the staging folder, and only that: a working folder
 // of this user's that his mark beside it names, and a mark of his that names nothing any more. A
 // folder put there under a working name, unmarked or beside a mark that is not one, stays with
-// everything in it; so does a mark that another user could not have made for this one.
+// everything in it; so do a mark that another user could not have made for this one, and the mark
+// and folder of a copy that still runs.
 TEST(FolderCopyTest, OnlyWorkingFoldersMarkedBesideAndMarksOfNothingAreSwept) {
     Place place;
     // A copy cut short: its working folder and its mark, as a kill leaves them.
@@ -264,6 +266,10 @@ TEST(FolderCopyTest, OnlyWorkingFoldersMarkedBesideAndMarksOfNothingAreSwept) {
     test::writeBytes(place.staging + "/copy.dddddddd/copy.dddddddd", textOf("copy.dddddddd"));
     stdfs::create_hard_link(markOf("copy.bbbbbbbb", textOf("copy.bbbbbbbb")), place.dir / "elsewhere");
     markOf("copy.eeeeeeee", textOf("copy.eeeeeeeee"));
+    // A copy of this user's that still runs (here, in this process) is never swept from under it.
+    const FolderHandle staging(place.staging);
+    const WorkMark running(staging, "copy", "");
+    planted.push_back({"a folder beside the mark of a copy that runs", folderWithin(running.working())});
     if (::geteuid() == 0) {
         // Root's mark of another user's, beside root's folder: that user could not have made the folder.
         planted.push_back({"a folder beside another user's mark", folderWithin("copy.gggggggg")});
@@ -276,6 +282,7 @@ TEST(FolderCopyTest, OnlyWorkingFoldersMarkedBesideAndMarksOfNothingAreSwept) {
     for (const std::string& name : leftovers) EXPECT_FALSE(stdfs::exists(place.staging + "/" + name)) << name;
     EXPECT_FALSE(stdfs::exists(markOfNothing));
     for (const Planted& entry : planted) EXPECT_TRUE(stdfs::exists(entry.kept)) << entry.what;
+    EXPECT_TRUE(stdfs::exists(place.staging + "/" + running.working() + ".mark"));
 }
 
 // A copy is never placed over anything: with the name taken, nothing changes and the copy goes.
