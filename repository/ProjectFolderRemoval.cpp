@@ -292,22 +292,23 @@ void ProjectFolderRemoval::finishInterrupted(const std::string& directoryPath, c
         fs::warn("A removal cut short in " + directoryPath + " could not be finished: " + why);
         return false;
     };
-    std::optional<FileLock> listLock;
-    const auto lockList = [&](const WorkMark::Found&) {
-        try {
-            listLock.emplace(listFile, kListWait, [] { throw FolderRefusesLockFile{}; });
-            return true;
-        } catch (const FolderRefusesLockFile&) {
-            return notFinished("the list " + listFile + " cannot be locked.");
-        } catch (const ComError& error) {
-            return notFinished(error.description());
-        }
-    };
     try {
         // A staging folder this user may not look into holds nothing he could finish.
         const auto staging = stagingOf(directoryPath);
         if (!staging) return;
         const FolderHandle directory(directoryPath);
+        std::optional<FileLock> listLock;
+        const auto lockList = [&](const WorkMark::Found& found) {
+            try {
+                listLock.emplace(listFile, kListWait, [] { throw FolderRefusesLockFile{}; });
+                return true;
+            } catch (const FolderRefusesLockFile&) {
+                return notFinished("the list " + listFile + " cannot be locked: its folder waits, moved aside, at " +
+                                   staging->pathOf(found.working) + ".");
+            } catch (const ComError& error) {
+                return notFinished(error.description());
+            }
+        };
         const auto left = WorkMark::sweep(*staging, kKind, [&](const WorkMark::Found& found) {
             const auto mark = Mark::parse(found.body);
             try {
