@@ -37,7 +37,9 @@ std::string headingOf(const std::string& working) { return "kestrium " + working
 
 // The mark `name` in `staging` as its maker wrote it; nothing for any other name or file.
 std::optional<WorkMark::Found> read(const FolderHandle& staging, const std::string& name, std::string_view kind) {
-    if (!name.starts_with(std::string(kind) + ".") || !name.ends_with(kSuffix)) return std::nullopt;
+    if (name.size() <= kind.size() + 1 + kSuffix.size() || !name.starts_with(std::string(kind) + ".") ||
+        !name.ends_with(kSuffix))
+        return std::nullopt;
     WorkMark::Found found;
     found.name = name;
     found.working = name.substr(0, name.size() - kSuffix.size());

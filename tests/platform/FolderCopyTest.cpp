@@ -262,6 +262,7 @@ TEST(FolderCopyTest, OnlyWorkingFoldersMarkedBesideAndMarksOfNothingAreSwept) {
         {"a folder beside a mark of another text", folderWithin("copy.eeeeeeee")},
         {"a folder under another name", folderWithin("Sketches")},
         {"a mark of another folder's name", markOf("copy.ffffffff", textOf("copy.aaaaaaaa"))},
+        {"a mark of no working name", markOf("copy", textOf("copy"))},
     };
     test::writeBytes(place.staging + "/copy.dddddddd/copy.dddddddd", textOf("copy.dddddddd"));
     stdfs::create_hard_link(markOf("copy.bbbbbbbb", textOf("copy.bbbbbbbb")), place.dir / "elsewhere");
