@@ -4,23 +4,18 @@
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "kestrium/platform/Xml.h"
-#include "platform/files/AtomicFile.h"
 #include "platform/files/BatchJournal.h"
-#include "platform/files/Descriptor.h"
+#include "platform/files/FaultPoint.h"
 #include "platform/files/FileBatch.h"
-#include "platform/files/FileWriting.h"
 #include "platform/files/FolderCopy.h"
-#include "platform/files/LockHolder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <fcntl.h>
-#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -33,24 +28,9 @@ constexpr int kRounds = 20;
 
 struct FolderRefusesLockFile {};
 
-constexpr std::string_view kWorkingPrefix = "remove.";
-constexpr std::string_view kMarkSuffix = ".mark";
-constexpr std::string_view kMarkHeading = "kestrium removal\n";
-// A mark is a few short lines; anything longer is no mark of this program's.
-constexpr off_t kLongestMark = 4096;
+constexpr std::string_view kKind = "remove";
 // A reading that meets a removal to finish waits this long at most for the list's lock.
 constexpr std::chrono::milliseconds kListWait{1000};
-
-// The removals this process runs now, by the number its marks name: a mark of this process's own
-// is of a removal that ended (failed) unless it is one of these.
-std::mutex runningGuard;
-std::set<uint64_t> running;
-std::atomic<uint64_t> lastNumber{0};
-
-bool isRunningHere(uint64_t number) {
-    const std::lock_guard guard(runningGuard);
-    return running.contains(number);
-}
 
 // Names in the mark as hexadecimal digits, so that any name is one line.
 std::string hex(std::string_view text) {
@@ -76,21 +56,17 @@ std::optional<std::string> unhex(std::string_view digits) {
     return out;
 }
 
-// What a mark says: the project, its folder's name in the directory, the owner of the folder moved,
-// and the remover.
+// What a removal's mark says besides its remover: the project, its folder's name in the directory,
+// and the owner of the folder moved.
 struct Mark {
     std::string project;
     std::string folder;
     unsigned owner = 0;
-    LockHolder maker;
 
     std::string text() const {
-        return std::string(kMarkHeading) + "project " + hex(project) + "\nfolder " + hex(folder) + "\nowner " +
-               std::to_string(owner) + "\n" + maker.text();
+        return "project " + hex(project) + "\nfolder " + hex(folder) + "\nowner " + std::to_string(owner) + "\n";
     }
     static std::optional<Mark> parse(std::string_view text) {
-        if (!text.starts_with(kMarkHeading)) return std::nullopt;
-        text.remove_prefix(kMarkHeading.size());
         std::string_view values[3];
         constexpr std::string_view kKeys[] = {"project ", "folder ", "owner "};
         for (size_t i = 0; i < 3; ++i) {
@@ -101,63 +77,13 @@ struct Mark {
         }
         auto project = unhex(values[0]);
         auto folder = unhex(values[1]);
-        auto maker = LockHolder::parse(text);
         const std::string owner(values[2]);
-        if (!project || !folder || !maker || owner.empty() || owner.find_first_not_of("0123456789") != std::string::npos ||
+        if (!text.empty() || !project || !folder || owner.empty() || owner.find_first_not_of("0123456789") != std::string::npos ||
             owner.size() > 10 || !fs::isSingleLevelName(*folder))
             return std::nullopt;
-        return Mark{std::move(*project), std::move(*folder), static_cast<unsigned>(std::stoul(owner)), *maker};
+        return Mark{std::move(*project), std::move(*folder), static_cast<unsigned>(std::stoul(owner))};
     }
 };
-
-std::string markOf(const std::string& working) { return working + std::string(kMarkSuffix); }
-
-// The working name a mark's name names, where it is of the form this program gives; "" where not.
-std::string workingOf(const std::string& name) {
-    if (!name.starts_with(kWorkingPrefix) || !name.ends_with(kMarkSuffix)) return {};
-    const std::string working = name.substr(0, name.size() - kMarkSuffix.size());
-    return BatchJournal::isId(std::string_view(working).substr(kWorkingPrefix.size())) ? working : std::string();
-}
-
-// The mark `name` in `staging` as its maker wrote it: a regular file of `user`'s with one link and a
-// mark's text; nothing for anything else, which is not read further.
-std::optional<Mark> readMark(const FolderHandle& staging, const std::string& name, unsigned& user) {
-    const Descriptor fd(::openat(staging.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat info {};
-    if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 ||
-        info.st_size > kLongestMark)
-        return std::nullopt;
-    user = info.st_uid;
-    std::string bytes(static_cast<size_t>(kLongestMark) + 1, '\0');
-    const ssize_t got = ::pread(fd.get(), bytes.data(), bytes.size(), 0);
-    if (got < 0 || got > kLongestMark) return std::nullopt;
-    bytes.resize(static_cast<size_t>(got));
-    return Mark::parse(bytes);
-}
-
-// Writes the mark `name` in `staging`, durably, before anything it names is moved.
-void writeMark(const FolderHandle& staging, const std::string& name, const std::string& text) {
-    const std::string path = staging.pathOf(name);
-    FaultPoint::raiseAt(Step::FileCreate, path);
-    // Readable, as the umask allows, so that another user's command can say whose removal it is.
-    Descriptor fd(fs::createOwn(staging.fd(), name, O_WRONLY, 0644));
-    if (!fd.isOpen()) fs::raiseFileError(errno, path);
-    int error = fs::writeAll(fd.get(), text) ? 0 : errno;
-    if (error == 0) error = FaultPoint::at(Step::FileSync, path);
-    if (error == 0 && ::fsync(fd.get()) != 0 && !FolderHandle::syncNotOffered(errno)) error = errno;
-    if (const int closed = fd.close(); error == 0) error = closed;
-    if (error == 0) return;
-    (void)staging.remove(name);
-    fs::raiseFileError(error, path);
-}
-
-void removeMark(const FolderHandle& staging, const std::string& name) {
-    try {
-        staging.remove(name, [&] { return FaultPoint::at(Step::Remove, staging.pathOf(name)); });
-    } catch (const ComError&) {
-        // A mark beside no folder: the next command of its maker's removes it.
-    }
-}
 
 // What stands in the folder `name` of `parent`, in a few of its paths below the project folder.
 void collectStanding(const FolderHandle& parent, const std::string& name, const std::string& below,
@@ -180,12 +106,7 @@ void collectStanding(const FolderHandle& parent, const std::string& name, const 
 ProjectFolderRemoval::ProjectFolderRemoval(std::string folder, std::vector<std::string> guardedFiles, std::string project)
     : folder_(std::move(folder)), ownPath_(folder_), project_(std::move(project)), guardedFiles_(std::move(guardedFiles)) {}
 
-ProjectFolderRemoval::~ProjectFolderRemoval() {
-    letGo();
-    if (number_ == 0) return;
-    const std::lock_guard guard(runningGuard);
-    running.erase(number_);
-}
+ProjectFolderRemoval::~ProjectFolderRemoval() { letGo(); }
 
 void ProjectFolderRemoval::lock() {
     for (const std::string& file : guardedFiles_) {
@@ -215,18 +136,12 @@ void ProjectFolderRemoval::moveAside(const std::string& directory) {
     const std::string name = fs::fileName(ownPath_);
     const auto info = directory_->entry(name);
     if (!info) return;
-    {
-        const std::lock_guard guard(runningGuard);
-        number_ = ++lastNumber;
-        running.insert(number_);
-    }
-    const std::string working = std::string(kWorkingPrefix) + BatchJournal::newId();
     staging_.emplace(FileBatch::stagingFolder(*directory_));
     // A folder moved into another takes its ".." along, which its owner may change only with his
     // write bit: he may delete a folder he made read-only, and so move it.
     if (S_ISDIR(info->st_mode) && info->st_uid == ::geteuid() && (info->st_mode & S_IRWXU) != S_IRWXU)
         (void)::fchmodat(directory_->fd(), name.c_str(), (info->st_mode | S_IRWXU) & 07777, 0);
-    writeMark(*staging_, markOf(working), Mark{project_, name, info->st_uid, LockHolder::current(number_)}.text());
+    const std::string working = mark_.emplace(*staging_, kKind, Mark{project_, name, info->st_uid}.text()).working();
     bool moved = false;
     // An SMB server refuses to move a folder while another client has a file in it open (a reading of
     // the project's data file); a desktop's client tells that as EACCES. Where the folder's bits let
@@ -246,15 +161,15 @@ void ProjectFolderRemoval::moveAside(const std::string& directory) {
                 FaultPoint::pause(std::chrono::milliseconds(50), ownPath_);
                 continue;
             }
-            removeMark(*staging_, markOf(working));
+            unmark();
             fs::raiseFileError(error.systemError(), ownPath_);
         }
     }
     if (!moved) {
-        removeMark(*staging_, markOf(working));
+        unmark();
         fs::raiseFileError(EEXIST, staging_->pathOf(working));
     }
-    marked_ = working;
+    moved_ = true;
     rebase(ownPath_, staging_->pathOf(working));
     std::vector<std::string> warnings;
     try {
@@ -275,15 +190,21 @@ void ProjectFolderRemoval::rebase(const std::string& from, const std::string& to
 }
 
 bool ProjectFolderRemoval::putBack() {
-    if (marked_.empty()) return true;
+    if (!moved_) return true;
     try {
-        if (!staging_->renameToIfFree(marked_, *directory_, fs::fileName(ownPath_))) return false;
+        if (!staging_->renameToIfFree(mark_->working(), *directory_, fs::fileName(ownPath_))) return false;
     } catch (const ComError&) {
         return false;  // left marked: its maker's next command finishes the removal
     }
-    removeMark(*staging_, markOf(std::exchange(marked_, {})));
+    unmark();
     rebase(folder_, ownPath_);
     return true;
+}
+
+void ProjectFolderRemoval::unmark() {
+    mark_->remove();
+    mark_.reset();
+    moved_ = false;
 }
 
 void ProjectFolderRemoval::deleteFolder() {
@@ -293,10 +214,10 @@ void ProjectFolderRemoval::deleteFolder() {
         // What stands is the user's to see where he left it, under the folder's own name.
         const std::string moved = folder_;
         letGo();
-        if (marked_.empty() || !putBack()) throw;
+        if (!moved_ || !putBack()) throw;
         raiseComError(error.number(), error.source(), text::replaceAll(error.description(), moved, ownPath_));
     }
-    if (!marked_.empty()) removeMark(*staging_, markOf(std::exchange(marked_, {})));
+    if (moved_) unmark();
 }
 
 namespace {
@@ -317,24 +238,25 @@ bool dropFromList(const FolderHandle& directory, const std::string& listFile, co
     return true;
 }
 
-// Finishes the removal that `mark` (the name `markName` in `staging`) tells of, under the list's lock.
-void finish(const FolderHandle& directory, const FolderHandle& staging, const std::string& markName, const Mark& mark,
+// Finishes the removal that `mark` (of `found` in `staging`) tells of, under the list's lock: true
+// where its mark may go.
+bool finish(const FolderHandle& directory, const FolderHandle& staging, const WorkMark::Found& found, const Mark& mark,
             const std::string& listFile) {
-    const std::string working = workingOf(markName);
+    const std::string& working = found.working;
     const std::string moved = staging.pathOf(working);
     const auto info = staging.entry(working);
     // Something else under the working name was not moved there by the remover: left as it is.
     if (info && info->st_uid != mark.owner) {
         fs::warn("A removal of the project " + mark.project + " was cut short, and " + moved + " is not the folder it "
                  "moved there (it is " + FolderHandle::userName(info->st_uid) + "'s): it is left as it is, and its mark " +
-                 staging.pathOf(markName) + " too.");
-        return;
+                 staging.pathOf(found.name) + " too.");
+        return false;
     }
     if (info) {
         if (!dropFromList(directory, listFile, mark)) {
             fs::warn("A removal of the project " + mark.project + " was cut short, and its list " + listFile +
                      " cannot be read: its folder is left, moved aside, at " + moved + ".");
-            return;
+            return false;
         }
         try {
             FolderCopy::removeTree(staging, working, true);
@@ -351,68 +273,90 @@ void finish(const FolderHandle& directory, const FolderHandle& staging, const st
             fs::warn("A removal of the project " + mark.project + " was cut short and has been finished, but its folder " +
                      at + " stays with what could not be deleted: " +
                      text::replaceAll(error.description(), moved, at) + ".");
-            if (!back) return;
+            if (!back) return false;
         }
     }
-    removeMark(staging, markName);
+    return true;
+}
+
+// The directory's staging folder, where this user may look into it.
+std::optional<FolderHandle> stagingOf(const std::string& directoryPath) {
+    const auto directory = FolderHandle::ifOpens(directoryPath);
+    return directory ? FolderHandle::inside(*directory, std::string(BatchJournal::kStagingFolder)) : std::nullopt;
 }
 
 }  // namespace
 
 void ProjectFolderRemoval::finishInterrupted(const std::string& directoryPath, const std::string& listFile) {
-    // A staging folder this user may not look into holds nothing he could finish.
-    std::optional<FolderHandle> directory;
-    std::optional<FolderHandle> staging;
-    std::vector<std::string> marks;
+    const auto notFinished = [&](const std::string& why) {
+        fs::warn("A removal cut short in " + directoryPath + " could not be finished: " + why);
+        return false;
+    };
     try {
-        directory = FolderHandle::ifOpens(directoryPath);
-        if (directory) staging = FolderHandle::inside(*directory, std::string(BatchJournal::kStagingFolder));
+        // A staging folder this user may not look into holds nothing he could finish.
+        const auto staging = stagingOf(directoryPath);
         if (!staging) return;
-        for (const std::string& name : staging->listing())
-            if (!workingOf(name).empty()) marks.push_back(name);
-    } catch (const ComError&) {
-        return;
-    }
-    try {
+        const FolderHandle directory(directoryPath);
         std::optional<FileLock> listLock;
-        for (const std::string& name : marks) {
-            unsigned user = 0;
-            auto mark = readMark(*staging, name, user);
-            const std::string moved = staging->pathOf(workingOf(name));
-            // Another user's (his mark closed to this user too, where his umask made it so) is his to finish.
-            if (const auto info = mark ? std::nullopt : staging->entry(name);
-                info && S_ISREG(info->st_mode) && info->st_uid != ::geteuid() && staging->entry(workingOf(name)))
-                fs::warn("A removal by " + FolderHandle::userName(info->st_uid) + " was cut short: his next command "
-                         "finishes it (the folder waits, moved aside, at " + moved + ").");
-            if (!mark) continue;  // else not a mark of this program's: someone's file, left as it is
-            if (user != ::geteuid()) {
-                fs::warn("A removal of the project " + mark->project + " by " + FolderHandle::userName(user) +
-                         " was cut short: his next command finishes it (the folder waits, moved aside, at " + moved + ").");
+        const auto lockList = [&](const WorkMark::Found& found) {
+            try {
+                listLock.emplace(listFile, kListWait, [] { throw FolderRefusesLockFile{}; });
+                return true;
+            } catch (const FolderRefusesLockFile&) {
+                return notFinished("the list " + listFile + " cannot be locked: its folder waits, moved aside, at " +
+                                   staging->pathOf(found.working) + ".");
+            } catch (const ComError& error) {
+                return notFinished(error.description());
+            }
+        };
+        const auto left = WorkMark::sweep(*staging, kKind, [&](const WorkMark::Found& found) {
+            const auto mark = Mark::parse(found.body);
+            try {
+                return mark && finish(directory, *staging, found, *mark, listFile);
+            } catch (const ComError& error) {
+                return notFinished(error.description());
+            }
+        }, lockList);
+        // Only his own of another machine is said here, at each of his commands: it is his alone to judge.
+        for (const WorkMark::Found& found : left)
+            if (const auto mark = Mark::parse(found.body); mark && found.isOwn() && !found.maker.isOfThisSystem())
+                fs::warn("A removal of the project " + mark->project + " by " + found.maker.describe() +
+                         ", which this machine cannot judge, is left as it is: if no program runs there, remove " +
+                         staging->pathOf(found.working) + " and " + staging->pathOf(found.name) + ".");
+    } catch (const ComError&) {
+        // A staging folder that cannot be listed holds nothing this command could finish.
+    }
+}
+
+void ProjectFolderRemoval::sayInTheWay(const std::string& directoryPath, const std::vector<std::string>& names) {
+    try {
+        const auto staging = stagingOf(directoryPath);
+        if (!staging) return;
+        for (const WorkMark::Found& found : WorkMark::find(*staging, kKind)) {
+            const auto mark = Mark::parse(found.body);
+            const auto named = [&](const std::string& name) {
+                return text::iequals(name, mark->project) || name == mark->folder;
+            };
+            // Only a folder moved aside stands for a removal: a mark alone never took anything away.
+            if (found.isOwn() || !mark || std::none_of(names.begin(), names.end(), named) || !staging->entry(found.working))
                 continue;
-            }
-            if (!mark->maker.isGone(isRunningHere)) {
-                if (!mark->maker.isOfThisSystem())
-                    fs::warn("A removal of the project " + mark->project + " by " + mark->maker.describe() +
-                             ", which this machine cannot judge, is left as it is: if no program runs there, remove " +
-                             moved + " and " + staging->pathOf(name) + ".");
-                continue;
-            }
-            if (!listLock) {
-                try {
-                    listLock.emplace(listFile, kListWait, [] { throw FolderRefusesLockFile{}; });
-                } catch (const FolderRefusesLockFile&) {
-                    fs::warn("A removal of the project " + mark->project + " was cut short, and the list " + listFile +
-                             " cannot be locked to finish it: its folder waits, moved aside, at " + moved + ".");
-                    return;
-                }
-                // Looked at again under the lock: another command may have finished it meanwhile.
-                mark = readMark(*staging, name, user);
-                if (!mark) continue;
-            }
-            finish(*directory, *staging, name, *mark, listFile);
+            const std::string who = FolderHandle::userName(found.user);
+            const std::string where = " (the folder waits, moved aside, at " + staging->pathOf(found.working) +
+                                      ", beside its mark " + found.name + ")";
+            const std::string mayRemove = "; " + who + ", or anyone who may change " + staging->path() + ", may remove both";
+            std::string said = "A removal of the project " + mark->project + " by " + who;
+            if (found.makerIsGone())
+                said += " was cut short: his next command finishes it" + where + mayRemove;
+            else if (found.maker.isOfThisSystem())
+                said += " is left as it is: its " + found.maker.describe() + " still runs" + where +
+                        "; once it has ended, his next command finishes it";
+            else
+                said += " is left as it is: its " + found.maker.describe() + " is of another machine, which this one "
+                        "cannot judge" + where + mayRemove + " if no program runs there";
+            fs::warn(said + ".");
         }
-    } catch (const ComError& error) {
-        fs::warn("A removal cut short in " + directoryPath + " could not be finished: " + error.description());
+    } catch (const ComError&) {
+        // Nothing that cannot be looked at is said.
     }
 }
 

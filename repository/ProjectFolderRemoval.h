@@ -13,20 +13,22 @@
 // stands.
 //
 // Moved aside, the folder is in the directory's staging folder under a working name
-// ("remove.<id>"), its name free at once; a mark of the remover's ("remove.<id>.mark") stands beside
-// it from before the move until after the deletion, naming the project, its folder and the remover
-// (LockHolder). A removal killed at any step is finished by the next command of the remover's that
-// reads the directory (finishInterrupted()), once its maker is proven gone: under the list's lock,
-// the list loses the project where it still names it and its folder is gone, and the moved folder
-// and the mark go. A mark of another user's, or of a maker this machine cannot judge (another
-// machine's), is left as it is and said. What cannot be deleted whole is put back under the
-// folder's own name where that is free, and said: a folder that stands unlisted is the user's.
+// ("remove.<id>"), its name free at once; a mark of the remover's (WorkMark "remove") stands beside
+// it from before the move until after the deletion, naming the project, its folder and the remover.
+// A removal killed at any step is finished by the next command of the remover's that reads the
+// directory (finishInterrupted()), once its maker is proven gone: under the list's lock, the list
+// loses the project where it still names it and its folder is gone, and the moved folder and the
+// mark go. His own mark of a maker this machine cannot judge (another machine's) is left and said
+// at each of his commands. Another user's is his: left as it is, and said only to a change of the
+// project it names (sayInTheWay()), which it is in the way of; a mark of no removal, never. What
+// cannot be deleted whole is put back under the folder's own name where that is free, and said: a
+// folder that stands unlisted is the user's.
 #pragma once
 
 #include "platform/files/FileLock.h"
 #include "platform/files/FolderHandle.h"
+#include "platform/files/WorkMark.h"
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
@@ -64,11 +66,16 @@ public:
     // Finishes what removals killed in the directory `directory`, whose list is `listFile`, left,
     // as the header says; warns (fs::warn) of what it leaves. Raises nothing.
     static void finishInterrupted(const std::string& directory, const std::string& listFile);
+    // Says (fs::warn) each removal of another user's in the directory `directory` whose project or
+    // folder has one of `names`, where its folder waits moved aside: a change of those names meets it.
+    static void sayInTheWay(const std::string& directory, const std::vector<std::string>& names);
     // A few of the paths below `folder` of what stands in it, for a message ("a/b, c").
     static std::string standing(const std::string& folder);
 
 private:
     void letGo();
+    // Takes the mark away: the folder is no longer moved aside.
+    void unmark();
     // Removes what `folder` holds below the project folder (`below`: where, "" for the folder
     // itself), but the lock files this removal holds.
     void clear(const FolderHandle& folder, const std::string& below) const;
@@ -85,10 +92,10 @@ private:
     std::string ownPath_;
     std::string project_;
     std::vector<std::string> guardedFiles_;
-    std::string marked_;  // the working name it was moved to, in the staging folder; "" where not moved
     std::optional<FolderHandle> directory_;
     std::optional<FolderHandle> staging_;
-    uint64_t number_ = 0;  // this process's number of the removal, which its mark names
+    std::optional<WorkMark> mark_;  // from before the move until the removal has ended
+    bool moved_ = false;            // to the mark's working name
     std::vector<std::unique_ptr<FileLock>> locks_;
     std::set<std::string> heldLockFiles_;  // their names below the project folder
 };

@@ -147,6 +147,7 @@ bool Projects::ProjectNameExists(const std::string& name) const {
 
 std::shared_ptr<Project> Projects::Add(const std::string& strDirName, const std::string& strName) {
     const std::string name = strName.empty() ? strDirName : strName;
+    ProjectFolderRemoval::sayInTheWay(directoryPath(), {name, strDirName});
     for (const auto& [what, given] : {std::pair{"folder name", strDirName}, std::pair{"name", name}})
         if (const std::string why = NameRoom::notUtf8(what, given); !why.empty()) raiseMessage(22050, kProjectsClass, why);
     if (ProjectNameExists(name)) return nullptr;
@@ -235,6 +236,10 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
                                                const std::string& newProjectName) {
     if (!existingProject) raiseRuntime(RuntimeError::ObjectNotSet);
     copyWarnings_.clear();
+    std::vector<std::string> names{newProjectName, newProjectFolder};
+    if (existingProject->Parent().get() == this)
+        names.insert(names.end(), {existingProject->Name(), fs::fileName(existingProject->Path())});
+    ProjectFolderRemoval::sayInTheWay(directoryPath(), names);
     for (const auto& [what, given] : {std::pair{"folder name", newProjectFolder}, std::pair{"name", newProjectName}})
         if (const std::string why = NameRoom::notUtf8(what, given); !why.empty()) raiseMessage(22058, kProjectsClass, why);
     if (!fs::isSingleLevelName(newProjectFolder) || !fs::isSingleLevelName(newProjectName) ||
@@ -394,6 +399,7 @@ void Projects::Remove(const Variant& varIndex) {
 // before is deleted with the rest. A list that cannot be read or written raises its own error
 // before anything is deleted.
 void Projects::removeProject(std::shared_ptr<Project> project) {
+    ProjectFolderRemoval::sayInTheWay(directoryPath(), {project->Name(), fs::fileName(project->Path())});
     const std::string listFile = listFilePath();
     const FileLock listLock(listFile);
     xml::Document list = loadProjectList(listFile);

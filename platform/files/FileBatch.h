@@ -38,6 +38,7 @@
 //   AtomicFile          the staged writer: a file written whole under a name of its own, then renamed
 //   FolderHandle        a folder held by a descriptor; every name acted on one level inside it
 //   FolderCopy          a folder's tree copied whole under a working name, then given its name
+//   WorkMark            the mark beside a working folder that tells whose work it is, and its sweep
 //   PendingFile         the name a save's whole new file waits under for its target, judged and found again
 //   FileLock            the lock folder that serialises the changes of one file between processes
 //   LockHolder          who holds a lock, and whether he still runs

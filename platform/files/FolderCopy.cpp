@@ -4,7 +4,6 @@
 #include "kestrium/platform/Text.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/BatchJournal.h"
-#include "platform/files/ContentSum.h"
 #include "platform/files/Descriptor.h"
 #include "platform/files/FaultPoint.h"
 #include "platform/files/FileBatch.h"
@@ -20,14 +19,8 @@ namespace kestrium {
 
 namespace {
 
-constexpr std::string_view kWorkingPrefix = "copy.";
-constexpr std::string_view kMarkSuffix = ".mark";
+constexpr std::string_view kKind = "copy";
 constexpr size_t kPiece = 128 * 1024;
-
-// The mark stands beside its working folder, under the folder's name and a suffix, from before the
-// folder is made until after it has its place: no kill leaves a working folder without it.
-std::string markOf(const std::string& name) { return name + std::string(kMarkSuffix); }
-std::string markText(const std::string& name) { return "kestrium " + name + "\n"; }
 
 // The folder `relative` below `top`, opened level by level, never through a link.
 FolderHandle openBelow(const FolderHandle& top, const std::string& relative) {
@@ -40,55 +33,28 @@ FolderHandle openBelow(const FolderHandle& top, const std::string& relative) {
     return std::move(*level);
 }
 
-// The working folder whose mark `name` is, where it is a mark of this user's as made: a regular file
-// of his under a mark's name, with one link and the mark's text; "" for anything else, which was
-// put there by someone. Copies into one folder run one at a time (under the lock of the list that
-// names what is copied there), so a mark found is of a copy that did not end.
-std::string markedFolder(const FolderHandle& staging, const std::string& name) {
-    if (!name.starts_with(kWorkingPrefix) || !name.ends_with(kMarkSuffix)) return {};
-    const std::string working = name.substr(0, name.size() - kMarkSuffix.size());
-    if (!BatchJournal::isId(std::string_view(working).substr(kWorkingPrefix.size()))) return {};
-    const Descriptor mark(::openat(staging.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat opened {};
-    const bool marked = mark.isOpen() && ::fstat(mark.get(), &opened) == 0 && S_ISREG(opened.st_mode) &&
-                        opened.st_uid == ::geteuid() && opened.st_nlink == 1 &&
-                        ContentSum::of(markText(working)).isHeldBy(mark.get());
-    return marked ? working : std::string();
-}
-
 unsigned folderBits(unsigned mode, unsigned umask) { return fs::ownBits(mode, umask) | (mode & S_ISGID); }
 
 }  // namespace
 
 FolderCopy::FolderCopy(const FolderHandle& staging, const struct stat& like, const std::string& shownAs)
-    : staging_(staging),
-      name_(std::string(kWorkingPrefix) + BatchJournal::newId()),
-      umask_(fs::currentUmask()),
-      bits_(folderBits(like.st_mode, umask_)) {
-    for (const std::string& old : staging_.names()) {
-        const std::string working = markedFolder(staging_, old);
-        if (working.empty()) continue;
+    : staging_(staging), umask_(fs::currentUmask()), bits_(folderBits(like.st_mode, umask_)) {
+    // Copies into one staging folder run one at a time (under the lock of the list that names what is
+    // copied there): what a copy that did not end left goes first.
+    WorkMark::sweep(staging_, kKind, [&](const WorkMark::Found& left) {
         try {
             // Only a folder of this user's goes with his mark: what else has the name was not made under it.
-            const auto info = staging_.entry(working);
-            if (info && S_ISDIR(info->st_mode) && info->st_uid == ::geteuid()) removeTree(staging_, working);
-            staging_.remove(old);
+            const auto info = staging_.entry(left.working);
+            if (info && S_ISDIR(info->st_mode) && info->st_uid == ::geteuid()) removeTree(staging_, left.working);
+            return true;
         } catch (const ComError&) {
-            // What cannot go stays in the program's own folder, in no one's way.
+            return false;  // what cannot go stays in the program's own folder, in no one's way
         }
-    }
-    // The mark first, closed before anything may remove it; then the folder it names.
-    const std::string mark = markOf(name_);
-    Descriptor marked(fs::createOwn(staging_.fd(), mark, O_WRONLY, 0600));
-    if (!marked.isOpen()) fs::raiseFileError(errno, staging_.pathOf(mark));
-    int error = fs::writeAll(marked.get(), markText(name_)) ? 0 : errno;
-    if (const int closed = marked.close(); error == 0) error = closed;
-    if (error != 0) {
-        unmark();
-        fs::raiseFileError(error, staging_.pathOf(mark));
-    }
-    if ((error = fs::makeOwnFolder(staging_.fd(), name_, 0700)) != 0) {
-        unmark();
+    });
+    // The mark first, then the folder it names.
+    name_ = mark_.emplace(staging_, kKind, "").working();
+    if (const int error = fs::makeOwnFolder(staging_.fd(), name_, 0700); error != 0) {
+        mark_->remove();
         fs::raiseFileError(error, staging_.pathOf(name_));
     }
     folder_ = FolderHandle::inside(staging_, name_, shownAs);
@@ -111,16 +77,7 @@ void FolderCopy::discard() {
     } catch (const ComError&) {
         return;  // left in the program's own folder, marked: the next copy there removes it
     }
-    unmark();
-}
-
-void FolderCopy::unmark() {
-    const std::string mark = markOf(name_);
-    try {
-        staging_.remove(mark, [&] { return FaultPoint::at(Step::Remove, staging_.pathOf(mark)); });
-    } catch (const ComError&) {
-        // A mark beside no working folder: the next copy there removes it.
-    }
+    mark_->remove();
 }
 
 void FolderCopy::leaveOut(const std::string& path, unsigned mode) {
@@ -212,7 +169,7 @@ bool FolderCopy::place(const FolderHandle& into, const std::string& name) {
     FileBatch::syncFolder(into, warnings_);
     FileBatch::syncFolder(staging_, warnings_);
     // Only once the folder is durably gone from the staging folder: a mark left meanwhile marks nothing.
-    unmark();
+    mark_->remove();
     return true;
 }
 

@@ -3,14 +3,15 @@
 // link it is, a special file left out and said (warnings()). What is made is the user's, its bits by
 // his own rules (fs::ownBits; a folder keeps its set-group-id bit, for a team folder's group), his
 // alone until its content is whole or its entries made; each folder is synced once, after them. A
-// mark of the user's ("copy.<id>.mark") stands beside the working folder from before it is made
-// until after it has its name: a later copy removes only working folders of its user's that such a
-// mark names, never one moved there or left unmarked, and the marks that name nothing any more.
+// mark of the user's (WorkMark "copy") stands beside the working folder from before it is made until
+// after it has its name: a later copy removes only working folders of its user's that such a mark of
+// a gone copy names, never one moved there or left unmarked, and the marks that name nothing any more.
 #pragma once
 
 #include "kestrium/platform/FileSystem.h"
 #include "platform/files/FileWriting.h"
 #include "platform/files/FolderHandle.h"
+#include "platform/files/WorkMark.h"
 
 #include <memory>
 #include <optional>
@@ -65,10 +66,10 @@ private:
     void copyFileInto(const FolderHandle& from, const std::string& name, const FolderHandle& to, const std::string& as);
     void syncMade(const FolderHandle& top);
     void discard();
-    void unmark();
     void leaveOut(const std::string& path, unsigned mode);
 
     const FolderHandle& staging_;
+    std::optional<WorkMark> mark_;        // the working folder's, which names it
     std::string name_;                    // the working folder's; none when merging into a folder that stands
     unsigned umask_ = 0;
     unsigned bits_ = 0;

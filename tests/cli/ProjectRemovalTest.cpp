@@ -6,6 +6,7 @@
 #include "platform/files/FaultPoint.h"
 #include "platform/files/FileLock.h"
 #include "platform/files/FolderHandle.h"
+#include "platform/files/LockHolder.h"
 #include "repository/StyleFixture.h"
 #include "support/HeldLock.h"
 #include "support/TestInstall.h"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -275,15 +277,18 @@ TEST_F(ProjectRemovalTest, ARemovalCutShortOnAnotherMachineIsLeftAndSaid) {
     EXPECT_EQ(copyJob().status, 0);
 }
 
-// In a team folder (sticky, anyone's), a member's removal cut short after its move is his to finish:
-// another member's command leaves it as it is and says whose it is; his own next command finishes it.
-TEST_F(ProjectRemovalTest, InATeamFolderAMembersCutRemovalIsHisToFinishAndSaidToOthers) {
+// In a team folder (sticky or only group-writable), what a member's removal left is his: another
+// member's commands remove nothing of it, and say it only where it is in the way of what they do (a
+// change of the project it names), once, with what can be done; a reading, a listing and a change of
+// another project say nothing. A mark that names no removal (an empty one, one not of this program's
+// form) is in no one's way and never said. A removal cut short is finished by its member's own next
+// command; the rest stays as it is.
+TEST_F(ProjectRemovalTest, InATeamFolderAMembersRemovalMarkIsSaidOnlyToAChangeItIsInTheWayOf) {
     if (::geteuid() != 0) GTEST_SKIP() << "two members of a team folder take root to be made";
     constexpr uid_t kMember = 65533, kOther = 65534;
     ASSERT_EQ(copyJob().status, 0);
-    for (const auto& entry : stdfs::recursive_directory_iterator(iso()))
-        ASSERT_EQ(::lchown(entry.path().c_str(), kMember, kMember), 0) << entry.path();
-    stdfs::permissions(iso(), stdfs::perms(01777));
+    const std::string saved = install.dir() / "saved";
+    stdfs::copy(iso(), saved, stdfs::copy_options::recursive);
     stdfs::permissions(install.dir().path(), stdfs::perms(0755));
     const auto scratchOf = [&](uid_t user) {
         const std::string scratch = install.dir() / ("scratch-" + std::to_string(user));
@@ -291,27 +296,95 @@ TEST_F(ProjectRemovalTest, InATeamFolderAMembersCutRemovalIsHisToFinishAndSaidTo
         stdfs::permissions(scratch, stdfs::perms(0777));
         return scratch;
     };
-    const int status = removalKilledAfterItsMove(kMember);
-    ASSERT_EQ(status, test::kEndedAtStep);
-    const auto names = removalNames();
-    ASSERT_EQ(names.size(), 2u);
+    const std::string member = FolderHandle::userName(kMember);
+    // The mark as the kill left it (naming the member's process, gone), with another maker's lines.
+    const auto withMaker = [](const std::string& mark, const std::string& maker) {
+        return mark.substr(0, mark.find("kestrium lock holder\n")) + maker;
+    };
+    const auto onAnotherMachine = [](const std::string& mark) {
+        const size_t boot = mark.find("\nboot ") + 6;
+        return mark.substr(0, boot) + "1c0ffee0-0000-4000-8000-000000000000" + mark.substr(mark.find('\n', boot));
+    };
+    struct Case {
+        const char* what;
+        std::function<std::string(const std::string&)> mark;  // from the mark the kill left
+        std::string said;                                      // what the change of the project says; "": nothing
+        std::string then;                                      // after where the folder waits
+        bool finishedByHim;
+    };
+    const std::string mayRemove = "; " + member + ", or anyone who may change " + staging() + ", may remove both";
+    const LockHolder running = LockHolder::current(1);
+    const Case cases[] = {
+        {"his removal cut short", [](const std::string& mark) { return mark; },
+         " was cut short: his next command finishes it", mayRemove + ".", true},
+        {"his mark naming a process that runs", [&](const std::string& mark) { return withMaker(mark, running.text()); },
+         " is left as it is: its " + running.describe() + " still runs",
+         "; once it has ended, his next command finishes it.", false},
+        {"his mark of another machine", onAnotherMachine, " is left as it is: its process ",
+         mayRemove + " if no program runs there.", false},
+        {"an empty mark with its folder", [](const std::string&) { return std::string(); }, "", "", false},
+        {"a mark not of this program's form", [](const std::string&) { return std::string("the member's notes\n"); }, "",
+         "", false},
+    };
+    for (const bool sticky : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (sticky ? ", sticky" : ", group-writable"));
+            stdfs::remove_all(iso());
+            stdfs::copy(saved, iso(), stdfs::copy_options::recursive);
+            for (const auto& entry : stdfs::recursive_directory_iterator(iso()))
+                ASSERT_EQ(::lchown(entry.path().c_str(), kMember, kMember), 0) << entry.path();
+            ASSERT_EQ(::chown(iso().c_str(), kMember, kMember), 0);
+            stdfs::permissions(iso(), stdfs::perms(sticky ? 01777 : 0777));
+            ASSERT_EQ(removalKilledAfterItsMove(kMember), test::kEndedAtStep);
+            const auto names = removalNames();
+            ASSERT_EQ(names.size(), 2u);
+            const std::string moved = staging() + "/" + names[0], mark = staging() + "/" + names[1];
+            writeBytes(mark, c.mark(readBytes(mark)));
+            const std::string markText = readBytes(mark);
+            const auto movedTree = test::treeSnapshot(moved);
 
-    const HostRun other = test::runCommandAs(kOther, {"projects", "Plant"}, scratchOf(kOther));
-    EXPECT_EQ(other.status, 0) << other.err;
-    EXPECT_NE(other.err.find("Warning: A removal of the project Job by " + FolderHandle::userName(kMember) +
-                             " was cut short: his next command finishes it (the folder waits, moved aside, at " +
-                             staging() + "/" + names[0] + ")."),
-              std::string::npos)
-        << other.err;
-    EXPECT_EQ(removalNames(), names);
-    EXPECT_TRUE(listsJob());
+            // Only the last (a removal of the project the mark names) meets it.
+            const std::vector<std::vector<std::string>> commands = {
+                {"projects", "Plant"},
+                {"get", "Plant/Refinery/Standard", "ExportBehaviour"},
+                {"styles", "Plant/Refinery"},
+                {"projects", "copy", "Plant", "Refinery", "Other"},
+                {"projects", "remove", "Plant", "Other"},
+                {"projects", "remove", "Plant", "Job"},
+            };
+            std::string saidToOthers;
+            for (const auto& command : commands) {
+                const HostRun run = test::runCommandAs(kOther, command, scratchOf(kOther));
+                if (command != commands.back()) {
+                    EXPECT_EQ(run.err.find(moved), std::string::npos) << run.err;
+                }
+                saidToOthers += run.err;
+            }
+            size_t times = 0;
+            for (size_t at = saidToOthers.find(moved); at != std::string::npos; at = saidToOthers.find(moved, at + 1)) ++times;
+            EXPECT_EQ(times, c.said.empty() ? 0u : 1u) << saidToOthers;
+            if (!c.said.empty()) {
+                EXPECT_NE(saidToOthers.find("Warning: A removal of the project Job by " + member + c.said), std::string::npos)
+                    << saidToOthers;
+                EXPECT_NE(saidToOthers.find(" (the folder waits, moved aside, at " + moved + ", beside its mark " + names[1] +
+                                            ")" + c.then + "\n"),
+                          std::string::npos)
+                    << saidToOthers;
+            }
+            EXPECT_EQ(readBytes(mark), markText);
+            EXPECT_EQ(test::treeSnapshot(moved), movedTree) << "something of the member's went";
 
-    const HostRun own = test::runCommandAs(kMember, {"projects", "Plant"}, scratchOf(kMember));
-    EXPECT_EQ(own.status, 0) << own.err;
-    EXPECT_EQ(own.err, "");
-    EXPECT_FALSE(listsJob());
-    EXPECT_EQ(removalNames(), std::vector<std::string>{});
-    EXPECT_FALSE(stdfs::exists(job()));
+            const HostRun own = test::runCommandAs(kMember, {"projects", "Plant"}, scratchOf(kMember));
+            EXPECT_EQ(own.status, 0) << own.err;
+            if (c.finishedByHim) {
+                EXPECT_EQ(own.err, "");
+                EXPECT_EQ(removalNames(), std::vector<std::string>{});
+                EXPECT_FALSE(stdfs::exists(job()));
+            } else {
+                EXPECT_EQ(removalNames(), names);
+            }
+        }
+    }
 }
 
 // A folder under the name that no listed project has is never copied into: the copy says what

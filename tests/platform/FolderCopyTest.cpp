@@ -2,7 +2,9 @@
 #include "platform/files/FaultPoint.h"
 
 #include "kestrium/platform/ComError.h"
+#include "kestrium/platform/Text.h"
 #include "platform/files/FileBatch.h"
+#include "platform/files/WorkMark.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -220,7 +223,8 @@ TEST(FolderCopyTest, EachFolderIsSyncedOnceAfterAllItsEntries) {
 // A copy removes what earlier copies left in the staging folder, and only that: a working folder
 // of this user's that his mark beside it names, and a mark of his that names nothing any more. A
 // folder put there under a working name, unmarked or beside a mark that is not one, stays with
-// everything in it; so does a mark that another user could not have made for this one.
+// everything in it; so do a mark that another user could not have made for this one, and the mark
+// and folder of a copy that still runs.
 TEST(FolderCopyTest, OnlyWorkingFoldersMarkedBesideAndMarksOfNothingAreSwept) {
     Place place;
     // A copy cut short: its working folder and its mark, as a kill leaves them.
@@ -231,8 +235,12 @@ TEST(FolderCopyTest, OnlyWorkingFoldersMarkedBesideAndMarksOfNothingAreSwept) {
                   ::_exit(0);
               }),
               0);
-    const std::vector<std::string> leftovers = place.stagingNames();
+    std::vector<std::string> leftovers = place.stagingNames();
     ASSERT_EQ(leftovers.size(), 2u);
+    std::sort(leftovers.begin(), leftovers.end());
+    // A mark's text as that copy wrote it (naming its process, gone), for the working name `name`.
+    const std::string left = test::readBytes(place.staging + "/" + leftovers[1]);
+    const auto textOf = [&](const std::string& name) { return text::replaceAll(left, leftovers[0], name); };
     const auto markOf = [&](const std::string& name, const std::string& text) {
         test::writeBytes(place.staging + "/" + name + ".mark", text);
         return place.staging + "/" + name + ".mark";
@@ -242,7 +250,7 @@ TEST(FolderCopyTest, OnlyWorkingFoldersMarkedBesideAndMarksOfNothingAreSwept) {
         return place.staging + "/" + name + "/sketch.dxf";
     };
     // A copy killed once it had its place: its mark alone.
-    const std::string markOfNothing = markOf("copy.cccccccc", "kestrium copy.cccccccc\n");
+    const std::string markOfNothing = markOf("copy.cccccccc", textOf("copy.cccccccc"));
     struct Planted {
         const char* what;
         std::string kept;
@@ -253,15 +261,20 @@ TEST(FolderCopyTest, OnlyWorkingFoldersMarkedBesideAndMarksOfNothingAreSwept) {
         {"a folder beside a mark with a second link", folderWithin("copy.bbbbbbbb")},
         {"a folder beside a mark of another text", folderWithin("copy.eeeeeeee")},
         {"a folder under another name", folderWithin("Sketches")},
-        {"a mark of another folder's name", markOf("copy.ffffffff", "kestrium copy.aaaaaaaa\n")},
+        {"a mark of another folder's name", markOf("copy.ffffffff", textOf("copy.aaaaaaaa"))},
+        {"a mark of no working name", markOf("copy", textOf("copy"))},
     };
-    test::writeBytes(place.staging + "/copy.dddddddd/copy.dddddddd", "kestrium copy.dddddddd\n");
-    stdfs::create_hard_link(markOf("copy.bbbbbbbb", "kestrium copy.bbbbbbbb\n"), place.dir / "elsewhere");
-    markOf("copy.eeeeeeee", "kestrium copy.eeeeeeeee\n");
+    test::writeBytes(place.staging + "/copy.dddddddd/copy.dddddddd", textOf("copy.dddddddd"));
+    stdfs::create_hard_link(markOf("copy.bbbbbbbb", textOf("copy.bbbbbbbb")), place.dir / "elsewhere");
+    markOf("copy.eeeeeeee", textOf("copy.eeeeeeeee"));
+    // A copy of this user's that still runs (here, in this process) is never swept from under it.
+    const FolderHandle staging(place.staging);
+    const WorkMark running(staging, "copy", "");
+    planted.push_back({"a folder beside the mark of a copy that runs", folderWithin(running.working())});
     if (::geteuid() == 0) {
         // Root's mark of another user's, beside root's folder: that user could not have made the folder.
         planted.push_back({"a folder beside another user's mark", folderWithin("copy.gggggggg")});
-        const std::string foreign = markOf("copy.gggggggg", "kestrium copy.gggggggg\n");
+        const std::string foreign = markOf("copy.gggggggg", textOf("copy.gggggggg"));
         ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
         planted.push_back({"another user's mark", foreign});
     }
@@ -270,6 +283,7 @@ TEST(FolderCopyTest, OnlyWorkingFoldersMarkedBesideAndMarksOfNothingAreSwept) {
     for (const std::string& name : leftovers) EXPECT_FALSE(stdfs::exists(place.staging + "/" + name)) << name;
     EXPECT_FALSE(stdfs::exists(markOfNothing));
     for (const Planted& entry : planted) EXPECT_TRUE(stdfs::exists(entry.kept)) << entry.what;
+    EXPECT_TRUE(stdfs::exists(place.staging + "/" + running.working() + ".mark"));
 }
 
 // A copy is never placed over anything: with the name taken, nothing changes and the copy goes.
