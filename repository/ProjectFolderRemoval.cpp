@@ -1,6 +1,7 @@
 #include "repository/ProjectFolderRemoval.h"
 
 #include "kestrium/platform/ComError.h"
+#include "kestrium/platform/Deadline.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "kestrium/platform/Xml.h"
@@ -145,8 +146,9 @@ void ProjectFolderRemoval::moveAside(const std::string& directory) {
     bool moved = false;
     // An SMB server refuses to move a folder while another client has a file in it open (a reading of
     // the project's data file); a desktop's client tells that as EACCES. Where the folder's bits let
-    // this user write it, the move is tried again for a few seconds.
-    const auto giveUp = std::chrono::steady_clock::now() + FolderHandle::ioErrorWindow();
+    // this user write it, the move is tried again within the command's window of passing errors.
+    const Deadline::Command command;
+    const auto giveUp = Deadline::left() - Deadline::passingWindow();
     for (;;) {
         try {
             moved = directory_->renameToIfFree(name, *staging_, working,
@@ -156,11 +158,9 @@ void ProjectFolderRemoval::moveAside(const std::string& directory) {
             const bool refused = error.systemError() == EACCES || error.systemError() == EPERM;
             const struct stat where = directory_->info();
             const bool sticky = (where.st_mode & S_ISVTX) && where.st_uid != ::geteuid() && info->st_uid != ::geteuid();
-            if (refused && !sticky && std::chrono::steady_clock::now() < giveUp &&
-                ::faccessat(directory_->fd(), ".", W_OK, AT_EACCESS) == 0) {
-                FaultPoint::pause(std::chrono::milliseconds(50), ownPath_);
+            if (refused && !sticky && Deadline::left() > giveUp && ::faccessat(directory_->fd(), ".", W_OK, AT_EACCESS) == 0 &&
+                Deadline::pause(std::chrono::milliseconds(50), ownPath_))
                 continue;
-            }
             unmark();
             fs::raiseFileError(error.systemError(), ownPath_);
         }
