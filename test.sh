@@ -21,4 +21,6 @@ cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DKESTRIUM_SANITIZE=ON -DK
 cmake --build build/sanitize -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+# One test more than jobs: several tests mostly wait (the real shares' servers and clients, a lock's
+# timeout, a share's errors tried again), and the processors stay busy meanwhile.
+ctest --test-dir build/sanitize --output-on-failure -j "$((jobs + 1))"

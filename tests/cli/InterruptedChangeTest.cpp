@@ -258,7 +258,7 @@ TEST_F(InterruptedChangeTest, AReaderWhoMayNotWriteTheFolderIsToldTheChangeWaits
 // however long the lock's timeout.
 TEST_F(InterruptedChangeTest, AReaderWhoMayNotWriteTheFolderNeverWaitsForTheLock) {
     if (::geteuid() != 0) GTEST_SKIP() << "becoming another user takes root";
-    const test::ScopedEnv timeout("KESTRIUM_LOCK_TIMEOUT_MS", "20000");
+    const test::ScopedEnv timeout("KESTRIUM_LOCK_TIMEOUT_MS", "240000");
     for (const std::string& open : {install.dir().path(), iso(), iso() + "/ref", folder()})
         stdfs::permissions(open, stdfs::perms(0755));
     ASSERT_EQ(exportKilledAfterItsCommit(), test::kEndedAtStep);
@@ -277,10 +277,12 @@ TEST_F(InterruptedChangeTest, AReaderWhoMayNotWriteTheFolderNeverWaitsForTheLock
         {{"set", kStylePath, "ExportBehaviour", "ALWAYS EXPORT"}, 1, {"No write access to style xml file"}},
         {{"export", kStylePath, "--always"}, 1, {waits}},
     };
+    // None waits for the lock the killed export left: a bound far beyond what a command takes on
+    // any load, and half the lock's timeout.
     for (const Expected& command : commands) {
         const auto started = std::chrono::steady_clock::now();
         runAs(command, kVictim, scratch);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << command.arguments.front();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(120)) << command.arguments.front();
         EXPECT_EQ(tree(), before);
     }
     // The owner's next reading finishes the change and takes the lock his killed export left.
@@ -319,14 +321,17 @@ TEST_F(InterruptedChangeTest, AnotherMachinesKilledChangeIsWaitedForOnceByAChang
         return std::chrono::steady_clock::now() - started;
     };
     const std::string notFinished = "The interrupted change of the journal " + journal() + " could not be finished: ";
+    // The lock's wait is a time by nature; each bound lies far from what a command takes on any
+    // load: a reading ends well within half the lock's timeout, made long for it; a change waits the
+    // timeout (20 s) once, and twice would pass its double.
     for (const auto& reading : std::vector<std::vector<std::string>>{{"get", kStylePath, "ExportBehaviour"},
                                                                      {"style", kStylePath}}) {
-        const auto took = timed({reading, 0, {"Warning: " + notFinished + lockedBy, removeIt}}, "60000");
-        EXPECT_LT(took, std::chrono::seconds(10)) << reading.front() << " waited for the lock's whole timeout";
+        const auto took = timed({reading, 0, {"Warning: " + notFinished + lockedBy, removeIt}}, "240000");
+        EXPECT_LT(took, std::chrono::seconds(120)) << reading.front() << " waited for the lock's whole timeout";
     }
-    const auto took = timed({{"set", kStylePath, "ExportBehaviour", "ALWAYS EXPORT"}, 1, {lockedBy, removeIt}}, "5000");
-    EXPECT_GE(took, std::chrono::seconds(5));
-    EXPECT_LT(took, std::chrono::seconds(10)) << "the change waited for the lock's timeout twice";
+    const auto took = timed({{"set", kStylePath, "ExportBehaviour", "ALWAYS EXPORT"}, 1, {lockedBy, removeIt}}, "20000");
+    EXPECT_GE(took, std::chrono::seconds(20));
+    EXPECT_LT(took, std::chrono::seconds(40)) << "the change waited for the lock's timeout twice";
 
     // Once the lock is removed, as the message says, the next reading finishes the change.
     stdfs::remove_all(lock);

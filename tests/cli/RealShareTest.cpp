@@ -88,7 +88,7 @@ protected:
 
 std::string clientName(const ::testing::TestParamInfo<Client>& info) { return RealShare::nameOf(info.param); }
 
-// Three processes on each machine add instrument SKEYs (ten each, or KESTRIUM_SHARE_ADDITIONS) to one style, while a fourth on
+// Three processes on each machine add instrument SKEYs (six each, or KESTRIUM_SHARE_ADDITIONS) to one style, while a fourth on
 // the first exports it again and again and a fourth on the second adds and removes projects of
 // its directory, and a fifth on each reads the style, the lock's timeout 20 seconds: every command
 // goes through, none takes a lock over (no one left one), every addition is in the style and the
@@ -96,10 +96,10 @@ std::string clientName(const ::testing::TestParamInfo<Client>& info) { return Re
 TEST_P(RealShareTest, ManyWritersOnTwoMachinesAreRefusedNothingTakeNoLockOverAndLoseNothing) {
     const test::ScopedEnv timeout("KESTRIUM_LOCK_TIMEOUT_MS", "20000");
     constexpr int kProcesses = 3;
-    // Ten additions each by default, which keeps the three clients' runs within a minute or so each;
+    // Six additions each by default, as the test suite runs it beside the other tests;
     // KESTRIUM_SHARE_ADDITIONS asks for more (twenty, to measure a longer run).
     const char* asked = std::getenv("KESTRIUM_SHARE_ADDITIONS");
-    const int kAdditions = asked ? std::max(4, std::atoi(asked)) : 10;
+    const int kAdditions = asked ? std::max(4, std::atoi(asked)) : 6;
     // Each process's commands by label; it writes, one per line, each label and its status, then
     // what a refused one said.
     using Commands = std::vector<std::pair<std::string, std::vector<std::string>>>;

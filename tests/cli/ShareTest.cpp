@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -49,6 +50,11 @@ using test::writeBytes;
 namespace stdfs = std::filesystem;
 using Kind = ShareMount::Kind;
 using HostRun = test::TestInstall::HostRun;
+
+// How long a file system that ended is given for its process to be gone: its end takes a moment,
+// and the bound lies far beyond what any load makes of that (it is waited out only where the file
+// system did not end).
+constexpr int kEndingMs = 30000;
 
 constexpr const char* kStyle = "Share/Refinery/Standard";
 // The second user of a mapped folder (nobody), and the user its files are shown as.
@@ -178,7 +184,7 @@ protected:
         for (const std::string& left : movedAside(backing())) stdfs::remove(left);
         EXPECT_EQ(mount.mountAgain(options), "");
         const auto run = test::runCommand(change);
-        if (mount.endedWithin(std::chrono::milliseconds(run.status == 0 ? 0 : 2000))) return true;
+        if (mount.endedWithin(std::chrono::milliseconds(run.status == 0 ? 0 : kEndingMs))) return true;
         EXPECT_EQ(run.status, 0) << run.out << run.err;
         return false;
     }
@@ -424,7 +430,7 @@ TEST_F(ShareTest, AReplaceCutAfterThePathLayerMovedTheTargetAsideIsFinishedAndTh
         const int reader = ::open((shown + "/" + held).c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(reader, 0) << std::strerror(errno);
         const auto run = runInChild(command);
-        const bool ended = mount.endedWithin(std::chrono::milliseconds(2000));
+        const bool ended = mount.endedWithin(std::chrono::milliseconds(kEndingMs));
         ::close(reader);
         ASSERT_TRUE(ended) << "the file system did not end between the move aside and the rename: " << run.out << run.err;
         ASSERT_FALSE(stdfs::exists(backingStyleFolder() + "/" + held)) << mount.said();
@@ -509,13 +515,21 @@ TEST_F(ShareTest, AFileHeldOpenFailsTheCommandNamingItAndTheNextCommandFinishesT
             ASSERT_EQ(errno, EBUSY);
             stdfs::remove(mount.mountPoint() + "/probe");
         }
-        const auto start = std::chrono::steady_clock::now();
-        const auto run = runInChild(c.command);
-        const auto took = std::chrono::steady_clock::now() - start;
+        // Its tries again counted in the pauses between them, a mark each (the pauses skipped),
+        // not timed: a busy machine lengthens a wait that was never made.
+        const std::string paused = scratch() + "/paused";
+        writeBytes(paused, "");
+        const auto run = runInChild(c.command, [&] {
+            FaultPoint::setHook([&](Step step, const std::string&) {
+                if (step != Step::Pause) return 0;
+                std::ofstream(paused, std::ios::app) << '.';
+                return 1;
+            });
+        });
         ::close(fd);
         EXPECT_NE(run.status, 0) << run.out << run.err;
         EXPECT_TRUE(holds(run.err, held)) << run.out << run.err;
-        EXPECT_GE(took, std::chrono::milliseconds(500)) << "the refused rename was not tried again";
+        EXPECT_GE(readBytes(paused).size(), 7u) << "the refused rename was not tried again for about a second";
         EXPECT_EQ(lockFilesIn(backing()), std::vector<std::string>{});
         expectEveryFileOldOrNew(filesIn(backingStyleFolder()), initial, expected);
 
@@ -620,7 +634,7 @@ TEST_F(ShareTest, AReplaceCutBetweenTheRemovalAndTheRenameIsFinishedByTheNextCom
             // An import whose log could not be written goes through all the same, and the mount
             // answers a moment before the file system's process is gone.
             const bool cutShort = run.status != 0 || stdfs::exists(file + ".new");
-            const bool ended = mount.endedWithin(std::chrono::milliseconds(cutShort ? 2000 : 0));
+            const bool ended = mount.endedWithin(std::chrono::milliseconds(cutShort ? kEndingMs : 0));
             if (reader >= 0) ::close(reader);
             if (!ended) {
                 ASSERT_EQ(run.status, 0) << run.out << run.err;

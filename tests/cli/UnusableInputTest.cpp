@@ -13,7 +13,7 @@ namespace {
 using test::readBytes;
 using test::writeBytes;
 
-const std::string kStyle =
+const std::string kSpoolStyle =
     R"(<STYLE StyleState="0" StyleType="SPOOL" ExportBehaviour="ALWAYS EXPORT"><DRAWING><CONTROLS IsoScale="100"/>)"
     R"(</DRAWING><SUPPLEMENTARY><DATA-FILES/><REPORT-FILES/><EQUIPMENT-TRIM/><INSTRUMENT-SKEYS/><TITLE-TEXTS/>)"
     R"(<DFTABLE-ATTRIBUTES/></SUPPLEMENTARY></STYLE>)";
@@ -22,7 +22,7 @@ class UnusableInputTest : public ::testing::Test {
 protected:
     UnusableInputTest() {
         install.writeCatalogue();
-        test::addDirectoryWithOneStyle("Plant", iso(), kStyle);
+        test::addDirectoryWithOneStyle("Plant", iso(), kSpoolStyle);
     }
 
     std::string iso() const { return install.dir() / "iso"; }

@@ -25,7 +25,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <chrono>
 #include <vector>
 #include <sys/stat.h>
 
@@ -1512,7 +1511,11 @@ TEST_F(FileBatchJournalTest, ABusyFileIsWaitedForAboutASecondAndThenTold) {
         makeOld(out);
         const auto before = treeSnapshot(out);
         int asked = 0;
+        // The wait is counted in the pauses it makes (skipped here), not timed: a busy machine
+        // stretches each pause, never their number.
+        int pauses = 0;
         FaultPoint::setHook([&](Step step, const std::string& path) {
+            if (step == Step::Pause) return ++pauses;
             if (step != c.step || !path.ends_with(c.busyEnds.c_str()) || asked >= c.answers) return 0;
             ++asked;
             return EBUSY;
@@ -1523,19 +1526,20 @@ TEST_F(FileBatchJournalTest, ABusyFileIsWaitedForAboutASecondAndThenTold) {
             batch.commitFile(out + "/a.txt", [](AtomicFile& file) { file.write("new a\r\n"); });
             batch.commit();
         };
-        const auto started = std::chrono::steady_clock::now();
         if (c.answers < 10) {
             change();
             FaultPoint::setHook({});
             EXPECT_EQ(asked, c.answers);
+            EXPECT_EQ(pauses, c.answers) << "a pause after each busy answer";
             EXPECT_EQ(treeSnapshot(out), newState());
             continue;
         }
         const ComError refused = test::expectComError(change);
         FaultPoint::setHook({});
-        const auto waited = std::chrono::steady_clock::now() - started;
-        EXPECT_GE(waited, std::chrono::milliseconds(900));
-        EXPECT_LT(waited, std::chrono::seconds(3));
+        // About a second of pauses: they grow from 10 ms to 400 ms, which makes 7 for a second's
+        // wait (1.03 s), and the file was asked once more after each.
+        EXPECT_EQ(pauses, 7);
+        EXPECT_EQ(asked, pauses + 1);
         EXPECT_NE(refused.description().find(out + c.busyEnds + " (Device or resource busy)"), std::string::npos)
             << refused.description();
         if (!c.journaled) {

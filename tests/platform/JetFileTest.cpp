@@ -407,9 +407,12 @@ TEST_F(JetFileTest, TurnsAReaderThatCrashesOrStallsIntoTheCatalogueError) {
          "libmdb stopped with signal 11 while reading the table Products"},
         {"words, then a signal", kJet3, {JetFile::Step::Open, 1, Action::Crash, "a\nb\n a \nc\n\nd\ne\nf\ng"},
          "libmdb stopped with signal 11 while reading its list of tables (libmdb: a; b; c; d; e; and 2 more)"},
+        // A limit far beyond any silence that a busy machine puts before the stall (the program's
+        // start above all), which a short one would take for the stall, naming an earlier part.
+        // The reader below stalls at its start, so a short limit names its part all the same.
         {"silent in a table", kJet4, {JetFile::Step::Row, 1, Action::Stall, ""},
-         "libmdb gave no answer for 1.5 seconds while reading the table DateTest, and was stopped",
-         std::chrono::milliseconds(1500)},
+         "libmdb gave no answer for 15 seconds while reading the table DateTest, and was stopped",
+         std::chrono::milliseconds(15000)},
         {"repeating itself at the start", kJet4, {JetFile::Step::Open, 1, Action::Repeat, "still here\n"},
          "libmdb gave no answer for 1.5 seconds while reading its list of tables, and was stopped (libmdb: still "
          "here)",

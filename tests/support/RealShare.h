@@ -109,7 +109,9 @@ public:
             else
                 client.client = start({"bash", work_ + "/gvfs-session.sh", point}, client.output);
             if (client.client <= 0) return "the client could not be started";
-            if (shows(mount, std::chrono::seconds(20))) return {};
+            // A bound far beyond what a client takes on a busy machine: it is waited out only where
+            // the client never mounts.
+            if (shows(mount, std::chrono::seconds(60))) return {};
             endMount(mount);
         }
         return nameOf(client_) + " did not mount the share: " + readAll(client.output);
@@ -230,10 +232,11 @@ private:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    // Whether the server answers on its port within 10 seconds.
+    // Whether the server answers on its port within a minute of probes: far beyond what a server
+    // takes to start on a busy machine, and waited out only where it never answers.
     bool answers(int port) const {
         const std::string probe = "exec 3<>/dev/tcp/" + address_ + "/" + std::to_string(port);
-        for (int attempt = 0; attempt < 200; ++attempt) {
+        for (int attempt = 0; attempt < 1200; ++attempt) {
             if (run({"bash", "-c", probe}) == 0) return true;
             if (server_.client > 0 && ::waitpid(server_.client, nullptr, WNOHANG) == server_.client) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
