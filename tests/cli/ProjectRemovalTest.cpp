@@ -277,7 +277,7 @@ TEST_F(ProjectRemovalTest, ARemovalCutShortOnAnotherMachineIsLeftAndSaid) {
     EXPECT_EQ(copyJob().status, 0);
 }
 
-// In a team folder (sticky or only group-writable), what a member's removal left is his: another
+// In a team folder (writable by all, sticky or not), what a member's removal left is his: another
 // member's commands remove nothing of it, and say it only where it is in the way of what they do (a
 // change of the project it names), once, with what can be done; a reading, a listing and a change of
 // another project say nothing. A mark that names no removal (an empty one, one not of this program's
@@ -328,7 +328,7 @@ TEST_F(ProjectRemovalTest, InATeamFolderAMembersRemovalMarkIsSaidOnlyToAChangeIt
     };
     for (const bool sticky : {true, false}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + (sticky ? ", sticky" : ", group-writable"));
+            SCOPED_TRACE(std::string(c.what) + (sticky ? ", sticky" : ", not sticky"));
             stdfs::remove_all(iso());
             stdfs::copy(saved, iso(), stdfs::copy_options::recursive);
             for (const auto& entry : stdfs::recursive_directory_iterator(iso()))
