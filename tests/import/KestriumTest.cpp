@@ -4,7 +4,9 @@
 #include "kestrium/Check.h"
 #include "kestrium/IsometricDirs.h"
 #include "support/TestInstall.h"
+#include "support/TestSupport.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/wait.h>
@@ -153,8 +155,8 @@ TEST_F(KestriumStartup, ARegistryFileThatCannotBeReadFailsTheStartUp) {
     std::filesystem::create_symlink("/proc/self/mem", install.registryFile());
     auto error = expectComError([] { std::make_shared<Kestrium>()->IsometricDirs(); });
     EXPECT_EQ(error.number(), kStartupError);
-    EXPECT_EQ(error.description(), "Error creating Kestrium\r\nPath/File access error: " + install.registryFile() +
-                                       " (Input/output error)");
+    EXPECT_EQ(error.description(), "Error creating Kestrium\r\nPath/File access error: " + install.registryFile() + " " +
+                                       test::lastingErrorText(EIO));
 }
 
 TEST_F(KestriumStartup, EmptyRegistryValueIsNotReplacedByTheDefault) {

@@ -1,8 +1,8 @@
-#include "kestrium/platform/Deadline.h"
 #include "platform/Registry.h"
 
 #include "support/TestSupport.h"
 
+#include <cerrno>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -95,8 +95,7 @@ TEST(Registry, AFileThatCannotBeReadRaisesItsError) {
     const ComError error = test::expectComError([] { Registry::openKestriumKey(); });
     EXPECT_EQ(error.number(), static_cast<int32_t>(RuntimeError::PathFileAccess));
     // Tried again for the command's window of passing errors, which the message says.
-    EXPECT_EQ(error.description(), "Path/File access error: " + path + " (Input/output error; tried again for " +
-                                       std::to_string(Deadline::passingWindow().count() / 1000) + " s)");
+    EXPECT_EQ(error.description(), "Path/File access error: " + path + " " + test::lastingErrorText(EIO));
 }
 
 }  // namespace
