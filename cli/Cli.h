@@ -59,6 +59,8 @@ public:
     void found(std::shared_ptr<Style> style) { style_ = std::move(style); }
     void found(std::shared_ptr<Project> project) { project_ = std::move(project); }
     void foundNewFolder(std::string path) { newFolder_ = std::move(path); }
+    // The style a copy copies, which it locks meanwhile.
+    void foundCopySource(std::shared_ptr<Style> style) { copySource_ = std::move(style); }
     // For a refusal for want of write access, or of a folder path, a sentence that names the path
     // and the cause (a read-only file or folder, one that is missing, the project's access
     // rights); "" for any other error, or where the host sees no cause.
@@ -69,7 +71,13 @@ private:
     std::shared_ptr<Style> style_;
     std::shared_ptr<Project> project_;
     std::string newFolder_;
+    std::shared_ptr<Style> copySource_;
 };
+
+// Why the application-data folder at `appDataFolder` (which the start-up makes under the base the
+// host settles it in) is not there and cannot be made, naming the level that stands in the way and
+// the cause; "" when it is there as a folder, or can be made.
+std::string whyNoApplicationData(const std::string& appDataFolder);
 
 // Wraps a command's action so that every error is printed as number, source and text.
 std::function<void()> guarded(std::function<void()> action);

@@ -14,6 +14,7 @@
 #include "kestrium/platform/Text.h"
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -137,6 +138,28 @@ UnknownCommand unknownCommand(const CLI::App& app) {
     return unknown;
 }
 
+// The first word left over that has the form of an option ("-x", "--word", "--word=value"), without
+// its value; "" where none is left over. A word such as "-5" is a value, not an option.
+std::string unknownOption(const CLI::App& app) {
+    for (const std::string& word : app.remaining(true)) {
+        const bool named = word.size() > 1 && word[0] == '-' &&
+                           (std::isalpha(static_cast<unsigned char>(word[1])) ||
+                            (word.size() > 2 && word[1] == '-' && std::isalpha(static_cast<unsigned char>(word[2]))));
+        if (named) return word.substr(0, word.find('='));
+    }
+    return {};
+}
+
+// What is said of an option that the command line's place for it does not know: a global option
+// given after the command, or a name that no option has.
+std::string unknownOptionText(const std::string& option) {
+    if (option == "--appdata" || option == "--registry")
+        return option + " is a global option: it goes before the command, as in \"kestrium " + option +
+               (option == "--appdata" ? " DIR" : " FILE") + " info\".";
+    return "Unknown option \"" + option + "\". The global options, given before the command, are --appdata DIR "
+           "and --registry FILE; \"kestrium COMMAND --help\" lists a command's own.";
+}
+
 // The global options, as the top-level help gives them.
 constexpr const char* kAppdataHelp =
     "Base folder of the application data (default: $ALLUSERSPROFILE, else $XDG_DATA_HOME or ~/.local/share); "
@@ -257,10 +280,13 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     std::string appdata;
     std::string registry;
     // Given twice (an alias's and one on the line), the last one counts, as with most programs.
-    app.add_option("--appdata", appdata, kAppdataHelp)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--appdata", appdata, kAppdataHelp)
+        ->type_name("DIR")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     // A settings file that is not there would leave the library on its defaults without a word.
     app.add_option("--registry", registry, kRegistryHelp)
         ->check(CLI::ExistingFile)
+        ->option_text("FILE")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.require_subcommand(1);
     // Only "dirs add" starts a directory list. Any other command that finds none runs against an
@@ -275,6 +301,15 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         if (!base.folder.empty() && !startsDirectoryList(app)) provisionalList.emplace(base.folder);
         if (base.settle) {
             baseInUse.emplace(base.folder, FolderUse::Missing::Make);
+            // The start-up would settle in the library's own folder, where the base is not there,
+            // and write the directory list into the installed copy: a base that cannot be made, or
+            // in which the application-data folder cannot be, is refused with what stands in the way.
+            guarded([&] {
+                const std::string why = whyNoApplicationData(Kestrium::applicationDataFolder(base.folder));
+                if (!why.empty())
+                    raiseMessageWithSource(22145, kHostSource,
+                                           "The application-data folder " + base.folder + " cannot be used. " + why);
+            })();
             setenv("ALLUSERSPROFILE", base.folder.c_str(), 1);
         } else if (!base.folder.empty()) {
             baseInUse.emplace(base.folder, FolderUse::Missing::Leave);
@@ -311,6 +346,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         if (const UnknownCommand unknown = unknownCommand(app); !unknown.word.empty() && error.get_exit_code() != 0) {
             err << "\"" << unknown.word << "\" is not a command of " << unknown.commandLine
                 << "; its commands are: " << text::join(unknown.commands, ", ") << ".\n";
+        } else if (const std::string option = unknownOption(app); !option.empty() && error.get_exit_code() != 0) {
+            err << unknownOptionText(option) << "\n";
         } else if (app.exit(error, out, err) == 0) {
             return 0;
         }

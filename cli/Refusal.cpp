@@ -102,7 +102,19 @@ std::string whyNoFolderAt(const std::string& path) {
     }
     if (!parent.empty() && !S_ISDIR(info.st_mode))
         return "Its parent " + parent + " is " + fs::kindOf(info.st_mode) + ", not a folder.";
+    // The folder to be made is not what refuses: its parent is.
+    if (!parent.empty()) return whyFolderRefusesFiles(parent);
     return {};
+}
+
+// The deepest level of `path` that exists (`path` itself where it does), with its stat.
+std::string nearestExistingLevel(std::string path, struct stat& info) {
+    while (!path.empty() && ::stat(path.c_str(), &info) != 0) {
+        const std::string parent = fs::parentFolder(path);
+        if (parent == path) return {};
+        path = parent;
+    }
+    return path;
 }
 
 // Why the file at `path` holds no XML document, where it is plain: it is empty, or its first
@@ -144,6 +156,15 @@ bool isMessage(const ComError& error, int message, const std::string& className)
 
 }  // namespace
 
+std::string whyNoApplicationData(const std::string& appDataFolder) {
+    struct stat info {};
+    const std::string level = nearestExistingLevel(appDataFolder, info);
+    if (level.empty()) return "None of the levels of its path exists.";
+    if (!S_ISDIR(info.st_mode)) return "What stands at " + level + " is " + fs::kindOf(info.st_mode) + ", not a folder.";
+    if (level == appDataFolder) return {};
+    return whyFolderRefusesFiles(level);
+}
+
 std::string Host::whyRefused(const ComError& error) const {
     try {
         if (style_ && isMessage(error, 22144, "Style")) {
@@ -162,6 +183,15 @@ std::string Host::whyRefused(const ComError& error) const {
             return whyFileNotWritable(fs::join(newFolder_, "ProjectList.xml"));
         if (isMessage(error, 22047, "IsometricDirs")) return whyFileNotWritable(IsometricDirs::listFilePath());
         if (!newFolder_.empty() && isMessage(error, 22040, "IsometricDirs")) return whyNoFolderAt(newFolder_);
+        const bool denied = error.number() == static_cast<int32_t>(RuntimeError::PermissionDenied);
+        if (!newFolder_.empty() && denied) return whyNoFolderAt(newFolder_);
+        // A copy locks the style it copies, and the lock is a file beside the style file.
+        if (copySource_ && denied) {
+            const std::string lock = copySource_->styleFilePath() + ".lock";
+            if (error.description().find(lock) != std::string::npos)
+                return "The copy takes the lock of the style it copies (" + lock + "), so that no change of " +
+                       "that style runs meanwhile. " + whyFolderRefusesFiles(fs::parentFolder(lock));
+        }
         // A file that cannot be parsed: the one the error names, else the directory list, which
         // the start-up's error names only by its file name.
         // Where the library already says what the file is ("[PATH] is empty"), nothing is added.

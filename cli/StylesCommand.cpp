@@ -128,6 +128,7 @@ void addStyle(Host& host, const StylesArguments& arguments) {
 
 void copyStyle(Host& host, const StylesArguments& arguments) {
     auto existing = styleAt(host, arguments.path);
+    host.foundCopySource(existing);
     const std::string target = arguments.into.empty() ? splitLast(arguments.path).first : arguments.into;
     std::string name = arguments.name;
     auto styles = stylesAt(host, target);

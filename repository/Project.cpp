@@ -32,9 +32,19 @@ constexpr const char* kDataElements[] = {"ProjectAppList", "WeldGaps", "ElbowCon
 // A project name becomes part of the data file's name, so it must stay one name in the folder,
 // and leave room there for the names made from it: a project whose data file cannot exist has no
 // data.
-bool isUsableProjectName(const std::string& name, const std::string& folder) {
-    if (name.empty()) return true;
-    return fs::isSingleLevelName(name) && NameRoom::forProject(folder).fits(name);
+// Why the folder name or the name given for a project cannot be its (`folder` is the project's
+// folder): the name names the data file in that folder as well; "" where both can.
+std::string whyNoProjectAt(const std::string& folderName, const std::string& name, const std::string& folder) {
+    if (!fs::isSingleLevelName(folderName))
+        return "The folder name \"" + text::escapeControls(folderName) +
+               "\" is not one folder name: a project's folder lies one level inside the directory.";
+    if (name.empty()) return {};
+    if (!fs::isSingleLevelName(name))
+        return "The project name \"" + text::escapeControls(name) + "\" is not one folder name: the name also names "
+               "the project's data file (NAME_Data.xml) in its folder, so it holds no \"/\", \"\\\" or control "
+               "character and is not \".\" or \"..\".";
+    const NameRoom room = NameRoom::forProject(folder);
+    return room.fits(name) ? std::string() : room.tooLong(name);
 }
 
 }  // namespace
@@ -102,9 +112,12 @@ bool Project::Initialise(const std::string& parentPath, const std::string& folde
                          std::shared_ptr<const StyleImporter> importer, const xml::Element* listEntry) {
     // A folder name that is not one level could name a folder outside the directory, which
     // removing the project would then delete.
-    if (!fs::isSingleLevelName(folderName) || !isUsableProjectName(name, parentPath + folderName))
-        raiseMessage(22051, kProjectClass);
-    if (!folder_.SetPath(parentPath + folderName)) raiseMessage(22051, kProjectClass);
+    const std::string path = parentPath + folderName;
+    if (const std::string why = whyNoProjectAt(folderName, name, path); !why.empty())
+        raiseMessage(22051, kProjectClass, "[" + text::escapeControls(path) + "]" + kCrLf + why);
+    if (!folder_.SetPath(path))
+        raiseMessage(22051, kProjectClass,
+                     "[" + text::escapeControls(path) + "]" + kCrLf + "The path cannot be used as a project's folder.");
     SetName(name);
     parent_ = parent;
     ReadProjectData();

@@ -63,6 +63,15 @@ bool holdsSeparator(std::string_view name) { return name.find_first_of("/\\") !=
 // The directory folder's staging folder, where this program makes copies of projects and sweeps.
 bool isStagingName(std::string_view name) { return text::iequals(name, BatchJournal::kStagingFolder); }
 
+// What follows 22056: the folder name or name given (`what`), and why it cannot name a project's
+// folder, which lies one level inside the directory.
+std::string notOneLevel(const std::string& what, const std::string& given) {
+    const std::string shown = "The " + what + " given is \"" + text::escapeControls(given) + "\"";
+    if (isStagingName(given)) return shown + ", the folder this program keeps in the directory for its own use.";
+    return shown + "; a project's folder lies one level inside the directory, so its name holds neither \"/\" nor "
+                   "\"\\\" and is not \".\" or \"..\".";
+}
+
 }  // namespace
 
 const ClassInfo& Projects::classInfo() const {
@@ -153,8 +162,9 @@ std::shared_ptr<Project> Projects::Add(const std::string& strDirName, const std:
     if (ProjectNameExists(name)) return nullptr;
     // The folder is one level below the directory folder: a path would place it elsewhere, and
     // removing the project deletes its folder.
-    if (holdsSeparator(strDirName) || isStagingName(strDirName) || isStagingName(name))
-        raiseMessage(22056, kProjectsClass);
+    if (holdsSeparator(strDirName) || isStagingName(strDirName))
+        raiseMessage(22056, kProjectsClass, notOneLevel("folder name", strDirName));
+    if (isStagingName(name)) raiseMessage(22056, kProjectsClass, notOneLevel("name", name));
     if (folderInUse(strDirName)) raiseMessage(22054, kProjectsClass);
     auto project = newProject(strDirName, name);
     const bool created = !project->DirExists();
@@ -242,9 +252,8 @@ std::shared_ptr<Project> Projects::copyProject(const std::shared_ptr<Project>& e
     ProjectFolderRemoval::sayInTheWay(directoryPath(), names);
     for (const auto& [what, given] : {std::pair{"folder name", newProjectFolder}, std::pair{"name", newProjectName}})
         if (const std::string why = NameRoom::notUtf8(what, given); !why.empty()) raiseMessage(22058, kProjectsClass, why);
-    if (!fs::isSingleLevelName(newProjectFolder) || !fs::isSingleLevelName(newProjectName) ||
-        isStagingName(newProjectFolder) || isStagingName(newProjectName))
-        raiseMessage(22056, kProjectsClass);
+    for (const auto& [what, given] : {std::pair{"folder name", newProjectFolder}, std::pair{"name", newProjectName}})
+        if (!fs::isSingleLevelName(given) || isStagingName(given)) raiseMessage(22056, kProjectsClass, notOneLevel(what, given));
     if (ProjectNameExists(newProjectName)) raiseMessage(22058, kProjectsClass);
     const std::string destination = fs::join(directoryPath(), newProjectFolder);
     if (fs::resolve(destination)) {

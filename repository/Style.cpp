@@ -242,8 +242,14 @@ xml::Document Style::loadStyleFile(std::string& unusable, FileStamp& stamp) {
             read = document.loadFileBytes(bytes, &error);
         } else if (StyleFileExists(Path(), name_)) {
             read = document.load(path, &error, false, &bytes);  // put in place meanwhile
+        } else if (Path().empty()) {
+            raiseMessage(22100, kStyleClass, interruptedChange_);  // a style without a folder names no file
         } else {
-            raiseMessage(22100, kStyleClass, interruptedChange_);
+            const auto other = fs::notAFile(path);
+            std::string why = "[" + path + "]" + kCrLf +
+                              (other ? "The style file is " + *other + ", not a file." : "The style file is missing.");
+            if (!interruptedChange_.empty()) why += kCrLf + interruptedChange_;
+            raiseMessage(22100, kStyleClass, why);
         }
     }
     if (!read) {

@@ -67,6 +67,9 @@ TEST_F(RefusalMessagesTest, EachRefusalNamesThePathAndTheCause) {
     const std::string styleFile = styleFolder() + "/Standard.xml";
     const std::string plainFile = install.dir() / "plain";
     writeBytes(plainFile, "not a folder");
+    const std::string locked = install.dir() / "locked";
+    stdfs::create_directories(locked);
+    const std::string lockFile = styleFile + ".lock";
     struct Case {
         const char* what;
         std::string readOnly;  // made read-only for the command, then writable again ("": nothing)
@@ -103,6 +106,14 @@ TEST_F(RefusalMessagesTest, EachRefusalNamesThePathAndTheCause) {
          "Error 0x80045618 (Kestrium.IsometricDirs)\nPath to Isometric Directory invalid or inaccessible\nIts parent "
          "folder " + install.dir() / "srv/iso" + " does not exist (its first missing level is " +
              install.dir() / "srv" + "); make it first, or name a folder whose parent exists.\n"},
+        {"a directory whose folder's parent may not be written", locked,
+         {"dirs", "add", "Yard", locked + "/iso"},
+         "Error 0x00000046 (Kestrium)\nPermission denied: " + locked + "/iso\nThe folder " + locked + denied},
+        {"a copy of a style in a read-only style folder, which its lock is made in", styleFolder(),
+         {"styles", "copy", "Sample/Refinery/Standard", "Copy"},
+         "Error 0x00000046 (Kestrium)\nPermission denied: " + lockFile + "\nThe copy takes the lock of the style it "
+         "copies (" + lockFile + "), so that no change of that style runs meanwhile. The folder " + styleFolder() +
+             denied},
         {"a directory whose parent is a file", "",
          {"dirs", "add", "Draft", plainFile + "/draft"},
          "Error 0x80045618 (Kestrium.IsometricDirs)\nPath to Isometric Directory invalid or inaccessible\nIts parent " +
@@ -147,6 +158,73 @@ TEST_F(RefusalMessagesTest, EachRefusalNamesThePathAndTheCause) {
         EXPECT_EQ(readBytes(listFile()), listBefore);
         EXPECT_FALSE(stdfs::exists(iso() + "/ref/Copy"));
         EXPECT_FALSE(stdfs::exists(install.dir() / "yard"));
+        EXPECT_FALSE(stdfs::exists(locked + "/iso"));
+    }
+}
+
+// A style whose own file is gone, or stands as a folder, is told with the file's path and what
+// stands there.
+TEST_F(RefusalMessagesTest, AStyleFileThatIsGoneOrAFolderIsNamed) {
+    const std::string styleFile = styleFolder() + "/Standard.xml";
+    const std::string invalid = "Error 0x80045654 (Kestrium.Style)\nStyle Database Invalid\n[" + styleFile + "]\n";
+    const std::string kept = readBytes(styleFile);
+    stdfs::remove(styleFile);
+    auto run = test::runCommand({"style", "Sample/Refinery/Standard"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, invalid + "The style file is missing.\n");
+    stdfs::create_directory(styleFile);
+    run = test::runCommand({"get", "Sample/Refinery/Standard", "Drawing.Controls.IsoScale"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, invalid + "The style file is a folder, not a file.\n");
+    EXPECT_TRUE(stdfs::is_empty(styleFile));
+}
+
+// An application-data folder named by --appdata that cannot be made, or in which the start-up
+// cannot make its folder, is refused with the level that stands in the way and why; nothing is
+// written elsewhere (the library's own folder, where the start-up would otherwise settle), and a
+// later run with it is refused alike, never shown a list that another one left.
+TEST_F(RefusalMessagesTest, AnApplicationDataFolderThatCannotBeMadeIsRefusedAndNothingIsWrittenElsewhere) {
+    const std::string plainFile = install.dir() / "plain";
+    writeBytes(plainFile, "not a folder");
+    const std::string locked = install.dir() / "locked";
+    stdfs::create_directories(locked + "/made");
+    const std::string refused = "Error 0x80045681 (Kestrium.Host)\nError creating Kestrium\nThe application-data folder ";
+    const std::string denied = " does not let this user make files in it: Permission denied.\n";
+    struct Case {
+        const char* what;
+        std::string appdata;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"its parent is a file", plainFile + "/sub",
+         refused + plainFile + "/sub cannot be used. What stands at " + plainFile + " is a file, not a folder.\n"},
+        {"it is a file", plainFile,
+         refused + plainFile + " cannot be used. What stands at " + plainFile + " is a file, not a folder.\n"},
+        {"its parent may not be written", locked + "/sub",
+         refused + locked + "/sub cannot be used. The folder " + locked + denied},
+        {"it is there, but may not be written", locked + "/made",
+         refused + locked + "/made cannot be used. The folder " + locked + "/made" + denied},
+    };
+    const std::string listBefore = readBytes(listFile());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{"--appdata", c.appdata, "dirs", "add", "Yard", install.dir() / "yard"},
+              {"--appdata", c.appdata, "dirs"}}) {
+            stdfs::permissions(locked + "/made", stdfs::perms::owner_write, stdfs::perm_options::remove);
+            stdfs::permissions(locked, stdfs::perms::owner_write, stdfs::perm_options::remove);
+            const auto run = runBound(arguments);
+            stdfs::permissions(locked, stdfs::perms::owner_write, stdfs::perm_options::add);
+            stdfs::permissions(locked + "/made", stdfs::perms::owner_write, stdfs::perm_options::add);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, c.err);
+        }
+        EXPECT_FALSE(stdfs::exists(install.componentFolder() + "/Application Data"));
+        EXPECT_FALSE(stdfs::exists(install.dir() / "yard"));
+        EXPECT_FALSE(stdfs::exists(locked + "/sub"));
+        EXPECT_TRUE(stdfs::is_empty(locked + "/made"));
+        EXPECT_EQ(readBytes(listFile()), listBefore);
     }
 }
 
@@ -216,6 +294,11 @@ TEST_F(RefusalMessagesTest, TheLastOfAGlobalOptionGivenTwiceCountsAndEveryHelpSh
         EXPECT_NE(run.out.find("given twice, the last one counts"), std::string::npos) << run.out;
         if (help.size() > 1) {
             EXPECT_NE(run.out.find(globals), std::string::npos) << run.out;
+        } else {
+            // The top-level help names the options' values as every command's help does.
+            EXPECT_NE(run.out.find("--appdata DIR "), std::string::npos) << run.out;
+            EXPECT_NE(run.out.find("--registry FILE "), std::string::npos) << run.out;
+            EXPECT_EQ(run.out.find("TEXT"), std::string::npos) << run.out;
         }
     }
 }

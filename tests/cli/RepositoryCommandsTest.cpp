@@ -180,7 +180,17 @@ TEST_F(RepositoryCommandsTest, FailuresAreReportedOnStandardErrorWithTheirNumber
          "Plant\n"},
         {{"projects", "add", "Plant", "Out", "../out"},
          "Error 0x80045628 (Kestrium.Projects)\nNo '\\' allowed in project directory name. Do not supply the full "
-         "path\n"},
+         "path\nThe folder name given is \"../out\"; a project's folder lies one level inside the directory, so its "
+         "name holds neither \"/\" nor \"\\\" and is not \".\" or \"..\".\n"},
+        {{"projects", "add", "Plant", "Out", "/abs/path/out"},
+         "Error 0x80045628 (Kestrium.Projects)\nNo '\\' allowed in project directory name. Do not supply the full "
+         "path\nThe folder name given is \"/abs/path/out\"; a project's folder lies one level inside the directory, "
+         "so its name holds neither \"/\" nor \"\\\" and is not \".\" or \"..\".\n"},
+        {{"projects", "add", "Plant", "Slash/Name", "slashname"},
+         "Error 0x80045623 (Kestrium.Project)\nPath to Project invalid or inaccessible\n[" + iso() +
+             "/slashname]\nThe project name \"Slash/Name\" is not one folder name: the name also names the "
+             "project's data file (NAME_Data.xml) in its folder, so it holds no \"/\", \"\\\" or control character "
+             "and is not \".\" or \"..\".\n"},
         {{"projects", "remove", "Plant", "Nope"},
          "Error 0x8004560F (Kestrium.Host)\nNo project is named \"Nope\" in "
          "Plant; \"kestrium projects Plant\" lists them.\n"},

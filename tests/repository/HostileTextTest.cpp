@@ -75,10 +75,14 @@ TEST_F(HostileTextTest, NamesWithControlCharactersAreRefusedAndMakeNothing) {
     test::expectError([&] { styles->Copy(styles->Item(Variant("Std")), copyName); }, objectError(22076),
                       "Kestrium.Styles", "Error Setting up Style. Possible cause: part of style directory structure "
                                          "already exists");
+    const std::string invalid = "Path to Project invalid or inaccessible\r\n[" + projectFolder("");
     test::expectError([&] { projects->Add("folder", "Name\r\nX"); }, objectError(22051), "Kestrium.Project",
-                      "Path to Project invalid or inaccessible");
+                      invalid + "folder]\r\nThe project name \"Name\\r\\nX\" is not one folder name: the name also "
+                                "names the project's data file (NAME_Data.xml) in its folder, so it holds no \"/\", "
+                                "\"\\\" or control character and is not \".\" or \"..\".");
     test::expectError([&] { projects->Add("fold\ter", "Name"); }, objectError(22051), "Kestrium.Project",
-                      "Path to Project invalid or inaccessible");
+                      invalid + "fold\\ter]\r\nThe folder name \"fold\\ter\" is not one folder name: a project's "
+                                "folder lies one level inside the directory.");
     auto dirs = root->IsometricDirs();
     test::expectError([&] { dirs->Add(install.dir() / "yard", "Yard\r\nPATH"); }, objectError(22041),
                       "Kestrium.IsometricDirs",
@@ -102,8 +106,11 @@ TEST_F(HostileTextTest, ProjectNameTooLongForItsDataFileIsRefused) {
     auto projects = start();
     // The longest name leaves room for "_BadData.xml" and the temporary file of its save.
     const std::string longest(255 - std::string("_BadData.xml.radXXXXX.tmp").size(), 'p');
-    test::expectError([&] { projects->Add("long", longest + "p"); }, objectError(22051), "Kestrium.Project",
-                      "Path to Project invalid or inaccessible");
+    const auto refused = test::expectComError([&] { projects->Add("long", longest + "p"); });
+    EXPECT_EQ(refused.number(), objectError(22051));
+    EXPECT_EQ(refused.description().substr(0, refused.description().find(" is 231 bytes long: in ")),
+              "Path to Project invalid or inaccessible\r\n[" + projectFolder("long") + "]\r\nThe project name \"" +
+                  longest + "p\"");
     EXPECT_FALSE(std::filesystem::exists(projectFolder("long")));
     auto project = projects->Add("long", longest);
     ASSERT_NE(project, nullptr);

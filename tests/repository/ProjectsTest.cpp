@@ -104,7 +104,9 @@ TEST_F(ProjectsTest, ListedFolderOutsideTheDirectoryStopsTheStartUp) {
         root.reset();
         auto error = expectComError([&] { start(); });
         EXPECT_EQ(error.description(), "Error creating Kestrium\r\nIsometric Directory corrupted\r\n"
-                                       "Path to Project invalid or inaccessible")
+                                       "Path to Project invalid or inaccessible\r\n[" + projectFolder(folder) +
+                                           "]\r\nThe folder name \"" + folder + "\" is not one folder name: a "
+                                           "project's folder lies one level inside the directory.")
             << folder;
     }
     EXPECT_TRUE(std::filesystem::exists(install.dir() / "outside"));
@@ -149,14 +151,28 @@ TEST_F(ProjectsTest, AddOfANameAlreadyUsedInAnyCaseGivesNoObjectAndChangesNothin
 TEST_F(ProjectsTest, AddRefusesFolderAndProjectNamesThatLeaveTheDirectory) {
     writeProjectList("");
     auto projects = start();
-    const std::string separator = "No '\\' allowed in project directory name. Do not supply the full path";
-    const std::string invalid = "Path to Project invalid or inaccessible";
-    expectError([&] { projects->Add("../outside"); }, objectError(22056), kProjects, separator);
-    expectError([&] { projects->Add("sub\\job"); }, objectError(22056), kProjects, separator);
-    expectError([&] { projects->Add(".."); }, objectError(22051), "Kestrium.Project", invalid);
-    expectError([&] { projects->Add(".", "Dot"); }, objectError(22051), "Kestrium.Project", invalid);
-    expectError([&] { projects->Add("", "Empty"); }, objectError(22051), "Kestrium.Project", invalid);
-    expectError([&] { projects->Add("job", "../job"); }, objectError(22051), "Kestrium.Project", invalid);
+    // The message, then the value given and why it cannot be a project's folder or name.
+    auto separator = [](const std::string& given) {
+        return "No '\\' allowed in project directory name. Do not supply the full path\r\nThe folder name given is \"" +
+               given + "\"; a project's folder lies one level inside the directory, so its name holds neither \"/\" "
+               "nor \"\\\" and is not \".\" or \"..\".";
+    };
+    auto invalid = [&](const std::string& folder, const std::string& why) {
+        return "Path to Project invalid or inaccessible\r\n[" + projectFolder(folder) + "]\r\n" + why;
+    };
+    auto notOneFolder = [&](const std::string& folder) {
+        return invalid(folder, "The folder name \"" + folder + "\" is not one folder name: a project's folder lies "
+                               "one level inside the directory.");
+    };
+    expectError([&] { projects->Add("../outside"); }, objectError(22056), kProjects, separator("../outside"));
+    expectError([&] { projects->Add("sub\\job"); }, objectError(22056), kProjects, separator("sub\\job"));
+    expectError([&] { projects->Add(".."); }, objectError(22051), "Kestrium.Project", notOneFolder(".."));
+    expectError([&] { projects->Add(".", "Dot"); }, objectError(22051), "Kestrium.Project", notOneFolder("."));
+    expectError([&] { projects->Add("", "Empty"); }, objectError(22051), "Kestrium.Project", notOneFolder(""));
+    expectError([&] { projects->Add("job", "../job"); }, objectError(22051), "Kestrium.Project",
+                invalid("job", "The project name \"../job\" is not one folder name: the name also names the "
+                               "project's data file (NAME_Data.xml) in its folder, so it holds no \"/\", \"\\\" or "
+                               "control character and is not \".\" or \"..\"."));
     EXPECT_EQ(projects->Count(), 0);
     EXPECT_FALSE(std::filesystem::exists(projectFolder("job")));
     EXPECT_EQ(readBytes(listFile()), projectList(""));
@@ -171,7 +187,9 @@ TEST_F(ProjectsTest, AddRefusesTheFolderOfAnotherProject) {
     expectError([&] { projects->Add("a", "Beta"); }, objectError(22054), kProjects,
                 "Internal error: project directory already exists");
     expectError([&] { projects->Add("a/", "Beta"); }, objectError(22056), kProjects,
-                "No '\\' allowed in project directory name. Do not supply the full path");
+                "No '\\' allowed in project directory name. Do not supply the full path\r\nThe folder name given is "
+                "\"a/\"; a project's folder lies one level inside the directory, so its name holds neither \"/\" "
+                "nor \"\\\" and is not \".\" or \"..\".");
     EXPECT_EQ(projects->Count(), 1);
     EXPECT_FALSE(std::filesystem::exists(dataFile("a", "Beta")));
     EXPECT_EQ(readBytes(listFile()), before);

@@ -38,8 +38,10 @@ using test::styleFile;
 
 class StyleTest : public test::StyleTestBase {
 protected:
-    static void expectStyleInvalid(const std::function<void()>& action) {
-        expectMessageError(action, 22100, "Kestrium.Style", "Style Database Invalid");
+    // The style Std's file refused, with its path and what stands there (`why`).
+    void expectStyleInvalid(const std::function<void()>& action, const std::string& why = "is missing") {
+        expectMessageError(action, 22100, "Kestrium.Style",
+                           "Style Database Invalid\r\n[" + stylePath("Std") + "]\r\nThe style file " + why + ".");
     }
 };
 
@@ -133,7 +135,8 @@ TEST_F(StyleTest, TheStyleFileIsARegularFileFoundWithoutRegardToCase) {
         for (const bool fifo : {false, true}) {
             SCOPED_TRACE(path + (fifo ? " FIFO" : " folder"));
             ASSERT_EQ(fifo ? ::mkfifo(path.c_str(), 0600) : ::mkdir(path.c_str(), 0700), 0);
-            expectStyleInvalid([&] { style->ReadStyle(); });
+            const std::string standing = fifo ? "is a FIFO, not a file" : "is a folder, not a file";
+            expectStyleInvalid([&] { style->ReadStyle(); }, standing);
             std::filesystem::remove(path);
         }
     }

@@ -2,6 +2,7 @@
 // removing styles with their folders and entries, and choosing a style by position or name.
 #include "kestrium/Styles.h"
 
+#include "kestrium/catalogue/Messages.h"
 #include "kestrium/Project.h"
 #include "kestrium/Style.h"
 #include "platform/files/BatchJournal.h"

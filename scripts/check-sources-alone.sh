@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Checks that every source of the library, the host and the tests compiles on its own: the unity
+# build that the tests use compiles a few sources as one, and the precompiled headers stand before
+# each, so a source that misses an include of its own builds there and fails in a plain build.
+# Each source is compiled alone, for syntax only, with its command in the build (include paths,
+# definitions and options) but without the precompiled header; the sources run side by side.
+#
+#     scripts/check-sources-alone.sh BUILD-DIR [JOBS]
+#
+# The build folder must be configured (its compile_commands.json); nothing needs to be built. As a
+# build does, the check keeps what it found in the build folder (sources-alone/): a source is
+# checked again only when its command, or the source or a file it includes, changed since it last
+# passed. Prints each source that fails with the compiler's messages, and exits 1 if any does.
+set -euo pipefail
+build="$(cd "$1" && pwd)"
+jobs="${2:-$(nproc 2>/dev/null || echo 2)}"
+source_dir="$(cd "$(dirname "$0")/.." && pwd)"
+state="$build/sources-alone"
+mkdir -p "$state"
+cmake -DBUILD_DIR="$build" -DSOURCE_DIR="$source_dir" -DOUTPUT="$state/commands.txt" \
+    -P "$source_dir/scripts/SourcesAlone.cmake"
+
+# Whether a file that the dependency file `dep` names is newer than `passed`, or is gone (find then
+# says so on its error output).
+changed_since() {
+    local dep="$1" passed="$2"
+    [ -f "$dep" ] || return 0
+    # The first word names the target; the rest are the files read, "\" ending a continued line.
+    local files
+    files="$(tr -d '\\' < "$dep" | cut -d: -f2-)"
+    # shellcheck disable=SC2086
+    [ -n "$(find $files -maxdepth 0 -newer "$passed" -print -quit 2>&1)" ]
+}
+
+# Checks one "SOURCE<TAB>COMMAND" line; prints "checked", "unchanged" or "failed", with the
+# compiler's messages on standard error when the source fails.
+check_one() {
+    local source="${1%%$'\t'*}"
+    local command="${1#*$'\t'}"
+    local name="${source#"$SOURCE_DIR"/}"
+    name="${name//\//%}"
+    local passed="$STATE/$name.passed" dep="$STATE/$name.d"
+    if [ -f "$passed" ] && [ "$(cat "$passed")" = "$command" ] && ! changed_since "$dep" "$passed"; then
+        echo unchanged
+        return 0
+    fi
+    rm -f "$passed"
+    local started output
+    started="$(date +%s)"
+    if ! output="$(bash -c "$command -MD -MF '$dep' -MT alone" 2>&1)"; then
+        printf 'Does not compile alone: %s\n%s\n' "$source" "$output" >&2
+        echo failed
+        return 1
+    fi
+    # Dated from the start, so that a file changed while the compiler read it is read again next time.
+    printf '%s' "$command" > "$passed"
+    touch -d "@$started" "$passed"
+    echo checked
+}
+export -f check_one changed_since
+export SOURCE_DIR="$source_dir" STATE="$state"
+
+started=$SECONDS
+status=0
+results="$(xargs -d '\n' -n 1 -P "$jobs" bash -c 'check_one "$1"' _ < "$state/commands.txt")" || status=$?
+checked="$(grep -c '^checked$' <<<"$results" || true)"
+unchanged="$(grep -c '^unchanged$' <<<"$results" || true)"
+failed="$(grep -c '^failed$' <<<"$results" || true)"
+summary="$failed failed, $checked passed, $unchanged unchanged since they last passed, $((SECONDS - started)) s on $jobs jobs"
+if [ "$status" -ne 0 ]; then
+    echo "Some sources compile only beside others, see above ($summary)" >&2
+    exit 1
+fi
+echo "Every source compiles alone ($summary)"
