@@ -19,10 +19,11 @@ echo "Sanitizer build (build/sanitize): the library, the host, the tests and the
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DKESTRIUM_SANITIZE=ON -DKESTRIUM_TESTS=ON \
     -DKESTRIUM_BENCHMARKS=OFF -DCMAKE_UNITY_BUILD=ON >/dev/null
 cmake --build build/sanitize -j "$jobs"
-# The unity build hides a source that compiles only beside another: each source is compiled alone,
-# for syntax only (again only where it or what it includes changed). The tests run either way.
+# The unity build hides a source that compiles only beside another: each source that changed since
+# every source last compiled alone (.ci/sources-alone-passed), or that includes a file that did, is
+# compiled alone, for syntax only. The tests run either way.
 sources_alone=0
-scripts/check-sources-alone.sh build/sanitize "$jobs" || sources_alone=$?
+scripts/check-sources-alone.sh build/sanitize "$jobs" --since "$(cat .ci/sources-alone-passed)" || sources_alone=$?
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # One test more than jobs: several tests mostly wait (the real shares' servers and clients, a lock's
