@@ -332,7 +332,7 @@ public:
     // Lets go of the break lock where a takeover that held it ends, however it ends.
     ~Taking() {
         try {
-            if (holdsBreak_) letGo(folder_, break_.path, break_.holder, break_.written, released_);
+            if (holdsBreak_) letGo(folder_, break_.path, break_.holder, break_.written, released_, removal(break_));
         } catch (const ComError&) {  // its holder's text, which is this process's, says it is gone
         }
     }
@@ -350,7 +350,7 @@ private:
         holdsBreak_ = true;
         const Outcome taken = takeOver(lock, *found);
         holdsBreak_ = false;
-        letGo(folder_, break_.path, break_.holder, break_.written, released_);
+        letGo(folder_, break_.path, break_.holder, break_.written, released_, removal(break_));
         return taken;
     }
 
@@ -390,7 +390,7 @@ private:
         const Descriptor in(::openat(folder_.fd(), lock.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat info {};
         if (!in.isOpen() || ::fstat(in.get(), &info) != 0) return failMade(lock, errno, true);
-        const int bits = giveBits(in.get(), info, where_, 01777, isMain ? FaultPoint::at(Step::LockBits, lock.path) : 0);
+        const int bits = giveBits(in.get(), info, where_, 01777, FaultPoint::at(Step::LockBits, lock.path));
         if (bits != 0 && lacksItsBits(info, where_)) return failMade(lock, bits, true);
         lock.holder = kHolder;
         return fill(lock, in, info.st_uid, true);
@@ -399,12 +399,11 @@ private:
     // Writes this lock's holder in the lock folder `in` (`made` by this lock, or another's it takes over, of `owner`),
     // then reads it back: another's there (two makes a share let through, a takeover of a maker's that stalled) is his.
     Outcome fill(Name& lock, const Descriptor& in, uid_t owner, bool made) {
-        const bool isMain = &lock == &main_;
         lock.written = holderText_;
         bool madeHolder = false;
-        int error = isMain ? FaultPoint::at(Step::LockWrite, lock.path) : 0;
+        int error = FaultPoint::at(Step::LockWrite, lock.path);
         if (error == 0) error = writeHolder(in.get(), lock.holder, where_, lock.written, madeHolder);
-        if (error == 0 && isMain) error = FaultPoint::at(Step::LockCheck, lock.path);
+        if (error == 0) error = FaultPoint::at(Step::LockCheck, lock.path);
         if (error == 0) return readHolder(in.get(), lock.holder) == lock.written ? Outcome::Held : Outcome::TryAgain;
         if (madeHolder) (void)removeRead(in.get(), lock.holder.c_str());
         if (!made && (error == EACCES || error == EPERM)) refuseLeft(lock.path, error, owner);
@@ -435,7 +434,11 @@ private:
         if (in.isOpen() && ::fstatat(in.get(), lock.holder.c_str(), &holder, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(holder.st_mode) && holder.st_size == 0 && holder.st_uid == ::geteuid())
             (void)removeRead(in.get(), lock.holder.c_str());
-        (void)removeFolder(folder_.fd(), lock.name, [&] { return FaultPoint::at(Step::LockRemove, lock.path); });
+        (void)removeFolder(folder_.fd(), lock.name, removal(lock));
+    }
+
+    static FolderHandle::Fault removal(const Name& lock) {
+        return [&lock] { return FaultPoint::at(Step::LockRemove, lock.path); };
     }
 
     // What has the name now, with what its holder's file holds; nothing where it went. Anything but a folder or a
@@ -529,7 +532,8 @@ private:
             lock.seen = found.shown;
             seenFor = std::max(lock.seenAtLeft - Deadline::left(), LockWatch::seenFor(lock.path, found.shown));
         }
-        const FileLock::Verdict verdict = FileLock::judge({holder, isBreak, seenFor, watch_});
+        const bool empty = found.isFolder() && found.numbers.empty() && !found.others && found.holder.error == 0;
+        const FileLock::Verdict verdict = FileLock::judge({holder, isBreak, empty, seenFor, watch_});
         if (verdict.take) return true;
         waitedPath_ = lock.path;
         waitedFor_ = why;
@@ -576,7 +580,7 @@ private:
             else if (removed != 0 && removed != ENOENT) return remade(lock, removed, info);
         }
         if (kept.empty() && FolderHandle::ownerMayChange(where_, found->info))
-            if (const int removed = removeFolder(folder_.fd(), lock.name); removed != EACCES && removed != EPERM)
+            if (const int removed = removeFolder(folder_.fd(), lock.name, removal(lock)); removed != EACCES && removed != EPERM)
                 return remade(lock, removed, found->info);
         lock.holder = holderName(kept.empty() ? 0 : kept.back() + 1);
         return fill(lock, found->at, found->info.st_uid, false);
@@ -607,7 +611,7 @@ private:
             const Holder holder = holderOf(break_, *found).first;
             if (holder != Holder::Gone && holder != Holder::Released && holder != Holder::None) return;
             for (const unsigned number : found->numbers) (void)removeRead(found->at.get(), holderName(number).c_str());
-            (void)removeFolder(folder_.fd(), break_.name);
+            (void)removeFolder(folder_.fd(), break_.name, removal(break_));
         } catch (const ComError&) {  // the next taker's to meet
         }
         passing_ = 0;
@@ -639,6 +643,8 @@ FileLock::Verdict FileLock::judge(const Seen& seen) {
     case Holder::Released:
         return {.take = true, .takenAfter = std::nullopt};
     case Holder::None:
+        // Its maker, were he live, fails to read back a holder he writes there once it went.
+        if (seen.breakLock && seen.emptyFolder) return {.take = true, .takenAfter = std::nullopt};
         break;
     case Holder::Unjudged:
         if (seen.breakLock) break;  // a break lock stands for a moment only, whoever made it

@@ -39,6 +39,7 @@
 //     holder, one unreadable while it lacks its bits; an earlier           seen it so for the watch
 //     version's empty file (its POSIX lock may not reach here)             (LockWatch: 1 s on a local
 //   a break lock showing no holder, or of another machine                  disk, 90 s on a share)
+//   a break lock that is an empty folder: a takeover cut short             taken at once (rmdir)
 //   a break lock of a live breaker of this machine                         waited on, refused
 //
 // A wait that the watch would outlast is refused at once, saying how long is left of it.
@@ -84,6 +85,7 @@ public:
         };
         Holder holder;
         bool breakLock = false;
+        bool emptyFolder = false;  // a folder with nothing in it, which the server removes only while it stays so
         std::chrono::milliseconds seenFor{0};                  // how long this user has seen it just so
         std::chrono::milliseconds watch = LockWatch::kLocal;  // LockWatch::of its folder
     };

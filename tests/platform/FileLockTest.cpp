@@ -1447,24 +1447,27 @@ TEST(FileLock, TheJudgeDecidesEachRowOfTheHoldersTable) {
         {"a holder proven gone", {Holder::Gone}, taken},
         {"a holder's word that he let it go", {Holder::Released}, taken},
         {"a break lock of a holder proven gone", {Holder::Gone, true}, taken},
-        {"a live holder of this machine, stalled an hour on a share", {Holder::Live, false, seconds(3600), share}, waited},
-        {"a live holder of this machine, stalled an hour on a local disk", {Holder::Live, false, seconds(3600), local}, waited},
-        {"an earlier version's file under a POSIX lock seen here", {Holder::PosixLocked, false, seconds(3600)}, waited},
-        {"a holder of another machine", {Holder::Unjudged, false, seconds(3600), share}, waited},
-        {"a text of someone else's", {Holder::Foreign, false, seconds(3600)}, waited},
-        {"a holder this user may not read", {Holder::Unreadable, false, seconds(3600)}, waited},
-        {"no holder on a local disk, just seen", {Holder::None, false, seconds(0), local}, watched(false, local)},
-        {"no holder on a local disk for a second: a cut make", {Holder::None, false, seconds(1), local}, watched(true, local)},
-        {"no holder on a share for a minute", {Holder::None, false, seconds(60), share}, watched(false, share)},
-        {"no holder on a share for 89 s", {Holder::None, false, seconds(89), share}, watched(false, share)},
-        {"no holder on a share for the watch", {Holder::None, false, seconds(90), share}, watched(true, share)},
-        {"a break lock of another machine on a share, seen for a minute", {Holder::Unjudged, true, seconds(60), share},
+        {"a live holder of this machine, stalled an hour on a share", {Holder::Live, false, false, seconds(3600), share}, waited},
+        {"a live holder of this machine, stalled an hour on a local disk", {Holder::Live, false, false, seconds(3600), local}, waited},
+        {"an earlier version's file under a POSIX lock seen here", {Holder::PosixLocked, false, false, seconds(3600)}, waited},
+        {"a holder of another machine", {Holder::Unjudged, false, false, seconds(3600), share}, waited},
+        {"a text of someone else's", {Holder::Foreign, false, false, seconds(3600)}, waited},
+        {"a holder this user may not read", {Holder::Unreadable, false, false, seconds(3600)}, waited},
+        {"no holder on a local disk, just seen", {Holder::None, false, false, seconds(0), local}, watched(false, local)},
+        {"no holder on a local disk for a second: a cut make", {Holder::None, false, false, seconds(1), local}, watched(true, local)},
+        {"no holder on a share for a minute", {Holder::None, false, false, seconds(60), share}, watched(false, share)},
+        {"no holder on a share for 89 s", {Holder::None, false, false, seconds(89), share}, watched(false, share)},
+        {"no holder on a share for the watch", {Holder::None, false, false, seconds(90), share}, watched(true, share)},
+        {"a break lock of another machine on a share, seen for a minute", {Holder::Unjudged, true, false, seconds(60), share},
          watched(false, share)},
-        {"a break lock of another machine left by a takeover cut short", {Holder::Unjudged, true, seconds(90), share},
+        {"a break lock of another machine left by a takeover cut short", {Holder::Unjudged, true, false, seconds(90), share},
          watched(true, share)},
-        {"a break lock with no holder on a local disk for a second", {Holder::None, true, seconds(1), local}, watched(true, local)},
-        {"a break lock of a live breaker of this machine", {Holder::Live, true, seconds(3600)}, waited},
-        {"a break lock of someone else's text", {Holder::Foreign, true, seconds(3600)}, waited},
+        {"a break lock with no holder on a local disk for a second", {Holder::None, true, false, seconds(1), local}, watched(true, local)},
+        {"a break lock with an empty holder on a share, just seen", {Holder::None, true, false, seconds(0), share}, watched(false, share)},
+        {"a break lock that is an empty folder on a share, just seen", {Holder::None, true, true, seconds(0), share}, taken},
+        {"a lock that is an empty folder on a share, just seen", {Holder::None, false, true, seconds(0), share}, watched(false, share)},
+        {"a break lock of a live breaker of this machine", {Holder::Live, true, false, seconds(3600)}, waited},
+        {"a break lock of someone else's text", {Holder::Foreign, true, false, seconds(3600)}, waited},
     };
     EXPECT_EQ(FileLock::kWatch, seconds(90));
     EXPECT_EQ(LockWatch::kLocal, seconds(1));
@@ -1656,30 +1659,165 @@ TEST(FileLock, AWaitEndsAtTheDeadlineWhateverHoldersComeAndGo) {
     EXPECT_LE(pauses, 30);
 }
 
-// A share answers a step of the lock now and then with an I/O error or "busy" (an SMB client for
-// some seconds while others change the folder): the step is tried again within the wait and the
-// lock is had, nothing of a failed try left; one that lasts is told as itself (above).
+// A share answers a step of the lock now and then with an I/O error, "busy" or a stale handle (sshfs,
+// whose lock folder is made and removed anew at every turn): the step is tried again within the
+// command's window of passing errors and the lock is had (or let go), nothing of a failed try left.
+// One that lasts is told as itself with its path, or, as the lock is let go, warned of.
 TEST(FileLock, AStepAShareFailsForAMomentIsTriedAgain) {
-    for (const Step failing : {Step::LockCreate, Step::LockBits, Step::LockWrite, Step::LockCheck, Step::LockLook}) {
-        for (const int error : {EIO, EBUSY}) {
-            SCOPED_TRACE(std::string(FaultPoint::name(failing)) + ", " + std::strerror(error));
-            TempDir dir;
-            const std::string folder = dir / "team";
-            std::filesystem::create_directories(folder);
-            std::filesystem::permissions(folder, std::filesystem::perms(0775));
-            const std::string guarded = folder + "/Std.xml";
-            // A look comes only where a lock stands: one of a holder gone, taken over once looked at.
-            if (failing == Step::LockLook) plantLock(FileLock::lockFilePath(guarded), aGoneHoldersText(dir / "scratch"), Form::Folder);
-            int failures = 3;
-            const test::ScopedFault hook(
-                [&](Step step, const std::string&) { return step == failing && failures-- > 0 ? error : 0; });
-            {
-                const FileLock lock(guarded, kTestTimeout);
-                EXPECT_TRUE(LockHolder::parse(test::readBytes(holderOf(guarded))).has_value());
+    const Step steps[] = {Step::LockCreate, Step::LockBits, Step::LockWrite, Step::LockCheck,
+                          Step::LockLook,   Step::LockBreak, Step::LockRemove};
+    for (const Step failing : steps) {
+        for (const int error : {EIO, EBUSY, ESTALE}) {
+            for (const bool lasting : {false, true}) {
+                SCOPED_TRACE(std::string(FaultPoint::name(failing)) + ", " + std::strerror(error) + (lasting ? ", lasting" : ""));
+                TempDir dir;
+                const std::string folder = dir / "team";
+                std::filesystem::create_directories(folder);
+                std::filesystem::permissions(folder, std::filesystem::perms(0775));
+                const std::string guarded = folder + "/Std.xml";
+                const std::string lock = FileLock::lockFilePath(guarded);
+                // A look and a break lock come only where a lock stands: one of a holder gone, taken over.
+                if (failing == Step::LockLook || failing == Step::LockBreak)
+                    plantLock(lock, aGoneHoldersText(dir / "scratch"), Form::Folder);
+                int failures = lasting ? 1 << 20 : 3;
+                const test::ScopedFault hook([&](Step step, const std::string&) {
+                    if (step == Step::Pause) return 1;  // skipped, and counted as spent
+                    return step == failing && failures-- > 0 ? error : 0;
+                });
+                (void)fs::takeWarnings();
+                std::string said;
+                try {
+                    const FileLock taken(guarded, kTestTimeout);
+                    EXPECT_TRUE(LockHolder::parse(test::readBytes(holderOf(guarded))).has_value());
+                } catch (const ComError& refused) {
+                    said = refused.description();
+                }
+                const auto warnings = fs::takeWarnings();
+                EXPECT_FALSE(std::filesystem::exists(lock + ".break"));
+                if (!lasting) {
+                    EXPECT_EQ(said, "");
+                    EXPECT_LT(failures, 0) << "the step failed as often as asked";
+                    EXPECT_FALSE(std::filesystem::exists(lock));
+                    EXPECT_EQ(warnings, std::vector<std::string>{});
+                } else if (failing == Step::LockRemove) {
+                    EXPECT_EQ(said, "") << "a lock that cannot be let go is warned of";
+                    ASSERT_EQ(warnings.size(), 1u);
+                    EXPECT_NE(warnings[0].find("The lock folder " + lock + " could not be removed"), std::string::npos) << warnings[0];
+                    ASSERT_TRUE(std::filesystem::exists(lock));
+                    const auto holder = LockHolder::parse(test::readBytes(holderOf(guarded)));
+                    ASSERT_NE(holder, std::nullopt);
+                    EXPECT_TRUE(holder->released()) << "says it was let go";
+                } else {
+                    const std::string path = failing == Step::LockBreak ? lock + ".break" : lock;
+                    EXPECT_EQ(said, "Path/File access error: " + path + " (" + std::strerror(error) + "; tried again for 1 s)");
+                    EXPECT_FALSE(std::filesystem::exists(lock) && failing != Step::LockLook && failing != Step::LockBreak)
+                        << "nothing of a failed try left";
+                }
             }
-            EXPECT_LT(failures, 0) << "the step failed as often as asked";
-            EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded)));
-            EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded) + ".break"));
+        }
+    }
+}
+
+// A live holder of this machine is never taken over, however long he stalls past the watch: waited
+// on, and refused at the end of the wait, his lock as it was; in a sticky team folder (another
+// member's live lock) and in a folder of his own alike.
+TEST(FileLock, ALiveHolderStalledPastTheWatchIsNeverTakenOver) {
+    struct Case {
+        const char* name;
+        mode_t folder;
+        std::optional<LockUser> holder, taker;  // none: this user
+    };
+    if (::geteuid() != 0) GTEST_SKIP() << "a team folder and another member take root to make";
+    const Case cases[] = {{"a private folder", 0700, std::nullopt, std::nullopt},
+                          {"a sticky team folder", 01777, kFirstMember, kSecondMember}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TeamFolder team(c.folder);
+        const std::optional<LiveChild> live(std::in_place, [&] {
+            if (c.holder && (::setgroups(c.holder->groups.size(), c.holder->groups.data()) != 0 ||
+                             ::setresgid(c.holder->gid, c.holder->gid, c.holder->gid) != 0 ||
+                             ::setresuid(c.holder->uid, c.holder->uid, c.holder->uid) != 0))
+                throw std::runtime_error("cannot become the holder");
+            static std::optional<FileLock> held;  // held while the child lives, stalled
+            held.emplace(team.guarded());
+        });
+        const std::string holder = currentHolderIn(team.lockFile());
+        const std::string text = test::readBytes(holder);
+        const auto before = test::treeSnapshot(team.folder());
+        const std::string said = team.scratch() + "/said";
+        const auto take = [&] {
+            int pauses = 0;
+            const test::ScopedFault skipped([&](Step step, const std::string&) { return step == Step::Pause ? ++pauses : 0; });
+            const test::ScopedEnv watch(kWatchVariable, "100");
+            const Deadline::Command command(std::chrono::seconds(600));
+            const auto left = Deadline::left();
+            try {
+                const FileLock taken(team.guarded(), std::chrono::seconds(300));
+            } catch (const ComError& refused) {
+                test::writeBytes(said, refused.description() + "\n" + std::to_string((left - Deadline::left()).count()));
+            }
+        };
+        if (c.taker) {
+            EXPECT_EQ(test::waitForChild(startAsMember(*c.taker, team.scratch() + "/raised", take)), 0);
+        } else {
+            take();
+        }
+        const std::string refusal = test::readBytes(said);
+        EXPECT_TRUE(refusal.starts_with("Path/File access error: " + team.lockFile() + " (locked by " +
+                                        LockHolder::parse(text)->describe()))
+            << refusal;
+        EXPECT_GE(std::stol(refusal.substr(refusal.rfind('\n') + 1)), 300000) << "waited on to the end of the wait";
+        EXPECT_EQ(test::readBytes(holder), text);
+        EXPECT_EQ(test::treeSnapshot(team.folder()), before) << "his lock as it was";
+    }
+}
+
+// A takeover of a left lock ended at any step of its own (killed there, or failing there for good)
+// leaves no break lock once the next command has taken the lock and let it go, and costs that
+// command no watch for it: a break lock of a holder proven gone, or an empty one, is taken at once,
+// and one that shows no holder while the lock is held goes with it.
+TEST(FileLock, ATakeoverEndedAtAnyStepLeavesNoBreakLockAfterTheNextCommand) {
+    // The lock steps a takeover makes, in turn.
+    std::vector<std::pair<Step, std::string>> steps;
+    {
+        TempDir dir;
+        const std::string guarded = dir / "Std.xml";
+        plantLock(FileLock::lockFilePath(guarded), aGoneHoldersText(dir / "scratch"), Form::Folder);
+        const test::ScopedFault listed([&](Step step, const std::string& path) {
+            if (step != Step::Pause) steps.emplace_back(step, fs::fileName(path));
+            return 0;
+        });
+        const FileLock lock(guarded, kTestTimeout);
+    }
+    ASSERT_GE(steps.size(), 8u);
+    for (const bool killed : {true, false}) {
+        for (size_t at = 0; at < steps.size(); ++at) {
+            SCOPED_TRACE(std::string(killed ? "killed" : "failing") + " at " + std::string(FaultPoint::name(steps[at].first)) +
+                         " of " + steps[at].second + " (step " + std::to_string(at) + ")");
+            TempDir dir;
+            const std::string guarded = dir / "Std.xml";
+            const std::string lock = FileLock::lockFilePath(guarded);
+            plantLock(lock, aGoneHoldersText(dir / "scratch"), Form::Folder);
+            (void)test::inChildProcess([&] {
+                size_t step = 0;
+                FaultPoint::setHook([&](Step kind, const std::string&) {
+                    if (kind == Step::Pause) return 1;
+                    if (step++ < at) return 0;
+                    if (killed) ::_exit(test::kEndedAtStep);
+                    return EIO;
+                });
+                try {
+                    const FileLock lock(guarded, kTestTimeout);
+                } catch (const ComError&) {
+                }
+            });
+            const test::ScopedFault skipped([&](Step step, const std::string&) { return step == Step::Pause ? 1 : 0; });
+            const Deadline::Command command(std::chrono::seconds(60));
+            { const FileLock next(guarded); }
+            EXPECT_LT(std::chrono::seconds(60) - Deadline::left(), 2 * LockWatch::kLocal)
+                << "at most a local disk's watch of a lock folder the cut left without a holder, none for its break lock";
+            EXPECT_FALSE(std::filesystem::exists(lock));
+            EXPECT_FALSE(std::filesystem::exists(lock + ".break"));
         }
     }
 }
