@@ -276,6 +276,7 @@ struct Name {
     std::string seen;
     milliseconds seenAtLeft{0};  // Deadline::left() when it was first seen so
     bool mayHaveMade = false;    // its last make was answered with a passing error: it may stand, this lock's
+    bool forgotten = false;      // this user's memory of it was dropped, once seen held
 };
 
 struct Found {  // what has a lock's name
@@ -283,7 +284,6 @@ struct Found {  // what has a lock's name
     struct stat info {};               // the lock folder, or an earlier version's lock file
     std::string holderName = kHolder;  // a lock folder's holder: in a sticky one, the highest numbered
     std::vector<unsigned> numbers;     // the numbers of a lock folder's holders' files
-    bool others = false;               // a lock folder holds more than holders' files
     Read holder;                       // what it held; unread (error) where this user may not read it
     bool lockedByAnother = false;      // an earlier version's lock file under someone's POSIX lock
     std::string shown;                 // all of it, as two looks compare it
@@ -304,7 +304,6 @@ public:
         milliseconds pause = kFirstPause;
         for (unsigned passingTries = 0, againTries = 0;;) {
             passing_ = 0;
-            watchLeft_ = milliseconds(0);
             const Outcome outcome = attempt(main_);
             if (outcome == Outcome::Held) {
                 sweepBreak();
@@ -322,8 +321,7 @@ public:
                 (void)Deadline::pause(milliseconds(1), waitedPath_);
                 continue;
             }
-            // A wait that ends before the watch would is refused now: it cannot end otherwise.
-            if (outcome != Outcome::Wait || left <= milliseconds(0) || watchLeft_ > left) refuse(waitedPath_, waitedFor_);
+            if (outcome != Outcome::Wait || left <= milliseconds(0)) refuse(waitedPath_, waitedFor_);
             (void)Deadline::pause(std::min(pause, left), waitedPath_);
             pause = std::min(pause * 2, kLongestPause);
         }
@@ -456,28 +454,26 @@ private:
             refuse(lock.path, "is " + fs::kindOf(found.info.st_mode) + ", not a lock file");
         const int in = found.isFolder() ? found.at.get() : folder_.fd();
         found.holder.info = found.info;
-        if (found.isFolder()) {
-            try {  // a folder this user may not look into is its maker's alone until he gives it its bits
+        // In a sticky lock folder the highest numbered holder holds it; else its one holder, looked at by name (a
+        // share's listing may show it later than a look at it does).
+        if (found.isFolder() && (found.info.st_mode & S_ISVTX)) {
+            try {
                 if (const auto folder = FolderHandle::inside(folder_, lock.name))
-                    for (const std::string& entry : folder->listing()) {
-                        const auto number = holderNumber(entry);
-                        if (number) found.numbers.push_back(*number);
-                        found.others = found.others || !number;
-                    }
-            } catch (const FileError& failure) {
-                if (failure.systemError() == ENOENT) return std::nullopt;  // went while it was listed
-                found.holder.error = failure.systemError();
+                    for (const std::string& entry : folder->listing())
+                        if (const auto number = holderNumber(entry)) found.numbers.push_back(*number);
+            } catch (const ComError&) {  // a folder this user may not look into: judged by its holder's name
             }
             std::sort(found.numbers.begin(), found.numbers.end());
-            if ((found.info.st_mode & S_ISVTX) && !found.numbers.empty()) found.holderName = holderName(found.numbers.back());
-            if (found.holder.error == 0 && found.numbers.empty()) found.holder.text = "";
+            if (!found.numbers.empty()) found.holderName = holderName(found.numbers.back());
         }
         const std::string name = found.isFolder() ? found.holderName : lock.name;
-        if (found.holder.error == 0 && !found.holder.text) {
-            if (found.isFolder() && ::fstatat(in, name.c_str(), &found.holder.info, AT_SYMLINK_NOFOLLOW) != 0) {
-                if (errno == ENOENT) return std::nullopt;
-                found.holder = {errno, found.info, std::nullopt};
-            } else if (!S_ISREG(found.holder.info.st_mode))
+        if (found.isFolder() && ::fstatat(in, name.c_str(), &found.holder.info, AT_SYMLINK_NOFOLLOW) != 0) {
+            // None yet, or a folder this user may not look into (its maker's alone until he gives it its bits).
+            if (errno == ENOENT && !found.numbers.empty()) return std::nullopt;  // changed meanwhile
+            found.holder = errno == ENOENT ? Read{0, found.info, ""} : Read{errno, found.info, std::nullopt};
+        } else {
+            if (found.isFolder() && found.numbers.empty()) found.numbers.push_back(0);
+            if (!S_ISREG(found.holder.info.st_mode))
                 refuse(lock.path + "/" + name, "is " + fs::kindOf(found.holder.info.st_mode) + ", not a lock's holder");
             else if (found.isFolder() && found.holder.info.st_size == 0) {
                 found.holder.text = "";  // not opened while its maker writes it (a share may then refuse his write)
@@ -494,7 +490,7 @@ private:
         if (Deadline::isPassing(found.holder.error)) return passed(found.holder.error), std::nullopt;
         if (found.holder.error != 0 && found.holder.error != EACCES && found.holder.error != EPERM)
             fs::raiseFileError(found.holder.error, lock.path);
-        found.shown = (found.isFolder() ? "folder " : "file ") + shownAs(found.info) + (found.others ? " and more;" : ";") +
+        found.shown = (found.isFolder() ? "folder " : "file ") + shownAs(found.info) + ";" +
                       name + " " + shownAs(found.holder.info) + ";" + std::to_string(found.holder.error) + ";" +
                       (found.holder.text ? "=" + *found.holder.text : "?");
         return found;
@@ -510,7 +506,7 @@ private:
         const std::string unread = "the lock cannot be read: " + belongsTo(found.holder.error, found.holder.info.st_uid);
         if (found.lockedByAnother) return {Holder::PosixLocked, kLockedByAnother};
         if (!shown && !lacksItsBits(found.holder.info, where_)) return {Holder::Unreadable, unread};
-        if (found.others || (shown && !text)) return {Holder::Foreign, "holds more than a lock's holder" + hint};
+        if (shown && !text) return {Holder::Foreign, "holds more than a lock's holder" + hint};
         if (!shown || (!holder && LockHolder::mayBeUnfinished(*text))) return {Holder::None, shown ? "holds no holder yet" + hint : unread};
         if (!holder) return {Holder::Foreign, "holds no holder this program wrote: \"" + LockHolder::shown(*text) + "\"" + hint};
         if (wasLetGo(*holder)) return {Holder::Released, ""};
@@ -520,7 +516,7 @@ private:
     }
 
     // Whether what was seen is taken over now (FileLock's judge); else why it is waited on, and how long the watch
-    // still has to run where it decides.
+    // still has to run where it decides: a wait that ends first says so.
     bool judge(Name& lock, const Found& found) {
         const auto [holder, why] = holderOf(lock, found);
         const bool isBreak = &lock == &break_;
@@ -531,17 +527,19 @@ private:
             if (lock.seen != found.shown) lock.seenAtLeft = Deadline::left();
             lock.seen = found.shown;
             seenFor = std::max(lock.seenAtLeft - Deadline::left(), LockWatch::seenFor(lock.path, found.shown));
+        } else if (!std::exchange(lock.forgotten, true)) {
+            // Seen held: what was seen before says nothing of the next lock under the name, whose times a share
+            // may show alike.
+            LockWatch::forget(lock.path);
         }
-        const bool empty = found.isFolder() && found.numbers.empty() && !found.others && found.holder.error == 0;
+        const bool empty = found.isFolder() && found.numbers.empty() && found.holder.error == 0;
         const FileLock::Verdict verdict = FileLock::judge({holder, isBreak, empty, seenFor, watch_});
         if (verdict.take) return true;
         waitedPath_ = lock.path;
         waitedFor_ = why;
-        if (verdict.takenAfter) {
-            watchLeft_ = *verdict.takenAfter - seenFor;
+        if (verdict.takenAfter)
             waitedFor_ += "; it is taken over once it has shown just this for " + inSeconds(*verdict.takenAfter) +
-                          ", which is " + inSeconds(watchLeft_) + " from now";
-        }
+                          ", which is " + inSeconds(*verdict.takenAfter - seenFor) + " from now";
         return false;
     }
 
@@ -607,7 +605,7 @@ private:
     void sweepBreak() {
         try {
             const std::optional<Found> found = look(break_);
-            if (!found || !found->isFolder() || found->others) return;
+            if (!found || !found->isFolder()) return;
             const Holder holder = holderOf(break_, *found).first;
             if (holder != Holder::Gone && holder != Holder::Released && holder != Holder::None) return;
             for (const unsigned number : found->numbers) (void)removeRead(found->at.get(), holderName(number).c_str());
@@ -628,7 +626,6 @@ private:
     const milliseconds watch_ = LockWatch::of(folder_.fd());
     std::string waitedPath_ = main_.path;  // the lock the last wait was for, and why
     std::string waitedFor_ = kLockedByAnother;
-    milliseconds watchLeft_{0};  // how long the watch still has to run for what the last try waited on
     int passing_ = 0;            // the answer that said nothing the last try ended on, if any
     bool holdsBreak_ = false;
 };

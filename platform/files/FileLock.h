@@ -42,7 +42,7 @@
 //   a break lock that is an empty folder: a takeover cut short             taken at once (rmdir)
 //   a break lock of a live breaker of this machine                         waited on, refused
 //
-// A wait that the watch would outlast is refused at once, saying how long is left of it.
+// A wait that ends before the watch is refused saying how long is left of it.
 //
 // Earlier versions made a FILE under the same name, so that they and this one exclude each other by
 // the name: such a file is judged by its holder, its POSIX lock and its age as above, and one left

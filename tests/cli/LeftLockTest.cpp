@@ -93,12 +93,12 @@ TEST_F(LeftLockTest, ReadingsNeverWaitForALockShowingNoHolderAndAChangeTakesItOn
                 EXPECT_FALSE(stdfs::exists(lock()));
                 continue;
             }
-            // The watch outlasts the change's budget: refused at once, saying how long is left of it.
+            // The watch outlasts the change's budget: refused at its end, saying how long is left of the watch.
             EXPECT_EQ(set.status, 1);
             EXPECT_TRUE(holds(set.err, lock() + " (holds no holder yet; if no program runs there, remove the folder " + lock()))
                 << set.err;
-            EXPECT_TRUE(holds(set.err, "it is taken over once it has shown just this for 5 s, which is 5 s from now")) << set.err;
-            EXPECT_EQ(pauses, 0);
+            EXPECT_TRUE(holds(set.err, "it is taken over once it has shown just this for 5 s, which is ")) << set.err;
+            EXPECT_GT(pauses, 0);
             EXPECT_TRUE(stdfs::exists(lock()));
         }
     }
@@ -118,7 +118,7 @@ TEST_F(LeftLockTest, ALockLeftLongAgoOnAShareCostsOneWatchInAll) {
     EXPECT_EQ(run({"get", style, "Drawing.Controls.IsoScale"}).status, 0);
     const auto early = run({"set", style, "Drawing.Controls.IsoScale", "50"});
     EXPECT_EQ(early.status, 1);
-    EXPECT_TRUE(holds(early.err, "it is taken over once it has shown just this for 2 s")) << early.err;
+    EXPECT_TRUE(holds(early.err, "it is taken over once it has shown just this for 2 s, which is 1 s from now")) << early.err;
     std::this_thread::sleep_for(kWatch);  // at least the watch since the reading saw it
     const auto set = run({"set", style, "Drawing.Controls.IsoScale", "50"});
     EXPECT_EQ(set.status, 0) << set.err;

@@ -90,11 +90,12 @@ std::string clientName(const ::testing::TestParamInfo<Client>& info) { return Re
 
 // Three processes on each machine add instrument SKEYs (ten each, or KESTRIUM_SHARE_ADDITIONS) to one style, while a fourth on
 // the first exports it again and again and a fourth on the second adds and removes projects of
-// its directory, and a fifth on each reads the style, the lock's timeout 20 seconds: every command
-// goes through, none takes a lock over (no one left one), every addition is in the style and the
-// style file stands, no lock is left.
+// its directory, and a fifth on each reads the style, each command with the default budget of a
+// minute (sshfs may show a lock let go as held some 20 s, at each turn of the other machine's):
+// every command goes through, none takes a lock over (no one left one), every addition is in the
+// style and the style file stands, no lock is left.
 TEST_P(RealShareTest, ManyWritersOnTwoMachinesAreRefusedNothingTakeNoLockOverAndLoseNothing) {
-    const test::ScopedEnv timeout("KESTRIUM_LOCK_TIMEOUT_MS", "20000");
+    const test::ScopedEnv timeout("KESTRIUM_LOCK_TIMEOUT_MS", std::nullopt);
     constexpr int kProcesses = 3;
     // Ten additions each by default, which keeps the three clients' runs within a minute or so each;
     // KESTRIUM_SHARE_ADDITIONS asks for more (twenty, to measure a longer run).

@@ -203,7 +203,9 @@ TEST(FileLock, ALockNameHoldingAnythingButALockIsRefusedAndNothingIsMadeThroughI
         std::filesystem::create_directories(dir / "in");
         c.plant(lock, dir / "outside");
         const auto before = test::treeSnapshot(dir.path());
-        const ComError error = test::expectComError([&] { FileLock taken(guarded, std::chrono::milliseconds(10)); });
+        // Past a local disk's watch of a lock showing no holder, its pauses skipped.
+        const test::ScopedFault skipped([](Step step, const std::string&) { return step == Step::Pause ? 1 : 0; });
+        const ComError error = test::expectComError([&] { FileLock taken(guarded, std::chrono::seconds(3)); });
         const bool asHolder = std::string_view(c.name).ends_with("as the holder");
         EXPECT_EQ(error.description(),
                   !c.what ? "Path/File access error: " + lock + " (holds more than a lock's holder; if no program runs there, "
