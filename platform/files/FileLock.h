@@ -39,13 +39,14 @@
 //     holder, one unreadable while it lacks its bits; an earlier           seen it so for the watch
 //     version's empty file (its POSIX lock may not reach here)             (LockWatch: 1 s on a local
 //   a break lock showing no holder, or of another machine                  disk, 90 s on a share)
-//   a break lock that is an empty folder: a takeover cut short             taken at once (rmdir)
+//   a break lock that is an empty folder: a takeover cut short             taken at once: an rmdir,
+//                                                                          which a hidden holder fails
 //   a break lock of a live breaker of this machine                         waited on, refused
 //
 // A wait that ends before the watch is refused saying how long is left of it.
 //
 // Earlier versions made a FILE under the same name, so that they and this one exclude each other by
-// the name: such a file is judged by its holder, its POSIX lock and its age as above, and one left
+// the name: such a file is judged by its holder and its POSIX lock as above, and one left
 // is removed under the break lock where its owner could have removed it, never written into. Nothing
 // found under the lock's names is written into or given bits. Locks nest per thread.
 #pragma once
