@@ -44,10 +44,6 @@ constexpr const char* kStyleClass = "Style";
 constexpr const char* kStyleRootElement = "STYLE";
 constexpr std::string_view kBeforeSections = " ";
 
-// How long a change waits, before its reading, for a lock over an interrupted change held by
-// someone this machine cannot judge: as long as the reading itself would wait.
-constexpr std::chrono::milliseconds kUnjudgedWait{1000};
-
 constexpr const char* kFontsObject = "Supplementary.Fonts";
 constexpr const char* kStyleFontFileName = "Fontstd.fif";
 
@@ -342,33 +338,13 @@ void Style::WriteStyle(std::string& strStyleName) {
 void Style::changeAsOne(const std::function<void()>& change) {
     std::optional<FileLock> lock;
     const std::string path = styleFilePath();
+    // The change takes the lock within the command's budget, then reads: never beside another's
+    // change. A folder this user may not write is the save's to tell, as it would without the lock.
     if (!path.empty() && NameRoom::takesLockFile(path) && fs::folderExists(Path()) && StyleFolder::mayWrite(Path())) {
         struct FolderRefuses {};
-        struct WaitedShort {};
-        // Over a change whose holder this machine cannot judge (another machine's, say), the lock is
-        // first waited for as a reading waits for it, about a second. A journal that still stands then
-        // may be a change cut short there or a save under way on a slow share: only the lock's whole
-        // timeout tells them apart, so the change waits it once, as for any holder, and meets the
-        // lock (or its refusal) before its reading, never reading beside another's change.
-        // A staging folder this user may not look into is the reading's to tell, as something waiting.
-        bool journal = true;
-        tryStep([&] { journal = FileBatch::hasJournal(StyleFolder(*this).names()); });
-        const auto take = [&] {
-            lock.emplace(path, FileLock::kDefaultTimeout, [] { throw FolderRefuses{}; },
-                         journal ? std::optional(kUnjudgedWait) : std::nullopt, [] { throw WaitedShort{}; });
-        };
         try {
-            try {
-                take();
-            } catch (const WaitedShort&) {
-                journal = false;  // the whole wait now, whose refusal is the change's
-                take();
-            }
+            lock.emplace(path, FileLock::kDefaultTimeout, [] { throw FolderRefuses{}; });
         } catch (const FolderRefuses&) {
-            // The save says why the folder cannot be written, as it would without this lock.
-        } catch (const ComError&) {
-            // Over a journal, what else the lock refuses is the reading's to tell.
-            if (!journal) throw;
         }
     }
     change();

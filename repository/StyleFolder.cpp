@@ -127,11 +127,9 @@ std::string StyleFolder::settleForReading() const {
         if (!journal && !saveWaiting) {
             // A lock without a journal is one that a killed save left: it goes when no one
             // holds it, and a reading never waits for it.
-            if (writer) {
+            if (writer && fs::existsAsNamed(FileLock::lockFilePath(styleFile_))) {
                 try {
-                    if (fs::existsAsNamed(FileLock::lockFilePath(styleFile_))) {
-                        const FileLock stale(styleFile_, std::chrono::milliseconds(0));
-                    }
+                    const FileLock stale(styleFile_, std::chrono::milliseconds(0));
                 } catch (const ComError&) {
                     // Held by someone, a folder this reader may not change, or a lock the file system
                     // cannot show now: it is theirs, or the next change's.
@@ -140,13 +138,12 @@ std::string StyleFolder::settleForReading() const {
             return {};
         }
         if (!writer) return closed.empty() ? waits : closed;
-        // A save between the two steps of its replace holds the lock a moment only; where it is held
-        // longer, the file waiting for the style file is read meanwhile (readWaitingSave). A journal's
-        // change is waited for while a process here runs it; another machine's killed one, which only
-        // someone there (or the lock's removal) can end, is told after about a second, not after a
-        // whole timeout at every reading.
-        const FileLock lock(styleFile_, saveWaiting ? kReadingTimeout : FileLock::kDefaultTimeout,
-                            [] { throw FolderRefusesWriting{}; }, kReadingTimeout);
+        // A save between the two steps of its replace holds the lock a moment only: it is waited
+        // for about a second of the command's budget. A journal's change is finished only where its
+        // lock can be had at once; one whose lock is held or left is told, with the lock and what
+        // to do, and the style is read as it stands.
+        const FileLock lock(styleFile_, saveWaiting ? kReadingTimeout : std::chrono::milliseconds(0),
+                            [] { throw FolderRefusesWriting{}; });
         FileBatch::Recovery found = FileBatch::recover(names_);
         for (std::string& sentence : found.restored) fs::warn(std::move(sentence));
         if (found.state == FileBatch::Recovery::State::Unusable)
@@ -162,7 +159,8 @@ std::string StyleFolder::settleForReading() const {
         // is, where the settling could not remove it.
         if (!closed.empty()) return closed;
         // A reader who may not change the folder's entries cannot finish the change either.
-        if (saveWaiting || error.number() == static_cast<int32_t>(RuntimeError::PermissionDenied)) return waits;
+        if (error.number() == static_cast<int32_t>(RuntimeError::PermissionDenied)) return waits;
+        if (saveWaiting) return waits + " Its lock: " + error.description() + ".";
         return "The interrupted change of the journal " + journalPath() + " could not be finished: " +
                error.description() + "; the style's generator files may be a mix of old and new until it is.";
     }

@@ -11,52 +11,48 @@
 // it shows. Nothing of the lock stays open while it is held: a removed open file stays as
 // ".fuse_hiddenN" on a FUSE path layer and "delete pending" on SMB, and keeps its folder.
 //
-// A waiter is refused once one holder (or a lock showing none) has held him off for the timeout, told
-// that holder and what he may do there (remove the lock, move it aside, or ask its owner). Others
-// taking the lock in turn meanwhile are progress: each holder seen anew gives the wait its timeout
-// again, up to kWatch past the first deadline. A step a share answers with a passing error (EIO,
-// EBUSY; a desktop's SMB client's EOPNOTSUPP on a holder another process opened while it was written)
-// is tried again within the wait, for as long as a look elsewhere is; one that lasts is told as
-// itself. A left one is taken over only under the break lock (".break"
-// added, a folder made the same way), so that the decision is again a mkdir: emptied and removed,
-// each where its owner could have done so himself, and made anew. In a sticky folder the lock folder
-// is sticky too, so that no member may remove the holder of another's live lock; one left there that
+// A waiter waits within the command's one budget (Deadline), or a shorter timeout where given (0 for
+// a reading's try, which never waits), in one loop with a growing pause, and is refused at its end
+// told the holder and what he may do there (remove the lock, move it aside, or ask its owner). A step
+// a share answers with a passing error (Deadline::isPassing) is tried again within the budget; one
+// that lasts is told as itself. A left lock is taken over only under the break lock (".break" added,
+// a folder made the same way), so that the decision is again a mkdir: emptied and removed, each where
+// its owner could have done so himself, and made anew; the break lock is let go last, and one a cut
+// takeover left is removed by whoever holds the lock next. In a sticky folder the lock folder is
+// sticky too, so that no member may remove the holder of another's live lock; one left there that
 // the taker may not empty becomes his by a holder's file of his own, numbered past the ones it keeps
 // ("holder.1", ...: the highest number is the holder). Letting go removes the holder's file, then the
-// folder; where the folder stays, a holder's file of one's own says that it was let go.
+// folder, tried again within the budget while a share still shows the removed holder; where the
+// folder stays, a holder's file of one's own says that it was let go, and the command warns.
 //
 // What the waiter saw decides (judge), one row per case:
 //
 //   found under the lock's name (folder, or an earlier version's file)     judged
 //   a holder proven gone: of this boot and pid namespace, his process      taken at once
 //     ended, a zombie, or its id reused; or his word that he let it go
-//   a live holder of this machine; an earlier version's file under a       waited on, refused after the
-//     POSIX lock seen here                                                 timeout
-//   a holder of another machine or pid namespace; a text this program      waited on, refused after the
-//     did not write, or longer than any holder's; one this user may not    timeout (or a reading's
-//     read although it has its bits                                        shorter end)
-//   no holder shown: a folder with none yet, an empty or cut-short         taken once seen unchanged for
-//     holder, one unreadable while it lacks its bits; an earlier           kWatch (90 s), the wait going
-//     version's empty file (its POSIX lock may not reach here)             past the timeout for it
-//   a break lock left by a takeover cut short: of another machine, of      taken once seen unchanged for
-//     no holder shown (one of this machine proven gone: at once)           kWatch
+//   a live holder of this machine (however long he stalls); an earlier     waited on, never taken:
+//     version's file under a POSIX lock seen here                          refused at the end
+//   a holder of another machine or pid namespace; a text this program      waited on, never taken:
+//     did not write, or longer than any holder's; one this user may not    refused at the end
+//     read although it has its bits
+//   no holder shown: a folder with none yet, an empty or cut-short         taken once this user has
+//     holder, one unreadable while it lacks its bits; an earlier           seen it so for the watch
+//     version's empty file (its POSIX lock may not reach here)             (LockWatch: 1 s on a local
+//   a break lock showing no holder, or of another machine                  disk, 90 s on a share)
+//   a break lock that is an empty folder: a takeover cut short             taken at once: an rmdir,
+//                                                                          which a hidden holder fails
 //   a break lock of a live breaker of this machine                         waited on, refused
 //
-// Why kWatch: a share's client may hide another's change for as long as it keeps attributes and
-// entries (sshfs 20 s, NFS up to 60 s, the SMB clients a few seconds), so a holder written a moment
-// after its folder may show as absent or empty there for that long. Those caches run on the client's
-// own clock, which is the waiter's: a lock seen with no holder, and no change, for 90 s of it cannot
-// be a live holder's that a cache still hides. A break lock stands only while a takeover runs
-// (milliseconds), so one seen unchanged as long is left, whoever made it. Delaying such a takeover
-// costs little: a command killed between making its lock and writing its holder is rare.
+// A wait that ends before the watch is refused saying how long is left of it.
 //
 // Earlier versions made a FILE under the same name, so that they and this one exclude each other by
-// the name: such a file is judged by its holder, its POSIX lock and its age as above, and one left
+// the name: such a file is judged by its holder and its POSIX lock as above, and one left
 // is removed under the break lock where its owner could have removed it, never written into. Nothing
 // found under the lock's names is written into or given bits. Locks nest per thread.
 #pragma once
 
 #include "platform/files/FolderHandle.h"
+#include "platform/files/LockWatch.h"
 
 #include <chrono>
 #include <cstddef>
@@ -74,9 +70,7 @@ public:
     static constexpr std::chrono::seconds kDefaultTimeout{60};
     // The longest name a lock makes beside its guarded file, after the guarded name: ".lock.break".
     static constexpr size_t kLongestSuffix = 11;
-    // How long a lock that shows no holder (or a break lock) is watched unchanged before it is taken
-    // over; KESTRIUM_LOCK_WATCH_MS (milliseconds) stands in for it, so that tests may shorten it.
-    static constexpr std::chrono::seconds kWatch{90};
+    static constexpr std::chrono::seconds kWatch = LockWatch::kWatch;
 
     // What a waiter saw under a lock's name, as the judge needs it.
     struct Seen {
@@ -92,13 +86,13 @@ public:
         };
         Holder holder;
         bool breakLock = false;
-        std::chrono::milliseconds unchangedFor{0};  // how long this waiter has seen it just so
-        std::chrono::milliseconds watch = kWatch;   // kWatch, or what stands in for it
+        bool emptyFolder = false;  // a folder with nothing in it, which the server removes only while it stays so
+        std::chrono::milliseconds seenFor{0};                  // how long this user has seen it just so
+        std::chrono::milliseconds watch = LockWatch::kLocal;  // LockWatch::of its folder
     };
     struct Verdict {
-        bool take = false;    // taken over now; else waited on
-        bool judged = false;  // waited on for a holder proven live: a shorter end for others does not apply
-        // Waited on until seen unchanged this long, then taken, even past the timeout.
+        bool take = false;  // taken over now; else waited on
+        // Taken once seen unchanged this long.
         std::optional<std::chrono::milliseconds> takenAfter;
         bool operator==(const Verdict&) const = default;
     };
@@ -108,17 +102,10 @@ public:
     // Raises the caller's own error where the folder refuses the lock: he learns it with no probe file.
     using FolderRefuses = std::function<void()>;
 
-    // Raises the caller's own error where the wait ends by the shorter end below.
-    using WaitedShort = std::function<void()>;
-
-    // `unjudgedTimeout`, where given, ends the wait sooner while the holder is one this process cannot
-    // judge (another machine's, another pid namespace's, or a lock naming no holder it can read): a
-    // reading that could only finish another's change does not wait long for it. `waitedShort`, where
-    // given, is called when the wait ends so, before the lock's refusal would be raised.
+    // Waits at most `timeout` (KESTRIUM_LOCK_TIMEOUT_MS stands in for the default) and what is left
+    // of the command's budget.
     explicit FileLock(std::string_view guardedFile, std::chrono::milliseconds timeout = kDefaultTimeout,
-                      const FolderRefuses& folderRefuses = {},
-                      std::optional<std::chrono::milliseconds> unjudgedTimeout = std::nullopt,
-                      const WaitedShort& waitedShort = {});
+                      const FolderRefuses& folderRefuses = {});
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
@@ -139,8 +126,7 @@ private:
     std::optional<std::string> held_;     // what this lock wrote as its holder; none where an outer lock holds it
     std::string holderName_;              // the name of its holder's file in the lock folder
     std::optional<FolderHandle> folder_;  // the lock's folder, while this lock holds it
-    uint64_t number_ = 0;    // this process's number of the lock, written as its holder
-    std::string released_;   // the text that says it was let go
+    uint64_t number_ = 0;                 // this process's number of the lock, written as its holder
 };
 
 // Takes a write lock on the whole of an open file, until it is closed, without waiting; false where another holds one.

@@ -111,7 +111,7 @@ std::string PendingFile::find(const std::string& target, std::chrono::millisecon
     if (!folder) return target;
     const std::string name = fs::fileName(target);
     try {
-        const FileLock lock(target, wait, {}, wait);
+        const FileLock lock(target, wait);
         const auto placed = place(*folder, nameFor(name), *folder, name, [&] { return FaultPoint::at(Step::FileRename, target); });
         if (!placed) return target;
         if (placed->placed && !folder->sync())

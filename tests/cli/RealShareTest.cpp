@@ -91,12 +91,14 @@ std::string clientName(const ::testing::TestParamInfo<Client>& info) { return Re
 
 // Three processes on each machine add instrument SKEYs (six each, or KESTRIUM_SHARE_ADDITIONS) to one style, while a fourth on
 // the first exports it again and again and a fourth on the second adds and removes projects of
-// its directory, and a fifth on each reads the style, the lock's timeout 20 seconds: every command
-// goes through, or is refused by a lock whose holder held it past the timeout, and then within its
-// one deadline; none takes a lock over (no one left one), every addition reported done is in the
+// its directory, and a fifth on each reads the style, each command with the default budget of a
+// minute (sshfs may show a lock let go as held some 20 s, at each turn of the other machine's):
+// every command goes through, or is refused by a lock whose holder held it past the budget, and
+// then within its one deadline; none takes a lock over (no one left one), every addition reported
+// done is in the
 // style and the style file stands, no lock is left.
 TEST_P(RealShareTest, ManyWritersOnTwoMachinesAreRefusedNothingTakeNoLockOverAndLoseNothing) {
-    const test::ScopedEnv timeout("KESTRIUM_LOCK_TIMEOUT_MS", "20000");
+    const test::ScopedEnv timeout("KESTRIUM_LOCK_TIMEOUT_MS", std::nullopt);
     constexpr int kProcesses = 3;
     // Six additions each by default, as the test suite runs it beside the other tests;
     // KESTRIUM_SHARE_ADDITIONS asks for more (twenty, to measure a longer run).
@@ -169,8 +171,8 @@ TEST_P(RealShareTest, ManyWritersOnTwoMachinesAreRefusedNothingTakeNoLockOverAnd
 
     // A machine as busy as a test run makes it may hold a holder past the timeout: the lock then
     // refuses, which the design allows, but only once its one deadline has come, never minutes later.
-    // The bound is far beyond any load: the timeout, and as long again for the command's own steps.
-    constexpr long kRefusalBoundSeconds = 2 * 20 + 10;
+    // The bound is far beyond any load: the budget, and as long again for the command's own steps.
+    constexpr long kRefusalBoundSeconds = 2 * 60 + 10;
     int commands = 0;
     int refusals = 0;  // other than a lock's within the bound
     std::set<std::string> done;  // the labels of the commands that went through

@@ -76,7 +76,7 @@ enum class Outcome {
     Inert,           // what was planted changes nothing the victim has; every command goes through
     PendingNameTaken,  // as Inert, and it stays: a save goes on without the pending name it took, and says so
     StagingRefused,  // changing commands refuse, naming the staging folder and its owner
-    LockTaken,       // the lock file is removed and made anew; every command goes through
+    LockTaken,       // every command goes through; a changing one removes the lock file and makes it anew
     LockRefused,     // changing commands refuse, naming the lock file and its owner
     CopyRefused,     // the copy is refused, and nothing under the new name goes
 };
@@ -376,7 +376,8 @@ TEST_F(SharedFolderTest, WhatAnotherUserLeftIsActedOnOnlyWhereHeCouldHaveDoneItH
                 break;
             case Outcome::LockTaken:
                 EXPECT_EQ(run.status, 0) << said;
-                EXPECT_FALSE(stdfs::exists(lockFile()));
+                // A reading never waits the second that a lock showing no holder is watched for.
+                EXPECT_EQ(stdfs::exists(lockFile()), !changes);
                 break;
             case Outcome::LockRefused:
                 EXPECT_EQ(run.status, changes ? 1 : 0) << said;

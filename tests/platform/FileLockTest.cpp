@@ -1,5 +1,7 @@
 #include "platform/files/FileLock.h"
 #include "platform/files/FaultPoint.h"
+#include "platform/files/LockWatch.h"
+#include "kestrium/platform/Deadline.h"
 
 #include "kestrium/platform/FileSystem.h"
 #include "support/TestSupport.h"
@@ -201,7 +203,9 @@ TEST(FileLock, ALockNameHoldingAnythingButALockIsRefusedAndNothingIsMadeThroughI
         std::filesystem::create_directories(dir / "in");
         c.plant(lock, dir / "outside");
         const auto before = test::treeSnapshot(dir.path());
-        const ComError error = test::expectComError([&] { FileLock taken(guarded, std::chrono::milliseconds(10)); });
+        // Past a local disk's watch of a lock showing no holder, its pauses skipped.
+        const test::ScopedFault skipped([](Step step, const std::string&) { return step == Step::Pause ? 1 : 0; });
+        const ComError error = test::expectComError([&] { FileLock taken(guarded, std::chrono::seconds(3)); });
         const bool asHolder = std::string_view(c.name).ends_with("as the holder");
         EXPECT_EQ(error.description(),
                   !c.what ? "Path/File access error: " + lock + " (holds more than a lock's holder; if no program runs there, "
@@ -355,7 +359,8 @@ TEST(FileLock, AStepThatFailsIsToldWithTheLock) {
             EXPECT_TRUE(holder->released());
             { const FileLock next(guarded, std::chrono::milliseconds(0)); }
         } else {
-            EXPECT_EQ(said, "Path/File access error: " + FileLock::lockFilePath(guarded) + " (Input/output error)");
+            EXPECT_EQ(said, "Path/File access error: " + FileLock::lockFilePath(guarded) + " (Input/output error; tried again for 1 s)")
+                << "tried again for the command's window of passing errors";
         }
         EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded)));
     }
@@ -436,7 +441,7 @@ TEST(FileLock, AnotherUsersLockThatNoOneHoldsStopsOnlyWhereHeCouldNotRemoveIt) {
         ASSERT_EQ(left.st_uid, kLockLeaver);
         uid_t heldBy = 0;
         const auto said = asLockUser(kLockTaker, {kSharedGroup}, scratch, [&] {
-            FileLock lock(guarded, std::chrono::milliseconds(100));
+            FileLock lock(guarded, std::chrono::seconds(3));  // past a local disk's watch of a lock showing no holder
             struct stat held {};
             if (::lstat(lockFile.c_str(), &held) == 0) test::writeBytes(scratch + "/holder", std::to_string(held.st_uid));
         });
@@ -554,11 +559,11 @@ TEST(FileLock, AMemberKilledAtAnyStepOfTakingTheLockHoldsUpTheOthersOnlyForTheir
         std::chrono::milliseconds wait;
         bool taken;
     };
-    constexpr std::chrono::seconds kShortWait{1};
+    // Past a local disk's watch of a lock that shows no holder.
+    constexpr std::chrono::seconds kShortWait{3};
     const Case cases[] = {
         {Step::LockCreate, 0775, kShortWait, true},
         {Step::LockBits, 0775, kShortWait, true},
-        {Step::LockBits, 0775, std::chrono::seconds(0), true},
         {Step::LockBits, 02775, kShortWait, true},
         {Step::LockWrite, 0775, kShortWait, true},
         {Step::LockCheck, 0775, kShortWait, true},
@@ -802,10 +807,10 @@ std::string aLiveHoldersText(const std::string& scratch, std::optional<LiveChild
 }
 
 enum class Judged {
-    Taken,            // within a second
-    TakenAfterTheWatch,  // not while a client may hide its holder (the tests' watch)
-    Refused,          // after the timeout
-    RefusedAtOnce,    // what it is tells enough
+    Taken,              // at once
+    TakenAfterASecond,  // once seen so for a local disk's watch
+    Refused,            // after the timeout
+    RefusedAtOnce,      // what it is tells enough
 };
 
 // The case of a lock found under the lock's name, planted or left by a holder, made as `form` makes
@@ -866,20 +871,20 @@ const std::vector<HolderCase>& holderCases() {
              plantLock(FileLock::lockFilePath(guarded), "", form);
              return std::string();
          },
-         Judged::TakenAfterTheWatch},
+         Judged::TakenAfterASecond},
         {"a lock folder with no holder yet",
          [](const std::string& guarded, const std::string&, std::optional<LiveChild>&, Form) {
              std::filesystem::create_directories(FileLock::lockFilePath(guarded));
              return std::string();
          },
-         Judged::TakenAfterTheWatch, Form::Folder},
+         Judged::TakenAfterASecond, Form::Folder},
         {"a holder's text cut short",
          [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>&, Form form) {
              const std::string text = aGoneHoldersText(scratch);
              plantLock(FileLock::lockFilePath(guarded), text.substr(0, text.find("\npid ")), form);
              return std::string();
          },
-         Judged::TakenAfterTheWatch},
+         Judged::TakenAfterASecond},
         {"a text of someone else's, with control characters",
          [](const std::string& guarded, const std::string&, std::optional<LiveChild>&, Form form) {
              plantLock(FileLock::lockFilePath(guarded), "held by\x1b[2J me\n", form);
@@ -930,14 +935,14 @@ const std::vector<HolderCase>& holderCases() {
                        withLine(text, "boot", "1c0ffee0-0000-4000-8000-000000000000"), form);
              return std::string();
          },
-         Judged::TakenAfterTheWatch},
+         Judged::TakenAfterASecond},
         {"a left lock and a break lock cut short before its holder",
          [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>&, Form form) {
              plantLock(FileLock::lockFilePath(guarded), aGoneHoldersText(scratch), form);
              plantLock(FileLock::lockFilePath(guarded) + ".break", "", form);
              return std::string();
          },
-         Judged::TakenAfterTheWatch},
+         Judged::TakenAfterASecond},
         {"a left lock and a live breaker",
          [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>& live, Form form) {
              plantLock(FileLock::lockFilePath(guarded), aGoneHoldersText(scratch), form);
@@ -964,20 +969,31 @@ const std::vector<HolderCase>& holderCases() {
     return cases;
 }
 
+// The timeout of the holders' table: past a local disk's watch of a lock showing no holder.
+constexpr auto kTableTimeout = std::chrono::milliseconds(3000);
+
+struct Taking {
+    std::string said;               // the refusal's description, "" where taken
+    int pauses = 0;                 // the pauses the wait made, each skipped and counted
+    std::chrono::milliseconds took; // what the wait spent of the command's budget
+};
+
 // Takes the lock of `guarded` with the default timeout, as every way in does, shortened by the
-// environment: the description of the refusal ("" where taken) and how long it took.
-std::pair<std::string, std::chrono::milliseconds> takeWithTheDefault(const std::string& guarded) {
-    const test::ScopedEnv timeout("KESTRIUM_LOCK_TIMEOUT_MS", std::to_string(kTestTimeout.count()));
-    const test::ScopedEnv watch(kWatchVariable, testWatch());
-    const auto start = std::chrono::steady_clock::now();
-    std::string said;
+// environment, each of its pauses skipped and counted (the command's budget counts them as spent).
+Taking takeWithTheDefault(const std::string& guarded) {
+    const test::ScopedEnv timeout("KESTRIUM_LOCK_TIMEOUT_MS", std::to_string(kTableTimeout.count()));
+    Taking taking;
+    const test::ScopedFault skipped([&](Step step, const std::string&) { return step == Step::Pause ? ++taking.pauses : 0; });
+    const Deadline::Command command;
+    const auto before = Deadline::left();
     try {
         const FileLock lock(guarded);
         EXPECT_TRUE(std::filesystem::is_directory(FileLock::lockFilePath(guarded)));
     } catch (const ComError& error) {
-        said = error.description();
+        taking.said = error.description();
     }
-    return {said, std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)};
+    taking.took = before - Deadline::left();
+    return taking;
 }
 
 }  // namespace
@@ -997,27 +1013,27 @@ TEST(FileLock, ALockIsTakenOnlyWhereItsHolderIsProvenGone) {
             std::optional<LiveChild> live;
             const std::string refusal = c.plant(guarded, dir / "scratch", live, form);
             const auto before = test::treeSnapshot(dir.path());
-            const auto [said, took] = takeWithTheDefault(guarded);
+            const auto [said, pauses, took] = takeWithTheDefault(guarded);
             switch (c.judged) {
             case Judged::Taken:
                 EXPECT_EQ(said, "");
-                EXPECT_LT(took, std::chrono::seconds(1));
+                EXPECT_EQ(pauses, 0);
                 break;
-            case Judged::TakenAfterTheWatch:
+            case Judged::TakenAfterASecond:
                 EXPECT_EQ(said, "");
-                EXPECT_GE(took, kTestWatch - std::chrono::milliseconds(100)) << "not taken while a client may hide its holder";
+                EXPECT_GE(took, LockWatch::kLocal) << "not taken while its maker may still write its holder";
+                EXPECT_LT(took, kTableTimeout);
                 break;
             case Judged::Refused:
                 EXPECT_EQ(said, refusal);
-                EXPECT_GE(took, kTestTimeout);
-                EXPECT_LT(took, std::chrono::seconds(5)) << "the timeout comes from the environment";
+                EXPECT_GE(took, kTableTimeout) << "the timeout comes from the environment";
                 break;
             case Judged::RefusedAtOnce:
                 EXPECT_EQ(said, refusal);
-                EXPECT_LT(took, kTestTimeout);
+                EXPECT_EQ(pauses, 0);
                 break;
             }
-            if (c.judged == Judged::Taken || c.judged == Judged::TakenAfterTheWatch) {
+            if (c.judged == Judged::Taken || c.judged == Judged::TakenAfterASecond) {
                 EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded)));
                 EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded) + ".break"));
             } else {
@@ -1028,42 +1044,39 @@ TEST(FileLock, ALockIsTakenOnlyWhereItsHolderIsProvenGone) {
     }
 }
 
-// A wait given a shorter end for holders it cannot judge ends there only for them: another boot's
-// holder, a text naming no holder; a live process of this machine, or an earlier version's lock
-// under a POSIX lock, is waited on for the whole timeout.
-TEST(FileLock, AShorterWaitForHoldersItCannotJudgeEndsEarlyOnlyForThem) {
-    constexpr auto kTimeout = std::chrono::milliseconds(2500);
-    constexpr auto kUnjudged = std::chrono::milliseconds(200);
+// A reading's try (a timeout of 0) never waits, whatever holds the lock: a live holder, one this
+// machine cannot judge, a text of someone else's, or a lock that shows no holder; it makes no pause
+// and touches nothing. A change's wait ends at the command's deadline, whatever the holder.
+TEST(FileLock, AReadingsTryNeverWaitsWhateverHoldsTheLock) {
     struct Case {
         const char* name;
         std::function<void(const std::string& guarded, const std::string& scratch, std::optional<LiveChild>& live)> plant;
-        bool judged;  // waited on for the whole timeout
     };
     const Case cases[] = {
         {"a holder of another boot",
          [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>&) {
              plantLock(FileLock::lockFilePath(guarded),
                        withLine(aGoneHoldersText(scratch), "boot", "1c0ffee0-0000-4000-8000-000000000000"), Form::Folder);
-         },
-         false},
+         }},
         {"a text of someone else's",
          [](const std::string& guarded, const std::string&, std::optional<LiveChild>&) {
              plantLock(FileLock::lockFilePath(guarded), "held by me\n", Form::Folder);
-         },
-         false},
+         }},
         {"a live holder of this machine",
          [](const std::string& guarded, const std::string& scratch, std::optional<LiveChild>& live) {
              plantLock(FileLock::lockFilePath(guarded), aLiveHoldersText(scratch, live), Form::Folder);
-         },
-         true},
+         }},
+        {"a lock folder with no holder",
+         [](const std::string& guarded, const std::string&, std::optional<LiveChild>&) {
+             std::filesystem::create_directories(FileLock::lockFilePath(guarded));
+         }},
         {"an earlier version's lock file under a POSIX lock",
          [](const std::string& guarded, const std::string&, std::optional<LiveChild>& live) {
              live.emplace([&] {
                  const int fd = ::open(FileLock::lockFilePath(guarded).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
                  if (fd < 0 || !tryLockOpenFile(fd)) throw std::runtime_error("no lock");
              });
-         },
-         true},
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1072,15 +1085,13 @@ TEST(FileLock, AShorterWaitForHoldersItCannotJudgeEndsEarlyOnlyForThem) {
         std::optional<LiveChild> live;
         c.plant(guarded, dir / "scratch", live);
         const auto before = test::treeSnapshot(dir.path());
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_THROW(FileLock(guarded, kTimeout, {}, kUnjudged), ComError);
-        const auto took = std::chrono::steady_clock::now() - start;
-        if (c.judged) {
-            EXPECT_GE(took, kTimeout);
-        } else {
-            EXPECT_GE(took, kUnjudged);
-            EXPECT_LT(took, kTimeout);
-        }
+        int pauses = 0;
+        const test::ScopedFault counted([&](Step step, const std::string&) { return step == Step::Pause ? ++pauses : 0; });
+        EXPECT_THROW(FileLock(guarded, std::chrono::milliseconds(0)), ComError);
+        EXPECT_EQ(pauses, 0) << "a reading never waits";
+        std::optional<FileLock> free;
+        EXPECT_FALSE(FileLock::takeIfFree(free, guarded));
+        EXPECT_EQ(pauses, 0);
         EXPECT_EQ(test::treeSnapshot(dir.path()), before);
     }
 }
@@ -1111,8 +1122,7 @@ TEST(FileLock, AHolderInAnotherPidNamespaceIsNeverJudgedGone) {
     ASSERT_EQ(status, 0);
     const std::string text = test::readBytes(holderOf(guarded));
     ASSERT_NE(LockHolder::parse(text), std::nullopt);
-    const auto [said, took] = takeWithTheDefault(guarded);
-    EXPECT_EQ(said, lockedBy(text, FileLock::lockFilePath(guarded)));
+    EXPECT_EQ(takeWithTheDefault(guarded).said, lockedBy(text, FileLock::lockFilePath(guarded)));
     EXPECT_EQ(test::readBytes(holderOf(guarded)), text) << "his lock stays as it is";
 }
 
@@ -1213,7 +1223,7 @@ TEST(FileLock, ALockThatCannotBeLookedAtIsToldWithItsErrno) {
         const ComError failure = test::expectComError([&] { FileLock lock(guarded, kTestTimeout); });
         FaultPoint::setHook({});
         EXPECT_EQ(failure.description(), "Path/File access error: " + FileLock::lockFilePath(guarded) + " (" +
-                                             std::strerror(error) + ")");
+                                             std::strerror(error) + "; tried again for 1 s)");
     }
 }
 
@@ -1322,12 +1332,12 @@ TEST(FileLock, AMakeRefusedWhereTheNameStandsIsAHeldLock) {
         const auto before = test::treeSnapshot(dir.path());
         int answers = c.answers;
         FaultPoint::setHook([&](Step step, const std::string&) { return step == c.step && answers-- > 0 ? c.error : 0; });
-        const auto [said, took] = takeWithTheDefault(guarded);
+        const auto [said, pauses, took] = takeWithTheDefault(guarded);
         bool called = false;
         if (c.answers < 10) {
             FaultPoint::setHook({});
             EXPECT_EQ(said, "") << "had once the share lets it be made";
-            EXPECT_LT(took, kTestTimeout);
+            EXPECT_LE(pauses, c.answers);
             continue;
         }
         const auto refusedFrom = std::chrono::steady_clock::now();
@@ -1341,10 +1351,10 @@ TEST(FileLock, AMakeRefusedWhereTheNameStandsIsAHeldLock) {
         FaultPoint::setHook({});
         if (c.planted) {
             EXPECT_EQ(said, refusal);
-            EXPECT_GE(took, kTestTimeout) << "waited on";
+            EXPECT_GE(took, kTableTimeout) << "waited on";
         } else {
             EXPECT_EQ(said, fs::fileError(c.error, lock).description());
-            EXPECT_LT(took, kTestTimeout + std::chrono::milliseconds(200)) << "refused by the end of the wait";
+            EXPECT_LE(took, Deadline::passingWindow() + std::chrono::milliseconds(400)) << "refused once tried again for the window";
             EXPECT_LT(refusedIn, std::chrono::milliseconds(1500)) << "a wait of a minute refuses within a moment";
             EXPECT_TRUE(called) << "the caller's own error";
         }
@@ -1381,10 +1391,10 @@ TEST(FileLock, AFileHardLinkedUnderALocksNameKeepsItsBytesAndBits) {
         const std::string linked = FileLock::lockFilePath(guarded) + (c.asBreakLock ? ".break" : "");
         if (c.asBreakLock) plantLock(FileLock::lockFilePath(guarded), aGoneHoldersText(dir / "scratch"), Form::Folder);
         ASSERT_EQ(::link(owners.c_str(), linked.c_str()), 0);
-        const auto [said, took] = takeWithTheDefault(guarded);
+        const auto [said, pauses, took] = takeWithTheDefault(guarded);
         if (c.bytes.empty()) {
             EXPECT_EQ(said, "");
-            EXPECT_GE(took, kTestWatch - std::chrono::milliseconds(100)) << "held for the watch";
+            EXPECT_GE(took, LockWatch::kLocal) << "held for a local disk's watch";
             EXPECT_FALSE(std::filesystem::exists(linked)) << "the link went";
         } else {
             EXPECT_EQ(said, "Path/File access error: " + linked + " (holds no holder this program wrote: \"the owner's notes?\"" +
@@ -1411,7 +1421,7 @@ TEST(FileLock, TheNamesALockMakesFitBesideTheLongestNameItLeavesRoomFor) {
         if (step == Step::LockBreak || step == Step::LockCreate) made.insert(fs::fileName(path));
         return 0;
     });
-    const auto [said, took] = takeWithTheDefault(guarded);
+    const std::string said = takeWithTheDefault(guarded).said;
     FaultPoint::setHook({});
     EXPECT_EQ(said, "");
     EXPECT_EQ(made, (std::set<std::string>{name + ".lock", name + ".lock.break"}));
@@ -1420,16 +1430,16 @@ TEST(FileLock, TheNamesALockMakesFitBesideTheLongestNameItLeavesRoomFor) {
 }
 
 // The holders' table of FileLock.h, row by row: the judge decides from what the waiter saw alone.
-// A lock that shows no holder, or a break lock, is taken only once seen unchanged for the watch
-// (90 s), the wait going past the timeout for it; the tests' shorter watch stands in for it through
-// the environment only.
+// A live holder is never taken, however long he stalls; a lock that shows no holder, or a break
+// lock of no holder or of another machine, is taken once seen so for the watch of its folder's kind
+// (a second on a local disk, 90 s on a share).
 TEST(FileLock, TheJudgeDecidesEachRowOfTheHoldersTable) {
     using Holder = FileLock::Seen::Holder;
     using std::chrono::seconds;
-    const FileLock::Verdict taken{true, false, std::nullopt};
-    const FileLock::Verdict waitedJudged{false, true, std::nullopt};
-    const FileLock::Verdict waited{false, false, std::nullopt};
-    const auto watched = [](bool take) { return FileLock::Verdict{take, false, FileLock::kWatch}; };
+    const FileLock::Verdict taken{true, std::nullopt};
+    const FileLock::Verdict waited{false, std::nullopt};
+    const auto watched = [](bool take, std::chrono::milliseconds watch) { return FileLock::Verdict{take, watch}; };
+    const std::chrono::milliseconds local = LockWatch::kLocal, share = LockWatch::kWatch;
     struct Row {
         const char* name;
         FileLock::Seen seen;
@@ -1439,100 +1449,88 @@ TEST(FileLock, TheJudgeDecidesEachRowOfTheHoldersTable) {
         {"a holder proven gone", {Holder::Gone}, taken},
         {"a holder's word that he let it go", {Holder::Released}, taken},
         {"a break lock of a holder proven gone", {Holder::Gone, true}, taken},
-        {"a live holder of this machine", {Holder::Live, false, seconds(3600)}, waitedJudged},
-        {"an earlier version's file under a POSIX lock seen here", {Holder::PosixLocked, false, seconds(3600)}, waitedJudged},
-        {"a holder of another machine", {Holder::Unjudged, false, seconds(3600)}, waited},
-        {"a text of someone else's", {Holder::Foreign, false, seconds(3600)}, waited},
-        {"a holder this user may not read", {Holder::Unreadable, false, seconds(3600)}, waited},
-        {"a holder not yet visible here (none, empty, cut short), seen so for a second", {Holder::None, false, seconds(1)},
-         watched(false)},
-        {"an earlier version's empty file, whose POSIX lock does not reach here, seen so for a minute",
-         {Holder::None, false, seconds(60)}, watched(false)},
-        {"a holder still not shown after 89 s", {Holder::None, false, seconds(89)}, watched(false)},
-        {"a lock that showed no holder, unchanged, for the watch", {Holder::None, false, seconds(90)}, watched(true)},
-        {"a break lock of another machine, seen for a minute", {Holder::Unjudged, true, seconds(60)}, watched(false)},
-        {"a break lock of another machine left by a takeover cut short", {Holder::Unjudged, true, seconds(90)}, watched(true)},
-        {"a break lock with no holder, left", {Holder::None, true, seconds(90)}, watched(true)},
-        {"a break lock of a live breaker of this machine", {Holder::Live, true, seconds(3600)}, waitedJudged},
-        {"a break lock of someone else's text", {Holder::Foreign, true, seconds(3600)}, waited},
+        {"a live holder of this machine, stalled an hour on a share", {Holder::Live, false, false, seconds(3600), share}, waited},
+        {"a live holder of this machine, stalled an hour on a local disk", {Holder::Live, false, false, seconds(3600), local}, waited},
+        {"an earlier version's file under a POSIX lock seen here", {Holder::PosixLocked, false, false, seconds(3600)}, waited},
+        {"a holder of another machine", {Holder::Unjudged, false, false, seconds(3600), share}, waited},
+        {"a text of someone else's", {Holder::Foreign, false, false, seconds(3600)}, waited},
+        {"a holder this user may not read", {Holder::Unreadable, false, false, seconds(3600)}, waited},
+        {"no holder on a local disk, just seen", {Holder::None, false, false, seconds(0), local}, watched(false, local)},
+        {"no holder on a local disk for a second: a cut make", {Holder::None, false, false, seconds(1), local}, watched(true, local)},
+        {"no holder on a share for a minute", {Holder::None, false, false, seconds(60), share}, watched(false, share)},
+        {"no holder on a share for 89 s", {Holder::None, false, false, seconds(89), share}, watched(false, share)},
+        {"no holder on a share for the watch", {Holder::None, false, false, seconds(90), share}, watched(true, share)},
+        {"a break lock of another machine on a share, seen for a minute", {Holder::Unjudged, true, false, seconds(60), share},
+         watched(false, share)},
+        {"a break lock of another machine left by a takeover cut short", {Holder::Unjudged, true, false, seconds(90), share},
+         watched(true, share)},
+        {"a break lock with no holder on a local disk for a second", {Holder::None, true, false, seconds(1), local}, watched(true, local)},
+        {"a break lock with an empty holder on a share, just seen", {Holder::None, true, false, seconds(0), share}, watched(false, share)},
+        {"a break lock that is an empty folder on a share, just seen", {Holder::None, true, true, seconds(0), share}, taken},
+        {"a lock that is an empty folder on a share, just seen", {Holder::None, false, true, seconds(0), share}, watched(false, share)},
+        {"a break lock of a live breaker of this machine", {Holder::Live, true, false, seconds(3600)}, waited},
+        {"a break lock of someone else's text", {Holder::Foreign, true, false, seconds(3600)}, waited},
     };
     EXPECT_EQ(FileLock::kWatch, seconds(90));
+    EXPECT_EQ(LockWatch::kLocal, seconds(1));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(FileLock::judge(row.seen), row.verdict);
     }
-    FileLock::Seen shortened{Holder::None, false, std::chrono::milliseconds(1000), std::chrono::milliseconds(1000)};
-    EXPECT_TRUE(FileLock::judge(shortened).take) << "the watch that stands in for it";
 }
 
-// A lock that shows no holder may be a live one whose holder a client still hides: sshfs shows a
-// holder's file absent or empty for up to 20 s after it was written, NFS up to a minute, and an
-// earlier version's empty lock file is held by a POSIX lock another client never sees. Such a lock
-// is never taken within a reading's short wait, nor before the watch (the tests' stand-in for its
-// 90 s); nothing of it is touched meanwhile.
-TEST(FileLock, ALockShowingNoHolderIsNeverTakenWhileAClientMayHideItsHolder) {
+// A lock that shows no holder on a local disk was left by a cut make: a change takes it once it has
+// seen it so for a second of its budget (its pauses counted, not timed), and a reading's try never
+// waits for it. The look a command makes is remembered for this user: a lock seen so long ago is
+// taken at once by the next command. Nothing of it is touched while it is not taken.
+TEST(FileLock, ALockShowingNoHolderOnALocalDiskIsTakenAfterASecond) {
     struct Case {
         const char* name;
         std::function<void(const std::string& lock)> plant;
     };
     const Case cases[] = {
-        {"an earlier version's empty file, its POSIX lock unseen here",
-         [](const std::string& lock) { test::writeBytes(lock, ""); }},
-        {"a fresh lock folder whose holder is not yet visible",
-         [](const std::string& lock) { std::filesystem::create_directories(lock); }},
-        {"a fresh lock folder whose holder shows empty",
+        {"an earlier version's empty file, its POSIX lock unseen here", [](const std::string& lock) { test::writeBytes(lock, ""); }},
+        {"a lock folder with no holder", [](const std::string& lock) { std::filesystem::create_directories(lock); }},
+        {"a lock folder whose holder shows empty",
          [](const std::string& lock) {
              std::filesystem::create_directories(lock);
              test::writeBytes(lock + "/holder", "");
+         }},
+        {"a holder cut short",
+         [](const std::string& lock) {
+             std::filesystem::create_directories(lock);
+             test::writeBytes(lock + "/holder", "kestrium lock holder\nhost ");
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const std::string guarded = dir / "Std.xml";
+        const test::ScopedEnv memory("KESTRIUM_LOCK_MEMORY", dir / "memory");
+        const std::string guarded = dir / "in/Std.xml";
+        std::filesystem::create_directories(dir / "in");
         c.plant(FileLock::lockFilePath(guarded));
-        const auto before = test::treeSnapshot(dir.path());
-        // A reading's wait: short for a lock whose holder cannot be judged, and the real watch.
-        const test::ScopedEnv watch(kWatchVariable, std::nullopt);
-        auto start = std::chrono::steady_clock::now();
-        const ComError refused =
-            test::expectComError([&] { FileLock lock(guarded, std::chrono::seconds(5), {}, std::chrono::milliseconds(1500)); });
-        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "the reading's shorter end";
-        EXPECT_NE(refused.description().find(FileLock::lockFilePath(guarded)), std::string::npos) << refused.description();
-        EXPECT_EQ(test::treeSnapshot(dir.path()), before) << "not taken within a reading's wait";
-        // A change's wait: past its timeout, until the watch ends.
-        const test::ScopedEnv shorter(kWatchVariable, "2500");
-        start = std::chrono::steady_clock::now();
-        { const FileLock lock(guarded, kTestTimeout); }
-        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2400)) << "taken only after the watch";
-        EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded)));
-    }
-}
-
-// A caller that waits shortly for a holder it cannot judge learns that its wait ended so, where it
-// may wait again as for any holder (a change beside a save under way on a slow share); a live holder
-// of this machine is waited on for the timeout and refused as ever, the shorter end not applying.
-TEST(FileLock, ACallerLearnsThatItsWaitEndedByTheShorterEnd) {
-    struct WaitedShort {};
-    for (const bool live : {false, true}) {
-        SCOPED_TRACE(live ? "a live holder of this machine" : "a lock showing no holder");
-        TempDir dir;
-        const std::string guarded = dir / "Std.xml";
-        std::optional<LiveChild> child;
-        plantLock(FileLock::lockFilePath(guarded), live ? aLiveHoldersText(dir / "scratch", child) : "", Form::Folder);
-        const test::ScopedEnv watch(kWatchVariable, "60000");
-        const auto start = std::chrono::steady_clock::now();
-        const auto wait = [&] {
-            FileLock lock(guarded, std::chrono::milliseconds(1500), {}, std::chrono::milliseconds(300), [] { throw WaitedShort{}; });
-        };
-        if (live) {
-            EXPECT_THROW(wait(), ComError);
-            EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
-        } else {
-            EXPECT_THROW(wait(), WaitedShort);
-            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+        const auto before = test::treeSnapshot(dir / "in");
+        int pauses = 0;
+        {
+            const test::ScopedFault counted([&](Step step, const std::string&) { return step == Step::Pause ? ++pauses : 0; });
+            const ComError refused = test::expectComError([&] { FileLock lock(guarded, std::chrono::milliseconds(0)); });
+            EXPECT_NE(refused.description().find("it is taken over once it has shown just this for 1 s"), std::string::npos)
+                << refused.description();
+            EXPECT_EQ(pauses, 0);
+            EXPECT_EQ(test::treeSnapshot(dir / "in"), before) << "not taken by a reading's try";
+            const Deadline::Command command(std::chrono::seconds(60));
+            const auto left = Deadline::left();
+            { const FileLock lock(guarded); }
+            EXPECT_GE(left - Deadline::left(), LockWatch::kLocal) << "taken after a second";
+            EXPECT_GT(pauses, 0);
+            EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded)));
         }
+        // Seen a second ago and more: the next try takes it at once.
+        c.plant(FileLock::lockFilePath(guarded));
+        EXPECT_THROW(FileLock(guarded, std::chrono::milliseconds(0)), ComError);
+        std::this_thread::sleep_for(LockWatch::kLocal);
+        { const FileLock lock(guarded, std::chrono::milliseconds(0)); }
+        EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded)));
     }
 }
 
@@ -1639,95 +1637,189 @@ TEST(FileLock, AFolderThatRefusesTheUserIsToldAtOnce) {
 }
 
 
-// The timeout is for one holder. A share's client may show a lock let go, empty, for as long as it
-// keeps the name (sshfs some 20 s after another client removed it, answering even a mkdir of it from
-// memory), and others may take the lock in turn meanwhile: each holder seen anew gives the wait its
-// timeout again, so the waiter is refused only where one holder (or none) holds him off that long.
-TEST(FileLock, AWaitIsRefusedOnlyWhereOneHolderHoldsItOffForTheTimeout) {
-    using std::chrono::milliseconds;
-    constexpr auto kTimeout = milliseconds(1000);
-    struct Phase {
-        int holder;  // the lock number of the live holder it shows; 0: an empty lock folder
-        milliseconds lasts;
-    };
-    struct Case {
-        const char* name;
-        std::vector<Phase> phases;  // what stands under the lock's name in turn, then nothing
-        bool refused;
-    };
-    const Case cases[] = {
-        {"shown empty past the timeout, then a holder for a moment", {{0, milliseconds(2000)}, {1, milliseconds(250)}}, false},
-        {"shown empty past the timeout, then a holder past it", {{0, milliseconds(2000)}, {1, milliseconds(2500)}}, true},
-        {"three holders in turn, past the timeout together",
-         {{1, milliseconds(600)}, {2, milliseconds(600)}, {3, milliseconds(600)}},
-         false},
-        {"one holder past the timeout", {{1, milliseconds(2500)}}, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        // One live process's texts of three locks, each its own holder.
-        const std::optional<LiveChild> live(std::in_place, [&] {
-            for (int number = 1; number <= 3; ++number)
-                test::writeBytes(dir / ("text" + std::to_string(number)), LockHolder::current(number).text());
-        });
-        const std::string guarded = dir / "Std.xml";
-        const std::string lock = FileLock::lockFilePath(guarded);
-        const auto stand = [&](int number) {  // in one step, over what stands there (an empty folder or not)
-            const std::string made = dir / "made";
-            std::filesystem::create_directories(made);
-            if (number != 0) test::writeBytes(made + "/holder", test::readBytes(dir / ("text" + std::to_string(number))));
-            if (!std::filesystem::exists(lock)) return std::filesystem::rename(made, lock);
-            ASSERT_EQ(::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, lock.c_str(), RENAME_EXCHANGE), 0) << std::strerror(errno);
-            std::filesystem::remove_all(made);
-        };
-        stand(c.phases.front().holder);
-        const test::ScopedEnv watch(kWatchVariable, "60000");
-        std::thread others([&] {
-            for (size_t phase = 0; phase < c.phases.size(); ++phase) {
-                if (phase > 0) stand(c.phases[phase].holder);
-                std::this_thread::sleep_for(c.phases[phase].lasts);
+// The wait ends at the command's deadline whoever holds the lock meanwhile: holders taking it in
+// turn give it no time of its own.
+TEST(FileLock, AWaitEndsAtTheDeadlineWhateverHoldersComeAndGo) {
+    TempDir dir;
+    const std::string guarded = dir / "Std.xml";
+    const std::optional<LiveChild> live(std::in_place, [&] {
+        for (int number = 1; number <= 2; ++number)
+            test::writeBytes(dir / ("text" + std::to_string(number)), LockHolder::current(number).text());
+    });
+    plantLock(FileLock::lockFilePath(guarded), test::readBytes(dir / "text1"), Form::Folder);
+    int pauses = 0;
+    const test::ScopedFault turns([&](Step step, const std::string&) {
+        if (step != Step::Pause) return 0;
+        // Another holder at every pause, as a share shows others taking the lock in turn.
+        test::writeBytes(holderOf(guarded), test::readBytes(dir / (++pauses % 2 ? "text2" : "text1")));
+        return 1;
+    });
+    const Deadline::Command command(std::chrono::milliseconds(2000));
+    const ComError refused = test::expectComError([&] { FileLock lock(guarded); });
+    EXPECT_NE(refused.description().find("locked by"), std::string::npos) << refused.description();
+    EXPECT_EQ(Deadline::left(), std::chrono::milliseconds(0)) << "the budget is spent";
+    EXPECT_LE(pauses, 30);
+}
+
+// A share answers a step of the lock now and then with an I/O error, "busy" or a stale handle (sshfs,
+// whose lock folder is made and removed anew at every turn): the step is tried again within the
+// command's window of passing errors and the lock is had (or let go), nothing of a failed try left.
+// One that lasts is told as itself with its path, or, as the lock is let go, warned of.
+TEST(FileLock, AStepAShareFailsForAMomentIsTriedAgain) {
+    const Step steps[] = {Step::LockCreate, Step::LockBits, Step::LockWrite, Step::LockCheck,
+                          Step::LockLook,   Step::LockBreak, Step::LockRemove};
+    for (const Step failing : steps) {
+        for (const int error : {EIO, EBUSY, ESTALE}) {
+            for (const bool lasting : {false, true}) {
+                SCOPED_TRACE(std::string(FaultPoint::name(failing)) + ", " + std::strerror(error) + (lasting ? ", lasting" : ""));
+                TempDir dir;
+                const std::string folder = dir / "team";
+                std::filesystem::create_directories(folder);
+                std::filesystem::permissions(folder, std::filesystem::perms(0775));
+                const std::string guarded = folder + "/Std.xml";
+                const std::string lock = FileLock::lockFilePath(guarded);
+                // A look and a break lock come only where a lock stands: one of a holder gone, taken over.
+                if (failing == Step::LockLook || failing == Step::LockBreak)
+                    plantLock(lock, aGoneHoldersText(dir / "scratch"), Form::Folder);
+                int failures = lasting ? 1 << 20 : 3;
+                const test::ScopedFault hook([&](Step step, const std::string&) {
+                    if (step == Step::Pause) return 1;  // skipped, and counted as spent
+                    return step == failing && failures-- > 0 ? error : 0;
+                });
+                (void)fs::takeWarnings();
+                std::string said;
+                try {
+                    const FileLock taken(guarded, kTestTimeout);
+                    EXPECT_TRUE(LockHolder::parse(test::readBytes(holderOf(guarded))).has_value());
+                } catch (const ComError& refused) {
+                    said = refused.description();
+                }
+                const auto warnings = fs::takeWarnings();
+                EXPECT_FALSE(std::filesystem::exists(lock + ".break"));
+                if (!lasting) {
+                    EXPECT_EQ(said, "");
+                    EXPECT_LT(failures, 0) << "the step failed as often as asked";
+                    EXPECT_FALSE(std::filesystem::exists(lock));
+                    EXPECT_EQ(warnings, std::vector<std::string>{});
+                } else if (failing == Step::LockRemove) {
+                    EXPECT_EQ(said, "") << "a lock that cannot be let go is warned of";
+                    ASSERT_EQ(warnings.size(), 1u);
+                    EXPECT_NE(warnings[0].find("The lock folder " + lock + " could not be removed"), std::string::npos) << warnings[0];
+                    ASSERT_TRUE(std::filesystem::exists(lock));
+                    const auto holder = LockHolder::parse(test::readBytes(holderOf(guarded)));
+                    ASSERT_NE(holder, std::nullopt);
+                    EXPECT_TRUE(holder->released()) << "says it was let go";
+                } else {
+                    const std::string path = failing == Step::LockBreak ? lock + ".break" : lock;
+                    EXPECT_EQ(said, "Path/File access error: " + path + " (" + std::strerror(error) + "; tried again for 1 s)");
+                    EXPECT_FALSE(std::filesystem::exists(lock) && failing != Step::LockLook && failing != Step::LockBreak)
+                        << "nothing of a failed try left";
+                }
             }
-            std::filesystem::remove_all(lock);
-        });
-        std::optional<std::string> refused;
-        try {
-            const FileLock taken(guarded, kTimeout);
-        } catch (const ComError& error) {
-            refused = error.description();
-        }
-        others.join();
-        EXPECT_EQ(refused.has_value(), c.refused) << refused.value_or("");
-        if (refused) {
-            EXPECT_NE(refused->find("locked by"), std::string::npos) << *refused;
         }
     }
 }
 
-// A share answers a step of the lock now and then with an I/O error or "busy" (an SMB client for
-// some seconds while others change the folder): the step is tried again within the wait and the
-// lock is had, nothing of a failed try left; one that lasts is told as itself (above).
-TEST(FileLock, AStepAShareFailsForAMomentIsTriedAgain) {
-    for (const Step failing : {Step::LockCreate, Step::LockBits, Step::LockWrite, Step::LockCheck, Step::LockLook}) {
-        for (const int error : {EIO, EBUSY}) {
-            SCOPED_TRACE(std::string(FaultPoint::name(failing)) + ", " + std::strerror(error));
-            TempDir dir;
-            const std::string folder = dir / "team";
-            std::filesystem::create_directories(folder);
-            std::filesystem::permissions(folder, std::filesystem::perms(0775));
-            const std::string guarded = folder + "/Std.xml";
-            // A look comes only where a lock stands: one of a holder gone, taken over once looked at.
-            if (failing == Step::LockLook) plantLock(FileLock::lockFilePath(guarded), aGoneHoldersText(dir / "scratch"), Form::Folder);
-            int failures = 3;
-            const test::ScopedFault hook(
-                [&](Step step, const std::string&) { return step == failing && failures-- > 0 ? error : 0; });
-            {
-                const FileLock lock(guarded, kTestTimeout);
-                EXPECT_TRUE(LockHolder::parse(test::readBytes(holderOf(guarded))).has_value());
+// A live holder of this machine is never taken over, however long he stalls past the watch: waited
+// on, and refused at the end of the wait, his lock as it was; in a sticky team folder (another
+// member's live lock) and in a folder of his own alike.
+TEST(FileLock, ALiveHolderStalledPastTheWatchIsNeverTakenOver) {
+    struct Case {
+        const char* name;
+        mode_t folder;
+        std::optional<LockUser> holder, taker;  // none: this user
+    };
+    if (::geteuid() != 0) GTEST_SKIP() << "a team folder and another member take root to make";
+    const Case cases[] = {{"a private folder", 0700, std::nullopt, std::nullopt},
+                          {"a sticky team folder", 01777, kFirstMember, kSecondMember}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TeamFolder team(c.folder);
+        const std::optional<LiveChild> live(std::in_place, [&] {
+            if (c.holder && (::setgroups(c.holder->groups.size(), c.holder->groups.data()) != 0 ||
+                             ::setresgid(c.holder->gid, c.holder->gid, c.holder->gid) != 0 ||
+                             ::setresuid(c.holder->uid, c.holder->uid, c.holder->uid) != 0))
+                throw std::runtime_error("cannot become the holder");
+            static std::optional<FileLock> held;  // held while the child lives, stalled
+            held.emplace(team.guarded());
+        });
+        const std::string holder = currentHolderIn(team.lockFile());
+        const std::string text = test::readBytes(holder);
+        const auto before = test::treeSnapshot(team.folder());
+        const std::string said = team.scratch() + "/said";
+        const auto take = [&] {
+            int pauses = 0;
+            const test::ScopedFault skipped([&](Step step, const std::string&) { return step == Step::Pause ? ++pauses : 0; });
+            const test::ScopedEnv watch(kWatchVariable, "100");
+            const Deadline::Command command(std::chrono::seconds(600));
+            const auto left = Deadline::left();
+            try {
+                const FileLock taken(team.guarded(), std::chrono::seconds(300));
+            } catch (const ComError& refused) {
+                test::writeBytes(said, refused.description() + "\n" + std::to_string((left - Deadline::left()).count()));
             }
-            EXPECT_LT(failures, 0) << "the step failed as often as asked";
-            EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded)));
-            EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded) + ".break"));
+        };
+        if (c.taker) {
+            EXPECT_EQ(test::waitForChild(startAsMember(*c.taker, team.scratch() + "/raised", take)), 0);
+        } else {
+            take();
+        }
+        const std::string refusal = test::readBytes(said);
+        EXPECT_TRUE(refusal.starts_with("Path/File access error: " + team.lockFile() + " (locked by " +
+                                        LockHolder::parse(text)->describe()))
+            << refusal;
+        EXPECT_GE(std::stol(refusal.substr(refusal.rfind('\n') + 1)), 300000) << "waited on to the end of the wait";
+        EXPECT_EQ(test::readBytes(holder), text);
+        EXPECT_EQ(test::treeSnapshot(team.folder()), before) << "his lock as it was";
+    }
+}
+
+// A takeover of a left lock ended at any step of its own (killed there, or failing there for good)
+// leaves no break lock once the next command has taken the lock and let it go, and costs that
+// command no watch for it: a break lock of a holder proven gone, or an empty one, is taken at once,
+// and one that shows no holder while the lock is held goes with it.
+TEST(FileLock, ATakeoverEndedAtAnyStepLeavesNoBreakLockAfterTheNextCommand) {
+    // The lock steps a takeover makes, in turn.
+    std::vector<std::pair<Step, std::string>> steps;
+    {
+        TempDir dir;
+        const std::string guarded = dir / "Std.xml";
+        plantLock(FileLock::lockFilePath(guarded), aGoneHoldersText(dir / "scratch"), Form::Folder);
+        const test::ScopedFault listed([&](Step step, const std::string& path) {
+            if (step != Step::Pause) steps.emplace_back(step, fs::fileName(path));
+            return 0;
+        });
+        const FileLock lock(guarded, kTestTimeout);
+    }
+    ASSERT_GE(steps.size(), 8u);
+    for (const bool killed : {true, false}) {
+        for (size_t at = 0; at < steps.size(); ++at) {
+            SCOPED_TRACE(std::string(killed ? "killed" : "failing") + " at " + std::string(FaultPoint::name(steps[at].first)) +
+                         " of " + steps[at].second + " (step " + std::to_string(at) + ")");
+            TempDir dir;
+            const std::string guarded = dir / "Std.xml";
+            const std::string lock = FileLock::lockFilePath(guarded);
+            plantLock(lock, aGoneHoldersText(dir / "scratch"), Form::Folder);
+            (void)test::inChildProcess([&] {
+                size_t step = 0;
+                FaultPoint::setHook([&](Step kind, const std::string&) {
+                    if (kind == Step::Pause) return 1;
+                    if (step++ < at) return 0;
+                    if (killed) ::_exit(test::kEndedAtStep);
+                    return EIO;
+                });
+                try {
+                    const FileLock lock(guarded, kTestTimeout);
+                } catch (const ComError&) {
+                }
+            });
+            const test::ScopedFault skipped([&](Step step, const std::string&) { return step == Step::Pause ? 1 : 0; });
+            const Deadline::Command command(std::chrono::seconds(60));
+            { const FileLock next(guarded); }
+            EXPECT_LT(std::chrono::seconds(60) - Deadline::left(), 2 * LockWatch::kLocal)
+                << "at most a local disk's watch of a lock folder the cut left without a holder, none for its break lock";
+            EXPECT_FALSE(std::filesystem::exists(lock));
+            EXPECT_FALSE(std::filesystem::exists(lock + ".break"));
         }
     }
 }
@@ -1748,7 +1840,7 @@ TEST(FileLock, AWaiterReadsAnUnchangedHolderSeldomAndAnEmptyOneNever) {
         ASSERT_TRUE(watching.isOpen());
         // Its closes too: two like events in a row are told as one.
         ASSERT_GE(::inotify_add_watch(watching.get(), holderOf(guarded).c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
-        EXPECT_THROW(FileLock(guarded, std::chrono::milliseconds(500), {}, std::chrono::milliseconds(500)), ComError);
+        EXPECT_THROW(FileLock(guarded, std::chrono::milliseconds(500)), ComError);
         int opens = 0;
         alignas(inotify_event) char events[4096];
         for (ssize_t got; (got = ::read(watching.get(), events, sizeof events)) > 0;)
