@@ -16,8 +16,10 @@ echo "Sanitizer build (build/sanitize): the library, the host, the tests and the
 # A unity build (a few sources compiled as one) halves the build on two processors. run.sh builds
 # the library and the host source by source, so a library source that compiles only beside another
 # is still found; file-local names must differ across each folder's sources for this build.
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DKESTRIUM_SANITIZE=ON -DKESTRIUM_TESTS=ON \
-    -DKESTRIUM_BENCHMARKS=OFF -DCMAKE_UNITY_BUILD=ON >/dev/null
+# Line tables alone (-g1) are what a sanitizer's report needs, and cost half the compile of full
+# debug information.
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKESTRIUM_SANITIZE=ON \
+    -DKESTRIUM_TESTS=ON -DKESTRIUM_BENCHMARKS=OFF -DCMAKE_UNITY_BUILD=ON >/dev/null
 cmake --build build/sanitize -j "$jobs"
 # The unity build hides a source that compiles only beside another: each source that changed since
 # every source last compiled alone (.ci/sources-alone-passed), or that includes a file that did, is
