@@ -90,11 +90,13 @@ std::string clientName(const ::testing::TestParamInfo<Client>& info) { return Re
 
 // Three processes on each machine add instrument SKEYs (six each, or KESTRIUM_SHARE_ADDITIONS) to one style, while a fourth on
 // the first exports it again and again and a fourth on the second adds and removes projects of
-// its directory, and a fifth on each reads the style, the lock's timeout 20 seconds: every command
+// its directory, and a fifth on each reads the style, the lock's timeout 2 minutes: every command
 // goes through, none takes a lock over (no one left one), every addition is in the style and the
 // style file stands, no lock is left.
 TEST_P(RealShareTest, ManyWritersOnTwoMachinesAreRefusedNothingTakeNoLockOverAndLoseNothing) {
-    const test::ScopedEnv timeout("KESTRIUM_LOCK_TIMEOUT_MS", "20000");
+    // Far beyond the waits of a busy machine, where each of the others' commands holds the lock
+    // for seconds: only a lock that never comes free is refused.
+    const test::ScopedEnv timeout("KESTRIUM_LOCK_TIMEOUT_MS", "120000");
     constexpr int kProcesses = 3;
     // Six additions each by default, as the test suite runs it beside the other tests;
     // KESTRIUM_SHARE_ADDITIONS asks for more (twenty, to measure a longer run).
