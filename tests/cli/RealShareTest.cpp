@@ -95,8 +95,7 @@ std::string clientName(const ::testing::TestParamInfo<Client>& info) { return Re
 // minute (sshfs may show a lock let go as held some 20 s, at each turn of the other machine's):
 // every command goes through, or is refused by a lock whose holder held it past the budget, and
 // then within its one deadline; none takes a lock over (no one left one), every addition reported
-// done is in the
-// style and the style file stands, no lock is left.
+// done is in the style and the style file stands, no lock is left.
 TEST_P(RealShareTest, ManyWritersOnTwoMachinesAreRefusedNothingTakeNoLockOverAndLoseNothing) {
     const test::ScopedEnv timeout("KESTRIUM_LOCK_TIMEOUT_MS", std::nullopt);
     constexpr int kProcesses = 3;
