@@ -127,9 +127,10 @@ std::string StyleFolder::settleForReading() const {
         if (!journal && !saveWaiting) {
             // A lock without a journal is one that a killed save left: it goes when no one
             // holds it, and a reading never waits for it.
-            if (writer && fs::existsAsNamed(FileLock::lockFilePath(styleFile_))) {
+            if (writer) {
                 try {
-                    const FileLock stale(styleFile_, std::chrono::milliseconds(0));
+                    if (fs::existsAsNamed(FileLock::lockFilePath(styleFile_)))
+                        const FileLock stale(styleFile_, std::chrono::milliseconds(0));
                 } catch (const ComError&) {
                     // Held by someone, a folder this reader may not change, or a lock the file system
                     // cannot show now: it is theirs, or the next change's.
