@@ -521,7 +521,11 @@ private:
         const auto [holder, why] = holderOf(lock, found);
         const bool isBreak = &lock == &break_;
         milliseconds seenFor{0};
+        milliseconds watch{0};
         if (holder == Holder::None || (isBreak && holder == Holder::Unjudged)) {
+            // The folder's kind is asked only here: a lock taken at once costs no call for it.
+            if (!watch_) watch_ = LockWatch::of(folder_.fd());
+            watch = *watch_;
             // This command's own looks count as its budget counts them (a test may skip the pauses), and this
             // user's earlier looks as the memory has them.
             if (lock.seen != found.shown) lock.seenAtLeft = Deadline::left();
@@ -533,7 +537,7 @@ private:
             LockWatch::forget(lock.path);
         }
         const bool empty = found.isFolder() && found.numbers.empty() && found.holder.error == 0;
-        const FileLock::Verdict verdict = FileLock::judge({holder, isBreak, empty, seenFor, watch_});
+        const FileLock::Verdict verdict = FileLock::judge({holder, isBreak, empty, seenFor, watch});
         if (verdict.take) return true;
         waitedPath_ = lock.path;
         waitedFor_ = why;
@@ -623,7 +627,7 @@ private:
     const std::string holderText_ = LockHolder::current(number_).text();  // what this lock writes as its holder
     const std::string released_ = LockHolder::current(number_).text(true);
     const struct stat where_ = folder_.info();
-    const milliseconds watch_ = LockWatch::of(folder_.fd());
+    std::optional<milliseconds> watch_;  // the watch of the folder's kind, once a lock showing no holder asks for it
     std::string waitedPath_ = main_.path;  // the lock the last wait was for, and why
     std::string waitedFor_ = kLockedByAnother;
     int passing_ = 0;            // the answer that said nothing the last try ended on, if any
