@@ -134,7 +134,8 @@ TEST_F(ShareFaultTest, ASaveThatWouldOpenAPrivateFileToOthersIsRefusedWhereNoBit
 // and how long it was tried, within one window of pauses in the whole command, never a directory,
 // project or style that is not there. A reading passes over a project data file
 // it cannot read (the project is then shown read-only) and over a lock it cannot look at (it only
-// looks for one a killed save left, to clear it): there it reads as ever and says nothing.
+// looks for one a killed save left, to clear it): there it reads as ever and says nothing. A change
+// that must take that lock tells the lasting error as a reading would, within the same one window.
 TEST_F(ShareFaultTest, AnIOErrorOnWhatStandsIsTriedAgainAndToldAsOneWhereItLasts) {
     ShareMount mount(Kind::ShareFs, backing(), mountPoint());
     if (!mount.unavailable().empty()) GTEST_SKIP() << "no share of the tests' own here: " << mount.unavailable();
@@ -147,10 +148,14 @@ TEST_F(ShareFaultTest, AnIOErrorOnWhatStandsIsTriedAgainAndToldAsOneWhereItLasts
                       "Drawing.Controls.IsoScale = 100\n"};
     const Command projects{{"projects", "Share"}, "Refinery"};
     const Command styles{{"styles", "Share/Refinery"}, "Standard"};
+    // A change, of the value the style has: it takes the lock and saves, and leaves the value read.
+    const Command set{{"set", "Share/Refinery/Standard", "Drawing.Controls.IsoScale", "100"},
+                      "Drawing.Controls.IsoScale = 100 (unchanged)\n"};
     struct Case {
         std::string path;
         std::vector<const Command*> telling;  // the commands that tell a lasting error there
         int error = EIO;  // a stale handle (ESTALE) passes and lasts as an I/O error does
+        bool change = false;  // a change meets it too
     };
     const Case cases[] = {
         {"/iso", {&get, &projects, &styles}},
@@ -159,7 +164,7 @@ TEST_F(ShareFaultTest, AnIOErrorOnWhatStandsIsTriedAgainAndToldAsOneWhereItLasts
         {"/iso/ref/Refinery_Data.xml", {}},
         {"/iso/ref/Standard", {&get, &styles}},
         {"/iso/ref/Standard/Standard.xml", {&get, &styles}},
-        {"/iso/ref/Standard/Standard.xml.lock", {}},
+        {"/iso/ref/Standard/Standard.xml.lock", {&set}, EIO, true},
         {"/iso/ProjectList.xml", {&get, &projects, &styles}, ESTALE},
         {"/iso/ref/Standard/Standard.xml", {&get, &styles}, ESTALE},
     };
@@ -171,7 +176,9 @@ TEST_F(ShareFaultTest, AnIOErrorOnWhatStandsIsTriedAgainAndToldAsOneWhereItLasts
             options.insert(options.end(), answer.begin(), answer.end());
             return options;
         };
-        for (const Command* command : {&get, &projects, &styles}) {
+        std::vector<const Command*> commands{&get, &projects, &styles};
+        if (c.change) commands.push_back(&set);
+        for (const Command* command : commands) {
             SCOPED_TRACE(c.path + " (" + std::strerror(c.error) + "): " + command->arguments[0]);
             ASSERT_EQ(mount.mountAgain(failing("3")), "");
             const auto passing = test::runCommand(command->arguments);
