@@ -9,6 +9,7 @@
 #include "platform/files/FileLock.h"
 #include "platform/files/FolderHandle.h"
 #include "repository/NameRoom.h"
+#include "kestrium/platform/Deadline.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "platform/TextFile.h"
@@ -146,6 +147,7 @@ bool IsometricDirs::IsValidIsoDirEntry(const std::string& path, const std::strin
 // ---- Adding ----
 
 std::shared_ptr<IsometricDir> IsometricDirs::Add(const std::string& strPath, const std::string& strName) {
+    const Deadline::Command command;  // one budget of waiting for the whole call
     if (!ChangeIsoDirList()) raiseMessage(22047, kIsometricDirsClass);
     if (const std::string why = NameRoom::notUtf8("path", strPath); !why.empty())
         raiseMessage(22040, kIsometricDirsClass, why);
@@ -240,6 +242,7 @@ void IsometricDirs::CreateProjectListFile(const std::string& path) {
 // ---- Removing ----
 
 void IsometricDirs::Remove(const Variant& varIndex) {
+    const Deadline::Command command;  // one budget of waiting for the whole call
     if (!ChangeIsoDirList()) raiseMessage(22047, kIsometricDirsClass);
     if (!varIndex.isString()) {
         auto position = validPosition(varIndex, members_.count());

@@ -17,6 +17,7 @@
 #include "repository/NameRoom.h"
 #include "repository/ProjectFolderRemoval.h"
 #include "repository/StyleFolder.h"
+#include "kestrium/platform/Deadline.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "kestrium/platform/Xml.h"
@@ -155,6 +156,7 @@ bool Projects::ProjectNameExists(const std::string& name) const {
 // ---- Adding ----
 
 std::shared_ptr<Project> Projects::Add(const std::string& strDirName, const std::string& strName) {
+    const Deadline::Command command;  // one budget of waiting for the whole call
     const std::string name = strName.empty() ? strDirName : strName;
     ProjectFolderRemoval::sayInTheWay(directoryPath(), {name, strDirName});
     for (const auto& [what, given] : {std::pair{"folder name", strDirName}, std::pair{"name", name}})
@@ -223,6 +225,7 @@ void Projects::deleteFolderQuietly(const std::string& folderName) const {
 
 std::shared_ptr<Project> Projects::Copy(const std::shared_ptr<Project>& existingProject,
                                         std::string& newProjectFolder, std::string& newProjectName) {
+    const Deadline::Command command;  // one budget of waiting for the whole call
     if (newProjectName.empty()) newProjectName = newProjectFolder;
     try {
         return copyProject(existingProject, newProjectFolder, newProjectName);
@@ -388,6 +391,7 @@ void Projects::raiseUnlistedFolder(const std::string& folder, const std::string&
 // ---- Removing ----
 
 void Projects::Remove(const Variant& varIndex) {
+    const Deadline::Command command;  // one budget of waiting for the whole call
     if (varIndex.isString()) {
         const std::string name = varIndex.toString();
         const std::shared_ptr<Project>* found = ProjectNameExists(name) ? members_.find(name) : nullptr;

@@ -18,6 +18,7 @@
 #include "kestrium/Styles.h"
 #include "kestrium/Supplementary.h"
 #include "kestrium/WeldList.h"
+#include "kestrium/platform/Deadline.h"
 #include "kestrium/platform/Environment.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileBatch.h"
@@ -127,6 +128,7 @@ bool Style::SavePending() const { return (globalCheck()->StyleState() & kSavePen
 // ---- Reading ----
 
 void Style::ReadStyle() {
+    const Deadline::Command command;  // one budget of waiting for the whole call
     interruptedChange_ = StyleFolder(*this).settleForReading();
     // Until this reading succeeds the tree is not the file's, and no save may write it over the
     // file (or make a file where there is none): a reading that fails leaves this set.
@@ -291,6 +293,7 @@ void Style::readRootAttributes(const xml::Document& document) {
 // ---- Saving ----
 
 void Style::WriteStyle(std::string& strStyleName) {
+    const Deadline::Command command;  // one budget of waiting for the whole call
     if (!data_) raiseMessage(22101, kStyleClass);
     if (readFailed_)
         raiseMessage(22100, kStyleClass,
@@ -336,6 +339,7 @@ void Style::WriteStyle(std::string& strStyleName) {
 }
 
 void Style::changeAsOne(const std::function<void()>& change) {
+    const Deadline::Command command;  // one budget of waiting for the whole call
     std::optional<FileLock> lock;
     const std::string path = styleFilePath();
     // The change takes the lock within the command's budget, then reads: never beside another's

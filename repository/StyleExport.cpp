@@ -23,6 +23,7 @@
 #include "kestrium/Supplementary.h"
 #include "kestrium/WeldList.h"
 #include "kestrium/Welds.h"
+#include "kestrium/platform/Deadline.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "platform/files/FileBatch.h"
@@ -139,6 +140,7 @@ bool Style::ExportWanted() const {
 void Style::ExportStyle() { exportStyle({}); }
 
 bool Style::ExportStyleAndRecord(const std::string& behaviour) {
+    const Deadline::Command command;  // one budget of waiting for the whole call
     const bool pendingBefore = ExportPending();
     bool recorded = false;
     exportStyle([&] {

@@ -11,6 +11,7 @@
 #include "platform/files/FolderHandle.h"
 #include "repository/NameRoom.h"
 #include "repository/StyleFolder.h"
+#include "kestrium/platform/Deadline.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "kestrium/platform/Xml.h"
@@ -164,6 +165,7 @@ std::shared_ptr<Project> Styles::writableProject() const {
 
 std::shared_ptr<Style> Styles::Add(const std::string& strName, const std::string& strNewName,
                                    const std::string& strStylePath) {
+    const Deadline::Command command;  // one budget of waiting for the whole call
     writableProject();
     const std::string name = strNewName.empty() ? strName : strNewName;
     ValidateNewStyleName(name);
@@ -207,6 +209,7 @@ void Styles::undoAdd(const std::shared_ptr<Style>& style, bool folderExisted, bo
 // is refused, and a copy that a kill left half made in the staging folder is no running copy's:
 // the next copy removes it.
 std::shared_ptr<Style> Styles::Copy(const std::shared_ptr<Style>& existingStyle, std::string& newStyleName) {
+    const Deadline::Command command;  // one budget of waiting for the whole call
     writableProject();
     if (!existingStyle) raiseRuntime(RuntimeError::ObjectNotSet);
     if (newStyleName.empty()) newStyleName = existingStyle->Name();
@@ -270,6 +273,7 @@ size_t Styles::chosenPosition(const Variant& varIndex) const {
 }
 
 void Styles::Remove(const Variant& varIndex) {
+    const Deadline::Command command;  // one budget of waiting for the whole call
     writableProject();
     const size_t position = chosenPosition(varIndex);
     if (!position) raiseMessage(22030, kStylesClass);
