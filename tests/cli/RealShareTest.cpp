@@ -172,6 +172,10 @@ TEST_P(RealShareTest, ManyWritersOnTwoMachinesAreRefusedNothingTakeNoLockOverAnd
     // refuses, which the design allows, but only once its one deadline has come, never minutes later.
     // The bound is far beyond any load: the budget, and as long again for the command's own steps.
     constexpr long kRefusalBoundSeconds = 2 * 60 + 10;
+    // Through a desktop's SMB mount a change now and then reads the style as it was before the last
+    // save through that mount, and is refused at its save as changed since: a limit the README names,
+    // which saves nothing and loses nothing.
+    const bool staleReadsRefused = GetParam() == Client::Gvfs;
     int commands = 0;
     int refusals = 0;  // other than a lock's within the bound
     std::set<std::string> done;  // the labels of the commands that went through
@@ -183,8 +187,10 @@ TEST_P(RealShareTest, ManyWritersOnTwoMachinesAreRefusedNothingTakeNoLockOverAnd
         const auto tell = [&] {
             if (reason.empty()) return;
             const bool lockInTime = holds(reason, ".lock (locked by") && took <= kRefusalBoundSeconds;
-            if (!lockInTime) ++refusals;
-            ++reasons[(lockInTime ? "(a lock's, in time) " : "") + std::to_string(took) + " s: " +
+            const bool named = staleReadsRefused && holds(reason, "was changed by someone else after it was read");
+            if (!lockInTime && !named) ++refusals;
+            ++reasons[(lockInTime ? "(a lock's, in time) " : named ? "(a limit the README names) " : "") +
+                      std::to_string(took) + " s: " +
                       text::replaceAll(reason.substr(0, 400), install.dir().path(), "")];
             reason.clear();
         };
@@ -209,7 +215,7 @@ TEST_P(RealShareTest, ManyWritersOnTwoMachinesAreRefusedNothingTakeNoLockOverAnd
     std::string tally;
     for (const auto& [why, count] : reasons) tally += std::to_string(count) + " x " + why + "\n";
     EXPECT_EQ(refusals, 0) << "of " << commands << " commands refused, for:\n" << tally;
-    if (!tally.empty()) std::cout << "Refusals of a lock within its bound:\n" << tally;
+    if (!tally.empty()) std::cout << "Refusals:\n" << tally;
     const std::string tookOver = takeovers();
     EXPECT_EQ(std::count(tookOver.begin(), tookOver.end(), '\n'), 0) << "locks taken over, the first:\n" << tookOver.substr(0, 1000);
     ASSERT_TRUE(stdfs::exists(servedStyle()));
