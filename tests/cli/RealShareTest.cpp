@@ -363,7 +363,12 @@ TEST_P(KilledClientTest, AClientKilledAtARenameLeavesTheStyleOldOrNewAndLosesNot
             }
             const std::string styleNow = readBytes(servedStyle());
             EXPECT_TRUE(holds(styleNow, "<STYLE") && holds(styleNow, "</STYLE>")) << styleNow;
-            const auto again = test::runCommand(change.command);
+            auto again = test::runCommand(change.command);
+            // A kill between the holder's removal and the folder's leaves a lock that shows no holder,
+            // which a share's watch (90 s) outlasts a command's budget (60 s): that command is refused
+            // saying how long is left, and the next one takes the lock over once the watch has passed.
+            if (again.status != 0 && holds(again.err, "it is taken over once it has shown just this for"))
+                again = test::runCommand(change.command);
             EXPECT_EQ(again.status, 0) << again.out << again.err;
             EXPECT_EQ(locksIn(share_.served()), std::vector<std::string>{});
         }
