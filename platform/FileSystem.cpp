@@ -490,7 +490,7 @@ void rename(std::string_view source, std::string_view destination) {
     if (auto target = statOf(to); target && (folder || S_ISDIR(target->st_mode)))
         raiseRuntime(RuntimeError::FileAlreadyExists, to);
     if (!folder) refuseReadOnly(to);
-    const int error = FolderHandle::retriedWhileBusy([&] { return std::rename(from->c_str(), to.c_str()) == 0 ? 0 : errno; });
+    const int error = FolderHandle::retriedWhilePassing([&] { return std::rename(from->c_str(), to.c_str()) == 0 ? 0 : errno; });
     if (error == 0) return;
     if (error != EXDEV) raiseFileError(error, to);
     moveAcrossFileSystems(*from, to, folder);
@@ -499,7 +499,7 @@ void rename(std::string_view source, std::string_view destination) {
 void deleteFile(std::string_view path, bool force) {
     std::string found = existingFile(path);
     if (!force) refuseReadOnly(found);
-    if (const int error = FolderHandle::retriedWhileBusy([&] { return ::unlink(found.c_str()) == 0 ? 0 : errno; }))
+    if (const int error = FolderHandle::retriedWhilePassing([&] { return ::unlink(found.c_str()) == 0 ? 0 : errno; }))
         raiseFileError(error, path);
 }
 

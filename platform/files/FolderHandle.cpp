@@ -100,29 +100,19 @@ bool FolderHandle::holds(const std::string& name, const struct stat& file) const
     return ::fstatat(fd(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && isSameFile(file, named);
 }
 
-int FolderHandle::retriedWhileBusy(const std::function<int()>& call, const Fault& fault) {
-    return Deadline::retried([&] {
-        const int error = fault ? fault() : 0;
-        return error != 0 ? error : call();
-    });
-}
-
 int FolderHandle::retriedWhilePassing(const std::function<int()>& call, const Fault& fault,
                                       const std::function<bool()>& doneIfGone) {
     bool passingSeen = false;
-    const int error = retriedWhileBusy(
-        [&] {
-            const int answer = call();
-            passingSeen = passingSeen || (answer != EBUSY && Deadline::isPassing(answer));
-            return answer;
-        },
-        fault);
+    const int error = Deadline::retried([&] {
+        if (const int injected = fault ? fault() : 0) return injected;
+        const int answer = call();
+        passingSeen = passingSeen || (answer != EBUSY && Deadline::isPassing(answer));
+        return answer;
+    });
     return error == ENOENT && passingSeen && doneIfGone && doneIfGone() ? 0 : error;
 }
 
 int FolderHandle::lookedAt(const std::function<int()>& look) { return Deadline::retried(look); }
-
-std::chrono::milliseconds FolderHandle::ioErrorWindow() { return Deadline::passingWindow(); }
 
 bool FolderHandle::answered(int error) {
     return error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM || error == ENAMETOOLONG ||

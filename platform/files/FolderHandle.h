@@ -45,23 +45,19 @@ public:
     std::optional<struct stat> entry(const std::string& name) const;
     // Whether `name` holds `file` (an open descriptor's fstat) now; false where it cannot be looked at.
     bool holds(const std::string& name, const struct stat& file) const;
-    // `call`, a rename or removal (0 or its errno), tried again with growing pauses while refused with
-    // EBUSY, as a server refuses for a file another program (an indexer, a virus scanner) holds open.
-    // `fault`, where given, is asked before each attempt: nonzero, the errno that attempt fails with.
+    // `call`, a rename or removal (0 or its errno), tried again while it fails with a passing error
+    // (Deadline): EBUSY, as a server refuses for a file another program (an indexer, a virus scanner)
+    // holds open; EIO or ESTALE, as a share's client answers now and then while another client changes
+    // the folder, the call having perhaps reached its server all the same. Where it then answers ENOENT
+    // after an EIO or ESTALE, `doneIfGone`, where given, says whether that was the call's own doing (0
+    // then). `fault`, where given, is asked before each attempt: nonzero, the errno that attempt fails with.
     using Fault = std::function<int()>;
-    static int retriedWhileBusy(const std::function<int()>& call, const Fault& fault = {});
-    // The same, and tried again while answered EIO for as long as a look is (lookedAt): a share's
-    // client answers a rename or removal so now and then while another client changes the folder, and
-    // the call may have reached its server all the same. Where it then answers ENOENT, `doneIfGone`,
-    // where given, says whether that was the call's own doing (0 then).
     static int retriedWhilePassing(const std::function<int()>& call, const Fault& fault = {},
                                    const std::function<bool()>& doneIfGone = {});
-    // `look`, a stat, open or listing (0 or its errno), tried again as retriedWhileBusy tries while it
-    // fails with EIO, as a share's client answers now and then for something that stands while another
-    // client changes the folder.
+    // `look`, a stat, open or listing (0 or its errno), tried again while it fails with a passing error,
+    // as a share's client answers now and then for something that stands while another client changes
+    // the folder.
     static int lookedAt(const std::function<int()>& look);
-    // How long an EIO is tried again before it is told (about 10 s).
-    static std::chrono::milliseconds ioErrorWindow();
     // Whether a look that failed with `error` says what stands under the name, or that this user may
     // not see it: nothing there (ENOENT, ENOTDIR), no right to look, a name too long, a loop of links.
     // Any other failure (an I/O error, a share that dropped) says nothing of it: it is raised, never
