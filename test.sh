@@ -18,8 +18,10 @@ echo "Sanitizer build (build/sanitize): the library, the host, the tests and the
 # is still found; file-local names must differ across each folder's sources for this build.
 # Line tables alone (-g1) are what a sanitizer's report needs, and cost half the compile of full
 # debug information.
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKESTRIUM_SANITIZE=ON \
-    -DKESTRIUM_TESTS=ON -DKESTRIUM_BENCHMARKS=OFF -DCMAKE_UNITY_BUILD=ON >/dev/null
+# clang compiles it with the sanitizers in about half the time g++ takes; ./run.sh builds the library
+# and the host with g++, source by source, so both compilers see every library source.
+cmake -S . -B build/sanitize -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKESTRIUM_SANITIZE=ON -DKESTRIUM_TESTS=ON -DKESTRIUM_BENCHMARKS=OFF -DCMAKE_UNITY_BUILD=ON >/dev/null
 cmake --build build/sanitize -j "$jobs"
 # The unity build hides a source that compiles only beside another: each source that changed since
 # every source last compiled alone (.ci/sources-alone-passed), or that includes a file that did, is

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
-packages+=(clang libclang-rt-14-dev)
+packages+=("${clang_packages[@]}")
 install_missing_packages
 
 seconds="${1:-60}"

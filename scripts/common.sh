@@ -2,7 +2,7 @@
 # job count.
 #
 # `packages` starts as what the main job (./run.sh) needs; a script that needs more adds to it
-# (the tests add the test libraries, the benchmarks theirs, the fuzz run adds clang) before it
+# (the tests add the test libraries and clang, the benchmarks theirs, the fuzz run clang) before it
 # calls install_missing_packages.
 # lld links the build's programs faster than the default linker; the build uses it when it is there.
 main_packages=(g++ make cmake pkg-config lld libsqlite3-dev libpugixml-dev libcli11-dev mdbtools-dev)
@@ -15,6 +15,10 @@ main_packages=(g++ make cmake pkg-config lld libsqlite3-dev libpugixml-dev libcl
 # mounted through smbnetfs and through a desktop's SMB client (gvfs under a D-Bus session of its own).
 test_packages=(libgtest-dev libgmock-dev exfatprogs exfat-fuse fuse3 libfuse3-dev e2fsprogs bindfs
                sshfs openssh-server openssh-client samba smbnetfs dbus libglib2.0-bin gvfs-fuse gvfs-backends)
+# clang and its sanitizer runtimes: the tests' sanitizer build compiles in about half the time g++
+# takes, and the fuzz targets need its libFuzzer.
+clang_packages=(clang libclang-rt-14-dev)
+test_packages+=("${clang_packages[@]}")
 bench_packages=(libbenchmark-dev)
 packages=("${main_packages[@]}")
 
