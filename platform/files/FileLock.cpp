@@ -65,6 +65,20 @@ std::optional<unsigned> holderNumber(std::string_view name) {
     return error == std::errc() && end == digits.data() + digits.size() ? std::optional(number) : std::nullopt;
 }
 
+// The numbers of the holders' files in the lock folder `name` of `folder`, lowest first; none where this user may not
+// look into it.
+std::vector<unsigned> holderNumbers(const FolderHandle& folder, const std::string& name) {
+    std::vector<unsigned> numbers;
+    try {
+        if (const auto lock = FolderHandle::inside(folder, name))
+            for (const std::string& entry : lock->listing())
+                if (const auto number = holderNumber(entry)) numbers.push_back(*number);
+    } catch (const ComError&) {  // judged by its holder's name; a taker's own file is let go all the same
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
 int errorOf(int result) { return result == 0 ? 0 : errno; }
 
 // A name under the lock's may be planted: opened one level inside `in`, no link followed, no wait on a FIFO,
@@ -211,14 +225,8 @@ void letGo(const FolderHandle& folder, const std::string& path, const std::strin
     // Another's since (taken over as left): his to let go.
     if (!in.isOpen() || ::fstat(folder.fd(), &where) != 0 || readHolder(in.get(), holder) != held) return;
     if (holder != kHolder) {
-        std::vector<unsigned> numbers;
-        try {
-            if (const auto lock = FolderHandle::inside(folder, name))
-                for (const std::string& entry : lock->listing())
-                    if (const auto number = holderNumber(entry)) numbers.push_back(*number);
-        } catch (const ComError&) {  // none written past them: his own file is removed all the same
-        }
-        if (!numbers.empty()) (void)writeHolder(in.get(), holderName(*std::max_element(numbers.begin(), numbers.end()) + 1), where, released, made);
+        if (const std::vector<unsigned> numbers = holderNumbers(folder, name); !numbers.empty())
+            (void)writeHolder(in.get(), holderName(numbers.back() + 1), where, released, made);
         (void)removeRead(in.get(), holder.c_str());
         return;
     }
@@ -282,8 +290,7 @@ struct Name {
 struct Found {  // what has a lock's name
     Descriptor at;                     // it, as looked at (O_PATH): a takeover acts in that folder alone
     struct stat info {};               // the lock folder, or an earlier version's lock file
-    std::string holderName = kHolder;  // a lock folder's holder: in a sticky one, the highest numbered
-    std::vector<unsigned> numbers;     // the numbers of a lock folder's holders' files
+    std::vector<unsigned> numbers;     // a lock folder's holders' files, lowest first: the highest holds it
     Read holder;                       // what it held; unread (error) where this user may not read it
     bool lockedByAnother = false;      // an earlier version's lock file under someone's POSIX lock
     std::string shown;                 // all of it, as two looks compare it
@@ -330,7 +337,7 @@ public:
     // Lets go of the break lock where a takeover that held it ends, however it ends.
     ~Taking() {
         try {
-            if (holdsBreak_) letGo(folder_, break_.path, break_.holder, break_.written, released_, removal(break_));
+            letGoOfBreak();
         } catch (const ComError&) {  // its holder's text, which is this process's, says it is gone
         }
     }
@@ -347,9 +354,13 @@ private:
         if (const Outcome broken = attempt(break_); broken != Outcome::Held) return broken;
         holdsBreak_ = true;
         const Outcome taken = takeOver(lock, *found);
-        holdsBreak_ = false;
-        letGo(folder_, break_.path, break_.holder, break_.written, released_, removal(break_));
+        letGoOfBreak();
         return taken;
+    }
+
+    void letGoOfBreak() {
+        if (std::exchange(holdsBreak_, false))
+            letGo(folder_, break_.path, break_.holder, break_.written, released_, removal(break_));
     }
 
     Outcome passed(int error) {
@@ -456,17 +467,9 @@ private:
         found.holder.info = found.info;
         // In a sticky lock folder the highest numbered holder holds it; else its one holder, looked at by name (a
         // share's listing may show it later than a look at it does).
-        if (found.isFolder() && (found.info.st_mode & S_ISVTX)) {
-            try {
-                if (const auto folder = FolderHandle::inside(folder_, lock.name))
-                    for (const std::string& entry : folder->listing())
-                        if (const auto number = holderNumber(entry)) found.numbers.push_back(*number);
-            } catch (const ComError&) {  // a folder this user may not look into: judged by its holder's name
-            }
-            std::sort(found.numbers.begin(), found.numbers.end());
-            if (!found.numbers.empty()) found.holderName = holderName(found.numbers.back());
-        }
-        const std::string name = found.isFolder() ? found.holderName : lock.name;
+        if (found.isFolder() && (found.info.st_mode & S_ISVTX)) found.numbers = holderNumbers(folder_, lock.name);
+        const std::string name =
+            found.isFolder() ? holderName(found.numbers.empty() ? 0 : found.numbers.back()) : lock.name;
         if (found.isFolder() && ::fstatat(in, name.c_str(), &found.holder.info, AT_SYMLINK_NOFOLLOW) != 0) {
             // None yet, or a folder this user may not look into (its maker's alone until he gives it its bits).
             if (errno == ENOENT && !found.numbers.empty()) return std::nullopt;  // changed meanwhile
@@ -639,20 +642,13 @@ private:
 bool tryLockOpenFile(int fd) { return posixLock(fd, true).has_value(); }
 
 FileLock::Verdict FileLock::judge(const Seen& seen) {
-    switch (seen.holder) {
-    case Holder::Gone:
-    case Holder::Released:
+    // An empty break lock's maker, were he live, fails to read back a holder he writes there once it went.
+    if (seen.holder == Holder::Gone || seen.holder == Holder::Released ||
+        (seen.holder == Holder::None && seen.breakLock && seen.emptyFolder))
         return {.take = true, .takenAfter = std::nullopt};
-    case Holder::None:
-        // Its maker, were he live, fails to read back a holder he writes there once it went.
-        if (seen.breakLock && seen.emptyFolder) return {.take = true, .takenAfter = std::nullopt};
-        break;
-    case Holder::Unjudged:
-        if (seen.breakLock) break;  // a break lock stands for a moment only, whoever made it
-        return {};
-    default:  // a live holder, however long he stalls; one this process cannot judge
-        return {};
-    }
+    // A live holder, however long he stalls, and one this process cannot judge are waited on; a break lock stands for
+    // a moment only, whoever made it.
+    if (seen.holder != Holder::None && !(seen.holder == Holder::Unjudged && seen.breakLock)) return {};
     return {.take = seen.seenFor >= seen.watch, .takenAfter = seen.watch};
 }
 

@@ -11,7 +11,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -37,6 +39,16 @@ std::string mountType(dev_t device) {
         return fields >> field ? field : std::string();
     }
     return {};
+}
+
+// Whether the folder lies on a file system whose clients keep no cache of another machine's names.
+bool isLocal(int folderFd) {
+    struct statfs kind {};
+    struct stat info {};
+    if (::fstatfs(folderFd, &kind) != 0 || ::fstat(folderFd, &info) != 0) return false;
+    if (static_cast<long>(kind.f_type) == kFuse) return mountType(info.st_dev) == "fuseblk";
+    const long type = static_cast<long>(kind.f_type);
+    return std::find(std::begin(kLocalKinds), std::end(kLocalKinds), type) != std::end(kLocalKinds);
 }
 
 int64_t bootClockMs() {
@@ -75,16 +87,6 @@ std::string entryName(const std::string& lockPath) {
 }
 
 }  // namespace
-
-bool LockWatch::isLocal(int folderFd) {
-    struct statfs kind {};
-    struct stat info {};
-    if (::fstatfs(folderFd, &kind) != 0 || ::fstat(folderFd, &info) != 0) return false;
-    if (static_cast<long>(kind.f_type) == kFuse) return mountType(info.st_dev) == "fuseblk";
-    for (const long local : kLocalKinds)
-        if (static_cast<long>(kind.f_type) == local) return true;
-    return false;
-}
 
 std::chrono::milliseconds LockWatch::of(int folderFd) {
     return isLocal(folderFd) ? std::chrono::milliseconds(kLocal) : env::milliseconds("KESTRIUM_LOCK_WATCH_MS", kWatch);
