@@ -34,22 +34,20 @@ constexpr size_t kLongestText = 4096;
 constexpr milliseconds kFirstPause{5}, kLongestPause{200};
 
 // The numbers of the locks this process holds or is taking: a lock naming this process and none of them is left.
-struct HeldNumbers {
-    std::mutex mutex;
-    std::set<uint64_t> numbers;
-    uint64_t last = 0;
-} heldNumbers;
+std::mutex heldNumbersMutex;
+std::set<uint64_t> heldNumbers;
+uint64_t lastNumber = 0;
 uint64_t holdNumber() {
-    const std::lock_guard guard(heldNumbers.mutex);
-    return *heldNumbers.numbers.insert(++heldNumbers.last).first;
+    const std::lock_guard guard(heldNumbersMutex);
+    return *heldNumbers.insert(++lastNumber).first;
 }
 void letGoOfNumber(uint64_t number) {
-    const std::lock_guard guard(heldNumbers.mutex);
-    heldNumbers.numbers.erase(number);
+    const std::lock_guard guard(heldNumbersMutex);
+    heldNumbers.erase(number);
 }
 bool isHeldHere(uint64_t number) {
-    const std::lock_guard guard(heldNumbers.mutex);
-    return heldNumbers.numbers.contains(number);
+    const std::lock_guard guard(heldNumbersMutex);
+    return heldNumbers.contains(number);
 }
 
 thread_local std::map<std::string, int> heldLocks;  // the locks this thread holds, with their nesting depth
@@ -199,12 +197,13 @@ int removeRead(int in, const char* name) {
     return FolderHandle::retriedWhilePassing([&] { return errorOf(::unlinkat(in, name, 0)); }, {}, [] { return true; });
 }
 
-// Removes the lock folder `name` of `folder`: 0 or the errno. A share that still shows a removed holder (SMB's
+// Removes the lock folder `path` from `folder`: 0 or the errno. A share that still shows a removed holder (SMB's
 // "delete pending" while another client reads it, a FUSE path layer's hidden file) answers ENOTEMPTY for a
 // moment: tried again, as a passing error is, within the command's budget.
-int removeFolder(int folder, const std::string& name, const FolderHandle::Fault& fault = {}) {
+int removeFolder(int folder, const std::string& path) {
+    const std::string name = fs::fileName(path);
     for (unsigned attempt = 0;; ++attempt) {
-        int error = fault ? fault() : 0;
+        int error = FaultPoint::at(Step::LockRemove, path);
         if (error == 0) error = errorOf(::unlinkat(folder, name.c_str(), AT_REMOVEDIR));
         if (error == EEXIST) error = ENOTEMPTY;
         if (!Deadline::mayRetry(error == ENOTEMPTY ? EBUSY : error, attempt, name)) return error;
@@ -212,13 +211,15 @@ int removeFolder(int folder, const std::string& name, const FolderHandle::Fault&
 }
 
 // Lets go of the lock folder at `path` while its holder's file `holder` holds `held`: that file removed, then the
-// folder. Where the folder stays, a holder's file of this process's own says `released`, so that the next taker takes
-// it at once, and the command says so. A taker's numbered holder in another's sticky lock folder, which stays, writes
-// that word past every other holder first, then goes: at no moment is an older holder the lock's.
+// folder. Where the folder stays, a holder's file of this process's own (lock `number`) says that it was let go, so
+// that the next taker takes it at once, and the command says so. A taker's numbered holder in another's sticky lock
+// folder, which stays, writes that word past every other holder first, then goes: at no moment is an older holder
+// the lock's.
 void letGo(const FolderHandle& folder, const std::string& path, const std::string& holder, const std::string& held,
-           std::string released, const FolderHandle::Fault& fault = {}) {
+           uint64_t number) {
     const Deadline::Command command;
     const std::string name = fs::fileName(path);
+    std::string released = LockHolder::current(number).text(true);
     const Descriptor in(::openat(folder.fd(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat where {};
     bool made = false;
@@ -231,7 +232,7 @@ void letGo(const FolderHandle& folder, const std::string& path, const std::strin
         return;
     }
     int error = removeRead(in.get(), kHolder);
-    if (error == 0) error = removeFolder(folder.fd(), name, fault);
+    if (error == 0) error = removeFolder(folder.fd(), path);
     if (error == 0 || error == ENOENT) return;
     // The holder's own file, where it stands, only grows: a reader meanwhile sees an unfinished end, which is waited on.
     Descriptor fd = openPlanted(in.get(), kHolder, O_WRONLY);
@@ -360,7 +361,7 @@ private:
 
     void letGoOfBreak() {
         if (std::exchange(holdsBreak_, false))
-            letGo(folder_, break_.path, break_.holder, break_.written, released_, removal(break_));
+            letGo(folder_, break_.path, break_.holder, break_.written, number_);
     }
 
     Outcome passed(int error) {
@@ -443,11 +444,7 @@ private:
         if (in.isOpen() && ::fstatat(in.get(), lock.holder.c_str(), &holder, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(holder.st_mode) && holder.st_size == 0 && holder.st_uid == ::geteuid())
             (void)removeRead(in.get(), lock.holder.c_str());
-        (void)removeFolder(folder_.fd(), lock.name, removal(lock));
-    }
-
-    static FolderHandle::Fault removal(const Name& lock) {
-        return [&lock] { return FaultPoint::at(Step::LockRemove, lock.path); };
+        (void)removeFolder(folder_.fd(), lock.path);
     }
 
     // What has the name now, with what its holder's file holds; nothing where it went. Anything but a folder or a
@@ -585,7 +582,7 @@ private:
             else if (removed != 0 && removed != ENOENT) return remade(lock, removed, info);
         }
         if (kept.empty() && FolderHandle::ownerMayChange(where_, found->info))
-            if (const int removed = removeFolder(folder_.fd(), lock.name, removal(lock)); removed != EACCES && removed != EPERM)
+            if (const int removed = removeFolder(folder_.fd(), lock.path); removed != EACCES && removed != EPERM)
                 return remade(lock, removed, found->info);
         lock.holder = holderName(kept.empty() ? 0 : kept.back() + 1);
         return fill(lock, found->at, found->info.st_uid, false);
@@ -616,7 +613,7 @@ private:
             const Holder holder = holderOf(break_, *found).first;
             if (holder != Holder::Gone && holder != Holder::Released && holder != Holder::None) return;
             for (const unsigned number : found->numbers) (void)removeRead(found->at.get(), holderName(number).c_str());
-            (void)removeFolder(folder_.fd(), break_.name, removal(break_));
+            (void)removeFolder(folder_.fd(), break_.path);
         } catch (const ComError&) {  // the next taker's to meet
         }
         passing_ = 0;
@@ -628,7 +625,6 @@ private:
     Name main_;
     Name break_{main_.path + std::string(kBreakSuffix)};
     const std::string holderText_ = LockHolder::current(number_).text();  // what this lock writes as its holder
-    const std::string released_ = LockHolder::current(number_).text(true);
     const struct stat where_ = folder_.info();
     std::optional<milliseconds> watch_;  // the watch of the folder's kind, once a lock showing no holder asks for it
     std::string waitedPath_ = main_.path;  // the lock the last wait was for, and why
@@ -698,8 +694,7 @@ FileLock::~FileLock() {
     if (found == heldLocks.end() || --found->second > 0) return;
     heldLocks.erase(found);
     if (!held_) return;
-    letGo(*folder_, lockPath_, holderName_, *held_, LockHolder::current(number_).text(true),
-          [this] { return FaultPoint::at(Step::LockRemove, lockPath_); });
+    letGo(*folder_, lockPath_, holderName_, *held_, number_);
     letGoOfNumber(number_);
 }
 
