@@ -97,15 +97,13 @@ Read readOpen(const Descriptor& fd) {
     found.error = fd.isOpen() ? 0 : errno;
     if (found.error == 0 && ::fstat(fd.get(), &found.info) != 0) found.error = errno;
     if (found.error != 0 || !S_ISREG(found.info.st_mode)) return found;
-    std::string text(kLongestText + 1, '\0');
-    size_t got = 0;
-    ssize_t read = 0;
-    do {
-        read = ::pread(fd.get(), text.data() + got, text.size() - got, static_cast<off_t>(got));
-        got += read > 0 ? static_cast<size_t>(read) : 0;
-    } while (got < text.size() && (read > 0 || (read < 0 && errno == EINTR)));
-    if (read < 0) found.error = errno;
-    else if (got <= kLongestText) found.text.emplace(text, 0, got);
+    std::string text;
+    const int error = fs::readPieces(fd.get(), [&](std::string_view piece) {
+        text.append(piece.substr(0, kLongestText + 1 - text.size()));
+        return text.size() > kLongestText ? EFBIG : 0;
+    }, &found.info);
+    if (error == 0) found.text = std::move(text);
+    else if (error != EFBIG) found.error = error;
     return found;
 }
 
@@ -174,7 +172,7 @@ int giveBits(int fd, const struct stat& made, const struct stat& folder, mode_t 
     const mode_t shared = sharedBits(folder, all);
     if ((made.st_mode & 07777) == shared) return 0;
     const int error = injected != 0 ? injected : errorOf(::fchmod(fd, shared));
-    return error == EOPNOTSUPP || error == ENOTSUP ? 0 : error;
+    return fs::keepsNoBits(error) ? 0 : error;
 }
 
 // Makes the holder's file `name` in the lock folder `in` as this process's own, holding `text`, readable to whoever
@@ -420,31 +418,24 @@ private:
         // A holder's name that stands in a folder made a moment ago is one the client still shows from before (sshfs
         // keeps it some 20 s); a desktop's SMB client answers a write beside another's reading of the new file with
         // EOPNOTSUPP or EINVAL. They say nothing of the lock: its folder goes, and it is made again.
-        if (error == EEXIST || error == EINVAL || error == EOPNOTSUPP || error == ENOTSUP) {
-            if (made) dropMade(lock);
-            return error == EEXIST ? Outcome::TryAgain : passed(error);
+        return failMade(lock, error, made, error == EINVAL || fs::keepsNoBits(error));
+    }
+
+    // A lock folder this lock made and could not finish goes, with an empty holder's file of its own that a failed
+    // write may have left all the same, so that no one finds it unfinished. One whose name went (a share's path
+    // layer, looking it up by name, says ENOENT) or stands anew is made again.
+    Outcome failMade(Name& lock, int error, bool made, bool saysNothing = false) {
+        if (made) {
+            const Descriptor in(::openat(folder_.fd(), lock.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            struct stat holder {};
+            if (in.isOpen() && ::fstatat(in.get(), lock.holder.c_str(), &holder, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(holder.st_mode) && holder.st_size == 0 && holder.st_uid == ::geteuid())
+                (void)removeRead(in.get(), lock.holder.c_str());
+            (void)removeFolder(folder_.fd(), lock.path);
         }
-        return failMade(lock, error, made);
-    }
-
-    // A lock folder this lock made and could not finish goes, so that no one finds it unfinished; one whose name
-    // went is made again (a share's path layer, looking it up by name, says ENOENT).
-    Outcome failMade(Name& lock, int error, bool made) {
-        if (made) dropMade(lock);
-        if (error == ENOENT) return Outcome::TryAgain;
-        if (Deadline::isPassing(error)) return passed(error);
+        if (error == ENOENT || error == EEXIST) return Outcome::TryAgain;
+        if (saysNothing || Deadline::isPassing(error)) return passed(error);
         fs::raiseFileError(error, lock.path);
-    }
-
-    // Removes a lock folder this lock made a moment ago, with an empty holder's file of its own that a failed make
-    // may have left there all the same.
-    void dropMade(Name& lock) {
-        const Descriptor in(::openat(folder_.fd(), lock.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat holder {};
-        if (in.isOpen() && ::fstatat(in.get(), lock.holder.c_str(), &holder, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(holder.st_mode) && holder.st_size == 0 && holder.st_uid == ::geteuid())
-            (void)removeRead(in.get(), lock.holder.c_str());
-        (void)removeFolder(folder_.fd(), lock.path);
     }
 
     // What has the name now, with what its holder's file holds; nothing where it went. Anything but a folder or a
@@ -556,50 +547,54 @@ private:
     // kept its holder (an I/O error answered for its removal, its folder moved meanwhile).
     bool wasLetGo(const LockHolder& holder) const { return holder.released() || (holder.isThisProcess() && holder.isGone(heldHere())); }
 
-    // Takes over what was judged left, only while it shows just what was judged: an earlier version's lock file
-    // removed, or a lock folder's holders' files and the folder, each where its owner could have removed it himself,
-    // and the lock made anew. A lock folder that stays (another's, in a sticky folder) becomes the taker's by a
-    // holder's file of his own inside it, numbered past the holders it keeps, which he may not remove.
+    // Takes over what was judged left, only while it shows just what was judged, and makes the lock anew. A lock
+    // folder that stays (another's, in a sticky folder) becomes the taker's by a holder's file of his own inside it,
+    // numbered past the holders it keeps, which he may not remove.
     Outcome takeOver(Name& lock, const Found& judged) {
         const std::optional<Found> found = look(lock);
         if (!found || found->shown != judged.shown) return Outcome::TryAgain;
         if (const auto holder = LockHolder::parse(found->holder.text.value_or("")); !holder || !wasLetGo(*holder))
             traceTakeover(lock.path, found->holder);
         LockWatch::forget(lock.path);
-        if (!found->isFolder()) {
-            if (!FolderHandle::ownerMayChange(where_, found->info)) refuseLeft(lock.path, EACCES, found->info.st_uid);
-            return remade(lock, removeRead(folder_.fd(), lock.name.c_str()), found->info);
-        }
-        const bool sticky = (found->info.st_mode & S_ISVTX) != 0;
         std::vector<unsigned> kept;
-        for (const unsigned number : found->numbers) {
-            const std::string name = holderName(number);
-            struct stat info {};
-            if (::fstatat(found->at.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            int removed = S_ISREG(info.st_mode) && FolderHandle::ownerMayChange(found->info, info) ? 0 : EACCES;
-            if (removed == 0) removed = removeRead(found->at.get(), name.c_str());
-            if ((removed == EACCES || removed == EPERM) && sticky) kept.push_back(number);
-            else if (removed != 0 && removed != ENOENT) return remade(lock, removed, info);
+        struct stat left {};
+        const std::optional<int> removed = clear(lock, *found, kept, left);
+        if (!removed) {
+            lock.holder = holderName(kept.empty() ? 0 : kept.back() + 1);
+            return fill(lock, found->at, found->info.st_uid, false);
         }
-        if (kept.empty() && FolderHandle::ownerMayChange(where_, found->info))
-            if (const int removed = removeFolder(folder_.fd(), lock.path); removed != EACCES && removed != EPERM)
-                return remade(lock, removed, found->info);
-        lock.holder = holderName(kept.empty() ? 0 : kept.back() + 1);
-        return fill(lock, found->at, found->info.st_uid, false);
-    }
-
-    // The lock made anew once what was taken over went (`removed`: 0 or the errno of its removal).
-    Outcome remade(Name& lock, int removed, const struct stat& left) {
-        if (removed == EACCES || removed == EPERM) refuseLeft(lock.path, removed, left.st_uid);
-        if (removed == ENOTEMPTY) {
+        if (*removed == EACCES || *removed == EPERM) refuseLeft(lock.path, *removed, left.st_uid);
+        if (*removed == ENOTEMPTY) {
             waitedPath_ = lock.path;
             waitedFor_ = "holds more than a lock's holder" + removeHint(lock.path, where_, left, std::nullopt);
             return Outcome::Wait;
         }
-        if (Deadline::isPassing(removed)) return passed(removed);
-        if (removed != 0 && removed != ENOENT) fs::raiseFileError(removed, lock.path);
+        if (Deadline::isPassing(*removed)) return passed(*removed);
+        if (*removed != 0 && *removed != ENOENT) fs::raiseFileError(*removed, lock.path);
         const Outcome made = make(lock);
         return made == Outcome::Exists ? Outcome::TryAgain : made;
+    }
+
+    // Removes what `found` shows under the lock's name, each piece only where its owner could have removed it
+    // himself: an earlier version's lock file, or a lock folder's holders' files, then the folder. 0 or the errno
+    // that stopped it, `left` being what refused; none where the lock folder stays: one whose owner could not remove
+    // it, or another's sticky one that keeps holders of his (`kept`).
+    std::optional<int> clear(const Name& lock, const Found& found, std::vector<unsigned>& kept, struct stat& left) {
+        left = found.info;
+        if (!found.isFolder())
+            return FolderHandle::ownerMayChange(where_, found.info) ? removeRead(folder_.fd(), lock.name.c_str()) : EACCES;
+        for (const unsigned number : found.numbers) {
+            const std::string name = holderName(number);
+            if (::fstatat(found.at.get(), name.c_str(), &left, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            int removed = S_ISREG(left.st_mode) && FolderHandle::ownerMayChange(found.info, left) ? 0 : EACCES;
+            if (removed == 0) removed = removeRead(found.at.get(), name.c_str());
+            if ((removed == EACCES || removed == EPERM) && (found.info.st_mode & S_ISVTX)) kept.push_back(number);
+            else if (removed != 0 && removed != ENOENT) return removed;
+        }
+        left = found.info;
+        if (!kept.empty() || !FolderHandle::ownerMayChange(where_, found.info)) return std::nullopt;
+        const int removed = removeFolder(folder_.fd(), lock.path);
+        return removed == EACCES || removed == EPERM ? std::nullopt : std::optional(removed);
     }
 
     // A break lock that stands while this lock is held was left by a takeover cut short, or is a breaker's who will
@@ -609,11 +604,11 @@ private:
     void sweepBreak() {
         try {
             const std::optional<Found> found = look(break_);
-            if (!found || !found->isFolder()) return;
-            const Holder holder = holderOf(break_, *found).first;
-            if (holder != Holder::Gone && holder != Holder::Released && holder != Holder::None) return;
-            for (const unsigned number : found->numbers) (void)removeRead(found->at.get(), holderName(number).c_str());
-            (void)removeFolder(folder_.fd(), break_.path);
+            const Holder holder = found && found->isFolder() ? holderOf(break_, *found).first : Holder::Live;
+            std::vector<unsigned> kept;
+            struct stat left {};
+            if (holder == Holder::Gone || holder == Holder::Released || holder == Holder::None)
+                (void)clear(break_, *found, kept, left);
         } catch (const ComError&) {  // the next taker's to meet
         }
         passing_ = 0;
