@@ -53,7 +53,9 @@ bool isHeldHere(uint64_t number) {
 thread_local std::map<std::string, int> heldLocks;  // the locks this thread holds, with their nesting depth
 
 // The holder's file inside a lock folder: its maker's, then in a sticky one a taker's of his own, numbered.
-std::string holderName(unsigned number) { return number == 0 ? kHolder : std::string(kHolder) + "." + std::to_string(number); }
+std::string holderName(unsigned number) {
+    return number == 0 ? kHolder : std::string(kHolder) + "." + std::to_string(number);
+}
 std::optional<unsigned> holderNumber(std::string_view name) {
     unsigned number = 0;
     const std::string_view digits = name.substr(std::min(name.size(), std::strlen(kHolder) + 1));
@@ -63,8 +65,8 @@ std::optional<unsigned> holderNumber(std::string_view name) {
     return error == std::errc() && end == digits.data() + digits.size() ? std::optional(number) : std::nullopt;
 }
 
-// The numbers of the holders' files in the lock folder `name` of `folder`, lowest first; none where this user may not
-// look into it.
+// The numbers of the holders' files in the lock folder `name` of `folder`, lowest first; none where this user may
+// not look into it.
 std::vector<unsigned> holderNumbers(const FolderHandle& folder, const std::string& name) {
     std::vector<unsigned> numbers;
     try {
@@ -98,10 +100,11 @@ Read readOpen(const Descriptor& fd) {
     if (found.error == 0 && ::fstat(fd.get(), &found.info) != 0) found.error = errno;
     if (found.error != 0 || !S_ISREG(found.info.st_mode)) return found;
     std::string text;
-    const int error = fs::readPieces(fd.get(), [&](std::string_view piece) {
+    const auto capped = [&](std::string_view piece) {
         text.append(piece.substr(0, kLongestText + 1 - text.size()));
         return text.size() > kLongestText ? EFBIG : 0;
-    }, &found.info);
+    };
+    const int error = fs::readPieces(fd.get(), capped, &found.info);
     if (error == 0) found.text = std::move(text);
     else if (error != EFBIG) found.error = error;
     return found;
@@ -129,6 +132,10 @@ std::string belongsTo(int error, uid_t owner) {
     return std::string(std::strerror(error)) + "; it belongs to " + FolderHandle::userName(owner);
 }
 
+[[noreturn]] void refuseLeft(const std::string& path, int error, uid_t owner) {
+    refuse(path, "left, and cannot be taken over: " + belongsTo(error, owner));
+}
+
 // Whether this user may remove or rename `entry` in `folder`, as the kernel would let him.
 bool userMayRemove(const struct stat& folder, const struct stat& entry) {
     const uid_t me = ::geteuid();
@@ -137,7 +144,7 @@ bool userMayRemove(const struct stat& folder, const struct stat& entry) {
     if (folder.st_uid == me) return (folder.st_mode & S_IWUSR) != 0;
     std::vector<gid_t> groups(static_cast<size_t>(std::max(::getgroups(0, nullptr), 0)));
     groups.resize(static_cast<size_t>(std::max(::getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
-    const bool member = folder.st_gid == ::getegid() || std::find(groups.begin(), groups.end(), folder.st_gid) != groups.end();
+    const bool member = folder.st_gid == ::getegid() || std::ranges::find(groups, folder.st_gid) != groups.end();
     return (folder.st_mode & (member ? S_IWGRP : S_IWOTH)) != 0;
 }
 
@@ -147,13 +154,10 @@ std::string removeHint(const std::string& path, const struct stat& where, const 
                        const std::optional<struct stat>& holder) {
     const bool folder = S_ISDIR(lock.st_mode);
     const std::string named = (folder ? "the folder " : "") + path;
-    if (!userMayRemove(where, lock)) return "; if no program runs there, ask " + FolderHandle::userName(lock.st_uid) + ", its owner, to remove " + named;
-    if (folder && holder && !userMayRemove(lock, *holder)) return "; if no program runs there, move " + named + " aside";
-    return "; if no program runs there, remove " + named;
-}
-
-[[noreturn]] void refuseLeft(const std::string& path, int error, uid_t owner) {
-    refuse(path, "left, and cannot be taken over: " + belongsTo(error, owner));
+    std::string hint = "remove " + named;
+    if (!userMayRemove(where, lock)) hint = "ask " + FolderHandle::userName(lock.st_uid) + ", its owner, to " + hint;
+    else if (folder && holder && !userMayRemove(lock, *holder)) hint = "move " + named + " aside";
+    return "; if no program runs there, " + hint;
 }
 
 // What a lock makes has `all` of these bits for its maker, and for the folder's group and others where they
@@ -163,12 +167,15 @@ mode_t sharedBits(const struct stat& folder, mode_t all) {
                   (folder.st_mode & S_ISVTX));
 }
 
-bool lacksItsBits(const struct stat& made, const struct stat& folder) { return !(made.st_mode & 077) && (folder.st_mode & 022); }
+bool lacksItsBits(const struct stat& made, const struct stat& folder) {
+    return !(made.st_mode & 077) && (folder.st_mode & 022);
+}
 
 // The folder's group where it may write there, then the shared bits (a change of group may clear them): 0, or the
 // errno. A file system that sets no bits at all (a desktop's SMB mount) is used with the bits it shows.
 int giveBits(int fd, const struct stat& made, const struct stat& folder, mode_t all, int injected = 0) {
-    if ((folder.st_mode & S_IWGRP) && made.st_gid != folder.st_gid) (void)::fchown(fd, static_cast<uid_t>(-1), folder.st_gid);
+    if ((folder.st_mode & S_IWGRP) && made.st_gid != folder.st_gid)
+        (void)::fchown(fd, static_cast<uid_t>(-1), folder.st_gid);
     const mode_t shared = sharedBits(folder, all);
     if ((made.st_mode & 07777) == shared) return 0;
     const int error = injected != 0 ? injected : errorOf(::fchmod(fd, shared));
@@ -177,7 +184,7 @@ int giveBits(int fd, const struct stat& made, const struct stat& folder, mode_t 
 
 // Makes the holder's file `name` in the lock folder `in` as this process's own, holding `text`, readable to whoever
 // may write `folder`, closed: 0 or the errno (`made`: whether the file was made). A volume too full for the text
-// leaves it empty (`text` then ""): the lock holds by its folder, and the change tells the full volume on its own file.
+// leaves it empty (`text` then ""): the lock holds by its folder, and the change tells the full volume on its file.
 int writeHolder(int in, const std::string& name, const struct stat& folder, std::string& text, bool& made) {
     Descriptor fd = openPlanted(in, name, O_WRONLY | O_CREAT | O_EXCL, sharedBits(folder, 0644) & 0777);
     made = fd.isOpen();
@@ -232,9 +239,11 @@ void letGo(const FolderHandle& folder, const std::string& path, const std::strin
     int error = removeRead(in.get(), kHolder);
     if (error == 0) error = removeFolder(folder.fd(), path);
     if (error == 0 || error == ENOENT) return;
-    // The holder's own file, where it stands, only grows: a reader meanwhile sees an unfinished end, which is waited on.
+    // The holder's own file, where it stands, only grows: a reader meanwhile sees an unfinished end, which is waited
+    // on.
     Descriptor fd = openPlanted(in.get(), kHolder, O_WRONLY);
-    if (fd.isOpen() ? fs::writeAll(fd.get(), released) && fd.close() == 0 : writeHolder(in.get(), kHolder, where, released, made) == 0)
+    if (fd.isOpen() ? fs::writeAll(fd.get(), released) && fd.close() == 0
+                    : writeHolder(in.get(), kHolder, where, released, made) == 0)
         fs::warn("The lock folder " + path + " could not be removed as its lock was let go (" + std::strerror(error) +
                  "); it says that it was let go, so the next command takes it over. Where it stays, remove it.");
     else
@@ -243,7 +252,8 @@ void letGo(const FolderHandle& folder, const std::string& path, const std::strin
 }
 
 // Open-file-description locks belong to the open file, so threads of one process exclude each other too; process
-// locks where the kernel lacks them. `take`: F_SETLK, else F_GETLK. The type found (F_UNLCK), nothing (errno) on failure.
+// locks where the kernel lacks them. `take`: F_SETLK, else F_GETLK. The type found (F_UNLCK), nothing (errno) on
+// failure.
 std::optional<short> posixLock(int fd, bool take) {
     struct flock lock {};
     lock.l_type = F_WRLCK;
@@ -267,8 +277,8 @@ void traceTakeover(const std::string& path, const Read& holder) {
 // A file's or folder's size and times: what a share shows alike at two looks (unlike its inode number, which a
 // client may hand out anew).
 std::string shownAs(const struct stat& info) {
-    return std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) +
-           ":" + std::to_string(info.st_ctim.tv_sec) + "." + std::to_string(info.st_ctim.tv_nsec);
+    const auto time = [](const timespec& at) { return std::to_string(at.tv_sec) + "." + std::to_string(at.tv_nsec); };
+    return std::to_string(info.st_size) + ":" + time(info.st_mtim) + ":" + time(info.st_ctim);
 }
 
 std::string inSeconds(milliseconds length) { return std::to_string((length.count() + 999) / 1000) + " s"; }
@@ -287,20 +297,24 @@ struct Name {
 };
 
 struct Found {  // what has a lock's name
-    Descriptor at;                     // it, as looked at (O_PATH): a takeover acts in that folder alone
-    struct stat info {};               // the lock folder, or an earlier version's lock file
-    std::vector<unsigned> numbers;     // a lock folder's holders' files, lowest first: the highest holds it
-    Read holder;                       // what it held; unread (error) where this user may not read it
-    bool lockedByAnother = false;      // an earlier version's lock file under someone's POSIX lock
-    std::string shown;                 // all of it, as two looks compare it
+    Descriptor at;                  // it, as looked at (O_PATH): a takeover acts in that folder alone
+    struct stat info {};            // the lock folder, or an earlier version's lock file
+    std::vector<unsigned> numbers;  // a lock folder's holders' files, lowest first: the highest holds it
+    Read holder;                    // what it held; unread (error) where this user may not read it
+    bool lockedByAnother = false;   // an earlier version's lock file under someone's POSIX lock
+    std::string shown;              // all of it, as two looks compare it
     bool isFolder() const { return S_ISDIR(info.st_mode); }
 };
 
 enum class Outcome { Held, Exists, TryAgain, Wait };
 
-class Taking {  // of one lock, try after try
+// The taking of one lock, try after try, in plain steps: make the lock folder, fill in its holder, or drop what was
+// made where that fails; where the name stands, look at it, judge it, and take over what was judged left under the
+// break lock. The takeover and the sweep of a left break lock clear a left lock folder by the same step.
+class Taking {
 public:
-    Taking(const FolderHandle& folder, const std::string& lockPath, uint64_t number, const FileLock::FolderRefuses& folderRefuses)
+    Taking(const FolderHandle& folder, const std::string& lockPath, uint64_t number,
+           const FileLock::FolderRefuses& folderRefuses)
         : folder_(folder), number_(number), folderRefuses_(folderRefuses), main_(lockPath) {}
 
     // The lock, once held, within `timeout` and the command's budget; raises why it cannot be had.
@@ -358,8 +372,7 @@ private:
     }
 
     void letGoOfBreak() {
-        if (std::exchange(holdsBreak_, false))
-            letGo(folder_, break_.path, break_.holder, break_.written, number_);
+        if (std::exchange(holdsBreak_, false)) letGo(folder_, break_.path, break_.holder, break_.written, number_);
     }
 
     Outcome passed(int error) {
@@ -367,21 +380,29 @@ private:
         return Outcome::TryAgain;
     }
 
+    Outcome waitFor(const Name& lock, std::string why) {
+        waitedPath_ = lock.path;
+        waitedFor_ = std::move(why);
+        return Outcome::Wait;
+    }
+
     // Makes the lock folder by mkdir, which every share carries to its server as exclusive, then its bits and holder.
     Outcome make(Name& lock) {
-        const bool isMain = &lock == &main_;
         waitedPath_ = lock.path;
+        struct stat standing {};
+        const auto stands = [&] {
+            return ::fstatat(folder_.fd(), lock.name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0;
+        };
         const auto mkdir = [&] {
-            const int injected = FaultPoint::at(isMain ? Step::LockCreate : Step::LockBreak, lock.path);
+            const int injected = FaultPoint::at(&lock == &main_ ? Step::LockCreate : Step::LockBreak, lock.path);
             return injected != 0 ? injected : errorOf(::mkdirat(folder_.fd(), lock.name.c_str(), 0700));
         };
         int error = mkdir();
-        struct stat standing {};
-        const auto stands = [&] { return ::fstatat(folder_.fd(), lock.name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0; };
         // A make answered with a passing error may have reached the server all the same: an empty folder of this
         // user's found then holds no one's holder yet, and is made again, never watched as left.
         if ((error == EEXIST || error == EISDIR) && std::exchange(lock.mayHaveMade, false) && stands() &&
-            S_ISDIR(standing.st_mode) && standing.st_uid == ::geteuid() && ::unlinkat(folder_.fd(), lock.name.c_str(), AT_REMOVEDIR) == 0)
+            S_ISDIR(standing.st_mode) && standing.st_uid == ::geteuid() &&
+            ::unlinkat(folder_.fd(), lock.name.c_str(), AT_REMOVEDIR) == 0)
             error = mkdir();
         lock.mayHaveMade = Deadline::isPassing(error);
         // sshfs answers the make of a name that stands with EPERM, a desktop's SMB client now and then with EINVAL or
@@ -389,7 +410,8 @@ private:
         // refuse him is told at once.
         if (error == EPERM || error == EACCES || error == EINVAL) {
             if (stands()) return Outcome::Exists;
-            if (error != EINVAL && ::faccessat(folder_.fd(), ".", W_OK, AT_EACCESS) != 0) cannotMake(error, lock.path, folderRefuses_);
+            if (error != EINVAL && ::faccessat(folder_.fd(), ".", W_OK, AT_EACCESS) != 0)
+                cannotMake(error, lock.path, folderRefuses_);
             return passed(error);
         }
         if (error == EEXIST || error == EISDIR) return Outcome::Exists;
@@ -426,7 +448,8 @@ private:
     // layer, looking it up by name, says ENOENT) or stands anew is made again.
     Outcome failMade(Name& lock, int error, bool made, bool saysNothing = false) {
         if (made) {
-            const Descriptor in(::openat(folder_.fd(), lock.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            const Descriptor in(
+                ::openat(folder_.fd(), lock.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             struct stat holder {};
             if (in.isOpen() && ::fstatat(in.get(), lock.holder.c_str(), &holder, AT_SYMLINK_NOFOLLOW) == 0 &&
                 S_ISREG(holder.st_mode) && holder.st_size == 0 && holder.st_uid == ::geteuid())
@@ -449,57 +472,63 @@ private:
         waitedPath_ = lock.path;
         if (Deadline::isPassing(error)) return passed(error), std::nullopt;
         if (error != 0) fs::raiseFileError(error, lock.path);
-        if (!found.isFolder() && !S_ISREG(found.info.st_mode))
+        const bool folder = found.isFolder();
+        if (!folder && !S_ISREG(found.info.st_mode))
             refuse(lock.path, "is " + fs::kindOf(found.info.st_mode) + ", not a lock file");
-        const int in = found.isFolder() ? found.at.get() : folder_.fd();
-        found.holder.info = found.info;
         // In a sticky lock folder the highest numbered holder holds it; else its one holder, looked at by name (a
         // share's listing may show it later than a look at it does).
-        if (found.isFolder() && (found.info.st_mode & S_ISVTX)) found.numbers = holderNumbers(folder_, lock.name);
-        const std::string name =
-            found.isFolder() ? holderName(found.numbers.empty() ? 0 : found.numbers.back()) : lock.name;
-        if (found.isFolder() && ::fstatat(in, name.c_str(), &found.holder.info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (folder && (found.info.st_mode & S_ISVTX)) found.numbers = holderNumbers(folder_, lock.name);
+        const int in = folder ? found.at.get() : folder_.fd();
+        const std::string name = folder ? holderName(found.numbers.empty() ? 0 : found.numbers.back()) : lock.name;
+        Read& holder = found.holder;
+        holder.info = found.info;
+        if (folder && ::fstatat(in, name.c_str(), &holder.info, AT_SYMLINK_NOFOLLOW) != 0) {
             // None yet, or a folder this user may not look into (its maker's alone until he gives it its bits).
             if (errno == ENOENT && !found.numbers.empty()) return std::nullopt;  // changed meanwhile
-            found.holder = errno == ENOENT ? Read{0, found.info, ""} : Read{errno, found.info, std::nullopt};
+            holder = errno == ENOENT ? Read{0, found.info, ""} : Read{errno, found.info, std::nullopt};
         } else {
-            if (found.isFolder() && found.numbers.empty()) found.numbers.push_back(0);
-            if (!S_ISREG(found.holder.info.st_mode))
-                refuse(lock.path + "/" + name, "is " + fs::kindOf(found.holder.info.st_mode) + ", not a lock's holder");
-            else if (found.isFolder() && found.holder.info.st_size == 0) {
-                found.holder.text = "";  // not opened while its maker writes it (a share may then refuse his write)
+            if (folder && found.numbers.empty()) found.numbers.push_back(0);
+            if (!S_ISREG(holder.info.st_mode))
+                refuse(lock.path + "/" + name, "is " + fs::kindOf(holder.info.st_mode) + ", not a lock's holder");
+            if (folder && holder.info.st_size == 0) {
+                holder.text = "";  // not opened while its maker writes it (a share may then refuse his write)
             } else {
                 const Descriptor fd = openPlanted(in, name, O_RDONLY);
-                const struct stat looked = found.holder.info;
-                found.holder = readOpen(fd);
+                const struct stat looked = holder.info;
+                holder = readOpen(fd);
                 // Changed meanwhile; or a folder that an SMB client through FUSE showed a moment ago as a file.
-                if (found.holder.error == ENOENT || found.holder.error == ELOOP || found.holder.error == EISDIR) return std::nullopt;
-                if (!fd.isOpen()) found.holder.info = looked;
-                found.lockedByAnother = !found.isFolder() && fd.isOpen() && posixLock(fd.get(), false).value_or(F_UNLCK) != F_UNLCK;
+                if (holder.error == ENOENT || holder.error == ELOOP || holder.error == EISDIR) return std::nullopt;
+                if (!fd.isOpen()) holder.info = looked;
+                found.lockedByAnother =
+                    !folder && fd.isOpen() && posixLock(fd.get(), false).value_or(F_UNLCK) != F_UNLCK;
             }
         }
-        if (Deadline::isPassing(found.holder.error)) return passed(found.holder.error), std::nullopt;
-        if (found.holder.error != 0 && found.holder.error != EACCES && found.holder.error != EPERM)
-            fs::raiseFileError(found.holder.error, lock.path);
-        found.shown = (found.isFolder() ? "folder " : "file ") + shownAs(found.info) + ";" +
-                      name + " " + shownAs(found.holder.info) + ";" + std::to_string(found.holder.error) + ";" +
-                      (found.holder.text ? "=" + *found.holder.text : "?");
+        if (Deadline::isPassing(holder.error)) return passed(holder.error), std::nullopt;
+        if (holder.error != 0 && holder.error != EACCES && holder.error != EPERM)
+            fs::raiseFileError(holder.error, lock.path);
+        found.shown = (folder ? "folder " : "file ") + shownAs(found.info) + ";" + name + " " + shownAs(holder.info) +
+                      ";" + std::to_string(holder.error) + ";" + (holder.text ? "=" + *holder.text : "?");
         return found;
     }
 
     // Who holds it, as the judge's table names him, and why it is waited on.
     std::pair<Holder, std::string> holderOf(const Name& lock, const Found& found) const {
-        const std::optional<std::string>& text = found.holder.text;
-        const auto holder = LockHolder::parse(text.value_or(""));
-        const bool shown = found.holder.error == 0;
-        const std::string hint = removeHint(lock.path, where_, found.info,
-                                            found.isFolder() && !found.numbers.empty() ? std::optional(found.holder.info) : std::nullopt);
-        const std::string unread = "the lock cannot be read: " + belongsTo(found.holder.error, found.holder.info.st_uid);
+        const Read& read = found.holder;
+        const auto holder = LockHolder::parse(read.text.value_or(""));
+        const bool shown = read.error == 0;
+        const bool numbered = found.isFolder() && !found.numbers.empty();
+        const std::string hint =
+            removeHint(lock.path, where_, found.info, numbered ? std::optional(read.info) : std::nullopt);
+        const std::string unread = "the lock cannot be read: " + belongsTo(read.error, read.info.st_uid);
         if (found.lockedByAnother) return {Holder::PosixLocked, kLockedByAnother};
-        if (!shown && !lacksItsBits(found.holder.info, where_)) return {Holder::Unreadable, unread};
-        if (shown && !text) return {Holder::Foreign, "holds more than a lock's holder" + hint};
-        if (!shown || (!holder && LockHolder::mayBeUnfinished(*text))) return {Holder::None, shown ? "holds no holder yet" + hint : unread};
-        if (!holder) return {Holder::Foreign, "holds no holder this program wrote: \"" + LockHolder::shown(*text) + "\"" + hint};
+        if (!shown && !lacksItsBits(read.info, where_)) return {Holder::Unreadable, unread};
+        if (shown && !read.text) return {Holder::Foreign, "holds more than a lock's holder" + hint};
+        if (!shown) return {Holder::None, unread};
+        if (!holder && LockHolder::mayBeUnfinished(*read.text)) return {Holder::None, "holds no holder yet" + hint};
+        if (!holder) {
+            const std::string text = LockHolder::shown(*read.text);
+            return {Holder::Foreign, "holds no holder this program wrote: \"" + text + "\"" + hint};
+        }
         if (wasLetGo(*holder)) return {Holder::Released, ""};
         if (holder->isGone(heldHere())) return {Holder::Gone, ""};
         return {holder->isOfThisSystem() ? Holder::Live : Holder::Unjudged,
@@ -530,8 +559,7 @@ private:
         const bool empty = found.isFolder() && found.numbers.empty() && found.holder.error == 0;
         const FileLock::Verdict verdict = FileLock::judge({holder, isBreak, empty, seenFor, watch});
         if (verdict.take) return true;
-        waitedPath_ = lock.path;
-        waitedFor_ = why;
+        (void)waitFor(lock, why);
         if (verdict.takenAfter)
             waitedFor_ += "; it is taken over once it has shown just this for " + inSeconds(*verdict.takenAfter) +
                           ", which is " + inSeconds(*verdict.takenAfter - seenFor) + " from now";
@@ -545,7 +573,9 @@ private:
 
     // Whether `holder` let his lock go: by his word, or this very process, which let that number go, where a share
     // kept its holder (an I/O error answered for its removal, its folder moved meanwhile).
-    bool wasLetGo(const LockHolder& holder) const { return holder.released() || (holder.isThisProcess() && holder.isGone(heldHere())); }
+    bool wasLetGo(const LockHolder& holder) const {
+        return holder.released() || (holder.isThisProcess() && holder.isGone(heldHere()));
+    }
 
     // Takes over what was judged left, only while it shows just what was judged, and makes the lock anew. A lock
     // folder that stays (another's, in a sticky folder) becomes the taker's by a holder's file of his own inside it,
@@ -564,11 +594,8 @@ private:
             return fill(lock, found->at, found->info.st_uid, false);
         }
         if (*removed == EACCES || *removed == EPERM) refuseLeft(lock.path, *removed, left.st_uid);
-        if (*removed == ENOTEMPTY) {
-            waitedPath_ = lock.path;
-            waitedFor_ = "holds more than a lock's holder" + removeHint(lock.path, where_, left, std::nullopt);
-            return Outcome::Wait;
-        }
+        if (*removed == ENOTEMPTY)
+            return waitFor(lock, "holds more than a lock's holder" + removeHint(lock.path, where_, left, std::nullopt));
         if (Deadline::isPassing(*removed)) return passed(*removed);
         if (*removed != 0 && *removed != ENOENT) fs::raiseFileError(*removed, lock.path);
         const Outcome made = make(lock);
@@ -582,7 +609,7 @@ private:
     std::optional<int> clear(const Name& lock, const Found& found, std::vector<unsigned>& kept, struct stat& left) {
         left = found.info;
         if (!found.isFolder())
-            return FolderHandle::ownerMayChange(where_, found.info) ? removeRead(folder_.fd(), lock.name.c_str()) : EACCES;
+            return FolderHandle::ownerMayChange(where_, left) ? removeRead(folder_.fd(), lock.name.c_str()) : EACCES;
         for (const unsigned number : found.numbers) {
             const std::string name = holderName(number);
             if (::fstatat(found.at.get(), name.c_str(), &left, AT_SYMLINK_NOFOLLOW) != 0) continue;
@@ -624,7 +651,7 @@ private:
     std::optional<milliseconds> watch_;  // the watch of the folder's kind, once a lock showing no holder asks for it
     std::string waitedPath_ = main_.path;  // the lock the last wait was for, and why
     std::string waitedFor_ = kLockedByAnother;
-    int passing_ = 0;            // the answer that said nothing the last try ended on, if any
+    int passing_ = 0;  // the answer that said nothing the last try ended on, if any
     bool holdsBreak_ = false;
 };
 
@@ -637,13 +664,15 @@ FileLock::Verdict FileLock::judge(const Seen& seen) {
     if (seen.holder == Holder::Gone || seen.holder == Holder::Released ||
         (seen.holder == Holder::None && seen.breakLock && seen.emptyFolder))
         return {.take = true, .takenAfter = std::nullopt};
-    // A live holder, however long he stalls, and one this process cannot judge are waited on; a break lock stands for
-    // a moment only, whoever made it.
+    // A live holder, however long he stalls, and one this process cannot judge are waited on; a break lock stands
+    // for a moment only, whoever made it.
     if (seen.holder != Holder::None && !(seen.holder == Holder::Unjudged && seen.breakLock)) return {};
     return {.take = seen.seenFor >= seen.watch, .takenAfter = seen.watch};
 }
 
-std::string FileLock::lockFilePath(std::string_view guardedFile) { return std::string(guardedFile).append(kLockSuffix); }
+std::string FileLock::lockFilePath(std::string_view guardedFile) {
+    return std::string(guardedFile).append(kLockSuffix);
+}
 
 std::vector<std::string> FileLock::namesBeside(std::string_view guardedFile) {
     const std::string lock = lockFilePath(guardedFile);
