@@ -65,8 +65,7 @@ std::optional<unsigned> holderNumber(std::string_view name) {
     return error == std::errc() && end == digits.data() + digits.size() ? std::optional(number) : std::nullopt;
 }
 
-// The numbers of the holders' files in the lock folder `name` of `folder`, lowest first; none where this user may
-// not look into it.
+// The numbers of the holders' files in the lock folder `name` of `folder`, lowest first; none where one may not look.
 std::vector<unsigned> holderNumbers(const FolderHandle& folder, const std::string& name) {
     std::vector<unsigned> numbers;
     try {
@@ -81,8 +80,7 @@ std::vector<unsigned> holderNumbers(const FolderHandle& folder, const std::strin
 
 int errorOf(int result) { return result == 0 ? 0 : errno; }
 
-// A name under the lock's may be planted: opened one level inside `in`, no link followed, no wait on a FIFO,
-// never as a terminal.
+// A name under the lock's may be planted: opened inside `in`, no link followed, no FIFO waited on, no terminal taken.
 Descriptor openPlanted(int in, const std::string& name, int flags, mode_t mode = 0600) {
     return Descriptor(::openat(in, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
 }
@@ -218,8 +216,7 @@ int removeFolder(int folder, const std::string& path) {
 // Lets go of the lock folder at `path` while its holder's file `holder` holds `held`: that file removed, then the
 // folder. Where the folder stays, a holder's file of this process's own (lock `number`) says that it was let go, so
 // that the next taker takes it at once, and the command says so. A taker's numbered holder in another's sticky lock
-// folder, which stays, writes that word past every other holder first, then goes: at no moment is an older holder
-// the lock's.
+// folder writes that word past every other holder first, then goes: at no moment is an older holder the lock's.
 void letGo(const FolderHandle& folder, const std::string& path, const std::string& holder, const std::string& held,
            uint64_t number) {
     const Deadline::Command command;
@@ -239,8 +236,7 @@ void letGo(const FolderHandle& folder, const std::string& path, const std::strin
     int error = removeRead(in.get(), kHolder);
     if (error == 0) error = removeFolder(folder.fd(), path);
     if (error == 0 || error == ENOENT) return;
-    // The holder's own file, where it stands, only grows: a reader meanwhile sees an unfinished end, which is waited
-    // on.
+    // The holder's own file only grows: a reader meanwhile sees an unfinished end, which is waited on.
     Descriptor fd = openPlanted(in.get(), kHolder, O_WRONLY);
     if (fd.isOpen() ? fs::writeAll(fd.get(), released) && fd.close() == 0
                     : writeHolder(in.get(), kHolder, where, released, made) == 0)
@@ -251,9 +247,8 @@ void letGo(const FolderHandle& folder, const std::string& path, const std::strin
                  "): once no program of this user's runs there, remove it.");
 }
 
-// Open-file-description locks belong to the open file, so threads of one process exclude each other too; process
-// locks where the kernel lacks them. `take`: F_SETLK, else F_GETLK. The type found (F_UNLCK), nothing (errno) on
-// failure.
+// Open-file-description locks, so that threads of one process exclude each other too; process locks where the kernel
+// lacks them. `take`: F_SETLK, else F_GETLK. The type found (F_UNLCK), nothing (errno) on failure.
 std::optional<short> posixLock(int fd, bool take) {
     struct flock lock {};
     lock.l_type = F_WRLCK;
@@ -602,10 +597,9 @@ private:
         return made == Outcome::Exists ? Outcome::TryAgain : made;
     }
 
-    // Removes what `found` shows under the lock's name, each piece only where its owner could have removed it
-    // himself: an earlier version's lock file, or a lock folder's holders' files, then the folder. 0 or the errno
-    // that stopped it, `left` being what refused; none where the lock folder stays: one whose owner could not remove
-    // it, or another's sticky one that keeps holders of his (`kept`).
+    // Removes what `found` shows, each piece only where its owner could have removed it himself: an earlier version's
+    // lock file, or a lock folder's holders' files, then the folder. 0 or the errno that stopped it (`left`: what
+    // refused); none where the folder stays, its owner's to remove, or another's sticky one keeping his (`kept`).
     std::optional<int> clear(const Name& lock, const Found& found, std::vector<unsigned>& kept, struct stat& left) {
         left = found.info;
         if (!found.isFolder())
@@ -625,9 +619,8 @@ private:
     }
 
     // A break lock that stands while this lock is held was left by a takeover cut short, or is a breaker's who will
-    // find this lock made anew and give up: one whose holder is gone or shows none goes now, so that no one waits
-    // the watch for it. A breaker caught between its make and its holder fails to read his holder back, and tries
-    // again.
+    // find this lock made anew and give up: one whose holder is gone or shows none goes now, so that no one waits the
+    // watch for it. A breaker caught between its make and its holder fails to read his holder back, and tries again.
     void sweepBreak() {
         try {
             const std::optional<Found> found = look(break_);

@@ -13,10 +13,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <iterator>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <utility>
 
 namespace kestrium {
 namespace {
@@ -67,8 +68,9 @@ Descriptor memoryFolder() {
     (void)::mkdir(path.c_str(), 0700);
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
-    if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0 || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) return Descriptor();
-    return fd;
+    const bool own =
+        fd.isOpen() && ::fstat(fd.get(), &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+    return own ? std::move(fd) : Descriptor();
 }
 
 // The memory's name for a lock: of this boot, so that the boot's clock compares.
@@ -108,7 +110,8 @@ std::chrono::milliseconds LockWatch::seenFor(const std::string& lockPath, const 
     }
     // Written whole under a name of this process's, then put in place: a reader sees the old or the new.
     const std::string working = name + "." + std::to_string(::getpid());
-    Descriptor out(::openat(folder.get(), working.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+    Descriptor out(::openat(folder.get(), working.c_str(), flags, 0600));
     if (out.isOpen() && fs::writeAll(out.get(), std::to_string(now) + "\n" + shown) && out.close() == 0)
         (void)::renameat(folder.get(), working.c_str(), folder.get(), name.c_str());
     else
