@@ -56,13 +56,12 @@ thread_local std::map<std::string, int> heldLocks;  // the locks this thread hol
 std::string holderName(unsigned number) {
     return number == 0 ? kHolder : std::string(kHolder) + "." + std::to_string(number);
 }
+// The number of a holder's file, read back from its name: only a name that number gives counts ("holder.01" none).
 std::optional<unsigned> holderNumber(std::string_view name) {
     unsigned number = 0;
     const std::string_view digits = name.substr(std::min(name.size(), std::strlen(kHolder) + 1));
-    if (name == kHolder) return 0u;
-    if (!name.starts_with(std::string(kHolder) + ".") || digits.empty() || digits[0] == '0') return std::nullopt;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    return error == std::errc() && end == digits.data() + digits.size() ? std::optional(number) : std::nullopt;
+    (void)std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    return name == holderName(number) ? std::optional(number) : std::nullopt;
 }
 
 // The numbers of the holders' files in the lock folder `name` of `folder`, lowest first; none where one may not look.
