@@ -438,8 +438,9 @@ private:
     }
 
     // A lock folder this lock made and could not finish goes, with an empty holder's file of its own that a failed
-    // write may have left all the same, so that no one finds it unfinished. One whose name went (a share's path
-    // layer, looking it up by name, says ENOENT) or stands anew is made again.
+    // write may have left all the same, so that no one finds it unfinished. The lock is made again where its name
+    // went (a share's path layer, looking it up by name, says ENOENT) or where its holder's name stood (EEXIST);
+    // `saysNothing`: an answer tried again as a passing error is.
     Outcome failMade(Name& lock, int error, bool made, bool saysNothing = false) {
         if (made) {
             const Descriptor in(
