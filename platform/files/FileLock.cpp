@@ -34,41 +34,52 @@ constexpr size_t kLongestText = 4096;
 constexpr milliseconds kFirstPause{5}, kLongestPause{200};
 
 // The numbers of the locks this process holds or is taking: a lock naming this process and none of them is left.
-struct HeldNumbers {
-    std::mutex mutex;
-    std::set<uint64_t> numbers;
-    uint64_t last = 0;
-} heldNumbers;
+std::mutex heldNumbersMutex;
+std::set<uint64_t> heldNumbers;
+uint64_t lastNumber = 0;
 uint64_t holdNumber() {
-    const std::lock_guard guard(heldNumbers.mutex);
-    return *heldNumbers.numbers.insert(++heldNumbers.last).first;
+    const std::lock_guard guard(heldNumbersMutex);
+    return *heldNumbers.insert(++lastNumber).first;
 }
 void letGoOfNumber(uint64_t number) {
-    const std::lock_guard guard(heldNumbers.mutex);
-    heldNumbers.numbers.erase(number);
+    const std::lock_guard guard(heldNumbersMutex);
+    heldNumbers.erase(number);
 }
 bool isHeldHere(uint64_t number) {
-    const std::lock_guard guard(heldNumbers.mutex);
-    return heldNumbers.numbers.contains(number);
+    const std::lock_guard guard(heldNumbersMutex);
+    return heldNumbers.contains(number);
 }
 
 thread_local std::map<std::string, int> heldLocks;  // the locks this thread holds, with their nesting depth
 
 // The holder's file inside a lock folder: its maker's, then in a sticky one a taker's of his own, numbered.
-std::string holderName(unsigned number) { return number == 0 ? kHolder : std::string(kHolder) + "." + std::to_string(number); }
+std::string holderName(unsigned number) {
+    return number == 0 ? kHolder : std::string(kHolder) + "." + std::to_string(number);
+}
+// The number of a holder's file, read back from its name: only a name that number gives counts ("holder.01" none).
 std::optional<unsigned> holderNumber(std::string_view name) {
     unsigned number = 0;
     const std::string_view digits = name.substr(std::min(name.size(), std::strlen(kHolder) + 1));
-    if (name == kHolder) return 0u;
-    if (!name.starts_with(std::string(kHolder) + ".") || digits.empty() || digits[0] == '0') return std::nullopt;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    return error == std::errc() && end == digits.data() + digits.size() ? std::optional(number) : std::nullopt;
+    (void)std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    return name == holderName(number) ? std::optional(number) : std::nullopt;
+}
+
+// The numbers of the holders' files in the lock folder `name` of `folder`, lowest first; none where one may not look.
+std::vector<unsigned> holderNumbers(const FolderHandle& folder, const std::string& name) {
+    std::vector<unsigned> numbers;
+    try {
+        if (const auto lock = FolderHandle::inside(folder, name))
+            for (const std::string& entry : lock->listing())
+                if (const auto number = holderNumber(entry)) numbers.push_back(*number);
+    } catch (const ComError&) {  // judged by its holder's name; a taker's own file is let go all the same
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
 }
 
 int errorOf(int result) { return result == 0 ? 0 : errno; }
 
-// A name under the lock's may be planted: opened one level inside `in`, no link followed, no wait on a FIFO,
-// never as a terminal.
+// A name under the lock's may be planted: opened inside `in`, no link followed, no FIFO waited on, no terminal taken.
 Descriptor openPlanted(int in, const std::string& name, int flags, mode_t mode = 0600) {
     return Descriptor(::openat(in, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
 }
@@ -85,15 +96,14 @@ Read readOpen(const Descriptor& fd) {
     found.error = fd.isOpen() ? 0 : errno;
     if (found.error == 0 && ::fstat(fd.get(), &found.info) != 0) found.error = errno;
     if (found.error != 0 || !S_ISREG(found.info.st_mode)) return found;
-    std::string text(kLongestText + 1, '\0');
-    size_t got = 0;
-    ssize_t read = 0;
-    do {
-        read = ::pread(fd.get(), text.data() + got, text.size() - got, static_cast<off_t>(got));
-        got += read > 0 ? static_cast<size_t>(read) : 0;
-    } while (got < text.size() && (read > 0 || (read < 0 && errno == EINTR)));
-    if (read < 0) found.error = errno;
-    else if (got <= kLongestText) found.text.emplace(text, 0, got);
+    std::string text;
+    const auto capped = [&](std::string_view piece) {
+        text.append(piece.substr(0, kLongestText + 1 - text.size()));
+        return text.size() > kLongestText ? EFBIG : 0;
+    };
+    const int error = fs::readPieces(fd.get(), capped, &found.info);
+    if (error == 0) found.text = std::move(text);
+    else if (error != EFBIG) found.error = error;
     return found;
 }
 
@@ -119,6 +129,10 @@ std::string belongsTo(int error, uid_t owner) {
     return std::string(std::strerror(error)) + "; it belongs to " + FolderHandle::userName(owner);
 }
 
+[[noreturn]] void refuseLeft(const std::string& path, int error, uid_t owner) {
+    refuse(path, "left, and cannot be taken over: " + belongsTo(error, owner));
+}
+
 // Whether this user may remove or rename `entry` in `folder`, as the kernel would let him.
 bool userMayRemove(const struct stat& folder, const struct stat& entry) {
     const uid_t me = ::geteuid();
@@ -127,7 +141,7 @@ bool userMayRemove(const struct stat& folder, const struct stat& entry) {
     if (folder.st_uid == me) return (folder.st_mode & S_IWUSR) != 0;
     std::vector<gid_t> groups(static_cast<size_t>(std::max(::getgroups(0, nullptr), 0)));
     groups.resize(static_cast<size_t>(std::max(::getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
-    const bool member = folder.st_gid == ::getegid() || std::find(groups.begin(), groups.end(), folder.st_gid) != groups.end();
+    const bool member = folder.st_gid == ::getegid() || std::ranges::find(groups, folder.st_gid) != groups.end();
     return (folder.st_mode & (member ? S_IWGRP : S_IWOTH)) != 0;
 }
 
@@ -137,13 +151,10 @@ std::string removeHint(const std::string& path, const struct stat& where, const 
                        const std::optional<struct stat>& holder) {
     const bool folder = S_ISDIR(lock.st_mode);
     const std::string named = (folder ? "the folder " : "") + path;
-    if (!userMayRemove(where, lock)) return "; if no program runs there, ask " + FolderHandle::userName(lock.st_uid) + ", its owner, to remove " + named;
-    if (folder && holder && !userMayRemove(lock, *holder)) return "; if no program runs there, move " + named + " aside";
-    return "; if no program runs there, remove " + named;
-}
-
-[[noreturn]] void refuseLeft(const std::string& path, int error, uid_t owner) {
-    refuse(path, "left, and cannot be taken over: " + belongsTo(error, owner));
+    std::string hint = "remove " + named;
+    if (!userMayRemove(where, lock)) hint = "ask " + FolderHandle::userName(lock.st_uid) + ", its owner, to " + hint;
+    else if (folder && holder && !userMayRemove(lock, *holder)) hint = "move " + named + " aside";
+    return "; if no program runs there, " + hint;
 }
 
 // What a lock makes has `all` of these bits for its maker, and for the folder's group and others where they
@@ -153,21 +164,24 @@ mode_t sharedBits(const struct stat& folder, mode_t all) {
                   (folder.st_mode & S_ISVTX));
 }
 
-bool lacksItsBits(const struct stat& made, const struct stat& folder) { return !(made.st_mode & 077) && (folder.st_mode & 022); }
+bool lacksItsBits(const struct stat& made, const struct stat& folder) {
+    return !(made.st_mode & 077) && (folder.st_mode & 022);
+}
 
 // The folder's group where it may write there, then the shared bits (a change of group may clear them): 0, or the
 // errno. A file system that sets no bits at all (a desktop's SMB mount) is used with the bits it shows.
 int giveBits(int fd, const struct stat& made, const struct stat& folder, mode_t all, int injected = 0) {
-    if ((folder.st_mode & S_IWGRP) && made.st_gid != folder.st_gid) (void)::fchown(fd, static_cast<uid_t>(-1), folder.st_gid);
+    if ((folder.st_mode & S_IWGRP) && made.st_gid != folder.st_gid)
+        (void)::fchown(fd, static_cast<uid_t>(-1), folder.st_gid);
     const mode_t shared = sharedBits(folder, all);
     if ((made.st_mode & 07777) == shared) return 0;
     const int error = injected != 0 ? injected : errorOf(::fchmod(fd, shared));
-    return error == EOPNOTSUPP || error == ENOTSUP ? 0 : error;
+    return fs::keepsNoBits(error) ? 0 : error;
 }
 
 // Makes the holder's file `name` in the lock folder `in` as this process's own, holding `text`, readable to whoever
 // may write `folder`, closed: 0 or the errno (`made`: whether the file was made). A volume too full for the text
-// leaves it empty (`text` then ""): the lock holds by its folder, and the change tells the full volume on its own file.
+// leaves it empty (`text` then ""): the lock holds by its folder, and the change tells the full volume on its file.
 int writeHolder(int in, const std::string& name, const struct stat& folder, std::string& text, bool& made) {
     Descriptor fd = openPlanted(in, name, O_WRONLY | O_CREAT | O_EXCL, sharedBits(folder, 0644) & 0777);
     made = fd.isOpen();
@@ -185,12 +199,13 @@ int removeRead(int in, const char* name) {
     return FolderHandle::retriedWhilePassing([&] { return errorOf(::unlinkat(in, name, 0)); }, {}, [] { return true; });
 }
 
-// Removes the lock folder `name` of `folder`: 0 or the errno. A share that still shows a removed holder (SMB's
+// Removes the lock folder `path` from `folder`: 0 or the errno. A share that still shows a removed holder (SMB's
 // "delete pending" while another client reads it, a FUSE path layer's hidden file) answers ENOTEMPTY for a
 // moment: tried again, as a passing error is, within the command's budget.
-int removeFolder(int folder, const std::string& name, const FolderHandle::Fault& fault = {}) {
+int removeFolder(int folder, const std::string& path) {
+    const std::string name = fs::fileName(path);
     for (unsigned attempt = 0;; ++attempt) {
-        int error = fault ? fault() : 0;
+        int error = FaultPoint::at(Step::LockRemove, path);
         if (error == 0) error = errorOf(::unlinkat(folder, name.c_str(), AT_REMOVEDIR));
         if (error == EEXIST) error = ENOTEMPTY;
         if (!Deadline::mayRetry(error == ENOTEMPTY ? EBUSY : error, attempt, name)) return error;
@@ -198,36 +213,32 @@ int removeFolder(int folder, const std::string& name, const FolderHandle::Fault&
 }
 
 // Lets go of the lock folder at `path` while its holder's file `holder` holds `held`: that file removed, then the
-// folder. Where the folder stays, a holder's file of this process's own says `released`, so that the next taker takes
-// it at once, and the command says so. A taker's numbered holder in another's sticky lock folder, which stays, writes
-// that word past every other holder first, then goes: at no moment is an older holder the lock's.
+// folder. Where the folder stays, a holder's file of this process's own (lock `number`) says that it was let go, so
+// that the next taker takes it at once, and the command says so. A taker's numbered holder in another's sticky lock
+// folder writes that word past every other holder first, then goes: at no moment is an older holder the lock's.
 void letGo(const FolderHandle& folder, const std::string& path, const std::string& holder, const std::string& held,
-           std::string released, const FolderHandle::Fault& fault = {}) {
+           uint64_t number) {
     const Deadline::Command command;
     const std::string name = fs::fileName(path);
+    std::string released = LockHolder::current(number).text(true);
     const Descriptor in(::openat(folder.fd(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat where {};
     bool made = false;
     // Another's since (taken over as left): his to let go.
     if (!in.isOpen() || ::fstat(folder.fd(), &where) != 0 || readHolder(in.get(), holder) != held) return;
     if (holder != kHolder) {
-        std::vector<unsigned> numbers;
-        try {
-            if (const auto lock = FolderHandle::inside(folder, name))
-                for (const std::string& entry : lock->listing())
-                    if (const auto number = holderNumber(entry)) numbers.push_back(*number);
-        } catch (const ComError&) {  // none written past them: his own file is removed all the same
-        }
-        if (!numbers.empty()) (void)writeHolder(in.get(), holderName(*std::max_element(numbers.begin(), numbers.end()) + 1), where, released, made);
+        if (const std::vector<unsigned> numbers = holderNumbers(folder, name); !numbers.empty())
+            (void)writeHolder(in.get(), holderName(numbers.back() + 1), where, released, made);
         (void)removeRead(in.get(), holder.c_str());
         return;
     }
     int error = removeRead(in.get(), kHolder);
-    if (error == 0) error = removeFolder(folder.fd(), name, fault);
+    if (error == 0) error = removeFolder(folder.fd(), path);
     if (error == 0 || error == ENOENT) return;
-    // The holder's own file, where it stands, only grows: a reader meanwhile sees an unfinished end, which is waited on.
+    // The holder's own file only grows: a reader meanwhile sees an unfinished end, which is waited on.
     Descriptor fd = openPlanted(in.get(), kHolder, O_WRONLY);
-    if (fd.isOpen() ? fs::writeAll(fd.get(), released) && fd.close() == 0 : writeHolder(in.get(), kHolder, where, released, made) == 0)
+    if (fd.isOpen() ? fs::writeAll(fd.get(), released) && fd.close() == 0
+                    : writeHolder(in.get(), kHolder, where, released, made) == 0)
         fs::warn("The lock folder " + path + " could not be removed as its lock was let go (" + std::strerror(error) +
                  "); it says that it was let go, so the next command takes it over. Where it stays, remove it.");
     else
@@ -235,8 +246,8 @@ void letGo(const FolderHandle& folder, const std::string& path, const std::strin
                  "): once no program of this user's runs there, remove it.");
 }
 
-// Open-file-description locks belong to the open file, so threads of one process exclude each other too; process
-// locks where the kernel lacks them. `take`: F_SETLK, else F_GETLK. The type found (F_UNLCK), nothing (errno) on failure.
+// Open-file-description locks, so that threads of one process exclude each other too; process locks where the kernel
+// lacks them. `take`: F_SETLK, else F_GETLK. The type found (F_UNLCK), nothing (errno) on failure.
 std::optional<short> posixLock(int fd, bool take) {
     struct flock lock {};
     lock.l_type = F_WRLCK;
@@ -260,8 +271,8 @@ void traceTakeover(const std::string& path, const Read& holder) {
 // A file's or folder's size and times: what a share shows alike at two looks (unlike its inode number, which a
 // client may hand out anew).
 std::string shownAs(const struct stat& info) {
-    return std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) +
-           ":" + std::to_string(info.st_ctim.tv_sec) + "." + std::to_string(info.st_ctim.tv_nsec);
+    const auto time = [](const timespec& at) { return std::to_string(at.tv_sec) + "." + std::to_string(at.tv_nsec); };
+    return std::to_string(info.st_size) + ":" + time(info.st_mtim) + ":" + time(info.st_ctim);
 }
 
 std::string inSeconds(milliseconds length) { return std::to_string((length.count() + 999) / 1000) + " s"; }
@@ -280,21 +291,24 @@ struct Name {
 };
 
 struct Found {  // what has a lock's name
-    Descriptor at;                     // it, as looked at (O_PATH): a takeover acts in that folder alone
-    struct stat info {};               // the lock folder, or an earlier version's lock file
-    std::string holderName = kHolder;  // a lock folder's holder: in a sticky one, the highest numbered
-    std::vector<unsigned> numbers;     // the numbers of a lock folder's holders' files
-    Read holder;                       // what it held; unread (error) where this user may not read it
-    bool lockedByAnother = false;      // an earlier version's lock file under someone's POSIX lock
-    std::string shown;                 // all of it, as two looks compare it
+    Descriptor at;                  // it, as looked at (O_PATH): a takeover acts in that folder alone
+    struct stat info {};            // the lock folder, or an earlier version's lock file
+    std::vector<unsigned> numbers;  // a lock folder's holders' files, lowest first: the highest holds it
+    Read holder;                    // what it held; unread (error) where this user may not read it
+    bool lockedByAnother = false;   // an earlier version's lock file under someone's POSIX lock
+    std::string shown;              // all of it, as two looks compare it
     bool isFolder() const { return S_ISDIR(info.st_mode); }
 };
 
 enum class Outcome { Held, Exists, TryAgain, Wait };
 
-class Taking {  // of one lock, try after try
+// The taking of one lock, try after try, in plain steps: make the lock folder, fill in its holder, or drop what was
+// made where that fails; where the name stands, look at it, judge it, and take over what was judged left under the
+// break lock. The takeover and the sweep of a left break lock clear a left lock folder by the same step.
+class Taking {
 public:
-    Taking(const FolderHandle& folder, const std::string& lockPath, uint64_t number, const FileLock::FolderRefuses& folderRefuses)
+    Taking(const FolderHandle& folder, const std::string& lockPath, uint64_t number,
+           const FileLock::FolderRefuses& folderRefuses)
         : folder_(folder), number_(number), folderRefuses_(folderRefuses), main_(lockPath) {}
 
     // The lock, once held, within `timeout` and the command's budget; raises why it cannot be had.
@@ -330,7 +344,7 @@ public:
     // Lets go of the break lock where a takeover that held it ends, however it ends.
     ~Taking() {
         try {
-            if (holdsBreak_) letGo(folder_, break_.path, break_.holder, break_.written, released_, removal(break_));
+            letGoOfBreak();
         } catch (const ComError&) {  // its holder's text, which is this process's, says it is gone
         }
     }
@@ -347,9 +361,12 @@ private:
         if (const Outcome broken = attempt(break_); broken != Outcome::Held) return broken;
         holdsBreak_ = true;
         const Outcome taken = takeOver(lock, *found);
-        holdsBreak_ = false;
-        letGo(folder_, break_.path, break_.holder, break_.written, released_, removal(break_));
+        letGoOfBreak();
         return taken;
+    }
+
+    void letGoOfBreak() {
+        if (std::exchange(holdsBreak_, false)) letGo(folder_, break_.path, break_.holder, break_.written, number_);
     }
 
     Outcome passed(int error) {
@@ -357,21 +374,29 @@ private:
         return Outcome::TryAgain;
     }
 
+    Outcome waitFor(const Name& lock, std::string why) {
+        waitedPath_ = lock.path;
+        waitedFor_ = std::move(why);
+        return Outcome::Wait;
+    }
+
     // Makes the lock folder by mkdir, which every share carries to its server as exclusive, then its bits and holder.
     Outcome make(Name& lock) {
-        const bool isMain = &lock == &main_;
         waitedPath_ = lock.path;
+        struct stat standing {};
+        const auto stands = [&] {
+            return ::fstatat(folder_.fd(), lock.name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0;
+        };
         const auto mkdir = [&] {
-            const int injected = FaultPoint::at(isMain ? Step::LockCreate : Step::LockBreak, lock.path);
+            const int injected = FaultPoint::at(&lock == &main_ ? Step::LockCreate : Step::LockBreak, lock.path);
             return injected != 0 ? injected : errorOf(::mkdirat(folder_.fd(), lock.name.c_str(), 0700));
         };
         int error = mkdir();
-        struct stat standing {};
-        const auto stands = [&] { return ::fstatat(folder_.fd(), lock.name.c_str(), &standing, AT_SYMLINK_NOFOLLOW) == 0; };
         // A make answered with a passing error may have reached the server all the same: an empty folder of this
         // user's found then holds no one's holder yet, and is made again, never watched as left.
         if ((error == EEXIST || error == EISDIR) && std::exchange(lock.mayHaveMade, false) && stands() &&
-            S_ISDIR(standing.st_mode) && standing.st_uid == ::geteuid() && ::unlinkat(folder_.fd(), lock.name.c_str(), AT_REMOVEDIR) == 0)
+            S_ISDIR(standing.st_mode) && standing.st_uid == ::geteuid() &&
+            ::unlinkat(folder_.fd(), lock.name.c_str(), AT_REMOVEDIR) == 0)
             error = mkdir();
         lock.mayHaveMade = Deadline::isPassing(error);
         // sshfs answers the make of a name that stands with EPERM, a desktop's SMB client now and then with EINVAL or
@@ -379,7 +404,8 @@ private:
         // refuse him is told at once.
         if (error == EPERM || error == EACCES || error == EINVAL) {
             if (stands()) return Outcome::Exists;
-            if (error != EINVAL && ::faccessat(folder_.fd(), ".", W_OK, AT_EACCESS) != 0) cannotMake(error, lock.path, folderRefuses_);
+            if (error != EINVAL && ::faccessat(folder_.fd(), ".", W_OK, AT_EACCESS) != 0)
+                cannotMake(error, lock.path, folderRefuses_);
             return passed(error);
         }
         if (error == EEXIST || error == EISDIR) return Outcome::Exists;
@@ -408,35 +434,26 @@ private:
         // A holder's name that stands in a folder made a moment ago is one the client still shows from before (sshfs
         // keeps it some 20 s); a desktop's SMB client answers a write beside another's reading of the new file with
         // EOPNOTSUPP or EINVAL. They say nothing of the lock: its folder goes, and it is made again.
-        if (error == EEXIST || error == EINVAL || error == EOPNOTSUPP || error == ENOTSUP) {
-            if (made) dropMade(lock);
-            return error == EEXIST ? Outcome::TryAgain : passed(error);
+        return failMade(lock, error, made, error == EINVAL || fs::keepsNoBits(error));
+    }
+
+    // A lock folder this lock made and could not finish goes, with an empty holder's file of its own that a failed
+    // write may have left all the same, so that no one finds it unfinished. The lock is made again where its name
+    // went (a share's path layer, looking it up by name, says ENOENT) or where its holder's name stood (EEXIST);
+    // `saysNothing`: an answer tried again as a passing error is.
+    Outcome failMade(Name& lock, int error, bool made, bool saysNothing = false) {
+        if (made) {
+            const Descriptor in(
+                ::openat(folder_.fd(), lock.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            struct stat holder {};
+            if (in.isOpen() && ::fstatat(in.get(), lock.holder.c_str(), &holder, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(holder.st_mode) && holder.st_size == 0 && holder.st_uid == ::geteuid())
+                (void)removeRead(in.get(), lock.holder.c_str());
+            (void)removeFolder(folder_.fd(), lock.path);
         }
-        return failMade(lock, error, made);
-    }
-
-    // A lock folder this lock made and could not finish goes, so that no one finds it unfinished; one whose name
-    // went is made again (a share's path layer, looking it up by name, says ENOENT).
-    Outcome failMade(Name& lock, int error, bool made) {
-        if (made) dropMade(lock);
-        if (error == ENOENT) return Outcome::TryAgain;
-        if (Deadline::isPassing(error)) return passed(error);
+        if (error == ENOENT || error == EEXIST) return Outcome::TryAgain;
+        if (saysNothing || Deadline::isPassing(error)) return passed(error);
         fs::raiseFileError(error, lock.path);
-    }
-
-    // Removes a lock folder this lock made a moment ago, with an empty holder's file of its own that a failed make
-    // may have left there all the same.
-    void dropMade(Name& lock) {
-        const Descriptor in(::openat(folder_.fd(), lock.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat holder {};
-        if (in.isOpen() && ::fstatat(in.get(), lock.holder.c_str(), &holder, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(holder.st_mode) && holder.st_size == 0 && holder.st_uid == ::geteuid())
-            (void)removeRead(in.get(), lock.holder.c_str());
-        (void)removeFolder(folder_.fd(), lock.name, removal(lock));
-    }
-
-    static FolderHandle::Fault removal(const Name& lock) {
-        return [&lock] { return FaultPoint::at(Step::LockRemove, lock.path); };
     }
 
     // What has the name now, with what its holder's file holds; nothing where it went. Anything but a folder or a
@@ -450,65 +467,63 @@ private:
         waitedPath_ = lock.path;
         if (Deadline::isPassing(error)) return passed(error), std::nullopt;
         if (error != 0) fs::raiseFileError(error, lock.path);
-        if (!found.isFolder() && !S_ISREG(found.info.st_mode))
+        const bool folder = found.isFolder();
+        if (!folder && !S_ISREG(found.info.st_mode))
             refuse(lock.path, "is " + fs::kindOf(found.info.st_mode) + ", not a lock file");
-        const int in = found.isFolder() ? found.at.get() : folder_.fd();
-        found.holder.info = found.info;
         // In a sticky lock folder the highest numbered holder holds it; else its one holder, looked at by name (a
         // share's listing may show it later than a look at it does).
-        if (found.isFolder() && (found.info.st_mode & S_ISVTX)) {
-            try {
-                if (const auto folder = FolderHandle::inside(folder_, lock.name))
-                    for (const std::string& entry : folder->listing())
-                        if (const auto number = holderNumber(entry)) found.numbers.push_back(*number);
-            } catch (const ComError&) {  // a folder this user may not look into: judged by its holder's name
-            }
-            std::sort(found.numbers.begin(), found.numbers.end());
-            if (!found.numbers.empty()) found.holderName = holderName(found.numbers.back());
-        }
-        const std::string name = found.isFolder() ? found.holderName : lock.name;
-        if (found.isFolder() && ::fstatat(in, name.c_str(), &found.holder.info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (folder && (found.info.st_mode & S_ISVTX)) found.numbers = holderNumbers(folder_, lock.name);
+        const int in = folder ? found.at.get() : folder_.fd();
+        const std::string name = folder ? holderName(found.numbers.empty() ? 0 : found.numbers.back()) : lock.name;
+        Read& holder = found.holder;
+        holder.info = found.info;
+        if (folder && ::fstatat(in, name.c_str(), &holder.info, AT_SYMLINK_NOFOLLOW) != 0) {
             // None yet, or a folder this user may not look into (its maker's alone until he gives it its bits).
             if (errno == ENOENT && !found.numbers.empty()) return std::nullopt;  // changed meanwhile
-            found.holder = errno == ENOENT ? Read{0, found.info, ""} : Read{errno, found.info, std::nullopt};
+            holder = errno == ENOENT ? Read{0, found.info, ""} : Read{errno, found.info, std::nullopt};
         } else {
-            if (found.isFolder() && found.numbers.empty()) found.numbers.push_back(0);
-            if (!S_ISREG(found.holder.info.st_mode))
-                refuse(lock.path + "/" + name, "is " + fs::kindOf(found.holder.info.st_mode) + ", not a lock's holder");
-            else if (found.isFolder() && found.holder.info.st_size == 0) {
-                found.holder.text = "";  // not opened while its maker writes it (a share may then refuse his write)
+            if (folder && found.numbers.empty()) found.numbers.push_back(0);
+            if (!S_ISREG(holder.info.st_mode))
+                refuse(lock.path + "/" + name, "is " + fs::kindOf(holder.info.st_mode) + ", not a lock's holder");
+            if (folder && holder.info.st_size == 0) {
+                holder.text = "";  // not opened while its maker writes it (a share may then refuse his write)
             } else {
                 const Descriptor fd = openPlanted(in, name, O_RDONLY);
-                const struct stat looked = found.holder.info;
-                found.holder = readOpen(fd);
+                const struct stat looked = holder.info;
+                holder = readOpen(fd);
                 // Changed meanwhile; or a folder that an SMB client through FUSE showed a moment ago as a file.
-                if (found.holder.error == ENOENT || found.holder.error == ELOOP || found.holder.error == EISDIR) return std::nullopt;
-                if (!fd.isOpen()) found.holder.info = looked;
-                found.lockedByAnother = !found.isFolder() && fd.isOpen() && posixLock(fd.get(), false).value_or(F_UNLCK) != F_UNLCK;
+                if (holder.error == ENOENT || holder.error == ELOOP || holder.error == EISDIR) return std::nullopt;
+                if (!fd.isOpen()) holder.info = looked;
+                found.lockedByAnother =
+                    !folder && fd.isOpen() && posixLock(fd.get(), false).value_or(F_UNLCK) != F_UNLCK;
             }
         }
-        if (Deadline::isPassing(found.holder.error)) return passed(found.holder.error), std::nullopt;
-        if (found.holder.error != 0 && found.holder.error != EACCES && found.holder.error != EPERM)
-            fs::raiseFileError(found.holder.error, lock.path);
-        found.shown = (found.isFolder() ? "folder " : "file ") + shownAs(found.info) + ";" +
-                      name + " " + shownAs(found.holder.info) + ";" + std::to_string(found.holder.error) + ";" +
-                      (found.holder.text ? "=" + *found.holder.text : "?");
+        if (Deadline::isPassing(holder.error)) return passed(holder.error), std::nullopt;
+        if (holder.error != 0 && holder.error != EACCES && holder.error != EPERM)
+            fs::raiseFileError(holder.error, lock.path);
+        found.shown = (folder ? "folder " : "file ") + shownAs(found.info) + ";" + name + " " + shownAs(holder.info) +
+                      ";" + std::to_string(holder.error) + ";" + (holder.text ? "=" + *holder.text : "?");
         return found;
     }
 
     // Who holds it, as the judge's table names him, and why it is waited on.
     std::pair<Holder, std::string> holderOf(const Name& lock, const Found& found) const {
-        const std::optional<std::string>& text = found.holder.text;
-        const auto holder = LockHolder::parse(text.value_or(""));
-        const bool shown = found.holder.error == 0;
-        const std::string hint = removeHint(lock.path, where_, found.info,
-                                            found.isFolder() && !found.numbers.empty() ? std::optional(found.holder.info) : std::nullopt);
-        const std::string unread = "the lock cannot be read: " + belongsTo(found.holder.error, found.holder.info.st_uid);
+        const Read& read = found.holder;
+        const auto holder = LockHolder::parse(read.text.value_or(""));
+        const bool shown = read.error == 0;
+        const bool numbered = found.isFolder() && !found.numbers.empty();
+        const std::string hint =
+            removeHint(lock.path, where_, found.info, numbered ? std::optional(read.info) : std::nullopt);
+        const std::string unread = "the lock cannot be read: " + belongsTo(read.error, read.info.st_uid);
         if (found.lockedByAnother) return {Holder::PosixLocked, kLockedByAnother};
-        if (!shown && !lacksItsBits(found.holder.info, where_)) return {Holder::Unreadable, unread};
-        if (shown && !text) return {Holder::Foreign, "holds more than a lock's holder" + hint};
-        if (!shown || (!holder && LockHolder::mayBeUnfinished(*text))) return {Holder::None, shown ? "holds no holder yet" + hint : unread};
-        if (!holder) return {Holder::Foreign, "holds no holder this program wrote: \"" + LockHolder::shown(*text) + "\"" + hint};
+        if (!shown && !lacksItsBits(read.info, where_)) return {Holder::Unreadable, unread};
+        if (shown && !read.text) return {Holder::Foreign, "holds more than a lock's holder" + hint};
+        if (!shown) return {Holder::None, unread};
+        if (!holder && LockHolder::mayBeUnfinished(*read.text)) return {Holder::None, "holds no holder yet" + hint};
+        if (!holder) {
+            const std::string text = LockHolder::shown(*read.text);
+            return {Holder::Foreign, "holds no holder this program wrote: \"" + text + "\"" + hint};
+        }
         if (wasLetGo(*holder)) return {Holder::Released, ""};
         if (holder->isGone(heldHere())) return {Holder::Gone, ""};
         return {holder->isOfThisSystem() ? Holder::Live : Holder::Unjudged,
@@ -539,8 +554,7 @@ private:
         const bool empty = found.isFolder() && found.numbers.empty() && found.holder.error == 0;
         const FileLock::Verdict verdict = FileLock::judge({holder, isBreak, empty, seenFor, watch});
         if (verdict.take) return true;
-        waitedPath_ = lock.path;
-        waitedFor_ = why;
+        (void)waitFor(lock, why);
         if (verdict.takenAfter)
             waitedFor_ += "; it is taken over once it has shown just this for " + inSeconds(*verdict.takenAfter) +
                           ", which is " + inSeconds(*verdict.takenAfter - seenFor) + " from now";
@@ -554,66 +568,67 @@ private:
 
     // Whether `holder` let his lock go: by his word, or this very process, which let that number go, where a share
     // kept its holder (an I/O error answered for its removal, its folder moved meanwhile).
-    bool wasLetGo(const LockHolder& holder) const { return holder.released() || (holder.isThisProcess() && holder.isGone(heldHere())); }
+    bool wasLetGo(const LockHolder& holder) const {
+        return holder.released() || (holder.isThisProcess() && holder.isGone(heldHere()));
+    }
 
-    // Takes over what was judged left, only while it shows just what was judged: an earlier version's lock file
-    // removed, or a lock folder's holders' files and the folder, each where its owner could have removed it himself,
-    // and the lock made anew. A lock folder that stays (another's, in a sticky folder) becomes the taker's by a
-    // holder's file of his own inside it, numbered past the holders it keeps, which he may not remove.
+    // Takes over what was judged left, only while it shows just what was judged, and makes the lock anew. A lock
+    // folder that stays (another's, in a sticky folder) becomes the taker's by a holder's file of his own inside it,
+    // numbered past the holders it keeps, which he may not remove.
     Outcome takeOver(Name& lock, const Found& judged) {
         const std::optional<Found> found = look(lock);
         if (!found || found->shown != judged.shown) return Outcome::TryAgain;
         if (const auto holder = LockHolder::parse(found->holder.text.value_or("")); !holder || !wasLetGo(*holder))
             traceTakeover(lock.path, found->holder);
         LockWatch::forget(lock.path);
-        if (!found->isFolder()) {
-            if (!FolderHandle::ownerMayChange(where_, found->info)) refuseLeft(lock.path, EACCES, found->info.st_uid);
-            return remade(lock, removeRead(folder_.fd(), lock.name.c_str()), found->info);
-        }
-        const bool sticky = (found->info.st_mode & S_ISVTX) != 0;
         std::vector<unsigned> kept;
-        for (const unsigned number : found->numbers) {
-            const std::string name = holderName(number);
-            struct stat info {};
-            if (::fstatat(found->at.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            int removed = S_ISREG(info.st_mode) && FolderHandle::ownerMayChange(found->info, info) ? 0 : EACCES;
-            if (removed == 0) removed = removeRead(found->at.get(), name.c_str());
-            if ((removed == EACCES || removed == EPERM) && sticky) kept.push_back(number);
-            else if (removed != 0 && removed != ENOENT) return remade(lock, removed, info);
+        struct stat left {};
+        const std::optional<int> removed = clear(lock, *found, kept, left);
+        if (!removed) {
+            lock.holder = holderName(kept.empty() ? 0 : kept.back() + 1);
+            return fill(lock, found->at, found->info.st_uid, false);
         }
-        if (kept.empty() && FolderHandle::ownerMayChange(where_, found->info))
-            if (const int removed = removeFolder(folder_.fd(), lock.name, removal(lock)); removed != EACCES && removed != EPERM)
-                return remade(lock, removed, found->info);
-        lock.holder = holderName(kept.empty() ? 0 : kept.back() + 1);
-        return fill(lock, found->at, found->info.st_uid, false);
-    }
-
-    // The lock made anew once what was taken over went (`removed`: 0 or the errno of its removal).
-    Outcome remade(Name& lock, int removed, const struct stat& left) {
-        if (removed == EACCES || removed == EPERM) refuseLeft(lock.path, removed, left.st_uid);
-        if (removed == ENOTEMPTY) {
-            waitedPath_ = lock.path;
-            waitedFor_ = "holds more than a lock's holder" + removeHint(lock.path, where_, left, std::nullopt);
-            return Outcome::Wait;
-        }
-        if (Deadline::isPassing(removed)) return passed(removed);
-        if (removed != 0 && removed != ENOENT) fs::raiseFileError(removed, lock.path);
+        if (*removed == EACCES || *removed == EPERM) refuseLeft(lock.path, *removed, left.st_uid);
+        if (*removed == ENOTEMPTY)
+            return waitFor(lock, "holds more than a lock's holder" + removeHint(lock.path, where_, left, std::nullopt));
+        if (Deadline::isPassing(*removed)) return passed(*removed);
+        if (*removed != 0 && *removed != ENOENT) fs::raiseFileError(*removed, lock.path);
         const Outcome made = make(lock);
         return made == Outcome::Exists ? Outcome::TryAgain : made;
     }
 
+    // Removes what `found` shows, each piece only where its owner could have removed it himself: an earlier version's
+    // lock file, or a lock folder's holders' files, then the folder. 0 or the errno that stopped it (`left`: what
+    // refused); none where the folder stays, its owner's to remove, or another's sticky one keeping his (`kept`).
+    std::optional<int> clear(const Name& lock, const Found& found, std::vector<unsigned>& kept, struct stat& left) {
+        left = found.info;
+        if (!found.isFolder())
+            return FolderHandle::ownerMayChange(where_, left) ? removeRead(folder_.fd(), lock.name.c_str()) : EACCES;
+        for (const unsigned number : found.numbers) {
+            const std::string name = holderName(number);
+            if (::fstatat(found.at.get(), name.c_str(), &left, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            int removed = S_ISREG(left.st_mode) && FolderHandle::ownerMayChange(found.info, left) ? 0 : EACCES;
+            if (removed == 0) removed = removeRead(found.at.get(), name.c_str());
+            if ((removed == EACCES || removed == EPERM) && (found.info.st_mode & S_ISVTX)) kept.push_back(number);
+            else if (removed != 0 && removed != ENOENT) return removed;
+        }
+        left = found.info;
+        if (!kept.empty() || !FolderHandle::ownerMayChange(where_, found.info)) return std::nullopt;
+        const int removed = removeFolder(folder_.fd(), lock.path);
+        return removed == EACCES || removed == EPERM ? std::nullopt : std::optional(removed);
+    }
+
     // A break lock that stands while this lock is held was left by a takeover cut short, or is a breaker's who will
-    // find this lock made anew and give up: one whose holder is gone or shows none goes now, so that no one waits
-    // the watch for it. A breaker caught between its make and its holder fails to read his holder back, and tries
-    // again.
+    // find this lock made anew and give up: one whose holder is gone or shows none goes now, so that no one waits the
+    // watch for it. A breaker caught between its make and its holder fails to read his holder back, and tries again.
     void sweepBreak() {
         try {
             const std::optional<Found> found = look(break_);
-            if (!found || !found->isFolder()) return;
-            const Holder holder = holderOf(break_, *found).first;
-            if (holder != Holder::Gone && holder != Holder::Released && holder != Holder::None) return;
-            for (const unsigned number : found->numbers) (void)removeRead(found->at.get(), holderName(number).c_str());
-            (void)removeFolder(folder_.fd(), break_.name, removal(break_));
+            const Holder holder = found && found->isFolder() ? holderOf(break_, *found).first : Holder::Live;
+            std::vector<unsigned> kept;
+            struct stat left {};
+            if (holder == Holder::Gone || holder == Holder::Released || holder == Holder::None)
+                (void)clear(break_, *found, kept, left);
         } catch (const ComError&) {  // the next taker's to meet
         }
         passing_ = 0;
@@ -625,12 +640,11 @@ private:
     Name main_;
     Name break_{main_.path + std::string(kBreakSuffix)};
     const std::string holderText_ = LockHolder::current(number_).text();  // what this lock writes as its holder
-    const std::string released_ = LockHolder::current(number_).text(true);
     const struct stat where_ = folder_.info();
     std::optional<milliseconds> watch_;  // the watch of the folder's kind, once a lock showing no holder asks for it
     std::string waitedPath_ = main_.path;  // the lock the last wait was for, and why
     std::string waitedFor_ = kLockedByAnother;
-    int passing_ = 0;            // the answer that said nothing the last try ended on, if any
+    int passing_ = 0;  // the answer that said nothing the last try ended on, if any
     bool holdsBreak_ = false;
 };
 
@@ -639,24 +653,19 @@ private:
 bool tryLockOpenFile(int fd) { return posixLock(fd, true).has_value(); }
 
 FileLock::Verdict FileLock::judge(const Seen& seen) {
-    switch (seen.holder) {
-    case Holder::Gone:
-    case Holder::Released:
+    // An empty break lock's maker, were he live, fails to read back a holder he writes there once it went.
+    if (seen.holder == Holder::Gone || seen.holder == Holder::Released ||
+        (seen.holder == Holder::None && seen.breakLock && seen.emptyFolder))
         return {.take = true, .takenAfter = std::nullopt};
-    case Holder::None:
-        // Its maker, were he live, fails to read back a holder he writes there once it went.
-        if (seen.breakLock && seen.emptyFolder) return {.take = true, .takenAfter = std::nullopt};
-        break;
-    case Holder::Unjudged:
-        if (seen.breakLock) break;  // a break lock stands for a moment only, whoever made it
-        return {};
-    default:  // a live holder, however long he stalls; one this process cannot judge
-        return {};
-    }
+    // A live holder, however long he stalls, and one this process cannot judge are waited on; a break lock stands
+    // for a moment only, whoever made it.
+    if (seen.holder != Holder::None && !(seen.holder == Holder::Unjudged && seen.breakLock)) return {};
     return {.take = seen.seenFor >= seen.watch, .takenAfter = seen.watch};
 }
 
-std::string FileLock::lockFilePath(std::string_view guardedFile) { return std::string(guardedFile).append(kLockSuffix); }
+std::string FileLock::lockFilePath(std::string_view guardedFile) {
+    return std::string(guardedFile).append(kLockSuffix);
+}
 
 std::vector<std::string> FileLock::namesBeside(std::string_view guardedFile) {
     const std::string lock = lockFilePath(guardedFile);
@@ -702,8 +711,7 @@ FileLock::~FileLock() {
     if (found == heldLocks.end() || --found->second > 0) return;
     heldLocks.erase(found);
     if (!held_) return;
-    letGo(*folder_, lockPath_, holderName_, *held_, LockHolder::current(number_).text(true),
-          [this] { return FaultPoint::at(Step::LockRemove, lockPath_); });
+    letGo(*folder_, lockPath_, holderName_, *held_, number_);
     letGoOfNumber(number_);
 }
 

@@ -92,8 +92,9 @@ std::optional<LockHolder> LockHolder::parse(std::string_view text) {
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
         return error == std::errc() && end == digits.data() + digits.size();
     };
-    return isNumber(pid, holder.pid_) && holder.pid_ > 0 && isNumber(lock, holder.lock_) && (text.empty() || holder.released_)
-               ? std::optional(holder) : std::nullopt;
+    const bool whole = text.empty() || holder.released_;  // nothing after its lines but the word that he let it go
+    if (!whole || !isNumber(pid, holder.pid_) || holder.pid_ <= 0 || !isNumber(lock, holder.lock_)) return std::nullopt;
+    return holder;
 }
 
 bool LockHolder::mayBeUnfinished(std::string_view text) {
@@ -125,7 +126,8 @@ bool LockHolder::isGone(const std::function<bool(uint64_t)>& heldHere) const {
     // A process id in /proc is the one this process knows only where /proc is of its pid namespace.
     const auto self = processStat("self");
     const auto stat = processStat(std::to_string(pid_));
-    return self && self->pid == ::getpid() && stat && (stat->state == "Z" || stat->state == "X" || stat->start != start_);
+    return self && self->pid == ::getpid() && stat &&
+           (stat->state == "Z" || stat->state == "X" || stat->start != start_);
 }
 
 std::string LockHolder::describe() const { return "process " + std::to_string(pid_) + " on " + host_; }

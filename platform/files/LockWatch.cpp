@@ -11,10 +11,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <utility>
 
 namespace kestrium {
 namespace {
@@ -39,6 +42,16 @@ std::string mountType(dev_t device) {
     return {};
 }
 
+// Whether the folder lies on a file system whose clients keep no cache of another machine's names.
+bool isLocal(int folderFd) {
+    struct statfs kind {};
+    struct stat info {};
+    if (::fstatfs(folderFd, &kind) != 0 || ::fstat(folderFd, &info) != 0) return false;
+    if (static_cast<long>(kind.f_type) == kFuse) return mountType(info.st_dev) == "fuseblk";
+    const long type = static_cast<long>(kind.f_type);
+    return std::find(std::begin(kLocalKinds), std::end(kLocalKinds), type) != std::end(kLocalKinds);
+}
+
 int64_t bootClockMs() {
     timespec now {};
     ::clock_gettime(CLOCK_BOOTTIME, &now);
@@ -55,8 +68,9 @@ Descriptor memoryFolder() {
     (void)::mkdir(path.c_str(), 0700);
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
-    if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0 || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) return Descriptor();
-    return fd;
+    const bool own =
+        fd.isOpen() && ::fstat(fd.get(), &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+    return own ? std::move(fd) : Descriptor();
 }
 
 // The memory's name for a lock: of this boot, so that the boot's clock compares.
@@ -75,16 +89,6 @@ std::string entryName(const std::string& lockPath) {
 }
 
 }  // namespace
-
-bool LockWatch::isLocal(int folderFd) {
-    struct statfs kind {};
-    struct stat info {};
-    if (::fstatfs(folderFd, &kind) != 0 || ::fstat(folderFd, &info) != 0) return false;
-    if (static_cast<long>(kind.f_type) == kFuse) return mountType(info.st_dev) == "fuseblk";
-    for (const long local : kLocalKinds)
-        if (static_cast<long>(kind.f_type) == local) return true;
-    return false;
-}
 
 std::chrono::milliseconds LockWatch::of(int folderFd) {
     return isLocal(folderFd) ? std::chrono::milliseconds(kLocal) : env::milliseconds("KESTRIUM_LOCK_WATCH_MS", kWatch);
@@ -106,7 +110,8 @@ std::chrono::milliseconds LockWatch::seenFor(const std::string& lockPath, const 
     }
     // Written whole under a name of this process's, then put in place: a reader sees the old or the new.
     const std::string working = name + "." + std::to_string(::getpid());
-    Descriptor out(::openat(folder.get(), working.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+    Descriptor out(::openat(folder.get(), working.c_str(), flags, 0600));
     if (out.isOpen() && fs::writeAll(out.get(), std::to_string(now) + "\n" + shown) && out.close() == 0)
         (void)::renameat(folder.get(), working.c_str(), folder.get(), name.c_str());
     else

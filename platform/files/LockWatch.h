@@ -31,8 +31,6 @@ public:
     // The watch for locks in the folder `folderFd`: kLocal on a local disk, else kWatch
     // (KESTRIUM_LOCK_WATCH_MS stands in for it).
     static std::chrono::milliseconds of(int folderFd);
-    // Whether the folder lies on a file system whose clients keep no cache of another machine's names.
-    static bool isLocal(int folderFd);
     // How long this user has seen `lockPath` show just `shown`; a new sight is remembered from now.
     static std::chrono::milliseconds seenFor(const std::string& lockPath, const std::string& shown);
     static void forget(const std::string& lockPath);
