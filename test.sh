@@ -20,7 +20,7 @@ echo "Sanitizer build (build/sanitize): the library, the host, the tests and the
 # debug information.
 # clang compiles it with the sanitizers in about half the time g++ takes; ./run.sh builds the library
 # and the host with g++, source by source, so both compilers see every library source.
-cmake -S . -B build/sanitize -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+cmake -S . -B build/sanitize -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DKESTRIUM_SANITIZE=ON -DKESTRIUM_TESTS=ON -DKESTRIUM_BENCHMARKS=OFF -DCMAKE_UNITY_BUILD=ON >/dev/null
 cmake --build build/sanitize -j "$jobs"
 # The unity build hides a source that compiles only beside another: each source that changed since

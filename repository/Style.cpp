@@ -32,9 +32,10 @@
 #include "repository/StyleFolder.h"
 #include "repository/StyleImporter.h"
 
-#include <vector>
+#include <chrono>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace kestrium {
 namespace {
@@ -351,7 +352,25 @@ void Style::changeAsOne(const std::function<void()>& change) {
         } catch (const FolderRefuses&) {
         }
     }
-    change();
+    // No one else saves under the lock: a save refused as changed since its reading read what a
+    // share's client still showed from before another machine's last save (an SMB client does, for a
+    // moment, beside readers of the same file on its mount). The change is made again on the file as
+    // it stands now; nothing was saved by the refused try.
+    constexpr unsigned kTries = 6;
+    for (unsigned attempt = 1;; ++attempt) {
+        refusedAsChanged_ = false;
+        try {
+            change();
+            return;
+        } catch (const ComError&) {
+            if (!lock || !refusedAsChanged_ || attempt == kTries ||
+                !Deadline::pause(std::chrono::milliseconds(100 << attempt), path))
+                throw;
+        }
+        fs::warn("The style file [" + path + "] read for this change was a copy from before another's last save, "
+                 "which this machine's view of the share still showed; the change was made again on the file as "
+                 "it is now.");
+    }
 }
 
 // With nothing to copy alongside, the style file is replaced on its own (one staged file and its
@@ -417,6 +436,7 @@ void Style::writeRequestedOptionSwitches(FileBatch* files) {
 void Style::requireUnchangedSinceRead(const std::string& path, int32_t message, const std::string& outcome,
                                       const ContentSum* old) const {
     if (readStamp_.sameContent(old ? FileStamp::of(*old) : FileStamp::ofFile(path))) return;
+    refusedAsChanged_ = true;
     // What happened comes first; the rest says what the refusal left and how to go on.
     raiseComError(messageErrorNumber(message), messageSource(kStyleClass),
                   "The style file [" + path + "] was changed by someone else after it was read; " + outcome);

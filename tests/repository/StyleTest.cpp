@@ -9,6 +9,7 @@
 #include "kestrium/MatList.h"
 #include "kestrium/Supplementary.h"
 #include "kestrium/VORTANFile.h"
+#include "kestrium/platform/FileSystem.h"
 #include "platform/Database.h"
 #include "platform/files/FaultPoint.h"
 #include "repository/StyleData.h"
@@ -295,6 +296,53 @@ TEST_F(StyleTest, SaveOverAFileChangedSinceReadingIsRefused) {
     style->WriteStyle(name);
     EXPECT_NE(readBytes(stylePath("Std")).find(R"(StyleType="SPOOL")"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(stylePath("Std") + ".lock"));
+}
+
+// A change as one holds the style's lock from its reading to its save, so no one else saves between:
+// a save refused there as changed since the reading read what a share's client still showed from
+// before another machine's save. The change is made again on the file as it stands, after a pause
+// and with a warning, and keeps both; a file changed at every try is refused after a few.
+TEST_F(StyleTest, AChangeAsOneWhoseReadingWasAnOldCopyIsMadeAgainOnTheFileAsItStands) {
+    const std::string theirs = styleFile(R"(StyleState="0" StyleType="SPOOL")");
+    struct Case {
+        const char* what;
+        int changedTries;  // how many tries see the file changed behind their reading
+        int runs;          // how many times the change runs
+        bool saved;
+    };
+    const Case cases[] = {
+        {"an old copy read once", 1, 2, true},
+        {"an old copy read at every try", 100, 6, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto style = startWithStyle("Std", styleFile(R"(StyleState="0")"));
+        fs::takeWarnings();
+        test::ScopedPauseCount pauses;
+        int runs = 0;
+        const auto change = [&] {
+            style->ReadStyle();
+            if (runs++ < c.changedTries) writeStyle("Std", runs % 2 ? theirs : styleFile(R"(StyleState="0")"));
+            style->setExportBehaviour("NEVER EXPORT");
+            std::string name;
+            style->WriteStyle(name);
+        };
+        if (c.saved) {
+            style->changeAsOne(change);
+            const std::string saved = readBytes(stylePath("Std"));
+            EXPECT_NE(saved.find(R"(StyleType="SPOOL")"), std::string::npos) << saved;
+            EXPECT_NE(saved.find("NEVER EXPORT"), std::string::npos) << saved;
+        } else {
+            const ComError refused = test::expectComError([&] { style->changeAsOne(change); });
+            EXPECT_NE(refused.description().find("changed by someone else"), std::string::npos) << refused.description();
+        }
+        EXPECT_EQ(runs, c.runs);
+        EXPECT_EQ(pauses.count(), c.runs - 1);
+        const auto warnings = fs::takeWarnings();
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("was a copy from before another's last save"), std::string::npos) << warnings[0];
+        EXPECT_FALSE(std::filesystem::exists(stylePath("Std") + ".lock"));
+    }
 }
 
 TEST_F(StyleTest, ReadingStyleBAfterAMovesTheCurrentStyleAndState) {
