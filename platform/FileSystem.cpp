@@ -20,7 +20,7 @@
 #include "platform/FileReading.h"
 #include "platform/files/FileWriting.h"
 #include "platform/files/FolderHandle.h"
-#include "platform/files/FolderListingCache.h"
+#include "platform/FolderListingCache.h"
 #include "kestrium/platform/Text.h"
 
 #include <algorithm>

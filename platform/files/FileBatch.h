@@ -37,7 +37,6 @@
 //   FileLock            the lock folder that serialises the changes of one file between processes
 //   LockHolder          who holds a lock, and whether he still runs
 //   OpenedFile          a file a third party named, opened for reading without following links
-//   FolderListingCache  a folder's names, kept while the folder shows no change
 //   FileWriting         the pieces a save and a staged copy share: temporaries, whole writes, reads
 //   Descriptor          the one owning descriptor type
 //   FaultPoint          the one hook at which a test makes a step fail or ends the process
