@@ -185,10 +185,7 @@ bool AtomicFile::renameHome(bool ifFree, bool sync) {
 void AtomicFile::placeOver(const FolderHandle& folder, std::string& name, const std::string& target, bool throughPending,
                            const FolderHandle::Fault& fault) {
     const std::string pending = PendingFile::nameFor(target);
-    // The name is free but for a cut save's leftover: one rename where nothing has it, as ever.
-    const bool named = throughPending && !folder.renameToIfFree(name, folder, pending, fault);
-    if (named && PendingFile::mayUse(folder, pending, folder.pathOf(target))) folder.renameTo(name, folder, pending, fault);
-    else if (!throughPending || named) {
+    if (!throughPending || !PendingFile::take(folder, name, pending, folder.pathOf(target), fault)) {
         folder.renameTo(name, folder, target, fault);
         name.clear();
         return;

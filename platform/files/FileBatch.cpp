@@ -620,7 +620,7 @@ std::vector<Placing> placingOf(Change& change, bool waiting = false) {
 // A change of one file takes no journal: its staged file, once whole and synced, is renamed within
 // the staging folder to its target's pending name, with no sync between (PendingFile.h), and from
 // there over the target; a target found missing beside it is put in place by the next recovery
-// (settleWaiting). Where the pending name is another's (PendingFile::mayUse), the staged file goes
+// (settleWaiting). Where the pending name is another's (PendingFile::take), the staged file goes
 // straight over its target. A folder that cannot be synced after the last rename is only said.
 void placeAlone(const BatchFolders& at, Change& change, std::vector<std::string>& warnings) {
     const FolderHandle& staging = *at.staging;
@@ -632,10 +632,7 @@ void placeAlone(const BatchFolders& at, Change& change, std::vector<std::string>
         try {
             const std::string pending = PendingFile::nameFor(target);
             const auto fault = renameFault(staging.pathOf(pending));
-            if (!staging.renameToIfFree(staged, staging, pending, fault)) {
-                waiting = PendingFile::mayUse(staging, pending, at.folder.pathOf(target));
-                if (waiting) staging.renameTo(staged, staging, pending, fault);
-            }
+            waiting = PendingFile::take(staging, staged, pending, at.folder.pathOf(target), fault);
         } catch (...) {
             dropStaged(staging, change.plan.id, 1);
             throw;

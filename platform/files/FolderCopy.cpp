@@ -138,14 +138,10 @@ void FolderCopy::copyLevel(const FolderHandle& from, const FolderHandle& to, con
 void FolderCopy::copyFileInto(const FolderHandle& from, const std::string& name, const FolderHandle& to,
                               const std::string& as) {
     const Descriptor source = from.openToRead(name);
-    if (!source.isOpen()) fs::raiseFileError(errno, from.pathOf(name));
     struct stat opened {};
-    if (::fstat(source.get(), &opened) != 0) fs::raiseFileError(errno, from.pathOf(name));
+    if (!source.isOpen() || ::fstat(source.get(), &opened) != 0) fs::raiseFileError(errno, from.pathOf(name));
     // What was opened is judged, not what the listing saw.
-    if (!S_ISREG(opened.st_mode)) {
-        leaveOut(from.pathOf(name), opened.st_mode);
-        return;
-    }
+    if (!S_ISREG(opened.st_mode)) return leaveOut(from.pathOf(name), opened.st_mode);
     const std::string path = to.pathOf(as);
     FaultPoint::raiseAt(Step::Copy, path);
     if (!piece_) piece_ = std::make_unique_for_overwrite<char[]>(kPiece);

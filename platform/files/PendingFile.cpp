@@ -89,15 +89,21 @@ PendingFile::Judged PendingFile::judge(const FolderHandle& folder, const std::st
 
 bool PendingFile::isSaversOwn(const struct stat& info) { return S_ISREG(info.st_mode) && info.st_uid == ::geteuid(); }
 
-bool PendingFile::mayUse(const FolderHandle& folder, const std::string& name, const std::string& target) {
-    const Judged judged = judge(folder, name, folder);
-    if (judged.is == Judged::Is::Absent || isSaversOwn(judged.info)) return true;
-    const struct stat& info = judged.info;
-    fs::warn(folder.pathOf(name) + ", the name through which a save of " + target + " puts its new content, is taken by " +
-             whatAndWhose(info) + ", which this program leaves as it is: the save went on without it, renaming its new "
-             "file straight over " + fs::fileName(target) + " (through a share's client that replaces a file in two steps, "
-             "a save cut between them then leaves the file missing). Once it is no longer wanted, have it removed.");
-    return false;
+bool PendingFile::take(const FolderHandle& folder, const std::string& name, const std::string& pending,
+                       const std::string& target, const FolderHandle::Fault& fault) {
+    // Free but for a cut save's leftover: one rename where nothing has the name, as ever.
+    if (folder.renameToIfFree(name, folder, pending, fault)) return true;
+    const Judged judged = judge(folder, pending, folder);
+    if (judged.is != Judged::Is::Absent && !isSaversOwn(judged.info)) {
+        fs::warn(folder.pathOf(pending) + ", the name through which a save of " + target + " puts its new content, is " +
+                 "taken by " + whatAndWhose(judged.info) + ", which this program leaves as it is: the save went on " +
+                 "without it, renaming its new file straight over " + fs::fileName(target) + " (through a share's " +
+                 "client that replaces a file in two steps, a save cut between them then leaves the file missing). " +
+                 "Once it is no longer wanted, have it removed.");
+        return false;
+    }
+    folder.renameTo(name, folder, pending, fault);
+    return true;
 }
 
 std::optional<PendingFile::Placed> PendingFile::place(const FolderHandle& folder, const std::string& name,
