@@ -185,7 +185,7 @@ bool AtomicFile::renameHome(bool ifFree, bool sync) {
 void AtomicFile::placeOver(const FolderHandle& folder, std::string& name, const std::string& target, bool throughPending,
                            const FolderHandle::Fault& fault) {
     const std::string pending = PendingFile::nameFor(target);
-    if (!throughPending || !PendingFile::take(folder, name, pending, folder.pathOf(target), fault)) {
+    if (!throughPending || !PendingFile::take(folder, name, pending, folder, target, fault)) {
         folder.renameTo(name, folder, target, fault);
         name.clear();
         return;

@@ -632,7 +632,7 @@ void placeAlone(const BatchFolders& at, Change& change, std::vector<std::string>
         try {
             const std::string pending = PendingFile::nameFor(target);
             const auto fault = renameFault(staging.pathOf(pending));
-            waiting = PendingFile::take(staging, staged, pending, at.folder.pathOf(target), fault);
+            waiting = PendingFile::take(staging, staged, pending, at.folder, target, fault);
         } catch (...) {
             dropStaged(staging, change.plan.id, 1);
             throw;

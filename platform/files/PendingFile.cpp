@@ -90,16 +90,16 @@ PendingFile::Judged PendingFile::judge(const FolderHandle& folder, const std::st
 bool PendingFile::isSaversOwn(const struct stat& info) { return S_ISREG(info.st_mode) && info.st_uid == ::geteuid(); }
 
 bool PendingFile::take(const FolderHandle& folder, const std::string& name, const std::string& pending,
-                       const std::string& target, const FolderHandle::Fault& fault) {
+                       const FolderHandle& targetFolder, const std::string& target, const FolderHandle::Fault& fault) {
     // Free but for a cut save's leftover: one rename where nothing has the name, as ever.
     if (folder.renameToIfFree(name, folder, pending, fault)) return true;
     const Judged judged = judge(folder, pending, folder);
     if (judged.is != Judged::Is::Absent && !isSaversOwn(judged.info)) {
-        fs::warn(folder.pathOf(pending) + ", the name through which a save of " + target + " puts its new content, is " +
-                 "taken by " + whatAndWhose(judged.info) + ", which this program leaves as it is: the save went on " +
-                 "without it, renaming its new file straight over " + fs::fileName(target) + " (through a share's " +
-                 "client that replaces a file in two steps, a save cut between them then leaves the file missing). " +
-                 "Once it is no longer wanted, have it removed.");
+        fs::warn(folder.pathOf(pending) + ", the name through which a save of " + targetFolder.pathOf(target) +
+                 " puts its new content, is taken by " + whatAndWhose(judged.info) + ", which this program leaves " +
+                 "as it is: the save went on without it, renaming its new file straight over " + target +
+                 " (through a share's client that replaces a file in two steps, a save cut between them then leaves " +
+                 "the file missing). Once it is no longer wanted, have it removed.");
         return false;
     }
     folder.renameTo(name, folder, pending, fault);

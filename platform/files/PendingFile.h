@@ -62,11 +62,12 @@ public:
     // `targetFolder`, whose owner's rights decide whose file may stand for the target.
     static Judged judge(const FolderHandle& folder, const std::string& name, const FolderHandle& targetFolder);
 
-    // Gives a save's finished file `name` in `folder` the pending name `pending` of `target` (a path)
-    // where nothing stands there, or a file of this user's own; else false, nothing renamed, and the one
-    // warning (fs::warn) that names what stands there and its owner. Raises the rename's failure.
+    // Gives a save's finished file `name` in `folder` the pending name `pending` of `target` in
+    // `targetFolder` where nothing stands there, or a file of this user's own; else false, nothing
+    // renamed, and the one warning (fs::warn) that names what stands there and its owner. Raises the
+    // rename's failure.
     static bool take(const FolderHandle& folder, const std::string& name, const std::string& pending,
-                     const std::string& target, const FolderHandle::Fault& fault);
+                     const FolderHandle& targetFolder, const std::string& target, const FolderHandle::Fault& fault);
     // Whether what stands under a pending name (`info`, not followed) is a file of this user's own:
     // a save of his that was cut short left it, and his next save replaces it.
     static bool isSaversOwn(const struct stat& info);
