@@ -85,7 +85,7 @@ std::unique_ptr<ImportLog> ImportLog::open(const std::string& path, const Judge&
     const bool underLock = FileLock::takeIfFree(log->lock_, path);
     if (underLock) PendingFile::find(path);
     // What has the name now is judged on what this open found, never looked up again.
-    Descriptor there(::openat(log->folder_->fd(), log->name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    Descriptor there = log->folder_->openToRead(log->name_);
     const int openError = errno;
     struct stat info {};
     std::optional<mode_t> bits;

@@ -20,7 +20,7 @@
 #include "platform/FileReading.h"
 #include "platform/files/FileWriting.h"
 #include "platform/files/FolderHandle.h"
-#include "platform/files/FolderListingCache.h"
+#include "platform/FolderListingCache.h"
 #include "kestrium/platform/Text.h"
 
 #include <algorithm>
@@ -50,7 +50,7 @@ constexpr std::string_view kAnySeparator = "/\\";
 // this user (FolderHandle::answered); any other failure, a passing I/O error tried again first, raises.
 std::optional<struct stat> statOf(const std::string& path, bool followed = true) {
     struct stat info {};
-    const int error = FolderHandle::lookedAt([&] {
+    const int error = Deadline::retried([&] {
         return (followed ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) == 0 ? 0 : errno;
     });
     if (error == 0) return info;
@@ -572,7 +572,7 @@ constexpr auto kRereadPause = std::chrono::milliseconds(20);
 // A FIFO must not hold the caller up until someone writes to it, so nothing blocks on opening.
 int openRegularFile(const std::string& path, struct stat& info) {
     int fd = -1;
-    FolderHandle::lookedAt([&] {
+    Deadline::retried([&] {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         return fd >= 0 ? 0 : errno;
     });
@@ -620,7 +620,7 @@ struct Reading {
 Reading readOnce(std::string_view path) {
     Reading reading{};
     std::optional<FileError> failed;
-    const int error = FolderHandle::lookedAt([&] {
+    const int error = Deadline::retried([&] {
         try {
             const int fd = openFound(path, reading.info);
             reading.bytes = readAndClose(fd, path, reading.info);

@@ -174,8 +174,8 @@ void ProjectFolderRemoval::moveAside(const std::string& directory) {
     std::vector<std::string> warnings;
     try {
         // Both ends of the move durable before the list says the project has gone.
-        FileBatch::syncFolder(*directory_, warnings);
-        FileBatch::syncFolder(*staging_, warnings);
+        directory_->syncOrWarn(warnings);
+        staging_->syncOrWarn(warnings);
     } catch (const ComError&) {
         putBack();
         throw;

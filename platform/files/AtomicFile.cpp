@@ -17,18 +17,6 @@
 #include <vector>
 
 namespace kestrium {
-namespace {
-
-// Makes the folder's entries durable; where that fails the change stands all the same, said to be at
-// risk as a change of a style folder says it.
-void syncOrWarn(const FolderHandle& folder) {
-    int error = FaultPoint::at(Step::Sync, folder.path());
-    if (error == 0 && !folder.sync()) error = errno;
-    if (error != 0) fs::warn(std::string(fs::kMayNotSurvive) + ": " + fs::fileError(error, folder.path()).description());
-}
-
-}  // namespace
-
 // The least that goes to the file in one write, the last one aside: a writer handing over a line
 // or a tag at a time would otherwise cost a system call for every few dozen bytes.
 constexpr size_t kBufferBytes = size_t{64} << 10;
@@ -185,30 +173,19 @@ bool AtomicFile::renameHome(bool ifFree, bool sync) {
         throw;
     }
     name_.clear();
-    if (sync && sync_ == fs::Sync::Durable) syncOrWarn(*home_);
+    // A failed sync of the folder leaves the change standing, said to be at risk.
+    std::vector<std::string> warnings;
+    if (sync && sync_ == fs::Sync::Durable) home_->syncOrWarn(warnings, true);
+    for (const std::string& warning : warnings) fs::warn(warning);
     return true;
 }
 
-// The rename to the pending name needs no sync of its own: the content is synced before it, and until
-// the folder's sync after the last rename a power cut keeps either rename, both or none, in whatever
-// order the file system kept them. The target then holds the old file or the new one, whole; beside
-// it stands at most the new file under the temporary's name (swept by the next save under the lock)
-// or the pending name (replaced by the next save, or put in place where the target is missing). So a
-// save syncs what a direct rename syncs: the file, then the folder once.
-//
-// A pending file is removed only by the save that made it, where its rename over the target failed
-// and what has the target's name still opens (or is a link): a file an SMB server shows while it goes
-// away ("delete pending": until its last client closes it) does not. One found beside a standing
-// target is never swept: the target may be going away so, and the pending file would then be all
-// that is left. The next save of the target replaces it where it is the saver's own; anything else
-// under the pending name is another's (PendingFile::mayUse), and the save goes round it.
+// Through the pending name as PendingFile.h says: no sync between the renames, and the pending file
+// removed after a failed rename only while the target still opens (or is a link).
 void AtomicFile::placeOver(const FolderHandle& folder, std::string& name, const std::string& target, bool throughPending,
                            const FolderHandle::Fault& fault) {
     const std::string pending = PendingFile::nameFor(target);
-    // The name is free but for a cut save's leftover: one rename where nothing has it, as ever.
-    const bool named = throughPending && !folder.renameToIfFree(name, folder, pending, fault);
-    if (named && PendingFile::mayUse(folder, pending, folder.pathOf(target))) folder.renameTo(name, folder, pending, fault);
-    else if (!throughPending || named) {
+    if (!throughPending || !PendingFile::take(folder, name, pending, folder, target, fault)) {
         folder.renameTo(name, folder, target, fault);
         name.clear();
         return;
@@ -217,7 +194,7 @@ void AtomicFile::placeOver(const FolderHandle& folder, std::string& name, const 
     try {
         folder.renameTo(pending, folder, target, fault);
     } catch (...) {
-        const Descriptor old(::openat(folder.fd(), target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        const Descriptor old = folder.openToRead(target);
         if (old.isOpen() || errno == ELOOP) ::unlinkat(folder.fd(), pending.c_str(), 0);
         throw;
     }

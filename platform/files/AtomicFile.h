@@ -80,8 +80,8 @@ public:
 
     // Renames the finished file `name` in `folder` over `target` there, `throughPending` through the
     // target's pending name (a caller that holds the target's lock, where something has its name),
-    // where that name is free or the saver's own (PendingFile::mayUse);
-    // `name` is emptied once the file left it. Raises.
+    // where that name is free or the saver's own (PendingFile::take); `name` is emptied once the file
+    // left it. Raises.
     static void placeOver(const FolderHandle& folder, std::string& name, const std::string& target, bool throughPending,
                           const FolderHandle::Fault& fault);
 

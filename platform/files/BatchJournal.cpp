@@ -1,5 +1,6 @@
 #include "platform/files/BatchJournal.h"
 
+#include "kestrium/platform/Deadline.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "platform/files/Descriptor.h"
@@ -180,8 +181,8 @@ BatchJournal::Reading BatchJournal::read(const FolderHandle& staging, const Batc
     int error = 0;  // of the reading, once opened
     // A share's client answers an open or a read of a file that stands with EIO now and then while another
     // client changes the folder: tried again, as every look is, and told as itself where it lasts.
-    const int opened = FolderHandle::lookedAt([&] {
-        fd = Descriptor(::openat(staging.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const int opened = Deadline::retried([&] {
+        fd = staging.openToRead(name);
         if (!fd.isOpen()) return errno;
         bytes.clear();
         error = ::fstat(fd.get(), &info) == 0 ? 0 : errno;

@@ -87,13 +87,7 @@ ContentSum ContentSum::of(std::string_view bytes, Digest digest) {
 
 std::optional<ContentSum> ContentSum::ofFile(int fd, Digest digest, const struct stat* known) {
     ContentSum sum(digest);
-    errno = fs::readPieces(
-        fd,
-        [&](std::string_view piece) {
-            sum.add(piece);
-            return 0;
-        },
-        known);
+    errno = fs::readPieces(fd, [&](std::string_view piece) { sum.add(piece); return 0; }, known);
     return errno == 0 ? std::optional(sum) : std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/files/FileBatch.h"
 
 #include "kestrium/platform/ComError.h"
+#include "kestrium/platform/Deadline.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "platform/files/Descriptor.h"
@@ -57,13 +58,6 @@ FolderHandle::Fault renameFault(std::string path) {
     };
 }
 
-// Said once for a change, however many of its steps it concerns.
-void mayNotSurvive(std::vector<std::string>& warnings, const std::string& why) {
-    const auto said = [](const std::string& warning) { return warning.starts_with(fs::kMayNotSurvive); };
-    if (std::none_of(warnings.begin(), warnings.end(), said))
-        warnings.push_back(std::string(fs::kMayNotSurvive) + ": " + why);
-}
-
 class Held {
 public:
     // What stands under `name` in `folder`, never followed when a link. A file is held open, so that
@@ -72,7 +66,7 @@ public:
         Held held;
         held.name = name;
         held.path_ = folder.pathOf(name);
-        held.fd_ = Descriptor(::openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        held.fd_ = folder.openToRead(name);
         const int openError = held.fd_.isOpen() ? 0 : errno;
         if (openError == ENOENT) return std::nullopt;
         if (held.fd_.isOpen()) {
@@ -214,7 +208,7 @@ FolderHandle openStaging(const FolderHandle& folder, bool& made) {
 // Whether `name` stands in `folder` as a regular file that opens: not a link, and not one going away
 // that a share still shows (SMB's "delete pending" refuses every open until its last holder lets go).
 bool opensAsFile(const FolderHandle& folder, const std::string& name) {
-    const Descriptor fd(::openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const Descriptor fd = folder.openToRead(name);
     struct stat info {};
     return fd.isOpen() && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode);
 }
@@ -410,12 +404,6 @@ std::vector<Placing> judgeTargets(const BatchFolders& at, const Plan& plan, uid_
     return placing;
 }
 
-// What the user is told of a missing target given the new content an interrupted change left for it
-// in `waiting`: a client that died mid-replace and a user who removed the file himself look alike.
-std::string restoredSentence(const BatchFolders& at, const std::string& target, const std::string& waiting) {
-    return PendingFile::placedSentence(at.folder, at.folder.pathOf(target), waiting);
-}
-
 // Carries a whole journal of user `writer` forward: every target judged and let go, and the staging
 // folder synced, before any name is replaced.
 void carryForward(const BatchFolders& at, const Plan& plan, uid_t writer, Recovery& found) {
@@ -429,14 +417,16 @@ void carryForward(const BatchFolders& at, const Plan& plan, uid_t writer, Recove
         now->close();
         removing.push_back(std::move(*now));
     }
-    FileBatch::syncFolder(*at.staging, found.left);
+    at.staging->syncOrWarn(found.left);
     putInPlace(at, placing, removing, found.left);
-    // A target that held content and was missing took its staged file: a client died mid-replace.
+    // A target that held content and was missing took its staged file: a client died mid-replace, or
+    // the user removed it himself, which look alike, so the sentence is a pending file's.
     for (const Placing& one : placing)
         if (one.placed && !one.old && one.put->old)
-            found.restored.push_back(restoredSentence(at, one.put->name, at.staging->pathOf(one.from)));
-    FileBatch::syncFolder(at.folder, found.left);
-    FileBatch::syncFolder(*at.staging, found.left);
+            found.restored.push_back(
+                PendingFile::placedSentence(at.folder, at.folder.pathOf(one.put->name), at.staging->pathOf(one.from)));
+    at.folder.syncOrWarn(found.left);
+    at.staging->syncOrWarn(found.left);
 }
 
 // The target a name of the staging folder waits for ("<target>.new", PendingFile), where that is a
@@ -449,12 +439,10 @@ std::optional<std::string> waitingTarget(const BatchNames& names, std::string_vi
 
 // The files waiting for their targets in the staging folder (listed in `listing`), once any journal
 // is settled (a waiting file is older than any journal beside it: every change settles the journal
-// before it saves, so the journal judges its targets first, as the cut left them). Only a change of
-// one file gives a file that name, once it is whole and synced, and removes its target only by the
-// rename that follows (placeAlone), so beside a missing target the file is a replace begun and cut,
-// and takes the target's place where PendingFile judges that it may. Beside a target that stands and
-// opens as a file, one of this user's own is a leftover, and goes; anything else (a target going
-// away, which a share shows until its last holder lets go; a link; a folder; another's file) is
+// before it saves, so the journal judges its targets first, as the cut left them). Beside a missing
+// target, one takes the target's place where PendingFile judges that it may. Beside a target that
+// stands and opens as a file, one of this user's own is a leftover, and goes; anything else (a target
+// going away, as a share shows it until its last holder lets go; a link; a folder; another's file) is
 // left: a save goes round what it may not replace.
 void settleWaiting(const BatchFolders& at, const BatchNames& names, const std::vector<std::string>& listing,
                    Recovery& found) {
@@ -474,7 +462,7 @@ void settleWaiting(const BatchFolders& at, const BatchNames& names, const std::v
         (outcome->placed ? found.restored : found.left).push_back(outcome->sentence);
         placed = placed || outcome->placed;
     }
-    if (placed) FileBatch::syncFolder(at.folder, found.restored);
+    if (placed) at.folder.syncOrWarn(found.restored);
 }
 
 void finishJournal(const BatchFolders& at, const BatchNames& names, Recovery& found) {
@@ -596,7 +584,7 @@ void replaceEach(const FolderHandle& folder, Change& change, std::vector<std::st
         if (entry.written) *entry.written = file.written();
     }
     removeStanding(folder, change.removes);
-    FileBatch::syncFolder(folder, warnings);
+    folder.syncOrWarn(warnings);
 }
 
 void stage(const FolderHandle& staging, Change& change) {
@@ -630,17 +618,10 @@ std::vector<Placing> placingOf(Change& change, bool waiting = false) {
 }
 
 // A change of one file takes no journal: its staged file, once whole and synced, is renamed within
-// the staging folder to its target's pending name (PendingFile), and from there over the target. A
-// client that carries a rename over a name in two steps (an SMB client library: the target removed,
-// then the rename; libfuse's path layer: an open target moved aside first) and dies between them
-// leaves the target missing beside its pending file, which the next recovery puts in place
-// (settleWaiting). The rename within the staging folder needs no sync of its own: until the last
-// rename the target stands, and a power cut that loses the pending name loses only a save whose
-// folder sync had not returned (its staged file goes with the sweep); the target goes apart from that
-// rename only by a removal sent after the pending name was given, which a server carries out in order
-// and a file system that journals its folders (a server's) keeps in that order. Where the pending name
-// is another's (PendingFile::mayUse), the staged file goes straight over its target. A folder that
-// cannot be synced after the last rename holds the new file all the same: that is said.
+// the staging folder to its target's pending name, with no sync between (PendingFile.h), and from
+// there over the target; a target found missing beside it is put in place by the next recovery
+// (settleWaiting). Where the pending name is another's (PendingFile::take), the staged file goes
+// straight over its target. A folder that cannot be synced after the last rename is only said.
 void placeAlone(const BatchFolders& at, Change& change, std::vector<std::string>& warnings) {
     const FolderHandle& staging = *at.staging;
     std::vector<std::string> left;
@@ -651,10 +632,7 @@ void placeAlone(const BatchFolders& at, Change& change, std::vector<std::string>
         try {
             const std::string pending = PendingFile::nameFor(target);
             const auto fault = renameFault(staging.pathOf(pending));
-            if (!staging.renameToIfFree(staged, staging, pending, fault)) {
-                waiting = PendingFile::mayUse(staging, pending, at.folder.pathOf(target));
-                if (waiting) staging.renameTo(staged, staging, pending, fault);
-            }
+            waiting = PendingFile::take(staging, staged, pending, at.folder, target, fault);
         } catch (...) {
             dropStaged(staging, change.plan.id, 1);
             throw;
@@ -671,11 +649,7 @@ void placeAlone(const BatchFolders& at, Change& change, std::vector<std::string>
         if (!target.empty() && opensAsFile(at.folder, target)) ::unlinkat(staging.fd(), made.c_str(), 0);
         throw;
     }
-    try {
-        FileBatch::syncFolder(at.folder, warnings);
-    } catch (const ComError& error) {
-        mayNotSurvive(warnings, error.description());
-    }
+    at.folder.syncOrWarn(warnings, true);
     if (left.empty()) return;
     ::unlinkat(staging.fd(), made.c_str(), 0);
     raiseRuntime(RuntimeError::FileAlreadyExists, left.front());
@@ -686,16 +660,16 @@ void commitJournal(const BatchFolders& at, const Plan& plan, bool madeStaging, s
     const FolderHandle& staging = *at.staging;
     const std::string path = staging.pathOf(kJournal);
     try {
-        if (madeStaging) FileBatch::syncFolder(at.folder, warnings);
-        FileBatch::syncFolder(staging, warnings);
+        if (madeStaging) at.folder.syncOrWarn(warnings);
+        staging.syncOrWarn(warnings);
         FaultPoint::raiseAt(Step::Journal, path);
         Descriptor fd(fs::createOwn(staging.fd(), kJournal, O_WRONLY, 0666));
-        int error = fd.isOpen() && fs::writeAll(fd.get(), BatchJournal::text(plan)) ? 0 : errno;
-        if (error == 0) error = FaultPoint::at(Step::Sync, path);
+        const bool written = fd.isOpen() && fs::writeAll(fd.get(), BatchJournal::text(plan));
+        int error = written ? FaultPoint::at(Step::Sync, path) : errno;
         if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
         if (error != 0) fs::raiseFileError(error, path);
         fd.close();
-        FileBatch::syncFolder(staging, warnings);
+        staging.syncOrWarn(warnings);
     } catch (...) {
         ::unlinkat(staging.fd(), kJournal.c_str(), 0);
         dropStaged(staging, plan.id, plan.puts.size());
@@ -707,8 +681,8 @@ void apply(const BatchFolders& at, Change& change, std::vector<std::string>& war
     const size_t warned = warnings.size();
     std::vector<Placing> placing = placingOf(change);
     putInPlace(at, placing, change.removes, warnings);
-    FileBatch::syncFolder(at.folder, warnings);
-    FileBatch::syncFolder(*at.staging, warnings);
+    at.folder.syncOrWarn(warnings);
+    at.staging->syncOrWarn(warnings);
     try {
         removeAsked(*at.staging, kJournal);
         if (warnings.size() != warned) dropStaged(*at.staging, change.plan.id, change.staged.size());
@@ -729,16 +703,8 @@ void put(std::vector<Entry>& entries, Entry entry) {
 FolderHandle FileBatch::stagingFolder(const FolderHandle& folder) {
     bool made = false;
     FolderHandle staging = openStaging(folder, made);
-    if (std::vector<std::string> warnings; made) syncFolder(folder, warnings);
+    if (std::vector<std::string> warnings; made) folder.syncOrWarn(warnings);
     return staging;
-}
-
-void FileBatch::syncFolder(const FolderHandle& folder, std::vector<std::string>& warnings) {
-    int error = FaultPoint::at(Step::Sync, folder.path());
-    if (error == 0 && !folder.sync()) error = errno;
-    if (error == 0) return;
-    if (!FolderHandle::syncNotOffered(error)) fs::raiseFileError(error, folder.path());
-    mayNotSurvive(warnings, fs::fileError(error, folder.path()).description());
 }
 
 FileBatch::FileBatch(std::optional<BatchNames> names) : names_(std::move(names)) {}
@@ -766,7 +732,7 @@ std::string FileBatch::journalPath(const BatchNames& names) { return fs::join(fs
 bool FileBatch::hasJournal(const BatchNames& names, std::string* closed) {
     struct stat info {};
     const std::string journal = journalPath(names);
-    const int error = FolderHandle::lookedAt([&] { return ::lstat(journal.c_str(), &info) == 0 ? 0 : errno; });
+    const int error = Deadline::retried([&] { return ::lstat(journal.c_str(), &info) == 0 ? 0 : errno; });
     if (error == 0) return true;
     if (error == ENOENT || error == ENOTDIR) return false;
     if (error != EACCES) fs::raiseFileError(error, journal);

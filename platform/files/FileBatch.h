@@ -15,21 +15,15 @@
 //           where the name is free; anything else is kept and said; recovery renames only the
 //           staged file it checked, else a copy of it), each file that goes removed while it holds
 //           what was judged; then both folders synced, and only then the journal removed.
-// A change of one file takes no journal: its staged file, once whole and synced, takes its
-// target's pending name (PendingFile: "<target>.new"), then is renamed over it by the same apply step. Recovery
-// (recover(), run first by every change and reading of the style, under its lock) carries a whole
-// journal forward by the same apply step; a journal torn while written never committed, and its staged
-// files go; one cut short after its renames began, or one left by anyone but a user who could have made
-// the change, is told and left as it is. Then a file waiting for a missing target (a client that
-// carries a rename over a name as a removal and a rename died between the two) is put in place and
-// said, as is a journal's staged file whose target went so. Nothing is held open while its name is
-// replaced or removed: a share may refuse it (EBUSY) or move the open file aside first. A folder whose
-// file system offers no sync counts as synced, and the change says it may not survive a power cut.
-// Recovery knows a
-// target that took its staged file already by what it holds, in a file of the journal's writer:
-// whatever read, write and execute bits its file system shows of its own (an archive attribute shown
-// as the owner's execute bit, exFAT's 0777), but not with a set-id or sticky bit the change did not
-// give it.
+// A change of one file takes no journal: its staged file, once whole and synced, takes its target's
+// pending name (PendingFile.h), then is renamed over it by the same apply step. Recovery (recover(),
+// run first by every change and reading of the style, under its lock) carries a whole journal forward
+// by the same apply step; a journal torn while written never committed, and its staged files go; one
+// cut short after its renames began, or one left by anyone but a user who could have made the change,
+// is told and left as it is. Then a file waiting for a missing target is put in place and said, as is
+// a journal's staged file whose target went so. Nothing is held open while its name is replaced or
+// removed: a share may refuse it (EBUSY) or move the open file aside first. A folder whose file system
+// offers no sync counts as synced, and the change says it may not survive a power cut.
 //
 // The files of platform/files:
 //   FileBatch           a change of several files as one, and its recovery (this file)
@@ -43,7 +37,6 @@
 //   FileLock            the lock folder that serialises the changes of one file between processes
 //   LockHolder          who holds a lock, and whether he still runs
 //   OpenedFile          a file a third party named, opened for reading without following links
-//   FolderListingCache  a folder's names, kept while the folder shows no change
 //   FileWriting         the pieces a save and a staged copy share: temporaries, whole writes, reads
 //   Descriptor          the one owning descriptor type
 //   FaultPoint          the one hook at which a test makes a step fail or ends the process
@@ -126,8 +119,6 @@ public:
     // The staging folder, made durably when missing with the folder's bits and group. One left by a
     // user who could not change the folder is replaced where empty; otherwise raises, naming it.
     static FolderHandle stagingFolder(const FolderHandle& folder);
-    // Makes a folder's entries durable; where no sync is offered, warns once as above; raises otherwise.
-    static void syncFolder(const FolderHandle& folder, std::vector<std::string>& warnings);
 
     enum class Action { Replace, Remove, Commit, Add };
     struct Entry;

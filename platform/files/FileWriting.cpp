@@ -114,7 +114,7 @@ int createTemporaryIn(int folder, const std::string& target, std::string& name, 
 int createOwn(int folder, const std::string& name, int flags, mode_t mode) {
     int fd = -1;
     bool failed = false;
-    errno = FolderHandle::lookedAt([&] {
+    errno = Deadline::retried([&] {
         if (failed) ::unlinkat(folder, name.c_str(), 0);
         fd = ::openat(folder, name.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         failed = fd < 0 && errno != EBUSY && Deadline::isPassing(errno);
@@ -125,7 +125,7 @@ int createOwn(int folder, const std::string& name, int flags, mode_t mode) {
 
 int makeOwnFolder(int folder, const std::string& name, mode_t mode) {
     bool failed = false;
-    const int error = FolderHandle::lookedAt([&] {
+    const int error = Deadline::retried([&] {
         const int made = ::mkdirat(folder, name.c_str(), mode) == 0 ? 0 : errno;
         struct stat info {};
         if (made == EEXIST && failed && ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&

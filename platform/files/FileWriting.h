@@ -14,20 +14,18 @@ namespace kestrium::fs {
 bool writeAll(int fd, std::string_view bytes);
 // Makes a fresh temporary for `target` ("<target>.radXXXXX.tmp") in its folder, open at `folder`, and
 // gives its `name`: read-write, 0600, POSIX-locked while open; -1 (errno set) where none can be made.
-// `underLock`: the caller holds the target's lock (FileLock), which the maker of any temporary found
-// held while it stood; those of dead saves go first, but one a POSIX lock holds tells of a live maker
-// (one saving without the lock, or an earlier version) and is kept. None goes for its age (another
-// machine's clock would tell it), nor merely for want of a POSIX lock (no client of a share sees another's).
+// `underLock`: the caller holds the target's lock (FileLock), as the maker of any temporary found did,
+// so those of dead saves go first; one a POSIX lock holds is a live maker's (one saving without the
+// lock, or an earlier version) and stays. None goes for its age (another machine's clock would tell
+// it), nor merely for want of a POSIX lock (no client of a share sees another's).
 int createTemporaryIn(int folder, const std::string& target, std::string& name, bool underLock = false);
 // Makes the file `name`, a fresh name of the caller's own that no one else makes, in the folder open at
 // `folder` (O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC with `flags`, `mode`): the descriptor, or -1
-// (errno set). A share's client answers such a make with a passing error (EIO, ESTALE) now and then,
-// whether or not its server made the file: it is tried again within the command's window, the name
-// removed first.
+// (errno set). A share's client answers such a make with a passing error now and then, whether or not
+// its server made the file: it is tried again (Deadline::retried), the name removed first.
 int createOwn(int folder, const std::string& name, int flags, mode_t mode);
 // Makes the folder `name` in the folder open at `folder` (AT_FDCWD: a path) the same way: 0, or the
-// errno. A folder of this user's found under the name after a passing error is the one the make made;
-// EEXIST otherwise, for the caller to judge (a folder of the program's another may have made).
+// errno. After a passing error, a folder of this user's under the name is the one made; else EEXIST.
 int makeOwnFolder(int folder, const std::string& name, mode_t mode);
 
 // Hands `each` what `from` holds, a piece at a time in a buffer of pieceFor(its size); `each` answers

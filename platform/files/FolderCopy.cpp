@@ -67,7 +67,7 @@ void FolderCopy::merge(const FolderHandle& from, const FolderHandle& to, const f
     FolderCopy copy(to);
     copy.copyLevel(from, to, skip, {});
     copy.syncMade(to);
-    FileBatch::syncFolder(to, copy.warnings_);
+    to.syncOrWarn(copy.warnings_);
 }
 
 void FolderCopy::discard() {
@@ -98,7 +98,7 @@ void FolderCopy::makeFolder(const std::string& relative) {
 
 void FolderCopy::syncMade(const FolderHandle& top) {
     for (const std::string& relative : std::exchange(unsynced_, {}))
-        FileBatch::syncFolder(openBelow(top, relative), warnings_);
+        openBelow(top, relative).syncOrWarn(warnings_);
 }
 
 void FolderCopy::copyLevel(const FolderHandle& from, const FolderHandle& to, const fs::CopySkip& skip,
@@ -137,15 +137,11 @@ void FolderCopy::copyLevel(const FolderHandle& from, const FolderHandle& to, con
 
 void FolderCopy::copyFileInto(const FolderHandle& from, const std::string& name, const FolderHandle& to,
                               const std::string& as) {
-    const Descriptor source(::openat(from.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!source.isOpen()) fs::raiseFileError(errno, from.pathOf(name));
+    const Descriptor source = from.openToRead(name);
     struct stat opened {};
-    if (::fstat(source.get(), &opened) != 0) fs::raiseFileError(errno, from.pathOf(name));
+    if (!source.isOpen() || ::fstat(source.get(), &opened) != 0) fs::raiseFileError(errno, from.pathOf(name));
     // What was opened is judged, not what the listing saw.
-    if (!S_ISREG(opened.st_mode)) {
-        leaveOut(from.pathOf(name), opened.st_mode);
-        return;
-    }
+    if (!S_ISREG(opened.st_mode)) return leaveOut(from.pathOf(name), opened.st_mode);
     const std::string path = to.pathOf(as);
     FaultPoint::raiseAt(Step::Copy, path);
     if (!piece_) piece_ = std::make_unique_for_overwrite<char[]>(kPiece);
@@ -161,13 +157,13 @@ bool FolderCopy::place(const FolderHandle& into, const std::string& name) {
     syncMade(*folder_);
     if (::fchmod(folder_->fd(), static_cast<mode_t>(bits_)) != 0 && !fs::keepsNoBits(errno))
         fs::raiseRefusedChmod(errno, folder_->path(), "folder");
-    FileBatch::syncFolder(*folder_, warnings_);
+    folder_->syncOrWarn(warnings_);
     folder_.reset();
     if (!staging_.renameToIfFree(name_, into, name, [&] { return FaultPoint::at(Step::Rename, into.pathOf(name)); }))
         return false;
     placed_ = true;
-    FileBatch::syncFolder(into, warnings_);
-    FileBatch::syncFolder(staging_, warnings_);
+    into.syncOrWarn(warnings_);
+    staging_.syncOrWarn(warnings_);
     // Only once the folder is durably gone from the staging folder: a mark left meanwhile marks nothing.
     mark_->remove();
     return true;

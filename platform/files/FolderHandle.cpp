@@ -5,6 +5,7 @@
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Deadline.h"
 #include "platform/files/FaultPoint.h"
+#include "platform/files/FileWriting.h"
 
 #include <grp.h>
 #include <pwd.h>
@@ -29,7 +30,7 @@ int answerOf(int result) { return result == 0 ? 0 : errno; }
 // Opens `name` at `at` with `flags`: the descriptor, or -1 with errno set.
 int openLooked(int at, const char* name, int flags) {
     int fd = -1;
-    errno = FolderHandle::lookedAt([&] {
+    errno = Deadline::retried([&] {
         fd = ::openat(at, name, flags);
         return fd >= 0 ? 0 : errno;
     });
@@ -87,9 +88,14 @@ std::optional<FolderHandle> FolderHandle::inside(const FolderHandle& parent, con
 
 std::string FolderHandle::pathOf(std::string_view name) const { return fs::join(path_, name); }
 
+Descriptor FolderHandle::openToRead(const std::string& name) const {
+    return Descriptor(::openat(fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+}
+
 std::optional<struct stat> FolderHandle::entry(const std::string& name) const {
     struct stat info {};
-    const int error = lookedAt([&] { return answerOf(::fstatat(fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW)); });
+    const auto look = [&] { return answerOf(::fstatat(fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW)); };
+    const int error = Deadline::retried(look);
     if (error == 0) return info;
     if (error == ENOENT) return std::nullopt;
     fs::raiseFileError(error, pathOf(name));
@@ -111,8 +117,6 @@ int FolderHandle::retriedWhilePassing(const std::function<int()>& call, const Fa
     });
     return error == ENOENT && passingSeen && doneIfGone && doneIfGone() ? 0 : error;
 }
-
-int FolderHandle::lookedAt(const std::function<int()>& look) { return Deadline::retried(look); }
 
 bool FolderHandle::answered(int error) {
     return error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM || error == ENAMETOOLONG ||
@@ -198,7 +202,7 @@ std::string FolderHandle::userName(unsigned uid) {
 std::vector<std::string> FolderHandle::listing() const {
     std::vector<std::string> names;
     alignas(8) char buffer[32768];
-    const int error = lookedAt([&] {
+    const int error = Deadline::retried([&] {
         names.clear();
         if (listed_ && ::lseek(fd(), 0, SEEK_SET) != 0) return errno;
         listed_ = true;
@@ -217,6 +221,16 @@ std::vector<std::string> FolderHandle::listing() const {
     if (error != 0) fs::raiseFileError(error, path_);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+void FolderHandle::syncOrWarn(std::vector<std::string>& warnings, bool mayFail) const {
+    int error = FaultPoint::at(Step::Sync, path_);
+    if (error == 0 && ::fsync(fd()) != 0) error = errno;
+    if (error == 0) return;
+    if (!mayFail && !syncNotOffered(error)) fs::raiseFileError(error, path_);
+    const auto said = [](const std::string& warning) { return warning.starts_with(fs::kMayNotSurvive); };
+    if (std::none_of(warnings.begin(), warnings.end(), said))
+        warnings.push_back(std::string(fs::kMayNotSurvive) + ": " + fs::fileError(error, path_).description());
 }
 
 bool FolderHandle::syncNotOffered(int error) {

@@ -23,8 +23,8 @@ class ComError;
 class FolderHandle {
 public:
     // Opens the folder by its path (links in it followed); raises the file error with the path (or
-    // `reportAs`, the file the caller meant to reach there) when it cannot. A passing I/O error is
-    // tried again first (lookedAt), as by every look of this class.
+    // `reportAs`, the file the caller meant to reach there) when it cannot. Every look of this class (a
+    // stat, an open, a listing) is tried again while it fails with a passing error (Deadline::retried).
     explicit FolderHandle(std::string path, const std::string& reportAs = {});
     // The same, nothing (errno set) where the folder cannot be opened.
     static std::optional<FolderHandle> ifOpens(std::string path);
@@ -41,23 +41,22 @@ public:
     // The folder itself; raises.
     struct stat info() const;
 
+    // `name` opened for reading, never through a link, never blocking on a FIFO nor taking a terminal;
+    // not open (errno set) where it cannot be. One try: a passing error is the caller's to judge.
+    Descriptor openToRead(const std::string& name) const;
     // What stands under `name`, not followed when a link; nothing when nothing does; raises.
     std::optional<struct stat> entry(const std::string& name) const;
     // Whether `name` holds `file` (an open descriptor's fstat) now; false where it cannot be looked at.
     bool holds(const std::string& name, const struct stat& file) const;
     // `call`, a rename or removal (0 or its errno), tried again while it fails with a passing error
-    // (Deadline): EBUSY, as a server refuses for a file another program (an indexer, a virus scanner)
-    // holds open; EIO or ESTALE, as a share's client answers now and then while another client changes
-    // the folder, the call having perhaps reached its server all the same. Where it then answers ENOENT
-    // after an EIO or ESTALE, `doneIfGone`, where given, says whether that was the call's own doing (0
-    // then). `fault`, where given, is asked before each attempt: nonzero, the errno that attempt fails with.
+    // (Deadline): EBUSY, as a server answers for a file another program (an indexer, a scanner) holds
+    // open; EIO or ESTALE, as a share's client answers now and then while another client changes the
+    // folder, the call having perhaps reached its server all the same: an ENOENT after one of those is
+    // the call's own doing (0) where `doneIfGone` says so. `fault` is asked before each attempt:
+    // nonzero, the errno that attempt fails with.
     using Fault = std::function<int()>;
     static int retriedWhilePassing(const std::function<int()>& call, const Fault& fault = {},
                                    const std::function<bool()>& doneIfGone = {});
-    // `look`, a stat, open or listing (0 or its errno), tried again while it fails with a passing error,
-    // as a share's client answers now and then for something that stands while another client changes
-    // the folder.
-    static int lookedAt(const std::function<int()>& look);
     // Whether a look that failed with `error` says what stands under the name, or that this user may
     // not see it: nothing there (ENOENT, ENOTDIR), no right to look, a name too long, a loop of links.
     // Any other failure (an I/O error, a share that dropped) says nothing of it: it is raised, never
@@ -65,20 +64,22 @@ public:
     static bool answered(int error);
     // Whether `error` is such a failure that says nothing: a file error of an errno answered() refuses.
     static bool unanswered(const ComError& error);
-    // Removes `name` (an empty folder only where `folder`): false when it was not there; else raises.
-    // A passing error is tried again (retriedWhilePassing); a name gone after an EIO counts as removed.
+    // Each retriedWhilePassing. Removes `name` (an empty folder only where `folder`): false when it was
+    // not there (one gone after an EIO counts as removed); else raises.
     bool remove(const std::string& name, const Fault& fault = {}, bool folder = false) const;
-    // Renames `from` in this folder to `to` in `into`, replacing what `to` names; raises. A passing error
-    // is tried again (retriedWhilePassing); `from` gone after an EIO while `to` stands is the rename done:
-    // `from` is always a name of the caller's own, under a lock no one else renames it in.
+    // Renames `from` in this folder to `to` in `into`, replacing what `to` names; raises. `from` gone
+    // after an EIO while `to` stands is the rename done: `from` is always a name of the caller's own,
+    // under a lock no one else renames it in.
     void renameTo(const std::string& from, const FolderHandle& into, const std::string& to, const Fault& fault = {}) const;
     // The same only while nothing has the name `to`: else false, nothing changed. Where the rename
     // cannot refuse a replacement (FAT, exFAT, many network shares), the name is looked at first.
     bool renameToIfFree(const std::string& from, const FolderHandle& into, const std::string& to,
                         const Fault& fault = {}) const;
-    // Makes the folder's entries durable; false (errno set) where that fails. syncNotOffered: the
-    // file system (some FUSE and network ones) offers no such sync; the entries stand all the same.
-    bool sync() const { return ::fsync(fd()) == 0; }
+    // Makes the folder's entries durable (Step::Sync). Where the file system offers no such sync (some
+    // FUSE and network ones: syncNotOffered), or where it fails and `mayFail`, the entries stand all the
+    // same: `warnings` gets, once for all the folders of a change, that it may not survive a power cut.
+    // Any other failure raises.
+    void syncOrWarn(std::vector<std::string>& warnings, bool mayFail = false) const;
     static bool syncNotOffered(int error);
 
     // Whether the owner of `file`, found in this folder, may himself change its entries: what a file

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <vector>
 
 namespace kestrium {
@@ -22,9 +23,31 @@ bool standsAt(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
 }
 
+// How long a reading waits for a save that may be between its two renames.
+constexpr std::chrono::milliseconds kReadingWait{1000};
+
 // What stands under a name and whose it is, for a sentence: "a folder of nobody's".
 std::string whatAndWhose(const struct stat& info) {
     return fs::kindOf(info.st_mode) + " of " + FolderHandle::userName(info.st_uid) + "'s";
+}
+
+std::string leftSentence(const std::string& target, const std::string& pending, const std::string& why) {
+    return target + " is missing, and " + pending +
+           ", where an interrupted save leaves its new content, is not put in its place: " + why + ".";
+}
+
+// A file a path layer moved aside (libfuse's ".fuse_hiddenN": an open target renamed over) holds the
+// old content, most likely: it is named, and left to the user.
+std::string movedAsideNote(const FolderHandle& folder) {
+    std::vector<std::string> aside;
+    try {
+        for (const std::string& name : folder.listing())
+            if (name.starts_with(".fuse_hidden")) aside.push_back(folder.pathOf(name));
+    } catch (const ComError&) {  // the warning goes without them
+    }
+    if (aside.empty()) return {};
+    return " Its old content may be in " + text::join(aside, ", ") + ", which the file system moved aside and this " +
+           "program leaves as it is: remove it once it is no longer wanted.";
 }
 
 }  // namespace
@@ -38,22 +61,19 @@ std::optional<std::string> PendingFile::targetOf(std::string_view name) {
 // the one judged, and the caller acts only on the very file it holds open (place()).
 PendingFile::Judged PendingFile::judge(const FolderHandle& folder, const std::string& name, const FolderHandle& targetFolder) {
     Judged judged;
-    judged.fd = Descriptor(::openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    const int openError = judged.fd.isOpen() ? 0 : errno;
-    if (openError == ENOENT) return judged;
+    judged.fd = folder.openToRead(name);
+    int error = judged.fd.isOpen() ? 0 : errno;
+    if (error == ENOENT) return judged;
     judged.is = Judged::Is::Others;
-    if (!judged.fd.isOpen() || ::fstat(judged.fd.get(), &judged.info) != 0) {
+    if (error == 0 && ::fstat(judged.fd.get(), &judged.info) != 0) error = errno;
+    if (error != 0) {
         // A link, or what cannot be opened for reading: told by what stands there.
-        const int error = judged.fd.isOpen() ? errno : openError;
         judged.fd.close();
-        if (::fstatat(folder.fd(), name.c_str(), &judged.info, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) judged.is = Judged::Is::Absent;
-            else judged.why = fs::fileError(errno, folder.pathOf(name)).description();
-            return judged;
-        }
-        judged.why = S_ISLNK(judged.info.st_mode) ? "it is " + fs::kindOf(judged.info.st_mode) + ", not a file"
-                                                  : fs::fileError(error, folder.pathOf(name)).description();
-        return judged;
+        if (::fstatat(folder.fd(), name.c_str(), &judged.info, AT_SYMLINK_NOFOLLOW) != 0) error = errno;
+        else if (S_ISLNK(judged.info.st_mode)) error = 0;  // judged below, as what is no file
+        if (error == ENOENT) judged.is = Judged::Is::Absent;
+        else if (error != 0) judged.why = fs::fileError(error, folder.pathOf(name)).description();
+        if (error != 0) return judged;
     }
     const struct stat& info = judged.info;
     if (!S_ISREG(info.st_mode)) judged.why = "it is " + fs::kindOf(info.st_mode) + ", not a file";
@@ -62,25 +82,28 @@ PendingFile::Judged PendingFile::judge(const FolderHandle& folder, const std::st
     else if (!targetFolder.ownerMayChange(info))
         judged.why = "it belongs to " + FolderHandle::userName(info.st_uid) +
                      ", who may not change the files of this folder himself";
-    if (!judged.why.empty()) {
-        judged.fd.close();
-        return judged;
-    }
-    judged.is = Judged::Is::Whole;
+    else judged.is = Judged::Is::Whole;
+    if (judged.is != Judged::Is::Whole) judged.fd.close();
     return judged;
 }
 
 bool PendingFile::isSaversOwn(const struct stat& info) { return S_ISREG(info.st_mode) && info.st_uid == ::geteuid(); }
 
-bool PendingFile::mayUse(const FolderHandle& folder, const std::string& name, const std::string& target) {
-    const Judged judged = judge(folder, name, folder);
-    if (judged.is == Judged::Is::Absent || isSaversOwn(judged.info)) return true;
-    const struct stat& info = judged.info;
-    fs::warn(folder.pathOf(name) + ", the name through which a save of " + target + " puts its new content, is taken by " +
-             whatAndWhose(info) + ", which this program leaves as it is: the save went on without it, renaming its new "
-             "file straight over " + fs::fileName(target) + " (through a share's client that replaces a file in two steps, "
-             "a save cut between them then leaves the file missing). Once it is no longer wanted, have it removed.");
-    return false;
+bool PendingFile::take(const FolderHandle& folder, const std::string& name, const std::string& pending,
+                       const FolderHandle& targetFolder, const std::string& target, const FolderHandle::Fault& fault) {
+    // Free but for a cut save's leftover: one rename where nothing has the name, as ever.
+    if (folder.renameToIfFree(name, folder, pending, fault)) return true;
+    const Judged judged = judge(folder, pending, folder);
+    if (judged.is != Judged::Is::Absent && !isSaversOwn(judged.info)) {
+        fs::warn(folder.pathOf(pending) + ", the name through which a save of " + targetFolder.pathOf(target) +
+                 " puts its new content, is taken by " + whatAndWhose(judged.info) + ", which this program leaves " +
+                 "as it is: the save went on without it, renaming its new file straight over " + target +
+                 " (through a share's client that replaces a file in two steps, a save cut between them then leaves " +
+                 "the file missing). Once it is no longer wanted, have it removed.");
+        return false;
+    }
+    folder.renameTo(name, folder, pending, fault);
+    return true;
 }
 
 std::optional<PendingFile::Placed> PendingFile::place(const FolderHandle& folder, const std::string& name,
@@ -103,7 +126,7 @@ std::optional<PendingFile::Placed> PendingFile::place(const FolderHandle& folder
 // A look at the target is all a reading costs while the target stands, and a look at the pending
 // name while nothing waits. Where the target is missing beside its pending file, a save may be
 // between its two renames: its holder lets go of the lock within moments.
-std::string PendingFile::find(const std::string& target, std::chrono::milliseconds wait) {
+std::string PendingFile::find(const std::string& target) {
     if (target.empty() || standsAt(target)) return target;
     const std::string pending = nameFor(target);
     if (!standsAt(pending)) return target;
@@ -111,11 +134,12 @@ std::string PendingFile::find(const std::string& target, std::chrono::millisecon
     if (!folder) return target;
     const std::string name = fs::fileName(target);
     try {
-        const FileLock lock(target, wait);
+        const FileLock lock(target, kReadingWait);
         const auto placed = place(*folder, nameFor(name), *folder, name, [&] { return FaultPoint::at(Step::FileRename, target); });
         if (!placed) return target;
-        if (placed->placed && !folder->sync())
-            fs::warn(std::string(fs::kMayNotSurvive) + ": " + fs::fileError(errno, folder->path()).description());
+        std::vector<std::string> warnings;
+        if (placed->placed) folder->syncOrWarn(warnings, true);
+        for (const std::string& warning : warnings) fs::warn(warning);
         fs::warn(placed->sentence);
         return target;
     } catch (const ComError&) {
@@ -140,25 +164,6 @@ std::string PendingFile::placedSentence(const FolderHandle& targetFolder, const 
 std::string PendingFile::readSentence(const std::string& target, const std::string& pending) {
     return target + " is missing, and the new content an interrupted change left for it waits in " + pending +
            ", which was read in its place: the next command of someone who may write the folder puts it there.";
-}
-
-std::string PendingFile::leftSentence(const std::string& target, const std::string& pending, const std::string& why) {
-    return target + " is missing, and " + pending + ", where an interrupted save leaves its new content, is not put in its place: " +
-           why + ".";
-}
-
-// A file a path layer moved aside (libfuse's ".fuse_hiddenN": an open target renamed over) holds the
-// old content, most likely: it is named, and left to the user.
-std::string PendingFile::movedAsideNote(const FolderHandle& folder) {
-    std::vector<std::string> aside;
-    try {
-        for (const std::string& name : folder.listing())
-            if (name.starts_with(".fuse_hidden")) aside.push_back(folder.pathOf(name));
-    } catch (const ComError&) {  // the warning goes without them
-    }
-    if (aside.empty()) return {};
-    return " Its old content may be in " + text::join(aside, ", ") +
-           ", which the file system moved aside and this program leaves as it is: remove it once it is no longer wanted.";
 }
 
 }  // namespace kestrium

@@ -8,6 +8,11 @@
 // program removes a target only inside such a rename, so a missing target beside its pending file
 // is a replace cut short, or a file its user removed.
 //
+// The first rename needs no sync of its own: until the last one the target stands; a power cut that
+// loses the pending name loses only a save whose folder sync had not returned; and a two-step client
+// sends the target's removal after the pending name was given, which a server carries out, and a file
+// system that journals its folders keeps, in that order. So a save syncs what a direct rename syncs.
+//
 // This type alone knows the name, judges what stands under it, places it and finds it again. Only
 // the files the program saves so (its lists, a project's data file, the import log, a style file)
 // are ever looked for: a user's "notes.txt.new" is his, whatever it holds.
@@ -18,7 +23,9 @@
 // left. A save uses the name only where it is free or holds a file of the saver's own; where
 // anything else stands there (a team member's file in a sticky folder, a folder, a link), the save
 // renames straight over its target, as saves did before the pending name, and says once what stands
-// there: nothing of another's is written into or removed.
+// there: nothing of another's is written into or removed. Only the save that made a pending file
+// removes it, where its rename over the target failed and the target still opens: one found beside a
+// standing target is never swept, as that target may be going away (SMB's "delete pending").
 #pragma once
 
 #include "platform/files/Descriptor.h"
@@ -26,7 +33,6 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,10 +62,12 @@ public:
     // `targetFolder`, whose owner's rights decide whose file may stand for the target.
     static Judged judge(const FolderHandle& folder, const std::string& name, const FolderHandle& targetFolder);
 
-    // Whether a save by this user may give its new file the pending name `name` in `folder`: where
-    // nothing stands there, or a file of his own; else false, and the one warning (fs::warn) that
-    // names what stands there and its owner.
-    static bool mayUse(const FolderHandle& folder, const std::string& name, const std::string& target);
+    // Gives a save's finished file `name` in `folder` the pending name `pending` of `target` in
+    // `targetFolder` where nothing stands there, or a file of this user's own; else false, nothing
+    // renamed, and the one warning (fs::warn) that names what stands there and its owner. Raises the
+    // rename's failure.
+    static bool take(const FolderHandle& folder, const std::string& name, const std::string& pending,
+                     const FolderHandle& targetFolder, const std::string& target, const FolderHandle::Fault& fault);
     // Whether what stands under a pending name (`info`, not followed) is a file of this user's own:
     // a save of his that was cut short left it, and his next save replaces it.
     static bool isSaversOwn(const struct stat& info);
@@ -79,20 +87,14 @@ public:
     // The path a reading of `target`, a file of the program's own saved beside its pending name,
     // reads: the target, or its pending file. Where the target stands, or nothing waits, that is all
     // (no lock, no wait). Where the target is missing and its pending file waits, takes the target's
-    // lock, waiting up to `wait` for its holder (a save between its two renames holds it a moment),
-    // and puts the pending file in place, saying so; where the lock stays held, or this user may not
-    // take it, reads the pending file as it is, saying so. Never raises.
-    static std::string find(const std::string& target, std::chrono::milliseconds wait = kReadingWait);
-    // How long a reading waits for a save that may be between its two renames.
-    static constexpr std::chrono::milliseconds kReadingWait{1000};
+    // lock, waiting a moment for its holder (a save between its two renames holds it that long), and
+    // puts the pending file in place, saying so; where the lock stays held, or this user may not take
+    // it, reads the pending file as it is, saying so. Never raises.
+    static std::string find(const std::string& target);
 
-    // The sentences, one for each outcome.
+    // The sentences of a pending file put in place of its missing target, and of one read in its place.
     static std::string placedSentence(const FolderHandle& targetFolder, const std::string& target, const std::string& pending);
     static std::string readSentence(const std::string& target, const std::string& pending);
-    static std::string leftSentence(const std::string& target, const std::string& pending, const std::string& why);
-    // What a sentence that puts a file found missing in place adds of the files a FUSE path layer moved
-    // aside in `folder` (".fuse_hiddenN"), which may hold the old content: "" where there are none.
-    static std::string movedAsideNote(const FolderHandle& folder);
 };
 
 }  // namespace kestrium

@@ -44,7 +44,7 @@ std::optional<WorkMark::Found> read(const FolderHandle& staging, const std::stri
     found.name = name;
     found.working = name.substr(0, name.size() - kSuffix.size());
     if (!BatchJournal::isId(std::string_view(found.working).substr(kind.size() + 1))) return std::nullopt;
-    const Descriptor fd(::openat(staging.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const Descriptor fd = staging.openToRead(name);
     struct stat info {};
     if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 ||
         info.st_size > kLongest)
@@ -93,18 +93,16 @@ WorkMark::Running::~Running() {
 WorkMark::WorkMark(const FolderHandle& staging, std::string_view kind, const std::string& body)
     : staging_(staging), working_(std::string(kind) + "." + BatchJournal::newId()) {
     const std::string name = working_ + std::string(kSuffix), path = staging_.pathOf(name);
-    int error = FaultPoint::at(Step::FileCreate, path);
+    FaultPoint::raiseAt(Step::FileCreate, path);
     // Readable, as the umask allows, so that another user's command can say whose work it is.
-    Descriptor fd(error == 0 ? fs::createOwn(staging_.fd(), name, O_WRONLY, 0644) : -1);
-    if (error == 0 && !fd.isOpen()) error = errno;
-    const bool made = fd.isOpen();
+    Descriptor fd(fs::createOwn(staging_.fd(), name, O_WRONLY, 0644));
+    if (!fd.isOpen()) fs::raiseFileError(errno, path);
     const std::string text = headingOf(working_) + body + LockHolder::current(running_.number).text();
-    if (error == 0 && !fs::writeAll(fd.get(), text)) error = errno;
-    if (error == 0) error = FaultPoint::at(Step::FileSync, path);
+    int error = fs::writeAll(fd.get(), text) ? FaultPoint::at(Step::FileSync, path) : errno;
     if (error == 0 && ::fsync(fd.get()) != 0 && !FolderHandle::syncNotOffered(errno)) error = errno;
     if (const int closed = fd.close(); error == 0) error = closed;
     if (error == 0) return;
-    if (made) removeMark(staging_, name);
+    removeMark(staging_, name);
     fs::raiseFileError(error, path);
 }
 

@@ -1,4 +1,4 @@
-#include "platform/files/FolderListingCache.h"
+#include "platform/FolderListingCache.h"
 
 #include "support/TestSupport.h"
 

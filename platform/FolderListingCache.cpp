@@ -1,4 +1,4 @@
-#include "platform/files/FolderListingCache.h"
+#include "platform/FolderListingCache.h"
 
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
