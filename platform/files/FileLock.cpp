@@ -487,7 +487,11 @@ private:
                 found.lockedByAnother = !found.isFolder() && fd.isOpen() && posixLock(fd.get(), false).value_or(F_UNLCK) != F_UNLCK;
             }
         }
-        if (Deadline::isPassing(found.holder.error)) return passed(found.holder.error), std::nullopt;
+        // A desktop's SMB client answers a look at a holder's file that its maker writes or removes at that moment
+        // through the same mount with EINVAL: that says nothing of the lock, and is tried again as a passing error
+        // is (told as itself where it lasts).
+        if (Deadline::isPassing(found.holder.error) || found.holder.error == EINVAL)
+            return passed(found.holder.error), std::nullopt;
         if (found.holder.error != 0 && found.holder.error != EACCES && found.holder.error != EPERM)
             fs::raiseFileError(found.holder.error, lock.path);
         found.shown = (found.isFolder() ? "folder " : "file ") + shownAs(found.info) + ";" +
