@@ -7,6 +7,7 @@
 #include "cli/ChangingCommandsFixture.h"
 #include "cli/HostRunner.h"
 #include "cli/ShareMount.h"
+#include "platform/files/LockHolder.h"
 #include "support/TestInstall.h"
 
 #include <sys/stat.h>
@@ -156,6 +157,15 @@ TEST_F(ShareFaultTest, AnIOErrorOnWhatStandsIsTriedAgainAndToldAsOneWhereItLasts
         std::vector<const Command*> telling;  // the commands that tell a lasting error there
         int error = EIO;  // a stale handle (ESTALE) passes and lasts as an I/O error does
         bool change = false;  // a change meets it too
+        std::string told = {};  // the path a lasting error names, where not `path`
+        std::function<void()> before = {};  // what stands there first, put back before each command
+    };
+    // A lock its holder let go of that the share still shows (a removal another client's reading
+    // held up): the next command reads its holder's file, and takes it at once.
+    const std::string lockFolder = backing() + "/iso/ref/Standard/Standard.xml.lock";
+    const auto letGoLock = [&] {
+        stdfs::remove_all(lockFolder);
+        writeBytes(lockFolder + "/holder", LockHolder::current(1).text(true));
     };
     const Case cases[] = {
         {"/iso", {&get, &projects, &styles}},
@@ -165,12 +175,16 @@ TEST_F(ShareFaultTest, AnIOErrorOnWhatStandsIsTriedAgainAndToldAsOneWhereItLasts
         {"/iso/ref/Standard", {&get, &styles}},
         {"/iso/ref/Standard/Standard.xml", {&get, &styles}},
         {"/iso/ref/Standard/Standard.xml.lock", {&set}, EIO, true},
+        // A desktop's SMB client answers the look at a holder's file its maker writes or removes
+        // through the same mount with EINVAL: tried again as a passing error, never told at once.
+        {"/iso/ref/Standard/Standard.xml.lock/holder", {&set}, EINVAL, true, "/iso/ref/Standard/Standard.xml.lock", letGoLock},
         {"/iso/ProjectList.xml", {&get, &projects, &styles}, ESTALE},
         {"/iso/ref/Standard/Standard.xml", {&get, &styles}, ESTALE},
     };
     for (const Case& c : cases) {
-        const std::vector<std::string> answer = c.error == ESTALE ? std::vector<std::string>{"--stale-handle"}
-                                                                  : std::vector<std::string>{};
+        const std::vector<std::string> answer = c.error == ESTALE   ? std::vector<std::string>{"--stale-handle"}
+                                                : c.error == EINVAL ? std::vector<std::string>{"--invalid-argument"}
+                                                                    : std::vector<std::string>{};
         const auto failing = [&](const char* looks) {
             std::vector<std::string> options{"--io-error", c.path, looks};
             options.insert(options.end(), answer.begin(), answer.end());
@@ -181,11 +195,13 @@ TEST_F(ShareFaultTest, AnIOErrorOnWhatStandsIsTriedAgainAndToldAsOneWhereItLasts
         for (const Command* command : commands) {
             SCOPED_TRACE(c.path + " (" + std::strerror(c.error) + "): " + command->arguments[0]);
             ASSERT_EQ(mount.mountAgain(failing("3")), "");
+            if (c.before) c.before();
             const auto passing = test::runCommand(command->arguments);
             EXPECT_EQ(passing.status, 0) << passing.out << passing.err;
             EXPECT_TRUE(holds(passing.out, command->said)) << passing.out << passing.err;
 
             ASSERT_EQ(mount.mountAgain(failing("0")), "");
+            if (c.before) c.before();
             const test::ScopedPauseCount pauses;
             const auto lasting = test::runCommand(command->arguments);
             // The command's one window, however many steps meet the error (a count, not a time).
@@ -201,8 +217,12 @@ TEST_F(ShareFaultTest, AnIOErrorOnWhatStandsIsTriedAgainAndToldAsOneWhereItLasts
                 continue;
             }
             EXPECT_EQ(lasting.status, 1) << said;
-            EXPECT_TRUE(holds(lasting.err, "Path/File access error: " + mount.mountPoint() + c.path)) << said;
-            EXPECT_TRUE(holds(lasting.err, test::lastingErrorText(c.error))) << said;
+            EXPECT_TRUE(holds(lasting.err, "Path/File access error: " + mount.mountPoint() + (c.told.empty() ? c.path : c.told)))
+                << said;
+            // EINVAL is tried again at that step alone, not as one of the passing errors: told as itself.
+            EXPECT_TRUE(holds(lasting.err, c.error == EINVAL ? " (" + std::string(std::strerror(EINVAL)) + ")\n"
+                                                             : test::lastingErrorText(c.error)))
+                << said;
             EXPECT_FALSE(holds(said, "corrupted")) << said;
         }
     }

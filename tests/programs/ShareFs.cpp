@@ -38,12 +38,20 @@
 //                      client changes the folder; N of 0: every look, an error that lasts
 //   --stale-handle     the looks that --io-error fails are answered with ESTALE instead, as a
 //                      client answers for a handle of a name that another client made anew
+//   --invalid-argument the looks that --io-error fails are answered with EINVAL instead, as a
+//                      desktop's SMB client answers a look at a file that another process of the
+//                      same mount writes or removes at that moment
 //   --io-error-open PATH N  the same for the openings of PATH as a file alone (its attributes and
 //                      listings answer as ever)
 //   --io-error-after-change PREFIX K  the K-th change of a path inside the mount that begins
 //                      with PREFIX (a folder or file made, a rename from or over it, a removal) is
 //                      carried out, then answered with EIO, as a share's client answers one whose
 //                      answer it lost while another client changed the folder
+//   --remembers PATH   once PATH's attributes were shown, they are shown again while PATH is
+//                      missing (an opening of it says ENOENT), as a client that keeps a name's
+//                      attributes some seconds (sshfs) shows a file that another client is replacing
+//                      between the two steps of its rename (the old file moved aside, the new one
+//                      not yet in its place)
 //   --stale-size       after a process renames a file over a name, the first other process that
 //                      opens that name for reading is shown the new file as a client that still
 //                      holds the replaced file's size shows it: asked through that open file (as
@@ -95,6 +103,8 @@ std::string ioErrorPath;  // "": none
 long ioErrors = 0;        // 0: every look
 bool ioErrorOpenOnly = false;  // --io-error-open: only the openings of the path as a file fail
 int lookError = EIO;           // what those looks are answered with (--stale-handle: ESTALE)
+std::string rememberedPath;     // "": none (--remembers)
+std::optional<struct stat> remembered;  // its attributes as last shown
 std::string changeErrorPrefix;  // "": none (--io-error-after-change)
 long changeErrorAt = 0;         // the change answered with EIO, counted from 1
 bool staleSize = false;
@@ -226,8 +236,16 @@ std::optional<off_t> staleSizeOf(int fd) {
 int getAttributes(const char* path, struct stat* info, fuse_file_info* fi) {
     if (tooLong(path)) return -ENAMETOOLONG;
     if (failsLook(path)) return -lookError;
-    const int status = fi ? result(::fstat(static_cast<int>(fi->fh), info))
-                          : result(::fstatat(backing, relative(path), info, AT_SYMLINK_NOFOLLOW));
+    int status = fi ? result(::fstat(static_cast<int>(fi->fh), info))
+                    : result(::fstatat(backing, relative(path), info, AT_SYMLINK_NOFOLLOW));
+    if (!fi && path && rememberedPath == path) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (status == 0) remembered = *info;
+        else if (status == -ENOENT && remembered) {
+            *info = *remembered;
+            status = 0;
+        }
+    }
     if (status == 0 && archiveBits && S_ISREG(info->st_mode)) info->st_mode |= S_IXUSR;
     if (status == 0 && fi)
         if (const auto stale = staleSizeOf(static_cast<int>(fi->fh))) info->st_size = *stale;
@@ -463,7 +481,8 @@ int usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--end-after-hide] [--end-at-rename K] [--busy] [--name-max N] [--drop-excl] "
                  "[--two-step-rename [--end-after-removal K]] [--archive-bits] [--no-chmod] [--io-error PATH N] "
-                 "[--io-error-open PATH N] [--stale-handle] [--io-error-after-change PREFIX K] [--stale-size] "
+                 "[--io-error-open PATH N] [--stale-handle] [--invalid-argument] [--io-error-after-change PREFIX K] "
+                 "[--remembers PATH] [--stale-size] "
                  "BACKING-FOLDER MOUNT-POINT\n",
                  program);
     return 2;
@@ -475,7 +494,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> paths;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        const bool valued = argument == "--end-at-rename" || argument == "--name-max" || argument == "--end-after-removal";
+        const bool valued = argument == "--end-at-rename" || argument == "--name-max" || argument == "--end-after-removal" ||
+                            argument == "--remembers";
         const bool pair = argument == "--io-error" || argument == "--io-error-open" || argument == "--io-error-after-change";
         if ((valued && i + 1 == argc) || (pair && i + 2 >= argc)) return usage(argv[0]);
         if (argument == "--end-after-hide") endAfterHide = true;
@@ -498,6 +518,8 @@ int main(int argc, char** argv) {
         }
         else if (argument == "--stale-size") staleSize = true;
         else if (argument == "--stale-handle") lookError = ESTALE;
+        else if (argument == "--invalid-argument") lookError = EINVAL;
+        else if (argument == "--remembers") rememberedPath = argv[++i];
         else if (argument.starts_with("--")) return usage(argv[0]);
         else paths.push_back(argument);
     }
