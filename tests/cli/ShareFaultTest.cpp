@@ -7,6 +7,7 @@
 #include "cli/ChangingCommandsFixture.h"
 #include "cli/HostRunner.h"
 #include "cli/ShareMount.h"
+#include "platform/files/FaultPoint.h"
 #include "platform/files/LockHolder.h"
 #include "support/TestInstall.h"
 
@@ -266,6 +267,52 @@ TEST_F(ShareFaultTest, AJournalWhoseOpeningFailsForAMomentIsCarriedForward) {
         EXPECT_FALSE(stdfs::exists(folder + "/.kestrium/journal"));
         EXPECT_TRUE(holds(readBytes(folder + "/Standard.xml"), R"(IsoScale="50")"));
         ASSERT_EQ(mount.mountAgain({}), "");
+    }
+}
+
+// ---- A list replaced beside a reading ----
+
+// Another client replaces the project list in two steps (the old list moved aside, as a FUSE path
+// layer moves aside a file that a process of its mount holds open, then the new list renamed into
+// its place), while this machine's client still shows the name (sshfs keeps a name's attributes
+// some seconds), its openings answered ENOENT. A reading between the two steps whose first three
+// openings of the list fail so reads the list once it is in place, and never says that a project
+// listed before and after is missing.
+TEST_F(ShareFaultTest, AReadingBetweenTheTwoStepsOfAListsReplacementFindsWhatIsListedBeforeAndAfter) {
+    ShareMount mount(Kind::ShareFs, backing(), mountPoint(), {"--remembers", "/iso/ProjectList.xml"});
+    if (!mount.unavailable().empty()) GTEST_SKIP() << "no share of the tests' own here: " << mount.unavailable();
+    addDirectory("Share", mount.mountPoint() + "/iso");
+    const std::string list = backing() + "/iso/ProjectList.xml";
+    const std::string movedAside = backing() + "/iso/.fuse_hidden0000000100000001";
+    const std::string replacement = backing() + "/iso/ProjectList.xml.new";
+    struct Command {
+        std::vector<std::string> arguments;
+        std::string said;
+    };
+    const Command commands[] = {
+        {{"get", "Share/Refinery/Standard", "Drawing.Controls.IsoScale"}, "Drawing.Controls.IsoScale = 100\n"},
+        {{"projects", "Share"}, "Refinery"},
+        {{"styles", "Share/Refinery"}, "Standard"},
+    };
+    for (const Command& command : commands) {
+        SCOPED_TRACE(command.arguments[0]);
+        // The client has shown the name; the old list goes aside, the new one waits.
+        ASSERT_EQ(test::runCommand({"projects", "Share"}).status, 0);
+        const std::string listed = readBytes(list);
+        stdfs::rename(list, movedAside);
+        writeBytes(replacement, listed);
+        const auto run = test::runCommandInChild(command.arguments, install.dir() / "said", [&] {
+            FaultPoint::setHook([&, openings = 0](Step step, const std::string& path) mutable {
+                if (step == Step::ReadOpen && path.ends_with("/iso/ProjectList.xml") && ++openings == 4)
+                    stdfs::rename(replacement, list);
+                return 0;
+            });
+        });
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_TRUE(holds(run.out, command.said)) << run.out << run.err;
+        EXPECT_FALSE(holds(run.out + run.err, "No project is named")) << run.out << run.err;
+        if (stdfs::exists(replacement)) stdfs::rename(replacement, list);
+        stdfs::remove(movedAside);
     }
 }
 
