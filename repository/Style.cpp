@@ -34,6 +34,7 @@
 
 #include <vector>
 #include <optional>
+#include <chrono>
 #include <utility>
 
 namespace kestrium {
@@ -351,7 +352,23 @@ void Style::changeAsOne(const std::function<void()>& change) {
         } catch (const FolderRefuses&) {
         }
     }
-    change();
+    // Under the lock no one else's save comes between the reading and the save: a save that finds
+    // the file other than read read it as it was before. A desktop's SMB mount shares one handle per
+    // name among its openers, and one that opened the old file as a save through the same mount
+    // renamed the new one over it hands the old bytes to every opening of the name while it is held.
+    // The change is made again from a new reading (one by someone who ignores the lock is its base
+    // then), a few times; the pause lets such an opener close.
+    constexpr int kTries = 3;
+    for (int tried = 1;; ++tried) {
+        refusedAsChanged_ = false;
+        try {
+            change();
+            return;
+        } catch (const ComError&) {
+            const bool readStale = std::exchange(refusedAsChanged_, false) && lock;
+            if (!readStale || tried == kTries || !Deadline::pause(std::chrono::milliseconds(50 * tried), path)) throw;
+        }
+    }
 }
 
 // With nothing to copy alongside, the style file is replaced on its own (one staged file and its
@@ -417,6 +434,7 @@ void Style::writeRequestedOptionSwitches(FileBatch* files) {
 void Style::requireUnchangedSinceRead(const std::string& path, int32_t message, const std::string& outcome,
                                       const ContentSum* old) const {
     if (readStamp_.sameContent(old ? FileStamp::of(*old) : FileStamp::ofFile(path))) return;
+    refusedAsChanged_ = true;
     // What happened comes first; the rest says what the refusal left and how to go on.
     raiseComError(messageErrorNumber(message), messageSource(kStyleClass),
                   "The style file [" + path + "] was changed by someone else after it was read; " + outcome);
