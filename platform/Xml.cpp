@@ -700,8 +700,10 @@ bool Document::loadSaved(std::string_view path, ParseError* error, std::string* 
     // process of its mount holds open, then renaming the new one over the name). It is found again
     // and read, never told as missing. Another machine's replacement is seen through this client for
     // as long as that client's two steps take on the server, which a busy machine stretches: the tries
-    // pause a little longer each time, for at most about a second of the command's budget.
+    // pause a little longer each time, for at most about a second of the command's budget (a few tries
+    // however long a busy machine takes over them).
     using std::chrono::milliseconds;
+    constexpr int kTries = 6;
     constexpr milliseconds kComesBackWithin{1000}, kFirstPause{5}, kLongestPause{200};
     const Deadline::Command command;
     const milliseconds until = Deadline::left() - kComesBackWithin;
@@ -711,11 +713,12 @@ bool Document::loadSaved(std::string_view path, ParseError* error, std::string* 
     std::string found;
     ParseError failure;
     bool read = false;
-    for (milliseconds pause = kFirstPause;; pause = std::min(pause * 2, kLongestPause)) {
+    milliseconds pause = kFirstPause;
+    for (int tried = 1;; ++tried, pause = std::min(pause * 2, kLongestPause)) {
         found = PendingFile::find(target);
         read = load(found, &failure);
         if (read || failure.systemError != ENOENT || !standsAgain()) break;
-        if (Deadline::left() <= until || !Deadline::pause(pause, target)) break;
+        if ((tried >= kTries && Deadline::left() <= until) || !Deadline::pause(pause, target)) break;
     }
     if (!read && error) *error = std::move(failure);
     if (from) *from = std::move(found);
