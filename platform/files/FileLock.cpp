@@ -97,10 +97,15 @@ Read readOpen(const Descriptor& fd) {
     return found;
 }
 
-// What the holder's file `name` in the lock folder `in` holds now, closed before the caller acts on it.
+// What the holder's file `name` in the lock folder `in` holds now, closed before the caller acts on it. A desktop's
+// SMB client answers EINVAL for a moment while another process of the same mount reads the file: tried again as a
+// passing error, so that a holder never leaves his lock behind for it.
 std::optional<std::string> readHolder(int in, const std::string& name) {
     Read read;
-    (void)Deadline::retried([&] { return (read = readOpen(openPlanted(in, name, O_RDONLY))).error; });
+    (void)Deadline::retried([&] {
+        read = readOpen(openPlanted(in, name, O_RDONLY));
+        return read.error == EINVAL ? EBUSY : read.error;
+    });
     return read.text;
 }
 
