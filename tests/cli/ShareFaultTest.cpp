@@ -270,6 +270,29 @@ TEST_F(ShareFaultTest, AJournalWhoseOpeningFailsForAMomentIsCarriedForward) {
     }
 }
 
+// ---- A holder's file answered with EINVAL ----
+
+// A desktop's SMB client answers a look at a lock's holder's file with EINVAL now and then, while
+// another process of the same mount reads, writes or removes it. Each look at the holder's file of
+// a change's own lock (its make, its reading back, its reading before it lets go) answered so in
+// turn: the change goes through, leaves no lock behind, and nothing is taken over.
+TEST_F(ShareFaultTest, AChangeWhoseLookAtItsHoldersFileIsAnsweredWithEINVALGoesThroughAndLeavesNoLock) {
+    ShareMount mount(Kind::ShareFs, backing(), mountPoint());
+    if (!mount.unavailable().empty()) GTEST_SKIP() << "no share of the tests' own here: " << mount.unavailable();
+    addDirectory("Share", mount.mountPoint() + "/iso");
+    const std::string takeovers = install.dir() / "takeovers";
+    const test::ScopedEnv trace("KESTRIUM_LOCK_TRACE", takeovers);
+    const std::string holder = "/iso/ref/Standard/Standard.xml.lock/holder";
+    for (int k = 1; k <= 24; ++k) {
+        SCOPED_TRACE("look " + std::to_string(k) + " at the holder's file answered with EINVAL");
+        ASSERT_EQ(mount.mountAgain({"--io-error-at", holder, std::to_string(k), "--invalid-argument"}), "");
+        const auto run = test::runCommand({"set", "Share/Refinery/Standard", "Drawing.Controls.IsoScale", std::to_string(40 + k)});
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_FALSE(stdfs::exists(backing() + "/iso/ref/Standard/Standard.xml.lock"));
+        EXPECT_EQ(stdfs::exists(takeovers) ? readBytes(takeovers) : "", "");
+    }
+}
+
 // ---- A list replaced beside a reading ----
 
 // Another client replaces the project list in two steps (the old list moved aside, as a FUSE path

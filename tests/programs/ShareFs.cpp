@@ -41,6 +41,8 @@
 //   --invalid-argument the looks that --io-error fails are answered with EINVAL instead, as a
 //                      desktop's SMB client answers a look at a file that another process of the
 //                      same mount writes or removes at that moment
+//   --io-error-at PATH K  only the K-th look at PATH is answered so, the looks before and after it
+//                      as ever, so that a test can meet each step that looks at it in turn
 //   --io-error-open PATH N  the same for the openings of PATH as a file alone (its attributes and
 //                      listings answer as ever)
 //   --io-error-after-change PREFIX K  the K-th change of a path inside the mount that begins
@@ -102,6 +104,7 @@ bool noChmod = false;
 std::string ioErrorPath;  // "": none
 long ioErrors = 0;        // 0: every look
 bool ioErrorOpenOnly = false;  // --io-error-open: only the openings of the path as a file fail
+bool ioErrorOnce = false;      // --io-error-at: only the look numbered ioErrors fails
 int lookError = EIO;           // what those looks are answered with (--stale-handle: ESTALE)
 std::string rememberedPath;     // "": none (--remembers)
 std::optional<struct stat> remembered;  // its attributes as last shown
@@ -184,7 +187,9 @@ void noteClosed(int fd) {
 bool failsLook(const char* path, bool opening = false) {
     if (ioErrorPath.empty() || !path || ioErrorPath != path || (ioErrorOpenOnly && !opening)) return false;
     static long failed = 0;
+    static long looks = 0;
     const std::lock_guard<std::mutex> lock(mutex);
+    if (ioErrorOnce) return ++looks == ioErrors;
     if (ioErrors != 0 && failed == ioErrors) return false;
     ++failed;
     return true;
@@ -481,7 +486,8 @@ int usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--end-after-hide] [--end-at-rename K] [--busy] [--name-max N] [--drop-excl] "
                  "[--two-step-rename [--end-after-removal K]] [--archive-bits] [--no-chmod] [--io-error PATH N] "
-                 "[--io-error-open PATH N] [--stale-handle] [--invalid-argument] [--io-error-after-change PREFIX K] "
+                 "[--io-error-at PATH K] [--io-error-open PATH N] [--stale-handle] [--invalid-argument] "
+                 "[--io-error-after-change PREFIX K] "
                  "[--remembers PATH] [--stale-size] "
                  "BACKING-FOLDER MOUNT-POINT\n",
                  program);
@@ -496,7 +502,8 @@ int main(int argc, char** argv) {
         const std::string argument = argv[i];
         const bool valued = argument == "--end-at-rename" || argument == "--name-max" || argument == "--end-after-removal" ||
                             argument == "--remembers";
-        const bool pair = argument == "--io-error" || argument == "--io-error-open" || argument == "--io-error-after-change";
+        const bool pair = argument == "--io-error" || argument == "--io-error-open" || argument == "--io-error-at" ||
+                          argument == "--io-error-after-change";
         if ((valued && i + 1 == argc) || (pair && i + 2 >= argc)) return usage(argv[0]);
         if (argument == "--end-after-hide") endAfterHide = true;
         else if (argument == "--busy") busy = true;
@@ -507,8 +514,9 @@ int main(int argc, char** argv) {
         else if (argument == "--end-after-removal") endAfterRemoval = std::atol(argv[++i]);
         else if (argument == "--archive-bits") archiveBits = true;
         else if (argument == "--no-chmod") noChmod = true;
-        else if (argument == "--io-error" || argument == "--io-error-open") {
+        else if (argument == "--io-error" || argument == "--io-error-open" || argument == "--io-error-at") {
             ioErrorOpenOnly = argument == "--io-error-open";
+            ioErrorOnce = argument == "--io-error-at";
             ioErrorPath = argv[++i];
             ioErrors = std::atol(argv[++i]);
         }
