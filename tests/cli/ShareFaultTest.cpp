@@ -37,6 +37,16 @@ class ShareFaultTest : public test::ChangingCommandsTest {
 protected:
     std::string backing() const { return install.dir() / "share"; }
     std::string mountPoint() const { return install.dir() / "mnt"; }
+    // The locks the commands took over, a line each; ends them.
+    std::string tookOver() const {
+        const std::string said = stdfs::exists(takeovers()) ? readBytes(takeovers()) : "";
+        stdfs::remove(takeovers());
+        return said;
+    }
+
+private:
+    std::string takeovers() const { return install.dir() / "takeovers"; }
+    const test::ScopedEnv trace_{"KESTRIUM_LOCK_TRACE", takeovers()};
 };
 
 // ---- A file system that keeps no bits ----
@@ -280,8 +290,6 @@ TEST_F(ShareFaultTest, AChangeWhoseLookAtItsHoldersFileIsAnsweredWithEINVALGoesT
     ShareMount mount(Kind::ShareFs, backing(), mountPoint());
     if (!mount.unavailable().empty()) GTEST_SKIP() << "no share of the tests' own here: " << mount.unavailable();
     addDirectory("Share", mount.mountPoint() + "/iso");
-    const std::string takeovers = install.dir() / "takeovers";
-    const test::ScopedEnv trace("KESTRIUM_LOCK_TRACE", takeovers);
     const std::string holder = "/iso/ref/Standard/Standard.xml.lock/holder";
     for (int k = 1; k <= 24; ++k) {
         SCOPED_TRACE("look " + std::to_string(k) + " at the holder's file answered with EINVAL");
@@ -289,7 +297,7 @@ TEST_F(ShareFaultTest, AChangeWhoseLookAtItsHoldersFileIsAnsweredWithEINVALGoesT
         const auto run = test::runCommand({"set", "Share/Refinery/Standard", "Drawing.Controls.IsoScale", std::to_string(40 + k)});
         EXPECT_EQ(run.status, 0) << run.out << run.err;
         EXPECT_FALSE(stdfs::exists(backing() + "/iso/ref/Standard/Standard.xml.lock"));
-        EXPECT_EQ(stdfs::exists(takeovers) ? readBytes(takeovers) : "", "");
+        EXPECT_EQ(tookOver(), "");
     }
 }
 
@@ -350,8 +358,6 @@ TEST_F(ShareFaultTest, AChangeCarriedOutButAnsweredWithAnIOErrorGoesThroughOnce)
     ShareMount mount(Kind::ShareFs, backing(), mountPoint());
     if (!mount.unavailable().empty()) GTEST_SKIP() << "no share of the tests' own here: " << mount.unavailable();
     addDirectory("Share", mount.mountPoint() + "/iso");
-    const std::string takeovers = install.dir() / "takeovers";
-    const test::ScopedEnv trace("KESTRIUM_LOCK_TRACE", takeovers);
     const auto leftBehind = [&] {
         std::string left;
         for (const auto& entry : stdfs::recursive_directory_iterator(backing())) {
@@ -396,7 +402,7 @@ TEST_F(ShareFaultTest, AChangeCarriedOutButAnsweredWithAnIOErrorGoesThroughOnce)
             SCOPED_TRACE(std::string(c.name) + ", change " + std::to_string(k) + " answered with EIO");
             ASSERT_EQ(mount.mountAgain(), "");
             if (c.before) c.before(k);
-            stdfs::remove(takeovers);
+            (void)tookOver();  // only the command's own count
             ASSERT_EQ(mount.mountAgain({"--io-error-after-change", c.prefix, std::to_string(k)}), "");
             const auto run = test::runCommand(c.command(k));
             EXPECT_EQ(run.status, 0) << run.out << run.err;
@@ -404,7 +410,7 @@ TEST_F(ShareFaultTest, AChangeCarriedOutButAnsweredWithAnIOErrorGoesThroughOnce)
             ASSERT_EQ(mount.mountAgain(), "");
             c.check(k);
             EXPECT_EQ(leftBehind(), "");
-            EXPECT_EQ(stdfs::exists(takeovers) ? readBytes(takeovers) : "", "");
+            EXPECT_EQ(tookOver(), "");
         }
     }
 }
