@@ -407,7 +407,15 @@ private:
         int error = FaultPoint::at(Step::LockWrite, lock.path);
         if (error == 0) error = writeHolder(in.get(), lock.holder, where_, lock.written, madeHolder);
         if (error == 0) error = FaultPoint::at(Step::LockCheck, lock.path);
-        if (error == 0) return readHolder(in.get(), lock.holder) == lock.written ? Outcome::Held : Outcome::TryAgain;
+        if (error == 0) {
+            const std::optional<std::string> back = readHolder(in.get(), lock.holder);
+            if (back == lock.written) return Outcome::Held;
+            // Empty though written and closed: the client lost the write (a desktop's SMB mount that handed the file
+            // to another opener of the same mount meanwhile). Nothing of anyone's is there: a folder made here goes,
+            // as a make that failed, never left to be watched as a lock that shows no holder.
+            if (made && back && back->empty()) dropMade(lock);
+            return Outcome::TryAgain;
+        }
         if (madeHolder) (void)removeRead(in.get(), lock.holder.c_str());
         if (!made && (error == EACCES || error == EPERM)) refuseLeft(lock.path, error, owner);
         // A holder's name that stands in a folder made a moment ago is one the client still shows from before (sshfs
