@@ -1,6 +1,7 @@
 #include "kestrium/platform/Xml.h"
 
 #include "kestrium/platform/ComError.h"
+#include "kestrium/platform/Deadline.h"
 #include "kestrium/platform/FileSystem.h"
 #include "kestrium/platform/Text.h"
 #include "kestrium/platform/XmlWriter.h"
@@ -19,6 +20,7 @@
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -694,20 +696,29 @@ bool Document::load(std::string_view path, ParseError* error, bool keepWhitespac
 bool Document::loadSaved(std::string_view path, ParseError* error, std::string* from) {
     // A file missing when opened may stand a moment later: one another process makes meanwhile (the
     // first list, when hosts start at once on a new folder), or one whose save was between its two
-    // steps (a share's client replaces a file by removing it, then renaming its pending file over
-    // the name). It is found again and read, never told as missing; a few tries bound a name that
-    // comes and goes.
-    constexpr int kTries = 3;
+    // steps (a share's client replaces a file by removing it, or by moving aside the old file that a
+    // process of its mount holds open, then renaming the new one over the name). It is found again
+    // and read, never told as missing. Another machine's replacement is seen through this client for
+    // as long as that client's two steps take on the server, which a busy machine stretches: the tries
+    // pause a little longer each time, for at most about a second of the command's budget (a few tries
+    // however long a busy machine takes over them).
+    using std::chrono::milliseconds;
+    constexpr int kTries = 6;
+    constexpr milliseconds kComesBackWithin{1000}, kFirstPause{5}, kLongestPause{200};
+    const Deadline::Command command;
+    const milliseconds until = Deadline::left() - kComesBackWithin;
     const std::string target(path);
     // What was read is the file or its pending file: one of the two standing now is worth a new search.
     const auto standsAgain = [&] { return fs::fileExists(target) || fs::fileExists(PendingFile::nameFor(target)); };
     std::string found;
     ParseError failure;
     bool read = false;
-    for (int attempt = 0; attempt < kTries && !read; ++attempt) {
+    milliseconds pause = kFirstPause;
+    for (int tried = 1;; ++tried, pause = std::min(pause * 2, kLongestPause)) {
         found = PendingFile::find(target);
         read = load(found, &failure);
-        if (!read && (failure.systemError != ENOENT || !standsAgain())) break;
+        if (read || failure.systemError != ENOENT || !standsAgain()) break;
+        if ((tried >= kTries && Deadline::left() <= until) || !Deadline::pause(pause, target)) break;
     }
     if (!read && error) *error = std::move(failure);
     if (from) *from = std::move(found);

@@ -352,10 +352,12 @@ void Style::changeAsOne(const std::function<void()>& change) {
         } catch (const FolderRefuses&) {
         }
     }
-    // No one else saves under the lock: a save refused as changed since its reading read what a
-    // share's client still showed from before another machine's last save (an SMB client does, for a
-    // moment, beside readers of the same file on its mount). The change is made again on the file as
-    // it stands now; nothing was saved by the refused try.
+    // Under the lock no one else's save comes between the reading and the save: a save that finds
+    // the file other than read read it as it was before. A desktop's SMB mount shares one handle per
+    // name among its openers, and one that opened the old file as a save through the same mount
+    // renamed the new one over it hands the old bytes to every opening of the name while it is held.
+    // The change is made again from a new reading (one by someone who ignores the lock is its base
+    // then), a few times; the growing pause lets such an opener close. The refused try saved nothing.
     constexpr unsigned kTries = 6;
     for (unsigned attempt = 1;; ++attempt) {
         refusedAsChanged_ = false;

@@ -168,12 +168,12 @@ public:
     // it (or exports it) under one holding of the style's lock, which the reading's settling of an
     // interrupted change, the save and the export then take again, nested. No one else's save
     // comes between this reading and this save, so the save is never refused for another's
-    // change, as a save from a reading held across someone's change still is. Where the reading
-    // can have no lock (no style folder, one this user may not write or that refuses the lock, a
-    // name that leaves it no room), `change` runs without one and its save refuses as it would.
-    // Under the lock, a save refused as changed since the reading read a copy a share's client kept
-    // from before another machine's last save: `change` is run again, after a pause and with a
-    // warning, on the file as it stands, a few times within the command's budget.
+    // change, as a save from a reading held across someone's change still is. A save that finds the
+    // file other than this reading read it (a client that handed out the bytes the name held before)
+    // is made again, `change` and all, from a new reading, a few times within the command's budget,
+    // before its refusal is told, with a warning. Where the reading can have no lock (no style
+    // folder, one this user may not write or that refuses the lock, a name that leaves it no room),
+    // `change` runs without one and its save refuses as it would.
     // Nothing under this lock takes a list's lock: wherever both are held, the list's comes first.
     void changeAsOne(const std::function<void()>& change);
     std::shared_ptr<Styles> Parent() const { return parent_.lock(); }
@@ -358,7 +358,8 @@ private:
     std::vector<std::string> saveWarnings_;
     std::string switchFileWarning_;  // why the save's option-switch file was not written
     FileStamp readStamp_;  // what the style file held when it was read or last saved
-    mutable bool refusedAsChanged_ = false;  // the last save or export was refused as changed since read
+    // The last save or export was refused for a file other than read (changeAsOne makes the change again).
+    mutable bool refusedAsChanged_ = false;
     bool readFailed_ = false;  // the last reading failed: the tree is not the file's
     std::string interruptedChange_;
     std::vector<CopyOnSave> copiesOnSave_;

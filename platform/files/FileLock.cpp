@@ -107,10 +107,15 @@ Read readOpen(const Descriptor& fd) {
     return found;
 }
 
-// What the holder's file `name` in the lock folder `in` holds now, closed before the caller acts on it.
+// What the holder's file `name` in the lock folder `in` holds now, closed before the caller acts on it. A desktop's
+// SMB client answers EINVAL for a moment while another process of the same mount reads the file: tried again as a
+// passing error, so that a holder never leaves his lock behind for it.
 std::optional<std::string> readHolder(int in, const std::string& name) {
     Read read;
-    (void)Deadline::retried([&] { return (read = readOpen(openPlanted(in, name, O_RDONLY))).error; });
+    (void)Deadline::retried([&] {
+        read = readOpen(openPlanted(in, name, O_RDONLY));
+        return read.error == EINVAL ? EBUSY : read.error;
+    });
     return read.text;
 }
 
@@ -428,7 +433,14 @@ private:
         int error = FaultPoint::at(Step::LockWrite, lock.path);
         if (error == 0) error = writeHolder(in.get(), lock.holder, where_, lock.written, madeHolder);
         if (error == 0) error = FaultPoint::at(Step::LockCheck, lock.path);
-        if (error == 0) return readHolder(in.get(), lock.holder) == lock.written ? Outcome::Held : Outcome::TryAgain;
+        if (error == 0) {
+            const std::optional<std::string> back = readHolder(in.get(), lock.holder);
+            if (back == lock.written) return Outcome::Held;
+            // Empty though written and closed: the client lost the write (a desktop's SMB mount that handed the file
+            // to another opener of the same mount meanwhile). Nothing of anyone's is there: a folder made here goes,
+            // as a make that failed, never left to be watched as a lock that shows no holder.
+            return made && back && back->empty() ? failMade(lock, ENOENT, made) : Outcome::TryAgain;
+        }
         if (madeHolder) (void)removeRead(in.get(), lock.holder.c_str());
         if (!made && (error == EACCES || error == EPERM)) refuseLeft(lock.path, error, owner);
         // A holder's name that stands in a folder made a moment ago is one the client still shows from before (sshfs
@@ -498,7 +510,10 @@ private:
                     !folder && fd.isOpen() && posixLock(fd.get(), false).value_or(F_UNLCK) != F_UNLCK;
             }
         }
-        if (Deadline::isPassing(holder.error)) return passed(holder.error), std::nullopt;
+        // A desktop's SMB client answers a look at a holder's file that its maker writes or removes at that moment
+        // through the same mount with EINVAL: that says nothing of the lock, and is tried again as a passing error
+        // is (told as itself where it lasts).
+        if (Deadline::isPassing(holder.error) || holder.error == EINVAL) return passed(holder.error), std::nullopt;
         if (holder.error != 0 && holder.error != EACCES && holder.error != EPERM)
             fs::raiseFileError(holder.error, lock.path);
         found.shown = (folder ? "folder " : "file ") + shownAs(found.info) + ";" + name + " " + shownAs(holder.info) +

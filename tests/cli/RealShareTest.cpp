@@ -135,19 +135,16 @@ TEST_P(RealShareTest, ManyWritersOnTwoMachinesAreRefusedNothingTakeNoLockOverAnd
     }
     writers.push_back(exports);
     writers.push_back(projects);
-    // A reader on each machine, of a style of the project the others change: a share's passing errors
-    // while the other client adds and removes projects read as themselves, never as a directory,
-    // project or style that is not there. (Not of the style changed: through a desktop's SMB mount,
-    // a change beside readers of the same file on the same mount now and then read the file as it
-    // was before the last save through that mount, and was refused at its save as changed since it
-    // was read; nothing was lost.)
-    const auto copied = test::runCommand({"styles", "copy", "One/Refinery/Standard", "Read"});
-    ASSERT_EQ(copied.status, 0) << copied.out << copied.err;
+    // A reader on each machine, of the style the writers change: readers beside the writers, on the
+    // same mounts, are what a client's caches and shared handles trip on (a reading served from a
+    // handle opened before the last save, a change that then reads the style as it was), and a
+    // share's passing errors while the other client adds and removes projects read as themselves,
+    // never as a directory, project or style that is not there.
     for (const std::string machine : {"One", "Two"}) {
         Writer reader{install.dir() / ("reader" + machine), {}};
         for (int run = 0; run < kAdditions; ++run)
             reader.commands.push_back({"get-" + machine + "-" + std::to_string(run),
-                                       {"get", machine + "/Refinery/Read", "Drawing.Controls.IsoScale"}});
+                                       {"get", machine + "/Refinery/Standard", "Drawing.Controls.IsoScale"}});
         writers.push_back(reader);
     }
     std::vector<int> children;
@@ -172,10 +169,6 @@ TEST_P(RealShareTest, ManyWritersOnTwoMachinesAreRefusedNothingTakeNoLockOverAnd
     // refuses, which the design allows, but only once its one deadline has come, never minutes later.
     // The bound is far beyond any load: the budget, and as long again for the command's own steps.
     constexpr long kRefusalBoundSeconds = 2 * 60 + 10;
-    // Through a desktop's SMB mount a change now and then reads the style as it was before the last
-    // save through that mount, and is refused at its save as changed since: a limit the README names,
-    // which saves nothing and loses nothing.
-    const bool staleReadsRefused = GetParam() == Client::Gvfs;
     int commands = 0;
     int refusals = 0;  // other than a lock's within the bound
     std::set<std::string> done;  // the labels of the commands that went through
@@ -187,10 +180,8 @@ TEST_P(RealShareTest, ManyWritersOnTwoMachinesAreRefusedNothingTakeNoLockOverAnd
         const auto tell = [&] {
             if (reason.empty()) return;
             const bool lockInTime = holds(reason, ".lock (locked by") && took <= kRefusalBoundSeconds;
-            const bool named = staleReadsRefused && holds(reason, "was changed by someone else after it was read");
-            if (!lockInTime && !named) ++refusals;
-            ++reasons[(lockInTime ? "(a lock's, in time) " : named ? "(a limit the README names) " : "") +
-                      std::to_string(took) + " s: " +
+            if (!lockInTime) ++refusals;
+            ++reasons[(lockInTime ? "(a lock's, in time) " : "") + std::to_string(took) + " s: " +
                       text::replaceAll(reason.substr(0, 400), install.dir().path(), "")];
             reason.clear();
         };

@@ -7,6 +7,8 @@
 #include "cli/ChangingCommandsFixture.h"
 #include "cli/HostRunner.h"
 #include "cli/ShareMount.h"
+#include "platform/files/FaultPoint.h"
+#include "platform/files/LockHolder.h"
 #include "support/TestInstall.h"
 
 #include <sys/stat.h>
@@ -35,6 +37,16 @@ class ShareFaultTest : public test::ChangingCommandsTest {
 protected:
     std::string backing() const { return install.dir() / "share"; }
     std::string mountPoint() const { return install.dir() / "mnt"; }
+    // The locks the commands took over, a line each; ends them.
+    std::string tookOver() const {
+        const std::string said = stdfs::exists(takeovers()) ? readBytes(takeovers()) : "";
+        stdfs::remove(takeovers());
+        return said;
+    }
+
+private:
+    std::string takeovers() const { return install.dir() / "takeovers"; }
+    const test::ScopedEnv trace_{"KESTRIUM_LOCK_TRACE", takeovers()};
 };
 
 // ---- A file system that keeps no bits ----
@@ -156,6 +168,15 @@ TEST_F(ShareFaultTest, AnIOErrorOnWhatStandsIsTriedAgainAndToldAsOneWhereItLasts
         std::vector<const Command*> telling;  // the commands that tell a lasting error there
         int error = EIO;  // a stale handle (ESTALE) passes and lasts as an I/O error does
         bool change = false;  // a change meets it too
+        std::string told = {};  // the path a lasting error names, where not `path`
+        std::function<void()> before = {};  // what stands there first, put back before each command
+    };
+    // A lock its holder let go of that the share still shows (a removal another client's reading
+    // held up): the next command reads its holder's file, and takes it at once.
+    const std::string lockFolder = backing() + "/iso/ref/Standard/Standard.xml.lock";
+    const auto letGoLock = [&] {
+        stdfs::remove_all(lockFolder);
+        writeBytes(lockFolder + "/holder", LockHolder::current(1).text(true));
     };
     const Case cases[] = {
         {"/iso", {&get, &projects, &styles}},
@@ -165,12 +186,16 @@ TEST_F(ShareFaultTest, AnIOErrorOnWhatStandsIsTriedAgainAndToldAsOneWhereItLasts
         {"/iso/ref/Standard", {&get, &styles}},
         {"/iso/ref/Standard/Standard.xml", {&get, &styles}},
         {"/iso/ref/Standard/Standard.xml.lock", {&set}, EIO, true},
+        // A desktop's SMB client answers the look at a holder's file its maker writes or removes
+        // through the same mount with EINVAL: tried again as a passing error, never told at once.
+        {"/iso/ref/Standard/Standard.xml.lock/holder", {&set}, EINVAL, true, "/iso/ref/Standard/Standard.xml.lock", letGoLock},
         {"/iso/ProjectList.xml", {&get, &projects, &styles}, ESTALE},
         {"/iso/ref/Standard/Standard.xml", {&get, &styles}, ESTALE},
     };
     for (const Case& c : cases) {
-        const std::vector<std::string> answer = c.error == ESTALE ? std::vector<std::string>{"--stale-handle"}
-                                                                  : std::vector<std::string>{};
+        const std::vector<std::string> answer = c.error == ESTALE   ? std::vector<std::string>{"--stale-handle"}
+                                                : c.error == EINVAL ? std::vector<std::string>{"--invalid-argument"}
+                                                                    : std::vector<std::string>{};
         const auto failing = [&](const char* looks) {
             std::vector<std::string> options{"--io-error", c.path, looks};
             options.insert(options.end(), answer.begin(), answer.end());
@@ -181,11 +206,13 @@ TEST_F(ShareFaultTest, AnIOErrorOnWhatStandsIsTriedAgainAndToldAsOneWhereItLasts
         for (const Command* command : commands) {
             SCOPED_TRACE(c.path + " (" + std::strerror(c.error) + "): " + command->arguments[0]);
             ASSERT_EQ(mount.mountAgain(failing("3")), "");
+            if (c.before) c.before();
             const auto passing = test::runCommand(command->arguments);
             EXPECT_EQ(passing.status, 0) << passing.out << passing.err;
             EXPECT_TRUE(holds(passing.out, command->said)) << passing.out << passing.err;
 
             ASSERT_EQ(mount.mountAgain(failing("0")), "");
+            if (c.before) c.before();
             const test::ScopedPauseCount pauses;
             const auto lasting = test::runCommand(command->arguments);
             // The command's one window, however many steps meet the error (a count, not a time).
@@ -201,8 +228,12 @@ TEST_F(ShareFaultTest, AnIOErrorOnWhatStandsIsTriedAgainAndToldAsOneWhereItLasts
                 continue;
             }
             EXPECT_EQ(lasting.status, 1) << said;
-            EXPECT_TRUE(holds(lasting.err, "Path/File access error: " + mount.mountPoint() + c.path)) << said;
-            EXPECT_TRUE(holds(lasting.err, test::lastingErrorText(c.error))) << said;
+            EXPECT_TRUE(holds(lasting.err, "Path/File access error: " + mount.mountPoint() + (c.told.empty() ? c.path : c.told)))
+                << said;
+            // EINVAL is tried again at that step alone, not as one of the passing errors: told as itself.
+            EXPECT_TRUE(holds(lasting.err, c.error == EINVAL ? " (" + std::string(std::strerror(EINVAL)) + ")\n"
+                                                             : test::lastingErrorText(c.error)))
+                << said;
             EXPECT_FALSE(holds(said, "corrupted")) << said;
         }
     }
@@ -249,6 +280,73 @@ TEST_F(ShareFaultTest, AJournalWhoseOpeningFailsForAMomentIsCarriedForward) {
     }
 }
 
+// ---- A holder's file answered with EINVAL ----
+
+// A desktop's SMB client answers a look at a lock's holder's file with EINVAL now and then, while
+// another process of the same mount reads, writes or removes it. Each look at the holder's file of
+// a change's own lock (its make, its reading back, its reading before it lets go) answered so in
+// turn: the change goes through, leaves no lock behind, and nothing is taken over.
+TEST_F(ShareFaultTest, AChangeWhoseLookAtItsHoldersFileIsAnsweredWithEINVALGoesThroughAndLeavesNoLock) {
+    ShareMount mount(Kind::ShareFs, backing(), mountPoint());
+    if (!mount.unavailable().empty()) GTEST_SKIP() << "no share of the tests' own here: " << mount.unavailable();
+    addDirectory("Share", mount.mountPoint() + "/iso");
+    const std::string holder = "/iso/ref/Standard/Standard.xml.lock/holder";
+    for (int k = 1; k <= 24; ++k) {
+        SCOPED_TRACE("look " + std::to_string(k) + " at the holder's file answered with EINVAL");
+        ASSERT_EQ(mount.mountAgain({"--io-error-at", holder, std::to_string(k), "--invalid-argument"}), "");
+        const auto run = test::runCommand({"set", "Share/Refinery/Standard", "Drawing.Controls.IsoScale", std::to_string(40 + k)});
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_FALSE(stdfs::exists(backing() + "/iso/ref/Standard/Standard.xml.lock"));
+        EXPECT_EQ(tookOver(), "");
+    }
+}
+
+// ---- A list replaced beside a reading ----
+
+// Another client replaces the project list in two steps (the old list moved aside, as a FUSE path
+// layer moves aside a file that a process of its mount holds open, then the new list renamed into
+// its place), while this machine's client still shows the name (sshfs keeps a name's attributes
+// some seconds), its openings answered ENOENT. A reading between the two steps whose first three
+// openings of the list fail so reads the list once it is in place, and never says that a project
+// listed before and after is missing.
+TEST_F(ShareFaultTest, AReadingBetweenTheTwoStepsOfAListsReplacementFindsWhatIsListedBeforeAndAfter) {
+    ShareMount mount(Kind::ShareFs, backing(), mountPoint(), {"--remembers", "/iso/ProjectList.xml"});
+    if (!mount.unavailable().empty()) GTEST_SKIP() << "no share of the tests' own here: " << mount.unavailable();
+    addDirectory("Share", mount.mountPoint() + "/iso");
+    const std::string list = backing() + "/iso/ProjectList.xml";
+    const std::string movedAside = backing() + "/iso/.fuse_hidden0000000100000001";
+    const std::string replacement = backing() + "/iso/ProjectList.xml.new";
+    struct Command {
+        std::vector<std::string> arguments;
+        std::string said;
+    };
+    const Command commands[] = {
+        {{"get", "Share/Refinery/Standard", "Drawing.Controls.IsoScale"}, "Drawing.Controls.IsoScale = 100\n"},
+        {{"projects", "Share"}, "Refinery"},
+        {{"styles", "Share/Refinery"}, "Standard"},
+    };
+    for (const Command& command : commands) {
+        SCOPED_TRACE(command.arguments[0]);
+        // The client has shown the name; the old list goes aside, the new one waits.
+        ASSERT_EQ(test::runCommand({"projects", "Share"}).status, 0);
+        const std::string listed = readBytes(list);
+        stdfs::rename(list, movedAside);
+        writeBytes(replacement, listed);
+        const auto run = test::runCommandInChild(command.arguments, install.dir() / "said", [&] {
+            FaultPoint::setHook([&, openings = 0](Step step, const std::string& path) mutable {
+                if (step == Step::ReadOpen && path.ends_with("/iso/ProjectList.xml") && ++openings == 4)
+                    stdfs::rename(replacement, list);
+                return 0;
+            });
+        });
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_TRUE(holds(run.out, command.said)) << run.out << run.err;
+        EXPECT_FALSE(holds(run.out + run.err, "No project is named")) << run.out << run.err;
+        if (stdfs::exists(replacement)) stdfs::rename(replacement, list);
+        stdfs::remove(movedAside);
+    }
+}
+
 // ---- A change carried out but answered with an I/O error ----
 
 // A share's client now and then answers a change with EIO although its server carried it out (the
@@ -260,8 +358,6 @@ TEST_F(ShareFaultTest, AChangeCarriedOutButAnsweredWithAnIOErrorGoesThroughOnce)
     ShareMount mount(Kind::ShareFs, backing(), mountPoint());
     if (!mount.unavailable().empty()) GTEST_SKIP() << "no share of the tests' own here: " << mount.unavailable();
     addDirectory("Share", mount.mountPoint() + "/iso");
-    const std::string takeovers = install.dir() / "takeovers";
-    const test::ScopedEnv trace("KESTRIUM_LOCK_TRACE", takeovers);
     const auto leftBehind = [&] {
         std::string left;
         for (const auto& entry : stdfs::recursive_directory_iterator(backing())) {
@@ -306,7 +402,7 @@ TEST_F(ShareFaultTest, AChangeCarriedOutButAnsweredWithAnIOErrorGoesThroughOnce)
             SCOPED_TRACE(std::string(c.name) + ", change " + std::to_string(k) + " answered with EIO");
             ASSERT_EQ(mount.mountAgain(), "");
             if (c.before) c.before(k);
-            stdfs::remove(takeovers);
+            (void)tookOver();  // only the command's own count
             ASSERT_EQ(mount.mountAgain({"--io-error-after-change", c.prefix, std::to_string(k)}), "");
             const auto run = test::runCommand(c.command(k));
             EXPECT_EQ(run.status, 0) << run.out << run.err;
@@ -314,7 +410,7 @@ TEST_F(ShareFaultTest, AChangeCarriedOutButAnsweredWithAnIOErrorGoesThroughOnce)
             ASSERT_EQ(mount.mountAgain(), "");
             c.check(k);
             EXPECT_EQ(leftBehind(), "");
-            EXPECT_EQ(stdfs::exists(takeovers) ? readBytes(takeovers) : "", "");
+            EXPECT_EQ(tookOver(), "");
         }
     }
 }

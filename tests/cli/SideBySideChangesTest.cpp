@@ -2,6 +2,8 @@
 // its one change and saves it as one change, so that all take effect in some order and none is
 // refused for another's change.
 #include "cli/ChangingCommandsFixture.h"
+#include "cli/HostRunner.h"
+#include "platform/files/FaultPoint.h"
 #include "platform/files/LockHolder.h"
 
 #include <chrono>
@@ -136,6 +138,42 @@ TEST_F(SideBySideChangesTest, AChangeBesideAnotherMachinesChangeUnderWayWaitsFor
         EXPECT_NE(set.out.find("(was 77)"), std::string::npos) << "read after the other's change: " << set.out;
         EXPECT_NE(readBytes(folder + "/Standard.xml").find(R"(IsoScale="41")"), std::string::npos);
     }
+}
+
+// A change whose reading is handed the style file as it was before the last save (a desktop's SMB
+// mount hands the old bytes to every opening of a name that one of its openers opened as a save of
+// the same mount renamed the new file over it): its save finds the file other than read, and the
+// change is made again from a new reading, once here, under the same holding of the lock. It exits 0
+// and loses neither the last save's change nor its own.
+TEST_F(SideBySideChangesTest, AChangeWhoseReadingWasHandedTheFileAsBeforeTheLastSaveIsMadeAgain) {
+    const std::string iso = install.dir() / "iso";
+    addDirectory("Plant", iso);
+    const std::string file = iso + "/ref/Standard/Standard.xml";
+    const std::string before = readBytes(file);
+    const auto saved = test::runCommand({"set", "Plant/Refinery/Standard", "Drawing.Controls.IsoScale", "60"});
+    ASSERT_EQ(saved.status, 0) << saved.out << saved.err;
+    const std::string last = readBytes(file);
+    // The first opening of the style file gets the file as it was before the last save; its name
+    // holds the last save again before a byte is read, as for every later opening.
+    const auto call = test::runCommandInChild(
+        {"call", "Plant/Refinery/Standard", "Supplementary.InstrumentSKEYS.Add", "Again"}, install.dir() / "said", [&] {
+            FaultPoint::setHook([&, openings = 0, reads = 0](Step step, const std::string& path) mutable {
+                if (!path.ends_with("/Standard.xml")) return 0;
+                if (step == Step::ReadOpen && ++openings == 1) {
+                    writeBytes(file + ".before", before);
+                    std::filesystem::rename(file + ".before", file);
+                }
+                if (step == Step::ReadRead && openings == 1 && ++reads == 1) {
+                    writeBytes(file + ".last", last);
+                    std::filesystem::rename(file + ".last", file);
+                }
+                return 0;
+            });
+        });
+    EXPECT_EQ(call.status, 0) << call.out << call.err;
+    const std::string now = readBytes(file);
+    EXPECT_NE(now.find(R"(IsoScale="60")"), std::string::npos) << "the last save's change lost";
+    EXPECT_NE(now.find(R"(ISKEYText="Again")"), std::string::npos) << "the call's change lost";
 }
 
 }  // namespace

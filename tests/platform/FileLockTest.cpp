@@ -366,6 +366,31 @@ TEST(FileLock, AStepThatFailsIsToldWithTheLock) {
     }
 }
 
+// A client that loses the holder's write (a desktop's SMB mount that handed the file to another
+// opener of the same mount meanwhile) leaves the holder's file empty: the taker that made the folder
+// finds so on reading it back, and makes the lock again at once, never watching its own empty
+// folder as one that shows no holder and taking it over.
+TEST(FileLock, AHoldersWriteTheShareLostIsMadeAgainNotTakenOver) {
+    TempDir dir;
+    const std::string guarded = dir / "Std.xml";
+    const std::string trace = dir / "takeovers";
+    const test::ScopedEnv traced("KESTRIUM_LOCK_TRACE", trace);
+    int checks = 0;
+    const test::ScopedFault hook([&](Step step, const std::string& lock) {
+        if (step == Step::LockCheck && ++checks == 1) std::filesystem::resize_file(lock + "/holder", 0);
+        return 0;
+    });
+    {
+        const FileLock lock(guarded);
+        const auto holder = LockHolder::parse(test::readBytes(holderOf(guarded)));
+        ASSERT_NE(holder, std::nullopt);
+        EXPECT_TRUE(holder->isThisProcess());
+    }
+    EXPECT_EQ(checks, 2) << "written and read back again";
+    EXPECT_FALSE(std::filesystem::exists(trace)) << test::readBytes(trace);
+    EXPECT_FALSE(std::filesystem::exists(FileLock::lockFilePath(guarded)));
+}
+
 // A taking that ends by an error (a step that fails for good) leaves no lock folder it made, also one
 // that the share would not let it remove at first (a passing error): it goes before the error is
 // told, so that no one watches it as a lock that shows no holder and takes it over.

@@ -38,12 +38,22 @@
 //                      client changes the folder; N of 0: every look, an error that lasts
 //   --stale-handle     the looks that --io-error fails are answered with ESTALE instead, as a
 //                      client answers for a handle of a name that another client made anew
+//   --invalid-argument the looks that --io-error fails are answered with EINVAL instead, as a
+//                      desktop's SMB client answers a look at a file that another process of the
+//                      same mount writes or removes at that moment
+//   --io-error-at PATH K  only the K-th look at PATH is answered so, the looks before and after it
+//                      as ever, so that a test can meet each step that looks at it in turn
 //   --io-error-open PATH N  the same for the openings of PATH as a file alone (its attributes and
 //                      listings answer as ever)
 //   --io-error-after-change PREFIX K  the K-th change of a path inside the mount that begins
 //                      with PREFIX (a folder or file made, a rename from or over it, a removal) is
 //                      carried out, then answered with EIO, as a share's client answers one whose
 //                      answer it lost while another client changed the folder
+//   --remembers PATH   once PATH's attributes were shown, they are shown again while PATH is
+//                      missing (an opening of it says ENOENT), as a client that keeps a name's
+//                      attributes some seconds (sshfs) shows a file that another client is replacing
+//                      between the two steps of its rename (the old file moved aside, the new one
+//                      not yet in its place)
 //   --stale-size       after a process renames a file over a name, the first other process that
 //                      opens that name for reading is shown the new file as a client that still
 //                      holds the replaced file's size shows it: asked through that open file (as
@@ -94,7 +104,10 @@ bool noChmod = false;
 std::string ioErrorPath;  // "": none
 long ioErrors = 0;        // 0: every look
 bool ioErrorOpenOnly = false;  // --io-error-open: only the openings of the path as a file fail
+bool ioErrorOnce = false;      // --io-error-at: only the look numbered ioErrors fails
 int lookError = EIO;           // what those looks are answered with (--stale-handle: ESTALE)
+std::string rememberedPath;     // "": none (--remembers)
+std::optional<struct stat> remembered;  // its attributes as last shown
 std::string changeErrorPrefix;  // "": none (--io-error-after-change)
 long changeErrorAt = 0;         // the change answered with EIO, counted from 1
 bool staleSize = false;
@@ -174,7 +187,9 @@ void noteClosed(int fd) {
 bool failsLook(const char* path, bool opening = false) {
     if (ioErrorPath.empty() || !path || ioErrorPath != path || (ioErrorOpenOnly && !opening)) return false;
     static long failed = 0;
+    static long looks = 0;
     const std::lock_guard<std::mutex> lock(mutex);
+    if (ioErrorOnce) return ++looks == ioErrors;
     if (ioErrors != 0 && failed == ioErrors) return false;
     ++failed;
     return true;
@@ -226,8 +241,16 @@ std::optional<off_t> staleSizeOf(int fd) {
 int getAttributes(const char* path, struct stat* info, fuse_file_info* fi) {
     if (tooLong(path)) return -ENAMETOOLONG;
     if (failsLook(path)) return -lookError;
-    const int status = fi ? result(::fstat(static_cast<int>(fi->fh), info))
-                          : result(::fstatat(backing, relative(path), info, AT_SYMLINK_NOFOLLOW));
+    int status = fi ? result(::fstat(static_cast<int>(fi->fh), info))
+                    : result(::fstatat(backing, relative(path), info, AT_SYMLINK_NOFOLLOW));
+    if (!fi && path && rememberedPath == path) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (status == 0) remembered = *info;
+        else if (status == -ENOENT && remembered) {
+            *info = *remembered;
+            status = 0;
+        }
+    }
     if (status == 0 && archiveBits && S_ISREG(info->st_mode)) info->st_mode |= S_IXUSR;
     if (status == 0 && fi)
         if (const auto stale = staleSizeOf(static_cast<int>(fi->fh))) info->st_size = *stale;
@@ -463,7 +486,9 @@ int usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--end-after-hide] [--end-at-rename K] [--busy] [--name-max N] [--drop-excl] "
                  "[--two-step-rename [--end-after-removal K]] [--archive-bits] [--no-chmod] [--io-error PATH N] "
-                 "[--io-error-open PATH N] [--stale-handle] [--io-error-after-change PREFIX K] [--stale-size] "
+                 "[--io-error-at PATH K] [--io-error-open PATH N] [--stale-handle] [--invalid-argument] "
+                 "[--io-error-after-change PREFIX K] "
+                 "[--remembers PATH] [--stale-size] "
                  "BACKING-FOLDER MOUNT-POINT\n",
                  program);
     return 2;
@@ -475,8 +500,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> paths;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        const bool valued = argument == "--end-at-rename" || argument == "--name-max" || argument == "--end-after-removal";
-        const bool pair = argument == "--io-error" || argument == "--io-error-open" || argument == "--io-error-after-change";
+        const bool valued = argument == "--end-at-rename" || argument == "--name-max" || argument == "--end-after-removal" ||
+                            argument == "--remembers";
+        const bool pair = argument == "--io-error" || argument == "--io-error-open" || argument == "--io-error-at" ||
+                          argument == "--io-error-after-change";
         if ((valued && i + 1 == argc) || (pair && i + 2 >= argc)) return usage(argv[0]);
         if (argument == "--end-after-hide") endAfterHide = true;
         else if (argument == "--busy") busy = true;
@@ -487,8 +514,9 @@ int main(int argc, char** argv) {
         else if (argument == "--end-after-removal") endAfterRemoval = std::atol(argv[++i]);
         else if (argument == "--archive-bits") archiveBits = true;
         else if (argument == "--no-chmod") noChmod = true;
-        else if (argument == "--io-error" || argument == "--io-error-open") {
+        else if (argument == "--io-error" || argument == "--io-error-open" || argument == "--io-error-at") {
             ioErrorOpenOnly = argument == "--io-error-open";
+            ioErrorOnce = argument == "--io-error-at";
             ioErrorPath = argv[++i];
             ioErrors = std::atol(argv[++i]);
         }
@@ -498,6 +526,8 @@ int main(int argc, char** argv) {
         }
         else if (argument == "--stale-size") staleSize = true;
         else if (argument == "--stale-handle") lookError = ESTALE;
+        else if (argument == "--invalid-argument") lookError = EINVAL;
+        else if (argument == "--remembers") rememberedPath = argv[++i];
         else if (argument.starts_with("--")) return usage(argv[0]);
         else paths.push_back(argument);
     }
