@@ -351,8 +351,13 @@ TEST(FileLock, AStepThatFailsIsToldWithTheLock) {
             said = error.description();
         }
         FaultPoint::setHook({});
+        const std::vector<std::string> warnings = fs::takeWarnings();
         if (failing == Step::LockRemove) {
             EXPECT_EQ(said, "");
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_NE(warnings[0].find(FileLock::lockFilePath(guarded) + " could not be removed as its lock was let go"),
+                      std::string::npos)
+                << warnings[0];
             EXPECT_EQ(lockBitsOf(FileLock::lockFilePath(guarded)), 0770u) << "left as the lock was let go";
             const auto holder = LockHolder::parse(test::readBytes(holderOf(guarded)));
             ASSERT_NE(holder, std::nullopt);
