@@ -185,8 +185,11 @@ std::string causeOf(int error, RuntimeError kind) {
 
 // "10 s", "1.5 s": a length of time for a message.
 std::string secondsOf(std::chrono::milliseconds length) {
-    const long long tenths = (length.count() + 50) / 100;
-    return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "") + " s";
+    const long long tenths = (std::max<long long>(length.count(), 0) + 50) / 100;
+    // Appended piece by piece: g++ 12 takes a literal joined to a temporary string for an overflow.
+    std::string text = std::to_string(tenths / 10);
+    if (tenths % 10 != 0) text.append(1, '.').append(1, static_cast<char>('0' + tenths % 10));
+    return text.append(" s");
 }
 
 }  // namespace

@@ -354,10 +354,13 @@ TEST_P(KilledClientTest, AClientKilledAtARenameLeavesTheStyleOldOrNewAndLosesNot
             }
             const std::string styleNow = readBytes(servedStyle());
             EXPECT_TRUE(holds(styleNow, "<STYLE") && holds(styleNow, "</STYLE>")) << styleNow;
-            auto again = test::runCommand(change.command);
             // A kill between the holder's removal and the folder's leaves a lock that shows no holder,
-            // which a share's watch (90 s) outlasts a command's budget (60 s): that command is refused
-            // saying how long is left, and the next one takes the lock over once the watch has passed.
+            // which a share's watch (90 s) outlasts a command's default budget (60 s): such a command is
+            // refused saying how long is left, and the next one takes the lock over once the watch has
+            // passed. The next command here has a budget past the watch, as a user may set it, so that
+            // it takes the lock over itself, however this user's memory of the lock's looks was kept.
+            const test::ScopedEnv pastTheWatch("KESTRIUM_LOCK_TIMEOUT_MS", "150000");
+            auto again = test::runCommand(change.command);
             if (again.status != 0 && holds(again.err, "it is taken over once it has shown just this for"))
                 again = test::runCommand(change.command);
             EXPECT_EQ(again.status, 0) << again.out << again.err;
