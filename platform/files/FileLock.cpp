@@ -10,6 +10,7 @@
 #include "platform/files/LockHolder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -34,16 +35,13 @@ constexpr size_t kLongestText = 4096;
 constexpr milliseconds kFirstPause{5}, kLongestPause{200};
 
 // The numbers of the locks this process holds or is taking: a lock naming this process and none of them is left.
+std::atomic<uint64_t> lastNumber{0};
 std::mutex heldNumbersMutex;
 std::set<uint64_t> heldNumbers;
-uint64_t lastNumber = 0;
-uint64_t holdNumber() {
+void markHeld(uint64_t number, bool held) {
     const std::lock_guard guard(heldNumbersMutex);
-    return *heldNumbers.insert(++lastNumber).first;
-}
-void letGoOfNumber(uint64_t number) {
-    const std::lock_guard guard(heldNumbersMutex);
-    heldNumbers.erase(number);
+    if (held) heldNumbers.insert(number);
+    else heldNumbers.erase(number);
 }
 bool isHeldHere(uint64_t number) {
     const std::lock_guard guard(heldNumbersMutex);
@@ -52,25 +50,22 @@ bool isHeldHere(uint64_t number) {
 
 thread_local std::map<std::string, int> heldLocks;  // the locks this thread holds, with their nesting depth
 
-// The holder's file inside a lock folder: its maker's, then in a sticky one a taker's of his own, numbered.
+// A lock folder's holder's file: its maker's, then in a sticky one a taker's of his own, numbered.
 std::string holderName(unsigned number) {
     return number == 0 ? kHolder : std::string(kHolder) + "." + std::to_string(number);
 }
-// The number of a holder's file, read back from its name: only a name that number gives counts ("holder.01" none).
-std::optional<unsigned> holderNumber(std::string_view name) {
-    unsigned number = 0;
-    const std::string_view digits = name.substr(std::min(name.size(), std::strlen(kHolder) + 1));
-    (void)std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    return name == holderName(number) ? std::optional(number) : std::nullopt;
-}
-
 // The numbers of the holders' files in the lock folder `name` of `folder`, lowest first; none where one may not look.
+// Only a name that its number gives counts ("holder.01" none).
 std::vector<unsigned> holderNumbers(const FolderHandle& folder, const std::string& name) {
     std::vector<unsigned> numbers;
     try {
         if (const auto lock = FolderHandle::inside(folder, name))
-            for (const std::string& entry : lock->listing())
-                if (const auto number = holderNumber(entry)) numbers.push_back(*number);
+            for (const std::string& entry : lock->listing()) {
+                unsigned number = 0;
+                const std::string_view digits = std::string_view(entry).substr(std::min(entry.size(), sizeof "holder"));
+                (void)std::from_chars(digits.data(), digits.data() + digits.size(), number);
+                if (entry == holderName(number)) numbers.push_back(number);
+            }
     } catch (const ComError&) {  // judged by its holder's name; a taker's own file is let go all the same
     }
     std::sort(numbers.begin(), numbers.end());
@@ -83,6 +78,10 @@ int errorOf(int result) { return result == 0 ? 0 : errno; }
 Descriptor openPlanted(int in, const std::string& name, int flags, mode_t mode = 0600) {
     return Descriptor(::openat(in, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
 }
+
+// A desktop's SMB client answers a look at a holder's file that another process of the same mount writes, reads or
+// removes at that moment with EINVAL: like a passing error, that says nothing of the lock, and is tried again.
+bool saysNothing(int error) { return Deadline::isPassing(error) || error == EINVAL; }
 
 struct Read {  // what a holder's file held
     int error = 0;                    // the errno of its open, fstat or read
@@ -107,14 +106,12 @@ Read readOpen(const Descriptor& fd) {
     return found;
 }
 
-// What the holder's file `name` in the lock folder `in` holds now, closed before the caller acts on it. A desktop's
-// SMB client answers EINVAL for a moment while another process of the same mount reads the file: tried again as a
-// passing error, so that a holder never leaves his lock behind for it.
+// What the holder's file `name` in the lock folder `in` holds now, closed before the caller acts on it.
 std::optional<std::string> readHolder(int in, const std::string& name) {
     Read read;
     (void)Deadline::retried([&] {
         read = readOpen(openPlanted(in, name, O_RDONLY));
-        return read.error == EINVAL ? EBUSY : read.error;
+        return saysNothing(read.error) ? EBUSY : read.error;
     });
     return read.text;
 }
@@ -132,10 +129,6 @@ std::optional<std::string> readHolder(int in, const std::string& name) {
 
 std::string belongsTo(int error, uid_t owner) {
     return std::string(std::strerror(error)) + "; it belongs to " + FolderHandle::userName(owner);
-}
-
-[[noreturn]] void refuseLeft(const std::string& path, int error, uid_t owner) {
-    refuse(path, "left, and cannot be taken over: " + belongsTo(error, owner));
 }
 
 // Whether this user may remove or rename `entry` in `folder`, as the kernel would let him.
@@ -162,26 +155,28 @@ std::string removeHint(const std::string& path, const struct stat& where, const 
     return "; if no program runs there, " + hint;
 }
 
-// What a lock makes has `all` of these bits for its maker, and for the folder's group and others where they
-// may write the folder; a lock folder is sticky in a sticky folder, so that no member removes another's holder.
+// Whether what a lock made lacks the bits that let the others who may write its folder in.
+bool lacksItsBits(const struct stat& made, const struct stat& folder) {
+    return !(made.st_mode & 077) && (folder.st_mode & 022);
+}
+
+// What a lock makes has `all` of these bits for its maker, and for the folder's group and others where they may write
+// the folder; a lock folder is sticky in a sticky folder, so that no member removes another's holder.
 mode_t sharedBits(const struct stat& folder, mode_t all) {
     return all & (0700 | ((folder.st_mode & S_IWGRP) ? 070 : 0) | ((folder.st_mode & S_IWOTH) ? 07 : 0) |
                   (folder.st_mode & S_ISVTX));
 }
 
-bool lacksItsBits(const struct stat& made, const struct stat& folder) {
-    return !(made.st_mode & 077) && (folder.st_mode & 022);
-}
-
 // The folder's group where it may write there, then the shared bits (a change of group may clear them): 0, or the
-// errno. A file system that sets no bits at all (a desktop's SMB mount) is used with the bits it shows.
+// errno of a failure that left `made` lacking its bits. A file system that sets no bits at all (a desktop's SMB
+// mount) is used with the bits it shows.
 int giveBits(int fd, const struct stat& made, const struct stat& folder, mode_t all, int injected = 0) {
     if ((folder.st_mode & S_IWGRP) && made.st_gid != folder.st_gid)
         (void)::fchown(fd, static_cast<uid_t>(-1), folder.st_gid);
     const mode_t shared = sharedBits(folder, all);
     if ((made.st_mode & 07777) == shared) return 0;
     const int error = injected != 0 ? injected : errorOf(::fchmod(fd, shared));
-    return fs::keepsNoBits(error) ? 0 : error;
+    return fs::keepsNoBits(error) || !lacksItsBits(made, folder) ? 0 : error;
 }
 
 // Makes the holder's file `name` in the lock folder `in` as this process's own, holding `text`, readable to whoever
@@ -192,7 +187,7 @@ int writeHolder(int in, const std::string& name, const struct stat& folder, std:
     made = fd.isOpen();
     struct stat info {};
     if (!made || ::fstat(fd.get(), &info) != 0) return errno;
-    if (const int bits = giveBits(fd.get(), info, folder, 0644); bits != 0 && lacksItsBits(info, folder)) return bits;
+    if (const int bits = giveBits(fd.get(), info, folder, 0644)) return bits;
     if (fs::writeAll(fd.get(), text)) return fd.close();
     if (errno != ENOSPC && errno != EDQUOT) return errno;
     text.clear();
@@ -205,8 +200,8 @@ int removeRead(int in, const char* name) {
 }
 
 // Removes the lock folder `path` from `folder`: 0 or the errno. A share that still shows a removed holder (SMB's
-// "delete pending" while another client reads it, a FUSE path layer's hidden file) answers ENOTEMPTY for a
-// moment: tried again, as a passing error is, within the command's budget.
+// "delete pending" while another client reads it, a FUSE path layer's hidden file) answers ENOTEMPTY for a moment:
+// tried again, as a passing error is.
 int removeFolder(int folder, const std::string& path) {
     const std::string name = fs::fileName(path);
     for (unsigned attempt = 0;; ++attempt) {
@@ -217,10 +212,11 @@ int removeFolder(int folder, const std::string& path) {
     }
 }
 
-// Lets go of the lock folder at `path` while its holder's file `holder` holds `held`: that file removed, then the
-// folder. Where the folder stays, a holder's file of this process's own (lock `number`) says that it was let go, so
-// that the next taker takes it at once, and the command says so. A taker's numbered holder in another's sticky lock
-// folder writes that word past every other holder first, then goes: at no moment is an older holder the lock's.
+// Lets go of the lock folder at `path` while its holder's file `holder` holds `held` (else it is another's since,
+// taken over as left): that file removed, then the folder. Where the folder stays, a holder's file of this process's
+// own (lock `number`) says that it was let go, so that the next taker takes it at once, and the command warns. A
+// taker's numbered holder in another's sticky lock folder writes that word past every other holder first, then goes:
+// at no moment is an older holder the lock's.
 void letGo(const FolderHandle& folder, const std::string& path, const std::string& holder, const std::string& held,
            uint64_t number) {
     const Deadline::Command command;
@@ -229,7 +225,6 @@ void letGo(const FolderHandle& folder, const std::string& path, const std::strin
     const Descriptor in(::openat(folder.fd(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat where {};
     bool made = false;
-    // Another's since (taken over as left): his to let go.
     if (!in.isOpen() || ::fstat(folder.fd(), &where) != 0 || readHolder(in.get(), holder) != held) return;
     if (holder != kHolder) {
         if (const std::vector<unsigned> numbers = holderNumbers(folder, name); !numbers.empty())
@@ -307,9 +302,8 @@ struct Found {  // what has a lock's name
 
 enum class Outcome { Held, Exists, TryAgain, Wait };
 
-// The taking of one lock, try after try, in plain steps: make the lock folder, fill in its holder, or drop what was
-// made where that fails; where the name stands, look at it, judge it, and take over what was judged left under the
-// break lock. The takeover and the sweep of a left break lock clear a left lock folder by the same step.
+// The taking of one lock, try after try: make the lock folder and fill in its holder, or drop what was made where
+// that fails; where the name stands, look at it, judge it, and take over what was judged left under the break lock.
 class Taking {
 public:
     Taking(const FolderHandle& folder, const std::string& lockPath, uint64_t number,
@@ -385,7 +379,6 @@ private:
         return Outcome::Wait;
     }
 
-    // Makes the lock folder by mkdir, which every share carries to its server as exclusive, then its bits and holder.
     Outcome make(Name& lock) {
         waitedPath_ = lock.path;
         struct stat standing {};
@@ -399,9 +392,8 @@ private:
         int error = mkdir();
         // A make answered with a passing error may have reached the server all the same: an empty folder of this
         // user's found then holds no one's holder yet, and is made again, never watched as left.
-        if ((error == EEXIST || error == EISDIR) && std::exchange(lock.mayHaveMade, false) && stands() &&
-            S_ISDIR(standing.st_mode) && standing.st_uid == ::geteuid() &&
-            ::unlinkat(folder_.fd(), lock.name.c_str(), AT_REMOVEDIR) == 0)
+        if ((error == EEXIST || error == EISDIR) && lock.mayHaveMade && stands() && S_ISDIR(standing.st_mode) &&
+            standing.st_uid == ::geteuid() && ::unlinkat(folder_.fd(), lock.name.c_str(), AT_REMOVEDIR) == 0)
             error = mkdir();
         lock.mayHaveMade = Deadline::isPassing(error);
         // sshfs answers the make of a name that stands with EPERM, a desktop's SMB client now and then with EINVAL or
@@ -419,8 +411,8 @@ private:
         const Descriptor in(::openat(folder_.fd(), lock.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat info {};
         if (!in.isOpen() || ::fstat(in.get(), &info) != 0) return failMade(lock, errno, true);
-        const int bits = giveBits(in.get(), info, where_, 01777, FaultPoint::at(Step::LockBits, lock.path));
-        if (bits != 0 && lacksItsBits(info, where_)) return failMade(lock, bits, true);
+        if (const int bits = giveBits(in.get(), info, where_, 01777, FaultPoint::at(Step::LockBits, lock.path)))
+            return failMade(lock, bits, true);
         lock.holder = kHolder;
         return fill(lock, in, info.st_uid, true);
     }
@@ -437,12 +429,12 @@ private:
             const std::optional<std::string> back = readHolder(in.get(), lock.holder);
             if (back == lock.written) return Outcome::Held;
             // Empty though written and closed: the client lost the write (a desktop's SMB mount that handed the file
-            // to another opener of the same mount meanwhile). Nothing of anyone's is there: a folder made here goes,
-            // as a make that failed, never left to be watched as a lock that shows no holder.
+            // to another opener of the same mount meanwhile). A folder made here goes as a make that failed.
             return made && back && back->empty() ? failMade(lock, ENOENT, made) : Outcome::TryAgain;
         }
         if (madeHolder) (void)removeRead(in.get(), lock.holder.c_str());
-        if (!made && (error == EACCES || error == EPERM)) refuseLeft(lock.path, error, owner);
+        if (!made && (error == EACCES || error == EPERM))
+            refuse(lock.path, "left, and cannot be taken over: " + belongsTo(error, owner));
         // A holder's name that stands in a folder made a moment ago is one the client still shows from before (sshfs
         // keeps it some 20 s); a desktop's SMB client answers a write beside another's reading of the new file with
         // EOPNOTSUPP or EINVAL. They say nothing of the lock: its folder goes, and it is made again.
@@ -510,10 +502,7 @@ private:
                     !folder && fd.isOpen() && posixLock(fd.get(), false).value_or(F_UNLCK) != F_UNLCK;
             }
         }
-        // A desktop's SMB client answers a look at a holder's file that its maker writes or removes at that moment
-        // through the same mount with EINVAL: that says nothing of the lock, and is tried again as a passing error
-        // is (told as itself where it lasts).
-        if (Deadline::isPassing(holder.error) || holder.error == EINVAL) return passed(holder.error), std::nullopt;
+        if (saysNothing(holder.error)) return passed(holder.error), std::nullopt;  // told as itself where it lasts
         if (holder.error != 0 && holder.error != EACCES && holder.error != EPERM)
             fs::raiseFileError(holder.error, lock.path);
         found.shown = (folder ? "folder " : "file ") + shownAs(found.info) + ";" + name + " " + shownAs(holder.info) +
@@ -545,34 +534,29 @@ private:
                 holder->isThisProcess() ? kLockedByAnother : "locked by " + holder->describe() + hint};
     }
 
-    // Whether what was seen is taken over now (FileLock's judge); else why it is waited on, and how long the watch
-    // still has to run where it decides: a wait that ends first says so.
+    // Whether what was seen is taken over now (FileLock's judge); else why it is waited on, and, where the watch
+    // decides, how long it still has to run: a wait that ends first says so. The folder's kind is asked only then,
+    // so that a lock taken at once costs no call for it. This command's own looks count as its budget counts them (a
+    // test may skip the pauses), and this user's earlier looks as the memory has them; a lock seen held drops the
+    // memory, as the next lock under the name may show alike on a share.
     bool judge(Name& lock, const Found& found) {
         const auto [holder, why] = holderOf(lock, found);
-        const bool isBreak = &lock == &break_;
-        milliseconds seenFor{0};
-        milliseconds watch{0};
-        if (holder == Holder::None || (isBreak && holder == Holder::Unjudged)) {
-            // The folder's kind is asked only here: a lock taken at once costs no call for it.
+        FileLock::Seen seen{holder, &lock == &break_, found.isFolder() && found.numbers.empty() && found.holder.error == 0};
+        if (FileLock::judge(seen).takenAfter) {
             if (!watch_) watch_ = LockWatch::of(folder_.fd());
-            watch = *watch_;
-            // This command's own looks count as its budget counts them (a test may skip the pauses), and this
-            // user's earlier looks as the memory has them.
+            seen.watch = *watch_;
             if (lock.seen != found.shown) lock.seenAtLeft = Deadline::left();
             lock.seen = found.shown;
-            seenFor = std::max(lock.seenAtLeft - Deadline::left(), LockWatch::seenFor(lock.path, found.shown));
+            seen.seenFor = std::max(lock.seenAtLeft - Deadline::left(), LockWatch::seenFor(lock.path, found.shown));
         } else if (!std::exchange(lock.forgotten, true)) {
-            // Seen held: what was seen before says nothing of the next lock under the name, whose times a share
-            // may show alike.
             LockWatch::forget(lock.path);
         }
-        const bool empty = found.isFolder() && found.numbers.empty() && found.holder.error == 0;
-        const FileLock::Verdict verdict = FileLock::judge({holder, isBreak, empty, seenFor, watch});
+        const FileLock::Verdict verdict = FileLock::judge(seen);
         if (verdict.take) return true;
         (void)waitFor(lock, why);
         if (verdict.takenAfter)
             waitedFor_ += "; it is taken over once it has shown just this for " + inSeconds(*verdict.takenAfter) +
-                          ", which is " + inSeconds(*verdict.takenAfter - seenFor) + " from now";
+                          ", which is " + inSeconds(*verdict.takenAfter - seen.seenFor) + " from now";
         return false;
     }
 
@@ -603,7 +587,8 @@ private:
             lock.holder = holderName(kept.empty() ? 0 : kept.back() + 1);
             return fill(lock, found->at, found->info.st_uid, false);
         }
-        if (*removed == EACCES || *removed == EPERM) refuseLeft(lock.path, *removed, left.st_uid);
+        if (*removed == EACCES || *removed == EPERM)
+            refuse(lock.path, "left, and cannot be taken over: " + belongsTo(*removed, left.st_uid));
         if (*removed == ENOTEMPTY)
             return waitFor(lock, "holds more than a lock's holder" + removeHint(lock.path, where_, left, std::nullopt));
         if (Deadline::isPassing(*removed)) return passed(*removed);
@@ -707,7 +692,7 @@ FileLock::FileLock(std::string_view guardedFile, milliseconds timeout, const Fol
     const Deadline::Command command;
     // KESTRIUM_LOCK_TIMEOUT_MS stands in for the default timeout: a test shortens every way in.
     if (timeout == kDefaultTimeout) timeout = env::milliseconds("KESTRIUM_LOCK_TIMEOUT_MS", timeout);
-    number_ = holdNumber();
+    markHeld(number_ = ++lastNumber, true);
     try {
         folder_ = FolderHandle::ifOpens(fs::parentFolder(lockPath_));
         if (!folder_) cannotMake(errno, lockPath_, folderRefuses);
@@ -715,7 +700,7 @@ FileLock::FileLock(std::string_view guardedFile, milliseconds timeout, const Fol
         held_ = std::move(taken.written);
         holderName_ = std::move(taken.holder);
     } catch (...) {
-        letGoOfNumber(number_);
+        markHeld(number_, false);
         heldLocks.erase(lockPath_);
         throw;
     }
@@ -727,7 +712,7 @@ FileLock::~FileLock() {
     heldLocks.erase(found);
     if (!held_) return;
     letGo(*folder_, lockPath_, holderName_, *held_, number_);
-    letGoOfNumber(number_);
+    markHeld(number_, false);
 }
 
 }  // namespace kestrium

@@ -1,26 +1,15 @@
-// An exclusive advisory lock on the load-change-save of one file, between processes and threads, on a local disk
-// and on a share other machines reach too. It lies beside the guarded file ("ProjectList.xml.lock"), never on the
-// file, which a save replaces by a rename.
+// An exclusive advisory lock on the load-change-save of one file, between processes, threads and machines sharing a
+// folder. It lies beside the guarded file ("ProjectList.xml.lock"), never on the file, which a save replaces.
 //
-// The lock is a folder: whoever makes it (mkdir) holds it, as every share carries a mkdir to its server as exclusive,
-// where an exclusive create may not reach it (an SMB client library drops O_EXCL, sshfs answers it with EPERM) and
-// POSIX locks often miss other clients. Its maker gives it the folder's group, write and sticky bits, so that whoever
-// may write the folder can take over one a killed command left (a file system that sets no bits, chmod answered
-// EOPNOTSUPP, is used with the bits it shows), then writes his LockHolder into a file inside it, closes it and reads
-// it back. Nothing of the lock stays open while it is held: a removed open file stays as ".fuse_hiddenN" on a FUSE
-// path layer and "delete pending" on SMB, and keeps its folder.
-//
-// A waiter waits within the command's one budget (Deadline), or a shorter timeout (0 for a reading's try, which never
-// waits), in one loop with a growing pause, and is refused at its end told the holder and what he may do there
-// (remove the lock, move it aside, or ask its owner). A step a share answers with a passing error is tried again
-// within the budget; one that lasts is told as itself. A left lock is taken over only under the break lock (".break"
-// added, a folder made the same way), so that the decision is again a mkdir: emptied and removed, each piece where
-// its owner could have done so himself, and made anew; the break lock is let go last, and one a cut takeover left is
-// removed by whoever holds the lock next. In a sticky folder the lock folder is sticky too, so that no member may
-// remove the holder of another's live lock; one left there that the taker may not empty becomes his by a holder's
-// file of his own, numbered past the ones it keeps ("holder.1", ...: the highest number is the holder). Letting go
-// removes the holder's file, then the folder, tried again within the budget while a share still shows the removed
-// holder; where the folder stays, a holder's file of one's own says that it was let go, and the command warns.
+// The lock is a folder: whoever makes it (mkdir, which every share carries to its server as exclusive, where an
+// exclusive create may not reach it and POSIX locks often miss other clients) holds it once his holder's file inside
+// reads back as he wrote it. It takes the folder's group and write bits, so that whoever may write the folder can take
+// over one a killed command left, and nothing of it stays open while it is held (a removed open file keeps its folder
+// on FUSE and SMB). A waiter waits within the command's one budget (Deadline) or a shorter timeout (0: a reading's
+// try, which never waits), and is refused at its end told the holder and what he may do (remove the lock, move it
+// aside, or ask its owner). A left lock is taken over only under the break lock (".break" added, made the same way).
+// In a sticky folder one the taker may not empty becomes his by a holder's file of his own, numbered past the ones it
+// keeps ("holder.1", ...: the highest number holds it).
 //
 // What the waiter saw decides (judge), one row per case:
 //
@@ -40,12 +29,9 @@
 //                                                                          which a hidden holder fails
 //   a break lock of a live breaker of this machine                         waited on, refused
 //
-// A wait that ends before the watch is refused saying how long is left of it.
-//
-// Earlier versions made a FILE under the same name, so that they and this one exclude each other by the name: such a
-// file is judged by its holder and its POSIX lock as above, and one left is removed under the break lock where its
-// owner could have removed it, never written into. Nothing found under the lock's names is written into or given
-// bits. Locks nest per thread.
+// Earlier versions made a FILE under the same name, so that the versions exclude each other: one left is removed
+// where its owner could have removed it, never written into. Nothing found under the lock's names is written into or
+// given bits. Locks nest per thread.
 #pragma once
 
 #include "platform/files/FolderHandle.h"
@@ -88,9 +74,8 @@ public:
         std::chrono::milliseconds watch = LockWatch::kLocal;  // LockWatch::of its folder
     };
     struct Verdict {
-        bool take = false;  // taken over now; else waited on
-        // Taken once seen unchanged this long.
-        std::optional<std::chrono::milliseconds> takenAfter;
+        bool take = false;                               // taken over now; else waited on
+        std::optional<std::chrono::milliseconds> takenAfter;  // taken once seen unchanged this long
         bool operator==(const Verdict&) const = default;
     };
     // The decision of the table above; nothing but what was seen counts.

@@ -21,13 +21,12 @@ constexpr size_t kLongestShown = 80;
 
 constexpr std::string_view kKeys[] = {"host ", "boot ", "pidns ", "pid ", "start ", "lock "};
 
-// The start of a small file of the kernel's, up to its first line's end where asked; "" unread.
-std::string readSmallFile(const std::string& path, bool firstLine = false) {
+// The start of a small file of the kernel's; "" unread.
+std::string readSmallFile(const std::string& path) {
     const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     char buffer[1024];
     const ssize_t got = fd.isOpen() ? ::read(fd.get(), buffer, sizeof buffer) : -1;
-    const std::string text = got > 0 ? std::string(buffer, static_cast<size_t>(got)) : std::string();
-    return firstLine ? text.substr(0, text.find('\n')) : text;
+    return got > 0 ? std::string(buffer, static_cast<size_t>(got)) : std::string();
 }
 
 struct ProcessStat {  // what /proc/<pid>/stat says of a process
@@ -56,7 +55,7 @@ LockHolder LockHolder::current(uint64_t lock) {
     if (me.pid_ != ::getpid() || me.pidNamespace_.empty() || me.start_.empty()) {
         char name[HOST_NAME_MAX + 1] = {};
         me.host_ = ::gethostname(name, sizeof name - 1) == 0 ? shown(name) : "an unnamed host";
-        me.boot_ = readSmallFile("/proc/sys/kernel/random/boot_id", true);
+        me.boot_ = bootId();
         const ssize_t got = ::readlink("/proc/self/ns/pid", name, sizeof name - 1);
         me.pidNamespace_ = got > 0 ? std::string(name, static_cast<size_t>(got)) : std::string();
         me.pid_ = ::getpid();
@@ -64,6 +63,14 @@ LockHolder LockHolder::current(uint64_t lock) {
     }
     me.lock_ = lock;
     return me;
+}
+
+const std::string& LockHolder::bootId() {
+    static const std::string boot = [] {
+        const std::string text = readSmallFile("/proc/sys/kernel/random/boot_id");
+        return text.substr(0, text.find('\n'));
+    }();
+    return boot;
 }
 
 std::string LockHolder::text(bool released) const {

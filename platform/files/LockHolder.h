@@ -24,6 +24,8 @@ public:
     static bool mayBeUnfinished(std::string_view text);
     // A text of someone else's, fit for a message: control characters as "?", its length capped.
     static std::string shown(std::string_view text);
+    // This boot's id, read once; "" where unread.
+    static const std::string& bootId();
 
     // The text that says he holds his lock; `released`: that he let it go (his file not removed).
     std::string text(bool released = false) const;

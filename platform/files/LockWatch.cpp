@@ -3,6 +3,7 @@
 #include "kestrium/platform/Environment.h"
 #include "platform/files/Descriptor.h"
 #include "platform/files/FileWriting.h"
+#include "platform/files/LockHolder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -75,17 +77,10 @@ Descriptor memoryFolder() {
 
 // The memory's name for a lock: of this boot, so that the boot's clock compares.
 std::string entryName(const std::string& lockPath) {
-    static const std::string boot = [] {
-        std::ifstream in("/proc/sys/kernel/random/boot_id");
-        std::string id;
-        std::getline(in, id);
-        return id;
-    }();
     uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    for (const unsigned char c : boot + "\n" + lockPath) hash = (hash ^ c) * 1099511628211ull;
-    std::ostringstream name;
-    name << std::hex << hash;
-    return name.str();
+    for (const unsigned char c : LockHolder::bootId() + "\n" + lockPath) hash = (hash ^ c) * 1099511628211ull;
+    char name[16];
+    return std::string(name, std::to_chars(name, name + sizeof name, hash, 16).ptr);
 }
 
 }  // namespace

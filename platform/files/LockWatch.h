@@ -1,21 +1,15 @@
-// How long a lock that shows no holder is watched before it is taken over, and since when this user
-// has seen it so.
+// How long a lock that shows no holder is watched before it is taken over, and since when this user has seen it so.
 //
-// A folder's kind decides the watch. A local disk's names are the kernel's own (ext4, xfs, btrfs,
-// tmpfs, overlay, FAT and exFAT, a FUSE block-device mount): a holder written a moment after its
-// folder shows at once, so a lock folder that shows none for a second was left by a cut make. A
-// share's client (NFS, SMB/CIFS, any other FUSE file system, anything not known as local) may hide
-// another machine's holder for as long as it keeps attributes and entries (sshfs 20 s, NFS up to
-// 60 s, the SMB clients a few seconds), on its own clock: kWatch (90 s) of one user's looks outlast
+// On a local disk (ext4, xfs, btrfs, tmpfs, overlay, FAT, exFAT, a FUSE block-device mount) a holder written a moment
+// after its folder shows at once: a lock folder that shows none for a second was left by a cut make. A share's client
+// (NFS, SMB/CIFS, any other FUSE file system, anything not known as local) may hide another machine's holder as long
+// as it keeps attributes and entries (sshfs 20 s, NFS up to 60 s, the SMB clients a few seconds): kWatch outlasts
 // every such cache.
 //
-// What this user has seen is remembered in a folder of his own (KESTRIUM_LOCK_MEMORY, else
-// $XDG_RUNTIME_DIR/kestrium-locks, else /tmp/kestrium-locks-UID), never in the shared folder: a file
-// per lock holding what it showed (compared by what a share does not change between two looks: the
-// holder's text, and the times and sizes of the folder and holder; never inode numbers) and since
-// when, on the boot's clock. A lock left long ago so costs one watch in all, not one per command, and
-// a reading's look counts. A folder that is not verifiably the user's own (0700, his, no link) is
-// not used: each command then counts its own looks.
+// What this user has seen is remembered in a folder verifiably his own (KESTRIUM_LOCK_MEMORY, else
+// $XDG_RUNTIME_DIR/kestrium-locks, else /tmp/kestrium-locks-UID: 0700, his, no link), never in the shared folder: a
+// file per lock holding what it showed and since when on the boot's clock, so that a lock left long ago costs one
+// watch in all, not one per command, and a reading's look counts. Without such a folder each command counts its own.
 #pragma once
 
 #include <chrono>
