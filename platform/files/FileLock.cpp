@@ -179,9 +179,9 @@ int giveBits(int fd, const struct stat& made, const struct stat& folder, mode_t 
     return fs::keepsNoBits(error) || !lacksItsBits(made, folder) ? 0 : error;
 }
 
-// Makes the holder's file `name` in the lock folder `in` as this process's own, holding `text`, readable to whoever
-// may write `folder`, closed: 0 or the errno (`made`: whether the file was made). A volume too full for the text
-// leaves it empty (`text` then ""): the lock holds by its folder, and the change tells the full volume on its file.
+// Makes the holder's file `name` in `in`, this process's own, readable to whoever may write `folder`, holding `text`,
+// closed: 0 or the errno (`made`: whether made). A volume too full for the text leaves it empty (`text` then ""): the
+// lock holds by its folder, and the change tells the full volume on its file.
 int writeHolder(int in, const std::string& name, const struct stat& folder, std::string& text, bool& made) {
     Descriptor fd = openPlanted(in, name, O_WRONLY | O_CREAT | O_EXCL, sharedBits(folder, 0644) & 0777);
     made = fd.isOpen();
@@ -212,11 +212,10 @@ int removeFolder(int folder, const std::string& path) {
     }
 }
 
-// Lets go of the lock folder at `path` while its holder's file `holder` holds `held` (else it is another's since,
-// taken over as left): that file removed, then the folder. Where the folder stays, a holder's file of this process's
-// own (lock `number`) says that it was let go, so that the next taker takes it at once, and the command warns. A
-// taker's numbered holder in another's sticky lock folder writes that word past every other holder first, then goes:
-// at no moment is an older holder the lock's.
+// Lets go of the lock folder `path` while its holder's file `holder` holds `held` (else it was taken over as left):
+// that file removed, then the folder. Where the folder stays, a holder's file of this process's own (lock `number`)
+// says that it was let go, so that the next taker takes it at once, and the command warns. A taker's numbered holder
+// in another's sticky lock folder writes that word past every other holder first: at no moment is an older one held.
 void letGo(const FolderHandle& folder, const std::string& path, const std::string& holder, const std::string& held,
            uint64_t number) {
     const Deadline::Command command;
@@ -302,8 +301,8 @@ struct Found {  // what has a lock's name
 
 enum class Outcome { Held, Exists, TryAgain, Wait };
 
-// The taking of one lock, try after try: make the lock folder and fill in its holder, or drop what was made where
-// that fails; where the name stands, look at it, judge it, and take over what was judged left under the break lock.
+// The taking of one lock, try after try: make the lock folder and fill in its holder (or drop what was made); where
+// the name stands, look at it, judge it, and take over what was judged left under the break lock.
 class Taking {
 public:
     Taking(const FolderHandle& folder, const std::string& lockPath, uint64_t number,
@@ -461,7 +460,7 @@ private:
     }
 
     // What has the name now, with what its holder's file holds; nothing where it went. Anything but a folder or a
-    // regular file (an earlier version's lock) is refused, and so is anything but a file as the holder's.
+    // regular file (an earlier version's lock) is refused, and anything but a file as the holder.
     std::optional<Found> look(const Name& lock) {
         Found found;
         found.at = Descriptor(::openat(folder_.fd(), lock.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
@@ -534,11 +533,10 @@ private:
                 holder->isThisProcess() ? kLockedByAnother : "locked by " + holder->describe() + hint};
     }
 
-    // Whether what was seen is taken over now (FileLock's judge); else why it is waited on, and, where the watch
-    // decides, how long it still has to run: a wait that ends first says so. The folder's kind is asked only then,
-    // so that a lock taken at once costs no call for it. This command's own looks count as its budget counts them (a
-    // test may skip the pauses), and this user's earlier looks as the memory has them; a lock seen held drops the
-    // memory, as the next lock under the name may show alike on a share.
+    // Whether what was seen is taken over now; else why it is waited on, and where the watch decides how long it
+    // still runs. The folder's kind is asked only then (a lock taken at once costs no call for it); this command's
+    // looks count as its budget counts them (a test may skip the pauses), this user's earlier ones as the memory has
+    // them. A lock seen held drops the memory: the next lock under the name may show alike on a share.
     bool judge(Name& lock, const Found& found) {
         const auto [holder, why] = holderOf(lock, found);
         FileLock::Seen seen{holder, &lock == &break_, found.isFolder() && found.numbers.empty() && found.holder.error == 0};
