@@ -49,9 +49,9 @@ bool isLocal(int folderFd) {
     struct statfs kind {};
     struct stat info {};
     if (::fstatfs(folderFd, &kind) != 0 || ::fstat(folderFd, &info) != 0) return false;
-    if (static_cast<long>(kind.f_type) == kFuse) return mountType(info.st_dev) == "fuseblk";
     const long type = static_cast<long>(kind.f_type);
-    return std::find(std::begin(kLocalKinds), std::end(kLocalKinds), type) != std::end(kLocalKinds);
+    if (type == kFuse) return mountType(info.st_dev) == "fuseblk";
+    return std::ranges::find(kLocalKinds, type) != std::end(kLocalKinds);
 }
 
 int64_t bootClockMs() {
