@@ -539,7 +539,8 @@ private:
     // them. A lock seen held drops the memory: the next lock under the name may show alike on a share.
     bool judge(Name& lock, const Found& found) {
         const auto [holder, why] = holderOf(lock, found);
-        FileLock::Seen seen{holder, &lock == &break_, found.isFolder() && found.numbers.empty() && found.holder.error == 0};
+        const bool empty = found.isFolder() && found.numbers.empty() && found.holder.error == 0;
+        FileLock::Seen seen{holder, &lock == &break_, empty};
         if (FileLock::judge(seen).takenAfter) {
             if (!watch_) watch_ = LockWatch::of(folder_.fd());
             seen.watch = *watch_;
