@@ -62,8 +62,8 @@ std::vector<unsigned> holderNumbers(const FolderHandle& folder, const std::strin
         if (const auto lock = FolderHandle::inside(folder, name))
             for (const std::string& entry : lock->listing()) {
                 unsigned number = 0;
-                const std::string_view digits = std::string_view(entry).substr(std::min(entry.size(), sizeof "holder"));
-                (void)std::from_chars(digits.data(), digits.data() + digits.size(), number);
+                const size_t digits = std::min(entry.size(), std::strlen(kHolder) + 1);  // past "holder."
+                (void)std::from_chars(entry.data() + digits, entry.data() + entry.size(), number);
                 if (entry == holderName(number)) numbers.push_back(number);
             }
     } catch (const ComError&) {  // judged by its holder's name; a taker's own file is let go all the same
@@ -691,7 +691,8 @@ FileLock::FileLock(std::string_view guardedFile, milliseconds timeout, const Fol
     const Deadline::Command command;
     // KESTRIUM_LOCK_TIMEOUT_MS stands in for the default timeout: a test shortens every way in.
     if (timeout == kDefaultTimeout) timeout = env::milliseconds("KESTRIUM_LOCK_TIMEOUT_MS", timeout);
-    markHeld(number_ = ++lastNumber, true);
+    number_ = ++lastNumber;
+    markHeld(number_, true);
     try {
         folder_ = FolderHandle::ifOpens(fs::parentFolder(lockPath_));
         if (!folder_) cannotMake(errno, lockPath_, folderRefuses);
