@@ -99,8 +99,7 @@ const ContentSum& AtomicFile::writeFrom(int fd, uint64_t limit) {
     return written_;
 }
 
-// The new file is written in order, skipping the source's holes by a seek. Where the file system
-// cannot tell holes (SEEK_DATA refused), everything is data.
+// Holes are skipped by a seek; where the file system cannot tell them (SEEK_DATA refused), all is data.
 void AtomicFile::copyFrom(int fd, off_t size, std::span<char> piece, const std::string& source) {
     const auto own = piece.empty() ? std::make_unique_for_overwrite<char[]>(fs::pieceFor(size)) : nullptr;
     if (own) piece = {own.get(), fs::pieceFor(size)};

@@ -43,7 +43,6 @@ using Plan = BatchJournal::Plan;
 const std::string kStaging(BatchJournal::kStagingFolder);
 const std::string kJournal(BatchJournal::kName);
 
-// Removes `name`, the hook asked before each attempt (FolderHandle retries a busy one).
 void removeAsked(const FolderHandle& folder, const std::string& name) {
     folder.remove(name, [path = folder.pathOf(name)] { return FaultPoint::at(Step::Remove, path); });
 }
@@ -122,7 +121,6 @@ private:
     std::optional<ContentSum> sum_;
 };
 
-// Files judged, each let go and removed while it is what was judged.
 void removeStanding(const FolderHandle& folder, std::vector<Held>& removes) {
     for (Held& remove : removes) {
         if (!remove.standsAt(folder)) continue;

@@ -12,14 +12,12 @@
 // sends the target's removal after the pending name was given, which a server carries out, and a file
 // system that journals its folders keeps, in that order. So a save syncs what a direct rename syncs.
 //
-// Only the files the program saves so (its lists, a project's data file, the import log, a style
-// file) are looked for: a user's "notes.txt.new" is his. A pending file stands for its target only
-// as a regular file with one link, of a user who could have changed the target's folder himself;
-// anything else is told and left. A save uses the name only where it is free or holds a file of the
-// saver's own; else it renames straight over its target, says once what stands there, and neither
-// writes into it nor removes it. Only the save that made a pending file removes it, where its rename
-// over the target failed and the target still opens: one beside a standing target is never swept, as
-// that target may be going away (SMB's "delete pending").
+// Only the files the program saves so (its lists, a project's data file, the import log, a style file)
+// are looked for: a user's "notes.txt.new" is his. A pending file stands for its target only as a
+// regular file with one link, of a user who could have changed the target's folder himself; anything
+// else is told and left, never written into nor removed (take()). Only the save that made a pending
+// file removes it, where its rename over the target failed and the target still opens: one beside a
+// standing target is never swept, as that target may be going away (SMB's "delete pending").
 #pragma once
 
 #include "platform/files/Descriptor.h"
