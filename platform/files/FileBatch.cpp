@@ -180,8 +180,8 @@ FolderHandle openStaging(const FolderHandle& folder, bool& made) {
     if (!staging) fs::raiseFileError(ENOENT, folder.pathOf(kStaging));
     const struct stat info = staging->info();
     if (info.st_uid != ::geteuid()) return std::move(*staging);
-    // Made now, it takes the style folder's bits (sticky included), group and, where root makes it,
-    // owner: whoever may change the one may use both.
+    // Made now, it takes the style folder's bits (sticky included), group and, where root (who works for
+    // the folder's owner) makes it, owner: whoever may change the one may use both.
     made = true;
     if (::geteuid() == 0 && info.st_uid != folderInfo.st_uid)
         (void)::fchown(staging->fd(), folderInfo.st_uid, folderInfo.st_gid);
@@ -283,7 +283,8 @@ struct Placing {
 };
 
 // The name to rename for a staged file checked as `checked`: `staged` while it still leads to that file,
-// else a fresh copy's, so that a file put under the staged name after the check is never placed.
+// else a fresh copy's, so that a file put under the staged name after the check (by no command of the
+// program's, under the style's lock) is never placed.
 std::string checkedName(const FolderHandle& staging, Held& checked, const std::string& staged, const BatchJournal::Put& put,
                         const std::string& target) {
     std::string from = staged;
