@@ -200,19 +200,20 @@ bool opensAsFile(const FolderHandle& folder, const std::string& name) {
     return folder.openToRead(name, &info).isOpen() && S_ISREG(info.st_mode);
 }
 
-// Removes what a batch that died left: files of staged names only (`waiting`: files the caller judged
-// to wait for a target in vain, settleWaiting); anything else is no batch's.
-void sweep(const FolderHandle& staging, const std::vector<std::string>& listing, std::vector<std::string>& warnings,
-           bool waiting = false) {
-    for (const std::string& name : listing) {
-        if (!waiting && !BatchJournal::stagedId(name)) continue;
-        try {
-            if (const auto info = staging.entry(name); !info || S_ISDIR(info->st_mode)) continue;
-            removeAsked(staging, name);
-        } catch (const ComError& error) {
-            warnings.push_back("A working file could not be removed: " + error.description());
-        }
+// Removes a file (not a folder) that a batch or a save left in the staging folder; a failure is said.
+void removeLeft(const FolderHandle& staging, const std::string& name, std::vector<std::string>& warnings) {
+    try {
+        if (const auto info = staging.entry(name); !info || S_ISDIR(info->st_mode)) return;
+        removeAsked(staging, name);
+    } catch (const ComError& error) {
+        warnings.push_back("A working file could not be removed: " + error.description());
     }
+}
+
+// Removes what a batch that died left: files of staged names only; anything else is no batch's.
+void sweep(const FolderHandle& staging, const std::vector<std::string>& listing, std::vector<std::string>& warnings) {
+    for (const std::string& name : listing)
+        if (BatchJournal::stagedId(name)) removeLeft(staging, name, warnings);
 }
 
 // The staged files of batch `id` numbered below `count`, which never took their place.
@@ -432,7 +433,7 @@ void settleWaiting(const BatchFolders& at, const BatchNames& names, const std::v
         if (!info) continue;
         if (at.folder.entry(*target)) {
             if (PendingFile::isSaversOwn(*info) && opensAsFile(at.folder, *target))
-                sweep(staging, {name}, found.left, true);
+                removeLeft(staging, name, found.left);
             continue;
         }
         const auto outcome = PendingFile::place(staging, name, at.folder, *target, renameFault(at.folder.pathOf(*target)));
