@@ -99,8 +99,7 @@ const ContentSum& AtomicFile::writeFrom(int fd, uint64_t limit) {
     return written_;
 }
 
-// The new file is written in order, skipping the source's holes by a seek. Where the file system
-// cannot tell holes (SEEK_DATA refused), everything is data.
+// Holes are skipped by a seek; where the file system cannot tell them (SEEK_DATA refused), all is data.
 void AtomicFile::copyFrom(int fd, off_t size, std::span<char> piece, const std::string& source) {
     const auto own = piece.empty() ? std::make_unique_for_overwrite<char[]>(fs::pieceFor(size)) : nullptr;
     if (own) piece = {own.get(), fs::pieceFor(size)};
@@ -125,15 +124,13 @@ void AtomicFile::copyFrom(int fd, off_t size, std::span<char> piece, const std::
     if (::ftruncate(fd_.get(), size) != 0) fail(errno);
 }
 
-// The bits only now that the content is whole, so that no one who may not read the target reads a
-// part of it; without a mode, those a file made under its own name would have had. Where a file system
-// with bits of its own (FAT, exFAT) refuses, a file without a mode keeps what it shows, and so does one
-// that shows another owner though this process made it (a mapped share shows every file as its
-// owner's). A file system that keeps no bits at all (fs::keepsNoBits) is written with those it shows
-// too, unless it shows the file open to the group or others where its mode closes it: the old file,
-// which lent the mode, showed narrower bits there. Any other refusal is told, naming the chmod. fsync,
-// not fdatasync, which need not write the bits: a private file must not come back readable after a
-// power cut, nor the new name on an empty file.
+// The bits only once the content is whole, so that no one who may not read the target reads a part of
+// it; without a mode, the umask's. A refusal leaves the bits the file shows where it has no mode (as
+// FAT and exFAT refuse), where it shows another owner though this process made it (a mapped share), or
+// where the file system keeps no bits at all (fs::keepsNoBits) and shows the group and others no more
+// than the mode (the old file, which lent it, showed no more); any other is told, naming the chmod.
+// fsync, not fdatasync, which need not write the bits: a private file must not come back readable after
+// a power cut, nor the new name on an empty file.
 void AtomicFile::finish() {
     if (finished_) return;
     flush();
@@ -158,8 +155,7 @@ void AtomicFile::finish() {
 }
 
 // Closed before its rename (FileBatch.h); no sweep takes it meanwhile, as its maker holds the target's
-// lock (FileWriting.h). A failed sync of the folder leaves a whole file under one name or the other,
-// and says so.
+// lock (FileWriting.h). A failed sync of the folder leaves the change standing, said to be at risk.
 bool AtomicFile::renameHome(bool ifFree, bool sync) {
     if (!home_) raiseRuntime(RuntimeError::PathFileAccess, target_);
     finish();
@@ -173,19 +169,17 @@ bool AtomicFile::renameHome(bool ifFree, bool sync) {
         throw;
     }
     name_.clear();
-    // A failed sync of the folder leaves the change standing, said to be at risk.
     std::vector<std::string> warnings;
     if (sync && sync_ == fs::Sync::Durable) home_->syncOrWarn(warnings, true);
     for (const std::string& warning : warnings) fs::warn(warning);
     return true;
 }
 
-// Through the pending name as PendingFile.h says: no sync between the renames, and the pending file
-// removed after a failed rename only while the target still opens (or is a link).
+// No sync between the renames (PendingFile.h).
 void AtomicFile::placeOver(const FolderHandle& folder, std::string& name, const std::string& target, bool throughPending,
                            const FolderHandle::Fault& fault) {
     const std::string pending = PendingFile::nameFor(target);
-    if (!throughPending || !PendingFile::take(folder, name, pending, folder, target, fault)) {
+    if (!throughPending || !PendingFile::take(folder, name, folder, target, fault)) {
         folder.renameTo(name, folder, target, fault);
         name.clear();
         return;
@@ -200,11 +194,11 @@ void AtomicFile::placeOver(const FolderHandle& folder, std::string& name, const 
     }
 }
 
-AtomicFile::Kept AtomicFile::keep() {
+unsigned AtomicFile::keep() {
     finish();
     fd_.close();
     name_.clear();
-    return {written_, mode_.value_or(0) & 07777};
+    return mode_.value_or(0) & 07777;
 }
 
 }  // namespace kestrium

@@ -1,12 +1,10 @@
 // The staged writer (FileBatch.h): readers, a failure and a kill meet the old file or the new one
-// whole. A save's temporary beside its target (FileWriting.h) is renamed by commit(); a staged or a
-// copied file, made in a folder of the program's own, is kept (keep()) for its owner to rename. A file
-// destroyed unfinished is removed. Failures raise the runtime's file errors with the target's path.
-//
-// A save that holds its target's lock and replaces a file renames its temporary, once whole and
-// synced, to the target's pending name and that over the target (PendingFile.h). A save without the
-// lock (another holds it) renames straight over the target: only a holder may finish another's
-// replace, and a pending name it shared could be replaced under that holder.
+// whole. A save's temporary beside its target (FileWriting.h) is renamed by commit(): where the save
+// holds the target's lock and replaces a file, through the target's pending name (PendingFile.h); else
+// straight over the target, as only a holder may finish another's replace, and a pending name shared
+// could be replaced under that holder. A staged or copied file, made in a folder of the program's own,
+// is kept (keep()) for its owner to rename. A file destroyed unfinished is removed. Failures raise the
+// runtime's file errors with the target's path.
 #pragma once
 
 #include "kestrium/platform/FileSystem.h"
@@ -43,8 +41,8 @@ public:
     // open until the rename (76 when the folder is missing, 70 when it cannot be written).
     explicit AtomicFile(std::string target, fs::Sync sync = fs::Sync::Durable, Bits bits = Bits::FromOld,
                         unsigned given = 0, bool underLock = false);
-    // A durable file made as `name` in the folder open at `folder` (never through a link, never
-    // over a file), with bits `mode` (none: the umask); `target` names it in messages.
+    // A durable file made as `name` in the folder open at `folder` (never through a link nor over a
+    // file), with bits `mode` (none: the umask); `target` names it in messages.
     AtomicFile(int folder, std::string name, std::string target, std::optional<unsigned> mode);
     ~AtomicFile() { discard(); }
     AtomicFile(const AtomicFile&) = delete;
@@ -60,28 +58,21 @@ public:
     // holds nothing yet, through `piece` (none: a buffer fit for the file), its holes kept; a source
     // that shrank meanwhile ends there. Takes no digest: keep() leaves these bytes out.
     void copyFrom(int fd, off_t size, std::span<char> piece, const std::string& source);
-    // The content complete: the bits set and, for a durable file, the content synced, so that only
-    // the rename is left. A second call does nothing.
+    // The content complete: its bits set and, for a durable file, synced: only the rename is left. Once.
     void finish();
-    // finish(), then the rename and, for a durable file, a sync of its folder so that the rename holds
-    // too (rename(): that sync left to its caller). commitIfFree() only while nothing has the target's
-    // name: else false, the temporary kept until this object goes.
+    // finish(), the rename and, for a durable file, a sync of its folder (rename(): left to its caller).
+    // commitIfFree() only while nothing has the target's name: else false, the temporary kept till it goes.
     void commit() { renameHome(false, true); }
     void rename() { renameHome(false, false); }
     bool commitIfFree() { return renameHome(true, true); }
     const ContentSum& written() const { return written_; }
-    // The file finished and closed, left under its name for its caller: what it holds, its bits (those
-    // finish() gave, or those the file shows where the file system kept its own).
-    struct Kept {
-        ContentSum content;
-        unsigned mode = 0;
-    };
-    Kept keep();
+    // The file finished and closed, left under its name for its caller (written(): what it holds); gives
+    // its bits: those finish() gave, or those the file shows where the file system kept its own.
+    unsigned keep();
 
-    // Renames the finished file `name` in `folder` over `target` there, `throughPending` through the
-    // target's pending name (a caller that holds the target's lock, where something has its name),
-    // where that name is free or the saver's own (PendingFile::take); `name` is emptied once the file
-    // left it. Raises.
+    // Renames the finished file `name` in `folder` over `target` there, `throughPending` (under the
+    // target's lock) through its pending name where PendingFile::take may; `name` is emptied once the
+    // file left it. Raises.
     static void placeOver(const FolderHandle& folder, std::string& name, const std::string& target, bool throughPending,
                           const FolderHandle::Fault& fault);
 

@@ -179,8 +179,8 @@ BatchJournal::Reading BatchJournal::read(const FolderHandle& staging, const Batc
     struct stat info {};
     std::string bytes;
     int error = 0;  // of the reading, once opened
-    // A share's client answers an open or a read of a file that stands with EIO now and then while another
-    // client changes the folder: tried again, as every look is, and told as itself where it lasts.
+    // A share's client answers an open or a read with EIO now and then while another client changes the
+    // folder: tried again, as every look is; one that lasts is raised, as it says nothing of the journal.
     const int opened = Deadline::retried([&] {
         fd = staging.openToRead(name);
         if (!fd.isOpen()) return errno;
@@ -192,7 +192,6 @@ BatchJournal::Reading BatchJournal::read(const FolderHandle& staging, const Batc
                 fd.get(), [&](std::string_view piece) { return bytes.append(piece).size() > kMaxBytes ? ECANCELED : 0; });
         return error == EIO ? EIO : 0;
     });
-    // One that lasts says nothing of the journal, which is then neither acted on nor judged.
     if (opened == EIO) fs::raiseFileError(EIO, staging.pathOf(name));
     if (!fd.isOpen()) {
         if (opened == ENOENT) return {};

@@ -1,12 +1,11 @@
-// The journal of a batch of files changed as one (FileBatch), in its staging folder: which staged file
-// each target takes and what each target held when the batch began. A whole journal is a committed
-// batch; a torn one (cut anywhere, its checksum wrong) never committed: nothing it names reached a target.
+// The journal of a batch (FileBatch), in its staging folder: which staged file each target takes and
+// what each target held when the batch began. A whole journal is a committed batch; a torn one (cut
+// anywhere, its checksum wrong) never committed: nothing it names reached a target.
 //
-// A journal is read as if anyone could have planted it: from the staging folder's descriptor
-// without following a link, only when it is a regular file no larger than any journal this program
-// writes. Every name in a whole journal must be one level inside the folder and one the folder's
-// owner allows (BatchNames), or the journal is not acted on at all. The staged files are named from
-// the journal's checked id and a line's number, never read from it.
+// A journal is read as if anyone could have planted it: never through a link, only as a regular file no
+// larger than any journal this program writes. Every name in it must be one level inside the folder and
+// one the folder's owner allows (BatchNames), or it is not acted on at all. The staged files are named
+// from its checked id and a line's number, never read from it.
 //
 // The lines, each ending with a line feed, a name always last on its line:
 //   kestrium batch journal 5
@@ -40,7 +39,7 @@ struct BatchNames {
     std::vector<std::string> reserved;  // names no batch may name at all (the lock and its break lock)
     std::string earlierJournal;         // where an earlier version kept its journal, beside the files
 
-    // Whether `name` is one of the program's own in the folder: the staging folder or a reserved name.
+    // The staging folder or a reserved name.
     bool isOwnName(std::string_view name) const;
 };
 
@@ -71,8 +70,8 @@ public:
     // A fresh batch id, eight lower-case letters and digits, and whether `id` is of that form.
     static std::string newId();
     static bool isId(std::string_view id);
-    // Whether `bytes` begin as a journal of an earlier version, which knew files by numbers a mount
-    // hands out: such a journal is told, never acted on, for this reason.
+    // Whether `bytes` begin as a journal of an earlier version, which knew files by numbers a mount hands
+    // out: it is told, never acted on, for this reason.
     static bool isEarlierVersions(std::string_view bytes);
     static constexpr std::string_view kEarlierVersionsReason =
         "it was written by an earlier version of this program, whose change only that version can finish";
@@ -93,8 +92,8 @@ public:
         std::string reason{};  // why an unusable journal cannot be acted on, in words for a message
         struct stat info {};  // the journal file, when one was opened
     };
-    // Reads the journal in the staging folder; one that cannot be opened or read is Unusable, with why
-    // (only where it cannot be opened and what stands there cannot be looked at does it raise).
+    // Reads the journal in the staging folder; one that cannot be opened or read is Unusable, with why.
+    // Raises only where what stands there cannot be looked at.
     static Reading read(const FolderHandle& staging, const BatchNames& names);
     static Reading parse(std::string_view bytes, const BatchNames& names);
 };

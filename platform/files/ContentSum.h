@@ -1,12 +1,11 @@
-// What a file holds, told by its size and a digest of its bytes: how a change of a style folder
-// knows a file again after a remount, a copy of the folder or a file system that hands out new
-// inode numbers, none of which changes a byte, and how a save knows whether the style file changed
-// since it was read (FileStamp). The digest is no secret and no seal against a forger: where it
-// matters who made a file, its owner is judged as well.
+// What a file holds, told by its size and a digest of its bytes: how a change of a style folder knows a
+// file again after a remount, a copy of the folder or new inode numbers, none of which changes a byte,
+// and how a save knows whether the style file changed since it was read (FileStamp). No secret and no
+// seal against a forger: where it matters who made a file, its owner is judged as well.
 //
 // The digest takes 48 bytes a step in three lanes, each folding two little-endian words through a full
-// 64x64-bit product: a small fraction of the cost of writing the bytes. A journal keeps sums across
-// builds and machines, so it is frozen on every build and byte order (version 4's FNV-1a: BatchJournal.h).
+// 64x64-bit product: a small fraction of the cost of writing the bytes. Journals keep sums across builds
+// and machines, so it is frozen on every build and byte order (version 4's FNV-1a: BatchJournal.h).
 #pragma once
 
 #include <sys/stat.h>

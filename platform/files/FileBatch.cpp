@@ -43,7 +43,6 @@ using Plan = BatchJournal::Plan;
 const std::string kStaging(BatchJournal::kStagingFolder);
 const std::string kJournal(BatchJournal::kName);
 
-// Removes `name`, the hook asked before each attempt (FolderHandle retries a busy one).
 void removeAsked(const FolderHandle& folder, const std::string& name) {
     folder.remove(name, [path = folder.pathOf(name)] { return FaultPoint::at(Step::Remove, path); });
 }
@@ -60,20 +59,16 @@ FolderHandle::Fault renameFault(std::string path) {
 
 class Held {
 public:
-    // What stands under `name` in `folder`, never followed when a link. A file is held open, so that
-    // what it held can be read whatever happens to its name.
+    // What stands under `name`, never followed; a file held open, to be read whatever befalls its name.
     static std::optional<Held> at(const FolderHandle& folder, const std::string& name) {
         Held held;
         held.name = name;
         held.path_ = folder.pathOf(name);
-        held.fd_ = folder.openToRead(name);
+        held.fd_ = folder.openToRead(name, &held.info);
         const int openError = held.fd_.isOpen() ? 0 : errno;
         if (openError == ENOENT) return std::nullopt;
-        if (held.fd_.isOpen()) {
-            if (::fstat(held.fd(), &held.info) != 0) fs::raiseFileError(errno, held.path_);
-            if (S_ISREG(held.info.st_mode)) return held;
-            held.close();
-        }
+        if (held.isFile()) return held;
+        held.close();
         // A link, or what cannot be opened for reading: judged by what stands there.
         const auto info = folder.entry(name);
         if (!info) return std::nullopt;
@@ -102,7 +97,7 @@ public:
     }
     // Whether its name (`now`: what stands there, where known) still holds this: the very file with the
     // size and times judged, not opened (a share learns of a close late, and moves aside a file it deems
-    // open when renamed); else (a file system's new numbers, a time moved) known by its bytes.
+    // open when renamed); else (new inode numbers, a time moved) known by its bytes.
     bool standsAt(const FolderHandle& folder, std::optional<struct stat> now = std::nullopt) {
         if (!now) now = folder.entry(name);
         if (!now || (now->st_mode & S_IFMT) != (info.st_mode & S_IFMT)) return false;
@@ -126,7 +121,6 @@ private:
     std::optional<ContentSum> sum_;
 };
 
-// Files judged, each let go and removed while it is what was judged.
 void removeStanding(const FolderHandle& folder, std::vector<Held>& removes) {
     for (Held& remove : removes) {
         if (!remove.standsAt(folder)) continue;
@@ -140,16 +134,11 @@ std::string changedMeanwhile(const std::string& target) {
                     "change's new content for it was not put in its place.";
 }
 
-std::string belongsTo(const struct stat& info, bool foreign = true) {
-    return "it belongs to " + FolderHandle::userName(info.st_uid) +
-           (foreign ? ", who may not change the files of this folder himself" : "");
-}
-
 constexpr std::string_view kClosed = ", and it is closed to others, so whether a change of his waits in it cannot be told";
 
 // Another user's staging folder at `path`, refused: whose it is (`foreign` as for belongsTo), and why.
 std::string refusedStaging(const std::string& path, const struct stat& info, bool foreign, std::string_view why = {}) {
-    return path + " (" + belongsTo(info, foreign) + std::string(why) +
+    return path + " (" + FolderHandle::belongsTo(info, foreign) + std::string(why) +
            "; nothing was changed. It is the folder in which this program prepares its changes: once nothing of " +
            FolderHandle::userName(info.st_uid) + "'s is left in it, remove it, and the next change makes it anew)";
 }
@@ -164,8 +153,7 @@ bool refused(int folder, const std::string& name, int mode) {
     return ::faccessat(folder, name.c_str(), mode, AT_EACCESS) != 0 && errno == EACCES;
 }
 
-// Another user's staging folder that stays serves this user's change only where he may look into
-// it and write in it; otherwise it is named before anything is prepared.
+// Another user's staging folder serves this user's change only where he may enter and write in it.
 void refuseUnusableStaging(const FolderHandle& folder) {
     const auto info = othersStaging(folder);
     if (!info) return;
@@ -192,8 +180,8 @@ FolderHandle openStaging(const FolderHandle& folder, bool& made) {
     if (!staging) fs::raiseFileError(ENOENT, folder.pathOf(kStaging));
     const struct stat info = staging->info();
     if (info.st_uid != ::geteuid()) return std::move(*staging);
-    // Made now, it takes the style folder's bits (sticky included), group and, where root makes it
-    // (root works for the folder's owner), owner: whoever may change the one may use both.
+    // Made now, it takes the style folder's bits (sticky included), group and, where root (who works for
+    // the folder's owner) makes it, owner: whoever may change the one may use both.
     made = true;
     if (::geteuid() == 0 && info.st_uid != folderInfo.st_uid)
         (void)::fchown(staging->fd(), folderInfo.st_uid, folderInfo.st_gid);
@@ -208,24 +196,24 @@ FolderHandle openStaging(const FolderHandle& folder, bool& made) {
 // Whether `name` stands in `folder` as a regular file that opens: not a link, and not one going away
 // that a share still shows (SMB's "delete pending" refuses every open until its last holder lets go).
 bool opensAsFile(const FolderHandle& folder, const std::string& name) {
-    const Descriptor fd = folder.openToRead(name);
     struct stat info {};
-    return fd.isOpen() && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode);
+    return folder.openToRead(name, &info).isOpen() && S_ISREG(info.st_mode);
 }
 
-// Removes what a batch that died left: files of staged names only (`waiting`: files the caller judged
-// to wait for a target in vain, settleWaiting); anything else is no batch's.
-void sweep(const FolderHandle& staging, const std::vector<std::string>& listing, std::vector<std::string>& warnings,
-           bool waiting = false) {
-    for (const std::string& name : listing) {
-        if (!waiting && !BatchJournal::stagedId(name)) continue;
-        try {
-            if (const auto info = staging.entry(name); !info || S_ISDIR(info->st_mode)) continue;
-            removeAsked(staging, name);
-        } catch (const ComError& error) {
-            warnings.push_back("A working file could not be removed: " + error.description());
-        }
+// Removes a file (not a folder) that a batch or a save left in the staging folder; a failure is said.
+void removeLeft(const FolderHandle& staging, const std::string& name, std::vector<std::string>& warnings) {
+    try {
+        if (const auto info = staging.entry(name); !info || S_ISDIR(info->st_mode)) return;
+        removeAsked(staging, name);
+    } catch (const ComError& error) {
+        warnings.push_back("A working file could not be removed: " + error.description());
     }
+}
+
+// Removes what a batch that died left: files of staged names only; anything else is no batch's.
+void sweep(const FolderHandle& staging, const std::vector<std::string>& listing, std::vector<std::string>& warnings) {
+    for (const std::string& name : listing)
+        if (BatchJournal::stagedId(name)) removeLeft(staging, name, warnings);
 }
 
 // The staged files of batch `id` numbered below `count`, which never took their place.
@@ -264,12 +252,12 @@ bool judgeOthersStaging(BatchFolders& at, Recovery& found) {
     if (error == ENOENT || (!seen && ::unlinkat(at.folder.fd(), kStaging.c_str(), AT_REMOVEDIR) == 0)) return false;
     if (error == EACCES) raiseRuntime(RuntimeError::PathFileAccess, refusedStaging(path, *others, true, kClosed));
     found.state = Recovery::State::Unusable;
-    found.reason = "its folder " + path + ": " + belongsTo(*others);
+    found.reason = "its folder " + path + ": " + FolderHandle::belongsTo(*others);
     return false;
 }
 
 // Why a torn journal is told rather than swept: its renames, which go in order, had begun (its first
-// staged file gone while a later one stands). Empty where none had.
+// staged file gone while a later one stands); empty where none had.
 std::string renamesBegan(const std::vector<std::string>& listing, const std::string& id) {
     std::map<std::string, std::set<size_t>> numbers;
     for (const std::string& name : listing)
@@ -285,20 +273,19 @@ std::string renamesBegan(const std::vector<std::string>& listing, const std::str
     return {};
 }
 
-// A put of the apply step: its target and bits, the name of its staged file in the staging folder, that
-// file as recovery opened and checked it (none: as this commit staged it, under the style's lock), and
-// what its target held when judged (none: its name was free). `placed` once it took the target's name.
+// A put of the apply step: its target and bits, its staged file's name, that file as recovery checked it
+// (none: staged by this commit), and what its target held when judged (none: the name was free).
 struct Placing {
     const BatchJournal::Put* put = nullptr;
     std::string from;
     std::optional<Held> staged;
     std::optional<Held> old;
-    bool placed = false;
+    bool placed = false;  // it took the target's name
 };
 
-// The name to rename for a put whose staged file `staged` was checked as `checked`: its own while it
-// still leads to that file, else a copy's under a fresh name, so that a file put under the staged name
-// after the check (by none of the program's, under the style's lock) is never placed. `checked` is let go.
+// The name to rename for a staged file checked as `checked`: `staged` while it still leads to that file,
+// else a fresh copy's, so that a file put under the staged name after the check (by no command of the
+// program's, under the style's lock) is never placed.
 std::string checkedName(const FolderHandle& staging, Held& checked, const std::string& staged, const BatchJournal::Put& put,
                         const std::string& target) {
     std::string from = staged;
@@ -312,10 +299,7 @@ std::string checkedName(const FolderHandle& staging, Held& checked, const std::s
     return from;
 }
 
-// The apply step's renames and removals (see FileBatch.h), the commit's and recovery's alike: each
-// staged file takes its target's name while that holds what it held when judged, or while the name is
-// free; each file that goes is removed while it is what was judged. What was not put in place is told
-// in `left`.
+// The apply step (FileBatch.h), the commit's and recovery's alike; what was not put in place is told in `left`.
 void putInPlace(const BatchFolders& at, std::vector<Placing>& placing, std::vector<Held>& removes,
                 std::vector<std::string>& left) {
     const FolderHandle& staging = *at.staging;
@@ -343,19 +327,18 @@ void putInPlace(const BatchFolders& at, std::vector<Placing>& placing, std::vect
     removeStanding(at.folder, removes);
 }
 
-// Whether `file` holds a put's staged content, in a file of the journal's writer with no set-id or
-// sticky bit other than the put's: as placed, whatever read, write and execute bits its file system
-// shows of its own (an archive attribute as the owner's execute bit, exFAT's 0777 for every file).
+// Whether `file` holds a put's staged content, in a file of the journal's writer with no set-id or sticky
+// bit but the put's, whatever other bits its file system shows (an archive attribute as the owner's
+// execute bit, exFAT's 0777 for every file).
 bool holdsStaged(Held& file, const BatchJournal::Put& put, uid_t writer, ContentSum::Digest digest) {
     constexpr unsigned kSpecialBits = S_ISUID | S_ISGID | S_ISVTX;
     return file.isFile() && file.info.st_uid == writer && ((file.info.st_mode ^ put.mode) & kSpecialBits) == 0 &&
            file.sum(digest) == put.staged;
 }
 using StagedFiles = std::vector<std::optional<Held>>;
-// Opens a whole journal's staged files, each once; false where one is of a user who could not have
-// made the change (said in `found`), or where the batch never committed: a staged name lost while the
-// journal's was kept and its target is as it was (a power cut where the file system syncs no folder),
-// so long as no target has taken its new content yet.
+// Opens a whole journal's staged files, each once; false where one is of a user who could not have made
+// the change (said in `found`), or where the batch never committed: a staged name lost while the journal
+// was kept and its target is as it was (a power cut where no folder is synced), while no target is new.
 bool openStaged(const BatchFolders& at, const Plan& plan, uid_t writer, StagedFiles& files, Recovery& found) {
     bool lost = false;
     bool begun = false;
@@ -364,7 +347,7 @@ bool openStaged(const BatchFolders& at, const Plan& plan, uid_t writer, StagedFi
         const std::string name = BatchJournal::stagedName(plan.id, i);
         auto& held = files.emplace_back(Held::at(*at.staging, name));
         if (held && !at.folder.ownerMayChange(held->info)) {
-            found.reason = "its file " + at.staging->pathOf(name) + ": " + belongsTo(held->info);
+            found.reason = "its file " + at.staging->pathOf(name) + ": " + FolderHandle::belongsTo(held->info);
             return false;
         }
         if (held) continue;
@@ -377,8 +360,8 @@ bool openStaged(const BatchFolders& at, const Plan& plan, uid_t writer, StagedFi
     return begun || !lost;
 }
 
-// Which staged files of a whole journal take their targets' places: each holding what the journal
-// says, whose target holds what it held. Anything else is said; each target judged is let go.
+// The staged files of a whole journal that take their targets' places: each holding what the journal
+// says, whose target holds what it held; anything else is said.
 std::vector<Placing> judgeTargets(const BatchFolders& at, const Plan& plan, uid_t writer, StagedFiles& staged, Recovery& found) {
     std::vector<Placing> placing;
     for (size_t i = 0; i < plan.puts.size(); ++i) {
@@ -429,21 +412,17 @@ void carryForward(const BatchFolders& at, const Plan& plan, uid_t writer, Recove
     at.staging->syncOrWarn(found.left);
 }
 
-// The target a name of the staging folder waits for ("<target>.new", PendingFile), where that is a
-// name the folder's batches write; else nothing.
+// The target a name of the staging folder waits for (PendingFile), where the folder's batches write it.
 std::optional<std::string> waitingTarget(const BatchNames& names, std::string_view name) {
     auto target = PendingFile::targetOf(name);
     if (target && *target != names.commitFile && std::ranges::count(names.targets, *target) == 0) return std::nullopt;
     return target;
 }
 
-// The files waiting for their targets in the staging folder (listed in `listing`), once any journal
-// is settled (a waiting file is older than any journal beside it: every change settles the journal
-// before it saves, so the journal judges its targets first, as the cut left them). Beside a missing
-// target, one takes the target's place where PendingFile judges that it may. Beside a target that
-// stands and opens as a file, one of this user's own is a leftover, and goes; anything else (a target
-// going away, as a share shows it until its last holder lets go; a link; a folder; another's file) is
-// left: a save goes round what it may not replace.
+// The files in `listing` waiting for their targets, once any journal is settled (every change settles
+// the journal before it saves, so the journal judges its targets first, as the cut left them). Beside a
+// missing target, one takes its place where PendingFile judges that it may; beside a target that opens
+// as a file, one of this user's own is a leftover, and goes; anything else is left.
 void settleWaiting(const BatchFolders& at, const BatchNames& names, const std::vector<std::string>& listing,
                    Recovery& found) {
     const FolderHandle& staging = *at.staging;
@@ -454,7 +433,7 @@ void settleWaiting(const BatchFolders& at, const BatchNames& names, const std::v
         if (!info) continue;
         if (at.folder.entry(*target)) {
             if (PendingFile::isSaversOwn(*info) && opensAsFile(at.folder, *target))
-                sweep(staging, {name}, found.left, true);
+                removeLeft(staging, name, found.left);
             continue;
         }
         const auto outcome = PendingFile::place(staging, name, at.folder, *target, renameFault(at.folder.pathOf(*target)));
@@ -480,7 +459,7 @@ void finishJournal(const BatchFolders& at, const BatchNames& names, Recovery& fo
     struct stat journal = reading.info;
     if (journal.st_nlink == 0)
         if (const auto there = staging.entry(kJournal)) journal = *there;
-    if (journal.st_nlink > 0 && !at.folder.ownerMayChange(journal)) found.reason = belongsTo(journal);
+    if (journal.st_nlink > 0 && !at.folder.ownerMayChange(journal)) found.reason = FolderHandle::belongsTo(journal);
     else if (reading.state == State::Unusable) found.reason = reading.reason;
     else if (reading.state == State::Torn) found.reason = renamesBegan(listing, reading.id);
     else if (reading.state == State::Read) carryForward(at, reading.plan, journal.st_uid, found);
@@ -510,8 +489,8 @@ bool isNamed(const std::vector<Entry>& entries, const std::string& name) {
     return std::any_of(entries.begin(), entries.end(), [&](const Entry& e) { return fs::fileName(e.target) == name; });
 }
 
-// One entry judged against what stands under its name; anything but a file there is refused. A Kept
-// file new under its name takes the bits of the other spelling it follows, as a file of another name.
+// One entry judged against what stands under its name; anything but a file (or a link) is refused. A
+// Kept file new under its name takes the bits of the other spelling it follows, as a file of another name.
 void planEntry(const FolderHandle& folder, const std::vector<Entry>& entries, const Entry& entry,
                const std::vector<std::string>& listing, uid_t me, Change& change) {
     const std::string name = fs::fileName(entry.target);
@@ -594,10 +573,9 @@ void stage(const FolderHandle& staging, Change& change) {
             const Entry& entry = *change.staged[made].entry;
             AtomicFile file(staging.fd(), BatchJournal::stagedName(change.plan.id, made), entry.target, change.staged[made].mode);
             entry.write(file);
-            const AtomicFile::Kept kept = file.keep();
-            change.plan.puts[made].staged = kept.content;
-            change.plan.puts[made].mode = kept.mode;
-            if (entry.written) *entry.written = kept.content;
+            change.plan.puts[made].mode = file.keep();
+            change.plan.puts[made].staged = file.written();
+            if (entry.written) *entry.written = file.written();
         }
     } catch (...) {
         dropStaged(staging, change.plan.id, made);
@@ -605,8 +583,7 @@ void stage(const FolderHandle& staging, Change& change) {
     }
 }
 
-// The commit's puts for the apply step, each with what its target held when planned; `waiting`: a
-// change of one file, whose staged file waits under its target's pending name (placeAlone).
+// The commit's puts for the apply step; `waiting`: one put, waiting under its target's pending name.
 std::vector<Placing> placingOf(Change& change, bool waiting = false) {
     std::vector<Placing> placing;
     for (size_t i = 0; i < change.staged.size(); ++i) {
@@ -617,11 +594,8 @@ std::vector<Placing> placingOf(Change& change, bool waiting = false) {
     return placing;
 }
 
-// A change of one file takes no journal: its staged file, once whole and synced, is renamed within
-// the staging folder to its target's pending name, with no sync between (PendingFile.h), and from
-// there over the target; a target found missing beside it is put in place by the next recovery
-// (settleWaiting). Where the pending name is another's (PendingFile::take), the staged file goes
-// straight over its target. A folder that cannot be synced after the last rename is only said.
+// A change of one file (FileBatch.h), through its target's pending name in the staging folder where
+// PendingFile::take may. A folder that cannot be synced after the last rename is only said.
 void placeAlone(const BatchFolders& at, Change& change, std::vector<std::string>& warnings) {
     const FolderHandle& staging = *at.staging;
     std::vector<std::string> left;
@@ -630,9 +604,8 @@ void placeAlone(const BatchFolders& at, Change& change, std::vector<std::string>
     bool waiting = !target.empty();
     if (waiting) {
         try {
-            const std::string pending = PendingFile::nameFor(target);
-            const auto fault = renameFault(staging.pathOf(pending));
-            waiting = PendingFile::take(staging, staged, pending, at.folder, target, fault);
+            const auto fault = renameFault(staging.pathOf(PendingFile::nameFor(target)));
+            waiting = PendingFile::take(staging, staged, at.folder, target, fault);
         } catch (...) {
             dropStaged(staging, change.plan.id, 1);
             throw;
@@ -644,8 +617,8 @@ void placeAlone(const BatchFolders& at, Change& change, std::vector<std::string>
         std::vector<Placing> placing = placingOf(change, waiting);
         putInPlace(at, placing, change.removes, left);
     } catch (...) {
-        // Where the target is missing or going away, the rename that failed may have removed it:
-        // the new file, the one copy of the new content, stays for the next command.
+        // Where the target is missing or going away, the failed rename may have removed it: the new
+        // file, the one copy of the new content, stays for the next command.
         if (!target.empty() && opensAsFile(at.folder, target)) ::unlinkat(staging.fd(), made.c_str(), 0);
         throw;
     }

@@ -2,28 +2,23 @@
 // next change or reading of the style has run, as it was to become, never a mix; and a file another
 // user planted in a shared folder never gets done for him what he could not have done himself.
 //
-// A change of a style folder is a FileBatch: its files are gathered (replace, remove, commitFile,
-// add), then commit() carries them out in steps, each durable before the next relies on it, even
-// where a file system keeps unsynced entries of a folder in any order:
-//   plan    what stands under each name is judged, known by what it holds (ContentSum); new bits fixed;
-//   stage   each new content is written and synced in the staging folder under a staged name;
-//   commit  for more than one file: the staging folder synced (and the style folder, where the
-//           staging folder was made now), the journal written and synced (BatchJournal), then the
-//           staging folder again: that sync is the commit;
-//   apply   the renames and removals, one function for the commit and recovery alike: each staged
-//           file renamed to its target while that holds what it held when judged (a new file only
-//           where the name is free; anything else is kept and said; recovery renames only the
-//           staged file it checked, else a copy of it), each file that goes removed while it holds
-//           what was judged; then both folders synced, and only then the journal removed.
-// A change of one file takes no journal: its staged file, once whole and synced, takes its target's
-// pending name (PendingFile.h), then is renamed over it by the same apply step. Recovery (recover(),
-// run first by every change and reading of the style, under its lock) carries a whole journal forward
-// by the same apply step; a journal torn while written never committed, and its staged files go; one
-// cut short after its renames began, or one left by anyone but a user who could have made the change,
-// is told and left as it is. Then a file waiting for a missing target is put in place and said, as is
-// a journal's staged file whose target went so. Nothing is held open while its name is replaced or
-// removed: a share may refuse it (EBUSY) or move the open file aside first. A folder whose file system
-// offers no sync counts as synced, and the change says it may not survive a power cut.
+// A change of a style folder is a FileBatch, carried out by commit() in steps, each durable before
+// the next relies on it, even where a file system keeps a folder's unsynced entries in any order:
+//   plan    what stands under each name judged by what it holds (ContentSum); the new bits fixed;
+//   stage   each new content written and synced in the staging folder under a staged name;
+//   commit  (more than one file) the staging folder synced (the style folder too, where the staging
+//           folder is new), the journal written and synced (BatchJournal), then the staging folder
+//           synced again: that sync is the commit;
+//   apply   each staged file renamed over its target while that holds what was judged (a new file
+//           only where the name is free), each file that goes removed while it holds what was
+//           judged, anything else kept and said; both folders synced, and only then the journal removed.
+// A change of one file takes no journal: its staged file takes its target's pending name
+// (PendingFile.h), then goes over the target by the same apply step. recover(), run first by every
+// change and reading of the style under its lock, carries a whole journal forward by that step; a
+// torn journal never committed, and its staged files go; one cut short after its renames began, or
+// left by a user who could not have made the change, is told and left. Nothing is held open while
+// its name is replaced or removed: a share may refuse (EBUSY), or move the open file aside. A folder
+// whose file system offers no sync counts as synced, and the change says it may not survive a power cut.
 //
 // The files of platform/files:
 //   FileBatch           a change of several files as one, and its recovery (this file)

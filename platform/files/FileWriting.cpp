@@ -21,8 +21,7 @@
 namespace kestrium::fs {
 namespace {
 
-// Removes the temporaries of `target` that no POSIX lock holds; only under the target's lock, and not
-// again on this thread within kSweepEvery: a save in a loop would otherwise list the folder every time.
+// Not again on this thread within kSweepEvery: a save in a loop would otherwise list the folder every time.
 void removeUnheldTemporaries(const std::string& target) {
     using Clock = std::chrono::steady_clock;
     constexpr auto kSweepEvery = std::chrono::seconds(2);
@@ -30,17 +29,15 @@ void removeUnheldTemporaries(const std::string& target) {
     const auto now = Clock::now();
     std::erase_if(swept, [&](const auto& old) { return now - old.second >= kSweepEvery; });
     if (!swept.try_emplace(target, now).second) return;
-    const std::string folder = parentFolder(target);
     const std::string targetName = fileName(target);
-    const auto listed = FolderHandle::ifOpens(folder);
+    const auto listed = FolderHandle::ifOpens(parentFolder(target));
     for (const std::string& name : listed ? listed->listing() : std::vector<std::string>()) {
         if (!isSaveTemporaryName(name) || name.compare(0, name.size() - kSaveNameExtra, targetName) != 0) continue;
-        const std::string path = join(folder, name);
         // Judged on what was opened: a link or a FIFO under such a name is never followed nor waited on.
-        const Descriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        const Descriptor fd(::openat(listed->fd(), name.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         struct stat info {};
         if (fd.isOpen() && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && tryLockOpenFile(fd.get()))
-            ::unlink(path.c_str());
+            ::unlinkat(listed->fd(), name.c_str(), 0);
     }
 }
 

@@ -14,15 +14,15 @@ namespace kestrium::fs {
 bool writeAll(int fd, std::string_view bytes);
 // Makes a fresh temporary for `target` ("<target>.radXXXXX.tmp") in its folder, open at `folder`, and
 // gives its `name`: read-write, 0600, POSIX-locked while open; -1 (errno set) where none can be made.
-// `underLock`: the caller holds the target's lock (FileLock), as the maker of any temporary found did,
-// so those of dead saves go first; one a POSIX lock holds is a live maker's (one saving without the
-// lock, or an earlier version) and stays. None goes for its age (another machine's clock would tell
-// it), nor merely for want of a POSIX lock (no client of a share sees another's).
+// `underLock` (the caller holds the target's lock, as any temporary's maker did): those of dead saves
+// go first, but not one a POSIX lock holds (a live maker's without the lock, or an earlier version's),
+// none for its age (another machine's clock tells it), none for want of a POSIX lock alone (a share's
+// clients see none of each other's).
 int createTemporaryIn(int folder, const std::string& target, std::string& name, bool underLock = false);
-// Makes the file `name`, a fresh name of the caller's own that no one else makes, in the folder open at
-// `folder` (O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC with `flags`, `mode`): the descriptor, or -1
-// (errno set). A share's client answers such a make with a passing error now and then, whether or not
-// its server made the file: it is tried again (Deadline::retried), the name removed first.
+// Makes the file `name`, a fresh name of the caller's own, in the folder open at `folder` (O_CREAT |
+// O_EXCL | O_NOFOLLOW | O_CLOEXEC with `flags`, `mode`): the descriptor, or -1 (errno set). A passing
+// error, which a share's client answers now and then whether or not its server made the file, is
+// tried again (Deadline::retried), the name removed first.
 int createOwn(int folder, const std::string& name, int flags, mode_t mode);
 // Makes the folder `name` in the folder open at `folder` (AT_FDCWD: a path) the same way: 0, or the
 // errno. After a passing error, a folder of this user's under the name is the one made; else EEXIST.
@@ -44,20 +44,18 @@ bool isSaveTemporaryName(std::string_view name);
 // Said where a change stands but a sync of its folder failed or is not offered: a power cut may undo it.
 inline constexpr std::string_view kMayNotSurvive = "The change may not survive a power cut";
 
-// Raises the refusal (`error`) of the chmod that gives the file or folder (`kind`) just made for
-// `path` its bits, naming the chmod and the system's reason: a file system that keeps bits of its
-// own (bindfs's chmod-deny, some mapped shares) is told as that, never as a bare "Permission denied".
+// Raises the refusal (`error`) of the chmod of the file or folder (`kind`) just made for `path`, naming
+// the chmod: a file system that keeps bits of its own (bindfs's chmod-deny, some mapped shares) is
+// told as that, never as a bare "Permission denied".
 [[noreturn]] void raiseRefusedChmod(int error, const std::string& path, std::string_view kind);
-// Whether a chmod's refusal (`error`) says that the file system keeps no permission bits at all (a
-// desktop's SMB mount answers EOPNOTSUPP to every chmod): what is made there keeps the bits it shows,
-// as on a mapped share, and the change goes on.
+// Whether a chmod's refusal (`error`) says that the file system keeps no bits at all (a desktop's SMB
+// mount answers EOPNOTSUPP to every chmod): what is made there keeps the bits it shows, and goes on.
 bool keepsNoBits(int error);
 
 // The process's umask, read without changing it (another thread may be making a file meanwhile).
 unsigned currentUmask();
-// The bits a file made for this user takes from `mode`, another file's: its read, write and
-// execute bits less the umask; never a set-id or sticky bit, which would hand whoever made that
-// file what only this user may do. A caller that makes many files reads the umask once.
+// The bits a file made for this user takes from `mode`, another file's: read, write and execute less
+// the umask; never a set-id or sticky bit, which would hand that file's maker what only this user may do.
 unsigned ownBits(unsigned mode, unsigned umask = currentUmask());
 // The bits a new file takes from `file`, whose place it takes or whose bits it follows: all of them
 // from a file of `user`'s own under the new file's very name (`sameName`); from any other only what

@@ -137,9 +137,9 @@ void FolderCopy::copyLevel(const FolderHandle& from, const FolderHandle& to, con
 
 void FolderCopy::copyFileInto(const FolderHandle& from, const std::string& name, const FolderHandle& to,
                               const std::string& as) {
-    const Descriptor source = from.openToRead(name);
     struct stat opened {};
-    if (!source.isOpen() || ::fstat(source.get(), &opened) != 0) fs::raiseFileError(errno, from.pathOf(name));
+    const Descriptor source = from.openToRead(name, &opened);
+    if (!source.isOpen()) fs::raiseFileError(errno, from.pathOf(name));
     // What was opened is judged, not what the listing saw.
     if (!S_ISREG(opened.st_mode)) return leaveOut(from.pathOf(name), opened.st_mode);
     const std::string path = to.pathOf(as);

@@ -1,11 +1,10 @@
 // A folder's tree copied whole under a working name ("copy.<id>") in a staging folder, then given its
-// name, never over anything: a failure or a kill leaves no half copy there. A link is copied as the
-// link it is, a special file left out and said (warnings()). What is made is the user's, its bits by
-// his own rules (fs::ownBits; a folder keeps its set-group-id bit, for a team folder's group), his
-// alone until its content is whole or its entries made; each folder is synced once, after them. A
-// mark of the user's (WorkMark "copy") stands beside the working folder from before it is made until
-// after it has its name: a later copy removes only working folders of its user's that such a mark of
-// a gone copy names, never one moved there or left unmarked, and the marks that name nothing any more.
+// name, never over anything: a failure or a kill leaves no half copy there. A link is copied as a link,
+// a special file left out and said (warnings()). What is made is the user's, with his own bits
+// (fs::ownBits; a folder keeps its set-group-id bit, for a team folder's group), his alone until its
+// content is whole or its entries made; each folder is synced once, after them. A WorkMark "copy" stands
+// beside the working folder from before it is made until it has its name: a later copy removes only
+// working folders of its user's that a gone copy's mark names, and the marks that name nothing any more.
 #pragma once
 
 #include "kestrium/platform/FileSystem.h"

@@ -88,8 +88,14 @@ std::optional<FolderHandle> FolderHandle::inside(const FolderHandle& parent, con
 
 std::string FolderHandle::pathOf(std::string_view name) const { return fs::join(path_, name); }
 
-Descriptor FolderHandle::openToRead(const std::string& name) const {
-    return Descriptor(::openat(fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+Descriptor FolderHandle::openToRead(const std::string& name, struct stat* info) const {
+    Descriptor fd(::openat(fd_.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (info && fd.isOpen() && ::fstat(fd.get(), info) != 0) {
+        const int error = errno;
+        fd.close();
+        errno = error;
+    }
+    return fd;
 }
 
 std::optional<struct stat> FolderHandle::entry(const std::string& name) const {
@@ -195,10 +201,14 @@ std::string FolderHandle::userName(unsigned uid) {
     return user ? user->first : "user " + std::to_string(uid);
 }
 
-// Read from the handle's own descriptor: no second descriptor and no stream of the C library,
-// whose opening costs more calls than the listing itself.
-// A failure (EIO from a bad disk, a share that dropped) is never taken for the end: a listing cut
-// short must never pass for the folder. A passing one lists the folder again from its start.
+std::string FolderHandle::belongsTo(const struct stat& file, bool foreign) {
+    return "it belongs to " + userName(file.st_uid) +
+           (foreign ? ", who may not change the files of this folder himself" : "");
+}
+
+// Read from the handle's own descriptor: a second one, or a C library stream, costs more calls than the
+// listing. A failure (a bad disk's EIO, a dropped share) is never taken for the end: a listing cut short
+// must never pass for the folder. A passing one lists the folder again from its start.
 std::vector<std::string> FolderHandle::listing() const {
     std::vector<std::string> names;
     alignas(8) char buffer[32768];

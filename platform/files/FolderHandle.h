@@ -36,14 +36,13 @@ public:
 
     int fd() const { return fd_.get(); }
     const std::string& path() const { return path_; }
-    // The path of a name in the folder, for messages.
     std::string pathOf(std::string_view name) const;
-    // The folder itself; raises.
     struct stat info() const;
 
-    // `name` opened for reading, never through a link, never blocking on a FIFO nor taking a terminal;
-    // not open (errno set) where it cannot be. One try: a passing error is the caller's to judge.
-    Descriptor openToRead(const std::string& name) const;
+    // `name` opened for reading, never through a link, never blocking on a FIFO nor taking a terminal,
+    // `info` (where given) what opened; not open (errno set) where it cannot be opened or looked at. One
+    // try: a passing error is the caller's to judge.
+    Descriptor openToRead(const std::string& name, struct stat* info = nullptr) const;
     // What stands under `name`, not followed when a link; nothing when nothing does; raises.
     std::optional<struct stat> entry(const std::string& name) const;
     // Whether `name` holds `file` (an open descriptor's fstat) now; false where it cannot be looked at.
@@ -57,12 +56,10 @@ public:
     using Fault = std::function<int()>;
     static int retriedWhilePassing(const std::function<int()>& call, const Fault& fault = {},
                                    const std::function<bool()>& doneIfGone = {});
-    // Whether a look that failed with `error` says what stands under the name, or that this user may
-    // not see it: nothing there (ENOENT, ENOTDIR), no right to look, a name too long, a loop of links.
-    // Any other failure (an I/O error, a share that dropped) says nothing of it: it is raised, never
-    // taken for a missing file or folder.
+    // Whether a look that failed with `error` says what stands under the name (nothing there, no right
+    // to look, a name too long, a loop of links). Any other failure (an I/O error, a dropped share) says
+    // nothing of it: it is raised, never taken for a missing file or folder; unanswered() tells one.
     static bool answered(int error);
-    // Whether `error` is such a failure that says nothing: a file error of an errno answered() refuses.
     static bool unanswered(const ComError& error);
     // Each retriedWhilePassing. Removes `name` (an empty folder only where `folder`): false when it was
     // not there (one gone after an EIO counts as removed); else raises.
@@ -76,9 +73,8 @@ public:
     bool renameToIfFree(const std::string& from, const FolderHandle& into, const std::string& to,
                         const Fault& fault = {}) const;
     // Makes the folder's entries durable (Step::Sync). Where the file system offers no such sync (some
-    // FUSE and network ones: syncNotOffered), or where it fails and `mayFail`, the entries stand all the
-    // same: `warnings` gets, once for all the folders of a change, that it may not survive a power cut.
-    // Any other failure raises.
+    // FUSE and network ones), or it fails and `mayFail`, `warnings` gets, once for all the folders of a
+    // change, that it may not survive a power cut; any other failure raises.
     void syncOrWarn(std::vector<std::string>& warnings, bool mayFail = false) const;
     static bool syncNotOffered(int error);
 
@@ -93,9 +89,11 @@ public:
     }
     // A user's name for messages ("user 1234" where the user database knows none).
     static std::string userName(unsigned uid);
+    // "it belongs to <the owner of `file`>", and where `foreign`, that he may not change the folder's files.
+    static std::string belongsTo(const struct stat& file, bool foreign = true);
 
-    // The names in the folder, read once, sorted (not "." or ".."); raises. The one listing, the
-    // listing cache's too; names() is the same as a step a test may fail.
+    // The names in the folder, read once, sorted (not "." or ".."); raises. names(): the same as a
+    // step a test may fail.
     std::vector<std::string> listing() const;
     std::vector<std::string> names() const {
         FaultPoint::raiseAt(Step::List, path_);
@@ -104,8 +102,7 @@ public:
 
 private:
     FolderHandle(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
-    // Whether a rename of `from` to `to` in `into`, answered ENOENT after an EIO, went through: `from` is
-    // gone and `to` stands.
+    // Whether a rename answered ENOENT after an EIO went through: `from` gone and `to` standing.
     bool renamedMeanwhile(const std::string& from, const FolderHandle& into, const std::string& to) const;
 
     std::string path_;

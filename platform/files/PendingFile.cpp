@@ -17,7 +17,7 @@
 namespace kestrium {
 namespace {
 
-// Whether anything has the name, a dangling link too; what cannot be looked at counts as there.
+// Whether anything has the name (a dangling link too); what cannot be looked at counts as there.
 bool standsAt(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
@@ -61,11 +61,10 @@ std::optional<std::string> PendingFile::targetOf(std::string_view name) {
 // the one judged, and the caller acts only on the very file it holds open (place()).
 PendingFile::Judged PendingFile::judge(const FolderHandle& folder, const std::string& name, const FolderHandle& targetFolder) {
     Judged judged;
-    judged.fd = folder.openToRead(name);
+    judged.fd = folder.openToRead(name, &judged.info);
     int error = judged.fd.isOpen() ? 0 : errno;
     if (error == ENOENT) return judged;
     judged.is = Judged::Is::Others;
-    if (error == 0 && ::fstat(judged.fd.get(), &judged.info) != 0) error = errno;
     if (error != 0) {
         // A link, or what cannot be opened for reading: told by what stands there.
         judged.fd.close();
@@ -80,8 +79,7 @@ PendingFile::Judged PendingFile::judge(const FolderHandle& folder, const std::st
     else if (info.st_nlink != 1)
         judged.why = "it has " + std::to_string(info.st_nlink) + " names (a hard link), so it may be another file's too";
     else if (!targetFolder.ownerMayChange(info))
-        judged.why = "it belongs to " + FolderHandle::userName(info.st_uid) +
-                     ", who may not change the files of this folder himself";
+        judged.why = FolderHandle::belongsTo(info);
     else judged.is = Judged::Is::Whole;
     if (judged.is != Judged::Is::Whole) judged.fd.close();
     return judged;
@@ -89,14 +87,16 @@ PendingFile::Judged PendingFile::judge(const FolderHandle& folder, const std::st
 
 bool PendingFile::isSaversOwn(const struct stat& info) { return S_ISREG(info.st_mode) && info.st_uid == ::geteuid(); }
 
-bool PendingFile::take(const FolderHandle& folder, const std::string& name, const std::string& pending,
-                       const FolderHandle& targetFolder, const std::string& target, const FolderHandle::Fault& fault) {
+bool PendingFile::take(const FolderHandle& folder, const std::string& name, const FolderHandle& targetFolder,
+                       const std::string& target, const FolderHandle::Fault& fault) {
+    const std::string pending = nameFor(target);
     // Free but for a cut save's leftover: one rename where nothing has the name, as ever.
     if (folder.renameToIfFree(name, folder, pending, fault)) return true;
-    const Judged judged = judge(folder, pending, folder);
-    if (judged.is != Judged::Is::Absent && !isSaversOwn(judged.info)) {
+    struct stat there {};
+    if ((::fstatat(folder.fd(), pending.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) &&
+        !isSaversOwn(there)) {
         fs::warn(folder.pathOf(pending) + ", the name through which a save of " + targetFolder.pathOf(target) +
-                 " puts its new content, is taken by " + whatAndWhose(judged.info) + ", which this program leaves " +
+                 " puts its new content, is taken by " + whatAndWhose(there) + ", which this program leaves " +
                  "as it is: the save went on without it, renaming its new file straight over " + target +
                  " (through a share's client that replaces a file in two steps, a save cut between them then leaves " +
                  "the file missing). Once it is no longer wanted, have it removed.");
@@ -123,9 +123,6 @@ std::optional<PendingFile::Placed> PendingFile::place(const FolderHandle& folder
     return Placed{true, placedSentence(targetFolder, targetPath, pendingPath)};
 }
 
-// A look at the target is all a reading costs while the target stands, and a look at the pending
-// name while nothing waits. Where the target is missing beside its pending file, a save may be
-// between its two renames: its holder lets go of the lock within moments.
 std::string PendingFile::find(const std::string& target) {
     if (target.empty() || standsAt(target)) return target;
     const std::string pending = nameFor(target);

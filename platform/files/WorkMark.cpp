@@ -44,10 +44,9 @@ std::optional<WorkMark::Found> read(const FolderHandle& staging, const std::stri
     found.name = name;
     found.working = name.substr(0, name.size() - kSuffix.size());
     if (!BatchJournal::isId(std::string_view(found.working).substr(kind.size() + 1))) return std::nullopt;
-    const Descriptor fd = staging.openToRead(name);
     struct stat info {};
-    if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 ||
-        info.st_size > kLongest)
+    const Descriptor fd = staging.openToRead(name, &info);
+    if (!fd.isOpen() || !S_ISREG(info.st_mode) || info.st_nlink != 1 || info.st_size > kLongest)
         return std::nullopt;
     std::string text(static_cast<size_t>(kLongest) + 1, '\0');
     const ssize_t got = ::pread(fd.get(), text.data(), text.size(), 0);

@@ -1,12 +1,10 @@
-// The mark of a work that runs in a working folder of a staging folder: a copy made there, a folder
-// moved there to be deleted. The mark ("<kind>.<id>.mark", beside its folder "<kind>.<id>") is written
-// and synced before the folder is made or moved there, and removed only once the work has ended, so
-// that no kill leaves a working folder without it. It names its working folder, what its work needs
-// to be finished (a few lines of its caller's) and its maker (LockHolder). A sweep finishes the works
-// of this user's whose makers are proven gone, and only those; what finishing means is the caller's.
-// A mark is read only where it is a regular file of one name, short, holding a mark's text; whatever
-// else stands under a mark's name, and every mark of another user's, is left as it is, never written
-// into: the caller names it only where it is in the way of what his command does.
+// The mark of a work in a working folder of a staging folder (a copy made there, a folder moved there
+// to be deleted): "<kind>.<id>.mark" beside "<kind>.<id>", written and synced before the folder is made
+// or moved there and removed only once the work ended, so that no kill leaves a working folder unmarked.
+// It names its working folder, the few lines its work needs to be finished, and its maker (LockHolder).
+// A sweep finishes the works of this user's whose makers are proven gone, and only those. A mark is read
+// only as a short regular file of one name holding a mark's text; anything else under a mark's name, and
+// every mark of another user's, is left as it is, never written into.
 #pragma once
 
 #include "platform/files/FolderHandle.h"

@@ -250,7 +250,7 @@ TEST(AtomicFile, ARefusedChmodGoesOnWithTheShownBitsOnAMappedShareOrWhereNoBitsA
             const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             AtomicFile file(folder, "staged.0", target, mode);
             file.write("new\r\n");
-            const unsigned kept = file.keep().mode;
+            const unsigned kept = file.keep();
             ::close(folder);
             EXPECT_EQ(kept, static_cast<unsigned>(std::filesystem::status(dir / "staged.0").permissions()));
             return kept;
