@@ -10,14 +10,11 @@
 #include "platform/files/LockHolder.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
-#include <mutex>
-#include <set>
 #include <unistd.h>
 #include <utility>
 
@@ -34,19 +31,6 @@ constexpr const char* kLockedByAnother = "locked by another process";
 constexpr size_t kLongestText = 4096;
 constexpr milliseconds kFirstPause{5}, kLongestPause{200};
 
-// The numbers of the locks this process holds or is taking: a lock naming this process and none of them is left.
-std::atomic<uint64_t> lastNumber{0};
-std::mutex heldNumbersMutex;
-std::set<uint64_t> heldNumbers;
-void markHeld(uint64_t number, bool held) {
-    const std::lock_guard guard(heldNumbersMutex);
-    if (held) heldNumbers.insert(number);
-    else heldNumbers.erase(number);
-}
-bool isHeldHere(uint64_t number) {
-    const std::lock_guard guard(heldNumbersMutex);
-    return heldNumbers.contains(number);
-}
 
 thread_local std::map<std::string, int> heldLocks;  // the locks this thread holds, with their nesting depth
 
@@ -528,7 +512,7 @@ private:
             return {Holder::Foreign, "holds no holder this program wrote: \"" + text + "\"" + hint};
         }
         if (wasLetGo(*holder)) return {Holder::Released, ""};
-        if (holder->isGone(heldHere())) return {Holder::Gone, ""};
+        if (holder->isGone(number_)) return {Holder::Gone, ""};
         return {holder->isOfThisSystem() ? Holder::Live : Holder::Unjudged,
                 holder->isThisProcess() ? kLockedByAnother : "locked by " + holder->describe() + hint};
     }
@@ -559,15 +543,10 @@ private:
         return false;
     }
 
-    // Whether this process holds `number` now, but for the number this taking writes.
-    std::function<bool(uint64_t)> heldHere() const {
-        return [mine = number_](uint64_t number) { return number != mine && isHeldHere(number); };
-    }
-
     // Whether `holder` let his lock go: by his word, or this very process, which let that number go, where a share
     // kept its holder (an I/O error answered for its removal, its folder moved meanwhile).
     bool wasLetGo(const LockHolder& holder) const {
-        return holder.released() || (holder.isThisProcess() && holder.isGone(heldHere()));
+        return holder.released() || (holder.isThisProcess() && holder.isGone(number_));
     }
 
     // Takes over what was judged left, only while it shows just what was judged, and makes the lock anew. A lock
@@ -691,16 +670,14 @@ FileLock::FileLock(std::string_view guardedFile, milliseconds timeout, const Fol
     const Deadline::Command command;
     // KESTRIUM_LOCK_TIMEOUT_MS stands in for the default timeout: a test shortens every way in.
     if (timeout == kDefaultTimeout) timeout = env::milliseconds("KESTRIUM_LOCK_TIMEOUT_MS", timeout);
-    number_ = ++lastNumber;
-    markHeld(number_, true);
+    number_.emplace();
     try {
         folder_ = FolderHandle::ifOpens(fs::parentFolder(lockPath_));
         if (!folder_) cannotMake(errno, lockPath_, folderRefuses);
-        Name taken = Taking(*folder_, lockPath_, number_, folderRefuses).run(timeout);
+        Name taken = Taking(*folder_, lockPath_, number_->value(), folderRefuses).run(timeout);
         held_ = std::move(taken.written);
         holderName_ = std::move(taken.holder);
     } catch (...) {
-        markHeld(number_, false);
         heldLocks.erase(lockPath_);
         throw;
     }
@@ -711,8 +688,7 @@ FileLock::~FileLock() {
     if (found == heldLocks.end() || --found->second > 0) return;
     heldLocks.erase(found);
     if (!held_) return;
-    letGo(*folder_, lockPath_, holderName_, *held_, number_);
-    markHeld(number_, false);
+    letGo(*folder_, lockPath_, holderName_, *held_, number_->value());
 }
 
 }  // namespace kestrium

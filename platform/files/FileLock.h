@@ -35,6 +35,7 @@
 #pragma once
 
 #include "platform/files/FolderHandle.h"
+#include "platform/files/LockHolder.h"
 #include "platform/files/LockWatch.h"
 
 #include <chrono>
@@ -107,7 +108,7 @@ private:
     std::optional<std::string> held_;     // what this lock wrote as its holder; none where an outer lock holds it
     std::string holderName_;              // the name of its holder's file in the lock folder
     std::optional<FolderHandle> folder_;  // the lock's folder, while this lock holds it
-    uint64_t number_ = 0;                 // this process's number of the lock, written as its holder
+    std::optional<LockHolder::Number> number_;  // written as its holder's lock; none where an outer lock holds it
 };
 
 // Takes a write lock on the whole of an open file, until it is closed, without waiting; false where another holds one.

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 namespace kestrium {
@@ -18,6 +20,11 @@ namespace {
 constexpr std::string_view kHolderHeading = "kestrium lock holder\n";
 constexpr std::string_view kReleased = "released\n";
 constexpr size_t kLongestShown = 80;
+
+// The numbers held here now, and the last one made (LockHolder::Number).
+std::mutex heldGuard;
+std::set<uint64_t> heldNumbers;
+uint64_t lastNumber = 0;
 
 constexpr std::string_view kKeys[] = {"host ", "boot ", "pidns ", "pid ", "start ", "lock "};
 
@@ -124,17 +131,32 @@ bool LockHolder::isOfThisSystem() const {
     return !boot_.empty() && boot_ == me.boot_ && !pidNamespace_.empty() && pidNamespace_ == me.pidNamespace_;
 }
 
-bool LockHolder::isGone(const std::function<bool(uint64_t)>& heldHere) const {
+bool LockHolder::isGone(uint64_t taking) const {
     if (released_) return true;
     if (!isOfThisSystem()) return false;
     const LockHolder me = current(0);
-    if (pid_ == me.pid_) return start_ != me.start_ || !heldHere(lock_);
+    if (pid_ == me.pid_) return start_ != me.start_ || lock_ == taking || !isHeldHere(lock_);
     if (::kill(static_cast<pid_t>(pid_), 0) != 0 && errno == ESRCH) return true;
     // A process id in /proc is the one this process knows only where /proc is of its pid namespace.
     const auto self = processStat("self");
     const auto stat = processStat(std::to_string(pid_));
     return self && self->pid == ::getpid() && stat &&
            (stat->state == "Z" || stat->state == "X" || stat->start != start_);
+}
+
+LockHolder::Number::Number() {
+    const std::lock_guard guard(heldGuard);
+    heldNumbers.insert(value_ = ++lastNumber);
+}
+
+LockHolder::Number::~Number() {
+    const std::lock_guard guard(heldGuard);
+    heldNumbers.erase(value_);
+}
+
+bool LockHolder::isHeldHere(uint64_t number) {
+    const std::lock_guard guard(heldGuard);
+    return heldNumbers.contains(number);
 }
 
 std::string LockHolder::describe() const { return "process " + std::to_string(pid_) + " on " + host_; }

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,13 +29,29 @@ public:
     // The text that says he holds his lock; `released`: that he let it go (his file not removed).
     std::string text(bool released = false) const;
     bool released() const { return released_; }
-    // Whether he is proven gone or let go; `heldHere(lock)`: whether this very process holds `lock` now.
-    bool isGone(const std::function<bool(uint64_t)>& heldHere) const;
+    // Whether he is proven gone or let go: of this very process, by a number no longer held here (`taking`, the
+    // number of a lock this process is taking, counts as not held: what shows it is a try of its own that failed).
+    bool isGone(uint64_t taking = 0) const;
     bool isThisProcess() const;
     // Whether he runs (or ran) in this boot and pid namespace, where this process can judge him.
     bool isOfThisSystem() const;
     // "process 1234 on host": for messages.
     std::string describe() const;
+
+    // A number of this process's that a holder's text names as its lock, held here from its making to its end:
+    // a holder naming this process and a number no longer held here has ended.
+    class Number {
+    public:
+        Number();
+        ~Number();
+        Number(const Number&) = delete;
+        Number& operator=(const Number&) = delete;
+        uint64_t value() const { return value_; }
+
+    private:
+        uint64_t value_ = 0;
+    };
+    static bool isHeldHere(uint64_t number);
 
 private:
     std::string host_;

@@ -12,8 +12,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <mutex>
-#include <set>
 
 namespace kestrium {
 namespace {
@@ -21,17 +19,6 @@ namespace {
 constexpr std::string_view kSuffix = ".mark";
 // A mark is a few short lines; anything longer is no mark of this program's.
 constexpr off_t kLongest = 4096;
-
-// The works this process runs now, by the number their marks name: a mark of this process's own is
-// of a work that ended (failed) unless it is one of these.
-std::mutex runningGuard;
-std::set<uint64_t> running;
-uint64_t lastNumber = 0;
-
-bool isRunningHere(uint64_t number) {
-    const std::lock_guard guard(runningGuard);
-    return running.contains(number);
-}
 
 std::string headingOf(const std::string& working) { return "kestrium " + working + "\n"; }
 
@@ -77,17 +64,7 @@ void removeMark(const FolderHandle& staging, const std::string& name) {
 }  // namespace
 
 bool WorkMark::Found::isOwn() const { return user == ::geteuid(); }
-bool WorkMark::Found::makerIsGone() const { return maker.isGone(isRunningHere); }
-
-WorkMark::Running::Running() {
-    const std::lock_guard guard(runningGuard);
-    running.insert(number = ++lastNumber);
-}
-
-WorkMark::Running::~Running() {
-    const std::lock_guard guard(runningGuard);
-    running.erase(number);
-}
+bool WorkMark::Found::makerIsGone() const { return maker.isGone(); }
 
 WorkMark::WorkMark(const FolderHandle& staging, std::string_view kind, const std::string& body)
     : staging_(staging), working_(std::string(kind) + "." + BatchJournal::newId()) {
@@ -96,7 +73,7 @@ WorkMark::WorkMark(const FolderHandle& staging, std::string_view kind, const std
     // Readable, as the umask allows, so that another user's command can say whose work it is.
     Descriptor fd(fs::createOwn(staging_.fd(), name, O_WRONLY, 0644));
     if (!fd.isOpen()) fs::raiseFileError(errno, path);
-    const std::string text = headingOf(working_) + body + LockHolder::current(running_.number).text();
+    const std::string text = headingOf(working_) + body + LockHolder::current(running_.value()).text();
     int error = fs::writeAll(fd.get(), text) ? FaultPoint::at(Step::FileSync, path) : errno;
     if (error == 0 && ::fsync(fd.get()) != 0 && !FolderHandle::syncNotOffered(errno)) error = errno;
     if (const int closed = fd.close(); error == 0) error = closed;

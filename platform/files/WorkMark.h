@@ -55,14 +55,7 @@ public:
                                     const Finish& settle = {});
 
 private:
-    // This process's number of the work, which its mark names, known as running while it stands.
-    struct Running {
-        Running();
-        ~Running();
-        uint64_t number = 0;
-    };
-
-    Running running_;
+    LockHolder::Number running_;  // the work's number, which its mark names: held here while it runs
     const FolderHandle& staging_;
     std::string working_;
 };
