@@ -421,14 +421,14 @@ private:
         // A holder's name that stands in a folder made a moment ago is one the client still shows from before (sshfs
         // keeps it some 20 s); a desktop's SMB client answers a write beside another's reading of the new file with
         // EOPNOTSUPP or EINVAL. They say nothing of the lock: its folder goes, and it is made again.
-        return failMade(lock, error, made, error == EINVAL || fs::keepsNoBits(error));
+        return failMade(lock, error, made, saysNothing(error) || fs::keepsNoBits(error));
     }
 
     // A lock folder this lock made and could not finish goes, with an empty holder's file of its own that a failed
     // write may have left all the same, so that no one finds it unfinished. The lock is made again where its name
     // went (a share's path layer, looking it up by name, says ENOENT) or where its holder's name stood (EEXIST);
-    // `saysNothing`: an answer tried again as a passing error is.
-    Outcome failMade(Name& lock, int error, bool made, bool saysNothing = false) {
+    // `passing`: an answer tried again as a passing error is (one of the list always is).
+    Outcome failMade(Name& lock, int error, bool made, bool passing = false) {
         if (made) {
             const Descriptor in(
                 ::openat(folder_.fd(), lock.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -439,7 +439,7 @@ private:
             (void)removeFolder(folder_.fd(), lock.path);
         }
         if (error == ENOENT || error == EEXIST) return Outcome::TryAgain;
-        if (saysNothing || Deadline::isPassing(error)) return passed(error);
+        if (passing || Deadline::isPassing(error)) return passed(error);
         fs::raiseFileError(error, lock.path);
     }
 

@@ -92,11 +92,9 @@ bool PendingFile::take(const FolderHandle& folder, const std::string& name, cons
     const std::string pending = nameFor(target);
     // Free but for a cut save's leftover: one rename where nothing has the name, as ever.
     if (folder.renameToIfFree(name, folder, pending, fault)) return true;
-    struct stat there {};
-    if ((::fstatat(folder.fd(), pending.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) &&
-        !isSaversOwn(there)) {
+    if (const auto there = folder.entry(pending); there && !isSaversOwn(*there)) {
         fs::warn(folder.pathOf(pending) + ", the name through which a save of " + targetFolder.pathOf(target) +
-                 " puts its new content, is taken by " + whatAndWhose(there) + ", which this program leaves " +
+                 " puts its new content, is taken by " + whatAndWhose(*there) + ", which this program leaves " +
                  "as it is: the save went on without it, renaming its new file straight over " + target +
                  " (through a share's client that replaces a file in two steps, a save cut between them then leaves " +
                  "the file missing). Once it is no longer wanted, have it removed.");
